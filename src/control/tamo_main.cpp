@@ -1,0 +1,159 @@
+#include "control/tamo_main.hpp"
+
+#include <omp.h>
+
+#include <string>
+
+#include "control/setup.hpp"
+#include "control/timing.hpp"
+#include "drivers/drivers.hpp"
+#include "input/inread.hpp"
+#include "linkage/restranrun.hpp"
+#include "platform/console.hpp"
+#include "platform/fformat.hpp"
+#include "platform/fpmode.hpp"
+#include "platform/stop.hpp"
+#include "platform/units.hpp"
+#include "restart/restart.hpp"
+#include "state/controls.hpp"
+
+namespace tamo {
+
+namespace {
+
+// The start-up banner: a frame of asterisks 71 characters wide.
+constexpr const char* kBanner[27] = {
+    "***********************************************************************",
+    "*                                                                     *",
+    "*                                                                     *",
+    "*              #######    ###    #     #   #####                      *",
+    "*                 #      #   #   ##   ##  #     #                     *",
+    "*                 #     #     #  # # # #  #     #                     *",
+    "*                 #     #######  #  #  #  #     #                     *",
+    "*                 #     #     #  #     #  #     #                     *",
+    "*                 #     #     #  #     #  #     #                     *",
+    "*                 #     #     #  #     #   #####                      *",
+    "*                                                                     *",
+    "*                                                                     *",
+    "*                                TAMO                                 *",
+    "*                                                                     *",
+    "*      A THREE-DIMENSIONAL MODEL OF FLOW, TRANSPORT AND WATER         *",
+    "*      QUALITY IN RIVERS, LAKES, RESERVOIRS, ESTUARIES AND            *",
+    "*      COASTAL SEAS                                                   *",
+    "*                                                                     *",
+    "*      HYDRODYNAMICS, SALINITY, TEMPERATURE, DYE, SEDIMENT AND        *",
+    "*      SEDIMENT BED, TOXIC CONTAMINANTS, EUTROPHICATION WATER         *",
+    "*      QUALITY, PARTICLES, JETS AND PLUMES                            *",
+    "*                                                                     *",
+    "*      RUN IN BATCH FROM THE CONTROL FILE TAMO.INP IN THE             *",
+    "*      WORKING DIRECTORY                                              *",
+    "*                                                                     *",
+    "*                                                                     *",
+    "***********************************************************************",
+};
+
+void print_banner() {
+  console_line("");
+  console_line("");
+  for (const char* line : kBanner) console_line(std::string("     ") + line);
+  console_line("");
+  console_line("");
+  console_line("");
+}
+
+// Removes what a previous run left under the names of the listings and logs
+// and opens the three files that stay open for the whole run.
+void open_run_files() {
+  using io::CloseMode;
+  io::open(7, "TAMO.OUT");
+  io::open(8, "TAMOLOG.OUT");
+  io::open(9, "TIME.LOG");
+  io::open(10, "DRYWET.LOG");
+  io::open(1, "VSFP.OUT");
+  for (int u : {7, 8, 9, 10, 1}) io::close(u, CloseMode::Delete);
+  io::OpenOptions fresh;
+  fresh.status = io::FileStatus::Replace;
+  io::open(7, "TAMO.OUT", fresh);
+  io::open(8, "TAMOLOG.OUT", fresh);
+  io::open(9, "TIME.LOG", fresh);
+  for (const char* name : {"SEDIAG.OUT", "CFL.OUT", "NEGSEDSND.OUT"}) {
+    io::open(1, name);
+    io::close(1, CloseMode::Delete);
+  }
+}
+
+}  // namespace
+
+void select_restart_reader() {
+  if (IRESTRAN != 0) return;
+  if (IRSTIN > 0) {
+    if (IRSTIN == 1) RSTREAD1();
+    if (IRSTIN == 2) RSTREAD2();
+    if (IRSTIN == 10) RSTREAD10();
+  }
+  if (IRSTIN == -1) RSTREAD1();
+}
+
+void select_driver() {
+  if (IRESTRAN == 0 && I1DCHAN == 0) {
+    if (I2TLMODE == 0) {
+      if (IGVC == 0) HDMT();
+      if (IGVC == 1) HDMTGVC();
+    }
+    if (I2TLMODE > 0) {
+      if (IGVC == 0) HDMT2T();
+      if (IGVC == 1) HDMT2TGVC();
+    }
+  }
+  if (IRESTRAN == 0 && I1DCHAN > 0) HDMT1D();
+  if (IRESTRAN > 0) RESTRANRUN();
+}
+
+const char* const* banner_lines() { return kBanner; }
+
+void MAIN__() {
+  init_floating_point_mode();  // before and inside the thread runtime
+  set_run_start();
+  print_banner();
+  const int NTHREADS = omp_get_num_threads();
+  console_line(io::list_string({"nthreads = ", NTHREADS}));
+  open_run_files();
+  IMODEV2 = 0;
+  std::string TITLE;
+  INREAD(TITLE);
+  if (INEWDXDY > 0) DXDYSMOOTH();
+  derive_run_constants();
+  AINIT();
+  set_cell_coordinates();
+  read_corner_zone_angle_inputs();
+  SETBC();
+  set_layer_constants();
+  if (IGVC == 1) SETGVC();
+  set_grid_metrics();
+  select_restart_reader();
+  set_initial_fields();
+  set_3d_output_levels();
+  set_cell_face_geometry();
+  build_volume_tables();
+  set_initial_surface_system();
+  startup_echoes();
+  select_driver();
+  write_timing_report();
+  io::close(7);
+  io::close(8);
+  io::close(9);
+}
+
+int run_program() {
+  int status = 0;
+  try {
+    MAIN__();
+  } catch (const RunStop& stop) {
+    status = stop.status;
+  }
+  io::close_all();
+  console_flush();
+  return status;
+}
+
+}  // namespace tamo

@@ -1,0 +1,133 @@
+#include "control/timing.hpp"
+
+#include "platform/clock.hpp"
+#include "platform/fformat.hpp"
+#include "platform/units.hpp"
+#include "state/clock.hpp"
+
+namespace tamo {
+
+namespace {
+float WALLT0 = 0.0f;          // wall-clock seconds since midnight at start
+double run_start_mono = 0.0;  // the same instant on the monotonic clock
+}  // namespace
+
+std::string timelog_line(int n, float timeday, const std::string& date8,
+                         const std::string& time10) {
+  return io::fstring("(' N =',I10,5X,'TIMEDAY =',F12.4,5X,'DATE = ',A8,5X,'TIME = ',A10)",
+                     {n, timeday, date8, time10});
+}
+
+void TIMELOG(int n, float timeday) {
+  std::string date, time;
+  date_and_time(date, time);
+  if (io::Unit* u = io::find(9)) u->write_line(timelog_line(n, timeday, date, time));
+}
+
+float SECZERO() { return 0.0f; }
+float SECZERO2() { return 0.0f; }
+void TIMECLR(float& t) { t = 0.0f; }
+
+SectionTimer::SectionTimer() {
+  if (ITIMING == 0) {
+    start_ = monotonic_seconds();
+  } else {
+    start_ = SECZERO();
+    TIMECLR(ms_start_);
+  }
+}
+
+void SectionTimer::add_to(float& acc, float* wt_acc) {
+  if (ITIMING == 0) {
+    const double now = monotonic_seconds();
+    acc += static_cast<float>(now - start_);
+    start_ = now;
+  } else {
+    acc += SECZERO() - static_cast<float>(start_);
+    float ms_end = 0.0f;
+    TIMECLR(ms_end);
+    if (wt_acc) *wt_acc += (ms_end - ms_start_) * 0.001f;
+  }
+}
+
+void set_run_start() {
+  WALLT0 = wall_seconds_since_midnight();
+  run_start_mono = monotonic_seconds();
+}
+
+void write_timing_report() {
+  // Elapsed time from the monotonic clock, so that a run crossing midnight
+  // or lasting longer than a day reports its true length.
+  float elapsed = static_cast<float>(monotonic_seconds() - run_start_mono);
+  (void)WALLT0;
+  float cpuuser = 0.0f, cpusys = 0.0f;
+  process_times(cpuuser, cpusys);
+  float cputot = cpuuser + cpusys;
+  TIMELOG(N, TIMEDAY);
+
+  const char* pair = "(A,F16.2,A,F16.2)";
+  auto seconds_block = [&](io::Unit& u, bool wt) {
+    const io::FFormat& f = io::cached_format(pair);
+    auto line = [&](const char* a, float x, const char* b, float y) {
+      f.write(u, {a, x, b, y});
+      u.write_line("");
+    };
+    if (!wt) {
+      u.write_line("");
+      u.write_line("");
+      u.write_line(" TIMING INFORMATION IN SECONDS");
+      u.write_line("");
+    }
+    line(" THDMT  = ", wt ? WTHDMT : THDMT, "  TCONG  = ", wt ? WTCONG : TCONG);
+    line(" TPUV   = ", wt ? WTPUV : TPUV, "  TSSED  = ", wt ? WTSSED : TSSED);
+    line(" TCEXP  = ", wt ? WTCEXP : TCEXP, "  TAVB   = ", wt ? WTAVB : TAVB);
+    line(" TUVW   = ", wt ? WTUVW : TUVW, "  TQQQ   = ", wt ? WTQQQ : TQQQ);
+    line(" TVDIF  = ", wt ? WTVDIF : TVDIF, "  TSADV  = ", wt ? WTSADV : TSADV);
+    line(" TLRPD  = ", wt ? WTLRPD : TLRPD, "  TTBXY  = ", wt ? WTTBXY : TTBXY);
+    line(" TWQDIF = ", wt ? WTWQDIF : TWQDIF, "  TWQADV = ", wt ? WTWQADV : TWQADV);
+    line(" TWQKIN = ", wt ? WTWQKIN : TWQKIN, "  TWQSED = ", wt ? WTWQSED : TWQSED);
+    if (!wt) {
+      line(" USER CPU      = ", cpuuser, "  SYSTEM CPU  = ", cpusys);
+      line(" ELLAPSED TIME = ", elapsed, "  CPU TIME    = ", cputot);
+    }
+  };
+  for (int unit : {6, 8})
+    if (io::Unit* u = io::find(unit)) seconds_block(*u, false);
+  if (ITIMING != 0)
+    for (int unit : {6, 8})
+      if (io::Unit* u = io::find(unit)) seconds_block(*u, true);
+
+  elapsed /= 3600.0f;
+  cputot /= 3600.0f;
+  io::Unit* t = io::find(9);
+  if (!t) return;
+  const io::FFormat& f = io::cached_format(pair);
+  auto wline = [&](const char* a, float x, const char* b, float y) {
+    f.write(*t, {a, x, b, y});
+    t->write_line("");
+  };
+  wline(" WTHDMT = ", WTHDMT, "  WTCONG = ", WTCONG);
+  wline(" WTPUV  = ", WTPUV, "  WTCGRS = ", WTCGRS);
+  wline(" WTCEXP = ", WTCEXP, "  WTAVB  = ", WTAVB);
+  wline(" WTUVW  = ", WTUVW, "  WTQQQ  = ", WTQQQ);
+  wline(" WTVDIF = ", WTVDIF, "  WTSADV = ", WTSADV);
+  io::cached_format("(A,F16.2)").write(*t, {" WTLRPD = ", WTLRPD});
+  t->write_line("");
+  wline(" WTWQDIF = ", WTWQDIF, "  WTWQADV = ", WTWQADV);
+  wline(" WTWQKIN = ", WTWQKIN, "  WTWQSED = ", WTWQSED);
+
+  auto hr = [](float x) { return x / 3600.0f; };
+  t->write_line("");
+  t->write_line("");
+  t->write_line("***TIMING (Hours)");
+  f.write(*t, {"T HDMT       = ", hr(THDMT), "  T CONG GRAD  = ", hr(TCONG)});
+  f.write(*t, {"T P&UV VELS  = ", hr(TPUV), "  T SSEDTOX    = ", hr(TSSED)});
+  f.write(*t, {"T EXPLICIT   = ", hr(TCEXP), "  T C VERT V&D = ", hr(TAVB)});
+  f.write(*t, {"T CALC UVW   = ", hr(TUVW), "  T TURB QQQ   = ", hr(TQQQ)});
+  f.write(*t, {"T VERT DFUSN = ", hr(TVDIF), "  T ADV TRANSP = ", hr(TSADV)});
+  f.write(*t, {"TLRPD        = ", hr(TLRPD), "  T MISC TIME  = ", hr(TMISC)});
+  f.write(*t, {"CPU USER     = ", hr(cpuuser), "  CPU SYSTEM   = ", hr(cpusys)});
+  f.write(*t, {"ELAPSED TIME = ", elapsed, "  CPU TIME     = ", cputot});
+}
+
+}  // namespace tamo

@@ -1,0 +1,37 @@
+// Time line of "TIME.LOG", timing stubs and the end-of-run timing report.
+#pragma once
+
+#include <string>
+
+namespace tamo {
+
+// Appends " N =", N in I10, 5X, "TIMEDAY =", TIMEDAY in F12.4, 5X,
+// "DATE = " and the date, 5X, "TIME = " and the time of day to unit 9.
+void TIMELOG(int n, float timeday);
+std::string timelog_line(int n, float timeday, const std::string& date8,
+                         const std::string& time10);
+
+// Stand-ins for the processor clock when timing is switched off.
+float SECZERO();
+float SECZERO2();
+void TIMECLR(float& t);
+
+// Start and end of a timed section: add the elapsed seconds to an
+// accumulator of the first set (and, under ITIMING != 0, the stub readings
+// to its twin of the second set).
+class SectionTimer {
+ public:
+  SectionTimer();
+  // Adds the time since construction (or the last add) to acc and restarts.
+  void add_to(float& acc, float* wt_acc = nullptr);
+
+ private:
+  double start_;
+  float ms_start_ = 0.0f;
+};
+
+// Wall-clock start of the run and the report written after the driver.
+void set_run_start();
+void write_timing_report();
+
+}  // namespace tamo

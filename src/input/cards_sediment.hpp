@@ -1,0 +1,5 @@
+#pragma once
+
+#include "input/control_file.hpp"
+
+namespace tamo {}  // namespace tamo

@@ -1,0 +1,18 @@
+// The master input reader.
+#pragma once
+
+#include <string>
+
+namespace tamo {
+
+// Reads "TAMO.INP" and every satellite file its cards switch on, fills the
+// run controls and the global state, and returns the run title (80
+// characters). Any input fault stops the run with its message.
+void INREAD(std::string& TITLE);
+
+// The steps INREAD runs after the cards, in order: the closing checks of the
+// control file (before its final copy) and the satellite input files.
+void finish_control_cards();
+void read_satellite_files();
+
+}  // namespace tamo

@@ -1,0 +1,9 @@
+#include "linkage/restranrun.hpp"
+
+#include "platform/stop.hpp"
+
+namespace tamo {
+
+void RESTRANRUN() { not_built("RESTRANRUN"); }
+
+}  // namespace tamo

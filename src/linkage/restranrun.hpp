@@ -1,0 +1,8 @@
+// The transport-only run mode driven by stored period-averaged transports.
+#pragma once
+
+namespace tamo {
+
+void RESTRANRUN();
+
+}  // namespace tamo

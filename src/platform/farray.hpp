@@ -1,0 +1,162 @@
+// Arrays with Fortran-style bounds for the model's global fields.
+//
+// Every model field is an FArray: contiguous storage, the first index varying
+// fastest (cell index L first, then layer K, then class member), each
+// dimension with its own lower and upper bound (cells 1..LC, layers 1..KC,
+// interfaces 0..KC, class tables 0..8). Storage is allocated once, when the
+// input has given the counts, and never inside the time loop. With
+// TAMO_BOUNDS_CHECK defined every index is checked and a bad one aborts with
+// the array's bounds, which is how the checked and sanitizer builds find
+// out-of-range accesses.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <type_traits>
+
+namespace tamo {
+
+// One dimension's bounds, lo..hi inclusive. An int n stands for 1..n.
+struct Dim {
+  int lo = 1;
+  int hi = 0;
+  constexpr Dim() = default;
+  constexpr Dim(int n) : lo(1), hi(n) {}  // NOLINT: 1..n is the common case
+  constexpr Dim(int l, int h) : lo(l), hi(h) {}
+  constexpr int extent() const { return hi >= lo ? hi - lo + 1 : 0; }
+};
+
+[[noreturn]] void farray_bounds_fault(int dim, int index, int lo, int hi);
+
+template <class T, int R>
+class FArray {
+  static_assert(R >= 1 && R <= 5, "FArray rank 1..5");
+  static_assert(std::is_trivially_copyable_v<T>, "FArray holds plain values");
+
+ public:
+  using value_type = T;
+
+  FArray() = default;
+  template <class... D>
+  explicit FArray(D... dims) {
+    allocate(dims...);
+  }
+  FArray(const FArray& o) { *this = o; }
+  FArray& operator=(const FArray& o) {
+    if (this != &o) {
+      dims_ = o.dims_;
+      stride_ = o.stride_;
+      base_ = o.base_;
+      size_ = o.size_;
+      data_.reset(size_ ? new T[size_] : nullptr);
+      std::copy(o.data_.get(), o.data_.get() + size_, data_.get());
+    }
+    return *this;
+  }
+  FArray(FArray&&) noexcept = default;
+  FArray& operator=(FArray&&) noexcept = default;
+
+  // Allocates storage for the given bounds and fills it with zero.
+  template <class... D>
+  void allocate(D... dims) {
+    static_assert(sizeof...(D) == R, "one bound per dimension");
+    dims_ = {Dim(dims)...};
+    std::size_t stride = 1;
+    std::ptrdiff_t base = 0;
+    for (int d = 0; d < R; ++d) {
+      stride_[d] = static_cast<std::ptrdiff_t>(stride);
+      base += static_cast<std::ptrdiff_t>(dims_[d].lo) * stride_[d];
+      stride *= static_cast<std::size_t>(dims_[d].extent());
+    }
+    base_ = base;
+    size_ = stride;
+    data_.reset(size_ ? new T[size_]() : nullptr);
+  }
+
+  // Re-allocates only when the bounds differ; keeps nothing either way.
+  template <class... D>
+  void ensure(D... dims) {
+    std::array<Dim, R> want{Dim(dims)...};
+    bool same = size_ > 0;
+    for (int d = 0; d < R && same; ++d)
+      same = want[d].lo == dims_[d].lo && want[d].hi == dims_[d].hi;
+    if (!same) allocate(dims...);
+  }
+
+  void deallocate() {
+    data_.reset();
+    size_ = 0;
+    dims_ = {};
+  }
+
+  template <class... I>
+  T& operator()(I... idx) {
+    return data_[offset(idx...)];
+  }
+  template <class... I>
+  const T& operator()(I... idx) const {
+    return data_[offset(idx...)];
+  }
+
+  // Address of an element, for passing a contiguous slab (a layer, a member).
+  template <class... I>
+  T* ptr(I... idx) {
+    return data_.get() + offset(idx...);
+  }
+  template <class... I>
+  const T* ptr(I... idx) const {
+    return data_.get() + offset(idx...);
+  }
+
+  T* data() { return data_.get(); }
+  const T* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+  bool allocated() const { return size_ > 0; }
+  int lbound(int d) const { return dims_[d - 1].lo; }
+  int ubound(int d) const { return dims_[d - 1].hi; }
+  int extent(int d) const { return dims_[d - 1].extent(); }
+
+  void fill(T v) { std::fill(data_.get(), data_.get() + size_, v); }
+  FArray& operator=(T v) {
+    fill(v);
+    return *this;
+  }
+
+ private:
+  template <class... I>
+  std::ptrdiff_t offset(I... idx) const {
+    static_assert(sizeof...(I) == R, "one index per dimension");
+    const int ix[R] = {static_cast<int>(idx)...};
+    std::ptrdiff_t off = -base_;
+    for (int d = 0; d < R; ++d) {
+#ifdef TAMO_BOUNDS_CHECK
+      if (ix[d] < dims_[d].lo || ix[d] > dims_[d].hi)
+        farray_bounds_fault(d + 1, ix[d], dims_[d].lo, dims_[d].hi);
+#endif
+      off += static_cast<std::ptrdiff_t>(ix[d]) * stride_[d];
+    }
+    return off;
+  }
+
+  std::array<Dim, R> dims_{};
+  std::array<std::ptrdiff_t, R> stride_{};
+  std::ptrdiff_t base_ = 0;
+  std::size_t size_ = 0;
+  std::unique_ptr<T[]> data_;
+};
+
+using RArr1 = FArray<float, 1>;
+using RArr2 = FArray<float, 2>;
+using RArr3 = FArray<float, 3>;
+using RArr4 = FArray<float, 4>;
+using IArr1 = FArray<int, 1>;
+using IArr2 = FArray<int, 2>;
+using IArr3 = FArray<int, 3>;
+using DArr1 = FArray<double, 1>;
+using DArr2 = FArray<double, 2>;
+
+}  // namespace tamo

@@ -1,0 +1,42 @@
+#include "platform/stop.hpp"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/console.hpp"
+#include "platform/farray.hpp"
+#include "platform/units.hpp"
+
+namespace tamo {
+
+void stop_run(int status, std::string reason) {
+  io::flush_all();
+  console_flush();
+  throw RunStop{status, std::move(reason)};
+}
+
+void fatal(std::initializer_list<std::string_view> lines, std::initializer_list<int> units) {
+  for (int u : units) {
+    io::Unit* unit = io::find(u);
+    if (!unit) continue;
+    for (std::string_view line : lines) unit->write_line(line);
+  }
+  stop_run(1, lines.size() ? std::string(*lines.begin()) : std::string());
+}
+
+void fatal(std::string_view line, std::initializer_list<int> units) { fatal({line}, units); }
+
+void not_built(std::string_view routine) {
+  const std::string line = " " + std::string(routine) +
+                           ": THIS PART OF THE MODEL IS NOT BUILT YET; THE RUN STOPS HERE";
+  fatal({std::string_view(line)}, {6, 7, 8});
+}
+
+void farray_bounds_fault(int dim, int index, int lo, int hi) {
+  std::fprintf(stderr, "array index %d out of bounds %d..%d in dimension %d\n", index, lo, hi,
+               dim);
+  std::fflush(stderr);
+  std::abort();
+}
+
+}  // namespace tamo

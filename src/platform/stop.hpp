@@ -1,0 +1,37 @@
+// The one way the model stops a run early.
+//
+// A routine that finds a fatal condition writes its message to the channels
+// it names and calls stop_run; the stop unwinds to the program's entry, which
+// flushes and closes every open unit and ends the process with a non-zero
+// status. Unwinding (rather than exiting on the spot) keeps buffered listings
+// intact and lets the library's own tests observe a stop.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace tamo {
+
+// Thrown by stop_run; caught only by the program's entry and by tests.
+struct RunStop {
+  int status = 1;
+  std::string reason;  // first message line, for tests and diagnostics
+};
+
+// Ends the run with the given exit status (non-zero: failure).
+[[noreturn]] void stop_run(int status = 1, std::string reason = {});
+
+// Writes each message line to each unit in order (6 is the console, 7
+// "TAMO.OUT", 8 "TAMOLOG.OUT"; a unit that is not open is passed over), then
+// stops the run with status 1.
+[[noreturn]] void fatal(std::initializer_list<std::string_view> lines,
+                        std::initializer_list<int> units = {6, 8});
+[[noreturn]] void fatal(std::string_view line, std::initializer_list<int> units = {6, 8});
+
+// Entry points of parts of the system that this build does not contain yet:
+// a run that selects one stops with a clear message instead of reporting
+// success for work it did not do.
+[[noreturn]] void not_built(std::string_view routine);
+
+}  // namespace tamo

@@ -1,0 +1,28 @@
+// Limits of the model store.
+//
+// Arrays are sized from the counts the input gives (cells, layers, classes,
+// series points), so these figures are not caps on a model: they are the
+// limits the model still tests at run time, and the sizes of the few tables
+// whose length is part of a file format or a message.
+#pragma once
+
+namespace tamo {
+
+// Time-series output cells: a count above this stops the time-series writer
+// with " NUMBER OF TIME SER LOC, MLTMSR, EXCEEDS DIM, MLTMSRM" (the location
+// codes "001".."999" have three digits).
+inline constexpr int MLTMSRM = 999;
+// Highest unit number the binary writers search for a free unit.
+inline constexpr int MAXUNIT = 99;
+// Points per cohesive or sand concentration series: a longer series stops the
+// reader of those files.
+inline constexpr int NDCSERM = 36864;
+// Constituent classes of the class table, 0 (hydrodynamics) .. 8 (water quality).
+inline constexpr int NCLASSM = 9;
+// Slabs of the per-thread scratch blocks.
+inline constexpr int NTPSCR1 = 8;
+inline constexpr int NTPSCR2 = 8;
+inline constexpr int NTPSCR3 = 9;
+inline constexpr int NTPSCR4 = 10;
+
+}  // namespace tamo

@@ -1,0 +1,63 @@
+#include "support/deck.hpp"
+
+#include <stdexcept>
+
+namespace tamo::testing {
+
+Deck::Deck() : Deck(control_card_table()) { lines_ = deck_defaults(); }
+
+Deck::Deck(std::span<const CardSpec> table) : table_(table.begin(), table.end()) {}
+
+Deck& Deck::title(std::string t) {
+  title_ = std::move(t);
+  return *this;
+}
+
+Deck& Deck::card(int order, std::string lines) {
+  lines_[order] = std::move(lines);
+  return *this;
+}
+
+int Deck::order_of(int number, int occurrence) const {
+  int seen = 0;
+  for (const CardSpec& c : table_)
+    if (c.number == number && ++seen == occurrence) return c.order;
+  throw std::invalid_argument("no card " + std::to_string(number) + " in the deck's table");
+}
+
+Deck& Deck::card_number(int number, std::string lines, int occurrence) {
+  return card(order_of(number, occurrence), std::move(lines));
+}
+
+Deck& Deck::stop_after(int order) {
+  last_order_ = order;
+  return *this;
+}
+
+Deck& Deck::tail(std::string lines) {
+  tail_ = std::move(lines);
+  return *this;
+}
+
+std::string Deck::text() const {
+  std::string s;
+  for (int i = 1; i <= 18; ++i) s += "C  TEST DECK HEADER LINE " + std::to_string(i) + "\n";
+  s += title_ + "\n";
+  for (const CardSpec& c : table_) {
+    if (c.order > last_order_) break;
+    for (int k = 1; k <= c.comments; ++k)
+      s += "C CARD " + std::to_string(c.number) + " COMMENT " + std::to_string(k) + "\n";
+    auto it = lines_.find(c.order);
+    if (it != lines_.end() && !it->second.empty()) {
+      s += it->second;
+      if (it->second.back() != '\n') s += "\n";
+    }
+  }
+  s += tail_;
+  if (!tail_.empty() && tail_.back() != '\n') s += "\n";
+  return s;
+}
+
+void Deck::write(const ScratchDir& dir, const std::string& name) const { dir.write(name, text()); }
+
+}  // namespace tamo::testing

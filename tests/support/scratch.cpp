@@ -1,0 +1,133 @@
+#include "support/scratch.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "platform/stop.hpp"
+#include "platform/units.hpp"
+
+namespace tamo::testing {
+
+namespace fs = std::filesystem;
+
+ScratchDir::ScratchDir(const std::string& tag) {
+  static std::atomic<int> counter{0};
+  std::random_device rd;
+  const fs::path base = fs::temp_directory_path();
+  for (;;) {
+    path_ = base / ("tamo-" + tag + "-" + std::to_string(getpid()) + "-" +
+                    std::to_string(counter++) + "-" + std::to_string(rd() % 100000));
+    if (fs::create_directory(path_)) break;
+  }
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+void ScratchDir::write(const std::string& name, const std::string& text) const {
+  std::ofstream f(file(name), std::ios::binary);
+  f << text;
+}
+
+std::string ScratchDir::read(const std::string& name) const {
+  std::ifstream f(file(name), std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> ScratchDir::lines(const std::string& name) const {
+  std::vector<std::string> out;
+  std::ifstream f(file(name), std::ios::binary);
+  std::string line;
+  while (std::getline(f, line)) out.push_back(line);
+  return out;
+}
+
+bool ScratchDir::exists(const std::string& name) const { return fs::exists(file(name)); }
+
+void ScratchDir::copy_from(const fs::path& folder) const {
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.is_regular_file()) fs::copy_file(e.path(), path_ / e.path().filename(),
+                                           fs::copy_options::overwrite_existing);
+}
+
+namespace {
+
+std::string slurp_fd(int fd) {
+  std::string s;
+  char buf[65536];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
+  return s;
+}
+
+}  // namespace
+
+RunResult run_tamo(const ScratchDir& dir, int timeout_s, int threads) {
+  RunResult r;
+  int out_pipe[2], err_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return r;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    const int devnull = open("/dev/null", O_RDONLY);
+    dup2(devnull, 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    if (threads > 0) setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+    execl(TAMO_EXE, "tamo", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  std::string err;
+  std::thread err_reader([&] { err = slurp_fd(err_pipe[0]); });
+  std::atomic<bool> done{false};
+  std::thread watchdog([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+    while (!done && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!done) kill(pid, SIGKILL);
+  });
+  r.out = slurp_fd(out_pipe[0]);
+  err_reader.join();
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  done = true;
+  watchdog.join();
+  close(out_pipe[0]);
+  close(err_pipe[0]);
+  r.err = err;
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  return r;
+}
+
+int run_in_dir(const ScratchDir& dir, void (*fn)()) {
+  const fs::path here = fs::current_path();
+  fs::current_path(dir.path());
+  int status = 0;
+  try {
+    fn();
+  } catch (const RunStop& s) {
+    status = s.status;
+  }
+  io::close_all();
+  fs::current_path(here);
+  return status;
+}
+
+}  // namespace tamo::testing

@@ -1,0 +1,48 @@
+// Scratch directories and runs of the tamo executable for end-to-end tests.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tamo::testing {
+
+// A fresh empty directory under the system's temporary directory, removed
+// with everything in it when the object goes.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::string& tag = "case");
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path file(const std::string& name) const { return path_ / name; }
+  void write(const std::string& name, const std::string& text) const;
+  std::string read(const std::string& name) const;
+  std::vector<std::string> lines(const std::string& name) const;
+  bool exists(const std::string& name) const;
+  // Copies every file of a source folder (such as an example model) here.
+  void copy_from(const std::filesystem::path& folder) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct RunResult {
+  int status = -1;     // exit status; -1 when the program did not exit normally
+  std::string out;     // standard output
+  std::string err;     // standard error
+};
+
+// Runs the tamo executable in the directory, with standard input closed,
+// and waits for it (killed after timeout_s seconds). OMP_NUM_THREADS may
+// be set through threads (0 leaves the environment as it is).
+RunResult run_tamo(const ScratchDir& dir, int timeout_s = 120, int threads = 0);
+
+// Runs a function of the model library in the directory, as the program
+// would (units closed afterwards); returns the exit status a stop gives,
+// 0 when the function returns.
+int run_in_dir(const ScratchDir& dir, void (*fn)());
+
+}  // namespace tamo::testing
