@@ -6,7 +6,6 @@
 namespace tamo {
 
 void DXDYSMOOTH() {}
-void derive_run_constants() {}
 void AINIT() {}
 void set_cell_coordinates() {}
 void read_corner_zone_angle_inputs() {}

@@ -2,6 +2,7 @@
 
 #include <omp.h>
 
+#include <new>
 #include <string>
 
 #include "control/setup.hpp"
@@ -150,6 +151,12 @@ int run_program() {
     MAIN__();
   } catch (const RunStop& stop) {
     status = stop.status;
+  } catch (const std::bad_alloc&) {
+    // A count in the input too large for the machine's memory.
+    const char* msg = " NOT ENOUGH MEMORY FOR THE ARRAYS THE INPUT ASKS FOR; THE RUN STOPS";
+    console_line(msg);
+    if (io::Unit* log = io::find(8)) log->write_line(msg);
+    status = 1;
   }
   io::close_all();
   console_flush();

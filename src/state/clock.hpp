@@ -13,6 +13,22 @@ inline int ISTL = 0;
 inline float WTL1 = 0.0f;
 inline float WTL2 = 0.0f;
 
+// Base step and the step numbers derived from the run clock after the input.
+inline float RSTEPREF = 0.0f;  // steps per reference period, as a real
+inline float DTI = 0.0f;       // 1 / DT (1/s)
+inline float DTMIN = 0.0f;     // smallest step of the run (s), DT at the start
+inline float DT2 = 0.0f;       // 2 DT (s), the span of a three-level pass
+inline int NRAMPBEG = 0;       // first step of the start-up ramp
+inline int NRAMPEND = 0;       // last step of the start-up ramp
+inline float RAMPFAC = 0.0f;   // start-up ramp factor
+inline int NRESPRTP = 0;       // steps between residual prints
+inline int NRESPRTC = 0;       // step counter of the residual prints
+inline int NALTRMPS = 0;       // ramp steps of the earlier external-mode generation
+inline int NBUOYRMP = 0;       // steps over which the buoyancy forcing is ramped up
+inline int NCORCNT = 0;        // step counter of the two-level correction pass
+inline int N2PERIOD = 0;       // steps in two reference periods
+inline int NDISPBEG = 0;       // first step of the dispersion analysis
+
 // Timing switch: 0 times sections by the wall clock; otherwise by the stubs
 // SECZERO and TIMECLR (whose readings are always 0).
 inline int ITIMING = 0;

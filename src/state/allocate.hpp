@@ -1,0 +1,16 @@
+// Storage of the model fields that are sized by the grid and by the cell,
+// layer, class and bed-layer counts of the input.
+#pragma once
+
+namespace tamo {
+
+// Sizes the grid maps IJCT, IJCTCLT, LIJMAP and LIJCLT to the grid of card 9
+// (I = 0..ICOLS+1, J = 0..JROWS+1, the outer ring land) and clears them.
+void allocate_grid_maps();
+
+// Sizes every per-cell field (cells 1..NCELLM), per-layer field (layers
+// 1..NLAYM), interface field (0..NLAYM), class and bed field, and the shared
+// work arrays, all cleared to zero. Called once the cell count is known.
+void allocate_cell_fields();
+
+}  // namespace tamo

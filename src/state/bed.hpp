@@ -1,0 +1,196 @@
+// Sediment bed and the sediment and toxic class tables: the run controls of
+// suspended sediment, the bed and consolidation, the per-class properties of
+// the cohesive and non-cohesive (sand) classes, the cohesive side-file
+// tables, and the toxic contaminant tables with their sorption constants.
+//
+// Sediment class index N = 1..NSED + NSND: the cohesive classes first, then
+// sand class n at N = NSED + n. Toxic index NT = 1..NTOX. Every class table
+// has at least one slot, so that class 1 can be read (its zero) in runs
+// without that kind of class.
+#pragma once
+
+#include "platform/farray.hpp"
+
+namespace tamo {
+
+// ---- Sediment process controls -------------------------------------------
+
+// Initial state and settling of the classes, bed layers, diagnostics.
+inline int ISEDICO = 0;   // initial state: 0 uniform SEDCON0, 1 water column from files, 2 bed from files, 3 both
+inline int IBEDTHK = 0;   // initial bed-layer thicknesses: 0 from class masses x SEDSVOL, else from the bed-layer file
+inline int ISED36C = 0;   // read and echoed only
+inline int IMUDVIS = 0;   // 1+: bottom stress uses a viscosity of the near-bed cohesive concentration
+inline int ISED36E = 0;   // read and echoed only
+inline int ISETVEL = 0;   // cohesive settling law 1..8
+inline int NHINDSND = 0;  // hindered-settling exponent of the sand classes (0 off)
+inline int KB = 0;        // number of sediment bed layers
+inline int ISEDDIAG = 0;  // sediment and toxic diagnostics: 1 write, 2 append toxic flux diagnostics
+
+// Bed-stress and sediment-step options, bank erosion, layered critical stress.
+inline int ISEDSTRB = 0;     // per-cell bed-stress block of the sediment step (1 or 2 on)
+inline int ISEDOPT2 = 0;     // sediment-step option: 1+ recomputes per-cell face quantities
+inline int ISEDOPT3 = 0;     // positive: per-cell velocity-magnitude block
+inline float COEFR4 = 0.0f;  // bed-stress coefficient, preset to 4.0 by the reader in every run
+inline float COEFR5 = 0.0f;  // length-like coefficient scaling the bed-stress block with COEFR4
+inline int ISBANKERO = 0;    // bank erosion (reads the bank-erosion map and series files)
+inline int ILAYTAUC = 0;     // 1: critical surface-erosion stress per cell and bed layer from "TAU_CRIT_COH.INP"
+
+// Bed-layer mode and the active layer; cohesive-fraction effect on sand.
+inline int ISED362A = 0;     // read and echoed only
+inline int IBEDLAYM = 0;     // bed-layer mode: 1 standard layering, 2 active top layer
+inline int IACTEXCH = 0;     // active-layer mode: cohesive exchange with the layer below
+inline int IACTINIT = 0;     // active-layer mode: split the initial top layer
+inline int ICOHSND = 0;      // cohesive fraction on sand: 1 flux factor, 2 critical-stress factor
+inline float HBACT = 0.0f;   // active-layer thickness (m)
+inline float CFSND = 0.0f;   // decay coefficient of the cohesive-fraction effect
+inline float FMAXSND = 0.0f; // largest critical-stress factor of the cohesive-fraction effect
+
+// Sediment step period, consolidation, bed-layer thicknesses and porosity.
+inline int NSEDPER = 0;       // transport steps per sediment and toxic step
+inline int NCALTOXB = 0;      // transport steps per bed toxic solve
+inline int ICONSOL = 0;       // consolidation: 0 none, 9 alternative routine, other positive standard
+inline int IPWFLOW = 0;       // 1+: bed pore-water flow
+inline float HBNOM = 0.0f;    // nominal bed-layer thickness (m)
+inline float BEDPOR0 = 0.0f;  // porosity of new and uniform beds
+inline float SEDCOEF7 = 0.0f; // coefficient of the sediment step (square root of SEDCOEF7 x SEDCOEF8 kept)
+inline float SEDCOEF8 = 0.0f; // see SEDCOEF7
+inline float VRDCOH = 0.0f;   // void ratio of cohesive deposits
+inline float VRDCOH2 = 0.0f;  // second cohesive void ratio of the consolidation
+inline float HBMIN = 0.0f;    // smallest bed-layer thickness (m)
+inline int ISEDCNT = 0;       // transport steps since the last sediment step
+inline int ICALTOXB = 0;      // transport steps since the last bed toxic solve
+inline float VRDPOR = 0.0f;   // void ratio of BEDPOR0: BEDPOR0 / (1 - BEDPOR0)
+
+// Consolidation laws: effective stress SIGREF exp(-(e - VRDSIG)/DVRSIG) and
+// hydraulic conductivity HYDKREF exp((e - VRDHYD)/DVRHYD), e the void ratio.
+inline int IHYDCON = 0;       // 0: conductivity divided by (1 + e); else used unchanged
+inline float SIGREF = 0.0f;   // reference effective stress (<= 0: built-in law)
+inline float VRDSIG = 0.0f;   // reference void ratio of the effective-stress law
+inline float DVRSIG = 0.0f;   // void-ratio scale of the effective-stress law
+inline float HYDKREF = 0.0f;  // reference hydraulic conductivity (<= 0: built-in law)
+inline float VRDHYD = 0.0f;   // reference void ratio of the conductivity law
+inline float DVRHYD = 0.0f;   // void-ratio scale of the conductivity law
+
+// ---- Sediment classes, N = 1..NSED + NSND ---------------------------------
+
+inline FArray<float, 1> SEDCON0;   // uniform initial water-column concentration
+inline FArray<float, 1> SEDBCON0;  // uniform initial bed concentration
+inline FArray<float, 1> SEDSVOL;   // specific volume (volume fraction per unit concentration)
+inline FArray<float, 1> SEDSG;     // specific gravity of the solids
+inline FArray<float, 1> SEDDIAM;   // grain diameter (m), 0 for cohesive classes
+inline FArray<float, 1> WSEDCL;    // settling velocity (m/s)
+inline FArray<float, 1> SED39F;    // read and echoed only
+inline FArray<float, 1> SED39G;    // read and echoed only
+inline FArray<float, 1> TAUDEP;    // stress parameter of cohesive deposition and erosion
+inline FArray<int, 1> ICOHF9;      // form switch of the cohesive step
+inline FArray<int, 1> IDEPOPT;     // deposition option 0..3
+inline FArray<int, 1> ISURFERO;    // surface-erosion option (0 for sand classes)
+inline FArray<int, 1> IMASSERO;    // mass-erosion option
+inline FArray<float, 1> ESURF0;    // reference surface-erosion rate (0 for sand classes)
+inline FArray<float, 1> TCSURF0;   // critical stress for erosion (m2/s2)
+inline FArray<float, 1> TCBOT;     // second critical stress, compared with the bottom stress
+inline FArray<float, 1> EROEXP;    // exponent of the erosion law
+inline FArray<float, 1> VRDREF;    // reference void ratio of the erosion scalings
+inline FArray<float, 1> SED40H;    // constant of the cohesive step (class 1 used)
+inline FArray<int, 1> ISNDBL;      // non-cohesive mode switch (0 for cohesive classes)
+inline FArray<int, 1> ISNDM2;      // load mode of the class
+inline FArray<float, 1> SHIELDS;   // critical Shields parameter
+inline FArray<int, 1> ISNDM6;      // option of the non-cohesive step
+inline FArray<int, 1> ISNDM7;      // option of the bed-load routine
+inline FArray<float, 1> VRDDEP;    // void ratio of new deposits: VRDCOH cohesive, VRDPOR sand
+
+// Sand classes, n = 1..NSND.
+inline FArray<int, 1> ISNDSUSF;    // suspended-fraction option 0..4
+inline FArray<int, 1> ISNDUST;     // shear velocity of the suspended fraction (0 first, else second)
+inline FArray<int, 1> ISNDM10;     // option of the non-cohesive step
+inline FArray<float, 1> RSNDSUS;   // threshold ratio of suspended-fraction options 1 and 3
+inline FArray<float, 2> BLDCOEF;   // (n, 1..7) coefficients of the bed-load formula
+inline int IBEDLOAD = 0;           // bed-load computation (0 off); the last sand row holds
+inline int IBLFACE = 0;            // face distribution of bed load; the last sand row holds
+inline float BLSLOPE = 0.0f;       // positive: final bed-load correction; the last sand row holds
+
+// ---- Cohesive side files ---------------------------------------------------
+
+// Critical surface-erosion stress per cell and bed layer (L = 1..LC, K = 1..KB).
+inline FArray<float, 2> TAUCRL;
+inline int NLAYTC = 0;  // layer values per cell record of the counted form
+
+// Cohesive bed properties per property zone.
+inline int NSPZONE = 0;          // number of property zones
+inline int NSPCOL = 0;           // values per property line (layer groups)
+inline float SPFAC = 0.0f;       // factor of property 1 of every zone
+inline FArray<float, 1> SPZVAL;  // (zone) one value per zone for the bed initialisation
+inline FArray<float, 3> SPTAB;   // (column, zone, property 1..5): 1 erosion rate, 2 critical stress
+
+// ---- Toxic contaminants, NT = 1..NTOX ------------------------------------
+
+inline FArray<int, 1> ITOXICO;    // initial state: 0 uniform, 1 water from file, 2 bed from file, 3 both
+inline FArray<int, 1> ITOX43C;    // switch of the bed initialisation and the jet and plume model
+inline FArray<float, 1> TOXCON0;  // uniform initial water-column concentration
+inline FArray<float, 1> TOXBCON0; // uniform initial bed value
+inline FArray<float, 2> TOXRATE;  // (NT, 1..4) rate constants of the toxic kinetics
+inline FArray<int, 1> ITXPOPT;    // partitioning: 1 per-class sorption, 2+ carbon-based
+inline FArray<float, 1> TOX44C;   // constant of the toxic kinetics
+inline FArray<float, 1> TOXMW;    // molecular-weight constant of the transfer kinetics
+inline FArray<float, 1> TOX44E;   // constant of the kinetics and the bed toxic solve
+inline FArray<float, 1> TOXBDIF;  // bed diffusion constant of the bed toxic solve
+inline FArray<float, 1> TOXBMIX;  // constant of the bed toxic solve (stored as its magnitude)
+inline FArray<float, 1> TOXBEX1;  // constant of the bed toxic solve (stored as read)
+inline FArray<float, 1> TOXBEX2;  // constant of the bed toxic solve (stored as read)
+inline FArray<int, 1> ITOXBMIX;   // 1 when TOXBMIX was given negative
+inline FArray<int, 1> ITOXBEX1;   // 1 when TOXBEX1 was given negative
+// Particle mixing of the bed from the zone tables of "PARTMIX.INP" and
+// "PMXMAP.INP": 1 when the ninth value of the toxic's card-44 record
+// (TOXBEX2) was given negative, else 0.
+inline FArray<int, 1> IPMXOPT;
+
+// Bed toxic solve options and the toxic and sediment mass-budget output.
+inline int ITOXB1 = 0;     // option of the bed toxic solve
+inline int ITOXB2 = 0;     // option of the bed toxic solve
+inline int ITOXALL = 0;    // 1: write the toxic and sediment budget series
+inline int NTOXALLW = 0;   // budget writes per reference period
+inline int TOXALLC = 0;    // budget output counter
+inline int TOXALLNXT = 0;  // first budget write step: NSTEPREF / NTOXALLW
+
+// Sorption onto the sediment classes, (N, NT).
+inline FArray<int, 2> ITXSWC;    // water-column sorption option (0 none)
+inline FArray<float, 2> TXPCWC;  // water-column partition coefficient
+inline FArray<float, 2> TXP2WC;  // second water-column sorption constant
+inline FArray<int, 2> ITXSBD;    // bed sorption option (0 none)
+inline FArray<float, 2> TXPCBD;  // bed partition coefficient
+inline FArray<float, 2> TXP2BD;  // second bed sorption constant
+
+// Organic carbon of the partitioning.
+inline int IDOCWC = 0;        // water DOC: 0 uniform DOCWC0, 1 "DOCW.INP"
+inline int IPOCWC = 0;        // water POC: 0 uniform, 1 "POCW.INP", 2 fractions from TXDEFW, 3 "FPOCW.INP"
+inline int IDOCBD = 0;        // bed DOC: 0 uniform DOCBD0, 1 "DOCB.INP"
+inline int IPOCBD = 0;        // bed POC: 0 uniform, 1 "POCB.INP", 2 from TXDEFB, 3 "FPOCB.INP", 4 "FOCB.INP"
+inline float DOCWC0 = 0.0f;   // uniform water-column dissolved organic carbon
+inline float POCWC0 = 0.0f;   // uniform water-column particulate organic carbon
+inline float DOCBD0 = 0.0f;   // uniform bed dissolved organic carbon
+inline float POCBD0 = 0.0f;   // uniform bed particulate organic carbon
+
+// Carbon sorption, (phase 1..2, NT): water-column triple and bed triple.
+inline FArray<int, 2> ITXC1;    // water-column carbon sorption option
+inline FArray<float, 2> TXC1A;  // water-column carbon partition coefficient
+inline FArray<float, 2> TXC1B;  // second water-column carbon constant
+inline FArray<int, 2> ITXC2;    // bed carbon sorption option
+inline FArray<float, 2> TXC2A;  // bed carbon partition coefficient
+inline FArray<float, 2> TXC2B;  // second bed carbon constant
+
+// Per-class default particulate organic-carbon fractions, (N, NT).
+inline FArray<float, 2> TXDEFW;  // water column
+inline FArray<float, 2> TXDEFB;  // bed
+
+// ---- Bed state, per cell, bed layer K = 1..KB and class -------------------
+inline RArr3 SEDB, SEDB1;  // cohesive bed mass of class NS, present and previous
+inline RArr3 SNDB, SNDB1;  // sand bed mass of class NX
+inline RArr3 TOXB, TOXB1;  // bed toxic of NT
+inline RArr3 SEDBIC, SNDBIC, TOXBIC;  // initial bed fields read from the bed files
+inline IArr1 KBT;          // top bed layer of the cell
+// Organic carbon of the bed: dissolved and particulate (L, K) and the
+// particulate fraction of each sediment class (L, K, N = 1..NSED + NSND).
+inline RArr2 DOCB, POCB;
+inline RArr3 FPOCB;
+
+}  // namespace tamo

@@ -1,0 +1,35 @@
+// Open-boundary tables, one set per side with the side letter last (S south,
+// W west, E east, N north).
+#pragma once
+
+#include "platform/farray.hpp"
+
+namespace tamo {
+
+// ---- Concentration open boundaries ---------------------------------------
+//
+// Entry n = 1..NOBS (NOBW, NOBE, NOBN) of a side; constituent number NC =
+// 1..4 + NTOX + NSED + NSND (salinity, temperature, dye, behaving tracer,
+// toxics, cohesive classes, sand classes); layer end M = 1 bottom, 2 top.
+// Every table has at least one entry slot.
+
+inline int NOBS = 0;  // concentration boundary entries, south side
+inline int NOBW = 0;  // west side
+inline int NOBE = 0;  // east side
+inline int NOBN = 0;  // north side
+
+// Grid column I and row J of the entry's cell, as read (the boundary set-up
+// turns them into the cell index).
+inline FArray<int, 1> ICBS, ICBW, ICBE, ICBN;
+inline FArray<int, 1> JCBS, JCBW, JCBE, JCBN;
+// Cell of the entry, looked up by the face set-up.
+inline FArray<int, 1> LOBS, LOBW, LOBE, LOBN;
+// Steps over which an inflow recovers from the last outflow concentration.
+inline FArray<int, 1> NRCVS, NRCVW, NRCVE, NRCVN;
+// (n, NC) concentration-series number driving the constituent, 0 = constant.
+inline FArray<int, 2> ISOBS, ISOBW, ISOBE, ISOBN;
+// (n, M, NC) constant boundary concentration at the bottom (M = 1) and top
+// (M = 2) layers.
+inline FArray<float, 3> COBS, COBW, COBE, COBN;
+
+}  // namespace tamo

@@ -1,0 +1,138 @@
+// Forcing inputs of the control file: harmonic constituents and the
+// harmonic forcing of the prescribed-elevation open boundaries, the
+// data-assimilation points, point sources and sinks, jet and plume
+// discharges, hydraulic control structures and withdrawal-return pairs.
+//
+// Every table is sized from the counts that the control file gives (at
+// least one slot, so that entry 1 always exists). Cell columns, rows and
+// layer numbers are kept as read; the set-up turns them into cell indices.
+// Per-constituent columns hold constituents 1..NCMAX (constituents.hpp);
+// the series tables NSERQS and NSERJP also have column 0, the flow series.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/farray.hpp"
+
+namespace tamo {
+
+// ---- Harmonic constituents (cards 14 and 15) -------------------------------
+inline int NTIDCON = 0;  // number of harmonic constituents
+// Symbol (5 characters) of constituent M = 1..NTIDCON; entry 0 is unused.
+inline std::vector<std::string> TCSYMBOL;
+inline RArr1 TCPERIOD;  // period of constituent M (s)
+
+// ---- Prescribed-elevation open boundaries (cards 16 to 21) -----------------
+inline int NELS = 0, NELW = 0, NELE = 0, NELN = 0;  // entries on the south, west, east, north side
+inline int NHBSER = 0;  // harmonic boundary descriptions of card 17 (held for card 17)
+inline int IHBOPT = 0;  // 0 one description per entry; 1 linear, 2 quadratic interpolation along the boundary
+inline float SURFINIT = 0.0f;  // initial water-surface elevation (m)
+
+// Harmonic descriptions, per description S = 1..NHBSER and constituent M.
+inline RArr2 AMPHB;   // amplitude of the surface elevation (m), as last read
+inline RArr2 PHSHB;   // phase lag (s) against TCPERIOD(M), as last read
+inline RArr2 COSHB, SINHB;    // A cos W and A sin W of the first row, W = 2 PI P / TCPERIOD
+inline RArr2 COSHB2, SINHB2;  // second row minus first row
+inline RArr2 COSHB3, SINHB3;  // middle row minus first row (0 without one)
+inline RArr2 XMIDHB;          // position of the middle row along the boundary, 0..1
+
+// Entries per side (S south, W west, E east, N north), entry n = 1..NELx:
+// column and row of the cell, flag (1 or less also closes the faces of the
+// interior neighbour, 2 keeps them), driving description, position along
+// the boundary (0..1, interpolating layouts), and the cosine and sine
+// coefficients of constituent M times G (PCOSx(n, M), PSINx(n, M); m2/s2).
+inline IArr1 ICOLELS, JROWELS, IELS, NSERELS;
+inline RArr1 RWELS;
+inline RArr2 PCOSS, PSINS;
+inline IArr1 ICOLELW, JROWELW, IELW, NSERELW;
+inline RArr1 RWELW;
+inline RArr2 PCOSW, PSINW;
+inline IArr1 ICOLELE, JROWELE, IELE, NSERELE;
+inline RArr1 RWELE;
+inline RArr2 PCOSE, PSINE;
+inline IArr1 ICOLELN, JROWELN, IELN, NSERELN;
+inline RArr1 RWELN;
+inline RArr2 PCOSN, PSINN;
+// Cells of the entries, n = 1..NELx, looked up by the face set-up.
+inline IArr1 LELS, LELW, LELE, LELN;
+
+// ---- Data assimilation (cards 211 to 213) ----------------------------------
+inline int IWLDASW = 0;  // positive: water-level assimilation on
+inline int NWLDA = 0;    // water-level assimilation points
+inline int IUVDASW = 0;  // positive: velocity assimilation on
+inline int NUVDA = 0;    // velocity assimilation points (card 213 rows or "UVDAMAP.INP" records)
+// Water-level points n = 1..NWLDA: cell column and row, elevation series, strength of the pull.
+inline IArr1 ICWLDA, JRWLDA, NSWLDA;
+inline RArr1 FWLDA;
+// Velocity points n = 1..NUVDA: cell column and row, observed-velocity
+// series, and the per-point settings of the assimilation routine.
+inline IArr1 IUVDA, JUVDA, IUVDASER, KUVDA1, KUVDA2;
+inline RArr1 UVDAP1, UVDAP2, UVDAP3;
+
+// ---- Counts of sources and transfers (card 23) -----------------------------
+inline int NQSIJ = 0;     // point sources and sinks
+inline int NQJPIJ = 0;    // jet and plume discharges
+inline int NQCTL = 0;     // hydraulic control structures
+inline int NQWR = 0;      // withdrawal-return pairs
+inline int IQSRCOPT = 0;  // option of the source routine and of the concentration-series update
+
+// ---- Point sources and sinks (cards 24 to 26), source n = 1..NQSIJ ---------
+inline IArr1 IQSIJ, JQSIJ;  // column and row of the source cell
+inline RArr2 QSS;           // QSS(K, n): constant flow in layer K (m3/s), flow x DZC(K)
+inline IArr1 IQSWOPT;       // width option: how the flow is scaled to the cell
+inline IArr2 NSERQS;        // NSERQS(n, NC): flow series (NC = 0) and concentration series; 0 none
+inline RArr1 QSSERFAC;      // factor on the flow series
+inline RArr3 CQS;           // CQS(K, n, NC): concentration of the inflowing water
+inline IArr1 LQS;           // source cell, looked up by the face set-up
+inline RArr1 QSWFAC;        // width factor of the source flow (from IQSWOPT)
+
+// ---- Jet and plume discharges (cards 27 to 31), jet n = 1..NQJPIJ ----------
+inline IArr1 JPTYPE;        // 1 source jet, 2 withdrawal-return jet, other values no flow
+inline IArr1 IQJPIJ, JQJPIJ;  // column and row of the jet cell
+inline IArr1 KQJP;          // layer of the discharge when there is no plume to follow
+inline IArr1 JPNPORT;       // number of identical ports
+inline RArr1 JPZPORT;       // elevation of the ports (m)
+inline RArr1 JPVANG;        // vertical angle of the discharge (degrees)
+inline RArr1 JPHANG;        // horizontal angle of the discharge (degrees)
+inline RArr1 JPDIAM;        // port diameter (m)
+inline RArr1 JPFRFAC;       // factor on the densimetric Froude number of the entrainment
+inline RArr1 JPTOL;         // relative tolerance of the entrainment iteration
+inline IArr1 JPMAXEL;       // largest number of plume elements
+inline IArr1 JPMAXIT;       // largest number of entrainment iterations per element
+inline IArr1 JPENTOPT;      // 0 larger of the two entrainment parts, otherwise their sum
+inline IArr1 JPPENOPT;      // end of the plume: 1 centreline, 2 boundary reaches surface or bed
+inline IArr1 JPUPDPER;      // time steps between jet updates (jet 1's value for all)
+inline IArr1 JPOUTOPT;      // output option of the jet model
+inline IArr1 JPNOUTLV;      // spacing of the jet model's output levels
+inline IArr1 JPLOGOPT;      // 1: iteration log of every hundredth element
+inline IArr1 JPWCOL, JPWROW, JPWLAY;  // withdrawal cell column, row and layer (withdrawal-return jets)
+inline RArr1 JPQCON;        // constant flow per port of a source jet (m3/s)
+inline RArr1 JPWQCON;       // constant flow per port of a withdrawal-return jet (m3/s)
+inline IArr1 JPWRSER;       // withdrawal-return series of a withdrawal-return jet
+inline IArr2 NSERJP;        // NSERJP(n, NC): flow series (NC = 0) and concentration series
+inline IArr1 JPUPDCNT;      // update counter of the jet model
+inline RArr3 JPCQ;          // JPCQ(K, n, NC): concentration of a source jet's constant flow
+inline RArr2 JPCRISE;       // JPCRISE(n, NC): rise over the withdrawn water (other kinds)
+
+// ---- Hydraulic control structures (card 32), structure n = 1..NQCTL --------
+inline IArr1 ICTLUP, JCTLUP;  // column and row of the upstream cell
+inline IArr1 ICTLDN, JCTLDN;  // column and row of the downstream cell; both 0: none
+inline IArr1 ICTLKIND;        // kind of the structure
+inline IArr1 NCTLTAB;         // rating table of "QCTL.INP"
+inline IArr1 ICTLWOPT;        // width option
+inline RArr2 QCTL;            // QCTL(K, n): current flow in layer K (m3/s)
+inline RArr2 QCTLREL;         // QCTLREL(K, n): relaxed flow (m3/s)
+inline RArr1 QCTLWFAC;        // width factor of the structure flow (from ICTLWOPT)
+
+// ---- Withdrawal-return pairs (cards 33 to 35), pair n = 1..NQWR ------------
+inline IArr1 IWRUP, JWRUP, KWRUP;  // column, row and layer of the withdrawal
+inline IArr1 IWRDN, JWRDN, KWRDN;  // column, row and layer of the return
+inline RArr1 QWR;                  // constant flow (m3/s)
+inline IArr1 NSERWR;               // withdrawal-return series
+inline IArr1 IWRMOMU, IWRMOMD;     // face of the momentum flux at withdrawal and return: 1 W, 2 S, 3 E, 4 N
+inline RArr1 WRMOMFU, WRMOMFD;     // divisors of the momentum fluxes
+inline RArr1 WRANGD;               // angle of the returned water (degrees; 90 vertical)
+inline RArr2 CQWR;                 // CQWR(n, NC): concentration rise of the returned water
+
+}  // namespace tamo

@@ -1,0 +1,95 @@
+// Hydrodynamic state of the external mode: water depths, the surface
+// potential, the five-point free-surface system, the solver copy of that
+// system with the solvers' work vectors and results, the red-black form of
+// the system, and the sub-grid channel links.
+//
+// Per-cell arrays hold one slot per cell L = 1..LC (cell 1 and cell LC are
+// the dummy cells); only the water cells L = 2..LA are computed.
+#pragma once
+
+#include "platform/farray.hpp"
+
+namespace tamo {
+
+// ---- Depths and surface potential -----------------------------------------
+inline RArr1 HP;      // total water depth at the cell centre (m), newest level
+inline RArr1 HU, HV;  // water depth at the west and south face (m)
+// Surface potential G*(HP + BELV) (m2/s2), the unknown of the free-surface
+// system: the solvers' initial guess on entry and the solution on return.
+// P(1) and P(LC) must hold finite values (they meet zero coefficients).
+inline RArr1 P;
+inline RArr1 P1;                // surface potential of the previous level (m2/s2)
+inline RArr1 H1P, H2P;          // cell water depth one and two levels back (m)
+inline RArr1 H1U, H1V;          // face depths of the previous level (m)
+inline RArr1 RHP, RHU, RHV, RH1U, RH1V;  // 1/HP, 1/HU, 1/HV, 1/H1U, 1/H1V (1/m)
+inline RArr1 HPWQ, HPWQ1;       // depths of the water-quality transport step, present and previous (m)
+inline RArr1 HPCOR;             // water depth at a corner of the cell (m)
+
+// ---- Face flows and velocities, three kept levels (1 one back, 2 two back)
+inline RArr1 UHDYE, UHDY1E, UHDY2E;  // depth-integrated U-face flow (m3/s)
+inline RArr1 VHDXE, VHDX1E, VHDX2E;  // depth-integrated V-face flow (m3/s)
+inline RArr1 FUHDYE, FVHDXE;         // explicit face-flow terms of the external mode
+inline RArr2 U, U1, U2;              // (L, K) layer velocity along I at the U face (m/s)
+inline RArr2 V, V1, V2;              // (L, K) layer velocity along J at the V face (m/s)
+inline RArr2 UHDY, UHDY1, UHDY2;     // (L, K) layer flow through the U face per layer fraction (m3/s)
+inline RArr2 VHDX, VHDX1, VHDX2;     // (L, K) the same through the V face
+inline RArr2 W, W1, W2;              // (L, 0..KC) vertical velocity at the interfaces (m/s)
+
+// ---- Wet/dry state and groundwater ----------------------------------------
+inline FArray<bool, 1> WETMASK;  // the cell takes part in the computation
+inline IArr1 IDRY;               // dry-cell flag of the wetting and drying logic
+inline IArr1 LMAPFLD;            // cell map of the wetting and drying logic
+inline int IGWATER = 0;          // groundwater exchange switch ("GWATER.INP")
+inline float GWINIVAL = 0.0f;    // first groundwater parameter (m): BELAGW = BELV - GWINIVAL
+
+// ---- Five-point free-surface system, as the external step assembles it ----
+// CS(L)*P(LSCELL(L)) + CW(L)*P(L-1) + CC(L)*P(L) + CE(L)*P(L+1)
+//   + CN(L)*P(LNCELL(L)) = FP(L); coefficients in m2/s, right side m4/s3.
+inline RArr1 CC, CS, CW, CE, CN, FP;
+inline RArr1 CCI;  // 1/CC
+// Start-up form of the system in the red-black order (formed once from the
+// static geometry): each coefficient times the reciprocal centre
+// coefficient, at position n of LRED (R) and m of LBLACK (B).
+inline RArr1 CSR, CWR, CER, CNR, CSB, CWB, CEB, CNB;
+inline RArr1 CGSR, CGWR, CGER, CGNR, CGSB, CGWB, CGEB, CGNB;
+
+// ---- Solver copy of the system, filled just before a solver is called ----
+// In the scaling the solver option chooses; CGCCI = 1/CGCC is the Jacobi
+// preconditioner. The equation of water cell L is
+// CGCC*P(L) + CGCS*P(LS) + CGCW*P(L-1) + CGCE*P(L+1) + CGCN*P(LN) = CGFP.
+inline RArr1 CGCC, CGCS, CGCW, CGCE, CGCN, CGFP, CGCCI;
+// Work vectors of the conjugate-gradient solvers: residual, search
+// direction, and the system applied to the search direction. Only slots
+// 2..LA are written; slots 1 and LC of CGDIR stay zero.
+inline RArr1 CGRES, CGDIR, CGADIR;
+
+// Results of the last solve.
+inline int ITER = 0;    // iterations done
+inline float RSQ = 0.0f;  // residual measure of the solve (see each solver)
+
+// ---- Red-black form of the system ------------------------------------------
+// Entries numbered by position in the colour lists LRED (red, 1..NRED) and
+// LBLACK (black, 1..NBLACK) of the grid tables; every equation is scaled to
+// a unit coefficient of its own value. The solution vectors have bounds
+// 0..count+1: the colour neighbour tables use 0 (land, or a same-colour
+// connection) and count+1 (no neighbour of the other colour), and both
+// spare entries hold zero.
+inline RArr1 PRED, PBLACK;    // surface potential of the red / black cells
+inline RArr1 FPRED, FPBLACK;  // right sides, positions 1..count
+// Coefficients of the south, west, east and north neighbours: set 2 for
+// two-level passes, set 3 for three-level passes.
+inline RArr1 CSRED2, CWRED2, CERED2, CNRED2, CSBLK2, CWBLK2, CEBLK2, CNBLK2;
+inline RArr1 CSRED3, CWRED3, CERED3, CNRED3, CSBLK3, CWBLK3, CEBLK3, CNBLK3;
+
+// ---- Sub-grid channel links, link NMD = 1..NCHAN ---------------------------
+// A link joins a host cell to a channel cell that is not one of its four
+// face neighbours; its coefficient enters the system as -CCCCHUV in the
+// host's row at the channel cell's column and the other way round.
+inline int NCHAN = 0;
+inline IArr1 MTYP;     // link type: 1 the channel cell is LMDCHU, 2 it is LMDCHV
+inline IArr1 LMDCHH;   // host cell
+inline IArr1 LMDCHU;   // channel cell of a type-1 link
+inline IArr1 LMDCHV;   // channel cell of a type-2 link
+inline RArr1 CCCCHUV;  // link coefficient in the units of the solver copy
+
+}  // namespace tamo
