@@ -15,6 +15,7 @@
 #include <string>
 
 #include "control/setup.hpp"
+#include "input/series.hpp"
 #include "input/cards_output.hpp"
 #include "platform/fformat.hpp"
 #include "platform/stop.hpp"
@@ -165,8 +166,8 @@ void derive_run_constants() {
   // 4. Timing accumulators.
   clear_timing();
 
-  // 5. The interpolation cursors of the forcing series start at point 1:
-  // set here by the series tables' own reset once they are built.
+  // 5. The interpolation cursors of the forcing series start at point 1.
+  reset_series_cursors();
 
   // 6. Periodic output families.
   for (int k = 1; k <= 7; ++k) set_family(ICONHOUT(k), NCONHWPP(k), NCONHNXT(k), ICONH1ST(k));

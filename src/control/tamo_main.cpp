@@ -9,6 +9,7 @@
 #include "control/timing.hpp"
 #include "drivers/drivers.hpp"
 #include "input/inread.hpp"
+#include "input/series.hpp"
 #include "linkage/restranrun.hpp"
 #include "platform/console.hpp"
 #include "platform/fformat.hpp"
@@ -124,6 +125,7 @@ void MAIN__() {
   INREAD(TITLE);
   if (INEWDXDY > 0) DXDYSMOOTH();
   derive_run_constants();
+  check_series_coverage();
   AINIT();
   set_cell_coordinates();
   read_corner_zone_angle_inputs();

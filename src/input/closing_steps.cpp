@@ -37,10 +37,3 @@ void finish_control_cards() {
 }
 
 }  // namespace tamo
-
-namespace tamo {
-
-// The satellite input files of the run, in their fixed order.
-void read_satellite_files() {}
-
-}  // namespace tamo

@@ -192,5 +192,26 @@ inline IArr1 KBT;          // top bed layer of the cell
 // particulate fraction of each sediment class (L, K, N = 1..NSED + NSND).
 inline RArr2 DOCB, POCB;
 inline RArr3 FPOCB;
+inline RArr2 FOCB;   // (L, K) organic-carbon fraction of the bed ("FOCB.INP", stored as a fraction)
+inline RArr2 PFOCB;  // (L, K) second organic-carbon fraction of the bed ("PSEUDO_FOCB.INP")
+inline RArr1 ZBRSED; // bed roughness height of the sediment and toxic step (m), "SEDROUGH.INP"
+
+// ---- Initial bed-property fields and layouts of the bed files -------------
+inline RArr2 BEDLINIT;  // (L, K) initial bed-layer values of "BEDLAY.INP"
+inline RArr2 BEDBINIT;  // (L, K) initial bulk densities of "BEDBDN.INP"
+inline RArr2 BEDDINIT;  // (L, K) initial values of "BEDDDN.INP"
+inline IArr1 ITXBFMT;   // (NT) layout value of each toxic block of "TOXB.INP"
+inline IArr1 ISEDBFMT;  // (NS) layout value of each class block of "SEDB.INP"
+inline IArr1 ISNDBFMT;  // (NX) layout value of each class block of "SNDB.INP"
+inline int IBLAYFRM = 0;  // form of "BEDLAY.INP"; 0 or less: not given
+inline int IBBDNFRM = 0;  // form of "BEDBDN.INP"
+inline int IBDDNFRM = 0;  // form of "BEDDDN.INP"
+inline IArr1 ICONSMAP;  // consolidation zone of the cell ("CONSOLMAP.INP")
+
+// ---- Bed-load boundary cells ("SEDBLBC.INP"), M = 1..NSBLBC ----------------
+inline int NSBLBC = 0;   // bed-load boundary cells
+inline IArr1 LSBLBCU;    // the boundary cell
+inline IArr1 LSBLBCD;    // its companion cell, 0 for none
+inline IArr1 KSBLBC;     // code of the boundary for the bed-load step
 
 }  // namespace tamo

@@ -31,5 +31,10 @@ inline FArray<int, 2> ISOBS, ISOBW, ISOBE, ISOBN;
 // (n, M, NC) constant boundary concentration at the bottom (M = 1) and top
 // (M = 2) layers.
 inline FArray<float, 3> COBS, COBW, COBE, COBN;
+// Outflow memory, (n, K, NC): the concentration of the latest outflow through
+// the entry in layer K and the step number of that outflow. The advection
+// step relaxes a following inflow from it towards the boundary value.
+inline FArray<float, 3> COUTS, COUTW, COUTE, COUTN;
+inline FArray<int, 3> NOUTS, NOUTW, NOUTE, NOUTN;
 
 }  // namespace tamo

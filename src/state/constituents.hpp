@@ -61,4 +61,17 @@ inline RArr2 SEDAUX, SEDAUX2, SEDAUX3;
 inline RArr2 DOCW, POCW;
 inline RArr3 FPOCW;
 
+// ---- Initial fields read by the input reader, (L, K) and (L, K, member) ---
+inline RArr2 SALIC, TEMIC, DYEIC, SFLIC;  // salinity, temperature, dye, behaving tracer
+inline RArr3 TOXWIC;   // toxics, NT = 1..NTOX
+inline RArr3 SEDWIC;   // cohesive classes, NS = 1..NSED
+inline RArr3 SNDWIC;   // sand classes, NX = 1..NSND
+inline IArr1 ITXWFMT;  // (NT) second value of the first record of each toxic block of "TOXW.INP"
+
+// Accumulators of the concentration assimilation of the transport step
+// (1024 x 2 entries each), cleared at start-up and kept by the restart file.
+inline RArr2 DAACC1{Dim(1024), Dim(2)};
+inline RArr2 DAACC2{Dim(1024), Dim(2)};
+inline RArr2 DAACC3{Dim(1024), Dim(2)};
+
 }  // namespace tamo

@@ -114,6 +114,11 @@ inline RArr2 SUBK1, SUBK2, SUBK3, SUBK4;  // (L, K) layer switches of the U face
 inline RArr2 SVBK1, SVBK2, SVBK3, SVBK4;  // (L, K) layer switches of the V face
 inline FArray<bool, 2> LGVCP, LGVCU, LGVCV;  // (L, K) layer active in the cell, U face, V face
 inline RArr2 SWBK1, SWBK2;  // (L, 0..KC) interface switches of the vertical velocity
+inline IArr1 LCTYPEV;       // layer scheme of the cell: 1 variable layer count, 2 fixed count KGVCSET, 0 none
+inline FArray<bool, 2> LGVCW;  // (L, K) interface on top of layer K active (layers K and K+1 active)
+inline RArr2 GVCZU, GVCZV;  // (L, K) top of layer K above the face's active bottom, fraction of its active depth
+inline RArr2 GVCZAU, GVCZAV;  // (L, K) layer coefficients of the faces for the vertical velocity
+inline RArr2 GVCPROX;       // (L, 0..KC) wall-proximity weight of the interfaces
 
 // ---- Sub-grid channel connections of "MODCHAN.INP", M = 1..NMDCH -----------
 inline int NMDCH = 0;      // number of connections
@@ -124,5 +129,25 @@ inline IArr1 ICHNV, JCHNV; // second partner; (1, 1) for none
 inline IArr1 LCHNH, LCHNU, LCHNV;  // their cell indices (1 for no partner)
 inline RArr1 CHNLEN;       // connection length (m)
 inline RArr1 CHNDRY;       // dry-depth threshold of the connection (m)
+inline int IMDCHOUT = 0;   // positive: the external-mode solvers write "MODCHAN.OUT"
+inline int NMDCHOUT = 0;   // time steps between those writes
+inline int MDCHITM = 0;    // iteration cap of the connections (older external-mode solvers)
+inline int MDCHOPT = 0;    // mode of that iteration
+inline float MDCHWT = 0.0f;  // weighting factor of the exchange flows
+inline RArr1 QCHNU, QCHNV;   // exchange flows with the first and second partner (m3/s)
+inline RArr1 QCHNU1, QCHNV1; // their previous values (m3/s)
+
+// ---- Cross-sections of the one-dimensional channel network ("CHANSEC.INP"),
+// section point M = 1..NCHSEC(L) of cell L, elevations ascending ------------
+inline IArr1 NCHSEC;          // points of the cell's section table
+inline RArr1 CHSECREF;        // reference elevation of the section (m)
+inline RArr2 ZCHSEC;          // (M, L) elevation of the point (m)
+inline RArr2 ACHSECX, BCHSECX, CCHSECX;  // (M, L) area (m2) and two widths (m), flow along I
+inline RArr2 ACHSECY, BCHSECY, CCHSECY;  // (M, L) the same for flow along J
+
+// ---- Junctions of the channel network ("CHANJUN.INP") ----------------------
+inline int NJUNX = 0, NJUNY = 0;  // junctions of kind 1 and of kind 2
+inline IArr1 LJUNX, KJUNX;        // kind 1: junction cell and code
+inline IArr1 LJUNY, KJUNY;        // kind 2: junction cell and code
 
 }  // namespace tamo

@@ -25,6 +25,7 @@ inline IArr2 IJCT;     // cell-type code: 0 land, 1-4 corner cells, 5 full cell,
 inline IArr2 IJCTCLT;  // second cell-type map, of the linkage output ("CELLLT.INP")
 inline IArr2 LIJMAP;   // cell index L of grid cell (I, J); 0 where the grid cell is no water cell
 inline IArr2 LIJCLT;   // index of grid cell (I, J) in the second numbering; 0 where not numbered
+inline IArr2 IJCTV;    // layer-scheme code of grid cell (I, J) for generalized vertical layers ("CELLGVC.INP")
 
 // Water cells L = 2..LA, numbered row by row (row J outer, column I inner),
 // so that L-1 and L+1 are the west and east neighbours wherever those grid

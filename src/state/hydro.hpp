@@ -38,9 +38,30 @@ inline RArr2 W, W1, W2;              // (L, 0..KC) vertical velocity at the inte
 // ---- Wet/dry state and groundwater ----------------------------------------
 inline FArray<bool, 1> WETMASK;  // the cell takes part in the computation
 inline IArr1 IDRY;               // dry-cell flag of the wetting and drying logic
-inline IArr1 LMAPFLD;            // cell map of the wetting and drying logic
+inline RArr1 LMAPFLD;            // per-cell field that the letter-map printer draws (work field)
 inline int IGWATER = 0;          // groundwater exchange switch ("GWATER.INP")
 inline float GWINIVAL = 0.0f;    // first groundwater parameter (m): BELAGW = BELV - GWINIVAL
+inline float GWCOEF1 = 0.0f;     // groundwater exchange coefficients of the external mode ("GWATER.INP")
+inline float GWCOEF2 = 0.0f;
+inline IArr1 IGWMAP;             // groundwater series of the cell ("GWMAP.INP")
+inline RArr1 GWMAPFAC;           // factor on that series
+inline RArr1 AGWELV, AGWELV1, AGWELV2;  // groundwater surface elevation, present and two earlier levels (m)
+
+// ---- Volume-elevation table of wetting and drying, row M = 1..NSURFEL+1 ---
+inline int NSURFEL = 0;       // cells in the table (water cells whose surface is not prescribed)
+inline IArr1 LSURFEL;         // cell of row M, in ascending bottom elevation (M = 1..NSURFEL)
+inline RArr1 BELSURF;         // level surface elevation of row M (m)
+inline RArr1 ASURFEL;         // plan area wetted with the surface at BELSURF (m2)
+inline RArr1 VOLSEL;          // volume stored below that surface (m3)
+inline float VOLTOT = 0.0f;   // water volume of the table cells (m3)
+inline float VOLTOT0 = 0.0f;  // its start-of-run value (m3)
+inline float VOLWET = 0.0f;   // the part of VOLTOT in cells deeper than HDRYTH (m3)
+inline float SELVOL = 0.0f;   // level surface elevation that holds VOLTOT (m)
+inline float ASURVOL = 0.0f;  // wetted plan area at SELVOL (m2)
+
+// ---- Body forces ("FBODY.INP"), per cell and layer -------------------------
+inline RArr2 FBODYX, FBODYY;    // (L, K) body force along I and along J
+inline RArr1 FBODYXC, FBODYYC;  // per-cell companions filled by the velocity assimilation
 
 // ---- Five-point free-surface system, as the external step assembles it ----
 // CS(L)*P(LSCELL(L)) + CW(L)*P(L-1) + CC(L)*P(L) + CE(L)*P(L+1)

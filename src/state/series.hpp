@@ -127,6 +127,9 @@ inline float HTXCOF1 = 0.0f, HTXCOF2 = 0.0f, HTXCOF3 = 0.0f;  // coefficients of
 inline float BEDHTX1 = 0.0f;         // bed heat exchange (surface heat-exchange and bed-temperature routines)
 inline float BEDHTX2 = 0.0f, BEDHTX3 = 0.0f;  // coefficients of the bed-temperature routine
 inline float TEMBINI = 0.0f;         // initial bed temperature (deg C); negative reads "TEMPBBOT.INP"
+inline RArr2 TEMBL;              // (L, M) bed-temperature profile, bed thermal layer M (deg C); "TEMPB.INP"
+inline RArr2 TEMBL1;             // (L, M) second copy of the bed-temperature profile, started with TEMBL (deg C)
+inline RArr1 TEMB;               // (L) bed temperature (deg C), from TEMBINI or "TEMPBBOT.INP"
 inline RArr2 ATMWT;             // (L, NS) weight of atmospheric series NS in cell L
 
 // ---- Wind series, "WSER.INP" (NS = 1..NWSER), or the wind field of

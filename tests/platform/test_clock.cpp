@@ -24,12 +24,15 @@ TEST(Clock, ProcessTimeGrowsWithWork) {
   process_times(u0, s0);
   EXPECT_GE(u0, 0.0f);
   EXPECT_GE(s0, 0.0f);
+  // Busy work until the processor clock has moved on (bounded by the wall
+  // clock, so a loaded machine only makes the loop longer).
   volatile double sink = 0;
   const double start = monotonic_seconds();
-  while (monotonic_seconds() - start < 0.1)
-    for (int i = 0; i < 10000; ++i) sink = sink + i * 1e-9;
-  process_times(u1, s1);
-  EXPECT_GT(u1 + s1, u0 + s0 + 0.05f);
+  do {
+    for (int i = 0; i < 100000; ++i) sink = sink + i * 1e-9;
+    process_times(u1, s1);
+  } while (u1 + s1 < u0 + s0 + 0.05f && monotonic_seconds() - start < 20.0);
+  EXPECT_GE(u1 + s1, u0 + s0 + 0.05f);
 }
 
 TEST(Clock, DateAndTimeStringsAgreeWithTheTimeOfDay) {

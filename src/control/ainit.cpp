@@ -1,0 +1,251 @@
+// Default values of the global state, set once between the input and the
+// set-up of boundaries, layers and initial fields: the two dummy cells, the
+// face spacings and face static depths that follow from the cell sizes and
+// depths, the initial depths and surface potential at every time level, the
+// open state of every face switch and factor, the background mixing and
+// turbulence fields, the uniform initial concentrations, the initial bed,
+// the sub-grid channel connections and the organic carbon of the toxic
+// partitioning. Everything it does not set keeps the zero of the store.
+#include <algorithm>
+
+#include "control/setup.hpp"
+#include "state/bed.hpp"
+#include "state/constants.hpp"
+#include "state/constituents.hpp"
+#include "state/controls.hpp"
+#include "state/forcing.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/mixing.hpp"
+#include "state/output.hpp"
+#include "state/work.hpp"
+
+namespace tamo {
+
+namespace {
+
+// Entry n of a class table, 0 past its end (a table may hold fewer classes
+// than the fields it initialises).
+float class_value(const RArr1& table, int n) {
+  return n >= table.lbound(1) && n <= table.ubound(1) && table.allocated() ? table(n) : 0.0f;
+}
+
+void dummy_cells() {
+  for (int l : {1, LC}) {
+    CELLAREA(l) = DXCON * DYCON;
+    ZROUGH(l) = ZRADD;
+    ZROUGHEFF(l) = ZRADD;
+    for (RArr1* a : {&HSTATIC, &HSTATU, &HSTATV, &HSTATCOR, &HPCOR, &HPWQ, &HPWQ1}) (*a)(l) = DEPMIN;
+    DXCELL(l) = DXFACU(l) = DXFACV(l) = DXCON;
+    DYCELL(l) = DYFACU(l) = DYFACV(l) = DYCON;
+    IVEGTYP(l) = 1;
+  }
+  BELV(1) = BELV(2);
+  BELV(LC) = BELV(LA);
+}
+
+void water_cells() {
+  if (IGWATER == 0) GWINIVAL = 0.0f;
+  for (int l = 2; l <= LA; ++l) {
+    ROTEU(l) = ROTNV(l) = 1.0f;
+    ROTEV(l) = ROTNU(l) = 0.0f;
+    ZROUGHEFF(l) = ZROUGH(l);
+    // Coordinates of card 69, degrees plus minutes per row and column.
+    DLAT(l) = CDLAT1 + (static_cast<float>(JL(l)) * CDLAT2 + CDLAT3) / 60.0f;
+    DLONG(l) = CDLON1 + (static_cast<float>(IL(l)) * CDLON2 + CDLON3) / 60.0f;
+    BELAGW(l) = BELV(l) - GWINIVAL;
+  }
+  // Face spacings and face static depths: the half-sums of the two cells
+  // and their volume-weighted depth; the face set-up replaces the spacings
+  // where the cell types call for it.
+  for (int l = 2; l <= LA; ++l) {
+    const int w = l - 1, s = LSCELL(l);
+    DYFACU(l) = 0.5f * (DYCELL(l) + DYCELL(w));
+    DXFACU(l) = 0.5f * (DXCELL(l) + DXCELL(w));
+    HSTATU(l) = 0.5f * (DXCELL(l) * DYCELL(l) * HSTATIC(l) + DXCELL(w) * DYCELL(w) * HSTATIC(w)) /
+                (DXFACU(l) * DYFACU(l));
+    DXFACV(l) = 0.5f * (DXCELL(s) + DXCELL(l));
+    DYFACV(l) = 0.5f * (DYCELL(s) + DYCELL(l));
+    HSTATV(l) = 0.5f * (DXCELL(l) * DYCELL(l) * HSTATIC(l) + DXCELL(s) * DYCELL(s) * HSTATIC(s)) /
+                (DXFACV(l) * DYFACV(l));
+  }
+}
+
+void cell_fields() {
+  const int kc = std::max(KC, 1);
+  for (int l = 1; l <= LC; ++l) {
+    HP(l) = H1P(l) = H2P(l) = HPWQ(l) = HPWQ1(l) = HSTATIC(l) + SURFINIT;
+    HU(l) = H1U(l) = HSTATU(l) + SURFINIT;
+    HV(l) = H1V(l) = HSTATV(l) + SURFINIT;
+    P(l) = P1(l) = G * (HSTATIC(l) + BELV(l));
+    CC(l) = CGCC(l) = 1.0f;
+    for (RArr1* a : {&SUB, &SVB, &SWVEL, &SFULLC, &SCONC, &PBMASK, &FAREA, &STBX, &STBY, &GFACU,
+                     &GFACV, &HWFACU, &HWFACV, &SMOMU1, &SMOMU2, &SMOMU3, &SMOMV1, &SMOMV2, &SMOMV3,
+                     &GVCSCL, &GVCSCU, &GVCSCV, &GVCSCLI, &GVCSCUI, &GVCSCVI})
+      (*a)(l) = 1.0f;
+    KGVCP(l) = KGVCU(l) = KGVCV(l) = KBT(l) = 1;
+    WETMASK(l) = true;
+    for (int k : {0, kc}) TURBLEN(l, k) = QQLEN(l, k) = QQLEN1(l, k) = QQLEN2(l, k) = 0.0f;
+    RH1V(l) = 1.0f / H1V(l);
+    RH1U(l) = 1.0f / H1U(l);
+    RHV(l) = 1.0f / HV(l);
+    RHU(l) = 1.0f / HU(l);
+    RHP(l) = 1.0f / HP(l);
+    for (RArr1* a : {&CS, &CW, &CE, &CN, &CGCS, &CGCW, &CGCE, &CGCN, &FP, &FUHDYE, &FVHDXE, &UHDYE,
+                     &UHDY1E, &UHDY2E, &VHDXE, &VHDX1E, &VHDX2E, &FCONDU, &FCONDV, &WRK1, &WRK2,
+                     &WRK3, &WRK4})
+      (*a)(l) = 0.0f;
+    LMAPFLD(l) = IDRY(l) = 0;
+  }
+  for (RArr1* a : {&CSR, &CWR, &CER, &CNR, &CSB, &CWB, &CEB, &CNB, &CGSR, &CGWR, &CGER, &CGNR,
+                   &CGSB, &CGWB, &CGEB, &CGNB})
+    a->fill(0.0f);
+}
+
+void bed() {
+  for (int ns = 1; ns <= NSED; ++ns)
+    for (int k = 1; k <= KB; ++k)
+      for (int l = 1; l <= LC; ++l) SEDB(l, k, ns) = SEDB1(l, k, ns) = SEDBIC(l, k, ns);
+  for (int nx = 1; nx <= NSND; ++nx)
+    for (int k = 1; k <= KB; ++k)
+      for (int l = 1; l <= LC; ++l) SNDB(l, k, nx) = SNDB1(l, k, nx) = SNDBIC(l, k, nx);
+  for (int nt = 1; nt <= NTOX; ++nt)
+    for (int k = 1; k <= KB; ++k)
+      for (int l = 1; l <= LC; ++l) TOXB(l, k, nt) = TOXB1(l, k, nt) = TOXBIC(l, k, nt);
+}
+
+void mixing() {
+  const int kc = std::max(KC, 1);
+  for (int k = 1; k <= KS; ++k)
+    for (int l = 1; l <= LC; ++l) {
+      AV(l, k) = AVBKG;
+      RAVU(l, k) = RAVV(l, k) = 1.0f / AVBKG;
+      AB(l, k) = ABBKG;
+      QQLEN(l, k) = QQLEN1(l, k) = QQLEN2(l, k) = QQLMIN;
+      TURBLEN(l, k) = TLENMIN;
+    }
+  for (int k = 1; k <= kc; ++k)
+    for (int l = 1; l <= LC; ++l) {
+      TEM(l, k) = TEM1(l, k) = TEMREF;
+      SUBK1(l, k) = SUBK2(l, k) = SUBK3(l, k) = SUBK4(l, k) = SUB(l);
+      SVBK1(l, k) = SVBK2(l, k) = SVBK3(l, k) = SVBK4(l, k) = SVB(l);
+      LGVCP(l, k) = LGVCU(l, k) = LGVCV(l, k) = true;
+    }
+  for (RArr2* a : {&SAL, &SAL1, &DYE, &DYE1, &SFL, &SFL1, &U, &U1, &V, &V1, &UHDY, &VHDX, &BUOY,
+                   &BUOY1, &WRK3DA, &WRK3DB})
+    a->fill(0.0f);
+  ThreadScratch& s = thread_scratch();
+  s.TPSCR1.fill(0.0f);
+  s.TPSCR2.fill(0.0f);
+  s.TPSCR3.fill(0.0f);
+}
+
+void concentrations() {
+  const int kc = std::max(KC, 1);
+  for (int ns = 1; ns <= std::max(NSED, 1); ++ns) {
+    const float c = class_value(SEDCON0, ns);
+    for (int k = 1; k <= kc; ++k)
+      for (int l = 1; l <= LC; ++l) SED(l, k, ns) = SED1(l, k, ns) = c;
+  }
+  // Auxiliary fields of the cohesive settling: the single-precision
+  // constants 0.0004 and 0.00008 and their single-precision product.
+  const float aux2 = 0.0004f, aux3 = 0.00008f;
+  const float prod = aux2 * aux3;
+  for (int k = 1; k <= kc; ++k)
+    for (int l = 2; l <= LA; ++l) {
+      SEDAUX(l, k) = 172.0f * SED(l, k, 1) / prod;
+      SEDAUX2(l, k) = aux2;
+      SEDAUX3(l, k) = aux3;
+    }
+  for (int nx = 1; nx <= std::max(NSND, 1); ++nx) {
+    const float c = class_value(SEDCON0, NSED + nx);
+    for (int k = 1; k <= kc; ++k)
+      for (int l = 1; l <= LC; ++l) SND(l, k, nx) = SND1(l, k, nx) = c;
+  }
+  for (int nt = 1; nt <= NTOX; ++nt) {
+    const float c = class_value(TOXCON0, nt);
+    for (int k = 1; k <= kc; ++k)
+      for (int l = 1; l <= LC; ++l) TOX(l, k, nt) = TOX1(l, k, nt) = c;
+  }
+  // Interfaces: the turbulence floor, and the interface switches of the
+  // generalized vertical layers from the vertical-velocity switch.
+  for (int k = 0; k <= kc; ++k)
+    for (int l = 1; l <= LC; ++l) {
+      QQ(l, k) = QQ1(l, k) = QQ2(l, k) = QQMIN;
+      W(l, k) = W1(l, k) = 0.0f;
+      SWBK1(l, k) = SWBK2(l, k) = SWVEL(l);
+    }
+}
+
+// Sub-grid channel connections: a negative dry depth takes the wetting
+// threshold; a negative length a quarter of the host cell's width across
+// the link, a given length is shortened by half the partner's width.
+void channel_connections() {
+  if (NMDCH <= 0) return;
+  for (IArr1* a : {&LCHNH, &LCHNU, &LCHNV}) a->ensure(NMDCH);
+  auto cell = [](int l) { return std::clamp(l, 1, LC); };
+  for (int m = 1; m <= NMDCH; ++m) {
+    if (CHNDRY(m) < 0.0f) CHNDRY(m) = HWETTH;
+    if (ICHNTYP(m) == 1) {
+      if (CHNLEN(m) < 0.0f)
+        CHNLEN(m) = 0.25f * DYCELL(cell(LCHNH(m)));
+      else
+        CHNLEN(m) -= 0.5f * DYCELL(cell(LCHNU(m)));
+    } else if (ICHNTYP(m) == 2) {
+      if (CHNLEN(m) < 0.0f)
+        CHNLEN(m) = 0.25f * DXCELL(cell(LCHNH(m)));
+      else
+        CHNLEN(m) -= 0.5f * DXCELL(cell(LCHNV(m)));
+    }
+  }
+}
+
+// Organic carbon of the toxic partitioning: the uniform values or the
+// class fractions of the cards where a toxic uses carbon-based sorption,
+// otherwise no carbon and a particulate fraction of 1 in every class.
+void organic_carbon() {
+  const int kc = std::max(KC, 1);
+  const int nclass = NSED + NSND;
+  bool carbon = false;
+  for (int nt = 1; nt <= NTOX; ++nt) carbon = carbon || ITXPOPT(nt) > 0;
+  auto fraction = [](const FArray<float, 2>& t, int ns) {
+    return t.allocated() && ns <= t.ubound(1) && t.ubound(2) >= 1 ? t(ns, 1) : 0.0f;
+  };
+  if (carbon) {
+    if (IDOCBD == 0) DOCB.fill(DOCBD0);
+    if (IPOCBD == 0) POCB.fill(POCBD0);
+    if (IPOCBD == 2)
+      for (int ns = 1; ns <= nclass; ++ns)
+        for (int k = 1; k <= KB; ++k)
+          for (int l = 1; l <= LC; ++l) FPOCB(l, k, ns) = fraction(TXDEFB, ns);
+    if (IDOCWC == 0) DOCW.fill(DOCWC0);
+    if (IPOCWC == 0) POCW.fill(POCWC0);
+    if (IPOCWC == 2)
+      for (int ns = 1; ns <= nclass; ++ns)
+        for (int k = 1; k <= kc; ++k)
+          for (int l = 1; l <= LC; ++l) FPOCW(l, k, ns) = fraction(TXDEFW, ns);
+    return;
+  }
+  DOCB.fill(0.0f);
+  POCB.fill(0.0f);
+  FPOCB.fill(1.0f);
+  DOCW.fill(0.0f);
+  POCW.fill(0.0f);
+  FPOCW.fill(1.0f);
+}
+
+}  // namespace
+
+void AINIT() {
+  dummy_cells();
+  water_cells();
+  cell_fields();
+  bed();
+  mixing();
+  concentrations();
+  channel_connections();
+  organic_carbon();
+}
+
+}  // namespace tamo

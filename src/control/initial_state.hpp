@@ -1,0 +1,21 @@
+// Routines of the initial state beside the start-up steps of setup.hpp.
+#pragma once
+
+namespace tamo {
+
+// Smooths the initial salinity SAL (and SAL1) layer by layer: NSM passes of
+// neighbour averaging with weight SALSMF when NSM <= 10; above 10, NSM
+// passes of diffusion through the static face conductances that hold the
+// cells of a positive initial salinity SALIC fixed, with one console line
+// per layer and the smoothed field written to "NEWSALT.INP".
+void SALSMOOTH();
+
+// Merges each pair of adjacent layers of a running model with uniform
+// layers into one (KC becomes KC / 2; an odd top layer is dropped): face
+// flows summed, velocities from the merged flows, salinity the pair mean,
+// vertical velocities at the kept interfaces, vertical diffusivity the
+// 1-2-1 harmonic mean of the three old interfaces around each new one; then
+// the layer counts and uniform layer constants. Requires KC >= 2.
+void REDKC();
+
+}  // namespace tamo

@@ -1,0 +1,278 @@
+// Boundary and face set-up: the face switches from the cell types, the
+// open-boundary cells, the face spacings, the masks, the width factors of
+// sources and structures, the cell-centre weights of dead-end cells, the
+// concentration-boundary cells, the cells of the sub-grid channel links and
+// the wet/dry thresholds, with the face table "SETBC.DIA".
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "control/cellmap.hpp"
+#include "control/masks.hpp"
+#include "control/setup.hpp"
+#include "input/satellite.hpp"
+#include "platform/fformat.hpp"
+#include "state/boundaries.hpp"
+#include "state/controls.hpp"
+#include "state/forcing.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+
+namespace tamo {
+
+namespace {
+
+std::string card_entry(int n, int card) {
+  return "ENTRY " + std::to_string(n) + " OF CARD " + std::to_string(card);
+}
+
+// Face switches from the cell types of a cell and of its west and south
+// grid neighbours. A corner cell of type 1 has closed north and east sides,
+// type 2 east and south, type 3 south and west, type 4 west and north; a
+// closed (type 9) neighbour closes the face between them. The east and
+// north sides of a cell are the west and south faces of its neighbours.
+void faces_from_cell_types() {
+  for (int l = 2; l <= LA; ++l) {
+    const int t = LCTYPE(l);
+    if (t < 1 || t > 7) continue;
+    const int i = IL(l), j = JL(l);
+    const int w = IJCT(i - 1, j), s = IJCT(i, j - 1);
+    if (w == 1 || w == 2 || w == 9 || ((t == 3 || t == 4) && (w == 3 || w == 4 || w == 5)))
+      SUB(l) = 0.0f;
+    if (s == 1 || s == 4 || s == 9 || ((t == 2 || t == 3) && (s == 2 || s == 3 || s == 5)))
+      SVB(l) = 0.0f;
+    if (t <= 4) {
+      SFULLC(l) = 0.0f;
+      FAREA(l) = 0.5f;
+    }
+  }
+  SUB(1) = SVB(1) = SUB(LC) = SVB(LC) = 0.0f;
+  // An extra connection opens the south face of its north member.
+  if (ICONNECT > 0)
+    for (int p = 1; p <= NNSLINK; ++p) {
+      const int l = LIJMAP(INLINK(p), JNLINK(p));
+      SVB(l) = SVBINI(l) = 1.0f;
+    }
+}
+
+// The cells of one side's prescribed-elevation entries.
+void entry_cells(IArr1& cells, const IArr1& ic, const IArr1& jc, int count, int card) {
+  cells.allocate(std::max(count, 0));
+  for (int n = 1; n <= count; ++n) cells(n) = water_cell_at(ic(n), jc(n), card_entry(n, card));
+}
+
+// Prescribed-elevation open boundaries: the boundary cell's own west and
+// south faces are closed except the one that joins it to its interior
+// neighbour Li; the momentum terms of the joining face are cleared; a flag
+// of 1 or less also closes the interior neighbour's face across the
+// boundary direction and its vertical velocity.
+void open_boundaries() {
+  entry_cells(LELS, ICOLELS, JROWELS, NELS, 18);
+  entry_cells(LELW, ICOLELW, JROWELW, NELW, 19);
+  entry_cells(LELE, ICOLELE, JROWELE, NELE, 20);
+  entry_cells(LELN, ICOLELN, JROWELN, NELN, 21);
+  for (int n = 1; n <= NELS; ++n) {
+    const int l = LELS(n), li = LNCELL(l);
+    PBMASK(l) = SUB(l) = SVB(l) = SWVEL(l) = 0.0f;
+    if (IELS(n) <= 1) SUB(li) = SWVEL(li) = SMOMV1(li) = 0.0f;
+    SMOMV2(li) = SMOMV3(li) = 0.0f;
+  }
+  for (int n = 1; n <= NELW; ++n) {
+    const int l = LELW(n), li = l + 1;
+    PBMASK(l) = SUB(l) = SVB(l) = SWVEL(l) = 0.0f;
+    if (IELW(n) <= 1) SVB(li) = SWVEL(li) = SMOMU1(li) = 0.0f;
+    SMOMU2(li) = SMOMU3(li) = 0.0f;
+  }
+  for (int n = 1; n <= NELE; ++n) {
+    const int l = LELE(n), li = l - 1;
+    PBMASK(l) = SVB(l) = SWVEL(l) = 0.0f;
+    if (IELE(n) <= 1) {
+      SVB(li) = SWVEL(li) = 0.0f;
+      SMOMU1(l) = 0.0f;
+    }
+    SMOMU2(l) = SMOMU3(l) = 0.0f;
+  }
+  for (int n = 1; n <= NELN; ++n) {
+    const int l = LELN(n), li = LSCELL(l);
+    PBMASK(l) = SUB(l) = SWVEL(l) = 0.0f;
+    if (IELN(n) <= 1) {
+      SUB(li) = SWVEL(li) = 0.0f;
+      SMOMV1(l) = 0.0f;
+    }
+    SMOMV2(l) = SMOMV3(l) = 0.0f;
+  }
+}
+
+// Face spacings: half-sums across open faces; across a closed face the
+// cell's own sizes, or, where the opposite face is open, the face width
+// extrapolated half a cell along the gradient of the cell width.
+void face_spacings() {
+  io::Unit* log = io::find(8);
+  for (int l = 2; l <= LA; ++l) {
+    if (SUB(l) > 0.5f) {
+      DXFACU(l) = 0.5f * (DXCELL(l) + DXCELL(l - 1));
+      DYFACU(l) = 0.5f * (DYCELL(l) + DYCELL(l - 1));
+    } else if (SUB(l + 1) > 0.5f) {
+      if (log) log->write_line(io::list_string({"DDYDDDX", l, IL(l), JL(l), DXCELL(l), DXCELL(l + 1)}));
+      const float g = 2.0f * (DYCELL(l + 1) - DYCELL(l)) / (DXCELL(l) + DXCELL(l + 1));
+      DXFACU(l) = DXCELL(l);
+      DYFACU(l) = DYCELL(l) - 0.5f * DXCELL(l) * g;
+    } else {
+      DXFACU(l) = DXCELL(l);
+      DYFACU(l) = DYCELL(l);
+    }
+    const int ls = LSCELL(l), ln = LNCELL(l);
+    if (SVB(l) > 0.5f) {
+      DXFACV(l) = 0.5f * (DXCELL(l) + DXCELL(ls));
+      DYFACV(l) = 0.5f * (DYCELL(l) + DYCELL(ls));
+    } else if (SVB(ln) > 0.5f) {
+      if (log) log->write_line(io::list_string({"DDXDDDY", l, IL(l), JL(l), DXCELL(l), DXCELL(ln)}));
+      const float g = 2.0f * (DXCELL(ln) - DXCELL(l)) / (DYCELL(l) + DYCELL(ln));
+      DYFACV(l) = DYCELL(l);
+      DXFACV(l) = DXCELL(l) - 0.5f * DYCELL(l) * g;
+    } else {
+      DXFACV(l) = DXCELL(l);
+      DYFACV(l) = DYCELL(l);
+    }
+  }
+}
+
+// Width factor of a source or structure flow: 0 none (1), 1 the cell width,
+// 2 the cell length, 3 their sum; other options 0.
+float width_factor(int option, int l) {
+  switch (option) {
+    case 0: return 1.0f;
+    case 1: return DYCELL(l);
+    case 2: return DXCELL(l);
+    case 3: return DXCELL(l) + DYCELL(l);
+    default: return 0.0f;
+  }
+}
+
+// A cell that is a dead end of a one-dimensional reach takes its
+// cell-centre velocity wholly from its single open face.
+void dead_end_weights(int l) {
+  const int ln = LNCELL(l);
+  if (SVB(l) + SVB(ln) < 0.5f) {
+    if (SUB(l) < 0.5f && 0.5f < SUB(l + 1)) {
+      UCWGTW(l) = 0.0f;
+      UCWGTE(l) = 2.0f;
+    }
+    if (SUB(l) > 0.5f && 0.5f > SUB(l + 1)) {
+      UCWGTW(l) = 2.0f;
+      UCWGTE(l) = 0.0f;
+    }
+  }
+  if (SUB(l) + SUB(l + 1) < 0.5f) {
+    if (SVB(l) < 0.5f && 0.5f < SVB(ln)) {
+      VCWGTS(l) = 0.0f;
+      VCWGTN(l) = 2.0f;
+    }
+    if (SVB(l) > 0.5f && 0.5f > SVB(ln)) {
+      VCWGTS(l) = 2.0f;
+      VCWGTN(l) = 0.0f;
+    }
+  }
+}
+
+void sources_and_weights() {
+  LQS.allocate(std::max(NQSIJ, 0));
+  QSWFAC.allocate(std::max(NQSIJ, 0));
+  for (int n = 1; n <= NQSIJ; ++n) {
+    LQS(n) = water_cell_at(IQSIJ(n), JQSIJ(n), card_entry(n, 24));
+    QSWFAC(n) = width_factor(IQSWOPT(n), LQS(n));
+  }
+  QCTLWFAC.allocate(std::max(NQCTL, 0));
+  for (int n = 1; n <= NQCTL; ++n)
+    QCTLWFAC(n) = width_factor(ICTLWOPT(n), water_cell_at(ICTLUP(n), JCTLUP(n), card_entry(n, 32)));
+
+  for (int l = 2; l <= LA; ++l) UCWGTE(l) = UCWGTW(l) = VCWGTN(l) = VCWGTS(l) = 1.0f;
+  for (int n = 1; n <= NQSIJ; ++n) dead_end_weights(LQS(n));
+  for (int n = 1; n <= NQCTL; ++n) {
+    dead_end_weights(water_cell_at(ICTLUP(n), JCTLUP(n), card_entry(n, 32)));
+    if (ICTLDN(n) != 0 && JCTLDN(n) != 0)
+      dead_end_weights(water_cell_at(ICTLDN(n), JCTLDN(n), card_entry(n, 32)));
+  }
+  for (int n = 1; n <= NQWR; ++n) {
+    dead_end_weights(water_cell_at(IWRUP(n), JWRUP(n), card_entry(n, 33)));
+    dead_end_weights(water_cell_at(IWRDN(n), JWRDN(n), card_entry(n, 33)));
+  }
+}
+
+void concentration_boundaries() {
+  struct Side {
+    IArr1& cells;
+    const IArr1& ic;
+    const IArr1& jc;
+    int count;
+    int card;
+  };
+  for (const Side& s : {Side{LOBS, ICBS, JCBS, NOBS, 47}, Side{LOBW, ICBW, JCBW, NOBW, 52},
+                        Side{LOBE, ICBE, JCBE, NOBE, 57}, Side{LOBN, ICBN, JCBN, NOBN, 62}}) {
+    s.cells.allocate(std::max(s.count, 0));
+    for (int n = 1; n <= s.count; ++n) {
+      s.cells(n) = water_cell_at(s.ic(n), s.jc(n), card_entry(n, s.card));
+      SCONC(s.cells(n)) = 0.0f;
+    }
+  }
+}
+
+// Cells of the sub-grid channel links; a partner given as (1, 1) stands for
+// no cell and gives the land cell 1.
+void channel_link_cells() {
+  if (NMDCH <= 0) return;
+  for (IArr1* a : {&LCHNH, &LCHNU, &LCHNV}) a->ensure(NMDCH);
+  auto where = [](int m) { return "CONNECTION " + std::to_string(m) + " OF FILE MODCHAN.INP"; };
+  auto partner = [&](int i, int j, int m) { return i == 1 && j == 1 ? 1 : water_cell_at(i, j, where(m)); };
+  for (int m = 1; m <= NMDCH; ++m) {
+    LCHNH(m) = water_cell_at(ICHNH(m), JCHNH(m), where(m));
+    LCHNU(m) = partner(ICHNU(m), JCHNU(m), m);
+    LCHNV(m) = partner(ICHNV(m), JCHNV(m), m);
+  }
+}
+
+// Wetting and drying thresholds of the faces, raised by half the bottom
+// step across the face unless IWETDRY is positive and odd.
+void wet_dry_thresholds() {
+  for (int l : {1, LC}) {
+    HWETU(l) = HWETV(l) = HWETTH;
+    HDRYU(l) = HDRYV(l) = HDRYTH;
+  }
+  const bool plain = IWETDRY > 0 && IWETDRY % 2 == 1;
+  for (int l = 2; l <= LA; ++l) {
+    const float du = plain ? 0.0f : 0.5f * std::fabs(BELV(l) - BELV(l - 1));
+    const float dv = plain ? 0.0f : 0.5f * std::fabs(BELV(l) - BELV(LSCELL(l)));
+    HWETU(l) = HWETTH + du;
+    HDRYU(l) = HDRYTH + du;
+    HWETV(l) = HWETTH + dv;
+    HDRYV(l) = HDRYTH + dv;
+  }
+}
+
+void write_setbc_dia() {
+  io::Unit& out = open_output_file("SETBC.DIA");
+  const io::FFormat& fmt = io::cached_format("(2I5,5E13.4)");
+  for (int l = 2; l <= LA; ++l)
+    fmt.write(out, {IL(l), JL(l), SUB(l), SUB(l + 1), SVB(l), SVB(LNCELL(l)), PBMASK(l)});
+  io::close(1);
+}
+
+}  // namespace
+
+void SETBC() {
+  faces_from_cell_types();
+  open_boundaries();
+  for (int l = 1; l <= LC; ++l) {
+    SUBINI(l) = SUBWD(l) = SUB(l);
+    SVBINI(l) = SVBWD(l) = SVB(l);
+  }
+  face_spacings();
+  if (IMASK == 1) CELLMASK();
+  sources_and_weights();
+  concentration_boundaries();
+  channel_link_cells();
+  wet_dry_thresholds();
+  write_setbc_dia();
+}
+
+}  // namespace tamo

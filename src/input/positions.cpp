@@ -1,0 +1,117 @@
+// Checks of the cell positions and layer numbers of the control cards, made
+// once the cell map has numbered the water cells. The cards keep positions
+// as read; the routines that use them look them up in the cell map, so a
+// position that names no water cell would address no cell at all.
+#include "input/positions.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "control/cellmap.hpp"
+#include "platform/stop.hpp"
+#include "state/boundaries.hpp"
+#include "state/constituents.hpp"
+#include "state/forcing.hpp"
+#include "state/grid.hpp"
+#include "state/output.hpp"
+#include "state/series.hpp"
+#include "state/limits.hpp"
+
+namespace tamo {
+
+namespace {
+
+std::string entry(const char* what, int n, int card) {
+  return std::string(what) + " " + std::to_string(n) + " OF CARD " + std::to_string(card);
+}
+
+// Entries 1..count of a pair of column and row tables (never past their size).
+void check_cells(const IArr1& ic, const IArr1& jc, int count, int card, const char* what = "ENTRY") {
+  const int n = std::min<int>(count, static_cast<int>(std::min(ic.size(), jc.size())));
+  for (int k = 1; k <= n; ++k) water_cell_at(ic(k), jc(k), entry(what, k, card));
+  if (count > n) fatal("  THE CELL TABLE OF CARD " + std::to_string(card) + " IS INCOMPLETE", {6, 8});
+}
+
+void check_layer(int k, int n, int card) {
+  if (k >= 1 && k <= KC) return;
+  fatal("  THE LAYER " + std::to_string(k) + " OF " + entry("ENTRY", n, card) +
+            " IS NOT A LAYER OF THE MODEL (1.." + std::to_string(KC) + ")",
+        {6, 8});
+}
+
+// Cells of section tables: cell j = 1..cells(s) of section s = 1..count.
+void check_sections(const IArr2& ic, const IArr2& jc, const IArr1& cells, int count, int card) {
+  const bool complete = count <= static_cast<int>(cells.size()) &&
+                        (count <= 0 || (ic.allocated() && jc.allocated() && ic.extent(2) >= count &&
+                                        jc.extent(2) >= count));
+  if (!complete) fatal("  THE CELL TABLE OF CARD " + std::to_string(card) + " IS INCOMPLETE", {6, 8});
+  for (int s = 1; s <= count; ++s) {
+    if (cells(s) > ic.extent(1) || cells(s) > jc.extent(1))
+      fatal("  THE CELL TABLE OF CARD " + std::to_string(card) + " IS INCOMPLETE", {6, 8});
+    for (int j = 1; j <= cells(s); ++j)
+      water_cell_at(ic(j, s), jc(j, s),
+                    "CELL " + std::to_string(j) + " OF SECTION " + std::to_string(s) + " OF CARD " +
+                        std::to_string(card));
+  }
+}
+
+}  // namespace
+
+void check_card_positions() {
+  // Prescribed-elevation open boundaries (cards 18 to 21).
+  check_cells(ICOLELS, JROWELS, NELS, 18);
+  check_cells(ICOLELW, JROWELW, NELW, 19);
+  check_cells(ICOLELE, JROWELE, NELE, 20);
+  check_cells(ICOLELN, JROWELN, NELN, 21);
+  // Data assimilation (cards 212 and 213, the latter when its rows give the points).
+  if (IWLDASW > 0) check_cells(ICWLDA, JRWLDA, NWLDA, 212);
+  if (IUVDASW > 0 && NUVDA > 0 && NUVSER > 0) check_cells(IUVDA, JUVDA, NUVDA, 213);
+  // Point sources (card 24).
+  check_cells(IQSIJ, JQSIJ, NQSIJ, 24);
+  // Jets and plumes: the discharge cell (card 27), and for a
+  // withdrawal-return jet the withdrawal cell and layer (card 28).
+  check_cells(IQJPIJ, JQJPIJ, NQJPIJ, 27);
+  for (int n = 1; n <= NQJPIJ; ++n)
+    if (JPTYPE(n) == 2) {
+      water_cell_at(JPWCOL(n), JPWROW(n), entry("WITHDRAWAL OF JET", n, 28));
+      check_layer(JPWLAY(n), n, 28);
+    }
+  // Hydraulic structures (card 32): a downstream cell unless both are 0.
+  check_cells(ICTLUP, JCTLUP, NQCTL, 32);
+  for (int n = 1; n <= NQCTL; ++n)
+    if (ICTLDN(n) != 0 || JCTLDN(n) != 0)
+      water_cell_at(ICTLDN(n), JCTLDN(n), entry("DOWNSTREAM CELL OF ENTRY", n, 32));
+  // Withdrawal-return pairs (card 33): both cells and both layers.
+  check_cells(IWRUP, JWRUP, NQWR, 33);
+  check_cells(IWRDN, JWRDN, NQWR, 33);
+  for (int n = 1; n <= NQWR; ++n) {
+    check_layer(KWRUP(n), n, 33);
+    check_layer(KWRDN(n), n, 33);
+  }
+  // Concentration open boundaries (cards 47, 52, 57, 62: the first card of
+  // each side's five).
+  check_cells(ICBS, JCBS, NOBS, 47);
+  check_cells(ICBW, JCBW, NOBW, 52);
+  check_cells(ICBE, JCBE, NOBE, 57);
+  check_cells(ICBN, JCBN, NOBN, 62);
+  // Concentration assimilation (card 66): the cell, and the source cell of
+  // a location that takes its target from another cell.
+  bool cda = false;
+  for (int c = 1; c <= 7; ++c) cda = cda || ICDASW(c) > 0;
+  if (cda && NCDA > 0) {
+    check_cells(ICDA, JCDA, NCDA, 66);
+    for (int j = 1; j <= NCDA; ++j)
+      if (ICDASRC(j) == 1) water_cell_at(ICDAREF(j), JCDAREF(j), entry("SOURCE CELL OF ENTRY", j, 66));
+  }
+  // Output cells: vertical sections (cards 76 and 79), harmonic analyses
+  // (card 83), time series (card 87) and vertical profiles (card 90).
+  bool contours = false;
+  for (int k = 1; k <= 7; ++k) contours = contours || ICNVOUT(k) > 0 || IRCNVOUT(k) > 0;
+  if (contours) check_sections(ICNVSEC, JCNVSEC, NCNVCELL, NCNVSEC, 76);
+  if (IVCNVOUT > 0 || IRVCNVOUT > 0) check_sections(IVCNVSEC, JVCNVSEC, NVCNVCELL, NVCNVSEC, 79);
+  if (ILSHA == 1) check_cells(ILSHALOC, JLSHALOC, NLSHALOC, 83);
+  if (ITSOUT > 0) check_cells(ILTMSR, JLTMSR, std::min(MLTMSR, MLTMSRM), 87);
+  if (IVSFP == 1) check_cells(IVSFPC, JVSFPC, NVSFPT, 90);
+}
+
+}  // namespace tamo

@@ -1,0 +1,34 @@
+// The satellite files of the hydrodynamic set-up after the cell geometry,
+// and the initial water-column and bed files. Each reader runs in its place
+// in the stage order of the satellite stage of INREAD; a file is read only
+// when its switch on the cards asks for it.
+#pragma once
+
+namespace tamo {
+
+// Sub-grid channel connections "MODCHAN.INP" (IMDCHAN > 0), and the
+// cross-sections "CHANSEC.INP" and junctions "CHANJUN.INP" of the
+// one-dimensional channel network (I1DCHAN > 0).
+void read_channel_files();
+
+// "GWATER.INP" (IGWOPT = 1), "FBODY.INP" (IFBODY > 0), "SEDBLBC.INP"
+// (IBEDLOAD > 0) and "GWMAP.INP" (IGWOPT = 2), with the neutral values of
+// the fields a file does not set.
+void read_groundwater_bodyforce_files();
+
+// "SEDROUGH.INP" and the organic-carbon files of the toxic partitioning.
+void read_roughness_carbon_files();
+
+// Sizes the initial-field holding arrays, the bed-property fields and the
+// open-boundary outflow memory (which the restart reader and the initial
+// fields fill later). Called by read_initial_field_files.
+void size_initial_fields();
+
+// The initial water-column fields ("SALT.INP", "TEMP.INP" with "TEMPB.INP",
+// "DYE.INP", "SFL.INP", "TOXW.INP", "SEDW.INP", "SNDW.INP") and the
+// initial bed files ("TOXB.INP", "SEDB.INP", "SNDB.INP", "BEDLAY.INP",
+// "BEDBDN.INP", "BEDDDN.INP", "CONSOLMAP.INP"), interleaved in their order,
+// after the uniform values of every holding field.
+void read_initial_field_files();
+
+}  // namespace tamo

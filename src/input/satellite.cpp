@@ -1,0 +1,90 @@
+// The satellite stage of INREAD: the frame of the satellite readers and the
+// fixed order in which the stage reads its files.
+#include "input/satellite.hpp"
+
+#include <string>
+
+#include "control/cellmap.hpp"
+#include "input/cellgeom.hpp"
+#include "input/cellmaps.hpp"
+#include "input/inread.hpp"
+#include "input/positions.hpp"
+#include "input/sat_files.hpp"
+#include "input/series.hpp"
+#include "platform/stop.hpp"
+
+namespace tamo {
+
+SatelliteFile::SatelliteFile(std::string name, int header_lines, ReadErrorTo channels)
+    : name_(std::move(name)), message_("  READ ERROR FOR FILE " + name_ + " "), channels_(channels) {
+  io::OpenOptions existing;
+  existing.status = io::FileStatus::Old;
+  if (io::open(1, name_, existing) != io::IoStatus::Ok)
+    fatal(" THE INPUT FILE " + name_ + " WAS NOT FOUND IN THE WORKING DIRECTORY", {6, 8});
+  unit_ = &io::get(1);
+  for (int i = 0; i < header_lines; ++i) line(false);
+}
+
+SatelliteFile::~SatelliteFile() { close(); }
+
+void SatelliteFile::close() {
+  if (unit_) io::close(1);
+  unit_ = nullptr;
+}
+
+std::string_view SatelliteFile::line(bool tested) {
+  std::string_view l;
+  if (!text().next_line(l)) {
+    if (tested) read_error();
+    untested_fault(io::IoStatus::End, text().line_number());
+  }
+  return l;
+}
+
+void SatelliteFile::read_error() const {
+  if (channels_ == ReadErrorTo::Console)
+    fatal(message_, {6});
+  else
+    fatal(message_, {6, 8});
+}
+
+void SatelliteFile::untested_fault(io::IoStatus st, long line) const {
+  const std::string what = st == io::IoStatus::End ? " END OF FILE WHILE READING FILE "
+                                                   : " INVALID VALUE WHILE READING FILE ";
+  fatal(what + name_ + " AT LINE " + std::to_string(line), {6, 8});
+}
+
+int SatelliteFile::cell_at(int i, int j, long record) const {
+  return water_cell_at(i, j, "RECORD " + std::to_string(record) + " OF FILE " + name_);
+}
+
+io::Unit& open_output_file(std::string_view name) {
+  io::OpenOptions fresh;
+  fresh.status = io::FileStatus::Replace;
+  if (io::open(1, name, fresh) != io::IoStatus::Ok)
+    fatal(" THE OUTPUT FILE " + std::string(name) + " CANNOT BE WRITTEN", {6, 8});
+  return io::get(1);
+}
+
+// The files of the stage in their fixed order. The cell-type maps come
+// first, since the cell map that every later cell-addressed file relies on
+// is built from them; the card positions are checked as soon as it exists.
+// The channel, groundwater, body-force, bed-load, roughness and
+// organic-carbon files, the initial water-column and bed files and the
+// series files are read by their own readers in the places marked below.
+void read_satellite_files() {
+  read_cell_type_maps();  // "CELL.INP", "CELLLT.INP", "MAPPGNS.INP", then CELLMAP
+  check_card_positions();
+  set_default_cell_sizes();
+  read_dxdy();
+  read_moddxdy();
+  check_cell_sizes();
+  read_channel_files();                // "MODCHAN.INP", "CHANSEC.INP", "CHANJUN.INP"
+  read_groundwater_bodyforce_files();  // "GWATER.INP", "FBODY.INP", "SEDBLBC.INP", "GWMAP.INP"
+  read_roughness_carbon_files();       // "SEDROUGH.INP" and the organic-carbon files
+  write_newdxdy();
+  read_initial_field_files();          // initial water-column and bed files
+  read_series_files();  // the series and forcing files, last in the stage
+}
+
+}  // namespace tamo

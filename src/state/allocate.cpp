@@ -1,0 +1,105 @@
+#include "state/allocate.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "platform/stop.hpp"
+#include "state/bed.hpp"
+#include "state/constituents.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/mixing.hpp"
+#include "state/sizes.hpp"
+#include "state/work.hpp"
+
+namespace tamo {
+
+void allocate_grid_maps() {
+  const long long slots =
+      (static_cast<long long>(std::max(ICOLS, 0)) + 2) * (static_cast<long long>(std::max(JROWS, 0)) + 2);
+  try {
+    if (slots > std::numeric_limits<int>::max()) throw std::bad_alloc();
+    const Dim ci(0, std::max(ICOLS, 0) + 1);
+    const Dim cj(0, std::max(JROWS, 0) + 1);
+    IJCT.allocate(ci, cj);
+    IJCTCLT.allocate(ci, cj);
+    LIJMAP.allocate(ci, cj);
+    LIJCLT.allocate(ci, cj);
+  } catch (const std::bad_alloc&) {
+    fatal(" THE GRID OF " + std::to_string(ICOLS) + " COLUMNS BY " + std::to_string(JROWS) +
+              " ROWS OF CARD 9 IS TOO LARGE FOR THE CELL MAPS",
+          {6, 8, 7});
+  }
+}
+
+void allocate_cell_fields() {
+  const int n = std::max(NCELLM, 1);
+  const int k = std::max(NLAYM, 1);
+  const int ks = std::max(k - 1, 1);
+  const Dim kint(0, k);
+  const int nsed = std::max(NSED, 1);
+  const int nsnd = std::max(NSND, 1);
+  const int ntox = std::max(NTOX, 1);
+  const int nclass = std::max(NSED + NSND, 1);
+  const int kb = std::max(KB, 1);
+
+  for (IArr1* a : {&IL, &JL, &LCTYPE, &LNCELL, &LSCELL, &LNECELL, &LNWCELL, &LSECELL, &LSWCELL,
+                   &ISRED, &IREDOF, &IBLKOF, &IVEGTYP, &FCZONE, &KGVCP, &KGVCU, &KGVCV, &IDRY,
+                   &KBT})
+    a->allocate(n);
+
+  for (RArr1* a :
+       {&DXCELL,  &DYCELL,  &HSTATIC, &BELV,    &BELV1,   &ZROUGH,  &ZROUGHEFF, &BELAGW,
+        &HSTATCOR, &DXFACU, &DYFACU,  &DXFACV,  &DYFACV,  &HSTATU,  &HSTATV,    &RDXFACU,
+        &RDYFACU, &RDXFACV, &RDYFACV, &AREAU,   &AREAV,   &RAREAU,  &RAREAV,    &CELLAREA,
+        &RCELLAREA, &FCONDU, &FCONDV, &GCONDU,  &GCONDV,  &HWFACU,  &HWFACV,    &HWFACU1,
+        &HWFACV1, &GFACU,   &GFACV,   &SUB,     &SVB,     &SUBINI,  &SVBINI,    &SUBWD,
+        &SVBWD,   &SFULLC,  &FAREA,   &PBMASK,  &SWVEL,   &SMOMU1,  &SMOMU2,    &SMOMU3,
+        &SMOMV1,  &SMOMV2,  &SMOMV3,  &SCONC,   &STBX,    &STBY,    &UCWGTE,    &UCWGTW,
+        &VCWGTN,  &VCWGTS,  &HWETU,   &HWETV,   &HDRYU,   &HDRYV,   &DLONG,     &DLAT,
+        &ROTEU,   &ROTEV,   &ROTNU,   &ROTNV,   &WINDFAC, &CORIOLIS, &CORNCOEF, &FLDANG1,
+        &FLDANG2, &DYDI,    &DXDJ,    &GVCSCL,  &GVCSCU,  &GVCSCV,  &GVCSCLI,   &GVCSCUI,
+        &GVCSCVI, &HP,      &H1P,     &H2P,     &HU,      &H1U,     &HV,        &H1V,
+        &RHP,     &RHU,     &RHV,     &RH1U,    &RH1V,    &HPWQ,    &HPWQ1,     &HPCOR,
+        &P,       &P1,      &UHDYE,   &UHDY1E,  &UHDY2E,  &VHDXE,   &VHDX1E,    &VHDX2E,
+        &FUHDYE,  &FVHDXE,  &CC,      &CS,      &CW,      &CE,      &CN,        &CCI,
+        &FP,      &CGCC,    &CGCS,    &CGCW,    &CGCE,    &CGCN,    &CGFP,      &CGCCI})
+    a->allocate(n);
+  LMAPFLD.allocate(n);
+  WETMASK.allocate(n);
+
+  // Per cell and layer.
+  for (RArr2* a : {&U,    &U1,   &U2,    &V,     &V1,    &V2,     &UHDY,    &UHDY1,  &UHDY2,
+                   &VHDX, &VHDX1, &VHDX2, &BUOY, &BUOY1, &SAL,    &SAL1,    &TEM,    &TEM1,
+                   &DYE,  &DYE1, &SFL,   &SFL1,  &SEDAUX, &SEDAUX2, &SEDAUX3, &DOCW,   &POCW,
+                   &SUBK1, &SUBK2, &SUBK3, &SUBK4, &SVBK1, &SVBK2,  &SVBK3,   &SVBK4})
+    a->allocate(n, k);
+  for (FArray<bool, 2>* a : {&LGVCP, &LGVCU, &LGVCV}) a->allocate(n, k);
+  // Interior interfaces 1..KS and all interfaces 0..KC.
+  for (RArr2* a : {&AV, &AB, &RAVU, &RAVV}) a->allocate(n, ks);
+  for (RArr2* a : {&W, &W1, &W2, &QQ, &QQ1, &QQ2, &QQLEN, &QQLEN1, &QQLEN2, &TURBLEN, &SWBK1,
+                   &SWBK2})
+    a->allocate(n, kint);
+  // Classes of the water column.
+  SED.allocate(n, k, nsed);
+  SED1.allocate(n, k, nsed);
+  SND.allocate(n, k, nsnd);
+  SND1.allocate(n, k, nsnd);
+  TOX.allocate(n, k, ntox);
+  TOX1.allocate(n, k, ntox);
+  FPOCW.allocate(n, k, nclass);
+  // The bed.
+  for (RArr3* a : {&SEDB, &SEDB1, &SEDBIC}) a->allocate(n, kb, nsed);
+  for (RArr3* a : {&SNDB, &SNDB1, &SNDBIC}) a->allocate(n, kb, nsnd);
+  for (RArr3* a : {&TOXB, &TOXB1, &TOXBIC}) a->allocate(n, kb, ntox);
+  DOCB.allocate(n, kb);
+  POCB.allocate(n, kb);
+  FPOCB.allocate(n, kb, nclass);
+
+  allocate_work_arrays();
+}
+
+}  // namespace tamo
