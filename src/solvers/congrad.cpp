@@ -1,0 +1,311 @@
+// Jacobi-preconditioned conjugate gradient for the free-surface system:
+// CONGRAD (one thread), CONGRAD_PAR (cell domains on several threads),
+// CONGRADCH (with sub-grid channel links) and CONGRADPD (cell domains on one
+// thread).
+//
+// Reads CGCC, CGCS, CGCW, CGCE, CGCN, CGFP, CGCCI, LNCELL, LSCELL, LA and
+// the controls RSQTOL, MAXITER (CONGRAD_PAR also NDM, NTHRQ; CONGRADPD NDM,
+// LDW; CONGRADCH the channel links). Writes P (cells 2..LA), CGRES, CGDIR,
+// CGADIR, ITER, RSQ and adds the elapsed time to TCONG.
+//
+// Each iteration is three passes over the cells: the matrix product with
+// the curvature d.Ad; the update of P and of the residual with r.z and r.r;
+// the new search direction d = CGCCI*r + beta*d (the preconditioned residual
+// is formed where it is used instead of being stored).
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "control/timing.hpp"
+#include "solvers/kernels.hpp"
+#include "solvers/solver_work.hpp"
+#include "solvers/solvers.hpp"
+#include "state/clock.hpp"
+#include "state/controls.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/sizes.hpp"
+
+namespace tamo {
+
+using namespace solver_kernels;
+using solver_detail::SolverWork;
+
+namespace {
+
+int congrad_par_threads_override = 0;
+
+FivePoint solver_copy() {
+  return FivePoint{CGCC.data(), CGCS.data(), CGCW.data(), CGCE.data(), CGCN.data()};
+}
+
+enum class CapReport { CrashDump, Channel, Plain };
+
+[[noreturn]] void cap_failure(CapReport report, bool not_finite) {
+  switch (report) {
+    case CapReport::CrashDump:
+      solver_detail::fail_with_crash_dump(not_finite);
+    case CapReport::Channel:
+      solver_detail::fail_channel_solve(not_finite);
+    case CapReport::Plain:
+      break;
+  }
+  solver_detail::fail_plain("  MAXIMUM ITERATIONS EXCEEDED IN EXTERNAL SOLUTION", not_finite);
+}
+
+// The conjugate-gradient iteration on one thread over the domains already
+// set in the work tables (dom_first/dom_last, ndom of them). Dot products are
+// one partial sum per domain, added in domain order.
+void serial_cg(int ndom, bool with_links, CapReport report) {
+  SolverWork& w = solver_detail::work();
+  const ChannelTerms* t = with_links && !w.links.empty() ? &w.links : nullptr;
+  const FivePoint a = solver_copy();
+  float* p = P.data();
+  float* r = CGRES.data();
+  float* d = CGDIR.data();
+  float* ad = CGADIR.data();
+  const float* f = CGFP.data();
+  const float* cci = CGCCI.data();
+
+  for (int k = 0; k < ndom; ++k) {
+    const int lo = w.dom_first[k], hi = w.dom_last[k];
+    w.dom_runs[k] =
+        hi >= lo ? build_runs(lo, hi, LNCELL.data(), LSCELL.data(), t, w.runs.data() + (lo - 2)) : 0;
+  }
+  auto runs_of = [&](int k) { return w.runs.data() + std::max(w.dom_first[k] - 2, 0); };
+
+  float acc[LANES], acc2[LANES];
+  float rho = 0.0f;
+  for (int k = 0; k < ndom; ++k) {
+    lanes_zero(acc);
+    sweep_residual(runs_of(k), w.dom_runs[k], a, t, p, f, cci, r, d, acc);
+    rho = rho + lane_sum(acc);
+  }
+
+  int iter = 0;
+  // An initial residual that is exactly zero is a solved system.
+  if (rho != 0.0f) {
+    for (;;) {
+      ++iter;
+      float sigma = 0.0f;
+      for (int k = 0; k < ndom; ++k) {
+        lanes_zero(acc);
+        sweep_product(runs_of(k), w.dom_runs[k], a, t, d, ad, acc);
+        sigma = sigma + lane_sum(acc);
+      }
+      const float alpha = rho / sigma;
+      float rz = 0.0f, eps = 0.0f;
+      for (int k = 0; k < ndom; ++k) {
+        lanes_zero(acc);
+        lanes_zero(acc2);
+        cg_update(w.dom_first[k], w.dom_last[k], alpha, p, r, d, ad, cci, acc, acc2);
+        rz = rz + lane_sum(acc);
+        eps = eps + lane_sum(acc2);
+      }
+      if (eps <= RSQTOL) break;
+      if (!std::isfinite(eps) || iter >= MAXITER) {
+        RSQ = eps;
+        ITER = iter;
+        cap_failure(report, !std::isfinite(eps));
+      }
+      const float beta = rz / rho;
+      rho = rz;
+      cg_direction(2, LA, beta, cci, r, d);
+    }
+  }
+  ITER = iter;
+
+  float rsq = 0.0f;
+  for (int k = 0; k < ndom; ++k) {
+    lanes_zero(acc);
+    sweep_final_residual(runs_of(k), w.dom_runs[k], a, t, p, f, cci, r, acc);
+    rsq = rsq + lane_sum(acc);
+  }
+  RSQ = rsq;
+  // A residual that is not a finite number is never a converged solve.
+  if (!std::isfinite(rsq)) cap_failure(report, true);
+}
+
+void one_domain() {
+  solver_detail::ensure_cg_tables(1);
+  SolverWork& w = solver_detail::work();
+  w.dom_first[0] = 2;
+  w.dom_last[0] = LA;
+}
+
+}  // namespace
+
+void allocate_solver_arrays() {
+  const int n = std::max(LC, 2);
+  for (RArr1* a : {&CGCC, &CGCS, &CGCW, &CGCE, &CGCN, &CGFP, &CGCCI, &CGRES, &CGDIR, &CGADIR})
+    a->ensure(n);
+  solver_detail::ensure_cg_tables(1);
+}
+
+void set_congrad_par_threads(int nthreads) { congrad_par_threads_override = std::max(nthreads, 0); }
+
+void CONGRAD(int /*ISTL*/) {
+  if (LA < 2) return;
+  if (LA == 2) {
+    P(2) = CGFP(2) / CGCC(2);
+    return;
+  }
+  SectionTimer timer;
+  one_domain();
+  serial_cg(1, false, CapReport::CrashDump);
+  timer.add_to(TCONG, &WTCONG);
+}
+
+void CONGRADCH(int /*ISTL*/) {
+  if (LA < 2) return;
+  SectionTimer timer;
+  SolverWork& w = solver_detail::work();
+  build_channel_terms(LA, w.links);
+  one_domain();
+  serial_cg(1, true, CapReport::Channel);
+  timer.add_to(TCONG, &WTCONG);
+}
+
+void CONGRADPD(int /*ISTL*/) {
+  if (LA < 2) return;
+  SectionTimer timer;
+  // Domains of LDW cells from cell 2 on; the last one ends at LA whatever
+  // the decomposition says, so that every water cell is swept exactly once.
+  int ndom = NDM >= 1 && LDW >= 1 ? NDM : 1;
+  const int ldw = ndom > 1 ? LDW : LA - 1;
+  solver_detail::ensure_cg_tables(ndom);
+  SolverWork& w = solver_detail::work();
+  for (int k = 0; k < ndom; ++k) {
+    w.dom_first[k] = std::min(k * ldw + 2, LA + 1);
+    w.dom_last[k] = k == ndom - 1 ? LA : std::min((k + 1) * ldw + 1, LA);
+  }
+  serial_cg(ndom, false, CapReport::Plain);
+  timer.add_to(TCONG, &WTCONG);
+}
+
+void CONGRAD_PAR(int /*ISTL*/) {
+  if (LA < 2) return;
+  SectionTimer timer;
+
+  // Thread count max(NDM, NTHRQ), or the processor count when neither is
+  // positive; it stays set for the later parallel regions of the run. The
+  // domains follow NTHRQ; when NTHRQ is not positive they follow the thread
+  // count, so that every valid deck has at least one domain.
+  int nt = std::max(NDM, NTHRQ);
+  if (nt < 1) nt = std::max(omp_get_num_procs(), 1);
+  omp_set_num_threads(nt);
+  const int ndom = NTHRQ >= 1 ? NTHRQ : nt;
+  const int nthreads = congrad_par_threads_override > 0 ? congrad_par_threads_override : nt;
+
+  solver_detail::ensure_cg_tables(ndom);
+  SolverWork& w = solver_detail::work();
+  const int chunk = (LA - 1) / ndom;
+  for (int k = 0; k < ndom; ++k) {
+    w.dom_first[k] = k * chunk + 2;
+    w.dom_last[k] = k == ndom - 1 ? LA : (k + 1) * chunk + 1;
+  }
+
+  const FivePoint a = solver_copy();
+  float* p = P.data();
+  float* r = CGRES.data();
+  float* d = CGDIR.data();
+  float* ad = CGADIR.data();
+  const float* f = CGFP.data();
+  const float* cci = CGCCI.data();
+  const int* ln = LNCELL.data();
+  const int* ls = LSCELL.data();
+  solver_detail::DomainSums* sums = w.sums.data();
+  StencilRun* runs = w.runs.data();
+  const int* first = w.dom_first.data();
+  const int* last = w.dom_last.data();
+  int* nruns = w.dom_runs.data();
+
+  enum Status { Running, Done, Cap, NotFinite };
+  int status = Running;
+  int iter_out = 0;
+  float rsq_out = 1.0f;
+  const float rsqtol = RSQTOL;
+  const int maxiter = MAXITER;
+
+  // Every thread adds the per-domain partial sums itself, in domain order,
+  // right after the barrier that ends the loop which formed them: all
+  // threads get the same scalars bit for bit without a single-thread step
+  // and its extra barrier, so an iteration takes three barriers. A partial
+  // sum is overwritten only two barriers after it was read.
+#pragma omp parallel num_threads(nthreads)
+  {
+    auto runs_of = [&](int k) { return runs + std::max(first[k] - 2, 0); };
+#pragma omp for schedule(static)
+    for (int k = 0; k < ndom; ++k) {
+      nruns[k] = last[k] >= first[k] ? build_runs(first[k], last[k], ln, ls, nullptr, runs_of(k)) : 0;
+      lanes_zero(sums[k].rz0);
+      sweep_residual(runs_of(k), nruns[k], a, nullptr, p, f, cci, r, d, sums[k].rz0);
+    }
+    float rho = 0.0f;
+    for (int k = 0; k < ndom; ++k) rho = rho + lane_sum(sums[k].rz0);
+    int iter = 0;
+    float rsq = 1.0f;
+    // A zero initial residual is a solved system; the convergence measure
+    // starts at 1, so a tolerance of 1 or more asks for no iteration either.
+    int st = rho == 0.0f || !(rsq > rsqtol) ? Done : Running;
+    while (st == Running) {
+#pragma omp for schedule(static)
+      for (int k = 0; k < ndom; ++k) {
+        lanes_zero(sums[k].dad);
+        sweep_product(runs_of(k), nruns[k], a, nullptr, d, ad, sums[k].dad);
+      }
+      float sigma = 0.0f;
+      for (int k = 0; k < ndom; ++k) sigma = sigma + lane_sum(sums[k].dad);
+      const float alpha = rho / sigma;
+      ++iter;
+#pragma omp for schedule(static)
+      for (int k = 0; k < ndom; ++k) {
+        lanes_zero(sums[k].rz);
+        lanes_zero(sums[k].rr);
+        cg_update(first[k], last[k], alpha, p, r, d, ad, cci, sums[k].rz, sums[k].rr);
+      }
+      float rz = 0.0f;
+      rsq = 0.0f;
+      for (int k = 0; k < ndom; ++k) {
+        rz = rz + lane_sum(sums[k].rz);
+        rsq = rsq + lane_sum(sums[k].rr);
+      }
+      const float beta = rz / rho;
+      rho = rz;
+      if (!std::isfinite(rsq)) st = NotFinite;
+      else if (!(rsq > rsqtol)) st = Done;
+      else if (iter >= maxiter) st = Cap;
+      if (st != Running) break;
+#pragma omp for schedule(static)
+      for (int k = 0; k < ndom; ++k) cg_direction(first[k], last[k], beta, cci, r, d);
+    }
+    if (st == Done) {
+#pragma omp for schedule(static)
+      for (int k = 0; k < ndom; ++k) {
+        lanes_zero(sums[k].fin);
+        sweep_final_residual(runs_of(k), nruns[k], a, nullptr, p, f, cci, r, sums[k].fin);
+      }
+    }
+#pragma omp master
+    {
+      status = st;
+      iter_out = iter;
+      rsq_out = rsq;
+    }
+  }
+
+  ITER = iter_out;
+  RSQ = rsq_out;
+  // A failure found in the region is reported from here, on the calling
+  // thread, with RSQ and ITER as they stood.
+  if (status != Done) solver_detail::fail_with_crash_dump(status == NotFinite);
+
+  float rsq = 0.0f;
+  for (int k = 0; k < ndom; ++k) rsq = rsq + lane_sum(sums[k].fin);
+  RSQ = rsq;
+  if (!std::isfinite(rsq)) solver_detail::fail_with_crash_dump(true);
+  timer.add_to(TCONG, &WTCONG);
+}
+
+}  // namespace tamo

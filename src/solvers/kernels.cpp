@@ -1,0 +1,303 @@
+#include "solvers/kernels.hpp"
+
+#include <algorithm>
+
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+
+namespace tamo::solver_kernels {
+
+namespace {
+
+enum class Kind { Product, Residual, FinalResidual };
+
+// One run of n cells, every pointer already placed at the run's first cell
+// (x0 at the cell itself, so x0[-1] and x0[n] are its west and east
+// neighbours; xs and xn at the south and north neighbour of the first
+// cell). NS/SS: the north/south neighbour advances with the cell.
+template <Kind K, bool NS, bool SS>
+inline void run_kernel(int n, const float* __restrict cc, const float* __restrict cs,
+                       const float* __restrict cw, const float* __restrict ce,
+                       const float* __restrict cn, const float* __restrict x0,
+                       const float* __restrict xs, const float* __restrict xn,
+                       const float* __restrict f, const float* __restrict cci,
+                       float* __restrict out1, float* __restrict out2, float* __restrict acc_out) {
+  const float vs = xs[0];
+  const float vn = xn[0];
+  float acc[LANES];
+  for (int j = 0; j < LANES; ++j) acc[j] = 0.0f;
+
+  auto cell = [&](int i, int j) {
+    const float sv = SS ? xs[i] : vs;
+    const float nv = NS ? xn[i] : vn;
+    const float a = cc[i] * x0[i] + cs[i] * sv + cw[i] * x0[i - 1] + ce[i] * x0[i + 1] + cn[i] * nv;
+    if constexpr (K == Kind::Product) {
+      out1[i] = a;
+      acc[j] += x0[i] * a;
+    } else if constexpr (K == Kind::Residual) {
+      const float r = f[i] - a;
+      const float d = cci[i] * r;
+      out1[i] = r;
+      out2[i] = d;
+      acc[j] += r * d;
+    } else {
+      const float r = cci[i] * (a - f[i]);
+      out1[i] = r;
+      acc[j] += r * r;
+    }
+  };
+
+  int i = 0;
+  for (; i + LANES <= n; i += LANES)
+    for (int j = 0; j < LANES; ++j) cell(i + j, j);
+  for (int j = 0; i < n; ++i, ++j) cell(i, j);
+  for (int j = 0; j < LANES; ++j) acc_out[j] += acc[j];
+}
+
+// The five-point value of one cell through the neighbour tables, then the
+// link terms of the cell in link order (sign: -1 for the operator, +1 for
+// the residual f - A*x as it is built term by term).
+template <Kind K>
+inline void linked_cell(const StencilRun& run, const FivePoint& a, const ChannelTerms& t,
+                        const float* x, const float* f, const float* cci, float* out1,
+                        float* out2, float* acc) {
+  const int L = run.first;
+  const int s = L - 1;
+  const float a5 = a.cc[s] * x[s] + a.cs[s] * x[run.south - 1] + a.cw[s] * x[s - 1] +
+                   a.ce[s] * x[s + 1] + a.cn[s] * x[run.north - 1];
+  const LinkedCell& lc = t.cells[run.link];
+  if constexpr (K == Kind::Product) {
+    float v = a5;
+    for (int e = lc.begin; e < lc.end; ++e) v = v - t.entries[e].coef * x[t.entries[e].partner - 1];
+    out1[s] = v;
+    acc[0] += x[s] * v;
+  } else if constexpr (K == Kind::Residual) {
+    float v = f[s] - a5;
+    for (int e = lc.begin; e < lc.end; ++e) v = v + t.entries[e].coef * x[t.entries[e].partner - 1];
+    const float d = cci[s] * v;
+    out1[s] = v;
+    out2[s] = d;
+    acc[0] += v * d;
+  } else {
+    float v = a5 - f[s];
+    for (int e = lc.begin; e < lc.end; ++e) v = v - t.entries[e].coef * x[t.entries[e].partner - 1];
+    const float r = cci[s] * v;
+    out1[s] = r;
+    acc[0] += r * r;
+  }
+}
+
+template <Kind K>
+void sweep(const StencilRun* runs, int nruns, const FivePoint& a, const ChannelTerms* t,
+           const float* x, const float* f, const float* cci, float* out1, float* out2,
+           float* acc) {
+  for (int k = 0; k < nruns; ++k) {
+    const StencilRun& run = runs[k];
+    if (run.link >= 0) {
+      linked_cell<K>(run, a, *t, x, f, cci, out1, out2, acc);
+      continue;
+    }
+    const int s = run.first - 1;
+    const int n = run.last - run.first + 1;
+    const float* fs = f ? f + s : nullptr;
+    const float* cs = cci ? cci + s : nullptr;
+    float* o2 = out2 ? out2 + s : nullptr;
+    const float* xs = x + (run.south - 1);
+    const float* xn = x + (run.north - 1);
+#define TAMO_RUN(NS, SS)                                                                   \
+  run_kernel<K, NS, SS>(n, a.cc + s, a.cs + s, a.cw + s, a.ce + s, a.cn + s, x + s, xs, xn, \
+                        fs, cs, out1 + s, o2, acc)
+    if (run.nstep) {
+      if (run.sstep) TAMO_RUN(true, true);
+      else TAMO_RUN(true, false);
+    } else {
+      if (run.sstep) TAMO_RUN(false, true);
+      else TAMO_RUN(false, false);
+    }
+#undef TAMO_RUN
+  }
+}
+
+}  // namespace
+
+int build_runs(int lo, int hi, const int* lncell, const int* lscell, const ChannelTerms* terms,
+               StencilRun* out) {
+  int nr = 0;
+  std::size_t next_link = 0;
+  const std::vector<LinkedCell>* linked = (terms && !terms->empty()) ? &terms->cells : nullptr;
+  if (linked)
+    while (next_link < linked->size() && (*linked)[next_link].cell < lo) ++next_link;
+
+  int L = lo;
+  while (L <= hi) {
+    StencilRun& run = out[nr++];
+    run.first = L;
+    run.north = lncell[L - 1];
+    run.south = lscell[L - 1];
+    run.nstep = 1;
+    run.sstep = 1;
+    run.link = -1;
+    if (linked && next_link < linked->size() && (*linked)[next_link].cell == L) {
+      run.last = L;
+      run.link = static_cast<int>(next_link++);
+      ++L;
+      continue;
+    }
+    // Extend while both neighbours keep one pattern. A run of one cell has
+    // not chosen its pattern yet: the second cell decides.
+    int len = 1;
+    int M = L + 1;
+    for (; M <= hi; ++M) {
+      if (linked && next_link < linked->size() && (*linked)[next_link].cell == M) break;
+      const int ln = lncell[M - 1];
+      const int ls = lscell[M - 1];
+      if (len == 1) {
+        if (ln == run.north + 1) run.nstep = 1;
+        else if (ln == run.north) run.nstep = 0;
+        else break;
+        if (ls == run.south + 1) run.sstep = 1;
+        else if (ls == run.south) run.sstep = 0;
+        else break;
+      } else {
+        if (ln != run.north + run.nstep * len) break;
+        if (ls != run.south + run.sstep * len) break;
+      }
+      ++len;
+    }
+    run.last = L + len - 1;
+    L += len;
+  }
+  return nr;
+}
+
+void sweep_product(const StencilRun* runs, int nruns, const FivePoint& a, const ChannelTerms* t,
+                   const float* x, float* ad, float* acc) {
+  sweep<Kind::Product>(runs, nruns, a, t, x, nullptr, nullptr, ad, nullptr, acc);
+}
+
+void sweep_residual(const StencilRun* runs, int nruns, const FivePoint& a, const ChannelTerms* t,
+                    const float* x, const float* f, const float* cci, float* r, float* d,
+                    float* acc) {
+  sweep<Kind::Residual>(runs, nruns, a, t, x, f, cci, r, d, acc);
+}
+
+void sweep_final_residual(const StencilRun* runs, int nruns, const FivePoint& a,
+                          const ChannelTerms* t, const float* x, const float* f,
+                          const float* cci, float* r, float* acc) {
+  sweep<Kind::FinalResidual>(runs, nruns, a, t, x, f, cci, r, nullptr, acc);
+}
+
+namespace {
+
+inline void update_block(int n, float alpha, float* __restrict p, float* __restrict r,
+                         const float* __restrict d, const float* __restrict ad,
+                         const float* __restrict cci, float* __restrict rz_out,
+                         float* __restrict rr_out) {
+  float rz[LANES], rr[LANES];
+  for (int j = 0; j < LANES; ++j) rz[j] = rr[j] = 0.0f;
+  auto cell = [&](int i, int j) {
+    p[i] = p[i] + alpha * d[i];
+    const float ri = r[i] - alpha * ad[i];
+    r[i] = ri;
+    const float z = cci[i] * ri;
+    rz[j] += ri * z;
+    rr[j] += ri * ri;
+  };
+  int i = 0;
+  for (; i + LANES <= n; i += LANES)
+    for (int j = 0; j < LANES; ++j) cell(i + j, j);
+  for (int j = 0; i < n; ++i, ++j) cell(i, j);
+  for (int j = 0; j < LANES; ++j) {
+    rz_out[j] += rz[j];
+    rr_out[j] += rr[j];
+  }
+}
+
+inline void direction_block(int n, float beta, const float* __restrict cci,
+                            const float* __restrict r, float* __restrict d) {
+  for (int i = 0; i < n; ++i) d[i] = cci[i] * r[i] + beta * d[i];
+}
+
+inline float dot_block(int n, const float* __restrict a, const float* __restrict b) {
+  float acc[LANES];
+  for (int j = 0; j < LANES; ++j) acc[j] = 0.0f;
+  int i = 0;
+  for (; i + LANES <= n; i += LANES)
+    for (int j = 0; j < LANES; ++j) acc[j] += a[i + j] * b[i + j];
+  for (int j = 0; i < n; ++i, ++j) acc[j] += a[i] * b[i];
+  return lane_sum(acc);
+}
+
+}  // namespace
+
+void cg_update(int lo, int hi, float alpha, float* p, float* r, const float* d, const float* ad,
+               const float* cci, float* rz, float* rr) {
+  if (hi < lo) return;
+  const int s = lo - 1;
+  update_block(hi - lo + 1, alpha, p + s, r + s, d + s, ad + s, cci + s, rz, rr);
+}
+
+void cg_direction(int lo, int hi, float beta, const float* cci, const float* r, float* d) {
+  if (hi < lo) return;
+  const int s = lo - 1;
+  direction_block(hi - lo + 1, beta, cci + s, r + s, d + s);
+}
+
+float lane_sum(const float* acc) {
+  // Pairwise in a fixed pattern: as accurate as a tree and the same on
+  // every machine.
+  float h[LANES / 2];
+  for (int j = 0; j < LANES / 2; ++j) h[j] = acc[j] + acc[j + LANES / 2];
+  float q[LANES / 4];
+  for (int j = 0; j < LANES / 4; ++j) q[j] = h[j] + h[j + LANES / 4];
+  return (q[0] + q[2]) + (q[1] + q[3]);
+}
+
+float dot(int lo, int hi, const float* a, const float* b) {
+  if (hi < lo) return 0.0f;
+  return dot_block(hi - lo + 1, a + lo, b + lo);
+}
+
+void build_channel_terms(int la, ChannelTerms& t) {
+  t.cells.clear();
+  t.entries.clear();
+  t.order.clear();
+  const int nchan = NCHAN;
+  if (nchan <= 0) return;
+  // (cell, partner, coefficient) in link order: per link first the channel
+  // cell's term, then the host's. Links of other types, and links naming a
+  // cell outside the water cells, add nothing to the system.
+  struct Raw {
+    int cell, partner;
+    float coef;
+  };
+  static thread_local std::vector<Raw> raw;
+  raw.clear();
+  for (int nmd = 1; nmd <= nchan; ++nmd) {
+    const int type = MTYP(nmd);
+    int c = 0;
+    if (type == 1) c = LMDCHU(nmd);
+    else if (type == 2) c = LMDCHV(nmd);
+    else continue;
+    const int h = LMDCHH(nmd);
+    if (c < 2 || c > la || h < 2 || h > la) continue;
+    const float coef = CCCCHUV(nmd);
+    raw.push_back({c, h, coef});
+    raw.push_back({h, c, coef});
+  }
+  t.order.resize(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) t.order[i] = static_cast<int>(i);
+  std::stable_sort(t.order.begin(), t.order.end(),
+                   [&](int x, int y) { return raw[x].cell < raw[y].cell; });
+  for (std::size_t k = 0; k < t.order.size(); ++k) {
+    const Raw& e = raw[t.order[k]];
+    if (t.cells.empty() || t.cells.back().cell != e.cell) {
+      const int at = static_cast<int>(t.entries.size());
+      t.cells.push_back({e.cell, at, at});
+    }
+    t.entries.push_back({e.partner, e.coef});
+    t.cells.back().end = static_cast<int>(t.entries.size());
+  }
+}
+
+}  // namespace tamo::solver_kernels

@@ -1,0 +1,99 @@
+// Cell sweeps shared by the conjugate-gradient solvers of the free-surface
+// system.
+//
+// The five-point product reads the north and south neighbours through the
+// tables LNCELL and LSCELL. Reading those tables in every sweep costs memory
+// traffic and keeps the loops from vectorising, so each solve first splits
+// the water cells into runs of consecutive cells whose north (and south)
+// neighbour either advances with the cell (the regular interior of a row-by-
+// row numbering) or stays the same (a row along a closed or land boundary,
+// whose neighbour is a dummy cell). Inside a run every access is a plain
+// unit-stride stream. A cell that carries sub-grid channel link terms is a
+// run of its own, computed on the scalar path.
+//
+// Dot products are formed in LANES independent partial sums per run, added
+// lane by lane into the caller's accumulator and summed in a fixed order, so
+// the result depends only on the cells of the sweep and never on the
+// machine's vector width or the thread that runs it.
+//
+// Pointers are slot pointers: p[L-1] is the value of cell L (arr.data()).
+#pragma once
+
+#include <vector>
+
+namespace tamo::solver_kernels {
+
+inline constexpr int LANES = 16;
+
+struct StencilRun {
+  int first = 0, last = -1;  // cells first..last
+  int north = 0, south = 0;  // north and south neighbour of the first cell
+  int nstep = 1, sstep = 1;  // 1: the neighbour advances with the cell; 0: fixed
+  int link = -1;             // index into ChannelTerms::cells for a linked cell
+};
+
+// Link terms per linked cell: entries begin..end-1 of the entry table, in
+// the order of the links.
+struct LinkedCell {
+  int cell = 0;
+  int begin = 0, end = 0;
+};
+struct LinkEntry {
+  int partner = 0;   // the other cell of the link
+  float coef = 0.f;  // link coefficient (enters the operator as -coef)
+};
+struct ChannelTerms {
+  std::vector<LinkedCell> cells;    // sorted by cell
+  std::vector<LinkEntry> entries;
+  std::vector<int> order;           // scratch of the table build
+  bool empty() const { return cells.empty(); }
+};
+
+// The five coefficient arrays of the operator (slot pointers).
+struct FivePoint {
+  const float* cc;
+  const float* cs;
+  const float* cw;
+  const float* ce;
+  const float* cn;
+};
+
+// Splits cells lo..hi into runs; out must hold hi - lo + 1 entries. Returns
+// the number of runs. terms (may be null) names the linked cells.
+int build_runs(int lo, int hi, const int* lncell, const int* lscell, const ChannelTerms* terms,
+               StencilRun* out);
+
+// Sweeps over a list of runs. acc receives LANES partial sums.
+//   product:        ad = A*x,                    acc += x*ad
+//   residual:       r = f - A*x, d = cci*r,      acc += r*d
+//   final residual: r = cci*(A*x - f),           acc += r*r
+void sweep_product(const StencilRun* runs, int nruns, const FivePoint& a, const ChannelTerms* t,
+                   const float* x, float* ad, float* acc);
+void sweep_residual(const StencilRun* runs, int nruns, const FivePoint& a, const ChannelTerms* t,
+                    const float* x, const float* f, const float* cci, float* r, float* d,
+                    float* acc);
+void sweep_final_residual(const StencilRun* runs, int nruns, const FivePoint& a,
+                          const ChannelTerms* t, const float* x, const float* f,
+                          const float* cci, float* r, float* acc);
+
+// Cells lo..hi: p += alpha*d; r -= alpha*ad; with z = cci*r, rz += r*z and
+// rr += r*r (LANES partial sums each).
+void cg_update(int lo, int hi, float alpha, float* p, float* r, const float* d, const float* ad,
+               const float* cci, float* rz, float* rr);
+// Cells lo..hi: d = cci*r + beta*d (the new search direction from the
+// preconditioned residual).
+void cg_direction(int lo, int hi, float beta, const float* cci, const float* r, float* d);
+
+// Fixed-order sum of the LANES partial sums.
+float lane_sum(const float* acc);
+inline void lanes_zero(float* acc) {
+  for (int j = 0; j < LANES; ++j) acc[j] = 0.0f;
+}
+
+// Lane-wise dot products over slots lo..hi (0-based, inclusive) of plain vectors.
+float dot(int lo, int hi, const float* a, const float* b);
+
+// Builds the link terms of the sub-grid channel links for cells 2..la.
+void build_channel_terms(int la, ChannelTerms& t);
+
+}  // namespace tamo::solver_kernels

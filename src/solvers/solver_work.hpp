@@ -1,0 +1,64 @@
+// Storage the solvers keep between calls, and their shared failure reports.
+//
+// Everything here is sized on a solver's first call (or by
+// allocate_solver_arrays) and only grows when the cell count grows, so no
+// solve allocates in the time loop.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "platform/farray.hpp"
+#include "solvers/kernels.hpp"
+
+namespace tamo::solver_detail {
+
+// Partial sums of one cell domain, each on its own cache line so that the
+// threads that fill them never share one.
+struct alignas(64) DomainSums {
+  float rz0[solver_kernels::LANES];  // r.z of the start
+  float dad[solver_kernels::LANES];  // d.Ad
+  float rz[solver_kernels::LANES];   // r.z of the iteration
+  float rr[solver_kernels::LANES];   // r.r of the iteration
+  float fin[solver_kernels::LANES];  // squared scaled residual of the final surface
+};
+
+struct SolverWork {
+  std::vector<solver_kernels::StencilRun> runs;  // one slot per water cell
+  std::vector<int> dom_first, dom_last, dom_runs;
+  std::vector<DomainSums> sums;
+  solver_kernels::ChannelTerms links;
+
+  // Whole-vector form (CONGRADC0): shifted copies of P and of the search
+  // direction, a zero vector, two scratch vectors, the step vector and the
+  // preconditioned residual; cells 1..LC.
+  RArr1 PS, PW, PE, PN, DS, DW, DE, DN, ZERO, SCR1, SCR2, STEP, Z;
+  // Biconjugate gradient: r, r~, z, z~, p, p~.
+  RArr1 BR, BRT, BZ, BZT, BP, BPT;
+  // Quadratic functional: the values with zero dummy cells.
+  RArr1 V;
+  // Red-black forms, with spare zero entries at both ends: residual and
+  // direction vectors of the red cells, the black intermediate of the
+  // condensed operator, a padded copy of the black right side, and the
+  // stored residuals of both colours.
+  RArr1 RRES, RDIR, RADIR, RFP, TBLK, FPB, RESRED, RESBLK;
+};
+
+SolverWork& work();
+
+// Sizes the run table and the domain tables for ndom domains.
+void ensure_cg_tables(int ndom);
+
+// Reports of a failed solve. not_finite adds the line saying the residual
+// stopped being a finite number.
+// CONGRAD and CONGRAD_PAR: cap line, equation dump of cells 1..LC to the run
+// log, the log closed, the crash dump, stop.
+[[noreturn]] void fail_with_crash_dump(bool not_finite);
+// CONGRADCH: cap line, dump of the water cells, stop.
+[[noreturn]] void fail_channel_solve(bool not_finite);
+// RELAX2T: two lines to console and log, dump of the water cells, stop.
+[[noreturn]] void fail_relax2t(bool not_finite);
+// Others: the given console line (none when empty), stop.
+[[noreturn]] void fail_plain(std::string_view line, bool not_finite);
+
+}  // namespace tamo::solver_detail

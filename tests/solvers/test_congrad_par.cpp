@@ -1,0 +1,157 @@
+// The multi-threaded conjugate gradient: its result depends on the number of
+// cell domains only, never on the number of threads that run them.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <string>
+#include <vector>
+
+#include "solvers/basin_fixture.hpp"
+#include "solvers/solvers.hpp"
+#include "state/controls.hpp"
+#include "state/hydro.hpp"
+
+namespace tamo {
+namespace {
+
+using testing::Basin;
+using testing::BasinSpec;
+
+// A basin with an island and an irregular coast, large enough for several
+// domains of several runs each.
+BasinSpec coast_basin() {
+  BasinSpec s;
+  for (int j = 0; j < 24; ++j) {
+    std::string row;
+    for (int i = 0; i < 31; ++i) {
+      const bool island = i >= 12 && i <= 17 && j >= 9 && j <= 14;
+      const bool coast = i < (j % 7) / 2 || i > 28 - (j % 5);
+      row += island || coast ? '#' : '.';
+    }
+    s.map.push_back(row);
+  }
+  s.kx = 1.3f;
+  s.ky = 0.9f;
+  s.storage = 0.2f;
+  return s;
+}
+
+struct Result {
+  std::vector<float> p;
+  int iter;
+  float rsq;
+};
+
+Result solve_par(Basin& b, int nthrq, int ndm, int threads) {
+  b.load_unscaled();
+  RSQTOL = 1e-9f;
+  MAXITER = 1000;
+  NTHRQ = nthrq;
+  NDM = ndm;
+  set_congrad_par_threads(threads);
+  CONGRAD_PAR(3);
+  set_congrad_par_threads(0);
+  return {std::vector<float>(P.data(), P.data() + LC), ITER, RSQ};
+}
+
+void expect_identical(const Result& a, const Result& b) {
+  EXPECT_EQ(a.iter, b.iter);
+  EXPECT_EQ(a.rsq, b.rsq);
+  ASSERT_EQ(a.p.size(), b.p.size());
+  for (std::size_t i = 0; i < a.p.size(); ++i) ASSERT_EQ(a.p[i], b.p[i]) << "cell " << i + 1;
+}
+
+TEST(CongradPar, ThreadCountNeverChangesTheResultAtAFixedDomainCount) {
+  Basin b(coast_basin());
+  for (int domains : {1, 3, 4, 7}) {
+    SCOPED_TRACE("domains " + std::to_string(domains));
+    const Result ref = solve_par(b, domains, 0, 1);
+    EXPECT_LT(b.relative_error(), 1e-4);
+    for (int threads : {2, 3, 4, 5, 8}) expect_identical(ref, solve_par(b, domains, 0, threads));
+  }
+}
+
+TEST(CongradPar, DomainCountFollowsNthrqAndNdmOnlySetsTheThreads) {
+  Basin b(coast_basin());
+  // NDM 2 and 4 with NTHRQ 2: two domains on two and on four threads.
+  const Result two = solve_par(b, 2, 2, 0);
+  const Result four = solve_par(b, 2, 4, 0);
+  EXPECT_EQ(omp_get_max_threads(), 4);  // the thread count stays set for later regions
+  expect_identical(two, four);
+  // NTHRQ 1 with NDM 4: four threads, one domain, as on one thread.
+  const Result one_domain = solve_par(b, 1, 4, 0);
+  expect_identical(one_domain, solve_par(b, 1, 1, 0));
+}
+
+TEST(CongradPar, OneDomainFollowsCongradBitForBit) {
+  Basin b(coast_basin());
+  const Result par = solve_par(b, 1, 3, 0);
+  b.load_unscaled();
+  CONGRAD(3);
+  expect_identical(par, {std::vector<float>(P.data(), P.data() + LC), ITER, RSQ});
+}
+
+TEST(CongradPar, MatchesTheOneThreadDomainSweepOverTheSameDomains) {
+  Basin b(coast_basin());
+  const int ndom = 4;
+  ASSERT_GT((LA - 1) / ndom, 0);
+  const Result par = solve_par(b, ndom, 0, 0);
+  b.load_unscaled();
+  NDM = ndom;
+  LDW = (LA - 1) / ndom;  // the last domain ends at LA either way
+  CONGRADPD(3);
+  expect_identical(par, {std::vector<float>(P.data(), P.data() + LC), ITER, RSQ});
+}
+
+TEST(CongradPar, UnevenDomainsCoverEveryWaterCell) {
+  // Ten water cells in three domains: cells 2..4, 5..7 and 8..11.
+  BasinSpec s;
+  s.map = testing::rectangle(10, 1);
+  Basin b(s);
+  const Result r = solve_par(b, 3, 0, 3);
+  EXPECT_LT(b.relative_error(), 1e-5);
+  EXPECT_GT(r.iter, 0);
+}
+
+TEST(CongradPar, NonPositiveThreadRequestStillSolves) {
+  Basin b(coast_basin());
+  // NTHRQ 0 with NDM 2: the domains follow the thread count, 2.
+  const Result fallback = solve_par(b, 0, 2, 0);
+  expect_identical(fallback, solve_par(b, 2, 2, 0));
+  // Neither positive: the processor count for both.
+  solve_par(b, 0, 0, 0);
+  EXPECT_LT(b.relative_error(), 1e-4);
+  EXPECT_EQ(omp_get_max_threads(), omp_get_num_procs());
+}
+
+TEST(CongradPar, ToleranceOfOneOrMoreDoesNoIteration) {
+  Basin b(coast_basin());
+  b.load_unscaled();
+  for (int L = 2; L <= LA; ++L) P(L) = 0.5f;
+  RSQTOL = 1.0f;
+  MAXITER = 100;
+  NTHRQ = 2;
+  NDM = 0;
+  CONGRAD_PAR(3);
+  EXPECT_EQ(ITER, 0);
+  double rsq = 0.0;
+  for (int L = 2; L <= LA; ++L) {
+    EXPECT_EQ(P(L), 0.5f);
+    const double a = CGCC(L) * P(L) + CGCS(L) * P(LSCELL(L)) + CGCW(L) * P(L - 1) +
+                     CGCE(L) * P(L + 1) + CGCN(L) * P(LNCELL(L));
+    const double r = CGCCI(L) * (a - CGFP(L));
+    rsq += r * r;
+  }
+  EXPECT_NEAR(RSQ, rsq, 1e-4 * rsq);
+}
+
+TEST(CongradPar, MoreDomainsThanCellsLeavesTheSpareDomainsEmpty) {
+  BasinSpec s;
+  s.map = testing::rectangle(3, 1);
+  Basin b(s);
+  solve_par(b, 8, 0, 4);
+  EXPECT_LT(b.relative_error(), 1e-5);
+}
+
+}  // namespace
+}  // namespace tamo
