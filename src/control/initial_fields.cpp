@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
 
+#include "control/initial_state.hpp"
 #include "control/setup.hpp"
 #include "input/satellite.hpp"
 #include "internal/calbuoy.hpp"
@@ -57,10 +59,11 @@ float boundary_value(const Side& s, int ll, int k, int nc) {
 
 // Primes the outflow memory of constituent nc from the initial field src
 // (the file value at the boundary cell); an entry without a concentration
-// series also gives its cell the layer-weighted boundary value through set.
-// A cell on two sides ends with the later side's value.
+// series (with every_entry, every entry) also gives its cell the
+// layer-weighted boundary value through set. A cell on two sides ends with
+// the later side's value.
 template <class Src, class Set>
-void prime_from(int nc, Src src, Set set) {
+void prime_from(int nc, Src src, Set set, bool every_entry = false) {
   for (const Side& s : sides()) {
     if (s.count < 1) continue;
     for (int k = 1; k <= KC; ++k) {
@@ -68,7 +71,7 @@ void prime_from(int nc, Src src, Set set) {
       for (int ll = 1; ll <= s.count; ++ll) {
         const int l = s.LOB(ll);
         s.COUT(ll, k, nc) = src(l, k);
-        if (s.ISOB(ll, nc) == 0) set(l, k, boundary_value(s, ll, k, nc));
+        if (every_entry || s.ISOB(ll, nc) == 0) set(l, k, boundary_value(s, ll, k, nc));
       }
     }
   }
@@ -158,30 +161,25 @@ void clear_dead_layers() {
 }
 
 // The behaving tracer started from the salinity. Its outflow memory is the
-// tracer's own constituent slot 4, which its transport reads.
+// tracer's own constituent slot 4, which its transport reads, primed from
+// the initial salinity; every boundary entry gives its cell the
+// layer-weighted boundary value.
 void tracer_from_salinity() {
   constexpr int nc = 4;
   for (int k = 1; k <= KC; ++k)
     for (int l = 1; l <= LC; ++l) SFL(l, k) = SFL1(l, k) = SAL(l, k);
-  for (const Side& s : sides()) {
-    if (s.count < 1) continue;
-    for (int k = 1; k <= KC; ++k) {
-      for (int ll = 1; ll <= s.count; ++ll) s.NOUT(ll, k, nc) = 0;
-      for (int ll = 1; ll <= s.count; ++ll) {
-        const int l = s.LOB(ll);
-        s.COUT(ll, k, nc) = SALIC(l, k);
-        SFL(l, k) = SFL1(l, k) = boundary_value(s, ll, k, nc);
-      }
-    }
-  }
+  prime_from(
+      nc, [](int l, int k) { return SALIC(l, k); },
+      [](int l, int k, float v) { SFL(l, k) = SFL1(l, k) = v; }, true);
 }
 
-// "NEWSALT.INP": the layout switch 1, then per water cell its index, its
-// column and row and its salinity per layer, bottom first.
-void write_newsalt_initial() {
+}  // namespace
+
+void write_newsalt(std::string_view value_edit) {
   io::Unit& out = open_output_file("NEWSALT.INP");
   io::fwrite(out, "(I5)", {1});
-  const io::FFormat& fmt = io::cached_format("(3I5," + std::to_string(std::max(KC, 1)) + "F8.2)");
+  const io::FFormat& fmt =
+      io::cached_format("(3I5," + std::to_string(std::max(KC, 1)) + std::string(value_edit) + ")");
   io::FList row;
   for (int l = 2; l <= LA; ++l) {
     row.clear();
@@ -191,8 +189,6 @@ void write_newsalt_initial() {
   }
   io::close(1);
 }
-
-}  // namespace
 
 void set_initial_fields() {
   // Auxiliary cohesive fields of a restart.
@@ -205,7 +201,7 @@ void set_initial_fields() {
 
   if (TRANSW(1) > 0 && cold_a(1) && IRESTRAN == 0 && CLASSOPT(1) > 0) {
     start_layer_field(SAL, SAL1, SALIC, 1);
-    write_newsalt_initial();
+    write_newsalt("F8.2");
   }
   if (TRANSW(2) > 0 && cold_a(2) && IRESTRAN == 0) {
     if (CLASSOPT(2) == 1) start_layer_field(TEM, TEM1, TEMIC, 2);

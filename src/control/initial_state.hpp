@@ -1,7 +1,14 @@
 // Routines of the initial state beside the start-up steps of setup.hpp.
 #pragma once
 
+#include <string_view>
+
 namespace tamo {
+
+// Writes the salinity SAL to "NEWSALT.INP": the layout switch 1, then per
+// water cell its index, its column and row and its salinity per layer,
+// bottom first, each in the edit descriptor value_edit ("F8.2", "F6.2").
+void write_newsalt(std::string_view value_edit);
 
 // Smooths the initial salinity SAL (and SAL1) layer by layer: NSM passes of
 // neighbour averaging with weight SALSMF when NSM <= 10; above 10, NSM

@@ -77,17 +77,7 @@ void diffusive_filling(std::vector<float>& old, std::vector<float>& fresh) {
     console_line(io::fstring("(A,I5,A,I5)", {" COMPLE V2 SMOOTHING LAYER ", k, " NSM = ", NSM}));
     console_line("");
   }
-  io::Unit& out = open_output_file("NEWSALT.INP");
-  io::fwrite(out, "(I5)", {1});
-  const io::FFormat& fmt = io::cached_format("(3I5," + std::to_string(KC > 0 ? KC : 1) + "F6.2)");
-  io::FList row;
-  for (int l = 2; l <= LA; ++l) {
-    row.clear();
-    row << l << IL(l) << JL(l);
-    for (int k = 1; k <= KC; ++k) row << SAL(l, k);
-    fmt.write(out, row);
-  }
-  io::close(1);
+  write_newsalt("F6.2");
 }
 
 }  // namespace

@@ -44,28 +44,25 @@ void hydrodynamic_start() {
   }
   for (int l = 2; l <= LA; ++l) CGCCI(l) = 1.0f / CGCC(l);
 
-  for (int n = 1; n <= NRED; ++n) {
-    const int l = LRED(n);
-    CSR(n) = CS(l) * CCI(l);
-    CWR(n) = CW(l) * CCI(l);
-    CER(n) = CE(l) * CCI(l);
-    CNR(n) = CN(l) * CCI(l);
-    CGSR(n) = CGCS(l) * CGCCI(l);
-    CGWR(n) = CGCW(l) * CGCCI(l);
-    CGER(n) = CGCE(l) * CGCCI(l);
-    CGNR(n) = CGCN(l) * CGCCI(l);
-  }
-  for (int m = 1; m <= NBLACK; ++m) {
-    const int l = LBLACK(m);
-    CSB(m) = CS(l) * CCI(l);
-    CWB(m) = CW(l) * CCI(l);
-    CEB(m) = CE(l) * CCI(l);
-    CNB(m) = CN(l) * CCI(l);
-    CGSB(m) = CGCS(l) * CGCCI(l);
-    CGWB(m) = CGCW(l) * CGCCI(l);
-    CGEB(m) = CGCE(l) * CGCCI(l);
-    CGNB(m) = CGCN(l) * CGCCI(l);
-  }
+  // Compact tables of one colour: the neighbour coefficients of each of
+  // its cells over the cell's centre coefficient, for the system and for
+  // the solver copy.
+  auto compact = [](const IArr1& cells, int count, RArr1& s, RArr1& w, RArr1& e, RArr1& n, RArr1& gs,
+                    RArr1& gw, RArr1& ge, RArr1& gn) {
+    for (int i = 1; i <= count; ++i) {
+      const int l = cells(i);
+      s(i) = CS(l) * CCI(l);
+      w(i) = CW(l) * CCI(l);
+      e(i) = CE(l) * CCI(l);
+      n(i) = CN(l) * CCI(l);
+      gs(i) = CGCS(l) * CGCCI(l);
+      gw(i) = CGCW(l) * CGCCI(l);
+      ge(i) = CGCE(l) * CGCCI(l);
+      gn(i) = CGCN(l) * CGCCI(l);
+    }
+  };
+  compact(LRED, NRED, CSR, CWR, CER, CNR, CGSR, CGWR, CGER, CGNR);
+  compact(LBLACK, NBLACK, CSB, CWB, CEB, CNB, CGSB, CGWB, CGEB, CGNB);
 
   // Boundary cut: an entry of flag 0 drops the links of its cell towards
   // the interior from the compact tables.

@@ -58,14 +58,31 @@ void size_names(std::vector<std::string>& v, int n) {
   v.assign(static_cast<std::size_t>(std::max(n, 1)), std::string(20, ' '));
 }
 
-// Largest per-section count and the total of the positive counts.
-void count_rows(const IArr1& counts, int sections, int& largest, long long& total) {
-  largest = 0;
-  total = 0;
+// A card of counts(s) rows for each section s = 1..sections: refuses a
+// total of the positive counts above the lines left in the file, and returns
+// the largest count (the row extent of the section tables).
+int section_rows(ControlFile& cf, const IArr1& counts, int sections, int ncard) {
+  int largest = 0;
+  long long total = 0;
   for (int s = 1; s <= sections; ++s) {
     largest = std::max(largest, counts(s));
     total += std::max(counts(s), 0);
   }
+  card_rows(cf, total, ncard);
+  return largest;
+}
+
+// The cells of a section card: for every cell j of every section s, a row
+// of an unkept value, the grid column icol(j, s) and the grid row jrow(j, s).
+void read_section_cells(ControlFile& cf, int ncard, int nsections, const IArr1& counts, IArr2& icol,
+                        IArr2& jrow) {
+  const int sections = std::max(nsections, 0);
+  const int largest = section_rows(cf, counts, sections, ncard);
+  icol.allocate(Dim(std::max(largest, 1)), Dim(std::max(sections, 1)));
+  jrow.allocate(Dim(std::max(largest, 1)), Dim(std::max(sections, 1)));
+  for (int s = 1; s <= sections; ++s)
+    for (int j = 1; j <= counts(s); ++j)
+      cf.read(ncard, [j, s, &icol, &jrow](CardRead& r) { r(scratch_real)(icol(j, s))(jrow(j, s)); });
 }
 
 // Stop for a switched-on output whose divisor is 0: the variable, the
@@ -211,16 +228,7 @@ void read_card_75(ControlFile& cf) {
 
 // Card 76: grid column and row of every cell of every contour section.
 void read_card_76(ControlFile& cf) {
-  const int sections = std::max(NCNVSEC, 0);
-  int largest = 0;
-  long long total = 0;
-  count_rows(NCNVCELL, sections, largest, total);
-  card_rows(cf, total, 76);
-  ICNVSEC.allocate(Dim(std::max(largest, 1)), Dim(std::max(sections, 1)));
-  JCNVSEC.allocate(Dim(std::max(largest, 1)), Dim(std::max(sections, 1)));
-  for (int s = 1; s <= sections; ++s)
-    for (int j = 1; j <= NCNVCELL(s); ++j)
-      cf.read(76, [j, s](CardRead& r) { r(scratch_real)(ICNVSEC(j, s))(JCNVSEC(j, s)); });
+  read_section_cells(cf, 76, NCNVSEC, NCNVCELL, ICNVSEC, JCNVSEC);
 }
 
 // Card 77: section velocities.
@@ -243,16 +251,7 @@ void read_card_78(ControlFile& cf) {
 
 // Card 79: grid column and row of every cell of every velocity section.
 void read_card_79(ControlFile& cf) {
-  const int sections = std::max(NVCNVSEC, 0);
-  int largest = 0;
-  long long total = 0;
-  count_rows(NVCNVCELL, sections, largest, total);
-  card_rows(cf, total, 79);
-  IVCNVSEC.allocate(Dim(std::max(largest, 1)), Dim(std::max(sections, 1)));
-  JVCNVSEC.allocate(Dim(std::max(largest, 1)), Dim(std::max(sections, 1)));
-  for (int s = 1; s <= sections; ++s)
-    for (int j = 1; j <= NVCNVCELL(s); ++j)
-      cf.read(79, [j, s](CardRead& r) { r(scratch_real)(IVCNVSEC(j, s))(JVCNVSEC(j, s)); });
+  read_section_cells(cf, 79, NVCNVSEC, NVCNVCELL, IVCNVSEC, JVCNVSEC);
 }
 
 // Card 80: instantaneous and residual three-dimensional output; both
@@ -314,10 +313,7 @@ void read_card_85(ControlFile& cf) {
 // TSOUTFAC.
 void read_card_86(ControlFile& cf) {
   const int sets = std::max(NTSWSET, 0);
-  int largest = 0;
-  long long total = 0;
-  count_rows(NTSWIN, sets, largest, total);
-  card_rows(cf, total, 86);
+  const int largest = section_rows(cf, NTSWIN, sets, 86);
   TSWBEG.allocate(Dim(std::max(largest, 1)), Dim(std::max(sets, 1)));
   TSWEND.allocate(Dim(std::max(largest, 1)), Dim(std::max(sets, 1)));
   for (int s = 1; s <= sets; ++s)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <string>
 
+#include "input/sat_common.hpp"
 #include "input/sat_files.hpp"
 #include "input/satellite.hpp"
 #include "platform/stop.hpp"
@@ -23,24 +24,14 @@ namespace tamo {
 
 namespace {
 
+using sat_detail::check_bed_layers;
+using sat_detail::skip_header;
+
 // True when some toxic uses one of the two partition options.
 bool some_toxic_with(int opt1, int opt2) {
   for (int nt = 1; nt <= NTOX && nt <= ITXPOPT.ubound(1); ++nt)
     if (ITXPOPT(nt) == opt1 || ITXPOPT(nt) == opt2) return true;
   return false;
-}
-
-void skip_header(SatelliteFile& f, int lines) {
-  for (int i = 0; i < lines; ++i) f.line(false);
-}
-
-// A bed layer count that the record layout asks for must name layers of
-// the bed: the values go into layers 1..NL and layer NL is copied below.
-void check_bed_layers(const SatelliteFile& f, int nl) {
-  if (nl >= 1 && nl <= KB) return;
-  fatal(" THE LAYER COUNT NL = " + std::to_string(nl) + " OF FILE " + f.name() +
-            " IS NOT A NUMBER OF BED LAYERS OF THE MODEL (1.." + std::to_string(KB) + ")",
-        {6, 8});
 }
 
 // One record of a cell: `n` values into field(l, k, ...) for k = 1..n,

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <string>
 
+#include "input/sat_common.hpp"
 #include "input/sat_files.hpp"
 #include "input/satellite.hpp"
 #include "platform/stop.hpp"
@@ -28,6 +29,9 @@ namespace tamo {
 
 namespace {
 
+using sat_detail::check_bed_layers;
+using sat_detail::skip_header;
+
 // Entry n of a class table, 0 past its end.
 float table_value(const FArray<float, 1>& t, int n) {
   return t.allocated() && n >= t.lbound(1) && n <= t.ubound(1) ? t(n) : 0.0f;
@@ -41,17 +45,6 @@ int table_value(const FArray<int, 1>& t, int n) {
 // the toxic and sediment classes on any restart that does not restore them.
 bool cold_a(int c) { return IRSTIN == 0 || (IRSTIN == 1 && RSTINC(c) == 0); }
 bool cold_b(int c) { return IRSTIN == 0 || (IRSTIN > 0 && RSTINC(c) == 0); }
-
-void skip_header(SatelliteFile& f, int lines) {
-  for (int i = 0; i < lines; ++i) f.line(false);
-}
-
-void check_bed_layers(const SatelliteFile& f, int nl) {
-  if (nl >= 1 && nl <= KB) return;
-  fatal(" THE LAYER COUNT NL = " + std::to_string(nl) + " OF FILE " + f.name() +
-            " IS NOT A NUMBER OF BED LAYERS OF THE MODEL (1.." + std::to_string(KB) + ")",
-        {6, 8});
-}
 
 // The records of one block, cells 2..LA: n values each into slot(l, k).
 template <class Slot>

@@ -22,8 +22,9 @@ struct Staged {
   std::vector<float> time;
   std::vector<float> value;
 
-  // Clears the series for a head of count_read points of `columns` values.
-  void start(int count_read, int columns_per_point);
+  // Clears the series for a head of count_read points of `columns` values
+  // with the head's time factor and time offset.
+  void start(int count_read, int columns_per_point, float time_factor, float time_offset);
   // Appends point time t with its values 0 and returns its row.
   float* add_point(float t);
   int points() const { return static_cast<int>(time.size()); }

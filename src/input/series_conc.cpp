@@ -83,9 +83,7 @@ void read_single(ConcentrationStage& st, const std::string& name, int NC, Bound 
         for (float& x : frac) r >> x;
       });
     Staged& s = kind[static_cast<std::size_t>(ns - 1)];
-    s.start(mcser, kc);
-    s.tfac = tfac;
-    s.tadd = tadd;
+    s.start(mcser, kc, tfac, tadd);
     for (int m = 1; m <= mcser; ++m) {
       float t = 0;
       if (type == 1) {
@@ -137,9 +135,7 @@ void read_classes(ConcentrationStage& st, const std::string& name, int first_nc,
       });
     for (int nt = 1; nt <= ncl; ++nt) {
       Staged& s = st.series[static_cast<std::size_t>(first_nc + nt - 1)][static_cast<std::size_t>(ns - 1)];
-      s.start(mcser, kc);
-      s.tfac = tfac;
-      s.tadd = tadd;
+      s.start(mcser, kc, tfac, tadd);
     }
     for (int m = 1; m <= mcser; ++m) {
       float t = 0;

@@ -46,9 +46,7 @@ void read_pser() {
       }
       Staged& s = staged[static_cast<std::size_t>(ns - 1)];
       const int count = type == 0 || type == 1 ? npt : 0;
-      s.start(count, 2);
-      s.tfac = tfac;
-      s.tadd = tadd;
+      s.start(count, 2, tfac, tadd);
       for (int m = 1; m <= count; ++m) {
         float t = 0, v = 0, v2 = 0;
         if (type == 1)
@@ -141,9 +139,7 @@ void read_qser() {
           for (float& x : frac) r >> x;
         });
       Staged& s = staged[static_cast<std::size_t>(ns - 1)];
-      s.start(count, kc);
-      s.tfac = tfac;
-      s.tadd = tadd;
+      s.start(count, kc, tfac, tadd);
       for (int m = 1; m <= count; ++m) {
         float t = 0;
         if (type == 1) {
@@ -174,6 +170,25 @@ void read_qser() {
 // ---- "QWRS.INP" and "GWSER.INP" ---------------------------------------------
 
 namespace {
+
+// The npt points of a flow series with concentrations, one tested record
+// each: the time (offset by tadd), the flow adjusted to (q + add) x fac
+// (m3/s) and, when with_conc, one concentration per constituent 1..NCMAX as
+// read (else 0).
+void read_flow_points(SatelliteFile& f, Staged& s, int npt, float tadd, float fac, float add,
+                      bool with_conc) {
+  for (int m = 1; m <= npt; ++m) {
+    float t = 0, q = 0;
+    float* row = s.add_point(0.0f);
+    f.read_with([&](io::ListReader& r) {
+      r >> t >> q;
+      if (with_conc)
+        for (int c = 1; c <= NCMAX; ++c) r >> row[c];
+    });
+    s.time.back() = t + tadd;
+    row[0] = (q + add) * fac;
+  }
+}
 
 // Copies columns 1..NCMAX of the staged series into a (M, NS, NC) or, with
 // by_constituent, a (M, NC, NS) table.
@@ -207,20 +222,8 @@ void read_qwrs() {
     for (int ns = 1; ns <= NQWRSER; ++ns) {
       f.read(type, npt, tfac, tadd, fac, add);
       Staged& s = staged[static_cast<std::size_t>(ns - 1)];
-      s.start(npt, 1 + NCMAX);
-      s.tfac = tfac;
-      s.tadd = tadd;
-      for (int m = 1; m <= npt; ++m) {
-        float t = 0, q = 0;
-        float* row = s.add_point(0.0f);
-        f.read_with([&](io::ListReader& r) {
-          r >> t >> q;
-          if (type != 0)
-            for (int c = 1; c <= NCMAX; ++c) r >> row[c];
-        });
-        s.time.back() = t + tadd;
-        row[0] = (q + add) * fac;
-      }
+      s.start(npt, 1 + NCMAX, tfac, tadd);
+      read_flow_points(f, s, npt, tadd, fac, add, type != 0);
     }
   }
   const int points = series_detail::point_extent(staged);
@@ -248,19 +251,8 @@ void read_gwser() {
       for (int ns = 1; ns <= count; ++ns) {
         f.read(npt, tfac, tadd, fac, add);
         Staged& s = staged[static_cast<std::size_t>(ns - 1)];
-        s.start(npt, 1 + NCMAX);
-        s.tfac = tfac;
-        s.tadd = tadd;
-        for (int m = 1; m <= npt; ++m) {
-          float t = 0, q = 0;
-          float* row = s.add_point(0.0f);
-          f.read_with([&](io::ListReader& r) {
-            r >> t >> q;
-            for (int c = 1; c <= NCMAX; ++c) r >> row[c];
-          });
-          s.time.back() = t + tadd;
-          row[0] = (q + add) * fac;
-        }
+        s.start(npt, 1 + NCMAX, tfac, tadd);
+        read_flow_points(f, s, npt, tadd, fac, add, true);
       }
     }
   }

@@ -75,9 +75,7 @@ void read_vegser() {
     for (int ns = 1; ns <= NVEGSER; ++ns) {
       f.read(npt, tfac, tadd);
       Staged& s = staged[static_cast<std::size_t>(ns - 1)];
-      s.start(npt, 3);
-      s.tfac = tfac;
-      s.tadd = tadd;
+      s.start(npt, 3, tfac, tadd);
       float t = 0, a = 0, b = 0, c = 0;
       for (int m = 1; m <= npt; ++m) {
         f.read(t, a, b, c);
@@ -189,9 +187,7 @@ void read_bank_erosion() {
     for (int ns = 1; ns <= NBESER; ++ns) {
       f.read_untested(npt, tfac, tadd, fac, add);
       Staged& s = staged[static_cast<std::size_t>(ns - 1)];
-      s.start(npt, 2);
-      s.tfac = tfac;
-      s.tadd = tadd;
+      s.start(npt, 2, tfac, tadd);
       float t = 0, a = 0, b = 0;
       for (int m = 1; m <= npt; ++m) {
         f.read_untested(t, a, b);

@@ -66,9 +66,7 @@ void read_atmosphere() {
       f.read(HTXOPT, WNDCOF1, WNDCOF2, HTXCOF1, HTXCOF2, HTXCOF3, BEDHTX1, TEMBINI, BEDHTX2, BEDHTX3);
       rh[static_cast<std::size_t>(ns - 1)] = irh;
       Staged& s = staged[static_cast<std::size_t>(ns - 1)];
-      s.start(npt, 7);
-      s.tfac = tfac;
-      s.tadd = tadd;
+      s.start(npt, 7, tfac, tadd);
       float t = 0, v[7] = {};
       for (int m = 1; m <= npt; ++m) {
         f.read(t, v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
@@ -159,9 +157,7 @@ void read_wind() {
       f.read(npt, tfac, tadd, wndfac, iwndcnv);
       cnv[static_cast<std::size_t>(ns - 1)] = iwndcnv;
       Staged& s = staged[static_cast<std::size_t>(ns - 1)];
-      s.start(npt, 2);
-      s.tfac = tfac;
-      s.tadd = tadd;
+      s.start(npt, 2, tfac, tadd);
       float t = 0, a = 0, b = 0;
       for (int m = 1; m <= npt; ++m) {
         f.read(t, a, b);
@@ -195,9 +191,7 @@ void read_wind() {
       locy[static_cast<std::size_t>(n - 1)] = (y + WFYADD) * WFYFAC;
     }
     Staged& s = staged[0];
-    s.start(npt, NWFLD);
-    s.tfac = tfac;
-    s.tadd = tadd;
+    s.start(npt, NWFLD, tfac, tadd);
     for (int m = 1; m <= npt; ++m) {
       float t = 0;
       float* row = s.add_point(0.0f);
@@ -281,9 +275,7 @@ void read_ice() {
     for (int ns = 1; ns <= NISER; ++ns) {
       f.read(npt, tfac, tadd, fac1, fac2);
       Staged& s = staged[static_cast<std::size_t>(ns - 1)];
-      s.start(npt, 2);
-      s.tfac = tfac;
-      s.tadd = tadd;
+      s.start(npt, 2, tfac, tadd);
       float t = 0, a = 0, b = 0;
       for (int m = 1; m <= npt; ++m) {
         f.read(t, a, b);

@@ -25,9 +25,11 @@ namespace tamo {
 
 namespace series_detail {
 
-void Staged::start(int count_read, int columns_per_point) {
+void Staged::start(int count_read, int columns_per_point, float time_factor, float time_offset) {
   count = count_read;
   columns = std::max(columns_per_point, 0);
+  tfac = time_factor;
+  tadd = time_offset;
   time.clear();
   value.clear();
   // Room for the points the head announces, within reason: a count that the

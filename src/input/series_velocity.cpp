@@ -113,9 +113,7 @@ void read_uvser() {
         });
       Staged& s = staged[static_cast<std::size_t>(ns - 1)];
       const int count = type >= -1 ? npt : 0;
-      s.start(count, 2 * kc);
-      s.tfac = tfac;
-      s.tadd = tadd;
+      s.start(count, 2 * kc, tfac, tadd);
       for (int m = 1; m <= count; ++m) {
         float t = 0, a = 0, b = 0;
         if (type == 0) {

@@ -800,15 +800,45 @@ struct ListSource {
                               "\": the list outlasts a format that takes no value from it");
 }
 
-// Runs the format over the list; emit(rec) receives each finished record.
-template <class Source, class Emit>
-void run_output(const FormatProgram& p, Source& src, Emit&& emit, OutState& st) {
+// The open groups of a running format: for each, the item that opens it
+// and the passes it has left.
+struct GroupStack {
   struct Frame {
     int open;
     int left;
   };
   Frame stack[kMaxDepth + 1];
   int depth = 0;
+
+  void clear() { depth = 0; }
+  void open(int pc, int rep) { stack[depth++] = Frame{pc, rep}; }
+  // The item after the close at pc: the group's first item again while it
+  // has passes left, else the item after the close.
+  int close(int pc) {
+    Frame& f = stack[depth - 1];
+    if (--f.left > 0) return f.open + 1;
+    --depth;
+    return pc + 1;
+  }
+};
+
+// The record position after a positioning item: nX moves n columns on, Tn
+// to column n, TLn n columns back (not before column 1).
+std::size_t moved_position(const Item& it, std::size_t pos) {
+  switch (it.op) {
+    case Op::Skip:
+      return pos + static_cast<std::size_t>(it.rep);
+    case Op::Tab:
+      return static_cast<std::size_t>(it.rep - 1);
+    default:  // Op::TabLeft
+      return pos > static_cast<std::size_t>(it.rep) ? pos - static_cast<std::size_t>(it.rep) : 0;
+  }
+}
+
+// Runs the format over the list; emit(rec) receives each finished record.
+template <class Source, class Emit>
+void run_output(const FormatProgram& p, Source& src, Emit&& emit, OutState& st) {
+  GroupStack groups;
   const int n = static_cast<int>(p.items.size());
   int pc = 0;
   bool used = false;  // a value was written since the start or the last reversion
@@ -821,35 +851,22 @@ void run_output(const FormatProgram& p, Source& src, Emit&& emit, OutState& st) 
       st.pos = 0;
       used = false;
       pc = p.reversion;
-      depth = 0;
+      groups.clear();
       continue;
     }
     const Item& it = p.items[static_cast<std::size_t>(pc)];
     switch (it.op) {
       case Op::Open:
-        stack[depth++] = Frame{pc, it.rep};
+        groups.open(pc, it.rep);
         ++pc;
         break;
-      case Op::Close: {
-        Frame& f = stack[depth - 1];
-        if (--f.left > 0) {
-          pc = f.open + 1;
-        } else {
-          --depth;
-          ++pc;
-        }
+      case Op::Close:
+        pc = groups.close(pc);
         break;
-      }
       case Op::Skip:
-        st.pos += static_cast<std::size_t>(it.rep);
-        ++pc;
-        break;
       case Op::Tab:
-        st.pos = static_cast<std::size_t>(it.rep - 1);
-        ++pc;
-        break;
       case Op::TabLeft:
-        st.pos = st.pos > static_cast<std::size_t>(it.rep) ? st.pos - static_cast<std::size_t>(it.rep) : 0;
+        st.pos = moved_position(it, st.pos);
         ++pc;
         break;
       case Op::Slash:
@@ -1278,12 +1295,7 @@ template <class Dest>
 IoStatus run_input(const FormatProgram& p, TextBuffer& src, Dest& dst) {
   InState st;
   if (!src.next_line(st.rec)) return IoStatus::End;
-  struct Frame {
-    int open;
-    int left;
-  };
-  Frame stack[kMaxDepth + 1];
-  int depth = 0;
+  GroupStack groups;
   const int n = static_cast<int>(p.items.size());
   int pc = 0;
   bool used = false;
@@ -1295,39 +1307,26 @@ IoStatus run_input(const FormatProgram& p, TextBuffer& src, Dest& dst) {
       st.pos = 0;
       used = false;
       pc = p.reversion;
-      depth = 0;
+      groups.clear();
       continue;
     }
     const Item& it = p.items[static_cast<std::size_t>(pc)];
     switch (it.op) {
       case Op::Open:
-        stack[depth++] = Frame{pc, it.rep};
+        groups.open(pc, it.rep);
         ++pc;
         break;
-      case Op::Close: {
-        Frame& f = stack[depth - 1];
-        if (--f.left > 0) {
-          pc = f.open + 1;
-        } else {
-          --depth;
-          ++pc;
-        }
+      case Op::Close:
+        pc = groups.close(pc);
         break;
-      }
       case Op::Skip:
-        st.pos += static_cast<std::size_t>(it.rep);
+      case Op::Tab:
+      case Op::TabLeft:
+        st.pos = moved_position(it, st.pos);
         ++pc;
         break;
       case Op::Lit:  // a text in an input format passes over its columns
         st.pos += it.len;
-        ++pc;
-        break;
-      case Op::Tab:
-        st.pos = static_cast<std::size_t>(it.rep - 1);
-        ++pc;
-        break;
-      case Op::TabLeft:
-        st.pos = st.pos > static_cast<std::size_t>(it.rep) ? st.pos - static_cast<std::size_t>(it.rep) : 0;
         ++pc;
         break;
       case Op::Slash:

@@ -18,18 +18,7 @@ namespace tamo {
 namespace {
 
 using testing::ScratchDir;
-
-std::vector<std::string> split_lines(const std::string& s) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start < s.size()) {
-    std::size_t end = s.find('\n', start);
-    if (end == std::string::npos) end = s.size();
-    out.push_back(s.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
-}
+using testing::split_lines;
 
 TEST(MainProgram, EmptyDirectoryPrintsBannerThreadsAndMissingFileStop) {
   ScratchDir dir("empty");

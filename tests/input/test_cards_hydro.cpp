@@ -33,17 +33,14 @@ namespace {
 
 using testing::Deck;
 using testing::ScratchDir;
+using testing::split_lines;
 
 constexpr int kLastOrder = 43;  // card 35
 
 // Opens the listing channels and the deck as the main program and INREAD
 // do, and reads the cards up to card 35.
 void read_hydro_cards() {
-  io::OpenOptions fresh;
-  fresh.status = io::FileStatus::Replace;
-  io::open(7, "TAMO.OUT", fresh);
-  io::open(8, "TAMOLOG.OUT", fresh);
-  io::open(1, "TAMO.INP");
+  testing::open_deck_channels();
   std::span<const CardSpec> table = control_card_table();
   std::size_t n = 0;
   while (n < table.size() && table[n].order <= kLastOrder) ++n;
@@ -80,14 +77,6 @@ std::vector<std::string> tokens(const std::string& line) {
     t.push_back(w);
   }
   return t;
-}
-
-std::vector<std::string> split_rows(const std::string& lines) {
-  std::vector<std::string> rows;
-  std::istringstream s(lines);
-  std::string line;
-  while (std::getline(s, line)) rows.push_back(line);
-  return rows;
 }
 
 // One echoed read: the card number of its head and the values of its line.
@@ -208,7 +197,7 @@ TEST(HydroCards, FullDeckEchoesEveryCardWithTheValuesGiven) {
   std::vector<EchoRow> want;
   for (const auto& [order, lines] : full_cards()) {
     const int ncard = control_card_table()[order - 2].number;
-    const std::vector<std::string> rows = split_rows(lines);
+    const std::vector<std::string> rows = split_lines(lines);
     for (std::size_t i = 0; i < rows.size(); ++i) {
       if (ncard == 17 && i % 3 == 2) continue;
       std::vector<std::string> v = tokens(rows[i]);
@@ -539,7 +528,7 @@ TEST(HydroCards, InconsistentOrFaultyCardsStopTheRunWithTheirMessage) {
     EXPECT_EQ(heads[c.echoed_card], c.echoed_heads);
     // Nothing is echoed after the card that stops the run.
     ASSERT_FALSE(rows.empty());
-    const std::vector<std::string> out = split_rows(listing);
+    const std::vector<std::string> out = split_lines(listing);
     int last_head = 0;
     for (const std::string& l : out)
       if (l.rfind(" INPUT ECHO NCARD = ", 0) == 0) last_head = std::stoi(l.substr(20));

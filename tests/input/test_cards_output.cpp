@@ -71,11 +71,7 @@ std::string g_reason;
 // Opens the listing channels and the deck, as the main program and INREAD
 // do, and reads the deck to its end with the closing steps.
 void read_deck() {
-  io::OpenOptions fresh;
-  fresh.status = io::FileStatus::Replace;
-  io::open(7, "TAMO.OUT", fresh);
-  io::open(8, "TAMOLOG.OUT", fresh);
-  io::open(1, "TAMO.INP");
+  testing::open_deck_channels();
   try {
     read_control_file(output_table(), g_title, finish_control_cards);
   } catch (const RunStop& s) {
@@ -157,12 +153,7 @@ TEST(OutputCards, DefaultDeckEchoesEveryReadAndCopiesTheFile) {
   EXPECT_EQ(NVSFPMIN, 1000);  // no requests: an empty range
   EXPECT_EQ(NVSFPMAX, 0);
   // The final copy: every line of the file as a blank and its first 80 columns.
-  std::vector<std::string> src;
-  const std::string text = deck.text();
-  for (std::size_t s = 0, e; s < text.size(); s = e + 1) {
-    e = text.find('\n', s);
-    src.push_back(text.substr(s, e - s));
-  }
+  const std::vector<std::string> src = testing::split_lines(deck.text());
   ASSERT_EQ(r.out.size(), 2 * want.size() + src.size());
   for (std::size_t i = 0; i < src.size(); ++i) {
     std::string line = " " + src[i].substr(0, 80);
@@ -515,10 +506,7 @@ TEST(OutputCards, ReadFaultInARowAndImpossibleRowCountsNameTheCard) {
 // The example model of examples/estuary, read by the reader of the model
 // itself: every card and the satellite files that exist so far.
 void read_example() {
-  io::OpenOptions fresh;
-  fresh.status = io::FileStatus::Replace;
-  io::open(7, "TAMO.OUT", fresh);
-  io::open(8, "TAMOLOG.OUT", fresh);
+  testing::open_listing_channels();
   IMODEV2 = 0;
   INREAD(g_title);
   derive_run_constants();
@@ -567,9 +555,8 @@ TEST(OutputCards, ExampleEstuaryReadsToItsEndAndIsCopiedVerbatim) {
 // The position of the final copy of the deck in "TAMO.OUT", or npos.
 std::size_t final_copy_at(const std::vector<std::string>& out, const std::string& text) {
   std::vector<std::string> want;
-  for (std::size_t s = 0, e; s < text.size(); s = e + 1) {
-    e = text.find('\n', s);
-    std::string line = " " + text.substr(s, e - s).substr(0, 80);
+  for (const std::string& l : testing::split_lines(text)) {
+    std::string line = " " + l.substr(0, 80);
     line.resize(81, ' ');
     want.push_back(line);
   }

@@ -65,11 +65,7 @@ void set_counts() {
 
 void read_deck() {
   set_counts();
-  io::OpenOptions fresh;
-  fresh.status = io::FileStatus::Replace;
-  io::open(7, "TAMO.OUT", fresh);
-  io::open(8, "TAMOLOG.OUT", fresh);
-  io::open(1, "TAMO.INP");
+  testing::open_deck_channels();
   read_control_file(range_cards(), g_title);
 }
 
@@ -603,11 +599,7 @@ const std::string kFullCounts = "2 2 2 0 0 0 0 0 0 0 0 0 0";
 
 // Reads cards 1 to 66 of the real card table, as INREAD does.
 void read_through_card_66() {
-  io::OpenOptions fresh;
-  fresh.status = io::FileStatus::Replace;
-  io::open(7, "TAMO.OUT", fresh);
-  io::open(8, "TAMOLOG.OUT", fresh);
-  io::open(1, "TAMO.INP");
+  testing::open_deck_channels();
   const std::span<const CardSpec> table = control_card_table();
   std::size_t n = 0;
   while (n < table.size() && table[n].order <= 85) ++n;

@@ -50,11 +50,7 @@ std::string g_title;
 // Opens the run's listing channels and the deck, as the main program and
 // INREAD do, and reads the deck through the synthetic table.
 void read_deck() {
-  io::OpenOptions fresh;
-  fresh.status = io::FileStatus::Replace;
-  io::open(7, "TAMO.OUT", fresh);
-  io::open(8, "TAMOLOG.OUT", fresh);
-  io::open(1, "TAMO.INP");
+  testing::open_deck_channels();
   read_control_file(kTable, g_title);
 }
 
@@ -100,14 +96,7 @@ TEST(ControlFile, EchoesEveryReadAndCopiesTheFile) {
   };
   for (std::size_t i = 0; i < head.size(); ++i) EXPECT_EQ(r.out[i], head[i]) << i;
   // The copy: every line of the file as a blank and its first 80 columns.
-  const std::string text = deck.text();
-  std::vector<std::string> src;
-  std::size_t s = 0;
-  while (s < text.size()) {
-    std::size_t e = text.find('\n', s);
-    src.push_back(text.substr(s, e - s));
-    s = e + 1;
-  }
+  const std::vector<std::string> src = testing::split_lines(deck.text());
   ASSERT_EQ(r.out.size(), head.size() + src.size());
   for (std::size_t i = 0; i < src.size(); ++i) {
     std::string want = " " + src[i].substr(0, 80);

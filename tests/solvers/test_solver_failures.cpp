@@ -22,6 +22,7 @@ namespace {
 using testing::Basin;
 using testing::BasinSpec;
 using testing::ScratchDir;
+using testing::split_lines;
 
 constexpr const char* kCap = "  MAXIMUM ITERATIONS EXCEEDED IN EXTERNAL SOLUTION";
 constexpr const char* kNotFinite = "  RESIDUAL OF THE EXTERNAL SOLUTION IS NOT A FINITE NUMBER";
@@ -68,18 +69,6 @@ Outcome run_failing(const ScratchDir& dir, void (*solve)()) {
   return o;
 }
 
-std::vector<std::string> lines_of(const std::string& s) {
-  std::vector<std::string> out;
-  std::size_t a = 0;
-  while (a < s.size()) {
-    std::size_t e = s.find('\n', a);
-    if (e == std::string::npos) e = s.size();
-    out.push_back(s.substr(a, e - a));
-    a = e + 1;
-  }
-  return out;
-}
-
 TEST(SolverFailure, CongradAtTheCapDumpsTheSystemClosesTheLogAndStops) {
   ScratchDir dir("cgcap");
   Basin b(small_basin());
@@ -87,7 +76,7 @@ TEST(SolverFailure, CongradAtTheCapDumpsTheSystemClosesTheLogAndStops) {
   MAXITER = 2;
   const Outcome o = run_failing(dir, [] { CONGRAD(3); });
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(lines_of(o.console), std::vector<std::string>{kCap});
+  EXPECT_EQ(split_lines(o.console), std::vector<std::string>{kCap});
   EXPECT_FALSE(log_open_at_stop);
   EXPECT_EQ(ITER, 2);
   EXPECT_GT(RSQ, RSQTOL);
@@ -115,7 +104,7 @@ TEST(SolverFailure, NotANumberInTheSystemFailsAtOnceWithItsOwnLine) {
   CGFP(4) = std::numeric_limits<float>::quiet_NaN();
   const Outcome o = run_failing(dir, [] { CONGRAD(3); });
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(lines_of(o.console), (std::vector<std::string>{kCap, kNotFinite}));
+  EXPECT_EQ(split_lines(o.console), (std::vector<std::string>{kCap, kNotFinite}));
   EXPECT_EQ(ITER, 1);
   EXPECT_TRUE(std::isnan(RSQ));
   EXPECT_EQ(static_cast<int>(o.log.size()), LC);
@@ -144,10 +133,10 @@ TEST(SolverFailure, CongradParReportsFromTheCallingThreadAsCongradDoes) {
     const Outcome o = run_failing(dir, [] { CONGRAD_PAR(3); });
     EXPECT_EQ(o.status, 1);
     if (nan) {
-      EXPECT_EQ(lines_of(o.console), (std::vector<std::string>{kCap, kNotFinite}));
+      EXPECT_EQ(split_lines(o.console), (std::vector<std::string>{kCap, kNotFinite}));
       EXPECT_EQ(ITER, 1);
     } else {
-      EXPECT_EQ(lines_of(o.console), std::vector<std::string>{kCap});
+      EXPECT_EQ(split_lines(o.console), std::vector<std::string>{kCap});
       EXPECT_EQ(ITER, 3);
       EXPECT_GT(RSQ, RSQTOL);
     }
@@ -166,7 +155,7 @@ TEST(SolverFailure, CongradchDumpsTheWaterCellsAndLeavesTheLogOpen) {
   MAXITER = 2;
   const Outcome o = run_failing(dir, [] { CONGRADCH(3); });
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(lines_of(o.console), std::vector<std::string>{kCap});
+  EXPECT_EQ(split_lines(o.console), std::vector<std::string>{kCap});
   EXPECT_TRUE(log_open_at_stop);
   ASSERT_EQ(static_cast<int>(o.log.size()), LA - 1);
   for (const std::string& line : o.log) EXPECT_EQ(line.size(), 12u + 6u * 13u);
@@ -181,7 +170,7 @@ TEST(SolverFailure, Relax2tReportsOnConsoleAndLogThenDumps) {
   MAXITER = 3;
   const Outcome o = run_failing(dir, [] { RELAX2T(); });
   EXPECT_EQ(o.status, 1);
-  const auto con = lines_of(o.console);
+  const auto con = split_lines(o.console);
   ASSERT_EQ(con.size(), 2u);
   EXPECT_EQ(con[0], " MAX ITERATIONS EXCEEDED IN EXTERNAL SOLUTION, relax2t");
   EXPECT_EQ(con[1].substr(0, 7), " RSQ = ");
@@ -219,7 +208,7 @@ TEST(SolverFailure, SolversWithoutDumpStopWithTheirLine) {
     MAXITER = 2;
     const Outcome o = run_failing(dir, c.solve);
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(lines_of(o.console), std::vector<std::string>{c.line});
+    EXPECT_EQ(split_lines(o.console), std::vector<std::string>{c.line});
     EXPECT_TRUE(o.log.empty());
     EXPECT_EQ(ITER, 2);
   }

@@ -2,7 +2,21 @@
 
 #include <stdexcept>
 
+#include "platform/units.hpp"
+
 namespace tamo::testing {
+
+void open_listing_channels() {
+  io::OpenOptions fresh;
+  fresh.status = io::FileStatus::Replace;
+  io::open(7, "TAMO.OUT", fresh);
+  io::open(8, "TAMOLOG.OUT", fresh);
+}
+
+void open_deck_channels() {
+  open_listing_channels();
+  io::open(1, "TAMO.INP");
+}
 
 Deck::Deck() : Deck(control_card_table()) { lines_ = deck_defaults(); }
 

@@ -57,6 +57,13 @@ class Deck {
   int last_order_ = 1 << 30;
 };
 
+// Opens the listing channels fresh, "TAMO.OUT" on unit 7 and "TAMOLOG.OUT"
+// on unit 8, as the main program does.
+void open_listing_channels();
+// The listing channels and the deck "TAMO.INP" on unit 1, as the main
+// program and INREAD open them before the cards are read.
+void open_deck_channels();
+
 // Default value lines of the model's cards, by order in the table. A card
 // without an entry has no value lines (a row-card with no rows, or a card
 // the deck leaves out).

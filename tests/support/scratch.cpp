@@ -55,6 +55,18 @@ std::vector<std::string> ScratchDir::lines(const std::string& name) const {
   return out;
 }
 
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
 bool ScratchDir::exists(const std::string& name) const { return fs::exists(file(name)); }
 
 void ScratchDir::copy_from(const fs::path& folder) const {

@@ -29,6 +29,10 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
+// The lines of a text: split at each '\n', a final line without one kept,
+// no empty line after a final '\n' (as reading the text line by line gives).
+std::vector<std::string> split_lines(const std::string& text);
+
 struct RunResult {
   int status = -1;     // exit status; -1 when the program did not exit normally
   std::string out;     // standard output
