@@ -173,7 +173,9 @@ void read_card_71a(ControlFile& cf) {
   for (int k = 1; k <= 7; ++k) bed = bed || (ICONHOUT(k) > 0 && ICONHFMT(k) == 3);
   if (bed) {
     ICONHOUT(8) = 1;
-    for (int k = 1; k <= 7; ++k) NCONHWPP(8) = std::max(NCONHWPP(8), NCONHWPP(k));
+    // The largest count of the seven kinds, whatever their options.
+    NCONHWPP(8) = NCONHWPP(1);
+    for (int k = 2; k <= 7; ++k) NCONHWPP(8) = std::max(NCONHWPP(8), NCONHWPP(k));
   }
 }
 

@@ -186,18 +186,22 @@ TEST(OutputCards, FormThreeContoursAndBinaryBedSetTheBedContourFamily) {
     int on, wpp;
   };
   const std::string mixed = "0 2 0 1\n0 4 0 1\n0 12 0 0\n1 6 0 3\n0 0 0 0\n0 0 0 0\n0 0 0 0\n";
+  // Counts that are all negative: the bed family takes the largest of them.
+  const std::string negative = "1 -4 0 3\n0 -2 0 0\n" + rows(5, "0 -9 0 0");
   const Case cases[] = {
       {"", "0 0 0 0 0 0 0 0 0 0 0", 0, 0},
       {"mixed", "0 0 0 0 0 0 0 0 0 0 0", 1, 12},
       {"mixed", "0 1 24 0 0 0 0 0 0 0 0", 1, 24},
       {"mixed", "0 0 24 0 0 0 0 0 0 0 0", 1, 12},
       {"", "0 1 24 0 0 0 0 0 0 0 0", 0, 24},
+      {"negative", "0 0 0 0 0 0 0 0 0 0 0", 1, -2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.contour_rows) + " / " + c.bed_card);
     set_earlier_cards();
     Deck deck = output_deck();
-    deck.card(90, std::string(c.contour_rows) == "mixed" ? mixed : rows(7, "0 0 0 0"))
+    const std::string which = c.contour_rows;
+    deck.card(90, which == "mixed" ? mixed : which == "negative" ? negative : rows(7, "0 0 0 0"))
         .card(91, c.bed_card);
     const DeckRun r = run(deck);
     ASSERT_EQ(r.status, 0) << r.reason;
