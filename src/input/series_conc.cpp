@@ -89,8 +89,12 @@ void read_single(ConcentrationStage& st, const std::string& name, int NC, Bound 
       if (type == 1) {
         float v = 0;
         f.read(t, v);
-        if (log_points && (m == 1 || m == mcser))
-          series_detail::log_line(io::fstring("(3I5,2F10.2)", {NC, ns, m, t, v}));
+        // One line for the first point and one for the last: a series of a
+        // single point logs it twice.
+        if (log_points) {
+          if (m == 1) series_detail::log_line(io::fstring("(3I5,2F10.2)", {NC, ns, m, t, v}));
+          if (m == mcser) series_detail::log_line(io::fstring("(3I5,2F10.2)", {NC, ns, m, t, v}));
+        }
         const float adjusted = (v + add) * fac;
         float* row = s.add_point(t + tadd);
         for (int k = 0; k < kc; ++k) row[k] = adjusted * frac[static_cast<std::size_t>(k)];

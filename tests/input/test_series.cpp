@@ -421,12 +421,18 @@ TEST_F(SeriesTest, ClassSeriesFileFormsSelectTheFilesRead) {
 }
 
 TEST_F(SeriesTest, TemperatureHeadsAreLogged) {
-  NCSER(2) = 1;
+  NCSER(2) = 2;
   ScratchDir dir("tser");
-  dir.write("TSER.INP", header(15) + "0 1 86400. 0.5 1. 0.\n0. 12. 13.\n");
+  // Series 2: a one-point layer-fraction series logs its point as first and
+  // as last point, twice.
+  dir.write("TSER.INP", header(15) + "0 1 86400. 0.5 1. 0.\n0. 12. 13.\n1 1 1. 2. 1. 0.\n0.5 0.5\n3. 7.\n");
   ASSERT_EQ(run(dir, read_cser), 0);
-  EXPECT_TRUE(contains(dir.read("TAMOLOG.OUT"), " 1 0 1 86400. 0.5 1. 0.\n"));
+  const std::string log = dir.read("TAMOLOG.OUT");
+  EXPECT_TRUE(contains(log, " 1 0 1 86400. 0.5 1. 0.\n")) << log;
+  const std::string point = "    2    2    1      3.00      7.00\n";
+  EXPECT_TRUE(contains(log, point + point)) << log;
   EXPECT_FLOAT_EQ(CSERTIME(1, 1, 2), 0.5f);
+  EXPECT_FLOAT_EQ(CSERVAL(1, 2, 2, 2), 3.5f);
 }
 
 TEST_F(SeriesTest, ObservedVelocityMapKeepsThePointsOnWaterCells) {
