@@ -130,9 +130,11 @@ void RELAX2T() {
     float s = relax2t_half_sweep(0, w);
     w = k == 1 ? 1.0f / (1.0f - 0.5f * RP) : 1.0f / (1.0f - 0.25f * RP * w);
     s = s + relax2t_half_sweep(1, w);
-    // Nothing moved in the first sweep: the guess solved the system.
+    // Nothing moved in the first sweep: the guess solved the system (also
+    // under a tolerance no residual could meet). The sweep was done: one
+    // iteration.
     if (k == 1 && s == 0.0f) {
-      ITER = 0;
+      ITER = 1;
       RSQ = 0.0f;
       return;
     }
@@ -185,9 +187,10 @@ void relax_colours(int istl, bool vector_form) {
       for (int i = 1; i <= NRED; ++i) s = s + w.RESRED(i) * w.RESRED(i);
       for (int j = 1; j <= NBLACK; ++j) s = s + w.RESBLK(j) * w.RESBLK(j);
     }
+    // The first sweep found every equation solved: one iteration done.
     if (k == 1 && s == 0.0f) {
       RSQ = 0.0f;
-      ITER = 0;
+      ITER = 1;
       scatter_colours();
       return;
     }
@@ -200,6 +203,8 @@ void relax_colours(int istl, bool vector_form) {
     if (!std::isfinite(s) || k >= MAXITER) {
       RSQ = s;
       ITER = k;
+      // Both forms stop at the cap with its line: a stop without a word
+      // would leave the modeller nothing to go on.
       solver_detail::fail_plain(kCapLine, !std::isfinite(s));
     }
   }

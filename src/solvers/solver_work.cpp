@@ -120,7 +120,7 @@ void fail_relax2t(bool not_finite) {
 void fail_plain(std::string_view line, bool not_finite) {
   if (!line.empty()) console_line(line);
   if (not_finite) console_line(kNotFiniteLine);
-  stop_run(1, std::string(line.empty() ? kNotFiniteLine : line));
+  stop_run(1, std::string(!line.empty() ? line : not_finite ? kNotFiniteLine : kCapLine));
 }
 
 }  // namespace tamo::solver_detail

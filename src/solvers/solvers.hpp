@@ -11,8 +11,9 @@
 // A solve that reaches its iteration cap, or whose residual stops being a
 // finite number, ends the run with the solver's report (and, for CONGRAD and
 // CONGRAD_PAR, the equation dump in "TAMOLOG.OUT" and the crash dump).
-// A system whose initial residual is exactly zero is solved with zero
-// iterations.
+// A system whose initial residual is exactly zero is solved: with zero
+// iterations by the conjugate-gradient solvers, with the one sweep that
+// found it (ITER = 1) by the relaxation solvers.
 #pragma once
 
 namespace tamo {
@@ -45,7 +46,7 @@ void RELAX2T();
 // FPBLACK and the coefficient sets; set 3 for ISTL = 3, set 2 otherwise,
 // CONGRADRB: set 2 for ISTL = 2, set 3 otherwise).
 void RELAXRB(int ISTL);    // over-relaxation with the constant factor RP
-void RELAXRBV(int ISTL);   // the same, each half-sweep as two vector loops
+void RELAXRBV(int ISTL);   // the same, each half-sweep as two vector loops; silent at its cap
 void CONGRADRB(int ISTL);  // conjugate gradient on the red cells, black cells back-substituted
 
 // Conjugate gradient swept over the NDM domains of LDW cells, one thread.

@@ -63,23 +63,26 @@ TEST(SolverEdges, SystemSolvedWithinTheToleranceStillTakesOneIteration) {
 }
 
 // A zero right side and a zero guess: the initial residual is exactly zero.
-TEST(SolverEdges, ZeroInitialResidualIsSolvedWithZeroIterations) {
+// The conjugate-gradient solvers do no iteration; the relaxation solvers
+// count the sweep that found every equation solved.
+TEST(SolverEdges, ZeroInitialResidualIsASolvedSystem) {
   struct Case {
     const char* name;
     bool colour;
     void (*solve)();
+    int iter;
   };
   const Case cases[] = {
-      {"CONGRAD", false, [] { CONGRAD(3); }},
-      {"CONGRAD_PAR", false, [] { NTHRQ = 2; NDM = 2; CONGRAD_PAR(3); }},
-      {"CONGRADCH", false, [] { CONGRADCH(3); }},
-      {"CONGRADPD", false, [] { NDM = 1; LDW = LA - 1; CONGRADPD(3); }},
-      {"CONGRADC0", false, [] { CONGRADC0(); }},
-      {"RELAX2T", false, [] { RELAX2T(); }},
-      {"RELAXRB", true, [] { RELAXRB(3); }},
-      {"RELAXRBV", true, [] { RELAXRBV(3); }},
-      {"CONGRADRB", true, [] { CONGRADRB(3); }},
-      {"LINBCG", false, [] { LINBCG(LC, CGFP.data(), P.data(), 2, 1e-6f, 50, ITER, RSQ, 42); }},
+      {"CONGRAD", false, [] { CONGRAD(3); }, 0},
+      {"CONGRAD_PAR", false, [] { NTHRQ = 2; NDM = 2; CONGRAD_PAR(3); }, 0},
+      {"CONGRADCH", false, [] { CONGRADCH(3); }, 0},
+      {"CONGRADPD", false, [] { NDM = 1; LDW = LA - 1; CONGRADPD(3); }, 0},
+      {"CONGRADC0", false, [] { CONGRADC0(); }, 0},
+      {"RELAX2T", false, [] { RELAX2T(); }, 1},
+      {"RELAXRB", true, [] { RELAXRB(3); }, 1},
+      {"RELAXRBV", true, [] { RELAXRBV(3); }, 1},
+      {"CONGRADRB", true, [] { CONGRADRB(3); }, 0},
+      {"LINBCG", false, [] { LINBCG(LC, CGFP.data(), P.data(), 2, 1e-6f, 50, ITER, RSQ, 42); }, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,7 +96,7 @@ TEST(SolverEdges, ZeroInitialResidualIsSolvedWithZeroIterations) {
     ITER = -1;
     RSQ = -1.0f;
     c.solve();
-    EXPECT_EQ(ITER, 0);
+    EXPECT_EQ(ITER, c.iter);
     EXPECT_EQ(RSQ, 0.0f);
     for (int L = 2; L <= LA; ++L) EXPECT_EQ(P(L), 0.0f);
   }

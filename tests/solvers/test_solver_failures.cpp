@@ -208,7 +208,9 @@ TEST(SolverFailure, SolversWithoutDumpStopWithTheirLine) {
     MAXITER = 2;
     const Outcome o = run_failing(dir, c.solve);
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(split_lines(o.console), std::vector<std::string>{c.line});
+    const std::vector<std::string> expected =
+        *c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{};
+    EXPECT_EQ(split_lines(o.console), expected);
     EXPECT_TRUE(o.log.empty());
     EXPECT_EQ(ITER, 2);
   }
