@@ -10,6 +10,7 @@
 #include "control/cellmap.hpp"
 #include "state/controls.hpp"
 #include "state/grid.hpp"
+#include "state/output.hpp"
 #include "support/grid_fixture.hpp"
 #include "support/scratch.hpp"
 
@@ -258,6 +259,34 @@ TEST(CellMap, SolverNineBuildsNoColoursAndSolverTwoWritesNoReport) {
     EXPECT_EQ(NRED, 3);
     EXPECT_EQ(IRNB(1), 2);
     EXPECT_FALSE(dir.exists("RBCM.DIA"));
+  }
+}
+
+TEST(CellMap, GlobalMapIsReadOnlyWithCoordinatesAndRecords) {
+  // Without cell coordinates the local grid is the global one, whatever the
+  // record count says; no file is opened.
+  testing::reset_grid_controls();
+  {
+    ScratchDir dir("gcell");
+    NGCELL = 2;
+    ILXLY = 0;
+    ASSERT_EQ(build(dir, kBlock), 0);
+    EXPECT_EQ(ICOLSG, ICOLS);
+    EXPECT_EQ(JROWSG, JROWS);
+  }
+  testing::reset_grid_controls();
+  {
+    ScratchDir dir("gcell");
+    NGCELL = 2;
+    ILXLY = 1;
+    dir.write("GCELLMP.INP", "h1\nh2\nh3\nh4\n40 30\n11 12 2 2\n13 14 4 3\n");
+    ASSERT_EQ(build(dir, kBlock), 0);
+    EXPECT_EQ(ICOLSG, 40);
+    EXPECT_EQ(JROWSG, 30);
+    EXPECT_EQ(IGCELL(1), 11);
+    EXPECT_EQ(JGCELL(2), 14);
+    EXPECT_EQ(LGCELL(1), 2);
+    EXPECT_EQ(LGCELL(2), 7);
   }
 }
 
