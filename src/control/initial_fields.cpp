@@ -87,16 +87,6 @@ void prime_uniform(int nc, float v) {
       }
 }
 
-bool cold_a(int c) { return IRSTIN == 0 || (IRSTIN == 1 && RSTINC(c) == 0); }
-bool cold_b(int c) { return IRSTIN == 0 || (IRSTIN > 0 && RSTINC(c) == 0); }
-
-float table_value(const FArray<float, 1>& t, int n) {
-  return t.allocated() && n >= t.lbound(1) && n <= t.ubound(1) ? t(n) : 0.0f;
-}
-int table_value(const FArray<int, 1>& t, int n) {
-  return t.allocated() && n >= t.lbound(1) && n <= t.ubound(1) ? t(n) : 0;
-}
-
 // A two-level layer field from its holding field, with the boundary priming.
 void start_layer_field(RArr2& f, RArr2& f1, const RArr2& ic, int nc) {
   for (int k = 1; k <= KC; ++k)
@@ -126,12 +116,12 @@ void start_bed_member(RArr3& b, RArr3& b1, const RArr3& ic, int m) {
 // file or the uniform value, the bed from its file.
 void start_sediment(int c, RArr3& f, RArr3& f1, const RArr3& wic, RArr3& b, RArr3& b1,
                     const RArr3& bic, int members, int first) {
-  if (!(TRANSW(c) == 1 && cold_b(c))) return;
+  if (!(TRANSW(c) == 1 && cold_start_test_b(c))) return;
   const int nc0 = 4 + std::max(NTOX, 0) + first;
   if (ISEDICO == 1 || ISEDICO == 3)
     for (int m = 1; m <= members; ++m) start_member(f, f1, wic, m, nc0 + m);
   if (ISEDICO == 0 || ISEDICO == 2)
-    for (int m = 1; m <= members; ++m) prime_uniform(nc0 + m, table_value(SEDCON0, first + m));
+    for (int m = 1; m <= members; ++m) prime_uniform(nc0 + m, SEDCON0.value_or(first + m, 0));
   if (ISEDICO == 2 || ISEDICO == 3)
     for (int m = 1; m <= members; ++m) start_bed_member(b, b1, bic, m);
 }
@@ -199,27 +189,27 @@ void set_initial_fields() {
         SEDAUX2(l, k) = 0.001f;
       }
 
-  if (TRANSW(1) > 0 && cold_a(1) && IRESTRAN == 0 && CLASSOPT(1) > 0) {
+  if (TRANSW(1) > 0 && cold_start_test_a(1) && IRESTRAN == 0 && CLASSOPT(1) > 0) {
     start_layer_field(SAL, SAL1, SALIC, 1);
     write_newsalt("F8.2");
   }
-  if (TRANSW(2) > 0 && cold_a(2) && IRESTRAN == 0) {
+  if (TRANSW(2) > 0 && cold_start_test_a(2) && IRESTRAN == 0) {
     if (CLASSOPT(2) == 1) start_layer_field(TEM, TEM1, TEMIC, 2);
     if (CLASSOPT(2) >= 2) prime_uniform(2, TEMREF);
   }
-  if (TRANSW(3) > 0 && cold_a(3) && IRESTRAN == 0) {
+  if (TRANSW(3) > 0 && cold_start_test_a(3) && IRESTRAN == 0) {
     if (CLASSOPT(3) > 0) start_layer_field(DYE, DYE1, DYEIC, 3);
     if (CLASSOPT(3) == 0) prime_uniform(3, 0.0f);
   }
-  if (TRANSW(5) == 1 && cold_b(5)) {
+  if (TRANSW(5) == 1 && cold_start_test_b(5)) {
     for (int nt = 1; nt <= NTOX; ++nt) {
-      const int opt = table_value(ITOXICO, nt);
+      const int opt = ITOXICO.value_or(nt, 0);
       if (opt == 1 || opt == 3) start_member(TOX, TOX1, TOXWIC, nt, 4 + nt);
     }
     for (int nt = 1; nt <= NTOX; ++nt)
-      if (table_value(ITOXICO, nt) == 0) prime_uniform(4 + nt, table_value(TOXCON0, nt));
+      if (ITOXICO.value_or(nt, 0) == 0) prime_uniform(4 + nt, TOXCON0.value_or(nt, 0));
     for (int nt = 1; nt <= NTOX; ++nt) {
-      const int opt = table_value(ITOXICO, nt);
+      const int opt = ITOXICO.value_or(nt, 0);
       if (opt == 2 || opt == 3) start_bed_member(TOXB, TOXB1, TOXBIC, nt);
     }
   }

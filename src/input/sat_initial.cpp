@@ -32,20 +32,6 @@ namespace {
 using sat_detail::check_bed_layers;
 using sat_detail::skip_header;
 
-// Entry n of a class table, 0 past its end.
-float table_value(const FArray<float, 1>& t, int n) {
-  return t.allocated() && n >= t.lbound(1) && n <= t.ubound(1) ? t(n) : 0.0f;
-}
-int table_value(const FArray<int, 1>& t, int n) {
-  return t.allocated() && n >= t.lbound(1) && n <= t.ubound(1) ? t(n) : 0;
-}
-
-// Restart tests: salinity, temperature, dye and the tracer start cold on a
-// cold start or a restart of the first kind that does not restore them;
-// the toxic and sediment classes on any restart that does not restore them.
-bool cold_a(int c) { return IRSTIN == 0 || (IRSTIN == 1 && RSTINC(c) == 0); }
-bool cold_b(int c) { return IRSTIN == 0 || (IRSTIN > 0 && RSTINC(c) == 0); }
-
 // The records of one block, cells 2..LA: n values each into slot(l, k).
 template <class Slot>
 void read_cells(SatelliteFile& f, int sw, int n, Slot slot) {
@@ -114,7 +100,7 @@ void read_bed_property(const char* name, RArr2& field, int& form) {
 
 void salinity() {
   SALIC.fill(0.0f);
-  if (TRANSW(1) > 0 && cold_a(1) && IRESTRAN == 0 && CLASSOPT(1) > 0) read_water_file("SALT.INP", SALIC);
+  if (TRANSW(1) > 0 && cold_start_test_a(1) && IRESTRAN == 0 && CLASSOPT(1) > 0) read_water_file("SALT.INP", SALIC);
 }
 
 // Temperature, and the bed-temperature profile when the temperature file
@@ -122,7 +108,7 @@ void salinity() {
 // temperature.
 void temperature() {
   TEMIC.fill(TEMREF);
-  if (!(TRANSW(2) > 0 && cold_a(2) && IRESTRAN == 0 && CLASSOPT(2) == 1)) return;
+  if (!(TRANSW(2) > 0 && cold_start_test_a(2) && IRESTRAN == 0 && CLASSOPT(2) == 1)) return;
   read_water_file("TEMP.INP", TEMIC);
   if (IRSTIN == 0 && ITEMBPRF == 0) {
     SatelliteFile f("TEMPB.INP", 4);
@@ -134,9 +120,9 @@ void temperature() {
 
 void dye_and_tracer() {
   DYEIC.fill(0.0f);
-  if (TRANSW(3) > 0 && cold_a(3) && IRESTRAN == 0 && CLASSOPT(3) > 0) read_water_file("DYE.INP", DYEIC);
+  if (TRANSW(3) > 0 && cold_start_test_a(3) && IRESTRAN == 0 && CLASSOPT(3) > 0) read_water_file("DYE.INP", DYEIC);
   SFLIC.fill(0.0f);
-  if (TRANSW(4) > 0 && cold_a(4) && IRESTRAN == 0 && CLASSOPT(4) > 0) read_water_file("SFL.INP", SFLIC);
+  if (TRANSW(4) > 0 && cold_start_test_a(4) && IRESTRAN == 0 && CLASSOPT(4) > 0) read_water_file("SFL.INP", SFLIC);
 }
 
 // Uniform values of a class's water-column and bed holding fields.
@@ -155,10 +141,10 @@ void uniform(RArr3& water, RArr3& bed, int members, bool on, auto water_value, a
 // (water column for 1 and 3, bed for 2 and 3); bed layers below a block's
 // NL keep their uniform value.
 void toxics() {
-  uniform(TOXWIC, TOXBIC, NTOX, TRANSW(5) > 0, [](int m) { return table_value(TOXCON0, m); },
-          [](int m) { return table_value(TOXBCON0, m); });
-  if (!(cold_b(5) && TRANSW(5) > 0 && IRESTRAN == 0)) return;
-  const int opt = table_value(ITOXICO, 1);
+  uniform(TOXWIC, TOXBIC, NTOX, TRANSW(5) > 0, [](int m) { return TOXCON0.value_or(m, 0); },
+          [](int m) { return TOXBCON0.value_or(m, 0); });
+  if (!(cold_start_test_b(5) && TRANSW(5) > 0 && IRESTRAN == 0)) return;
+  const int opt = ITOXICO.value_or(1, 0);
   if (opt == 1 || opt == 3) read_water_blocks("TOXW.INP", TOXWIC, NTOX, &ITXWFMT);
   if (opt == 2 || opt == 3) read_bed_blocks("TOXB.INP", TOXBIC, NTOX, ITXBFMT, false);
 }
@@ -168,9 +154,9 @@ void toxics() {
 // whose members start at zero in every bed layer.
 void sediment(int c, RArr3& water, RArr3& bed, int members, int first, const char* wname,
               const char* bname, IArr1& fmt) {
-  uniform(water, bed, members, TRANSW(c) > 0, [&](int m) { return table_value(SEDCON0, first + m); },
-          [&](int m) { return table_value(SEDBCON0, first + m); });
-  if (!(cold_b(c) && TRANSW(c) > 0 && IRESTRAN == 0)) return;
+  uniform(water, bed, members, TRANSW(c) > 0, [&](int m) { return SEDCON0.value_or(first + m, 0); },
+          [&](int m) { return SEDBCON0.value_or(first + m, 0); });
+  if (!(cold_start_test_b(c) && TRANSW(c) > 0 && IRESTRAN == 0)) return;
   if (ISEDICO == 1 || ISEDICO == 3) read_water_blocks(wname, water, members, nullptr);
   if (ISEDICO == 2 || ISEDICO == 3) read_bed_blocks(bname, bed, members, fmt, true);
 }

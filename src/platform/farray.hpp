@@ -112,6 +112,13 @@ class FArray {
     return data_.get() + offset(idx...);
   }
 
+  // Element i of a one-dimensional array, or fallback when i lies outside
+  // its bounds or the array has no storage (tables sized from optional input).
+  T value_or(int i, T fallback) const {
+    static_assert(R == 1, "value_or is for one-dimensional tables");
+    return size_ > 0 && i >= dims_[0].lo && i <= dims_[0].hi ? data_[offset(i)] : fallback;
+  }
+
   T* data() { return data_.get(); }
   const T* data() const { return data_.get(); }
   std::size_t size() const { return size_; }
