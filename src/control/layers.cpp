@@ -56,10 +56,12 @@ void set_layer_constants() {
   for (int k = 1; k <= kc; ++k) ZZ(k) = Z(k) - 0.5f * dzc(k);
 
   // Over several interfaces ZINTB and CDZZM continue the formulas of the
-  // first: the interface height and (Z - 1) CDZFU DZG at each interface.
+  // first: the interface height and (Z - 1) CDZFU(1) DZG at each interface
+  // (the bottom-layer weight at every interface, as the bed-stress slope
+  // term of the momentum equation uses it).
   for (int k = 1; k <= ks; ++k) {
     ZINTB(k) = Z(k);
-    CDZZM(k) = (Z(k) - 1.0f) * CDZFU(k) * DZG(k);
+    CDZZM(k) = (Z(k) - 1.0f) * CDZFU(1) * DZG(k);
   }
   CDZLB(1) = 0.0f;
   for (int k = 2; k <= kc; ++k) CDZLB(k) = DZIC(k) * DZIG(k - 1);

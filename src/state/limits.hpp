@@ -19,10 +19,12 @@ inline constexpr int MAXUNIT = 99;
 inline constexpr int NDCSERM = 36864;
 // Constituent classes of the class table, 0 (hydrodynamics) .. 8 (water quality).
 inline constexpr int NCLASSM = 9;
-// Slabs of the per-thread scratch blocks.
-inline constexpr int NTPSCR1 = 8;
-inline constexpr int NTPSCR2 = 8;
-inline constexpr int NTPSCR3 = 9;
-inline constexpr int NTPSCR4 = 10;
+// Slabs of the per-thread scratch blocks for a model of nlaym layers (at
+// least 1): a per-layer work array takes nlaym slabs, a per-interface one
+// nlaym + 1. Two layers give 8, 8, 9 and 10 slabs.
+constexpr int ntpscr1(int nlaym) { return 4 * (nlaym > 0 ? nlaym : 1); }
+constexpr int ntpscr2(int nlaym) { return 4 * (nlaym > 0 ? nlaym : 1); }
+constexpr int ntpscr3(int nlaym) { return 3 * ((nlaym > 0 ? nlaym : 1) + 1); }
+constexpr int ntpscr4(int nlaym) { return 5 * (nlaym > 0 ? nlaym : 1); }
 
 }  // namespace tamo

@@ -5,11 +5,11 @@ namespace tamo {
 ThreadScratch& thread_scratch() {
   thread_local ThreadScratch s;
   const int n = NCELLM > 0 ? NCELLM : 1;
-  if (!s.TPSCR1.allocated() || s.TPSCR1.extent(1) != n) {
-    s.TPSCR1.allocate(n, NTPSCR1);
-    s.TPSCR2.allocate(n, NTPSCR2);
-    s.TPSCR3.allocate(n, NTPSCR3);
-    s.TPSCR4.allocate(n, NTPSCR4);
+  if (!s.TPSCR1.allocated() || s.TPSCR1.extent(1) != n || s.TPSCR1.extent(2) != ntpscr1(NLAYM)) {
+    s.TPSCR1.allocate(n, ntpscr1(NLAYM));
+    s.TPSCR2.allocate(n, ntpscr2(NLAYM));
+    s.TPSCR3.allocate(n, ntpscr3(NLAYM));
+    s.TPSCR4.allocate(n, ntpscr4(NLAYM));
   }
   return s;
 }

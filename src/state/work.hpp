@@ -3,8 +3,9 @@
 // The shared work arrays are temporaries of one call: no routine may rely on
 // their content from an earlier call or across a call to another routine.
 // Routines that may run inside a parallel region keep their large work
-// arrays in the per-thread scratch blocks TPSCR1..TPSCR4 (8, 8, 9 and 10
-// per-cell slabs): each thread has its own copy, created at its first
+// arrays in the per-thread scratch blocks TPSCR1..TPSCR4 (4 NLAYM, 4 NLAYM,
+// 3 (NLAYM + 1) and 5 NLAYM per-cell slabs, room for four per-layer arrays
+// in the first): each thread has its own copy, created at its first
 // request; serial code uses the main thread's copy, which is the same
 // storage from call to call.
 #pragma once

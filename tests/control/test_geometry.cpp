@@ -113,6 +113,29 @@ TEST(LayerConstants, CoefficientsOfThreeAndSevenTenthsAndTheProximityForms) {
   }
 }
 
+// The bed-stress slope weight at every interface uses the bottom layer's
+// weight CDZFU(1): (Z - 1) CDZFU(1) DZG, which differs from the interface's
+// own CDZFU once the layers are unequal.
+TEST(LayerConstants, SlopeWeightOfUnequalLayersUsesTheBottomInterface) {
+  testing::reset_grid_controls();
+  testing::set_cell_map({"9.9"}, 3);
+  KC = 3;
+  KS = 2;
+  DZC.allocate(3);
+  DZC(1) = 0.2f;
+  DZC(2) = 0.3f;
+  DZC(3) = 0.5f;
+  ScratchDir dir("layers");
+  ASSERT_EQ(testing::run_with_logs(dir, [] {
+              CELLMAP();
+              set_layer_constants();
+            }),
+            0);
+  // CDZFU(1) = -0.3/0.5; interface 1 at 0.2 (gap 0.25), interface 2 at 0.5 (gap 0.4).
+  EXPECT_NEAR(CDZZM(1), (0.2f - 1.0f) * -0.6f * 0.25f, 1e-6f);
+  EXPECT_NEAR(CDZZM(2), (0.5f - 1.0f) * -0.6f * 0.4f, 1e-6f);
+}
+
 TEST(LayerConstants, OneLayerRunsTheInterfaceFormulasOnce) {
   testing::reset_grid_controls();
   testing::set_cell_map({"9.9"}, 1);
