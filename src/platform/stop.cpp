@@ -1,6 +1,7 @@
 #include "platform/stop.hpp"
 
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "platform/console.hpp"
@@ -30,6 +31,23 @@ void not_built(std::string_view routine) {
   const std::string line = " " + std::string(routine) +
                            ": THIS PART OF THE MODEL IS NOT BUILT YET; THE RUN STOPS HERE";
   fatal({std::string_view(line)}, {6, 7, 8});
+}
+
+namespace {
+std::set<std::string, std::less<>>& stub_register() {
+  static std::set<std::string, std::less<>> names;
+  return names;
+}
+}  // namespace
+
+bool mark_not_built(std::string_view routine) {
+  stub_register().emplace(routine);
+  return true;
+}
+
+bool is_not_built(std::string_view routine) {
+  const auto& names = stub_register();
+  return names.find(routine) != names.end();
 }
 
 void farray_bounds_fault(int dim, int index, int lo, int hi) {

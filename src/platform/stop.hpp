@@ -34,4 +34,24 @@ struct RunStop {
 // success for work it did not do.
 [[noreturn]] void not_built(std::string_view routine);
 
+// The register of entry points that are still stubs, so that a driver can
+// refuse a run that selects one before it has done any work. Each stub marks
+// itself once at program start (TAMO_NOT_BUILT below); a routine that is
+// built simply has no mark.
+bool mark_not_built(std::string_view routine);
+bool is_not_built(std::string_view routine);
+
 }  // namespace tamo
+
+// Defines the stub NAME PARAMS, which stops the run with the not-built
+// message, and marks NAME as a stub. One line per stub, so that building
+// the routine means deleting its line.
+#define TAMO_NOT_BUILT(NAME, PARAMS)                       \
+  void NAME PARAMS { ::tamo::not_built(#NAME); }           \
+  [[maybe_unused]] static const bool NAME##_is_a_stub_ =   \
+      ::tamo::mark_not_built(#NAME);
+
+// Marks a stub that is defined elsewhere.
+#define TAMO_MARK_NOT_BUILT(NAME)                        \
+  [[maybe_unused]] static const bool NAME##_is_a_stub_ = \
+      ::tamo::mark_not_built(#NAME);

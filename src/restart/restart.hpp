@@ -9,5 +9,8 @@ void RSTREAD2();   // second layout
 void RSTREAD10();  // third layout
 // Mode 0 writes the restart file, mode 1 the crash dump of a failed run.
 void RSTWRITE(int mode);
+// Writes "RESTART.OUT" like RSTWRITE(0) but leaves out the cells listed in
+// "RESTMOD.INP".
+void RSTWMOD();
 
 }  // namespace tamo

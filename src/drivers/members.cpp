@@ -1,0 +1,88 @@
+#include "drivers/members.hpp"
+
+#include "analysis/analysis.hpp"
+#include "external/external.hpp"
+#include "forcing/forcing.hpp"
+#include "internal/calbuoy.hpp"
+#include "internal/internal.hpp"
+#include "linkage/linkage.hpp"
+#include "momentum/momentum.hpp"
+#include "output/output.hpp"
+#include "restart/restart.hpp"
+#include "sediment/bedinit.hpp"
+#include "sediment/sediment.hpp"
+#include "transport/transport.hpp"
+#include "waterquality/waterquality.hpp"
+
+namespace tamo {
+
+const DriverMembers& real_members() {
+  static const DriverMembers table{
+      .CSERTUPD = &CSERTUPD,
+      .CALVEGTS = &CALVEGTS,
+      .CALQSRC = &CALQSRC,
+      .CALPRSER = &CALPRSER,
+      .CALTSWIND = &CALTSWIND,
+      .UVDASSIM = &UVDASSIM,
+      .WAVEBL = &WAVEBL,
+      .WAVEFLD = &WAVEFLD,
+      .CALPUV2T = &CALPUV2T,
+      .CALPUV2TDRY = &CALPUV2TDRY,
+      .CALAVB = &CALAVB,
+      .CALAVBOLD = &CALAVBOLD,
+      .CALAVB2 = &CALAVB2,
+      .CALQQ2T = &CALQQ2T,
+      .CALQQ2TOLD = &CALQQ2TOLD,
+      .CALQQ2 = &CALQQ2,
+      .CALUVW = &CALUVW,
+      .CALTAUB = &CALTAUB,
+      .CALBUOY = &CALBUOY,
+      .CALEXP2T = &CALEXP2T,
+      .CALIMP2T = &CALIMP2T,
+      .CALHDIFF = &CALHDIFF,
+      .CALCONC = &CALCONC,
+      .CALCONC_PAR = &CALCONC_PAR,
+      .WQ3D = &WQ3D,
+      .CALSFT = &CALSFT,
+      .WWQWCRST = &WWQWCRST,
+      .WWQSDRST = &WWQSDRST,
+      .RSTWRITE = &RSTWRITE,
+      .RSTWMOD = &RSTWMOD,
+      .TSOUT = &TSOUT,
+      .FLDDUMP = &FLDDUMP,
+      .CONHOUT = &CONHOUT,
+      .CNVOUT = &CNVOUT,
+      .SURFCON = &SURFCON,
+      .VECHOUT = &VECHOUT,
+      .VELCNVOUT = &VELCNVOUT,
+      .SHOWOUT1 = &SHOWOUT1,
+      .SHOWOUT2 = &SHOWOUT2,
+      .BEDOUT = &BEDOUT,
+      .BEDBINOUT = &BEDBINOUT,
+      .FOODCHAIN = &FOODCHAIN,
+      .BAL2T1 = &BAL2T1,
+      .BAL2T4 = &BAL2T4,
+      .BAL2T5 = &BAL2T5,
+      .TOXALL = &TOXALL,
+      .RUNSUMPRT = &RUNSUMPRT,
+      .RESIDPRT = &RESIDPRT,
+      .LSHA = &LSHA,
+      .SURFAMP = &SURFAMP,
+      .DISTENSVD = &DISTENSVD,
+      .DISTENLU = &DISTENLU,
+      .DRIFTER = &DRIFTER,
+      .LRPDTRK = &LRPDTRK,
+      .GLMRES = &GLMRES,
+      .CALMMT = &CALMMT,
+  };
+  return table;
+}
+
+DriverMembers& members() {
+  static DriverMembers table = real_members();
+  return table;
+}
+
+void reset_members() { members() = real_members(); }
+
+}  // namespace tamo

@@ -1,0 +1,61 @@
+// The routines that the time-stepping drivers call, reached through one
+// table of entry points. In a run every entry is the model's own routine;
+// only tests replace entries with doubles (and reset_members() puts the
+// routines back), so a driver can be exercised before, and apart from, the
+// routines it calls.
+#pragma once
+
+#include "platform/farray.hpp"
+
+namespace tamo {
+
+struct DriverMembers {
+  using Fn0 = void (*)();
+  using Fn1 = void (*)(int);
+  using Fn2 = void (*)(int, int);
+
+  // forcing
+  Fn1 CSERTUPD, CALVEGTS, CALQSRC, CALPRSER;
+  Fn0 CALTSWIND;
+  Fn2 UVDASSIM;
+  Fn0 WAVEBL, WAVEFLD;
+  // external mode
+  Fn0 CALPUV2T, CALPUV2TDRY;
+  // internal mode
+  Fn1 CALAVB, CALAVBOLD, CALAVB2, CALQQ2T, CALQQ2TOLD, CALQQ2;
+  Fn2 CALUVW, CALTAUB;
+  Fn0 CALBUOY;
+  // momentum
+  Fn0 CALEXP2T, CALIMP2T, CALHDIFF;
+  // transport
+  Fn2 CALCONC, CALCONC_PAR;
+  // water quality and behaving tracer
+  Fn0 WQ3D;
+  Fn1 CALSFT;
+  Fn0 WWQWCRST, WWQSDRST;
+  // restart
+  Fn1 RSTWRITE;
+  Fn0 RSTWMOD;
+  // outputs
+  Fn0 TSOUT, FLDDUMP;
+  void (*CONHOUT)(int, const RArr2&);
+  Fn1 CNVOUT;
+  Fn0 SURFCON, VECHOUT, VELCNVOUT, SHOWOUT1, SHOWOUT2;
+  // sediment bed and toxics
+  Fn0 BEDOUT;
+  Fn1 BEDBINOUT, FOODCHAIN;
+  // balances, summaries, analyses, particles
+  Fn0 BAL2T1, BAL2T4, BAL2T5, TOXALL, RUNSUMPRT, RESIDPRT;
+  Fn0 LSHA, SURFAMP, DISTENSVD, DISTENLU, DRIFTER, LRPDTRK, GLMRES;
+  // linkage
+  Fn0 CALMMT;
+};
+
+// The table the drivers call through.
+DriverMembers& members();
+// The table with every entry set to the model's own routine.
+const DriverMembers& real_members();
+// Puts the model's own routines back into every entry.
+void reset_members();
+
+}  // namespace tamo

@@ -1,0 +1,11 @@
+// External-mode routines that this build does not contain yet. Building one
+// means deleting its line here.
+#include "external/external.hpp"
+#include "platform/stop.hpp"
+
+namespace tamo {
+
+TAMO_NOT_BUILT(CALPUV2T, ())
+TAMO_NOT_BUILT(CALPUV2TDRY, ())
+
+}  // namespace tamo

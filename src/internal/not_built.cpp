@@ -1,0 +1,17 @@
+// Internal-mode routines that this build does not contain yet. Building one
+// means deleting its line here.
+#include "internal/internal.hpp"
+#include "platform/stop.hpp"
+
+namespace tamo {
+
+TAMO_NOT_BUILT(CALAVB, (int))
+TAMO_NOT_BUILT(CALAVBOLD, (int))
+TAMO_NOT_BUILT(CALAVB2, (int))
+TAMO_NOT_BUILT(CALQQ2T, (int))
+TAMO_NOT_BUILT(CALQQ2TOLD, (int))
+TAMO_NOT_BUILT(CALQQ2, (int))
+TAMO_NOT_BUILT(CALUVW, (int, int))
+TAMO_NOT_BUILT(CALTAUB, (int, int))
+
+}  // namespace tamo

@@ -1,0 +1,10 @@
+// Linkage routines that this build does not contain yet. Building one means
+// deleting its line here.
+#include "linkage/linkage.hpp"
+#include "platform/stop.hpp"
+
+namespace tamo {
+
+TAMO_NOT_BUILT(CALMMT, ())
+
+}  // namespace tamo

@@ -1,0 +1,12 @@
+// Momentum routines that this build does not contain yet. Building one means
+// deleting its line here.
+#include "momentum/momentum.hpp"
+#include "platform/stop.hpp"
+
+namespace tamo {
+
+TAMO_NOT_BUILT(CALEXP2T, ())
+TAMO_NOT_BUILT(CALIMP2T, ())
+TAMO_NOT_BUILT(CALHDIFF, ())
+
+}  // namespace tamo

@@ -1,0 +1,18 @@
+// Output routines that this build does not contain yet. Building one means
+// deleting its line here.
+#include "output/output.hpp"
+#include "platform/stop.hpp"
+
+namespace tamo {
+
+TAMO_NOT_BUILT(TSOUT, ())
+TAMO_NOT_BUILT(FLDDUMP, ())
+TAMO_NOT_BUILT(CONHOUT, (int, const RArr2&))
+TAMO_NOT_BUILT(CNVOUT, (int))
+TAMO_NOT_BUILT(SURFCON, ())
+TAMO_NOT_BUILT(VECHOUT, ())
+TAMO_NOT_BUILT(VELCNVOUT, ())
+TAMO_NOT_BUILT(SHOWOUT1, ())
+TAMO_NOT_BUILT(SHOWOUT2, ())
+
+}  // namespace tamo

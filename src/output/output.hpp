@@ -1,0 +1,29 @@
+// Snapshot, field-dump, time-series, section and progress output that the
+// drivers call on their output schedule.
+#pragma once
+
+#include "platform/farray.hpp"
+
+namespace tamo {
+
+// Time series at the listed cells, one file per quantity and cell.
+void TSOUT();
+// Scaled field dumps of the selected fields.
+void FLDDUMP();
+// Horizontal contour file of constituent kind k (1 salinity, 2 temperature,
+// 3 dye, 4 behaving tracer, 5 toxic, 6 cohesive sediment, 7 sand) from the
+// per-cell and per-layer field given.
+void CONHOUT(int kind, const RArr2& field);
+// Vertical-section contour files of constituent kind k.
+void CNVOUT(int kind);
+// Surface-elevation contours "SURFCON.OUT".
+void SURFCON();
+// Horizontal velocity vectors and their companion vector files.
+void VECHOUT();
+// Normal-velocity contours and tangential vectors of the vertical sections.
+void VELCNVOUT();
+// Console progress display, layouts 1 and 2 ("SHOW.INP").
+void SHOWOUT1();
+void SHOWOUT2();
+
+}  // namespace tamo

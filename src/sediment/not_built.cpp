@@ -1,0 +1,13 @@
+// Sediment and toxic routines that this build does not contain yet. Building
+// one means deleting its line here.
+#include "platform/stop.hpp"
+#include "sediment/sediment.hpp"
+
+namespace tamo {
+
+TAMO_NOT_BUILT(BEDOUT, ())
+TAMO_NOT_BUILT(FOODCHAIN, (int))
+// The binary bed snapshots (in bedinit.cpp).
+TAMO_MARK_NOT_BUILT(BEDBINOUT)
+
+}  // namespace tamo
