@@ -12,6 +12,16 @@ inline float TIMEDAY = 0.0f;
 inline int ISTL = 0;
 inline float WTL1 = 0.0f;
 inline float WTL2 = 0.0f;
+// Dynamic time step of the two-level drivers: the base steps of the coming
+// pass (1 without dynamic stepping) and its length NSTEPINC x DT (s).
+inline int NSTEPINC = 1;
+inline float DTDYN = 0.0f;
+// Elapsed model time DT x N since the start, in seconds and in days.
+inline double ELAPSEC = 0.0;
+inline float ELAPDAY = 0.0f;
+// Gravity of the buoyancy terms in the current pass (m/s2): GBUOY ramped in
+// over the first NBUOYRMP steps. Every buoyancy term reads this value.
+inline float GBUOYNOW = 0.0f;
 
 // Base step and the step numbers derived from the run clock after the input.
 inline float RSTEPREF = 0.0f;  // steps per reference period, as a real

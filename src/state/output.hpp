@@ -186,6 +186,7 @@ inline std::vector<std::string> LSHANAME;  // location names, 20 characters
 inline int ILSHA1ST = 0;   // first-call flag of the least-squares analysis
 inline int NLSHANXT = 0;   // first step of the analysed record
 inline int NLSHACNT = 0;   // analysis counter
+inline int LSHAFIN = 0;    // 1: the final call of the least-squares analysis, which solves and writes
 inline int NSAMCNT = 0;    // step counter of the tidal amplitude analysis
 
 // Tables of the tidal amplitude analysis over two reference periods: cosines
