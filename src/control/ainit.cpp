@@ -7,8 +7,11 @@
 // the sub-grid channel connections and the organic carbon of the toxic
 // partitioning. Everything it does not set keeps the zero of the store.
 #include <algorithm>
+#include <string>
 
 #include "control/setup.hpp"
+#include "platform/fformat.hpp"
+#include "platform/stop.hpp"
 #include "state/bed.hpp"
 #include "state/constants.hpp"
 #include "state/constituents.hpp"
@@ -30,6 +33,8 @@ namespace {
 float class_value(const RArr1& table, int n) {
   return n >= table.lbound(1) && n <= table.ubound(1) && table.allocated() ? table(n) : 0.0f;
 }
+
+float reciprocal_depth(float h) { return h == 0.0f ? 0.0f : 1.0f / h; }
 
 void dummy_cells() {
   for (int l : {1, LC}) {
@@ -87,11 +92,14 @@ void cell_fields() {
     KGVCP(l) = KGVCU(l) = KGVCV(l) = KBT(l) = 1;
     WETMASK(l) = true;
     for (int k : {0, kc}) TURBLEN(l, k) = QQLEN(l, k) = QQLEN1(l, k) = QQLEN2(l, k) = 0.0f;
-    RH1V(l) = 1.0f / H1V(l);
-    RH1U(l) = 1.0f / H1U(l);
-    RHV(l) = 1.0f / HV(l);
-    RHU(l) = 1.0f / HU(l);
-    RHP(l) = 1.0f / HP(l);
+    // A depth of exactly zero (a dry start cell of wetting and drying, or a
+    // dummy cell below the start surface) gets a zero reciprocal, not an
+    // infinite one.
+    RH1V(l) = reciprocal_depth(H1V(l));
+    RH1U(l) = reciprocal_depth(H1U(l));
+    RHV(l) = reciprocal_depth(HV(l));
+    RHU(l) = reciprocal_depth(HU(l));
+    RHP(l) = reciprocal_depth(HP(l));
     for (RArr1* a : {&CS, &CW, &CE, &CN, &CGCS, &CGCW, &CGCE, &CGCN, &FP, &FUHDYE, &FVHDXE, &UHDYE,
                      &UHDY1E, &UHDY2E, &VHDXE, &VHDX1E, &VHDX2E, &FCONDU, &FCONDV, &WRK1, &WRK2,
                      &WRK3, &WRK4})
@@ -235,6 +243,24 @@ void organic_carbon() {
   FPOCW.fill(1.0f);
 }
 
+// Without wetting and drying every water cell must start wet: its static
+// depth plus the initial surface elevation is the depth the first steps
+// divide by.
+void check_start_depths() {
+  if (IWETDRY != 0) return;
+  for (int l = 2; l <= LA; ++l) {
+    if (HP(l) > 0.0f) continue;
+    const std::string bed = LVC > 0 ? "\"DXDY.INP\"" : "THE DEFAULTS OF CARD 11";
+    fatal({" THE WATER CELL I,J = " + std::to_string(IL(l)) + "," + std::to_string(JL(l)) +
+               " STARTS DRY WITHOUT WETTING AND DRYING (IWETDRY = 0, ITEM 5 OF CARD 5)",
+           io::fstring("(A,1PE12.4,A,E12.4,A)",
+                       {"  START DEPTH", HP(l), " M = STATIC DEPTH", HSTATIC(l),
+                        " M FROM " + bed + " PLUS THE INITIAL SURFACE ELEVATION"}),
+           io::fstring("(A,1PE12.4,A)", {"  OF", SURFINIT, " M (ITEM 8 OF CARD 16)"})},
+          {6, 8, 7});
+  }
+}
+
 }  // namespace
 
 void AINIT() {
@@ -246,6 +272,7 @@ void AINIT() {
   concentrations();
   channel_connections();
   organic_carbon();
+  check_start_depths();
 }
 
 }  // namespace tamo

@@ -88,6 +88,17 @@ void open_run_files() {
 
 void select_restart_reader() {
   if (IRESTRAN != 0) return;
+  // The second and third restart layouts take salinity, temperature and dye
+  // only for the classes card 6 marks: with none marked they keep their
+  // start values, which the modeller should see.
+  if (IRSTIN == 2 || IRSTIN == 10) {
+    bool any = false;
+    for (int c = 0; c <= 8; ++c) any = any || RSTINC(c) != 0;
+    if (!any)
+      if (io::Unit* log = io::find(8))
+        log->write_line(" WARNING: IRSTIN = " + std::to_string(IRSTIN) +
+                        " READS NO CONSTITUENT FROM RESTART.INP: EVERY RESTART SWITCH OF CARD 6 IS 0");
+  }
   if (IRSTIN > 0) {
     if (IRSTIN == 1) RSTREAD1();
     if (IRSTIN == 2) RSTREAD2();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "input/cards_hydro.hpp"
+#include "platform/fformat.hpp"
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
 #include "state/controls.hpp"
@@ -222,6 +223,13 @@ void read_card_12(ControlFile& cf) {
   cf.read(12, [&](CardRead& r) {
     r(AHBKG)(AHDCOEF)(AVBKG)(ABBKG)(AVMINF)(ABMINF)(TAUBPAR)(ABDAMP)(AHDPAR);
   });
+  // The background viscosity is the start value of every interface's eddy
+  // viscosity, whose reciprocal the layer-velocity solve takes.
+  if (!(AVBKG > 0.0f))
+    fatal(io::fstring("(A,1PE12.4,A)",
+                      {" AVBKG (ITEM 3 OF CARD 12) IS", AVBKG,
+                       ": THE BACKGROUND VERTICAL EDDY VISCOSITY MUST BE POSITIVE"}),
+          {6, 8, 7});
 }
 
 // Card 121: the turbulence closure variant (replacing row 0 of the class

@@ -41,6 +41,8 @@ struct Side {
   IArr1& jrow;
   IArr1& flag;
   IArr1& nser;
+  IArr1& npser;   // pressure series of the entry ("PSER.INP"), 0 none
+  IArr1& npser2;  // second pressure series (interpolating layouts), 0 none
   RArr1& w;
   RArr2& pcos;
   RArr2& psin;
@@ -53,15 +55,17 @@ void allocate_side(Side s) {
   s.jrow.allocate(n);
   s.flag.allocate(n);
   s.nser.allocate(n);
+  s.npser.allocate(n);
+  s.npser2.allocate(n);
   s.w.allocate(n);
   s.pcos.allocate(n, m);
   s.psin.allocate(n, m);
 }
 
-Side south() { return {18, NELS, ICOLELS, JROWELS, IELS, NSERELS, RWELS, PCOSS, PSINS}; }
-Side west() { return {19, NELW, ICOLELW, JROWELW, IELW, NSERELW, RWELW, PCOSW, PSINW}; }
-Side east() { return {20, NELE, ICOLELE, JROWELE, IELE, NSERELE, RWELE, PCOSE, PSINE}; }
-Side north() { return {21, NELN, ICOLELN, JROWELN, IELN, NSERELN, RWELN, PCOSN, PSINN}; }
+Side south() { return {18, NELS, ICOLELS, JROWELS, IELS, NSERELS, NPSOBS, NPSOBS2, RWELS, PCOSS, PSINS}; }
+Side west() { return {19, NELW, ICOLELW, JROWELW, IELW, NSERELW, NPSOBW, NPSOBW2, RWELW, PCOSW, PSINW}; }
+Side east() { return {20, NELE, ICOLELE, JROWELE, IELE, NSERELE, NPSOBE, NPSOBE2, RWELE, PCOSE, PSINE}; }
+Side north() { return {21, NELN, ICOLELN, JROWELN, IELN, NSERELN, NPSOBN, NPSOBN2, RWELN, PCOSN, PSINN}; }
 
 // Cosine and sine coefficient (without G) of an entry at position w along
 // its boundary, interpolated from description S of constituent M: linear
@@ -133,10 +137,9 @@ void entry_coefficients(const Side& s, int n) {
 void read_side(ControlFile& cf, const Side& s) {
   if (IHBOPT < 0 || IHBOPT > 2) return;
   for (int n = 1; n <= s.count; ++n) {
-    int unused1 = 0, unused2 = 0;
     cf.read(s.ncard, [&](CardRead& r) {
-      r(s.icol(n))(s.jrow(n))(s.flag(n))(s.nser(n))(unused1);
-      if (IHBOPT > 0) r(unused2)(s.w(n));
+      r(s.icol(n))(s.jrow(n))(s.flag(n))(s.nser(n))(s.npser(n));
+      if (IHBOPT > 0) r(s.npser2(n))(s.w(n));
     });
     entry_coefficients(s, n);
   }

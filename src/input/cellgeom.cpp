@@ -44,15 +44,16 @@ void read_dxdy() {
       ZROUGH(l) = ZRFAC * zr + ZRADD;
       if (with_class) IVEGTYP(l) = cls;
     }
+    // Channel cells of the one-dimensional network carry flow along one axis
+    // and have unit width across it; their cross-sections come from
+    // "CHANSEC.INP". Without "DXDY.INP" every cell keeps the uniform sizes
+    // of card 11.
+    if (I1DCHAN > 0)
+      for (int l = 2; l <= LA; ++l) {
+        if (LCTYPE(l) == 6) DYCELL(l) = 1.0f;
+        if (LCTYPE(l) == 7) DXCELL(l) = 1.0f;
+      }
   }
-  // Channel cells of the one-dimensional network carry flow along one axis
-  // and have unit width across it; their cross-sections come from
-  // "CHANSEC.INP".
-  if (I1DCHAN > 0)
-    for (int l = 2; l <= LA; ++l) {
-      if (LCTYPE(l) == 6) DYCELL(l) = 1.0f;
-      if (LCTYPE(l) == 7) DXCELL(l) = 1.0f;
-    }
 }
 
 void read_moddxdy() {

@@ -74,6 +74,11 @@ enum class SeriesKind {
 //   velocity assimilation on.
 bool series_used(SeriesKind kind, int NS, int NC = 0);
 
+// Stops the run when a card or file names a series or rating table beyond
+// the tables read (a source's flow series 3 when "QSER.INP" holds 1):
+// called at the end of the series stage.
+void check_series_references();
+
 // Warns in "TAMOLOG.OUT" of every used series that does not cover the run:
 // one line naming the file and the series when its last time lies before
 // the end of the run, when its first time lies after the start, or when it

@@ -116,6 +116,7 @@ void read_series_files() {
   read_vegetation();
   read_bank_erosion();
   read_partmix();
+  check_series_references();
 }
 
 namespace {

@@ -97,7 +97,7 @@ void allocate_cell_fields() {
   for (RArr3* a : {&TOXB, &TOXB1, &TOXBIC}) a->allocate(n, kb, ntox);
   DOCB.allocate(n, kb);
   POCB.allocate(n, kb);
-  FPOCB.allocate(n, kb, nclass);
+  FPOCB.allocate(n, kb, IPOCBD == 4 ? std::max(nclass, 4) : nclass);
 
   allocate_work_arrays();
 }

@@ -190,6 +190,9 @@ inline RArr3 SEDBIC, SNDBIC, TOXBIC;  // initial bed fields read from the bed fi
 inline IArr1 KBT;          // top bed layer of the cell
 // Organic carbon of the bed: dissolved and particulate (L, K) and the
 // particulate fraction of each sediment class (L, K, N = 1..NSED + NSND).
+// DOCB is the dissolved slot 0 of the class fractions, kept as a field of its
+// own. With the bed fractions from "FOCB.INP" (IPOCBD = 4) the toxic
+// partitioning fills four class slots, so FPOCB then holds at least four.
 inline RArr2 DOCB, POCB;
 inline RArr3 FPOCB;
 inline RArr2 FOCB;   // (L, K) organic-carbon fraction of the bed ("FOCB.INP", stored as a fraction)

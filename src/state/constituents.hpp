@@ -57,7 +57,8 @@ inline RArr3 TOX, TOX1;  // toxics, NT = 1..max(NTOX, 1)
 inline RArr2 SEDAUX, SEDAUX2, SEDAUX3;
 // Organic carbon of the toxic partitioning in the water column: dissolved
 // and particulate (L, K) and the particulate fraction of each sediment
-// class (L, K, N = 1..NSED + NSND).
+// class (L, K, N = 1..NSED + NSND). DOCW is the dissolved slot 0 of the
+// class fractions, kept as a field of its own.
 inline RArr2 DOCW, POCW;
 inline RArr3 FPOCW;
 

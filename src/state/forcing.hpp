@@ -39,9 +39,12 @@ inline RArr2 XMIDHB;          // position of the middle row along the boundary, 
 
 // Entries per side (S south, W west, E east, N north), entry n = 1..NELx:
 // column and row of the cell, flag (1 or less also closes the faces of the
-// interior neighbour, 2 keeps them), driving description, position along
-// the boundary (0..1, interpolating layouts), and the cosine and sine
-// coefficients of constituent M times G (PCOSx(n, M), PSINx(n, M); m2/s2).
+// interior neighbour, 2 keeps them), harmonic description, pressure series
+// of "PSER.INP" (NPSOBx; 0 none) and the second one of the interpolating
+// layouts (NPSOBx2), position along the boundary (0..1, interpolating
+// layouts), and the cosine and sine coefficients of constituent M times G
+// (PCOSx(n, M), PSINx(n, M); m2/s2).
+inline IArr1 NPSOBS, NPSOBS2, NPSOBW, NPSOBW2, NPSOBE, NPSOBE2, NPSOBN, NPSOBN2;
 inline IArr1 ICOLELS, JROWELS, IELS, NSERELS;
 inline RArr1 RWELS;
 inline RArr2 PCOSS, PSINS;

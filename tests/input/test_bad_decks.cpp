@@ -1,0 +1,135 @@
+// Input mistakes that the start-up stops on, run by the real executable on
+// copies of the example estuary with one line of "TAMO.INP" changed: a
+// series number beyond its file's series, a zero background viscosity, a
+// cell that starts dry without wetting and drying. And the uniform cell
+// widths of channel cells when there is no "DXDY.INP".
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "control/cellmap.hpp"
+#include "input/cellgeom.hpp"
+#include "state/controls.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "support/grid_fixture.hpp"
+#include "support/scratch.hpp"
+
+namespace tamo {
+namespace {
+
+using testing::ScratchDir;
+
+bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+// A copy of the example with the first line equal to from after the line
+// that starts with card replaced by to.
+void write_example_with(const ScratchDir& dir, const std::string& card, const std::string& from,
+                        const std::string& to) {
+  dir.copy_from(std::filesystem::path(TAMO_SOURCE_DIR) / "examples" / "estuary");
+  std::string text;
+  bool after = false, done = false;
+  for (const std::string& line : dir.lines("TAMO.INP")) {
+    after = after || line.rfind(card, 0) == 0;
+    const bool hit = after && !done && line == from;
+    done = done || hit;
+    text += (hit ? to : line) + "\n";
+  }
+  ASSERT_TRUE(done) << card << ": " << from;
+  dir.write("TAMO.INP", text);
+}
+
+struct BadDeck {
+  const char* what;
+  const char* card;
+  const char* from;
+  const char* to;
+  std::vector<const char*> message;  // lines on the console, in order
+};
+
+TEST(BadDecks, StopAtStartUpNamingWhatIsWrong) {
+  const std::vector<BadDeck> cases = {
+      {"flow series 3 of 1", "C CARD 24", "61 5 0. 0 0 1 0 0 0 0 0 0 0 1.",
+       "61 5 0. 0 0 3 0 0 0 0 0 0 0 1.",
+       {" POINT SOURCE 1 OF CARD 24 NAMES FLOW SERIES 3,", "  WHICH IS OUTSIDE 0..1, THE NUMBERS OF \"QSER.INP\""}},
+      {"salinity series of a source without salinity series", "C CARD 24",
+       "61 5 0. 0 0 1 0 0 0 0 0 0 0 1.", "61 5 0. 0 0 1 2 0 0 0 0 0 0 1.",
+       {" POINT SOURCE 1 OF CARD 24 FOR CONSTITUENT 1 NAMES CONCENTRATION SERIES 2,", "  WHICH IS OUTSIDE 0..0, THE NUMBERS OF THE CONCENTRATION SERIES OF CONSTITUENT 1 (CARD 22)"}},
+      {"negative flow series", "C CARD 24", "61 5 0. 0 0 1 0 0 0 0 0 0 0 1.",
+       "61 5 0. 0 0 -1 0 0 0 0 0 0 0 1.", {" POINT SOURCE 1 OF CARD 24 NAMES FLOW SERIES -1,"}},
+      {"pressure series 2 of 1", "C CARD 19", "2 2 1 1 1", "2 2 1 1 2",
+       {" ELEVATION ENTRY 1 OF CARD 19 NAMES PRESSURE SERIES 2,", "  WHICH IS OUTSIDE 0..1, THE NUMBERS OF \"PSER.INP\""}},
+      {"boundary salinity series of none", "C CARD 52", "2 3 60 0 0 0 0 0 0 0", "2 3 60 5 0 0 0 0 0 0",
+       {" CONCENTRATION ENTRY 2 OF CARD 52 FOR CONSTITUENT 1 NAMES CONCENTRATION SERIES 5,"}},
+      {"zero background viscosity", "C CARD 12", "1. 0.2 1.E-4 1.E-6 1.E-4 1.E-6 0. 0. 0.",
+       "1. 0.2 0. 1.E-6 1.E-4 1.E-6 0. 0. 0.",
+       {" AVBKG (ITEM 3 OF CARD 12) IS  0.0000E+00: THE BACKGROUND VERTICAL EDDY VISCOSITY MUST BE "
+        "POSITIVE"}},
+      {"surface below the shallowest bed", "C CARD 16", "0 7 0 0 1 0 1 0.", "0 7 0 0 1 0 1 -3.",
+       {" THE WATER CELL I,J = ", " STARTS DRY WITHOUT WETTING AND DRYING (IWETDRY = 0, ITEM 5 OF CARD 5)",
+        " M FROM \"DXDY.INP\" PLUS THE INITIAL SURFACE ELEVATION", "  OF -3.0000E+00 M (ITEM 8 OF CARD 16)"}},
+  };
+  for (const BadDeck& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir("baddeck");
+    write_example_with(dir, c.card, c.from, c.to);
+    const testing::RunResult run = testing::run_tamo(dir);
+    EXPECT_EQ(run.status, 1) << run.out;
+    std::size_t at = 0;
+    for (const char* line : c.message) {
+      const std::size_t found = run.out.find(line, at);
+      EXPECT_NE(found, std::string::npos) << line << "\n" << run.out;
+      if (found != std::string::npos) at = found;
+    }
+    EXPECT_TRUE(has(dir.read("TAMOLOG.OUT"), c.message.front()));
+    EXPECT_TRUE(has(dir.read("TAMO.OUT"), c.message.front()));
+  }
+}
+
+// With wetting and drying a cell may start dry: the start-up goes on to the
+// time stepping.
+TEST(BadDecks, DryStartCellIsAcceptedWithWettingAndDrying) {
+  ScratchDir dir("drystart");
+  write_example_with(dir, "C CARD 16", "0 7 0 0 1 0 1 0.", "0 7 0 0 1 0 1 -3.");
+  std::string text = dir.read("TAMO.INP");
+  const std::string card5 = "0 0 0 0 0 1 0 0 0 0 0 0";
+  const std::size_t at = text.find("\n" + card5 + "\n", text.find("C CARD 5:"));
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at + 1, card5.size(), "0 0 0 0 1 1 0 0 0 0 0 0");
+  dir.write("TAMO.INP", text);
+  const testing::RunResult run = testing::run_tamo(dir);
+  EXPECT_FALSE(has(run.out, "STARTS DRY")) << run.out;
+  EXPECT_FALSE(has(run.out, "READ ERROR")) << run.out;
+}
+
+// Channel cells of the one-dimensional network have unit width across the
+// channel only as part of the "DXDY.INP" values; without that file every
+// cell keeps the uniform sizes of card 11.
+TEST(ChannelCellWidths, UnitWidthOnlyWithTheCellSizeFile) {
+  ScratchDir dir("chanwidth");
+  for (const int lvc : {0, 1}) {
+    SCOPED_TRACE(lvc);
+    testing::reset_grid_controls();
+    testing::set_cell_map({"999", "969", "999"});
+    I1DCHAN = 1;
+    LVC = lvc;
+    DXCON = 50.0f;
+    DYCON = 40.0f;
+    dir.write("DXDY.INP", "C\nC\nC\nC\n2 2 30. 20. 1. -1. 0.\n");
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [] {
+                                       CELLMAP();
+                                       set_default_cell_sizes();
+                                       read_dxdy();
+                                     }),
+              0);
+    EXPECT_EQ(LCTYPE(2), 6);
+    EXPECT_FLOAT_EQ(DXCELL(2), lvc ? 30.0f : 50.0f);
+    EXPECT_FLOAT_EQ(DYCELL(2), lvc ? 1.0f : 40.0f);
+  }
+}
+
+}  // namespace
+}  // namespace tamo
