@@ -40,6 +40,10 @@ void read_lxly() {
     ROTEV(l) = 0.0f - std::sin(theta);  // +0 rather than -0 for an unrotated cell
     WINDFAC(l) = wind;
     CORIOLIS(l) = with_coriolis ? cor : CORCON;
+    // The rotation built above has determinant cos^2 + sin^2 = 1, so this
+    // test cannot stop a run; it stays as the guard of the orientation
+    // fields should their construction ever change (a zero input matrix
+    // still gives the unrotated cell, as the layout of "LXLY.INP" allows).
     const float det = ROTEU(l) * ROTNV(l) - ROTEV(l) * ROTNU(l);
     if (1.0f / det == 0.0f)
       fatal({"  SINGULAR INVERSE TRANSFORM FROM E,N TO CURV X,Y",

@@ -1,8 +1,7 @@
 // The cards of "TAMO.INP" in the order they are read, with the number of
 // comment lines before each. The title (order 1) is read by the frame. The
 // four unnumbered cards at the end are read only in the version-2 sediment
-// mode (IMODEV2 = 1). A reader of nullptr marks a card whose reading is not
-// part of this build yet: the frame stops there with a clear message.
+// mode (IMODEV2 = 1).
 #include "input/control_file.hpp"
 #include "input/cards.hpp"
 #include "state/controls.hpp"

@@ -68,10 +68,6 @@ void read_control_file(std::span<const CardSpec> cards, std::string& title,
   for (const CardSpec& card : cards) {
     if (card.active && !card.active()) continue;
     cf.skip_comments(card.comments, card.number);
-    if (!card.read) {
-      const std::string what = "READING OF CARD " + std::to_string(card.number) + " OF TAMO.INP";
-      not_built(what);
-    }
     card.read(cf);
   }
   if (after_cards) after_cards();
