@@ -4,10 +4,15 @@
 
 namespace tamo {
 
-// Run summary in "TAMO.OUT": solver extremes and the tidal amplitude and
-// phase maps.
+// Run summary in "TAMO.OUT", once after the last step: the relaxation
+// parameter, the range of the solver residuals and iteration counts, and
+// the maps of the tidal surface amplitude (m) and phase (s).
 void RUNSUMPRT();
-// Residual fields over two tidal cycles as letter maps in "TAMO.OUT".
+// Residual print in "TAMO.OUT": the present surface elevation and salinity,
+// then, in a pass in which the residual averaging ended a period, the
+// period-mean depth, Eulerian, vector-potential and Lagrangian transport
+// velocities, the flows across the open boundaries and the mean salinity.
+// Layer maps are drawn for K = 1, 1 + KS, ... up to KC.
 void RESIDPRT();
 // Volume, mass and energy balance of the two-level drivers: period opening,
 // accumulation of the pass, and the period report "BAL2T.OUT".

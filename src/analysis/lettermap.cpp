@@ -5,6 +5,8 @@
 #include "analysis/lettermap.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -66,8 +68,12 @@ void LETTERMAP(int mode) {
   for (int j = 1; j <= nj; ++j)
     for (int i = 1; i <= ni; ++i)
       if (IJCT(i, j) == 9) at(i, j) = '*';
-  hi[1] += 1.0f;
-  lo[nlev] -= 1.0f;
+  // A field of large magnitude (the run summary's 999999-radian phase in
+  // seconds, some 7E9) would not move by 1 in single precision; the bounds
+  // then move by at least one representable step, so that a constant field
+  // still prints in the first class.
+  hi[1] = std::max(hi[1] + 1.0f, std::nextafter(hi[1], std::numeric_limits<float>::infinity()));
+  lo[nlev] = std::min(lo[nlev] - 1.0f, std::nextafter(lo[nlev], -std::numeric_limits<float>::infinity()));
   for (int l = 2; l <= LA; ++l) {
     const int i = IL(l), j = JL(l);
     if (i < 1 || i > ni || j < 1 || j > nj) continue;

@@ -12,6 +12,7 @@
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
+#include "state/residual.hpp"
 #include "state/sizes.hpp"
 #include "state/work.hpp"
 
@@ -35,16 +36,23 @@ void allocate_grid_maps() {
   }
 }
 
+FieldExtents field_extents() {
+  FieldExtents e{};
+  e.n = std::max(NCELLM, 1);
+  e.k = std::max(NLAYM, 1);
+  e.ks = std::max(e.k - 1, 1);
+  e.nsed = std::max(NSED, 1);
+  e.nsnd = std::max(NSND, 1);
+  e.ntox = std::max(NTOX, 1);
+  e.nclass = std::max(NSED + NSND, 1);
+  e.kb = std::max(KB, 1);
+  e.nc = std::max(NCMAX, 1);
+  return e;
+}
+
 void allocate_cell_fields() {
-  const int n = std::max(NCELLM, 1);
-  const int k = std::max(NLAYM, 1);
-  const int ks = std::max(k - 1, 1);
+  [[maybe_unused]] const auto [n, k, ks, nsed, nsnd, ntox, nclass, kb, nc] = field_extents();
   const Dim kint(0, k);
-  const int nsed = std::max(NSED, 1);
-  const int nsnd = std::max(NSND, 1);
-  const int ntox = std::max(NTOX, 1);
-  const int nclass = std::max(NSED + NSND, 1);
-  const int kb = std::max(KB, 1);
 
   for (IArr1* a : {&IL, &JL, &LCTYPE, &LNCELL, &LSCELL, &LNECELL, &LNWCELL, &LSECELL, &LSWCELL,
                    &ISRED, &IREDOF, &IBLKOF, &IVEGTYP, &FCZONE, &KGVCP, &KGVCU, &KGVCV, &IDRY,
@@ -100,6 +108,7 @@ void allocate_cell_fields() {
   FPOCB.allocate(n, kb, IPOCBD == 4 ? std::max(nclass, 4) : nclass);
 
   allocate_work_arrays();
+  allocate_residual_fields();
 }
 
 }  // namespace tamo

@@ -13,4 +13,12 @@ void allocate_grid_maps();
 // work arrays, all cleared to zero. Called once the cell count is known.
 void allocate_cell_fields();
 
+// The extents every group sizes its fields with, each at least 1: cell
+// slots, layers, interior interfaces, the class counts (cohesive, sand,
+// toxic, and sediment classes together), bed layers and constituents.
+struct FieldExtents {
+  int n, k, ks, nsed, nsnd, ntox, nclass, kb, nc;
+};
+FieldExtents field_extents();
+
 }  // namespace tamo

@@ -188,6 +188,17 @@ inline RArr3 SNDB, SNDB1;  // sand bed mass of class NX
 inline RArr3 TOXB, TOXB1;  // bed toxic of NT
 inline RArr3 SEDBIC, SNDBIC, TOXBIC;  // initial bed fields read from the bed files
 inline IArr1 KBT;          // top bed layer of the cell
+inline RArr2 HBED;         // (L, K) bed-layer thickness (m)
+// Exchange of the step: volume fluxes of solids and of water through the
+// bed surface (m/s), the mass fluxes of each class through the interfaces
+// (L, 0..KS, class; interface 0 is the bed-water exchange) and the bed load
+// of each sand class along I and J (L, NX).
+inline RArr1 QSBEDF, QWBEDF;
+inline RArr3 SEDF, SNDF;
+inline RArr2 QSBDLDX, QSBDLDY;
+// Sorbed fraction of each toxic on each sediment class in the water column,
+// (L, K, class of NSED + NSND, NT).
+inline FArray<float, 4> TOXPFW;
 // Organic carbon of the bed: dissolved and particulate (L, K) and the
 // particulate fraction of each sediment class (L, K, N = 1..NSED + NSND).
 // DOCB is the dissolved slot 0 of the class fractions, kept as a field of its

@@ -61,6 +61,11 @@ inline RArr2 SEDAUX, SEDAUX2, SEDAUX3;
 // class fractions, kept as a field of its own.
 inline RArr2 DOCW, POCW;
 inline RArr3 FPOCW;
+// Advective mass fluxes of the last transport step of each constituent,
+// (L, K, NC = 1..NCMAX): through the west face, the south face and the top
+// of the layer, and the flux-corrected limiter's correction of each.
+inline RArr3 MFLXU, MFLXV, MFLXW;
+inline RArr3 AFLXU, AFLXV, AFLXW;
 
 // ---- Initial fields read by the input reader, (L, K) and (L, K, member) ---
 inline RArr2 SALIC, TEMIC, DYEIC, SFLIC;  // salinity, temperature, dye, behaving tracer

@@ -137,5 +137,8 @@ inline IArr1 IWRMOMU, IWRMOMD;     // face of the momentum flux at withdrawal an
 inline RArr1 WRMOMFU, WRMOMFD;     // divisors of the momentum fluxes
 inline RArr1 WRANGD;               // angle of the returned water (degrees; 90 vertical)
 inline RArr2 CQWR;                 // CQWR(n, NC): concentration rise of the returned water
+// ---- Volume sources of the step, summed by the source routine ------------
+inline RArr1 QSUME;  // total volume source of the cell (m3/s)
+inline RArr2 QSUM;   // QSUM(L, K): volume source of the layer (m3/s)
 
 }  // namespace tamo

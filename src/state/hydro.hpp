@@ -39,6 +39,7 @@ inline RArr2 W, W1, W2;              // (L, 0..KC) vertical velocity at the inte
 inline FArray<bool, 1> WETMASK;  // the cell takes part in the computation
 inline IArr1 IDRY;               // dry-cell flag of the wetting and drying logic
 inline RArr1 LMAPFLD;            // per-cell field that the letter-map printer draws (work field)
+inline RArr1 LMAPFLD2;           // second per-cell work field of the run summary
 inline int IGWATER = 0;          // groundwater exchange switch ("GWATER.INP")
 inline float GWINIVAL = 0.0f;    // first groundwater parameter (m): BELAGW = BELV - GWINIVAL
 inline float GWCOEF1 = 0.0f;     // groundwater exchange coefficients of the external mode ("GWATER.INP")
@@ -46,6 +47,10 @@ inline float GWCOEF2 = 0.0f;
 inline IArr1 IGWMAP;             // groundwater series of the cell ("GWMAP.INP")
 inline RArr1 GWMAPFAC;           // factor on that series
 inline RArr1 AGWELV, AGWELV1, AGWELV2;  // groundwater surface elevation, present and two earlier levels (m)
+// Volume rates of the step (m3/s) when the groundwater exchange is on:
+// surface-water evaporation, groundwater evaporation, infiltration and the
+// exchange with the groundwater layer.
+inline RArr1 EVAPQ, GWEVAPQ, INFILQ, QGWEXCH;
 
 // ---- Volume-elevation table of wetting and drying, row M = 1..NSURFEL+1 ---
 inline int NSURFEL = 0;       // cells in the table (water cells whose surface is not prescribed)

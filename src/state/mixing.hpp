@@ -52,5 +52,7 @@ inline RArr2 QQLEN, QQLEN1, QQLEN2;
 inline RArr2 TURBLEN;
 // Layers (L, K = 1..KC): buoyancy (relative density excess), present and previous.
 inline RArr2 BUOY, BUOY1;
+// Layers (L, K = 1..KC): horizontal eddy viscosity and diffusivity (m2/s).
+inline RArr2 AHCELL;
 
 }  // namespace tamo

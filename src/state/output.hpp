@@ -197,6 +197,9 @@ inline RArr1 HACOS1, HASIN1, HACOS2, HASIN2;
 inline float S1C = 0, S1S = 0, S2C = 0, S2S = 0;
 inline float HAI11 = 0, HAI12 = 0, HAI22 = 0;
 inline float HBI11 = 0, HBI12 = 0, HBI22 = 0;
+// Results per cell: the cosine and sine coefficients of the surface
+// potential's first harmonic (m2/s2); 0 where the analysis did not run.
+inline RArr1 AMCP, AMSP;
 
 // ---------------------------------------------------------------------------
 // Time series at listed cells (cards 84 to 87).

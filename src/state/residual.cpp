@@ -1,0 +1,74 @@
+#include "state/residual.hpp"
+
+#include <algorithm>
+
+#include "state/allocate.hpp"
+#include "state/bed.hpp"
+#include "state/constituents.hpp"
+#include "state/forcing.hpp"
+#include "state/geometry.hpp"
+#include "state/hydro.hpp"
+#include "state/mixing.hpp"
+#include "state/output.hpp"
+#include "state/series.hpp"
+#include "state/sizes.hpp"
+
+namespace tamo {
+
+namespace {
+
+// Fields of other groups that the averaging reads: sized here, zero, unless
+// their owner has sized them already.
+template <class A, class... D>
+void ensure_zero(A& a, D... dims) {
+  if (!a.allocated()) a.allocate(dims...);
+}
+
+}  // namespace
+
+void allocate_residual_fields() {
+  [[maybe_unused]] const auto [n, k, ks, nsed, nsnd, ntox, nclass, kb, nc] = field_extents();
+  const Dim kint(0, k);
+
+  for (RArr1* a : {&HLPF, &QSUMELPF, &UELPF, &VELPF, &RAINLPF, &EVPSLPF, &EVPGLPF, &RINFLPF,
+                   &GWLPF, &QSBEDLPF, &QWBEDLPF, &QULPF, &QVLPF, &LMAPFLD2})
+    a->allocate(n);
+  for (RArr2* a : {&SALLPF, &TEMLPF, &DYELPF, &SFLLPF, &AHULPF, &AHVLPF, &UHLPF, &VHLPF,
+                   &QSUMLPF, &ULPF, &VLPF, &UTLPF, &VTLPF, &UTTLPF, &VTTLPF, &CORUVLPF,
+                   &UCORLPF, &VCORLPF, &SEDTLPF, &SNDTLPF})
+    a->allocate(n, k);
+  for (RArr2* a : {&WLPF, &ABLPF, &ABSALLPF, &WTLPF, &WTTLPF, &CORWULPF, &CORVWLPF, &WCORLPF})
+    a->allocate(n, kint);
+  for (RArr3* a : {&SEDLPF, &SEDUFLPF, &SEDVFLPF}) a->allocate(n, k, nsed);
+  for (RArr3* a : {&SNDLPF, &SNDUFLPF, &SNDVFLPF}) a->allocate(n, k, nsnd);
+  SEDWFLPF.allocate(n, kint, nsed);
+  SNDWFLPF.allocate(n, kint, nsnd);
+  TOXLPF.allocate(n, k, ntox);
+  TOXPFLPF.allocate(n, k, nclass, ntox);
+  SEDBLPF.allocate(n, kb, nsed);
+  SNDBLPF.allocate(n, kb, nsnd);
+  SEDBTLPF.allocate(n, kb);
+  SNDBTLPF.allocate(n, kb);
+  for (RArr2* a : {&SEDBFLPF, &SEDQLPF}) a->allocate(n, nsed);
+  for (RArr2* a : {&SNDBFLPF, &SNDQLPF, &QSBLXLPF, &QSBLYLPF}) a->allocate(n, nsnd);
+  QSERTPLPF.allocate(k, std::max(NQSER, 1));
+  QSERTNLPF.allocate(k, std::max(NQSER, 1));
+  QCTLLPF.allocate(k, std::max(NQCTL, 1));
+  QWRSLPF.allocate(std::max(NQWRSER, 1));
+  QCHANULPF.allocate(std::max(NMDCH, 1));
+  QCHANVLPF.allocate(std::max(NMDCH, 1));
+
+  // Read from the other groups.
+  for (RArr1* a : {&AMCP, &AMSP, &QSUME, &EVAPQ, &GWEVAPQ, &INFILQ, &QGWEXCH, &QSBEDF, &QWBEDF})
+    ensure_zero(*a, n);
+  for (RArr2* a : {&QSUM, &AHCELL}) ensure_zero(*a, n, k);
+  for (RArr3* a : {&MFLXU, &MFLXV, &MFLXW, &AFLXU, &AFLXV, &AFLXW}) ensure_zero(*a, n, k, nc);
+  ensure_zero(HBED, n, kb);
+  ensure_zero(SEDF, n, Dim(0, ks), nsed);
+  ensure_zero(SNDF, n, Dim(0, ks), nsnd);
+  ensure_zero(QSBDLDX, n, nsnd);
+  ensure_zero(QSBDLDY, n, nsnd);
+  ensure_zero(TOXPFW, n, k, nclass, ntox);
+}
+
+}  // namespace tamo
