@@ -1,30 +1,40 @@
 // Speed of the free-surface solvers against the machine's memory bandwidth.
 //
-// For square basins of 100x100, 300x300 and 1000x1000 water cells with a
-// realistic implicit free-surface system (500 m cells, 10 m mean depth
-// varying by half over the basin, a 60 s time step: each face couples
-// about 1.4 times the storage term), solved from a zero guess to a residual
-// of about 1e-6 of the right side, it reports per solver the iterations,
-// the time per cell and iteration, and the memory traffic that time implies
-// (from the bytes each iteration streams, counted as STREAM counts them:
-// every array read or written once, no write-allocate). In the same run it
-// measures the STREAM triad a(i) = b(i) + s*c(i) on one core, on four cores
-// and on all cores; "x bound" is the solve time over the time those bytes
-// take at the triad bandwidth of the cores the solver runs on (one core for
-// the serial solvers). Bytes per cell and iteration of the conjugate
-// gradients: matrix product 7 floats (five coefficients and the direction
-// read, the product written), update 7 (direction, product and
-// preconditioner read, surface and residual read and written), new
-// direction 4: 72 bytes.
+// Square basins of 1000x1000 and 2000x2000 water cells (and 300x300 with
+// "quick") hold a realistic implicit free-surface system (500 m cells,
+// 10 m mean depth varying by half over the basin, a 60 s time step: each
+// face couples about 1.4 times the storage term), scaled to a unit diagonal
+// as the solve paths that scale do, and solved from a zero guess to a
+// residual of about 1e-6 of the right side. Per solver: the iterations, the
+// median time per cell and iteration over several solves, and that time
+// against the bound the memory bandwidth sets: the bytes the solve streams
+// (counted as STREAM counts them: every array read or written once, no
+// write-allocate) over a float triad a(i) = b(i) + s*c(i) measured right
+// before the solver's timings on the same number of threads.
 //
-// Usage: bench_solvers [max_side]   (default 1000; e.g. 300 for a quick run)
+// Bytes per cell and iteration of the conjugate gradients on this copy
+// (bitwise symmetric, unit diagonal: the west and south coefficients only,
+// no diagonal, no preconditioner): product 4 floats (two coefficients and
+// the direction read, the product written), update 6 (surface and residual
+// read and written, direction and product read), new direction 3 (residual
+// read, direction read and written): 52 bytes, 56 with the write-allocate
+// of the product. The five-coefficient form of the same iteration streams
+// 72 (76).
+//
+// Every conjugate-gradient variant of the same system must take the
+// iterations CONGRAD takes: a variant that does not makes the benchmark
+// fail (exit status 1), so that a solve that returns early is never
+// reported as fast.
+//
+// Usage: bench_solvers [quick]
 #include <omp.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,53 +55,65 @@ double seconds_since(Clock::time_point t0) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// Best-of-several STREAM triad on nthreads threads, in GB/s (24 bytes per
-// element of double arrays, as STREAM reports it).
-double stream_triad(int nthreads, std::size_t n) {
-  std::unique_ptr<double[]> a(new double[n]), b(new double[n]), c(new double[n]);
-  double* pa = a.get();
-  double* pb = b.get();
-  double* pc = c.get();
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// Median float triad bandwidth on nthreads threads, in GB/s (12 bytes per
+// element), over arrays of n elements (well beyond the caches).
+double float_triad(int nthreads, std::size_t n) {
+  static std::unique_ptr<float[]> a, b, c;
+  static std::size_t have = 0;
+  if (have < n) {
+    a.reset(new float[n]);
+    b.reset(new float[n]);
+    c.reset(new float[n]);
+    have = n;
+  }
+  float* pa = a.get();
+  float* pb = b.get();
+  float* pc = c.get();
 #pragma omp parallel for schedule(static) num_threads(nthreads)
   for (std::size_t i = 0; i < n; ++i) {
-    pa[i] = 0.0;
-    pb[i] = 1.0;
-    pc[i] = 2.0;
+    pa[i] = 0.0f;
+    pb[i] = 1.0f;
+    pc[i] = 2.0f;
   }
-  const double s = 3.0;
-  double best = 1e30;
-  for (int rep = 0; rep < 8; ++rep) {
+  const float s = 3.0f;
+  std::vector<double> t;
+  for (int rep = 0; rep < 7; ++rep) {
     const auto t0 = Clock::now();
 #pragma omp parallel for schedule(static) num_threads(nthreads)
     for (std::size_t i = 0; i < n; ++i) pa[i] = pb[i] + s * pc[i];
-    best = std::min(best, seconds_since(t0));
+    t.push_back(seconds_since(t0));
   }
-  volatile double sink = pa[n / 2];
+  volatile float sink = pa[n / 2];
   (void)sink;
-  return 24.0 * double(n) / best * 1e-9;
+  return 12.0 * double(n) / median(t) * 1e-9;
 }
 
 struct SolverSpec {
   const char* name;
   enum Form { Scaled, Colour } form;
-  int cores;                   // 1, 4, or 0 for all cores
+  int threads;                 // threads the solve runs on
+  bool same_system;            // a conjugate gradient of CONGRAD's system
   double bytes_per_cell_iter;  // streamed per iteration
   double bytes_per_cell_once;  // initial and final sweeps of one solve
   std::function<void()> solve;
 };
 
 struct Row {
-  double seconds = 0.0;
+  double seconds = 0.0;  // median of the solves
   int iters = 0;
   bool failed = false;
 };
 
-Row time_solver(tamo::testing::Basin& basin, const SolverSpec& s, double budget) {
-  Row best;
-  best.seconds = 1e30;
-  const auto start = Clock::now();
-  int reps = 0;
-  do {
+Row time_solver(tamo::testing::Basin& basin, const SolverSpec& s, int reps) {
+  Row row;
+  std::vector<double> t;
+  for (int rep = 0; rep < reps; ++rep) {
     basin.load_scaled();
     if (s.form == SolverSpec::Colour) basin.load_colour_system();
     double f2 = 0.0;
@@ -102,72 +124,64 @@ Row time_solver(tamo::testing::Basin& basin, const SolverSpec& s, double budget)
     try {
       s.solve();
     } catch (const tamo::RunStop&) {
-      best.failed = true;
-      return best;
+      row.failed = true;
+      return row;
     }
-    const double t = seconds_since(t0);
-    if (t < best.seconds) {
-      best.seconds = t;
-      best.iters = tamo::ITER;
-    }
-    ++reps;
-  } while (reps < 3 || (seconds_since(start) < budget && reps < 50));
-  return best;
+    t.push_back(seconds_since(t0));
+    row.iters = tamo::ITER;
+  }
+  row.seconds = median(t);
+  return row;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace tamo;
-  const int max_side = argc > 1 ? std::atoi(argv[1]) : 1000;
+  const bool quick = argc > 1 && std::strcmp(argv[1], "quick") == 0;
   const int nprocs = omp_get_num_procs();
+  const long llc = sysconf(_SC_LEVEL3_CACHE_SIZE);
+  const std::size_t ntriad = std::size_t(1) << 26;  // 3 x 256 MB
+  std::printf("float triad on 1, 4 and 8 threads, measured before each solver's timings;\n"
+              "last-level cache reported by the system: %.0f MB\n\n",
+              double(llc) / (1 << 20));
 
-  const std::size_t nstream = std::size_t(1) << 25;  // 3 x 256 MB
-  const double bw1 = stream_triad(1, nstream);
-  const double bw4 = stream_triad(std::min(4, nprocs), nstream);
-  const double bwall = stream_triad(nprocs, nstream);
-  std::printf("STREAM triad: 1 core %.1f GB/s, 4 cores %.1f GB/s, all %d cores %.1f GB/s\n\n",
-              bw1, bw4, nprocs, bwall);
-
-  // Red-black relaxation factors from the Jacobi spectral radius bound.
   const double g = 9.81, dt = 60.0, dx = 500.0, h0 = 10.0;
   const float storage = float(dx * dx / (2.0 * dt));
   const float k = float(0.5 * dt * g * h0);
+  const int p4 = std::min(4, nprocs), p8 = std::min(8, nprocs);
 
   const std::vector<SolverSpec> solvers = {
-      {"CONGRAD", SolverSpec::Scaled, 1, 72, 84, [] { CONGRAD(3); }},
-      {"CONGRAD_PAR 4 domains", SolverSpec::Scaled, 4, 72, 84,
+      {"CONGRAD", SolverSpec::Scaled, 1, true, 52, 64, [] { CONGRAD(3); }},
+      {"CONGRAD_PAR 4 domains", SolverSpec::Scaled, p4, true, 52, 64,
        [] { NTHRQ = 4; NDM = 0; CONGRAD_PAR(3); }},
-      {"CONGRAD_PAR all cores", SolverSpec::Scaled, 0, 72, 84,
-       [nprocs] { NTHRQ = nprocs; NDM = 0; CONGRAD_PAR(3); }},
-      {"CONGRADCH 4 links", SolverSpec::Scaled, 1, 72, 84, [] { CONGRADCH(3); }},
-      {"CONGRADPD 4 domains", SolverSpec::Scaled, 1, 72, 84,
+      {"CONGRAD_PAR 8 domains", SolverSpec::Scaled, p8, true, 52, 64,
+       [] { NTHRQ = 8; NDM = 0; CONGRAD_PAR(3); }},
+      {"CONGRADCH (no links)", SolverSpec::Scaled, 1, true, 72, 84, [] { CONGRADCH(3); }},
+      {"CONGRADPD 4 domains", SolverSpec::Scaled, 1, true, 52, 64,
        [] { NDM = 4; LDW = (LA - 1) / 4; CONGRADPD(3); }},
-      {"CONGRADC0", SolverSpec::Scaled, 1, 204, 160, [] { CONGRADC0(); }},
-      {"RELAX2T", SolverSpec::Scaled, 1, 92, 4, [] { RELAX2T(); }},
-      {"RELAXRB", SolverSpec::Colour, 1, 44, 24, [] { RELAXRB(3); }},
-      {"RELAXRBV", SolverSpec::Colour, 1, 56, 24, [] { RELAXRBV(3); }},
-      {"CONGRADRB", SolverSpec::Colour, 1, 70, 60, [] { CONGRADRB(3); }},
-      {"LINBCG", SolverSpec::Scaled, 1, 176, 60,
+      {"CONGRADC0", SolverSpec::Scaled, 1, true, 204, 160, [] { CONGRADC0(); }},
+      {"RELAX2T", SolverSpec::Scaled, 1, false, 92, 4, [] { RSQTOL = 1e-6f; RELAX2T(); }},
+      {"RELAXRB", SolverSpec::Colour, 1, false, 44, 24, [] { RELAXRB(3); }},
+      {"RELAXRBV", SolverSpec::Colour, 1, false, 56, 24, [] { RELAXRBV(3); }},
+      {"CONGRADRB", SolverSpec::Colour, 1, false, 70, 60, [] { CONGRADRB(3); }},
+      {"LINBCG", SolverSpec::Scaled, 1, false, 176, 60,
        [] { LINBCG(LC, CGFP.data(), P.data(), 1, 1e-6f, 100000, ITER, RSQ, 41); }},
   };
 
-  for (int side : {100, 300, 1000}) {
-    if (side > max_side) break;
+  bool all_agree = true;
+  const std::vector<int> sides = quick ? std::vector<int>{300} : std::vector<int>{1000, 2000};
+  for (int side : sides) {
     testing::BasinSpec spec;
     spec.map = testing::rectangle(side, side);
     spec.storage = storage;
     spec.kx = spec.ky = k;
-    const int q = side / 5;
-    spec.links = {{q, q, 2 * q, 3 * q, 1, 0.1f * k},
-                  {3 * q, q, q, 4 * q, 2, 0.2f * k},
-                  {4 * q, 2 * q, 2 * q, 2 * q + 3, 1, 0.1f * k},
-                  {q + 1, 4 * q, 4 * q, 4 * q, 2, 0.3f * k}};
     testing::Basin basin(spec);
+    NCHAN = 0;
     const double cells = double(LA - 1);
+    // Arrays one iteration touches: two coefficients and four vectors.
+    const double working_set = cells * 6 * 4;
 
-    // Relaxation parameters from the Jacobi spectral radius of the scaled
-    // system (Gershgorin bound).
     basin.load_scaled();
     double rho = 0.0;
     for (int L = 2; L <= LA; ++L)
@@ -176,23 +190,16 @@ int main(int argc, char** argv) {
     RP = float(rho * rho);  // Chebyshev parameter of RELAX2T
     const float omega = float(2.0 / (1.0 + std::sqrt(std::max(1.0 - rho * rho, 0.0))));
 
-    std::printf("Basin %dx%d (%d water cells), Jacobi radius <= %.3f\n", side, side, LA - 1, rho);
-    std::printf("  %-24s %8s %12s %10s %12s\n", "solver", "iter", "ns/cell/it", "GB/s",
-                "x bound");
-    const double budget = side >= 1000 ? 4.0 : 1.5;
-    double serial_seconds = 0.0, par4_seconds = 1.0;
+    std::printf("Basin %dx%d (%d water cells), working set %.0f MB (%s the last-level cache)\n", side,
+                side, LA - 1, working_set / (1 << 20),
+                working_set < double(llc) ? "fits in" : "exceeds");
+    std::printf("  %-24s %3s %6s %11s %8s %10s %8s\n", "solver", "thr", "iter", "ns/cell/it", "GB/s",
+                "triad GB/s", "x bound");
+    const int reps = side >= 2000 ? 5 : 7;
+    double serial = 0.0, par4 = 0.0, par8 = 0.0;
+    int congrad_iters = -1;
     for (const SolverSpec& s : solvers) {
-      // The 2T relaxation tests a relative residual; the others the sum of
-      // squares of the scaled system.
-      if (std::string(s.name) == "RELAX2T") {
-        basin.load_scaled();
-      }
       SolverSpec run = s;
-      if (std::string(s.name) == "RELAX2T")
-        run.solve = [] {
-          RSQTOL = 1e-6f;
-          RELAX2T();
-        };
       if (std::string(s.name).rfind("RELAXRB", 0) == 0) {
         const auto inner = s.solve;
         run.solve = [inner, omega] {
@@ -200,27 +207,34 @@ int main(int argc, char** argv) {
           inner();
         };
       }
-      if (std::string(s.name).rfind("CONGRADCH", 0) != 0) NCHAN = 0;
-      else NCHAN = 4;
-      const Row r = time_solver(basin, run, budget);
-      NCHAN = 4;
+      const double triad = float_triad(s.threads, ntriad);
+      const Row r = time_solver(basin, run, reps);
       if (r.failed) {
         std::printf("  %-24s  failed to converge\n", s.name);
+        all_agree = false;
         continue;
       }
       const int it = std::max(r.iters, 1);
       const double ns = r.seconds / (cells * it) * 1e9;
       const double bytes = cells * (s.bytes_per_cell_iter * it + s.bytes_per_cell_once);
       const double gbs = bytes / r.seconds * 1e-9;
-      const double bw = s.cores == 1 ? bw1 : s.cores == 4 ? bw4 : bwall;
-      const double bound = bytes / (bw * 1e9);
-      std::printf("  %-24s %8d %12.3f %10.1f %12.2f\n", s.name, r.iters, ns, gbs,
-                  r.seconds / bound);
-      if (std::string(s.name) == "CONGRAD") serial_seconds = r.seconds;
-      if (std::string(s.name) == "CONGRAD_PAR 4 domains") par4_seconds = r.seconds;
+      const double bound = bytes / (triad * 1e9);
+      std::printf("  %-24s %3d %6d %11.3f %8.1f %10.1f %8.2f\n", s.name, s.threads, r.iters, ns, gbs,
+                  triad, r.seconds / bound);
+      if (std::string(s.name) == "CONGRAD") {
+        serial = r.seconds;
+        congrad_iters = r.iters;
+      }
+      if (std::string(s.name) == "CONGRAD_PAR 4 domains") par4 = r.seconds;
+      if (std::string(s.name) == "CONGRAD_PAR 8 domains") par8 = r.seconds;
+      if (s.same_system && r.iters != congrad_iters) {
+        std::printf("  %s took %d iterations where CONGRAD took %d: the benchmark fails\n", s.name,
+                    r.iters, congrad_iters);
+        all_agree = false;
+      }
     }
-    std::printf("  CONGRAD_PAR on 4 domains is %.2f times as fast as CONGRAD\n\n",
-                serial_seconds / par4_seconds);
+    std::printf("  CONGRAD_PAR speed-up over CONGRAD: %.2f on 4 domains, %.2f on 8 domains\n\n",
+                serial / par4, serial / par8);
   }
-  return 0;
+  return all_agree ? 0 : 1;
 }

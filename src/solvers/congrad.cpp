@@ -16,8 +16,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "control/timing.hpp"
+#include "platform/units.hpp"
 #include "solvers/kernels.hpp"
 #include "solvers/solver_work.hpp"
 #include "solvers/solvers.hpp"
@@ -35,9 +37,16 @@ using solver_detail::SolverWork;
 namespace {
 
 int congrad_par_threads_override = 0;
+bool thread_cap_reported = false;  // the thread cap is reported once a run
 
 FivePoint solver_copy() {
   return FivePoint{CGCC.data(), CGCS.data(), CGCW.data(), CGCE.data(), CGCN.data()};
+}
+
+// The solver copy with the facts that let the sweeps read fewer arrays.
+FivePoint classified_copy() {
+  return classify_system(CGCC.data(), CGCS.data(), CGCW.data(), CGCE.data(), CGCN.data(),
+                         CGCCI.data(), LNCELL.data(), LA);
 }
 
 enum class CapReport { CrashDump, Channel, Plain };
@@ -60,13 +69,15 @@ enum class CapReport { CrashDump, Channel, Plain };
 void serial_cg(int ndom, bool with_links, CapReport report) {
   SolverWork& w = solver_detail::work();
   const ChannelTerms* t = with_links && !w.links.empty() ? &w.links : nullptr;
-  const FivePoint a = solver_copy();
+  // The link terms are applied on the five-coefficient path.
+  const FivePoint a = with_links ? solver_copy() : classified_copy();
   float* p = P.data();
   float* r = CGRES.data();
   float* d = CGDIR.data();
   float* ad = CGADIR.data();
   const float* f = CGFP.data();
   const float* cci = CGCCI.data();
+  const float* zci = a.unit ? nullptr : cci;  // preconditioner of the update and direction
 
   for (int k = 0; k < ndom; ++k) {
     const int lo = w.dom_first[k], hi = w.dom_last[k];
@@ -99,7 +110,7 @@ void serial_cg(int ndom, bool with_links, CapReport report) {
       for (int k = 0; k < ndom; ++k) {
         lanes_zero(acc);
         lanes_zero(acc2);
-        cg_update(w.dom_first[k], w.dom_last[k], alpha, p, r, d, ad, cci, acc, acc2);
+        cg_update(w.dom_first[k], w.dom_last[k], alpha, p, r, d, ad, zci, acc, acc2);
         rz = rz + lane_sum(acc);
         eps = eps + lane_sum(acc2);
       }
@@ -111,7 +122,7 @@ void serial_cg(int ndom, bool with_links, CapReport report) {
       }
       const float beta = rz / rho;
       rho = rz;
-      cg_direction(2, LA, beta, cci, r, d);
+      cg_direction(2, LA, beta, zci, r, d);
     }
   }
   ITER = iter;
@@ -192,10 +203,25 @@ void CONGRAD_PAR(int /*ISTL*/) {
   // positive; it stays set for the later parallel regions of the run. The
   // domains follow NTHRQ; when NTHRQ is not positive they follow the thread
   // count, so that every valid deck has at least one domain.
+  const int nprocs = std::max(omp_get_num_procs(), 1);
   int nt = std::max(NDM, NTHRQ);
-  if (nt < 1) nt = std::max(omp_get_num_procs(), 1);
-  omp_set_num_threads(nt);
+  if (nt < 1) nt = nprocs;
   const int ndom = NTHRQ >= 1 ? NTHRQ : nt;
+  // More threads than processors only make the threads wait for each
+  // other at every barrier: the threads are capped at the processor count,
+  // each then sweeping several domains in order, which leaves the result
+  // (a function of the domains alone) unchanged.
+  if (nt > nprocs) {
+    if (!thread_cap_reported) {
+      thread_cap_reported = true;
+      if (io::Unit* log = io::find(8))
+        log->write_line(" CONGRAD_PAR: " + std::to_string(nt) + " THREADS ASKED FOR ON " +
+                              std::to_string(nprocs) + " PROCESSORS; THE " + std::to_string(ndom) +
+                              " DOMAINS RUN ON " + std::to_string(nprocs) + " THREADS");
+    }
+    nt = nprocs;
+  }
+  omp_set_num_threads(nt);
   const int nthreads = congrad_par_threads_override > 0 ? congrad_par_threads_override : nt;
 
   solver_detail::ensure_cg_tables(ndom);
@@ -206,13 +232,14 @@ void CONGRAD_PAR(int /*ISTL*/) {
     w.dom_last[k] = k == ndom - 1 ? LA : (k + 1) * chunk + 1;
   }
 
-  const FivePoint a = solver_copy();
+  const FivePoint a = classified_copy();
   float* p = P.data();
   float* r = CGRES.data();
   float* d = CGDIR.data();
   float* ad = CGADIR.data();
   const float* f = CGFP.data();
   const float* cci = CGCCI.data();
+  const float* zci = a.unit ? nullptr : cci;
   const int* ln = LNCELL.data();
   const int* ls = LSCELL.data();
   solver_detail::DomainSums* sums = w.sums.data();
@@ -245,10 +272,10 @@ void CONGRAD_PAR(int /*ISTL*/) {
     float rho = 0.0f;
     for (int k = 0; k < ndom; ++k) rho = rho + lane_sum(sums[k].rz0);
     int iter = 0;
-    float rsq = 1.0f;
-    // A zero initial residual is a solved system; the convergence measure
-    // starts at 1, so a tolerance of 1 or more asks for no iteration either.
-    int st = rho == 0.0f || !(rsq > rsqtol) ? Done : Running;
+    float rsq = 0.0f;
+    // A zero initial residual is a solved system; any other takes at least
+    // one iteration, whatever the tolerance, as the serial solver does.
+    int st = rho == 0.0f ? Done : Running;
     while (st == Running) {
 #pragma omp for schedule(static)
       for (int k = 0; k < ndom; ++k) {
@@ -263,7 +290,7 @@ void CONGRAD_PAR(int /*ISTL*/) {
       for (int k = 0; k < ndom; ++k) {
         lanes_zero(sums[k].rz);
         lanes_zero(sums[k].rr);
-        cg_update(first[k], last[k], alpha, p, r, d, ad, cci, sums[k].rz, sums[k].rr);
+        cg_update(first[k], last[k], alpha, p, r, d, ad, zci, sums[k].rz, sums[k].rr);
       }
       float rz = 0.0f;
       rsq = 0.0f;
@@ -278,7 +305,7 @@ void CONGRAD_PAR(int /*ISTL*/) {
       else if (iter >= maxiter) st = Cap;
       if (st != Running) break;
 #pragma omp for schedule(static)
-      for (int k = 0; k < ndom; ++k) cg_direction(first[k], last[k], beta, cci, r, d);
+      for (int k = 0; k < ndom; ++k) cg_direction(first[k], last[k], beta, zci, r, d);
     }
     if (st == Done) {
 #pragma omp for schedule(static)

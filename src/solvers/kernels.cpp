@@ -1,6 +1,7 @@
 #include "solvers/kernels.hpp"
 
 #include <algorithm>
+#include <bit>
 
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
@@ -15,33 +16,41 @@ enum class Kind { Product, Residual, FinalResidual };
 // (x0 at the cell itself, so x0[-1] and x0[n] are its west and east
 // neighbours; xs and xn at the south and north neighbour of the first
 // cell). NS/SS: the north/south neighbour advances with the cell.
-template <Kind K, bool NS, bool SS>
+// SYM: the east coefficient is read as the west one of the next cell and
+// the north one as the south one of the north neighbour (csn, placed like
+// xn). UNIT: the diagonal and its reciprocal are 1 and are not read.
+template <Kind K, bool NS, bool SS, bool SYM, bool UNIT>
 inline void run_kernel(int n, const float* __restrict cc, const float* __restrict cs,
                        const float* __restrict cw, const float* __restrict ce,
-                       const float* __restrict cn, const float* __restrict x0,
-                       const float* __restrict xs, const float* __restrict xn,
-                       const float* __restrict f, const float* __restrict cci,
-                       float* __restrict out1, float* __restrict out2, float* __restrict acc_out) {
+                       const float* __restrict cn, const float* __restrict csn,
+                       const float* __restrict x0, const float* __restrict xs,
+                       const float* __restrict xn, const float* __restrict f,
+                       const float* __restrict cci, float* __restrict out1,
+                       float* __restrict out2, float* __restrict acc_out) {
   const float vs = xs[0];
   const float vn = xn[0];
+  const float cn0 = SYM ? csn[0] : 0.0f;
   float acc[LANES];
   for (int j = 0; j < LANES; ++j) acc[j] = 0.0f;
 
   auto cell = [&](int i, int j) {
     const float sv = SS ? xs[i] : vs;
     const float nv = NS ? xn[i] : vn;
-    const float a = cc[i] * x0[i] + cs[i] * sv + cw[i] * x0[i - 1] + ce[i] * x0[i + 1] + cn[i] * nv;
+    const float cei = SYM ? cw[i + 1] : ce[i];
+    const float cni = SYM ? (NS ? csn[i] : cn0) : cn[i];
+    const float diag = UNIT ? x0[i] : cc[i] * x0[i];
+    const float a = diag + cs[i] * sv + cw[i] * x0[i - 1] + cei * x0[i + 1] + cni * nv;
     if constexpr (K == Kind::Product) {
       out1[i] = a;
       acc[j] += x0[i] * a;
     } else if constexpr (K == Kind::Residual) {
       const float r = f[i] - a;
-      const float d = cci[i] * r;
+      const float d = UNIT ? r : cci[i] * r;
       out1[i] = r;
       out2[i] = d;
       acc[j] += r * d;
     } else {
-      const float r = cci[i] * (a - f[i]);
+      const float r = UNIT ? a - f[i] : cci[i] * (a - f[i]);
       out1[i] = r;
       acc[j] += r * r;
     }
@@ -104,16 +113,24 @@ void sweep(const StencilRun* runs, int nruns, const FivePoint& a, const ChannelT
     float* o2 = out2 ? out2 + s : nullptr;
     const float* xs = x + (run.south - 1);
     const float* xn = x + (run.north - 1);
-#define TAMO_RUN(NS, SS)                                                                   \
-  run_kernel<K, NS, SS>(n, a.cc + s, a.cs + s, a.cw + s, a.ce + s, a.cn + s, x + s, xs, xn, \
-                        fs, cs, out1 + s, o2, acc)
-    if (run.nstep) {
-      if (run.sstep) TAMO_RUN(true, true);
-      else TAMO_RUN(true, false);
+    const float* csn = a.cs + (run.north - 1);
+#define TAMO_RUN(NS, SS, SYM, UNIT)                                                         \
+  run_kernel<K, NS, SS, SYM, UNIT>(n, a.cc + s, a.cs + s, a.cw + s, a.ce + s, a.cn + s, csn, \
+                                   x + s, xs, xn, fs, cs, out1 + s, o2, acc)
+#define TAMO_FORM(SYM, UNIT)                         \
+  if (run.nstep) {                                   \
+    if (run.sstep) TAMO_RUN(true, true, SYM, UNIT);  \
+    else TAMO_RUN(true, false, SYM, UNIT);           \
+  } else {                                           \
+    if (run.sstep) TAMO_RUN(false, true, SYM, UNIT); \
+    else TAMO_RUN(false, false, SYM, UNIT);          \
+  }
+    if (a.symmetric) {
+      if (a.unit) TAMO_FORM(true, true) else TAMO_FORM(true, false)
     } else {
-      if (run.sstep) TAMO_RUN(false, true);
-      else TAMO_RUN(false, false);
+      if (a.unit) TAMO_FORM(false, true) else TAMO_FORM(false, false)
     }
+#undef TAMO_FORM
 #undef TAMO_RUN
   }
 }
@@ -189,6 +206,7 @@ void sweep_final_residual(const StencilRun* runs, int nruns, const FivePoint& a,
 
 namespace {
 
+template <bool UNIT>
 inline void update_block(int n, float alpha, float* __restrict p, float* __restrict r,
                          const float* __restrict d, const float* __restrict ad,
                          const float* __restrict cci, float* __restrict rz_out,
@@ -199,7 +217,7 @@ inline void update_block(int n, float alpha, float* __restrict p, float* __restr
     p[i] = p[i] + alpha * d[i];
     const float ri = r[i] - alpha * ad[i];
     r[i] = ri;
-    const float z = cci[i] * ri;
+    const float z = UNIT ? ri : cci[i] * ri;
     rz[j] += ri * z;
     rr[j] += ri * ri;
   };
@@ -218,6 +236,10 @@ inline void direction_block(int n, float beta, const float* __restrict cci,
   for (int i = 0; i < n; ++i) d[i] = cci[i] * r[i] + beta * d[i];
 }
 
+inline void unit_direction_block(int n, float beta, const float* __restrict r, float* __restrict d) {
+  for (int i = 0; i < n; ++i) d[i] = r[i] + beta * d[i];
+}
+
 inline float dot_block(int n, const float* __restrict a, const float* __restrict b) {
   float acc[LANES];
   for (int j = 0; j < LANES; ++j) acc[j] = 0.0f;
@@ -234,13 +256,36 @@ void cg_update(int lo, int hi, float alpha, float* p, float* r, const float* d, 
                const float* cci, float* rz, float* rr) {
   if (hi < lo) return;
   const int s = lo - 1;
-  update_block(hi - lo + 1, alpha, p + s, r + s, d + s, ad + s, cci + s, rz, rr);
+  if (cci)
+    update_block<false>(hi - lo + 1, alpha, p + s, r + s, d + s, ad + s, cci + s, rz, rr);
+  else
+    update_block<true>(hi - lo + 1, alpha, p + s, r + s, d + s, ad + s, nullptr, rz, rr);
 }
 
 void cg_direction(int lo, int hi, float beta, const float* cci, const float* r, float* d) {
   if (hi < lo) return;
   const int s = lo - 1;
-  direction_block(hi - lo + 1, beta, cci + s, r + s, d + s);
+  if (cci)
+    direction_block(hi - lo + 1, beta, cci + s, r + s, d + s);
+  else
+    unit_direction_block(hi - lo + 1, beta, r + s, d + s);
+}
+
+FivePoint classify_system(const float* cc, const float* cs, const float* cw, const float* ce,
+                          const float* cn, const float* cci, const int* lncell, int la) {
+  FivePoint a{cc, cs, cw, ce, cn};
+  // Bitwise comparison: a coefficient of -0 where its twin holds +0 keeps
+  // the five-coefficient sweeps, which then give the same bits as before.
+  auto same = [](float x, float y) { return std::bit_cast<unsigned>(x) == std::bit_cast<unsigned>(y); };
+  bool sym = true, unit = true;
+  for (int L = 2; L <= la; ++L) {
+    const int s = L - 1;
+    sym = sym && same(ce[s], cw[s + 1]) && same(cn[s], cs[lncell[s] - 1]);
+    unit = unit && cc[s] == 1.0f && cci[s] == 1.0f;
+  }
+  a.symmetric = sym;
+  a.unit = unit;
+  return a;
 }
 
 float lane_sum(const float* acc) {

@@ -49,14 +49,29 @@ struct ChannelTerms {
   bool empty() const { return cells.empty(); }
 };
 
-// The five coefficient arrays of the operator (slot pointers).
+// The five coefficient arrays of the operator (slot pointers) and two facts
+// of the copy that let the sweeps read less: symmetric, when every cell's
+// east coefficient is bit for bit its east neighbour's west coefficient and
+// its north coefficient its north neighbour's south coefficient (the sweeps
+// then read CW and CS only, taking the east and north values one cell and
+// one row ahead); unit, when the diagonal and its reciprocal are exactly 1
+// in every water cell (the sweeps skip both). Either form gives the same
+// bits as the five-coefficient one.
 struct FivePoint {
   const float* cc;
   const float* cs;
   const float* cw;
   const float* ce;
   const float* cn;
+  bool symmetric = false;
+  bool unit = false;
 };
+
+// The five-point copy of the solver fields, with its symmetric and unit
+// facts found by one pass over the water cells 2..la (lncell: the north
+// neighbour table). Call once per assembled system.
+FivePoint classify_system(const float* cc, const float* cs, const float* cw, const float* ce,
+                          const float* cn, const float* cci, const int* lncell, int la);
 
 // Splits cells lo..hi into runs; out must hold hi - lo + 1 entries. Returns
 // the number of runs. terms (may be null) names the linked cells.
@@ -77,11 +92,11 @@ void sweep_final_residual(const StencilRun* runs, int nruns, const FivePoint& a,
                           const float* cci, float* r, float* acc);
 
 // Cells lo..hi: p += alpha*d; r -= alpha*ad; with z = cci*r, rz += r*z and
-// rr += r*r (LANES partial sums each).
+// rr += r*r (LANES partial sums each). A null cci stands for a unit one.
 void cg_update(int lo, int hi, float alpha, float* p, float* r, const float* d, const float* ad,
                const float* cci, float* rz, float* rr);
 // Cells lo..hi: d = cci*r + beta*d (the new search direction from the
-// preconditioned residual).
+// preconditioned residual); a null cci stands for a unit one.
 void cg_direction(int lo, int hi, float beta, const float* cci, const float* r, float* d);
 
 // Fixed-order sum of the LANES partial sums.

@@ -85,8 +85,10 @@ class Basin {
       const bool water = L >= 2 && L <= LA;
       CGCC(L) = CC(L) = 1.0f;
       CGCCI(L) = 1.0f;
-      CGCS(L) = CS(L) = water ? float(cs_[L] * s(L) * s(LSCELL(L))) : 0.0f;
-      CGCW(L) = CW(L) = water ? float(cw_[L] * s(L) * s(L - 1)) : 0.0f;
+      // Each face value formed once, south or west cell first, so that the
+      // two cells of a face hold the same bits.
+      CGCS(L) = CS(L) = water ? float(cs_[L] * s(LSCELL(L)) * s(L)) : 0.0f;
+      CGCW(L) = CW(L) = water ? float(cw_[L] * s(L - 1) * s(L)) : 0.0f;
       CGCE(L) = CE(L) = water ? float(ce_[L] * s(L) * s(L + 1)) : 0.0f;
       CGCN(L) = CN(L) = water ? float(cn_[L] * s(L) * s(LNCELL(L))) : 0.0f;
       CGFP(L) = FP(L) = water ? float(fp_[L] * s(L)) : 0.0f;

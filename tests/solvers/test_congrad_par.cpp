@@ -10,6 +10,8 @@
 #include "solvers/solvers.hpp"
 #include "state/controls.hpp"
 #include "state/hydro.hpp"
+#include "support/grid_fixture.hpp"
+#include "support/scratch.hpp"
 
 namespace tamo {
 namespace {
@@ -124,25 +126,50 @@ TEST(CongradPar, NonPositiveThreadRequestStillSolves) {
   EXPECT_EQ(omp_get_max_threads(), omp_get_num_procs());
 }
 
-TEST(CongradPar, ToleranceOfOneOrMoreDoesNoIteration) {
+// The tolerance is an absolute bound on a sum of squares, so whether it is
+// below or above 1 depends on the grid and the units: the parallel solver
+// iterates as the serial one does in every case, and with one domain gives
+// its bits.
+TEST(CongradPar, IteratesAsCongradDoesForEveryTolerance) {
   Basin b(coast_basin());
   b.load_unscaled();
-  for (int L = 2; L <= LA; ++L) P(L) = 0.5f;
-  RSQTOL = 1.0f;
-  MAXITER = 100;
-  NTHRQ = 2;
-  NDM = 0;
-  CONGRAD_PAR(3);
-  EXPECT_EQ(ITER, 0);
-  double rsq = 0.0;
-  for (int L = 2; L <= LA; ++L) {
-    EXPECT_EQ(P(L), 0.5f);
-    const double a = CGCC(L) * P(L) + CGCS(L) * P(LSCELL(L)) + CGCW(L) * P(L - 1) +
-                     CGCE(L) * P(L + 1) + CGCN(L) * P(LNCELL(L));
-    const double r = CGCCI(L) * (a - CGFP(L));
-    rsq += r * r;
+  double r0 = 0.0;  // initial sum of squares of the scaled residual
+  for (int L = 2; L <= LA; ++L) r0 += double(CGFP(L)) * CGFP(L) * CGCCI(L) * CGCCI(L);
+  for (const double tol : {1e-9, 1e-3 * r0, 1.0, 0.5 * r0, 2.0 * r0}) {
+    for (const int domains : {1, 3}) {
+      SCOPED_TRACE("tolerance " + std::to_string(tol) + ", domains " + std::to_string(domains));
+      b.load_unscaled();
+      RSQTOL = float(tol);
+      MAXITER = 1000;
+      NTHRQ = domains;
+      NDM = 0;
+      CONGRAD_PAR(3);
+      const Result par{std::vector<float>(P.data(), P.data() + LC), ITER, RSQ};
+      EXPECT_GE(par.iter, 1);
+      if (domains > 1) continue;
+      b.load_unscaled();
+      CONGRAD(3);
+      expect_identical(par, {std::vector<float>(P.data(), P.data() + LC), ITER, RSQ});
+    }
   }
-  EXPECT_NEAR(RSQ, rsq, 1e-4 * rsq);
+}
+
+// More threads than processors run on as many threads as there are
+// processors, with the result of the domains unchanged and one line in the
+// run log.
+TEST(CongradPar, ThreadsAreCappedAtTheProcessorCount) {
+  Basin b(coast_basin());
+  const int procs = omp_get_num_procs();
+  const Result ref = solve_par(b, 3, 0, 3);
+  testing::ScratchDir dir("threadcap");
+  Result capped;
+  ASSERT_EQ(testing::run_with_logs(dir, [&] { capped = solve_par(b, 3, 4 * procs, 0); }), 0);
+  expect_identical(ref, capped);
+  EXPECT_EQ(omp_get_max_threads(), procs);
+  EXPECT_NE(dir.read("TAMOLOG.OUT").find(" CONGRAD_PAR: " + std::to_string(4 * procs) +
+                                         " THREADS ASKED FOR ON " + std::to_string(procs) +
+                                         " PROCESSORS"),
+            std::string::npos);
 }
 
 TEST(CongradPar, MoreDomainsThanCellsLeavesTheSpareDomainsEmpty) {
