@@ -14,4 +14,10 @@ void CALIMP2T();
 // DFLXUV, DFLXVU, DFLXVV that the next momentum forcing reads.
 void CALHDIFF();
 
+// Slots of the shear right-hand sides in the first scratch block:
+// SHRFU(L, K) is slab shear_u_base() + K, SHRFV(L, K) slab
+// shear_v_base() + K, K = 1..KS.
+int shear_u_base();
+int shear_v_base();
+
 }  // namespace tamo

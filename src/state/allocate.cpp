@@ -8,6 +8,7 @@
 #include "platform/stop.hpp"
 #include "state/bed.hpp"
 #include "state/constituents.hpp"
+#include "state/drivers.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
@@ -109,6 +110,7 @@ void allocate_cell_fields() {
 
   allocate_work_arrays();
   allocate_residual_fields();
+  allocate_driver_fields();
 }
 
 }  // namespace tamo

@@ -24,6 +24,10 @@ inline RArr1 H1U, H1V;          // face depths of the previous level (m)
 inline RArr1 RHP, RHU, RHV, RH1U, RH1V;  // 1/HP, 1/HU, 1/HV, 1/H1U, 1/H1V (1/m)
 inline RArr1 HPWQ, HPWQ1;       // depths of the water-quality transport step, present and previous (m)
 inline RArr1 HPCOR;             // water depth at a corner of the cell (m)
+// Bottom-layer velocity across the face: U at the V face and V at the U face
+// (m/s), new and previous level.
+inline RArr1 VATU, UATV, V1ATU, U1ATV;
+inline RArr1 EVAPQ, INFILQ;          // evaporation and infiltration volume rates of the cell (m3/s)
 
 // ---- Face flows and velocities, three kept levels (1 one back, 2 two back)
 inline RArr1 UHDYE, UHDY1E, UHDY2E;  // depth-integrated U-face flow (m3/s)

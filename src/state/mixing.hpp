@@ -54,5 +54,7 @@ inline RArr2 TURBLEN;
 inline RArr2 BUOY, BUOY1;
 // Layers (L, K = 1..KC): horizontal eddy viscosity and diffusivity (m2/s).
 inline RArr2 AHCELL;
+// Extremes of AV and AB over the cells in the last mixing call (m2/s).
+inline float AVMA = 0.0f, AVMI = 0.0f, ABMA = 0.0f, ABMI = 0.0f;
 
 }  // namespace tamo

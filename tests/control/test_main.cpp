@@ -89,7 +89,7 @@ std::string stopped_in(void (*fn)()) {
 TEST(MainProgram, RestartAndDriverChoiceFollowTheControls) {
   const Choice cases[] = {
       {0, 0, 0, 0, 0, "", "HDMT:"},        {0, 0, 0, 0, 1, "", "HDMTGVC"},
-      {0, 0, 0, 1, 0, "", "HDMT2T:"},      {0, 0, 0, 1, 1, "", "HDMT2TGVC"},
+      {0, 0, 0, 1, 0, "", "NOT BUILT"},    {0, 0, 0, 1, 1, "", "HDMT2TGVC"},
       {0, 0, 1, 1, 0, "", "HDMT1D"},       {0, 0, 0, 0, 2, "", ""},
       {0, 0, 0, -1, 0, "", ""},            {-1, 1, 0, 0, 0, "", ""},
       {1, 1, 0, 0, 0, "", "RESTRANRUN"},   {0, 1, 0, 0, 0, "RSTREAD1", "HDMT:"},

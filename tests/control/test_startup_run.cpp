@@ -23,8 +23,10 @@ TEST(StartupRun, ExampleEstuaryReachesTheDriverChoice) {
   ScratchDir dir("estuary");
   dir.copy_from(std::filesystem::path(TAMO_SOURCE_DIR) / "examples" / "estuary");
   const testing::RunResult run = testing::run_tamo(dir);
-  // The two-time-level driver is the first part of the run not built yet.
-  EXPECT_TRUE(has(run.out, " HDMT2T: THIS PART OF THE MODEL IS NOT BUILT YET")) << run.out << run.err;
+  // The two-time-level driver runs to its end, or stops at its entry naming
+  // the first routine it selects that is not built yet.
+  const bool stub_stop = has(run.out, ": THIS PART OF THE MODEL IS NOT BUILT YET") && run.status == 1;
+  EXPECT_TRUE(stub_stop || run.status == 0) << run.out << run.err;
 
   // Salinity from "SALT.INP"; the west boundary cells, whose entries have
   // no series, take 31 at the bed and 29 at the surface.

@@ -1,0 +1,185 @@
+#include "drivers/frame.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "state/constants.hpp"
+#include "state/controls.hpp"
+#include "state/drivers.hpp"
+#include "state/flow.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/mixing.hpp"
+#include "state/series.hpp"
+
+namespace tamo::frame {
+
+namespace {
+// 1 where the cell keeps the plain face weights (cells 1..LC).
+std::vector<int> corner_excluded;
+}  // namespace
+
+void copy_levels_at_setup() {
+#pragma omp parallel for schedule(static) if (wide())
+  for (int L = 2; L <= LA; ++L) {
+    H1P(L) = HP(L);
+    H1U(L) = HU(L);
+    RH1U(L) = RHU(L);
+    H1V(L) = HV(L);
+    RH1V(L) = RHV(L);
+    UHDY1E(L) = UHDYE(L);
+    VHDX1E(L) = VHDXE(L);
+  }
+  for (int K = 1; K <= KC; ++K) {
+#pragma omp parallel for schedule(static) if (wide())
+    for (int L = 2; L <= LA; ++L) {
+      U1(L, K) = U(L, K);
+      V1(L, K) = V(L, K);
+      UHDY1(L, K) = UHDY(L, K);
+      VHDX1(L, K) = VHDX(L, K);
+      CFLU(L, K) = 0.0f;
+      CFLV(L, K) = 0.0f;
+      CFLW(L, K) = 0.0f;
+      CFLC(L, K) = 0.0f;
+    }
+  }
+}
+
+void corner_depths(bool setup) {
+#pragma omp parallel for schedule(static) if (wide())
+  for (int L = 2; L <= LA; ++L) {
+    const int LS = LSCELL(L), LSW = LSWCELL(L), LSE = LSECELL(L);
+    const int LN = LNCELL(L), LNW = LNWCELL(L);
+    const float A = SUBINI(L), B = SVBINI(L);
+    HPCOR(L) = (HP(L) + A * HP(L - 1) + B * HP(LS) + A * B * HP(LSW)) / (1.0f + A + B + A * B);
+    UATV(L) = 0.25f * (HP(LS) * (U(LS, 1) + U(LSE, 1)) + HP(L) * (U(L, 1) + U(L + 1, 1))) * RHV(L);
+    VATU(L) = 0.25f * (HP(L) * (V(L, 1) + V(LN, 1)) + HP(L - 1) * (V(L - 1, 1) + V(LNW, 1))) * RHU(L);
+    if (setup) {
+      HSTATCOR(L) = 0.25f * (HSTATIC(L) + HSTATIC(L - 1) + HSTATIC(LS) + HSTATIC(LSW));
+      U1ATV(L) = 0.25f * (H1P(LS) * (U1(LS, 1) + U1(LSE, 1)) + H1P(L) * (U1(L, 1) + U1(L + 1, 1))) *
+                 RH1V(L);
+      V1ATU(L) = 0.25f * (H1P(L) * (V1(L, 1) + V1(LN, 1)) + H1P(L - 1) * (V1(L - 1, 1) + V1(LNW, 1))) *
+                 RH1U(L);
+    }
+  }
+}
+
+namespace {
+// Drag coefficient times the speed from the face velocity and the
+// cross-face velocity, plus the laminar term, times the face velocity.
+void bottom_stress(const RArr2& UU, const RArr2& VV, const RArr1& vatu, const RArr1& uatv,
+                   const RArr1& rhu, const RArr1& rhv, RArr1& bx, RArr1& by) {
+#pragma omp parallel for schedule(static) if (wide())
+  for (int L = 2; L <= LA; ++L) {
+    const float u = UU(L, 1), v = VV(L, 1);
+    bx(L) = (STBX(L) * std::sqrt(vatu(L) * vatu(L) + u * u) + AVBKGK * rhu(L)) * u;
+    by(L) = (STBY(L) * std::sqrt(uatv(L) * uatv(L) + v * v) + AVBKGK * rhv(L)) * v;
+  }
+}
+}  // namespace
+
+void bottom_stress_new() { bottom_stress(U, V, VATU, UATV, RHU, RHV, BSTRX, BSTRY); }
+void bottom_stress_previous() { bottom_stress(U1, V1, V1ATU, U1ATV, RH1U, RH1V, BSTRX1, BSTRY1); }
+
+void slope_ratios() {
+#pragma omp parallel for schedule(static) if (wide())
+  for (int L = 2; L <= LA; ++L) {
+    const int LS = LSCELL(L);
+    const float gx = SUB(L) * G * HU(L) * (BELV(L - 1) - BELV(L)) * RDXFACU(L);
+    const float gy = SVB(L) * G * HV(L) * (BELV(LS) - BELV(L)) * RDYFACV(L);
+    BSLRY(L) = gy > 0.0f ? BSTRY(L) / gy : 1.0f;
+    BSLRX(L) = gx > 0.0f ? BSTRX(L) / gx : 1.0f;
+  }
+}
+
+void set_corner_mask() {
+  corner_excluded.assign(static_cast<std::size_t>(std::max(LC, 1)) + 1, 0);
+  for (int L = 2; L <= LA; ++L)
+    if (UCWGTE(L) > 1.5f || UCWGTW(L) > 1.5f || VCWGTN(L) > 1.5f || VCWGTS(L) > 1.5f)
+      corner_excluded[L] = 1;
+}
+
+void closed_face_weights() {
+  const bool masked = corner_excluded.size() > static_cast<std::size_t>(LA);
+#pragma omp parallel for schedule(static) if (wide())
+  for (int L = 2; L <= LA; ++L) {
+    float e = 1.0f, w = 1.0f, n = 1.0f, s = 1.0f;
+    if (!(masked && corner_excluded[L])) {
+      const float c = CORNCOEF(L);
+      if (SUB(L + 1) < 0.5f) e = c;
+      if (SUB(L) < 0.5f) w = c;
+      if (SVB(LNCELL(L)) < 0.5f) n = c;
+      if (SVB(L) < 0.5f) s = c;
+    }
+    // A pair whose factors are both 0 (a zero coefficient on two closed
+    // faces) carries no stress on either face: equal weights keep the value
+    // finite without changing it.
+    const float ns = n + s, ew = e + w;
+    TBCN(L) = ns > 0.0f ? n / ns : 0.5f;
+    TBCS(L) = ns > 0.0f ? s / ns : 0.5f;
+    TBCE(L) = ew > 0.0f ? e / ew : 0.5f;
+    TBCW(L) = ew > 0.0f ? w / ew : 0.5f;
+  }
+}
+
+int boundary_form() {
+  if (IWAVEOPT != 0) return IWAVEOPT > 0 ? 3 : 0;
+  if (ICORNER > 0) return 2;
+  if (ICORNER < 0) return 0;
+  return 1;
+}
+
+bool turbulence_boundary(bool previous_level) {
+  const int form = boundary_form();
+  if (form == 0) return false;
+  const RArr1& BX = previous_level ? BSTRX1 : BSTRX;
+  const RArr1& BY = previous_level ? BSTRY1 : BSTRY;
+  const RArr1& SX = previous_level ? TAUSX1 : TAUSX;
+  const RArr1& SY = previous_level ? TAUSY1 : TAUSY;
+  const RArr2& UU = previous_level ? U1 : U;
+  const RArr2& VV = previous_level ? V1 : V;
+  RArr2& Q = previous_level ? QQ1 : QQ;
+  const float fac = CTE2P667;
+  if (form == 1) {
+#pragma omp parallel for schedule(static) if (wide())
+    for (int L = 2; L <= LA; ++L) {
+      TBCE(L) = 1.0f;
+      TBCW(L) = 1.0f;
+      TBCN(L) = 1.0f;
+      TBCS(L) = 1.0f;
+    }
+  }
+  if (form == 2) closed_face_weights();
+#pragma omp parallel for schedule(static) if (wide())
+  for (int L = 2; L <= LA; ++L) {
+    const int LN = LNCELL(L);
+    const float sx = UCWGTE(L) * SX(L + 1) + UCWGTW(L) * SX(L);
+    const float sy = VCWGTN(L) * SY(LN) + VCWGTS(L) * SY(L);
+    if (form == 1) {
+      const float bx = UCWGTE(L) * BX(L + 1) + UCWGTW(L) * BX(L);
+      const float by = VCWGTN(L) * BY(LN) + VCWGTS(L) * BY(L);
+      Q(L, 0) = 0.5f * fac * std::sqrt(bx * bx + by * by);
+      Q(L, KC) = 0.5f * fac * std::sqrt(sx * sx + sy * sy);
+    } else if (form == 2) {
+      const float bx = TBCE(L) * UCWGTE(L) * BX(L + 1) + TBCW(L) * UCWGTW(L) * BX(L);
+      const float by = TBCN(L) * VCWGTN(L) * BY(LN) + TBCS(L) * VCWGTS(L) * BY(L);
+      Q(L, 0) = fac * std::sqrt(bx * bx + by * by);
+      Q(L, KC) = 0.5f * fac * std::sqrt(sx * sx + sy * sy);
+    } else {
+      const float bx = BX(L) + BX(L + 1), by = BY(L) + BY(LN);
+      const float tc = 0.5f * std::sqrt(bx * bx + by * by);
+      const float phi = std::atan2(0.5f * SFULLC(L) * (VV(L, 1) + VV(LN, 1)),
+                                   0.5f * SFULLC(L) * (UU(L, 1) + UU(L + 1, 1)) + 1.0E-12f);
+      const float tw = WVBSTR(L);
+      const float arg = (4.0f / PI * tw * std::cos(phi - WVDIR(L)) + tc) * tc + 0.5f * tw * tw;
+      Q(L, 0) = fac * std::sqrt(std::max(0.0f, arg));
+      const float ssx = SX(L) + SX(L + 1), ssy = SY(L) + SY(LN);
+      Q(L, KC) = 0.5f * fac * std::sqrt(ssx * ssx + ssy * ssy);
+    }
+  }
+  return true;
+}
+
+}  // namespace tamo::frame

@@ -1,0 +1,51 @@
+// Work the two-time-level drivers do themselves between their members'
+// calls: level copies, corner depths and cross-face velocities, bottom
+// stresses, slope ratios and the turbulence boundary values at the bed and
+// the surface. Cells L = 2..LA.
+#pragma once
+
+#include "state/grid.hpp"
+
+namespace tamo::frame {
+
+// The element-wise loops of the drivers run on the team of threads only
+// over grids large enough to repay starting it; each element is computed
+// the same way either way.
+inline bool wide() { return LA > 4000; }
+
+// Previous-level copies of the depths, face depths, face flows, layer
+// velocities and layer flows; clears the run maxima of the Courant numbers.
+void copy_levels_at_setup();
+
+// Corner depth HPCOR and the bottom-layer cross-face velocities UATV, VATU
+// of the new level; at set-up also the static corner depth HSTATCOR and the
+// previous-level U1ATV, V1ATU.
+void corner_depths(bool setup);
+
+// Kinematic bottom stress BSTRX, BSTRY of the new level (BSTRX1, BSTRY1 of
+// the previous one): drag times speed plus the laminar term, times the
+// bottom-layer face velocity.
+void bottom_stress_new();
+void bottom_stress_previous();
+
+// Ratios of the bottom stress to the down-slope gravity term of each face
+// (1 where the bed does not fall towards the cell).
+void slope_ratios();
+
+// Corner-exclusion mask: cells with a face stress weight above 1.5 keep
+// the plain weights. Computed once per run.
+void set_corner_mask();
+
+// Closed-face weights TBCE, TBCW, TBCN, TBCS of the bed turbulence value.
+void closed_face_weights();
+
+// Turbulence boundary values QQ (new level) or QQ1 (previous level) at the
+// bed and the surface from the bottom and surface stresses of that level,
+// in the form the wave option and the corner option select. Returns false
+// when the options leave the values as they were.
+bool turbulence_boundary(bool previous_level);
+
+// The form F7 uses: 0 none, 1 plain, 2 closed-face corrected, 3 wave.
+int boundary_form();
+
+}  // namespace tamo::frame

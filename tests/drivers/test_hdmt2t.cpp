@@ -1,0 +1,273 @@
+// The two-level sigma driver with doubles for its members: the order of a
+// pass, the run clock and log period, the ramps, the output schedule and
+// the end of the run, on a small basin at rest.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "drivers/driver_fixture.hpp"
+#include "drivers/drivers.hpp"
+#include "drivers/members.hpp"
+#include "platform/stop.hpp"
+#include "state/bed.hpp"
+#include "state/clock.hpp"
+#include "state/constants.hpp"
+#include "state/controls.hpp"
+#include "state/drivers.hpp"
+#include "state/flow.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/mixing.hpp"
+#include "state/output.hpp"
+
+namespace tamo {
+namespace {
+
+using testing::calls_at;
+using testing::ScratchDir;
+using testing::steps_of;
+
+const std::vector<std::string> kBasin = {"...", "...", "..."};
+
+struct DriverTest : ::testing::Test {
+  void TearDown() override { reset_members(); }
+};
+
+TEST_F(DriverTest, LakeAtRestStaysAtRestAndEveryPassCallsTheMembersInOrder) {
+  ScratchDir dir("lake");
+  testing::set_basin_at_rest(kBasin, 2, 12, 4);
+  ICONCSW = 1;
+  IRESAVG = 0;
+  ASSERT_EQ(testing::run_driver(dir), 0);
+
+  const std::vector<std::string> pass = {
+      "CALAVB",  "CALEXP2T", "CSERTUPD", "CALVEGTS", "CALQSRC", "CALPUV2T", "CALTSWIND",
+      "CALUVW",  "CALCONC",  "CALTAUB",  "CALQQ2T",  "CALMMT"};
+  for (int n = 1; n <= 11; ++n) EXPECT_EQ(calls_at(n), pass) << "N = " << n;
+  std::vector<std::string> last = pass;
+  last.push_back("RUNSUMPRT");
+  EXPECT_EQ(calls_at(12), last);
+  // Set-up: drag, wind at N = -1, drag again, wind at N = 0.
+  EXPECT_EQ(calls_at(-1), (std::vector<std::string>{"CALTSWIND", "CALTAUB"}));
+  EXPECT_EQ(calls_at(0), (std::vector<std::string>{"CALTAUB", "CALTSWIND"}));
+
+  for (int L = 2; L <= LA; ++L) {
+    EXPECT_EQ(HP(L), 2.0f);
+    EXPECT_EQ(U(L, 1), 0.0f);
+    EXPECT_EQ(QQ(L, 0), 0.0f);
+    EXPECT_EQ(BSTRX(L), 0.0f);
+    EXPECT_EQ(HPCOR(L), 2.0f);
+  }
+  EXPECT_EQ(N, 12);
+  EXPECT_FLOAT_EQ(static_cast<float>(TIMESEC), 12.0f);
+  EXPECT_GT(THDMT, 0.0f);
+  // "TIME.LOG" at N = 0 and every NSTEPREF passes.
+  const auto times = dir.lines("TIME.LOG");
+  ASSERT_EQ(times.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(times[i].substr(0, 14), " N =" + std::string(10 - 1 - (i * 4 >= 10), ' ') + std::to_string(i * 4));
+  // "CFLMAX.OUT": four lines per cell.
+  EXPECT_EQ(dir.lines("CFLMAX.OUT").size(), 4u * 9u);
+}
+
+TEST_F(DriverTest, TheRunLogStartsAfreshAfterEachLogPeriod) {
+  struct Case {
+    int nlogper, dyn;
+    std::vector<int> logged;  // steps whose line the final log holds
+  };
+  // Without dynamic stepping the log restarts at passes NLOGPER + 1, ...;
+  // with NLOGPER = 0 only at the first pass; with dynamic stepping the
+  // counter grows by the pass length and must meet NLOGPER exactly (passes
+  // at N = 1, 3, 6, 10, 15, 20: the counter reads 1, 3, then 3 at the
+  // restarts of N = 6 and 10; with NLOGPER = 4 it steps over 4 for good).
+  const Case cases[] = {
+      {5, 0, {11, 12}},
+      {0, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+      {3, 1, {10, 15, 20}},
+      {4, 1, {1, 3, 6, 10, 15, 20}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir("log");
+    testing::set_basin_at_rest(kBasin, 1, c.dyn ? 20 : 12, 10);
+    NLOGPER = c.nlogper;
+    ILOGSTEP = 1;
+    if (c.dyn) {
+      IDTDYN = 1;
+      DTDYNFAC = 0.5f;
+      TREFPER = 1000.0f;
+    }
+    ASSERT_EQ(testing::run_driver(dir), 0);
+    std::vector<int> logged;
+    for (const std::string& line : dir.lines("TAMOLOG.OUT"))
+      if (line.rfind("  N,ITER,RSQ", 0) == 0) logged.push_back(std::stoi(line.substr(39, 10)));
+    EXPECT_EQ(logged, c.logged) << "NLOGPER " << c.nlogper << " dynamic " << c.dyn;
+  }
+}
+
+TEST_F(DriverTest, StartUpRampsFollowTheStepNumber) {
+  ScratchDir dir("ramps");
+  testing::set_basin_at_rest(kBasin, 1, 7, 100);
+  NRAMPBEG = 2;
+  NRAMPEND = 5;
+  NBUOYRMP = 4;
+  GBUOY = 9.81f;
+  static std::vector<float> ramp, gbuoy;
+  ramp.clear();
+  gbuoy.clear();
+  members().CALEXP2T = [] {
+    ramp.push_back(RAMPFAC);
+    gbuoy.push_back(GBUOYNOW);
+  };
+  ASSERT_EQ(testing::run_driver(dir), 0);
+  EXPECT_EQ(ramp, (std::vector<float>{0.0f, 0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.0f}));
+  const std::vector<float> g = {0.25f * 9.81f, 0.5f * 9.81f, 0.75f * 9.81f, 9.81f, 9.81f, 9.81f, 9.81f};
+  ASSERT_EQ(gbuoy.size(), g.size());
+  for (std::size_t i = 0; i < g.size(); ++i) EXPECT_FLOAT_EQ(gbuoy[i], g[i]);
+}
+
+TEST_F(DriverTest, EachTriggerKindWritesAtItsSteps) {
+  ScratchDir dir("triggers");
+  testing::set_basin_at_rest(kBasin, 1, 12, 4);
+  ITSOUT = 1;  // count-up, period 3 from 1
+  NTSOUTP = 3;
+  NTSOUTC = 1;
+  ISURFOUT = 1;  // next step from 2, two writes per reference period
+  NSURFNXT = 2;
+  NSURFWPP = 2;
+  NRESPRTP = 5;  // pass counter
+  NRESPRTC = 1;
+  ICONHOUT(1) = 1;  // next step, class on
+  NCONHNXT(1) = 4;
+  NCONHWPP(1) = 1;
+  TRANSW(1) = 1;
+  ICONHOUT(2) = 1;  // next step, class off: advances without writing
+  NCONHNXT(2) = 4;
+  NCONHWPP(2) = 1;
+  ILSHA = 1;  // equality step, NSTEPREF / 24 = 0: once only
+  NLSHANXT = 5;
+  IRSTOUT = 1;  // every reference period
+  ASSERT_EQ(testing::run_driver(dir), 0);
+  EXPECT_EQ(steps_of("TSOUT"), (std::vector<int>{3, 6, 9, 12}));
+  EXPECT_EQ(steps_of("SURFCON"), (std::vector<int>{2, 4, 6, 8, 10, 12}));
+  EXPECT_EQ(steps_of("RESIDPRT"), (std::vector<int>{5, 10}));
+  EXPECT_EQ(steps_of("CONHOUT"), (std::vector<int>{4, 8, 12}));
+  EXPECT_EQ(NCONHNXT(2), 16);
+  EXPECT_EQ(steps_of("LSHA"), (std::vector<int>{5, 12}));  // and the final call
+  EXPECT_EQ(LSHAFIN, 1);
+  EXPECT_EQ(steps_of("RSTWRITE"), (std::vector<int>{4, 8, 12}));
+}
+
+TEST_F(DriverTest, CountUpOutputUnderTheDynamicStepRestartsPastItsPeriod) {
+  ScratchDir dir("overshoot");
+  testing::set_basin_at_rest(kBasin, 1, 20, 10);
+  IDTDYN = 1;
+  DTDYNFAC = 0.5f;
+  TREFPER = 1000.0f;
+  ITSOUT = 1;
+  NTSOUTP = 3;
+  NTSOUTC = 1;
+  ASSERT_EQ(testing::run_driver(dir), 0);
+  // Passes end at N = 1, 3, 6, 10, 15, 20: the counter reads 2, 4 (due,
+  // then 3 - 4 + 3 = 2), 6 (due, 3 - 6 + 5 = 2), 7 (due).
+  EXPECT_EQ(steps_of("CALUVW"), (std::vector<int>{1, 3, 6, 10, 15, 20}));
+  EXPECT_EQ(steps_of("TSOUT"), (std::vector<int>{6, 15}));
+}
+
+TEST_F(DriverTest, RestartFilesAtTheEndFollowTheRestartOption) {
+  struct Case {
+    int irstout;
+    std::vector<std::string> end;
+  };
+  const Case cases[] = {
+      {-1, {"RUNSUMPRT", "RSTWRITE"}},
+      {-11, {"RUNSUMPRT", "RSTWRITE"}},
+      {-2, {"RUNSUMPRT", "RSTWMOD"}},
+      {0, {"RUNSUMPRT"}},
+      {2, {"RUNSUMPRT"}},  // periodic only: N = 6 is no multiple of 2 x 4
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir("restart");
+    testing::set_basin_at_rest(kBasin, 1, 6, 4);
+    IRESAVG = 2;
+    IRSTOUT = c.irstout;
+    ASSERT_EQ(testing::run_driver(dir), 0);
+    std::vector<std::string> end = calls_at(6);
+    end.erase(end.begin(), end.begin() + 8);  // the pass itself
+    EXPECT_EQ(end, c.end) << "IRSTOUT " << c.irstout;
+  }
+}
+
+TEST_F(DriverTest, UniformBottomStressIsHandedToTheBed) {
+  ScratchDir dir("stress");
+  testing::set_basin_at_rest(kBasin, 2, 0, 4);
+  const float u = 0.5f, cd = 0.004f;
+  for (int L = 1; L <= LC; ++L) {
+    STBX(L) = cd;
+    U(L, 1) = u;
+  }
+  CTE2P667 = 3.5f;
+  ASSERT_EQ(testing::run_driver(dir), 0);
+  const int centre = LIJMAP(2, 2);
+  EXPECT_FLOAT_EQ(BSTRX(centre), cd * u * u);
+  EXPECT_FLOAT_EQ(BSTRCOH(centre), cd * u * u);
+  EXPECT_FLOAT_EQ(BSTRSND(centre), cd * u * u);
+  EXPECT_FLOAT_EQ(QQ1(centre, 0), 3.5f * cd * u * u);
+}
+
+TEST_F(DriverTest, ChecksAtEntryStopBeforeTheFirstPass) {
+  struct Case {
+    const char* what;
+    void (*set)();
+    const char* message;
+  };
+  const Case cases[] = {
+      {"ICM linkage", [] { IWASP = 99; }, "CARD 5"},
+      {"budget writes", [] { ITOXALL = 1; NTOXALLW = 0; }, "CARD 441"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir("entry");
+    testing::set_basin_at_rest(kBasin, 1, 3, 4);
+    c.set();
+    std::string console;
+    EXPECT_EQ(testing::run_driver(dir, &console), 1) << c.what;
+    EXPECT_NE(console.find(c.message), std::string::npos) << console;
+    EXPECT_TRUE(testing::member_calls().empty()) << c.what;
+  }
+  IWASP = 0;
+  ITOXALL = 0;
+}
+
+TEST_F(DriverTest, ASelectedStubStopsTheRunAtEntryNamingIt) {
+  struct Case {
+    const char* name;
+    void (*select)();
+    void (*restore)();
+  };
+  const Case cases[] = {
+      {"WAVEBL", [] { IWAVEOPT = 1; }, [] { members().WAVEBL = real_members().WAVEBL; }},
+      {"CALPUV2TDRY", [] { IWETDRY = 1; },
+       [] { members().CALPUV2TDRY = real_members().CALPUV2TDRY; }},
+      {"CALCONC_PAR", [] { ICONCSW = -1; },
+       [] { members().CALCONC_PAR = real_members().CALCONC_PAR; }},
+      {"FOODCHAIN", [] { TRANSW(5) = 1; IFOODCH = 1; },
+       [] { members().FOODCHAIN = real_members().FOODCHAIN; }},
+  };
+  for (const Case& c : cases) {
+    if (!is_not_built(c.name)) continue;
+    ScratchDir dir("stub");
+    testing::set_basin_at_rest(kBasin, 1, 3, 4);
+    c.select();
+    c.restore();
+    std::string console;
+    EXPECT_EQ(testing::run_driver(dir, &console), 1);
+    EXPECT_NE(console.find(std::string(" ") + c.name + ": THIS PART OF THE MODEL IS NOT BUILT YET"),
+              std::string::npos)
+        << console;
+    EXPECT_TRUE(testing::member_calls().empty()) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tamo
