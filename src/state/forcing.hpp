@@ -141,8 +141,4 @@ inline RArr2 CQWR;                 // CQWR(n, NC): concentration rise of the ret
 inline RArr1 QSUME;  // total volume source of the cell (m3/s)
 inline RArr2 QSUM;   // QSUM(L, K): volume source of the layer (m3/s)
 
-// Volume sources of the pass, formed by the source routine.
-inline RArr2 QSUM;   // (L, K) volume source (+) or sink (-) of cell L, layer K (m3/s)
-inline RArr1 QSUME;  // (L) QSUM summed over the layers (m3/s)
-
 }  // namespace tamo

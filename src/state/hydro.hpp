@@ -27,7 +27,6 @@ inline RArr1 HPCOR;             // water depth at a corner of the cell (m)
 // Bottom-layer velocity across the face: U at the V face and V at the U face
 // (m/s), new and previous level.
 inline RArr1 VATU, UATV, V1ATU, U1ATV;
-inline RArr1 EVAPQ, INFILQ;          // evaporation and infiltration volume rates of the cell (m3/s)
 
 // ---- Face flows and velocities, three kept levels (1 one back, 2 two back)
 inline RArr1 UHDYE, UHDY1E, UHDY2E;  // depth-integrated U-face flow (m3/s)
