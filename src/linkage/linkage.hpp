@@ -1,11 +1,43 @@
 // Residual averaging and the linkage files for outside water-quality models.
 #pragma once
 
+#include "platform/farray.hpp"
+
 namespace tamo {
 
-// Accumulates the depths, flows, diffusivities, salinity and temperature of
-// each pass; at the end of each averaging period writes their averages
-// ("RESTRAN.OUT", "RESTRAN.BIN") and the selected linkage files.
+// Residual averaging, once per pass: adds the depths, face flows,
+// velocities, mixing coefficients, constituents, sediment fluxes and flow
+// series of the pass to the period sums (with the Lagrangian correlations
+// when the period spans a reference period or more); at the end of each
+// averaging period turns them into means, forms the Lagrangian correction
+// transports and the open-boundary flows, and hands the means to the stored
+// residual transport files ("RESTRAN.OUT", "RESTRAN.BIN"), the linkage
+// writers and the residual outputs.
 void CALMMT();
+
+// Appends the period means to "RESTRAN.OUT" (the time) and "RESTRAN.BIN"
+// (the time, the cell, layer and bed records), both started afresh at the
+// first written period of the run.
+void write_residual_transport();
+
+// Linkage writers of the outside water-quality models, one call per
+// handed-over averaging period.
+void WASPOUT4();
+void WASPOUT5();
+void WASPOUT6();
+void WASPOUT7();
+void RCALINK();
+void ICMLINK();
+
+// Residual outputs of the period means: horizontal contours of constituent
+// kind 1..7 from a field (L, K), vertical-section contours of a kind,
+// horizontal vectors, surface-elevation contours, vertical-section
+// velocities and three-dimensional field files.
+void RCNHOUT(int kind, const RArr2& field);
+void RCVOUT(int kind);
+void RVECHOUT();
+void RSURFCN();
+void RVLCNVOUT();
+void ROUT3D();
 
 }  // namespace tamo

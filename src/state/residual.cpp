@@ -17,11 +17,11 @@ namespace tamo {
 
 namespace {
 
-// Fields of other groups that the averaging reads: sized here, zero, unless
-// their owner has sized them already.
+// Fields of other groups that the averaging reads: sized here (zero) to the
+// extents the averaging reads them with, unless they have those already.
 template <class A, class... D>
 void ensure_zero(A& a, D... dims) {
-  if (!a.allocated()) a.allocate(dims...);
+  a.ensure(dims...);
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ void allocate_residual_fields() {
   QCHANVLPF.allocate(std::max(NMDCH, 1));
 
   // Read from the other groups.
-  for (RArr1* a : {&AMCP, &AMSP, &QSUME, &EVAPQ, &GWEVAPQ, &INFILQ, &QGWEXCH, &QSBEDF, &QWBEDF})
+  for (RArr1* a : {&AMCP, &AMSP, &RAINFLX, &EVAPFLX, &QSUME, &EVAPQ, &GWEVAPQ, &INFILQ, &QGWEXCH, &QSBEDF, &QWBEDF})
     ensure_zero(*a, n);
   for (RArr2* a : {&QSUM, &AHCELL}) ensure_zero(*a, n, k);
   for (RArr3* a : {&MFLXU, &MFLXV, &MFLXW, &AFLXU, &AFLXV, &AFLXW}) ensure_zero(*a, n, k, nc);

@@ -1,0 +1,505 @@
+// Residual averaging over the averaging period of NLOGPER base steps.
+//
+// Every pass adds its fields, as they stand at the new time level, to the
+// period sums, weighted by the base steps w = NSTEPINC the pass stands for;
+// the period ends at the pass that completes NLOGPER base steps, and the
+// sums become means with FAVG = 1 / (base steps of the period). Periods of
+// at least a reference period (NLOGPER >= NSTEPREF) also build the
+// Lagrangian correction: from the running displacements x(t) of each pass,
+// the period means of velocity times displacement (the components of a
+// vector potential A) less the part that the mean velocity gives, whose
+// curl is the correction transport (UCORLPF, VCORLPF, WCORLPF), divergence
+// free by construction.
+//
+// With the ICM linkage (IICM > 0) a call stands for two base steps of a
+// three-level pass: the counter advances by 2 from 2 on, FAVG = 2 / NLOGPER
+// and every call weighs 1.
+//
+// Fields read: the hydrodynamic, mixing, constituent, sediment, bed, source
+// and series fields named in the tables below, the averaging controls and
+// the open-boundary lists. Written: the accumulators of state/residual.hpp,
+// NMMTCNT, WRK3DB, and through the hand-over the residual transport files
+// and the linkage and residual outputs.
+#include <algorithm>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+#include "linkage/linkage.hpp"
+#include "platform/stop.hpp"
+#include "state/bed.hpp"
+#include "state/clock.hpp"
+#include "state/constants.hpp"
+#include "state/constituents.hpp"
+#include "state/controls.hpp"
+#include "state/forcing.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/mixing.hpp"
+#include "state/output.hpp"
+#include "state/residual.hpp"
+#include "state/series.hpp"
+#include "state/work.hpp"
+
+namespace tamo {
+
+namespace {
+
+// Below this many water cells the passes run on one thread.
+constexpr int kThreadedCells = 2048;
+
+bool long_period() { return NLOGPER >= NSTEPREF; }
+
+// The residual writers selected by the switches, in the order of the
+// hand-over; a selected writer that this build lacks stops the run at the
+// first call, before a whole period has been averaged for nothing.
+void stop_at_missing_writers() {
+  auto need = [](bool selected, std::string_view name) {
+    if (selected && is_not_built(name)) not_built(name);
+  };
+  need(IWASP == 4, "WASPOUT4");
+  need(IWASP == 5, "WASPOUT5");
+  need(IWASP == 6, "WASPOUT6");
+  need(IWASP == 7, "WASPOUT7");
+  need(IRCA > 0, "RCALINK");
+  need(IICM > 0, "ICMLINK");
+  for (int k = 1; k <= 7; ++k) {
+    const bool members = k <= 4 || (k == 5 && NTOX > 0) || (k == 6 && NSED > 0) || (k == 7 && NSND > 0);
+    need(IRCONH(k) == 1 && TRANSW(k) > 0 && members, "RCNHOUT");
+  }
+  need(IRVECHOUT > 0, "RVECHOUT");
+  need(IRSURFOUT == 1, "RSURFCN");
+  for (int k = 1; k <= 7; ++k) need(IRCNVOUT(k) > 0, "RCVOUT");
+  need(IRVCNVOUT > 0, "RVLCNVOUT");
+  need(IR3DOUT > 0, "ROUT3D");
+}
+
+// ---- Accumulator sets -------------------------------------------------------
+
+template <class F>
+void each_common(F f) {
+  for (RArr1* a : {&HLPF, &QSUMELPF, &UELPF, &VELPF, &RAINLPF, &EVPSLPF, &EVPGLPF, &RINFLPF, &GWLPF,
+                   &QSBEDLPF, &QWBEDLPF})
+    f(*a);
+  for (RArr2* a : {&SALLPF, &TEMLPF, &DYELPF, &SFLLPF, &AHULPF, &AHVLPF, &UHLPF, &VHLPF, &QSUMLPF,
+                   &WLPF, &ABLPF, &ABSALLPF, &SEDBFLPF, &SNDBFLPF, &QSBLXLPF, &QSBLYLPF, &SEDQLPF,
+                   &SNDQLPF})
+    f(*a);
+  for (RArr3* a : {&SEDLPF, &SNDLPF, &TOXLPF, &SEDBLPF, &SNDBLPF, &SEDUFLPF, &SEDVFLPF, &SEDWFLPF,
+                   &SNDUFLPF, &SNDVFLPF, &SNDWFLPF})
+    f(*a);
+  f(TOXPFLPF);
+}
+
+// The period sums of the Lagrangian correction, scaled at the period end.
+template <class F>
+void each_long_scaled(F f) {
+  for (RArr2* a : {&ULPF, &VLPF, &UTTLPF, &VTTLPF, &WTTLPF, &CORUVLPF, &CORWULPF, &CORVWLPF}) f(*a);
+}
+
+// The series sums, indexed by layer, series, structure or link.
+template <class F>
+void each_series(F f) {
+  for (RArr2* a : {&QSERTPLPF, &QSERTNLPF, &QCTLLPF}) f(*a);
+  for (RArr1* a : {&QWRSLPF, &QCHANULPF, &QCHANVLPF}) f(*a);
+}
+
+template <int R>
+void zero(FArray<float, R>& a) {
+  a.fill(0.0f);
+}
+
+// Multiplies the water cells 2..LA of every slab (layer, class, ...) of a
+// per-cell accumulator by f.
+template <int R>
+void scale_cells(FArray<float, R>& a, float f) {
+  const int lo = a.lbound(1), n = a.extent(1);
+  if (n <= 0 || LA < 2) return;
+  const int first = std::max(2, lo) - lo, last = std::min(LA, a.ubound(1)) - lo;
+  float* d = a.data();
+  const std::size_t slabs = a.size() / static_cast<std::size_t>(n);
+  for (std::size_t s = 0; s < slabs; ++s) {
+    float* slab = d + s * static_cast<std::size_t>(n);
+    for (int i = first; i <= last; ++i) slab[i] *= f;
+  }
+}
+
+template <int R>
+void scale_all(FArray<float, R>& a, float f) {
+  float* d = a.data();
+  for (std::size_t i = 0; i < a.size(); ++i) d[i] *= f;
+}
+
+void start_period() {
+  each_common([](auto& a) { zero(a); });
+  each_series([](auto& a) { zero(a); });
+  if (long_period()) {
+    each_long_scaled([](auto& a) { zero(a); });
+    for (RArr2* a : {&UTLPF, &VTLPF, &WTLPF, &UCORLPF, &VCORLPF, &WCORLPF}) zero(*a);
+  }
+  HLPF(1) = DEPMIN;
+  HLPF(LC) = DEPMIN;
+  IMMTMEAN = 0;
+}
+
+// ---- The pass -------------------------------------------------------------
+
+// The sums of one sediment kind (cohesive or sand), members 1..members
+// with constituent numbers ncmap: concentration, the face and top fluxes of
+// the transport step (advective plus limiter correction), the bed masses
+// and the bed-water exchange times the cell area. Runs inside the parallel
+// region of the pass, each loop shared out statically.
+void add_class_members(float w, int kint, int members, const IArr1& ncmap, const RArr3& conc, const RArr3& bed,
+                       const RArr3& bedflux, RArr3& conc_lpf, RArr3& uf_lpf, RArr3& vf_lpf, RArr3& wf_lpf,
+                       RArr3& bed_lpf, RArr2& bedflux_lpf) {
+  const int kc = KC, kb = KB, la = LA;
+  for (int m = 1; m <= members; ++m) {
+    const int nc = ncmap(m);
+    for (int k = 1; k <= kc; ++k) {
+#pragma omp for schedule(static) nowait
+      for (int l = 2; l <= la; ++l) {
+        conc_lpf(l, k, m) += w * conc(l, k, m);
+        uf_lpf(l, k, m) += w * (MFLXU(l, k, nc) + AFLXU(l, k, nc));
+        vf_lpf(l, k, m) += w * (MFLXV(l, k, nc) + AFLXV(l, k, nc));
+        if (k <= kint) wf_lpf(l, k, m) += w * (MFLXW(l, k, nc) + AFLXW(l, k, nc));
+      }
+    }
+    for (int k = 1; k <= kb; ++k) {
+#pragma omp for schedule(static) nowait
+      for (int l = 2; l <= la; ++l) bed_lpf(l, k, m) += w * bed(l, k, m);
+    }
+#pragma omp for schedule(static) nowait
+    for (int l = 2; l <= la; ++l) bedflux_lpf(l, m) += w * CELLAREA(l) * bedflux(l, 0, m);
+  }
+}
+
+// Adds the pass, weight w, to every per-cell sum; in long periods also the
+// displacements x += DT w u, the time-weighted velocities (t u, t the
+// middle of the pass since the period start) and the correlations of
+// velocity and displacement.
+void add_cells(float w, float t, bool lp) {
+  const int kc = KC, nsed = NSED, nsnd = NSND, ntox = NTOX, la = LA;
+  const int kint = KC > 1 ? KS : 0;  // interfaces summed; none in a one-layer run
+  const bool gw = IGWATER != 0;
+  const bool ab_depth = !lp || IWASP == 99 || IICM > 0;
+  const float dtw = DT * w, tw = t * w;
+#pragma omp parallel if (la >= kThreadedCells)
+  {
+#pragma omp for schedule(static) nowait
+    for (int l = 2; l <= la; ++l) {
+      const float hp = HP(l);
+      HLPF(l) += w * hp;
+      QSUMELPF(l) += w * QSUME(l);
+      if (hp != 0.0f) {
+        const float u = 0.5f * (UHDYE(l) + UHDYE(l + 1)) / (DYCELL(l) * hp);
+        const float v = 0.5f * (VHDXE(l) + VHDXE(LNCELL(l))) / (DXCELL(l) * hp);
+        UELPF(l) += w * (ROTEU(l) * u + ROTEV(l) * v);
+        VELPF(l) += w * (ROTNU(l) * u + ROTNV(l) * v);
+      }
+      RAINLPF(l) += w * CELLAREA(l) * RAINFLX(l);
+      if (gw) {
+        EVPSLPF(l) += w * EVAPQ(l);
+        EVPGLPF(l) += w * GWEVAPQ(l);
+        RINFLPF(l) += w * INFILQ(l);
+        GWLPF(l) += w * QGWEXCH(l);
+      } else {
+        EVPSLPF(l) += w * CELLAREA(l) * EVAPFLX(l);
+      }
+      QSBEDLPF(l) += w * CELLAREA(l) * QSBEDF(l);
+      QWBEDLPF(l) += w * CELLAREA(l) * QWBEDF(l);
+    }
+    for (int k = 1; k <= kc; ++k) {
+#pragma omp for schedule(static) nowait
+      for (int l = 2; l <= la; ++l) {
+        const int ls = LSCELL(l);
+        SALLPF(l, k) += w * SAL(l, k);
+        TEMLPF(l, k) += w * TEM(l, k);
+        DYELPF(l, k) += w * DYE(l, k);
+        SFLLPF(l, k) += w * SFL(l, k);
+        AHULPF(l, k) += w * 0.5f * (AHCELL(l, k) + AHCELL(l - 1, k));
+        AHVLPF(l, k) += w * 0.5f * (AHCELL(l, k) + AHCELL(ls, k));
+        UHLPF(l, k) += w * UHDY(l, k) / DYFACU(l);
+        VHLPF(l, k) += w * VHDX(l, k) / DXFACV(l);
+        QSUMLPF(l, k) += w * QSUM(l, k);
+        if (lp) {
+          const float u = U(l, k), v = V(l, k);
+          ULPF(l, k) += w * u;
+          VLPF(l, k) += w * v;
+          UTLPF(l, k) += dtw * u;
+          VTLPF(l, k) += dtw * v;
+          UTTLPF(l, k) += tw * u;
+          VTTLPF(l, k) += tw * v;
+        }
+      }
+    }
+    for (int k = 1; k <= kint; ++k) {
+#pragma omp for schedule(static) nowait
+      for (int l = 2; l <= la; ++l) {
+        const float ab = AB(l, k);
+        WLPF(l, k) += w * W(l, k);
+        ABLPF(l, k) += w * (ab_depth ? HP(l) * ab : ab);
+        ABSALLPF(l, k) += w * ab * (SAL(l, k + 1) - SAL(l, k));
+        if (lp) {
+          WTLPF(l, k) += dtw * W(l, k);
+          WTTLPF(l, k) += tw * W(l, k);
+        }
+      }
+    }
+    // Sediment, toxics and the bed.
+    add_class_members(w, kint, nsed, NCSED, SED, SEDB, SEDF, SEDLPF, SEDUFLPF, SEDVFLPF, SEDWFLPF, SEDBLPF,
+                      SEDBFLPF);
+    add_class_members(w, kint, nsnd, NCSND, SND, SNDB, SNDF, SNDLPF, SNDUFLPF, SNDVFLPF, SNDWFLPF, SNDBLPF,
+                      SNDBFLPF);
+    for (int nx = 1; nx <= nsnd; ++nx) {
+#pragma omp for schedule(static) nowait
+      for (int l = 2; l <= la; ++l) {
+        QSBLXLPF(l, nx) += w * QSBDLDX(l, nx);
+        QSBLYLPF(l, nx) += w * QSBDLDY(l, nx);
+      }
+    }
+    for (int nt = 1; nt <= ntox; ++nt) {
+      for (int k = 1; k <= kc; ++k) {
+#pragma omp for schedule(static) nowait
+        for (int l = 2; l <= la; ++l) TOXLPF(l, k, nt) += w * TOX(l, k, nt);
+      }
+      for (int nsc = 1; nsc <= nsed + nsnd; ++nsc)
+        for (int k = 1; k <= kc; ++k) {
+#pragma omp for schedule(static) nowait
+          for (int l = 2; l <= la; ++l) TOXPFLPF(l, k, nsc, nt) += w * TOXPFW(l, k, nsc, nt);
+        }
+    }
+
+    if (lp) {
+      // The correlations read the displacements of the west and south
+      // neighbours, which this pass has just advanced.
+#pragma omp barrier
+      for (int k = 1; k <= kc; ++k) {
+#pragma omp for schedule(static) nowait
+        for (int l = 2; l <= la; ++l) {
+          const int ls = LSCELL(l);
+          CORUVLPF(l, k) += w * 0.25f * (U(l, k) + U(ls, k)) * (VTLPF(l - 1, k) + VTLPF(l, k));
+          if (k <= kint) {
+            CORWULPF(l, k) += w * 0.25f * (W(l - 1, k) + W(l, k)) * (UTLPF(l, k) + UTLPF(l, k + 1));
+            CORVWLPF(l, k) += w * 0.25f * (V(l, k) + V(l, k + 1)) * (WTLPF(ls, k) + WTLPF(l, k));
+          }
+        }
+      }
+    }
+  }
+}
+
+// Flow series at their present value: element (K, s) of a series table when
+// s lies inside it, else 0.
+float layer_value(const RArr2& a, int k, int s) {
+  return a.allocated() && k >= a.lbound(1) && k <= a.ubound(1) && s >= a.lbound(2) && s <= a.ubound(2)
+             ? a(k, s)
+             : 0.0f;
+}
+
+float conc_value(int k, int c, int nc) {
+  return CSERT.allocated() && k >= CSERT.lbound(1) && k <= CSERT.ubound(1) && c >= CSERT.lbound(2) &&
+                 c <= CSERT.ubound(2) && nc >= CSERT.lbound(3) && nc <= CSERT.ubound(3)
+             ? CSERT(k, c, nc)
+             : 0.0f;
+}
+
+// Loads carried by the flow-series sources into each sediment member:
+// inflow at the series concentration, outflow at the cell's own.
+void add_source_loads(float w) {
+  for (int n = 1; n <= NQSIJ; ++n) {
+    const int l = LQS.value_or(n, 0);
+    if (l < 2 || l > LA) continue;
+    const int s = NSERQS(n, 0);
+    const float r = QSSERFAC(n);
+    auto load = [&](RArr2& sum, const RArr3& conc, int member, int nc) {
+      const int c = nc <= NSERQS.ubound(2) ? NSERQS(n, nc) : 0;
+      for (int k = 1; k <= KC; ++k) {
+        const float q = layer_value(QSERT, k, s) * r;
+        sum(l, member) += w * (std::max(q, 0.0f) * conc_value(k, c, nc) + std::min(q, 0.0f) * conc(l, k, member));
+      }
+    };
+    for (int ns = 1; ns <= NSED; ++ns) load(SEDQLPF, SED, ns, NCSED(ns));
+    for (int nx = 1; nx <= NSND; ++nx) load(SNDQLPF, SND, nx, NCSND(nx));
+  }
+}
+
+void add_series(float w) {
+  for (int s = 1; s <= NQSER; ++s)
+    for (int k = 1; k <= KC; ++k) {
+      const float q = layer_value(QSERT, k, s);
+      QSERTPLPF(k, s) += w * std::max(q, 0.0f);
+      QSERTNLPF(k, s) += w * std::min(q, 0.0f);
+    }
+  for (int m = 1; m <= NQCTL; ++m)
+    for (int k = 1; k <= KC; ++k) QCTLLPF(k, m) += w * layer_value(QCTL, k, m);
+  for (int m = 1; m <= NQWRSER; ++m) QWRSLPF(m) += w * QWRSERT.value_or(m, 0.0f);
+  for (int i = 1; i <= NMDCH; ++i) {
+    QCHANULPF(i) += w * QCHNU.value_or(i, 0.0f);
+    QCHANVLPF(i) += w * QCHNV.value_or(i, 0.0f);
+  }
+}
+
+// ---- The period end -------------------------------------------------------
+
+void scale_period(float favg, bool lp) {
+  each_common([favg](auto& a) { scale_cells(a, favg); });
+  each_series([favg](auto& a) { scale_all(a, favg); });
+  if (lp) each_long_scaled([favg](auto& a) { scale_cells(a, favg); });
+}
+
+// The mean correlations less the part of the mean velocity, then the curl
+// of that vector potential: the correction transports. A corner at which
+// any of its four faces is closed carries no potential.
+void lagrangian_correction() {
+  const int kc = KC, la = LA;
+  const int kint = KC > 1 ? KS : 0;
+#pragma omp parallel if (la >= kThreadedCells)
+  {
+    for (int k = 1; k <= kc; ++k) {
+#pragma omp for schedule(static) nowait
+      for (int l = 2; l <= la; ++l) {
+        const int ls = LSCELL(l);
+        if (k <= kint) {
+          CORWULPF(l, k) -= 0.25f * (WTTLPF(l - 1, k) + WTTLPF(l, k)) * (ULPF(l, k + 1) + ULPF(l, k));
+          CORVWLPF(l, k) -= 0.25f * (VTTLPF(l, k + 1) + VTTLPF(l, k)) * (WLPF(ls, k) + WLPF(l, k));
+        }
+        CORUVLPF(l, k) = (CORUVLPF(l, k) - 0.25f * (UTTLPF(ls, k) + UTTLPF(l, k)) * (VLPF(l - 1, k) + VLPF(l, k))) *
+                         HSTATCOR(l) * SUB(l) * SUB(ls) * SVB(l) * SVB(l - 1);
+      }
+    }
+#pragma omp barrier
+    for (int k = 1; k <= kc; ++k) {
+#pragma omp for schedule(static) nowait
+      for (int l = 2; l <= la; ++l) {
+        const int ln = LNCELL(l);
+        VCORLPF(l, k) = (CORVWLPF(l, k) - CORVWLPF(l, k - 1)) / DZC(k) -
+                        (CORUVLPF(l + 1, k) - CORUVLPF(l, k)) / DXFACV(l);
+        UCORLPF(l, k) = (CORUVLPF(ln, k) - CORUVLPF(l, k)) / DYFACU(l) -
+                        (CORWULPF(l, k) - CORWULPF(l, k - 1)) / DZC(k);
+        if (k <= kint)
+          WCORLPF(l, k) = (CORWULPF(l + 1, k) - CORWULPF(l, k)) / DXCELL(l) -
+                          (CORVWLPF(ln, k) - CORVWLPF(l, k)) / DYCELL(l);
+      }
+    }
+  }
+}
+
+// Mean flows (m3/s) across the four open-boundary lists of prescribed
+// elevation: through the inner face of each boundary cell, Eulerian and of
+// the correction.
+void open_boundary_flows() {
+  auto side = [](int count, const IArr1& cells, auto face) {
+    double q = 0.0, qvp = 0.0;
+    for (int n = 1; n <= count; ++n) {
+      const int l = cells.value_or(n, 0);
+      if (l < 2 || l > LA) continue;
+      for (int k = 1; k <= KC; ++k) face(l, k, q, qvp);
+    }
+    return std::pair<float, float>(static_cast<float>(q), static_cast<float>(qvp));
+  };
+  std::tie(QXW, QXWVP) = side(NELW, LELW, [](int l, int k, double& q, double& qvp) {
+    q += DZC(k) * DYFACU(l + 1) * UHLPF(l + 1, k);
+    qvp += DZC(k) * DYFACU(l + 1) * UCORLPF(l + 1, k);
+  });
+  std::tie(QXE, QXEVP) = side(NELE, LELE, [](int l, int k, double& q, double& qvp) {
+    q += DZC(k) * DYFACU(l) * UHLPF(l, k);
+    qvp += DZC(k) * DYFACU(l) * UCORLPF(l, k);
+  });
+  std::tie(QYS, QYSVP) = side(NELS, LELS, [](int l, int k, double& q, double& qvp) {
+    const int ln = LNCELL(l);
+    q += DZC(k) * DXFACV(ln) * VHLPF(ln, k);
+    qvp += DZC(k) * DXFACV(ln) * VCORLPF(ln, k);
+  });
+  std::tie(QYN, QYNVP) = side(NELN, LELN, [](int l, int k, double& q, double& qvp) {
+    q += DZC(k) * DXFACV(l) * VHLPF(l, k);
+    qvp += DZC(k) * DXFACV(l) * VCORLPF(l, k);
+  });
+}
+
+// Water-column and bed totals over the classes of one sediment kind.
+void class_totals(const RArr3& water, const RArr3& bed, int members, RArr2& water_total, RArr2& bed_total) {
+  for (int m = 1; m <= members; ++m) {
+    for (int k = 1; k <= KB; ++k)
+      for (int l = 2; l <= LA; ++l) bed_total(l, k) += bed(l, k, m);
+    for (int k = 1; k <= KC; ++k)
+      for (int l = 2; l <= LA; ++l) water_total(l, k) += water(l, k, m);
+  }
+}
+
+void hand_over() {
+  if (IRESAVG == 1 && N < NSTEPS) return;
+  if (IRESTROUT == 1) write_residual_transport();
+  switch (IWASP) {
+    case 4: WASPOUT4(); break;
+    case 5: WASPOUT5(); break;
+    case 6: WASPOUT6(); break;
+    case 7: WASPOUT7(); break;
+    default: break;
+  }
+  if (IRCA > 0) RCALINK();
+  if (IICM > 0) ICMLINK();
+  const RArr2* scalars[] = {&SALLPF, &TEMLPF, &DYELPF, &SFLLPF};
+  for (int k = 1; k <= 4; ++k)
+    if (IRCONH(k) == 1 && TRANSW(k) > 0) RCNHOUT(k, *scalars[k - 1]);
+
+  for (RArr2* a : {&SEDBTLPF, &SNDBTLPF, &SEDTLPF, &SNDTLPF}) zero(*a);
+  for (int k = 1; k <= KC; ++k)
+    for (int l = 1; l <= LC; ++l) WRK3DB(l, k) = TOXLPF(l, k, 1);
+  if (IRCONH(5) == 1 && TRANSW(5) > 0)
+    for (int nt = 1; nt <= NTOX; ++nt) RCNHOUT(5, WRK3DB);
+  if (NSED > 0) {
+    class_totals(SEDLPF, SEDBLPF, NSED, SEDTLPF, SEDBTLPF);
+    if (IRCONH(6) == 1 && TRANSW(6) > 0)
+      for (int ns = 1; ns <= NSED; ++ns) RCNHOUT(6, SEDTLPF);
+  }
+  if (NSND > 0) {
+    class_totals(SNDLPF, SNDBLPF, NSND, SNDTLPF, SNDBTLPF);
+    if (IRCONH(7) == 1 && TRANSW(7) > 0)
+      for (int nx = 1; nx <= NSND; ++nx) RCNHOUT(7, SNDTLPF);
+  }
+
+  if (IRVECHOUT > 0) RVECHOUT();
+  if (IRSURFOUT == 1) RSURFCN();
+  for (int k = 1; k <= 7; ++k)
+    if (IRCNVOUT(k) > 0) RCVOUT(k);
+  if (IRVCNVOUT > 0) RVLCNVOUT();
+  if (IR3DOUT > 0) ROUT3D();
+}
+
+}  // namespace
+
+void CALMMT() {
+  stop_at_missing_writers();
+  const bool icm = IICM > 0;
+  if (icm && ILINK1ST == 1) ICMLINK();
+  // With the ICM linkage the calls fall on every second base step: the
+  // counter runs 2, 4, ... so that every period holds the same calls.
+  if (icm && NMMTCNT < 2) NMMTCNT = 2;
+  if (NMMTCNT <= 1 || (icm && NMMTCNT == 2)) start_period();
+
+  const int w = icm ? 1 : std::max(NSTEPINC, 1);
+  const bool lp = long_period();
+  // Middle of the pass, in seconds since the period start.
+  const float t = icm ? (static_cast<float>(NMMTCNT) - 0.5f) * DT
+                      : (static_cast<float>(NMMTCNT - 1) + 0.5f * static_cast<float>(w)) * DT;
+  add_cells(static_cast<float>(w), t, lp);
+  add_source_loads(static_cast<float>(w));
+  add_series(static_cast<float>(w));
+
+  const int done = icm ? NMMTCNT : NMMTCNT - 1 + w;  // base steps of the period so far
+  if (done < NLOGPER) {
+    NMMTCNT += icm ? 2 : w;
+    return;
+  }
+
+  const float favg = icm ? 2.0f / static_cast<float>(NLOGPER) : 1.0f / static_cast<float>(std::max(done, 1));
+  scale_period(favg, lp);
+  if (lp) lagrangian_correction();
+  open_boundary_flows();
+  IMMTMEAN = 1;
+  hand_over();
+  NMMTCNT = icm ? 2 : 1;
+}
+
+}  // namespace tamo

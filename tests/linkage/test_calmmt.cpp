@@ -1,0 +1,295 @@
+// Residual averaging: period means of the pass fields, weighted by the base
+// steps of each pass, the hand-over at period ends, the open-boundary
+// flows, the Lagrangian correction and the writers a run cannot have yet.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "linkage/averaging_fixture.hpp"
+#include "linkage/linkage.hpp"
+#include "state/clock.hpp"
+#include "state/constants.hpp"
+#include "state/constituents.hpp"
+#include "state/controls.hpp"
+#include "state/forcing.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/mixing.hpp"
+#include "state/output.hpp"
+#include "state/residual.hpp"
+#include "support/grid_fixture.hpp"
+#include "support/scratch.hpp"
+
+namespace tamo {
+namespace {
+
+using testing::averaging_basin;
+using testing::run_calmmt;
+
+const std::vector<std::string> kBlock = {"9999999", "9.....9", "9.....9", "9.....9", "9999999"};
+
+// The pass fields as functions of the cell, the layer and a time s (s).
+void set_pass_fields(double s) {
+  for (int l = 2; l <= LA; ++l) {
+    const double x = IL(l), y = JL(l);
+    HP(l) = static_cast<float>(2.0 + 0.1 * std::sin(1e-3 * s + x));
+    QSUME(l) = static_cast<float>(0.5 * std::cos(2e-3 * s + y));
+    for (int k = 1; k <= KC; ++k) {
+      const double z = k;
+      SAL(l, k) = static_cast<float>(30.0 - 2.0 * z + std::sin(1.5e-3 * s + x * y));
+      UHDY(l, k) = static_cast<float>(100.0 * std::sin(1e-3 * s + 0.3 * x + 0.2 * z));
+      VHDX(l, k) = static_cast<float>(80.0 * std::cos(1e-3 * s + 0.4 * y - 0.1 * z));
+      U(l, k) = static_cast<float>(0.5 * std::sin(1e-3 * s + 0.3 * x + 0.7 * y + 0.2 * z));
+      V(l, k) = static_cast<float>(0.4 * std::cos(1.3e-3 * s + 0.5 * x - 0.3 * y + 0.1 * z));
+      AHCELL(l, k) = static_cast<float>(1.0 + 0.1 * x);
+    }
+    for (int k = 1; k < KC; ++k) {
+      W(l, k) = static_cast<float>(1e-3 * std::sin(0.9e-3 * s + 0.6 * x - 0.4 * y + k));
+      AB(l, k) = static_cast<float>(1e-3 * (1.0 + 0.1 * k));
+    }
+  }
+}
+
+// Each field's present value, for comparing a mean with the field itself.
+struct Probe {
+  const char* name;
+  float (*mean)(int l, int k);
+  float (*now)(int l, int k);
+};
+
+const Probe kProbes[] = {
+    {"HLPF", [](int l, int) { return HLPF(l); }, [](int l, int) { return HP(l); }},
+    {"QSUMELPF", [](int l, int) { return QSUMELPF(l); }, [](int l, int) { return QSUME(l); }},
+    {"SALLPF", [](int l, int k) { return SALLPF(l, k); }, [](int l, int k) { return SAL(l, k); }},
+    {"UHLPF", [](int l, int k) { return UHLPF(l, k); }, [](int l, int k) { return UHDY(l, k) / DYFACU(l); }},
+    {"VHLPF", [](int l, int k) { return VHLPF(l, k); }, [](int l, int k) { return VHDX(l, k) / DXFACV(l); }},
+    {"AHULPF", [](int l, int k) { return AHULPF(l, k); },
+     [](int l, int k) { return 0.5f * (AHCELL(l, k) + AHCELL(l - 1, k)); }},
+};
+
+TEST(ResidualAveraging, OneStepPeriodsGiveThePresentValues) {
+  ASSERT_EQ(averaging_basin(kBlock, 2, 1, 12), 0);
+  for (int pass = 1; pass <= 3; ++pass) {
+    N = pass;
+    set_pass_fields(100.0 * pass);
+    ASSERT_EQ(run_calmmt(), 0);
+    EXPECT_EQ(IMMTMEAN, 1);
+    EXPECT_EQ(NMMTCNT, 1);
+    for (const Probe& p : kProbes)
+      for (int k = 1; k <= KC; ++k)
+        for (int l = 2; l <= LA; ++l) ASSERT_FLOAT_EQ(p.mean(l, k), p.now(l, k)) << p.name << " L=" << l;
+  }
+}
+
+// Passes of 1, 3, 2 and 4 base steps fill a period of 10: constant fields
+// average to themselves and a field linear in time, sampled at the middle
+// of each pass, to its value at the middle of the period. A period of
+// equal weights would give neither.
+TEST(ResidualAveraging, WeighsEachPassByItsBaseStepsAndEndsOnTheCompletingPass) {
+  struct Case {
+    int nlogper, nstepref;  // short and long periods
+  };
+  for (const Case c : {Case{10, 100}, Case{10, 10}}) {
+    SCOPED_TRACE("NSTEPREF = " + std::to_string(c.nstepref));
+    ASSERT_EQ(averaging_basin(kBlock, 3, c.nlogper, c.nstepref), 0);
+    const int steps[] = {1, 3, 2, 4};
+    const float a = 2.0f, b = 1e-3f;  // depth a + b t (m, t in s)
+    int done = 0;
+    for (int w : steps) {
+      NSTEPINC = w;
+      const float tmid = (static_cast<float>(done) + 0.5f * static_cast<float>(w)) * DT;
+      for (int l = 2; l <= LA; ++l) {
+        HP(l) = a + b * tmid;
+        for (int k = 1; k <= KC; ++k) {
+          SAL(l, k) = 25.0f;
+          U(l, k) = 0.2f;
+        }
+      }
+      done += w;
+      N = done;
+      ASSERT_EQ(run_calmmt(), 0);
+      EXPECT_EQ(IMMTMEAN, done == 10 ? 1 : 0) << "after " << done << " steps";
+    }
+    EXPECT_EQ(NMMTCNT, 1);
+    const float period = 10.0f * DT;
+    for (int l = 2; l <= LA; ++l) {
+      EXPECT_NEAR(HLPF(l), a + b * 0.5f * period, 1e-5f);
+      EXPECT_FLOAT_EQ(SALLPF(l, 2), 25.0f);
+    }
+    EXPECT_EQ(HLPF(1), DEPMIN);
+    EXPECT_EQ(HLPF(LC), DEPMIN);
+    if (c.nstepref == 10) {
+      // The displacement of the period is u T, the mean of t u is u T / 2.
+      EXPECT_NEAR(UTLPF(3, 2), 0.2f * period, 1e-4f);
+      EXPECT_NEAR(UTTLPF(3, 2), 0.2f * 0.5f * period, 1e-4f);
+      EXPECT_FLOAT_EQ(ULPF(3, 2), 0.2f);
+    }
+  }
+}
+
+TEST(ResidualAveraging, OneLayerLeavesTheInterfaceMeansAtZero) {
+  ASSERT_EQ(averaging_basin(kBlock, 1, 1, 1), 0);
+  for (int l = 2; l <= LA; ++l) {
+    W(l, 1) = 0.01f;
+    AB(l, 1) = 0.02f;
+    U(l, 1) = V(l, 1) = 0.3f;
+  }
+  N = 1;
+  ASSERT_EQ(run_calmmt(), 0);
+  for (int l = 1; l <= LC; ++l)
+    for (int k = 0; k <= KC; ++k) {
+      EXPECT_EQ(WLPF(l, k), 0.0f);
+      EXPECT_EQ(ABLPF(l, k), 0.0f);
+      EXPECT_EQ(CORWULPF(l, k), 0.0f);
+      EXPECT_EQ(WCORLPF(l, k), 0.0f);
+    }
+}
+
+TEST(ResidualAveraging, OpenBoundaryFlowsAreTheMeanFlowsThroughTheBoundaryCellsInnerFaces) {
+  ASSERT_EQ(averaging_basin(kBlock, 2, 2, 100), 0);
+  // West boundary cells in column 2, east boundary cells in column 6; the
+  // south and north lists hold the cells of rows 2 and 4 in column 4.
+  NELW = NELE = 3;
+  NELS = NELN = 1;
+  for (IArr1* a : {&LELW, &LELE, &LELS, &LELN}) a->allocate(3);
+  for (int n = 1; n <= 3; ++n) {
+    LELW(n) = LIJMAP(2, n + 1);
+    LELE(n) = LIJMAP(6, n + 1);
+  }
+  LELS(1) = LIJMAP(4, 2);
+  LELN(1) = LIJMAP(4, 4);
+  UHDY.fill(0.0f);
+  VHDX.fill(0.0f);
+  // Depth-integrated flows (m3/s) through the inner faces, in two passes
+  // whose mean is 10 (west), -4 (east), 6 (south) and 2 (north) per cell;
+  // a layer of fraction DZC carries DZC x UHDY.
+  const float west[] = {8.0f, 12.0f}, east[] = {-5.0f, -3.0f}, south[] = {6.0f, 6.0f}, north[] = {0.0f, 4.0f};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int n = 1; n <= 3; ++n)
+      for (int k = 1; k <= KC; ++k) {
+        UHDY(LELW(n) + 1, k) = west[pass];
+        UHDY(LELE(n), k) = east[pass];
+      }
+    for (int k = 1; k <= KC; ++k) {
+      VHDX(LNCELL(LELS(1)), k) = south[pass];
+      VHDX(LELN(1), k) = north[pass];
+    }
+    N = pass + 1;
+    ASSERT_EQ(run_calmmt(), 0);
+  }
+  EXPECT_NEAR(QXW, 30.0f, 1e-4f);
+  EXPECT_NEAR(QXE, -12.0f, 1e-4f);
+  EXPECT_NEAR(QYS, 6.0f, 1e-4f);
+  EXPECT_NEAR(QYN, 2.0f, 1e-4f);
+  // Short periods carry no correction.
+  EXPECT_EQ(QXWVP, 0.0f);
+  EXPECT_EQ(QYNVP, 0.0f);
+}
+
+// A reference period of oscillating, sheared flow in a closed 5 x 3 basin
+// with three layers: the correction transports are the curl of a vector
+// potential, so their discrete divergence vanishes in every interior cell;
+// and corners on the closed sides carry no potential.
+TEST(ResidualAveraging, LagrangianCorrectionIsDivergenceFreeAndVanishesAtClosedCorners) {
+  const std::vector<std::string> basin = {"99999999", "9......9", "9......9", "9......9", "9......9",
+                                          "99999999"};
+  ASSERT_EQ(averaging_basin(basin, 3, 12, 12), 0);
+  for (int pass = 1; pass <= 12; ++pass) {
+    N = pass;
+    set_pass_fields(600.0 * pass);
+    ASSERT_EQ(run_calmmt(), 0);
+  }
+  ASSERT_EQ(IMMTMEAN, 1);
+  float largest = 0.0f;
+  for (int l = 2; l <= LA; ++l) {
+    const int i = IL(l), j = JL(l);
+    for (int k = 1; k <= KC; ++k) {
+      largest = std::max(largest, std::fabs(UCORLPF(l, k)));
+      // South-west corners on the west or south wall.
+      if (i == 2 || j == 2) EXPECT_EQ(CORUVLPF(l, k), 0.0f) << "I=" << i << " J=" << j;
+    }
+    if (i == 2 || i == 7 || j == 2 || j == 5) continue;
+    const int ln = LNCELL(l);
+    for (int k = 1; k <= KC; ++k) {
+      const double fx1 = UCORLPF(l + 1, k) * DYFACU(l + 1) * DZC(k), fx0 = UCORLPF(l, k) * DYFACU(l) * DZC(k);
+      const double fy1 = VCORLPF(ln, k) * DXFACV(ln) * DZC(k), fy0 = VCORLPF(l, k) * DXFACV(l) * DZC(k);
+      const double fz1 = WCORLPF(l, k) * CELLAREA(l), fz0 = WCORLPF(l, k - 1) * CELLAREA(l);
+      const double scale = std::fabs(fx1) + std::fabs(fx0) + std::fabs(fy1) + std::fabs(fy0) + std::fabs(fz1) +
+                           std::fabs(fz0);
+      EXPECT_LE(std::fabs(fx1 - fx0 + fy1 - fy0 + fz1 - fz0), 1e-5 * scale + 1e-12)
+          << "I=" << i << " J=" << j << " K=" << k;
+    }
+  }
+  EXPECT_GT(largest, 1e-6f);  // the correction is there to test
+}
+
+TEST(ResidualAveraging, ThreadedPassesGiveTheSerialSumsBitForBit) {
+  std::vector<std::string> rows(56, std::string(56, '.'));
+  rows.front() = rows.back() = std::string(56, '9');
+  for (std::string& r : rows) r.front() = r.back() = '9';
+  std::vector<float> serial;
+  for (int threads : {1, 4}) {
+    ASSERT_EQ(averaging_basin(rows, 3, 4, 4), 0);
+    ASSERT_GE(LA, 2048);
+    omp_set_num_threads(threads);
+    for (int pass = 1; pass <= 4; ++pass) {
+      N = pass;
+      set_pass_fields(500.0 * pass);
+      ASSERT_EQ(run_calmmt(), 0);
+    }
+    std::vector<float> all;
+    for (const RArr2* a : {&UHLPF, &SALLPF, &CORUVLPF, &UCORLPF, &VCORLPF, &WCORLPF, &ABLPF})
+      all.insert(all.end(), a->data(), a->data() + a->size());
+    if (threads == 1)
+      serial = all;
+    else
+      EXPECT_TRUE(all == serial);
+  }
+  omp_set_num_threads(omp_get_num_procs());
+}
+
+// A residual writer that this build lacks stops the run at the first call,
+// naming it, before any averaging.
+TEST(ResidualAveraging, SelectedWriterThatIsNotBuiltStopsTheFirstCall) {
+  struct Case {
+    void (*select)();
+    const char* name;
+  };
+  const Case cases[] = {
+      {[] { IWASP = 5; }, "WASPOUT5"},
+      {[] { IRCA = 1; }, "RCALINK"},
+      {[] { IICM = 1; }, "ICMLINK"},
+      {[] { IRCONH(2) = 1; TRANSW(2) = 1; }, "RCNHOUT"},
+      {[] { IRVECHOUT = 1; }, "RVECHOUT"},
+      {[] { IRSURFOUT = 1; }, "RSURFCN"},
+      {[] { IRCNVOUT(3) = 1; }, "RCVOUT"},
+      {[] { IRVCNVOUT = 1; }, "RVLCNVOUT"},
+      {[] { IR3DOUT = 1; }, "ROUT3D"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(averaging_basin(kBlock, 1, 10, 100), 0);
+    c.select();
+    N = 1;
+    std::string console;
+    EXPECT_EQ(run_calmmt(&console), 1);
+    EXPECT_NE(console.find(std::string(" ") + c.name + ": THIS PART OF THE MODEL IS NOT BUILT YET"),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(NMMTCNT, 1);
+  }
+  // The sediment contours are asked for only when there are such classes.
+  ASSERT_EQ(averaging_basin(kBlock, 1, 10, 100), 0);
+  IRCONH(6) = 1;
+  TRANSW(6) = 1;
+  N = 1;
+  EXPECT_EQ(run_calmmt(), 0);
+  EXPECT_EQ(NMMTCNT, 2);
+}
+
+}  // namespace
+}  // namespace tamo
