@@ -238,15 +238,33 @@ void Unit::ensure_write() {
   writing_ = true;
 }
 
+void Unit::report_write_failure() {
+  if (write_failed_) return;
+  write_failed_ = true;
+  console_line(" CANNOT WRITE UNIT " + std::to_string(number_) + " FILE " + path_);
+}
+
 void Unit::write_line(std::string_view text) {
   if (console_) {
     console_line(text);
     return;
   }
   ensure_write();
-  if (!fp_) return;
-  std::fwrite(text.data(), 1, text.size(), fp_);
-  std::fputc('\n', fp_);
+  if (!fp_ || write_failed_) return;
+  if (std::fwrite(text.data(), 1, text.size(), fp_) != text.size() ||
+      std::fputc('\n', fp_) == EOF)
+    report_write_failure();
+}
+
+bool Unit::release() {
+  bool ok = !write_failed_;
+  if (fp_) {
+    if (std::fflush(fp_) != 0 || std::ferror(fp_)) ok = false;
+    if (std::fclose(fp_) != 0) ok = false;
+    fp_ = nullptr;
+  }
+  if (!ok) report_write_failure();
+  return ok;
 }
 
 IoStatus Unit::read_line(std::string_view& line) {
@@ -471,6 +489,21 @@ void close(int unit, CloseMode mode) {
   const std::string path = it->second->path();
   t.erase(it);  // the destructor flushes and closes the file
   if (mode == CloseMode::Delete) std::remove(path.c_str());
+}
+
+IoStatus close_checked(int unit, CloseMode mode) {
+  if (unit == 6) {
+    console_flush();
+    return IoStatus::Ok;
+  }
+  auto& t = table();
+  auto it = t.find(unit);
+  if (it == t.end()) return IoStatus::Fault;
+  const std::string path = it->second->path();
+  const bool ok = it->second->release();
+  t.erase(it);
+  if (mode == CloseMode::Delete) std::remove(path.c_str());
+  return ok ? IoStatus::Ok : IoStatus::Fault;
 }
 
 void close_all() {

@@ -101,6 +101,10 @@ class Unit {
   // The unit's input text with its read position (loads the file on first use).
   TextBuffer& text();
 
+  // True once an output to the unit has failed; the failure is reported on
+  // the console once and later output to the unit is dropped.
+  bool write_failed() const { return write_failed_; }
+
   void rewind();
   // One record back (formatted or unformatted sequential). After output the
   // last record written is the one stepped over; the next write replaces it.
@@ -128,11 +132,14 @@ class Unit {
 
  private:
   friend void close(int, CloseMode);
+  friend IoStatus close_checked(int, CloseMode);
   friend IoStatus open(int, std::string_view, const OpenOptions&);
   friend struct UnitTable;
   Unit();  // the console
   IoStatus attach();  // opens the file as the options say
   void ensure_write();
+  void report_write_failure();
+  bool release();  // flushes and closes the file; false when output was lost
   void ensure_text();
   void writer_to_reader();  // ends formatted output, loads the file, stands at its end
   std::FILE* binary();      // the unformatted stream; a stop when the unit is formatted
@@ -162,6 +169,10 @@ class Unit {
 // nothing.
 IoStatus open(int unit, std::string_view path, const OpenOptions& opt = {});
 void close(int unit, CloseMode mode = CloseMode::Keep);
+// Closes a unit as close does and tells whether everything written to it
+// reached the file: Fault when a write, the final flush or the close of the
+// file failed (or the unit is not open), Ok otherwise.
+IoStatus close_checked(int unit, CloseMode mode = CloseMode::Keep);
 void close_all();  // flushes and closes every unit except the console
 void flush_all();
 bool is_open(int unit);

@@ -6,7 +6,8 @@
 namespace tamo {
 
 TAMO_NOT_BUILT(RSTWMOD, ())
-// The restart file itself (mode 0 of RSTWRITE, in restart.cpp).
-TAMO_MARK_NOT_BUILT(RSTWRITE)
+TAMO_NOT_BUILT(RSTREAD1, ())
+TAMO_NOT_BUILT(RSTREAD2, ())
+TAMO_NOT_BUILT(RSTREAD10, ())
 
 }  // namespace tamo

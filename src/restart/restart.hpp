@@ -1,16 +1,27 @@
-// Restart files: the readers of "RESTART.INP" and the writer of
-// "RESTART.OUT" and of the crash dump "CRASHST.OUT".
+// Restart files: the writer of "RESTART.OUT" and of the crash dump
+// "CRASHST.OUT" with their side files, the shorter writer that leaves out
+// the cells listed in "RESTMOD.INP", and the readers of "RESTART.INP" in
+// the writer's layout and in two older layouts.
 #pragma once
 
 namespace tamo {
 
-void RSTREAD1();   // restart layout written by RSTWRITE
-void RSTREAD2();   // second layout
-void RSTREAD10();  // third layout
-// Mode 0 writes the restart file, mode 1 the crash dump of a failed run.
+// Mode 0 writes the restart file "RESTART.OUT", mode 1 the crash dump
+// "CRASHST.OUT" of a failed run, in the same layout, and then the side files.
+// Both are written under a temporary name and renamed when complete, so a
+// failed write leaves the previous file as it was. A failed write names its
+// file; in mode 0 the run then stops with status 1, in mode 1 the writer
+// returns so that the caller's stop follows.
 void RSTWRITE(int mode);
-// Writes "RESTART.OUT" like RSTWRITE(0) but leaves out the cells listed in
-// "RESTMOD.INP".
+// End-of-run restart file in the older short layout, without the cells
+// listed in "RESTMOD.INP".
 void RSTWMOD();
+// Start from "RESTART.INP" in the layout RSTWRITE writes (IRSTIN 1 or -1).
+void RSTREAD1();
+// Start from "RESTART.INP" of the older half-resolution layout (IRSTIN 2).
+void RSTREAD2();
+// Start from "RESTART.INP" of the older layout that stores the surface
+// potential (IRSTIN 10).
+void RSTREAD10();
 
 }  // namespace tamo

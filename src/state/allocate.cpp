@@ -14,6 +14,7 @@
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
 #include "state/residual.hpp"
+#include "state/restart_fields.hpp"
 #include "state/sizes.hpp"
 #include "state/work.hpp"
 
@@ -111,6 +112,7 @@ void allocate_cell_fields() {
   allocate_work_arrays();
   allocate_residual_fields();
   allocate_driver_fields();
+  allocate_restart_fields();
 }
 
 }  // namespace tamo

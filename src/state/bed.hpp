@@ -189,6 +189,8 @@ inline RArr3 TOXB, TOXB1;  // bed toxic of NT
 inline RArr3 SEDBIC, SNDBIC, TOXBIC;  // initial bed fields read from the bed files
 inline IArr1 KBT;          // top bed layer of the cell
 inline RArr2 HBED;         // (L, K) bed-layer thickness (m)
+inline RArr2 HBED1;        // (L, K) bed-layer thickness of the previous level (m)
+inline RArr2 VRDBED, VRDBED1;  // (L, K) bed-layer void ratio, present and previous
 // Exchange of the step: volume fluxes of solids and of water through the
 // bed surface (m/s), the mass fluxes of each class through the interfaces
 // (L, 0..KS, class; interface 0 is the bed-water exchange) and the bed load

@@ -50,6 +50,7 @@ inline RArr2 SAL, SAL1;  // salinity
 inline RArr2 TEM, TEM1;  // temperature (deg C)
 inline RArr2 DYE, DYE1;  // dye
 inline RArr2 SFL, SFL1;  // behaving tracer (shellfish larvae)
+inline RArr1 SFLBED;     // (L) behaving-tracer mass settled into the bed, the running sum of the bottom flux
 inline RArr3 SED, SED1;  // cohesive sediment, class NS = 1..max(NSED, 1)
 inline RArr3 SND, SND1;  // sand, class NX = 1..max(NSND, 1)
 inline RArr3 TOX, TOX1;  // toxics, NT = 1..max(NTOX, 1)

@@ -141,4 +141,11 @@ inline RArr2 CQWR;                 // CQWR(n, NC): concentration rise of the ret
 inline RArr1 QSUME;  // total volume source of the cell (m3/s)
 inline RArr2 QSUM;   // QSUM(L, K): volume source of the layer (m3/s)
 
+// ---- Wave and combined wave-current stresses, per cell, in the units of QQ
+inline RArr1 WVTAUB;  // wave bottom stress
+inline RArr1 WVTAUS;  // wave skin stress
+inline RArr1 WVTAUT;  // wave stress with ripple form drag
+inline RArr1 TAUCWS;  // combined current and wave skin stress
+inline RArr1 TAUCWT;  // combined current and total wave stress
+
 }  // namespace tamo

@@ -41,6 +41,12 @@ inline RArr2 W, W1, W2;              // (L, 0..KC) vertical velocity at the inte
 // ---- Wet/dry state and groundwater ----------------------------------------
 inline FArray<bool, 1> WETMASK;  // the cell takes part in the computation
 inline IArr1 IDRY;               // dry-cell flag of the wetting and drying logic
+// Wet/dry state of the two-level wet/dry solvers, per cell: the wet mask (1
+// active, 2 set by the negative-depth check, 0 inactive), the state the
+// advection, momentum, turbulence and sediment routines read (-1 where the
+// mask is 0, 0 where it is positive), and the count of consecutive steps in
+// which all four faces of the cell were closed.
+inline IArr1 IWETMASK, IWETSTATE, NFCLOSED;
 inline RArr1 LMAPFLD;            // per-cell field that the letter-map printer draws (work field)
 inline RArr1 LMAPFLD2;           // second per-cell work field of the run summary
 inline int IGWATER = 0;          // groundwater exchange switch ("GWATER.INP")

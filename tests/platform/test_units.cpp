@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/freeformat.hpp"
@@ -102,6 +103,25 @@ TEST_F(Units, FirstWriteEmptiesAnExistingFileUnlessAppending) {
   close_all();
   EXPECT_EQ(dir.read("a.out"), "new\n");
   EXPECT_EQ(dir.read("b.out"), "old 1\nno newline\nadded\n");
+}
+
+TEST_F(Units, CheckedCloseReportsOutputThatNeverReachedTheFile) {
+  // A device that refuses every write: the loss shows at the final flush.
+  std::filesystem::create_symlink("/dev/full", dir.file("full.txt"));
+  ASSERT_EQ(open(12, path("full.txt")), IoStatus::Ok);
+  get(12).write_line("lost");
+  EXPECT_FALSE(get(12).write_failed());  // still in the buffer
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(close_checked(12), IoStatus::Fault);
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find(" CANNOT WRITE UNIT 12"),
+            std::string::npos);
+  EXPECT_FALSE(is_open(12));
+
+  ASSERT_EQ(open(12, path("kept.txt")), IoStatus::Ok);
+  get(12).write_line("kept");
+  EXPECT_EQ(close_checked(12), IoStatus::Ok);
+  EXPECT_EQ(dir.read("kept.txt"), "kept\n");
+  EXPECT_EQ(close_checked(12), IoStatus::Fault);  // no longer open
 }
 
 TEST_F(Units, OutputIsBufferedUntilFlushOrClose) {

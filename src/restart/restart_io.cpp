@@ -1,0 +1,58 @@
+#include "restart/restart_io.hpp"
+
+#include <cstdio>
+
+#include "platform/console.hpp"
+#include "platform/stop.hpp"
+#include "state/boundaries.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+
+namespace tamo::restart {
+
+OutputFile::OutputFile(int unit, std::string name, bool via_temp)
+    : number_(unit), name_(std::move(name)), path_(via_temp ? name_ + ".TMP" : name_),
+      via_temp_(via_temp) {
+  io::OpenOptions fresh;
+  fresh.status = io::FileStatus::Replace;
+  if (io::open(number_, path_, fresh) == io::IoStatus::Ok) unit_ = io::find(number_);
+}
+
+OutputFile::~OutputFile() {
+  if (unit_) close();
+}
+
+bool OutputFile::close() {
+  if (!unit_) return false;
+  unit_ = nullptr;
+  bool ok = io::close_checked(number_) == io::IoStatus::Ok;
+  if (ok && via_temp_) ok = std::rename(path_.c_str(), name_.c_str()) == 0;
+  if (!ok && via_temp_) std::remove(path_.c_str());
+  return ok;
+}
+
+void side_read_error(const std::string& name, long line) {
+  fatal("  READ ERROR FOR FILE " + name + " AT LINE " + std::to_string(line), {6, 8});
+}
+
+std::vector<BoundarySide> boundary_sides() {
+  return {BoundarySide{NOBS, NOUTS, COUTS}, BoundarySide{NOBW, NOUTW, COUTW},
+          BoundarySide{NOBE, NOUTE, COUTE}, BoundarySide{NOBN, NOUTN, COUTN}};
+}
+
+void report_write_failure(const std::string& name, bool kept_previous) {
+  const std::string line = "  WRITE ERROR ON FILE " + name +
+                           (kept_previous ? "; THE PREVIOUS FILE IS KEPT" : "");
+  console_line(line);
+  if (io::Unit* log = io::find(8)) log->write_line(line);
+}
+
+bool report_bad_depth(int L) {
+  const float hp = at(HP, L), h1p = at(H1P, L);
+  if (hp > 0.0f && h1p > 0.0f) return false;
+  console_line(io::fstring("('  NEGATIVE DEPTH RESTART, L,I,J,HP,H1P = ',3I7,2F10.4)",
+                           {L, at(IL, L), at(JL, L), hp, h1p}));
+  return true;
+}
+
+}  // namespace tamo::restart

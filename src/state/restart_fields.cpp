@@ -1,0 +1,28 @@
+#include "state/restart_fields.hpp"
+
+#include <algorithm>
+
+#include "state/bed.hpp"
+#include "state/constituents.hpp"
+#include "state/controls.hpp"
+#include "state/forcing.hpp"
+#include "state/hydro.hpp"
+#include "state/sizes.hpp"
+#include "state/waterquality.hpp"
+
+namespace tamo {
+
+void allocate_restart_fields() {
+  const int n = std::max(NCELLM, 1);
+  const int k = std::max(NLAYM, 1);
+  const int kb = std::max(KB, 1);
+  for (IArr1* a : {&IWETMASK, &IWETSTATE, &NFCLOSED}) a->allocate(n);
+  for (RArr1* a : {&SFLBED, &WVTAUB, &WVTAUS, &WVTAUT, &TAUCWS, &TAUCWT}) a->allocate(n);
+  for (RArr2* a : {&HBED1, &VRDBED, &VRDBED1}) a->allocate(n, kb);
+  for (RArr2* a : {&WQTRAN, &WQTRAN1}) a->allocate(n, k);
+  const int periods = std::max(1024, NREFPER);
+  const int places = std::max(2, NCDA);
+  for (RArr2* a : {&DAACC1, &DAACC2, &DAACC3}) a->allocate(periods, places);
+}
+
+}  // namespace tamo
