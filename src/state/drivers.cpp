@@ -29,9 +29,14 @@ void allocate_driver_fields() {
   for (RArr1* a : {&QGCONI, &QGCONJ}) a->allocate(ng);
 
   // Fields of the drivers' members that the drivers read; their owners
-  // allocate them too, so only what is still missing is allocated here.
-  auto need1 = [n](RArr1& a) { if (!a.allocated()) a.allocate(n); };
-  auto need2 = [n, k](RArr2& a) { if (!a.allocated()) a.allocate(n, k); };
+  // allocate them too, so only what is missing or sized for another grid
+  // is allocated here.
+  auto need1 = [n](RArr1& a) {
+    if (!a.allocated() || a.extent(1) != n) a.allocate(n);
+  };
+  auto need2 = [n, k](RArr2& a) {
+    if (!a.allocated() || a.extent(1) != n || a.extent(2) != k) a.allocate(n, k);
+  };
   for (RArr1* a : {&UATV, &VATU, &U1ATV, &V1ATU, &EVAPQ, &INFILQ, &QSUME, &EXFUE, &EXFVE, &TAUSX,
                    &TAUSY})
     need1(*a);
