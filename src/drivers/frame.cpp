@@ -32,8 +32,8 @@ void copy_levels_at_setup() {
     UHDY1E(L) = UHDYE(L);
     VHDX1E(L) = VHDXE(L);
   }
+  #pragma omp parallel for collapse(2) schedule(static) if (wide())
   for (int K = 1; K <= KC; ++K) {
-#pragma omp parallel for schedule(static) if (wide())
     for (int L = 2; L <= LA; ++L) {
       U1(L, K) = U(L, K);
       V1(L, K) = V(L, K);

@@ -184,8 +184,8 @@ void advance_table_volume() {
 }
 
 void shift_layer_levels() {
+  #pragma omp parallel for collapse(2) schedule(static) if (frame::wide())
   for (int K = 1; K <= KC; ++K) {
-#pragma omp parallel for schedule(static) if (frame::wide())
     for (int L = 2; L <= LA; ++L) {
       W2(L, K) = W1(L, K);
       W1(L, K) = W(L, K);
@@ -291,8 +291,8 @@ void water_quality_transports() {
     HPWQ(L) = HP(L);
     WWQ(L, 0) = 0.0f;
   }
+  #pragma omp parallel for collapse(2) schedule(static) if (frame::wide())
   for (int K = 1; K <= KC; ++K) {
-#pragma omp parallel for schedule(static) if (frame::wide())
     for (int L = 2; L <= LA; ++L) {
       UHDYWQ(L, K) = UHDY2(L, K);
       VHDXWQ(L, K) = VHDX2(L, K);
@@ -322,16 +322,16 @@ void water_quality_transports() {
 }
 
 void buoyancy() {
+  #pragma omp parallel for collapse(2) schedule(static) if (frame::wide())
   for (int K = 1; K <= KC; ++K) {
-#pragma omp parallel for schedule(static) if (frame::wide())
     for (int L = 2; L <= LA; ++L) BUOY1(L, K) = BUOY(L, K);
   }
   if (BSC > 1.0E-6f) {
     members().CALBUOY();
     return;
   }
+  #pragma omp parallel for collapse(2) schedule(static) if (frame::wide())
   for (int K = 1; K <= KC; ++K) {
-#pragma omp parallel for schedule(static) if (frame::wide())
     for (int L = 2; L <= LA; ++L) BUOY(L, K) = 0.0f;
   }
 }
