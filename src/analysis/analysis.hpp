@@ -25,6 +25,15 @@ void TOXALL();
 // is 1) and the running tidal amplitude and phase sums.
 void LSHA();
 void SURFAMP();
+// Samples the harmonic analysis takes over the run, from its first sample
+// step NLSHANXT on, one every NSTEPREF/24 steps (one when that is 0).
+int lsha_samples_due();
+// Stops the run at start-up when that record is too short for the fit of
+// the constituents of card 15 (2 NTIDCON + 1 samples, + 2 with the trend).
+void check_lsha_record();
+// Stops a run whose tidal amplitude analysis would fit at the wrong
+// frequency: its tables take one base step per pass of a reference period.
+void check_surfamp_step();
 // One step of the dispersion analysis: by singular value decomposition
 // (DISTENSVD) or LU decomposition (DISTENLU).
 void DISTENSVD();

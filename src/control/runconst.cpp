@@ -14,6 +14,7 @@
 #include <cmath>
 #include <string>
 
+#include "analysis/analysis.hpp"
 #include "control/setup.hpp"
 #include "input/series.hpp"
 #include "input/cards_output.hpp"
@@ -203,6 +204,7 @@ void derive_run_constants() {
   if (ILSHA == 1) {
     NLSHANXT = step_value(static_cast<long long>(NSTEPS) - static_cast<long long>(NPLSHA) * NSTEPREF, "NLSHANXT");
     NLSHACNT = 0;
+    check_lsha_record();
   }
   if (IRESTROUT == 1) IRESTR1ST = 1;
   ILINK1ST = IWASP > 0 ? 1 : 0;

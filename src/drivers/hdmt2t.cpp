@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "analysis/analysis.hpp"
 #include "control/timing.hpp"
 #include "drivers/caldtdyn.hpp"
 #include "drivers/drivers.hpp"
@@ -126,6 +127,7 @@ void check_selected_members() {
 #undef TAMO_REQUIRE
 
 void check_controls() {
+  check_surfamp_step();
   // The residual averaging is skipped when the ICM linkage is chosen, so no
   // ICM file would ever be written.
   if (IWASP == 99)

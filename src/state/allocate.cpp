@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/stop.hpp"
+#include "state/analysis.hpp"
 #include "state/bed.hpp"
 #include "state/constituents.hpp"
 #include "state/drivers.hpp"
@@ -111,6 +112,7 @@ void allocate_cell_fields() {
 
   allocate_work_arrays();
   allocate_residual_fields();
+  allocate_analysis_fields();
   allocate_driver_fields();
   allocate_restart_fields();
 }

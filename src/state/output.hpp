@@ -197,9 +197,14 @@ inline RArr1 HACOS1, HASIN1, HACOS2, HASIN2;
 inline float S1C = 0, S1S = 0, S2C = 0, S2S = 0;
 inline float HAI11 = 0, HAI12 = 0, HAI22 = 0;
 inline float HBI11 = 0, HBI12 = 0, HBI22 = 0;
-// Results per cell: the cosine and sine coefficients of the surface
-// potential's first harmonic (m2/s2); 0 where the analysis did not run.
+// Results per cell of the last finished window of the tidal amplitude
+// analysis: the cosine and sine coefficients of the surface potential's
+// first harmonic (m2/s2), of the depth-mean east and north velocity (m/s)
+// and, per layer, of the layer's east and north velocity; 0 before the
+// first window ends and where the analysis did not run.
 inline RArr1 AMCP, AMSP;
+inline RArr1 AMCUE, AMSUE, AMCVE, AMSVE;
+inline RArr2 AMCU, AMSU, AMCV, AMSV;
 
 // ---------------------------------------------------------------------------
 // Time series at listed cells (cards 84 to 87).

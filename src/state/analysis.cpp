@@ -1,0 +1,35 @@
+#include "state/analysis.hpp"
+
+#include <algorithm>
+
+#include "state/allocate.hpp"
+#include "state/forcing.hpp"
+#include "state/output.hpp"
+
+namespace tamo {
+
+void allocate_analysis_fields() {
+  const FieldExtents e = field_extents();
+  const int n = e.n, k = e.k;
+  for (RArr1* a : {&AMCP, &AMSP, &AMCUE, &AMSUE, &AMCVE, &AMSVE})
+    if (!a->allocated()) a->allocate(n);
+  for (RArr2* a : {&AMCU, &AMSU, &AMCV, &AMSV}) a->allocate(n, k);
+  ISAMP1ST = 1;
+  if (ISURFAMP == 1) {
+    for (RArr1* a : {&SAMCP, &SAMSP, &SAMCUE, &SAMSUE, &SAMCVE, &SAMSVE}) a->allocate(n);
+    for (RArr2* a : {&SAMCU, &SAMSU, &SAMCV, &SAMSV}) a->allocate(n, k);
+  }
+  if (ILSHA == 1) {
+    const int m = std::max(NTIDCON, 1);
+    const int nl = std::max(NLSHALOC, 1);
+    for (RArr1* a : {&LSSUMC, &LSSUMS, &LSSUMTC, &LSSUMTS}) a->allocate(m);
+    for (RArr2* a : {&LSGCC, &LSGSS, &LSGCS, &LSGSC}) a->allocate(m, m);
+    LLSHA.allocate(nl);
+    for (RArr2* a : {&LSPHI, &LSTPHI}) a->allocate(nl, 3);
+    for (RArr3* a : {&LSPHIC, &LSPHIS}) a->allocate(nl, m, 3);
+    for (RArr3* a : {&LSPHIK, &LSTPHIK}) a->allocate(k, nl, 3);
+    for (RArr4* a : {&LSPHICK, &LSPHISK}) a->allocate(k, nl, m, 3);
+  }
+}
+
+}  // namespace tamo
