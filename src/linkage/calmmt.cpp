@@ -20,6 +20,8 @@
 // the open-boundary lists. Written: the accumulators of state/residual.hpp,
 // NMMTCNT, WRK3DB, and through the hand-over the residual transport files
 // and the linkage and residual outputs.
+#include <omp.h>
+
 #include <algorithm>
 #include <string_view>
 #include <tuple>
@@ -145,6 +147,35 @@ void start_period() {
 
 // ---- The pass -------------------------------------------------------------
 
+// This thread's share of the water cells 2..la, the one a static schedule
+// of the loop gives it.
+void thread_share(int la, int& lo, int& hi) {
+  const int nt = omp_get_num_threads(), id = omp_get_thread_num();
+  const int cells = la - 1, chunk = (cells + nt - 1) / nt;
+  lo = 2 + id * chunk;
+  hi = std::min(la, lo + chunk - 1);
+}
+
+// Kernels of the sums over n consecutive cells: acc += w x src, w x the
+// mean of two neighbours, w x a ratio, w x a product, w x a times the step
+// of b over c.
+void acc_add(float* __restrict acc, const float* __restrict src, float w, int n) {
+  for (int i = 0; i < n; ++i) acc[i] += w * src[i];
+}
+void acc_mean2(float* __restrict acc, const float* __restrict a, const float* __restrict b, float w, int n) {
+  for (int i = 0; i < n; ++i) acc[i] += w * 0.5f * (a[i] + b[i]);
+}
+void acc_ratio(float* __restrict acc, const float* __restrict num, const float* __restrict den, float w, int n) {
+  for (int i = 0; i < n; ++i) acc[i] += w * num[i] / den[i];
+}
+void acc_product(float* __restrict acc, const float* __restrict a, const float* __restrict b, float w, int n) {
+  for (int i = 0; i < n; ++i) acc[i] += w * (a[i] * b[i]);
+}
+void acc_step(float* __restrict acc, const float* __restrict a, const float* __restrict b,
+              const float* __restrict c, float w, int n) {
+  for (int i = 0; i < n; ++i) acc[i] += w * a[i] * (b[i] - c[i]);
+}
+
 // The sums of one sediment kind (cohesive or sand), members 1..members
 // with constituent numbers ncmap: concentration, the face and top fluxes of
 // the transport step (advective plus limiter correction), the bed masses
@@ -209,41 +240,39 @@ void add_cells(float w, float t, bool lp) {
       QSBEDLPF(l) += w * CELLAREA(l) * QSBEDF(l);
       QWBEDLPF(l) += w * CELLAREA(l) * QWBEDF(l);
     }
-    for (int k = 1; k <= kc; ++k) {
-#pragma omp for schedule(static) nowait
-      for (int l = 2; l <= la; ++l) {
-        const int ls = LSCELL(l);
-        SALLPF(l, k) += w * SAL(l, k);
-        TEMLPF(l, k) += w * TEM(l, k);
-        DYELPF(l, k) += w * DYE(l, k);
-        SFLLPF(l, k) += w * SFL(l, k);
-        AHULPF(l, k) += w * 0.5f * (AHCELL(l, k) + AHCELL(l - 1, k));
-        AHVLPF(l, k) += w * 0.5f * (AHCELL(l, k) + AHCELL(ls, k));
-        UHLPF(l, k) += w * UHDY(l, k) / DYFACU(l);
-        VHLPF(l, k) += w * VHDX(l, k) / DXFACV(l);
-        QSUMLPF(l, k) += w * QSUM(l, k);
-        if (lp) {
-          const float u = U(l, k), v = V(l, k);
-          ULPF(l, k) += w * u;
-          VLPF(l, k) += w * v;
-          UTLPF(l, k) += dtw * u;
-          VTLPF(l, k) += dtw * v;
-          UTTLPF(l, k) += tw * u;
-          VTTLPF(l, k) += tw * v;
-        }
+    // Layers and interfaces, over this thread's share of the cells.
+    int lo = 2, hi = la;
+    thread_share(la, lo, hi);
+    const int n = hi - lo + 1;
+    for (int k = 1; k <= kc && n > 0; ++k) {
+      acc_add(SALLPF.ptr(lo, k), SAL.ptr(lo, k), w, n);
+      acc_add(TEMLPF.ptr(lo, k), TEM.ptr(lo, k), w, n);
+      acc_add(DYELPF.ptr(lo, k), DYE.ptr(lo, k), w, n);
+      acc_add(SFLLPF.ptr(lo, k), SFL.ptr(lo, k), w, n);
+      acc_add(QSUMLPF.ptr(lo, k), QSUM.ptr(lo, k), w, n);
+      acc_mean2(AHULPF.ptr(lo, k), AHCELL.ptr(lo, k), AHCELL.ptr(lo - 1, k), w, n);
+      for (int l = lo; l <= hi; ++l) AHVLPF(l, k) += w * 0.5f * (AHCELL(l, k) + AHCELL(LSCELL(l), k));
+      acc_ratio(UHLPF.ptr(lo, k), UHDY.ptr(lo, k), DYFACU.ptr(lo), w, n);
+      acc_ratio(VHLPF.ptr(lo, k), VHDX.ptr(lo, k), DXFACV.ptr(lo), w, n);
+      if (lp) {
+        acc_add(ULPF.ptr(lo, k), U.ptr(lo, k), w, n);
+        acc_add(VLPF.ptr(lo, k), V.ptr(lo, k), w, n);
+        acc_add(UTLPF.ptr(lo, k), U.ptr(lo, k), dtw, n);
+        acc_add(VTLPF.ptr(lo, k), V.ptr(lo, k), dtw, n);
+        acc_add(UTTLPF.ptr(lo, k), U.ptr(lo, k), tw, n);
+        acc_add(VTTLPF.ptr(lo, k), V.ptr(lo, k), tw, n);
       }
     }
-    for (int k = 1; k <= kint; ++k) {
-#pragma omp for schedule(static) nowait
-      for (int l = 2; l <= la; ++l) {
-        const float ab = AB(l, k);
-        WLPF(l, k) += w * W(l, k);
-        ABLPF(l, k) += w * (ab_depth ? HP(l) * ab : ab);
-        ABSALLPF(l, k) += w * ab * (SAL(l, k + 1) - SAL(l, k));
-        if (lp) {
-          WTLPF(l, k) += dtw * W(l, k);
-          WTTLPF(l, k) += tw * W(l, k);
-        }
+    for (int k = 1; k <= kint && n > 0; ++k) {
+      acc_add(WLPF.ptr(lo, k), W.ptr(lo, k), w, n);
+      if (ab_depth)
+        acc_product(ABLPF.ptr(lo, k), HP.ptr(lo), AB.ptr(lo, k), w, n);
+      else
+        acc_add(ABLPF.ptr(lo, k), AB.ptr(lo, k), w, n);
+      acc_step(ABSALLPF.ptr(lo, k), AB.ptr(lo, k), SAL.ptr(lo, k + 1), SAL.ptr(lo, k), w, n);
+      if (lp) {
+        acc_add(WTLPF.ptr(lo, k), W.ptr(lo, k), dtw, n);
+        acc_add(WTTLPF.ptr(lo, k), W.ptr(lo, k), tw, n);
       }
     }
     // Sediment, toxics and the bed.
