@@ -21,6 +21,7 @@
 #include "state/mixing.hpp"
 #include "state/output.hpp"
 #include "state/residual.hpp"
+#include "state/series.hpp"
 #include "support/grid_fixture.hpp"
 #include "support/scratch.hpp"
 
@@ -147,6 +148,28 @@ TEST(ResidualAveraging, OneLayerLeavesTheInterfaceMeansAtZero) {
       EXPECT_EQ(CORWULPF(l, k), 0.0f);
       EXPECT_EQ(WCORLPF(l, k), 0.0f);
     }
+}
+
+// A dry cell (no depth) adds no depth-mean velocity instead of an
+// infinite one; the withdrawal-return means follow the series, however many
+// pairs share them.
+TEST(ResidualAveraging, DryCellsAddNoVelocityAndWithdrawalSeriesKeepTheirOwnMeans) {
+  ASSERT_EQ(averaging_basin(kBlock, 1, 1, 100, [] { NQWRSER = 3; }), 0);
+  NQWR = 1;  // one pair drawing on series 3
+  QWRSERT.allocate(Dim(0, 3));
+  for (int m = 1; m <= 3; ++m) QWRSERT(m) = 2.0f * m;
+  UHDYE.fill(40.0f);
+  VHDXE.fill(-20.0f);
+  const int dry = LIJMAP(3, 3);
+  HP(dry) = 0.0f;
+  N = 1;
+  ASSERT_EQ(run_calmmt(), 0);
+  for (int l = 2; l <= LA; ++l) {
+    // 40 m3/s through faces 100 m wide at a depth of 2 m: 0.2 m/s east.
+    EXPECT_FLOAT_EQ(UELPF(l), l == dry ? 0.0f : 0.2f) << "L=" << l;
+    EXPECT_FLOAT_EQ(VELPF(l), l == dry ? 0.0f : -0.1f) << "L=" << l;
+  }
+  for (int m = 1; m <= 3; ++m) EXPECT_FLOAT_EQ(QWRSLPF(m), 2.0f * m);
 }
 
 TEST(ResidualAveraging, OpenBoundaryFlowsAreTheMeanFlowsThroughTheBoundaryCellsInnerFaces) {
