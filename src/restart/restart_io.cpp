@@ -40,6 +40,38 @@ std::vector<BoundarySide> boundary_sides() {
           BoundarySide{NOBE, NOUTE, COUTE}, BoundarySide{NOBN, NOUTN, COUTN}};
 }
 
+void read_levels(io::ListReader& r, RArr2& f, int L, int k0, int count) {
+  for (int K = k0; K < k0 + count; ++K) {
+    if (has(f, L, K))
+      r >> f(L, K);
+    else
+      r.skip();
+  }
+}
+
+void read_levels(io::ListReader& r, RArr3& f, int L, int k0, int count, int m) {
+  for (int K = k0; K < k0 + count; ++K) {
+    if (has(f, L, K, m))
+      r >> f(L, K, m);
+    else
+      r.skip();
+  }
+}
+
+bool read_header(io::TextBuffer& text) {
+  int step = 0;
+  return io::cached_format("(I10)").read(text, {step}) == io::IoStatus::Ok;
+}
+
+void write_checked(const char* name, int unit, const std::function<void(io::Unit&)>& rows) {
+  OutputFile f(unit, name, false);
+  if (f.ok()) rows(f.unit());
+  if (!f.close()) {
+    report_write_failure(name, false);
+    stop_run(1, std::string("  WRITE ERROR ON FILE ") + name);
+  }
+}
+
 void report_write_failure(const std::string& name, bool kept_previous) {
   const std::string line = "  WRITE ERROR ON FILE " + name +
                            (kept_previous ? "; THE PREVIOUS FILE IS KEPT" : "");

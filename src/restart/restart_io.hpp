@@ -4,6 +4,7 @@
 // the restart inputs, and the open-boundary outflow memory by side.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,6 +101,26 @@ struct BoundarySide {
 };
 // South, west, east, north, the order of the restart records.
 std::vector<BoundarySide> boundary_sides();
+
+// Reads one free-form record of an input file; items(io::ListReader&)
+// lists its items. Returns the status of the read.
+template <class F>
+io::IoStatus read_record(io::TextBuffer& text, F&& items) {
+  io::ListReader r(text);
+  items(r);
+  return r.finish();
+}
+// Reads count values of a record into f(L, k0..k0+count-1); values beyond
+// the field's slots are passed over.
+void read_levels(io::ListReader& r, RArr2& f, int L, int k0, int count);
+void read_levels(io::ListReader& r, RArr3& f, int L, int k0, int count, int m);
+
+// The header of "RESTART.INP": one integer in the first 10 columns, discarded.
+bool read_header(io::TextBuffer& text);
+
+// Writes an output file of the restart readers on unit 1 through rows(unit);
+// a failed write stops the run naming the file.
+void write_checked(const char* name, int unit, const std::function<void(io::Unit&)>& rows);
 
 // Writes the failure line of a restart output file to the console and, when
 // it is open, the run log.

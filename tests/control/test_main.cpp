@@ -70,7 +70,8 @@ TEST(MainProgram, BannerLinesAreFramedAndSeventyOneWide) {
 }
 
 // Which restart reader and which driver the controls select: the stubs of
-// parts not built stop with a message naming the routine.
+// parts not built stop with a message naming the routine, and a restart
+// reader, run where there is no restart file, stops naming "RESTART.INP".
 struct Choice {
   int irestran, irstin, i1dchan, i2tlmode, igvc;
   const char* restart;  // routine expected first, "" for none
@@ -92,8 +93,8 @@ TEST(MainProgram, RestartAndDriverChoiceFollowTheControls) {
       {0, 0, 0, 1, 0, "", "NOT BUILT"},    {0, 0, 0, 1, 1, "", "HDMT2TGVC"},
       {0, 0, 1, 1, 0, "", "HDMT1D"},       {0, 0, 0, 0, 2, "", ""},
       {0, 0, 0, -1, 0, "", ""},            {-1, 1, 0, 0, 0, "", ""},
-      {1, 1, 0, 0, 0, "", "RESTRANRUN"},   {0, 1, 0, 0, 0, "RSTREAD1", "HDMT:"},
-      {0, -1, 0, 0, 0, "RSTREAD1", "HDMT:"}, {0, 2, 0, 0, 0, "RSTREAD2", "HDMT:"},
+      {1, 1, 0, 0, 0, "", "RESTRANRUN"},   {0, 1, 0, 0, 0, "RESTART.INP", "HDMT:"},
+      {0, -1, 0, 0, 0, "RESTART.INP", "HDMT:"}, {0, 2, 0, 0, 0, "RSTREAD2", "HDMT:"},
       {0, 10, 0, 0, 0, "RSTREAD10", "HDMT:"}, {0, 3, 0, 0, 0, "", "HDMT:"},
       {0, -2, 0, 0, 0, "", "HDMT:"},
   };

@@ -65,8 +65,8 @@ void build_restart_model(const RestartModelSpec& spec) {
   for (int nt = 1; nt <= NTOX; ++nt) NCTOX(nt) = 4 + nt;
   for (int ns = 1; ns <= NSED; ++ns) NCSED(ns) = 4 + NTOX + ns;
   NCSND(1) = 4 + NTOX + NSED + 1;
-  side(NOBS, 0, NOUTS, COUTS);
-  side(NOBW, 1, NOUTW, COUTW);
+  side(NOBS, 1, NOUTS, COUTS);
+  side(NOBW, 0, NOUTW, COUTW);
   side(NOBE, 2, NOUTE, COUTE);
   side(NOBN, 0, NOUTN, COUTN);
   NMDCH = spec.links;

@@ -1,7 +1,7 @@
 // A small model set directly in the state for the restart tests: six water
 // cells in two rows, every record group of the restart file present
 // (salinity, temperature, dye, tracer, two toxics, cohesive and sand
-// classes with two bed layers, boundary cells on the west and the east
+// classes with two bed layers, boundary cells on the south and the east
 // side, one channel link, groundwater), every field filled with distinct
 // values.
 #pragma once

@@ -69,8 +69,8 @@ TEST(RestartFile, StoresTheHeaderDepthsAndCounterAgesInTheirColumns) {
   testing::fill_restart_fields();
   HP(2) = 1.5f;
   BELV(2) = -2.0f;
-  NOUTW(1, 1, 1) = N;      // an outflow in this step: age 0
-  NOUTW(1, 2, 1) = N - 12;
+  NOUTS(1, 1, 1) = N;      // an outflow in this step: age 0
+  NOUTS(1, 2, 1) = N - 12;
   ScratchDir dir("rsthead");
   ASSERT_EQ(testing::run_restart(dir, [] { RSTWRITE(0); }).status, 0);
   const auto lines = dir.lines("RESTART.OUT");
@@ -78,13 +78,13 @@ TEST(RestartFile, StoresTheHeaderDepthsAndCounterAgesInTheirColumns) {
   EXPECT_EQ(lines[0], std::string(19, ' ') + "7" + "    " + "      1.2917");
   EXPECT_EQ(lines[1].substr(0, 17), "   0.15000000E+01");
   EXPECT_EQ(lines[1].substr(68, 17), "  -0.20000000E+01");
-  // Group 4 (after 39 records per cell) starts with salinity at the west
+  // Group 4 (after 39 records per cell) starts with salinity at the south
   // boundary cell.
   const std::size_t g4 = 1 + 6 * 39;
   EXPECT_EQ(lines[g4], "           0         -12");
   EXPECT_EQ(lines[g4 + 1].size(), 2u * 17u);
-  EXPECT_EQ(NOUTW(1, 1, 1), N);
-  EXPECT_EQ(NOUTW(1, 2, 1), N - 12);
+  EXPECT_EQ(NOUTS(1, 1, 1), N);
+  EXPECT_EQ(NOUTS(1, 2, 1), N - 12);
   // The link record.
   EXPECT_EQ(lines[lines.size() - 7].substr(0, 30), "    1    1    3    2    1    1");
 }
