@@ -2,6 +2,7 @@
 // pass, the run clock and log period, the ramps, the output schedule and
 // the end of the run, on a small basin at rest.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <string>
@@ -10,8 +11,12 @@
 #include "drivers/driver_fixture.hpp"
 #include "drivers/drivers.hpp"
 #include "drivers/members.hpp"
+#include "momentum/momentum.hpp"
 #include "platform/stop.hpp"
 #include "state/bed.hpp"
+#include "state/constituents.hpp"
+#include "state/series.hpp"
+#include "state/work.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
 #include "state/controls.hpp"
@@ -267,6 +272,189 @@ TEST_F(DriverTest, ASelectedStubStopsTheRunAtEntryNamingIt) {
         << console;
     EXPECT_TRUE(testing::member_calls().empty()) << c.name;
   }
+}
+
+// The wind double raises the stress by 0.1 at every call.
+void rising_wind() {
+  for (int L = 1; L <= LC; ++L) {
+    TAUSX(L) += 0.1f;
+    TAUSY(L) += 0.05f;
+  }
+}
+
+TEST_F(DriverTest, SurfaceStressMovesBeforeTheSolveOnlyForTheMiddleMomentumOptions) {
+  struct Case {
+    int imomopt;
+    bool before;  // wind called before the external solve, EXFUE corrected
+  };
+  for (const Case c : {Case{0, false}, Case{3, true}, Case{8, true}, Case{9, false}}) {
+    ScratchDir dir("wind");
+    testing::set_basin_at_rest(kBasin, 2, 1, 4);
+    IMOMOPT = c.imomopt;
+    for (int L = 1; L <= LC; ++L) TAUSX(L) = TAUSY(L) = 0.0f;
+    members().CALTSWIND = [] { rising_wind(); };
+    // The momentum double leaves zero forcing and shear right-hand sides.
+    members().CALEXP2T = [] {
+      RArr2& scr = thread_scratch().TPSCR1;
+      for (int L = 1; L <= LC; ++L) {
+        EXFUE(L) = EXFVE(L) = 0.0f;
+        scr(L, shear_u_base() + KS) = scr(L, shear_v_base() + KS) = 0.0f;
+      }
+    };
+    static std::vector<std::string> order;
+    order.clear();
+    members().CALPUV2T = [] { order.push_back("SOLVE"); };
+    members().CALUVW = [](int, int) { order.push_back(TAUSX(2) > 0.25f ? "UVW-AFTER-3" : "UVW"); };
+    ASSERT_EQ(testing::run_driver(dir), 0);
+    const int L = LIJMAP(2, 2);
+    // Set-up calls the wind twice (0.2); the pass once more (0.3).
+    EXPECT_FLOAT_EQ(TAUSX(L), 0.3f);
+    EXPECT_FLOAT_EQ(TAUSX1(L), 0.2f);
+    // The shear equation of the top interior interface loses -CDZFL x stress.
+    const RArr2& scr = thread_scratch().TPSCR1;
+    EXPECT_FLOAT_EQ(scr(L, shear_u_base() + KS), -CDZFL(KS) * 0.3f);
+    EXPECT_FLOAT_EQ(scr(L, shear_v_base() + KS), -CDZFL(KS) * 0.15f);
+    const float dexf = c.before ? DT * SUB(L) * DYFACU(L) * 0.1f : 0.0f;
+    EXPECT_FLOAT_EQ(EXFUE(L), dexf) << "IMOMOPT " << c.imomopt;
+    EXPECT_FLOAT_EQ(EXFVE(L), c.before ? DT * SVB(L) * DXFACV(L) * 0.05f : 0.0f);
+    EXPECT_EQ(order, (std::vector<std::string>{"SOLVE", "UVW-AFTER-3"}));
+  }
+}
+
+TEST_F(DriverTest, ParallelTransportRunsWithTheSerialSwitchAndRestoresIt) {
+  ScratchDir dir("conc");
+  testing::set_basin_at_rest(kBasin, 1, 2, 4);
+  ICONCSW = -1;
+  static std::vector<int> seen;
+  seen.clear();
+  members().CALCONC_PAR = [](int, int) { seen.push_back(ICONCSW); };
+  ASSERT_EQ(testing::run_driver(dir), 0);
+  EXPECT_EQ(seen, (std::vector<int>{1, 1}));
+  EXPECT_EQ(ICONCSW, -1);
+  EXPECT_TRUE(steps_of("CALCONC").empty());
+}
+
+TEST_F(DriverTest, OneLayerVelocitiesComeFromTheDepthIntegratedFlows) {
+  ScratchDir dir("onelayer");
+  testing::set_basin_at_rest(kBasin, 1, 1, 4);
+  members().CALPUV2T = [] {
+    for (int L = 2; L <= LA; ++L) {
+      UHDYE(L) = 50.0f;
+      VHDXE(L) = -20.0f;
+    }
+  };
+  static float u_seen = 0.0f, v_seen = 0.0f;
+  members().CALUVW = [](int, int) {
+    u_seen = U(2, 1);
+    v_seen = V(2, 1);
+  };
+  ASSERT_EQ(testing::run_driver(dir), 0);
+  // Flow over depth and face width: 50 / (2 x 100), -20 / (2 x 100).
+  EXPECT_FLOAT_EQ(u_seen, 0.25f);
+  EXPECT_FLOAT_EQ(v_seen, -0.1f);
+  EXPECT_TRUE(steps_of("CALAVB").empty());
+  EXPECT_TRUE(steps_of("CALQQ2T").empty());
+}
+
+TEST_F(DriverTest, BuoyancyIsZeroWithoutDensityEffects) {
+  for (float bsc : {0.0f, 1.0f}) {
+    ScratchDir dir("buoy");
+    testing::set_basin_at_rest(kBasin, 2, 1, 4);
+    BSC = bsc;
+    for (int L = 1; L <= LC; ++L) BUOY(L, 1) = BUOY(L, 2) = 0.01f;
+    ASSERT_EQ(testing::run_driver(dir), 0);
+    EXPECT_FLOAT_EQ(BUOY1(5, 2), 0.01f);
+    EXPECT_FLOAT_EQ(BUOY(5, 2), bsc > 0.0f ? 0.01f : 0.0f);
+    EXPECT_EQ(steps_of("CALBUOY").size(), bsc > 0.0f ? 1u : 0u);
+  }
+}
+
+TEST_F(DriverTest, ExtremesCheckNamesTheFirstCellAndKeepsThePlaceWhenNoneBeatsTheStart) {
+  ScratchDir dir("extremes");
+  testing::set_basin_at_rest(kBasin, 2, 2, 4);
+  IEXTREM = 1;
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 1; L <= LC; ++L) {
+      SAL(L, K) = 10.0f;
+      DYE(L, K) = 0.0f;
+      SFL(L, K) = 0.0f;
+    }
+  SAL(LIJMAP(3, 2), 2) = 35.0f;  // largest; the smallest ties and the first cell wins
+  // In the second pass the salinity falls below the starting maximum.
+  members().CSERTUPD = [](int) {
+    if (N == 2)
+      for (int K = 1; K <= KC; ++K)
+        for (int L = 1; L <= LC; ++L) SAL(L, K) = -200000.0f;
+  };
+  std::string console;
+  ASSERT_EQ(testing::run_driver(dir, &console), 0);
+  const std::string first =
+      "  N=         1\n"
+      "  SALMAX=       35.0000     I,J,K=         3         2         2\n"
+      "  SALMIN=       10.0000     I,J,K=         1         1         1\n";
+  EXPECT_NE(console.find(first), std::string::npos) << console;
+  const std::string second =
+      "  SALMAX=  -100000.0000     I,J,K=         3         2         2\n"
+      "  SALMIN=  -200000.0000     I,J,K=         1         1         1\n";
+  EXPECT_NE(console.find(second), std::string::npos) << console;
+  // The dye lines go to the run log as well, the salinity lines do not.
+  const std::string log = dir.read("TAMOLOG.OUT");
+  EXPECT_NE(log.find("  DYEMAX="), std::string::npos);
+  EXPECT_EQ(log.find("  SALMAX="), std::string::npos);
+}
+
+TEST_F(DriverTest, SlopeRatiosDivideTheBottomStressByTheDownSlopeGravityTerm) {
+  ScratchDir dir("slope");
+  testing::set_basin_at_rest(kBasin, 1, 0, 4);
+  ISEDOPT3 = 1;
+  const int L = LIJMAP(2, 2);
+  // The bed falls by 0.1 m towards the cell from the west; flat to the south.
+  BELV(L - 1) = BELV(L) + 0.1f;
+  for (int M = 1; M <= LC; ++M) {
+    STBX(M) = 0.004f;
+    U(M, 1) = 0.5f;
+  }
+  ASSERT_EQ(testing::run_driver(dir), 0);
+  const float gx = SUB(L) * G * HU(L) * 0.1f * RDXFACU(L);
+  EXPECT_FLOAT_EQ(BSLRX(L), BSTRX(L) / gx);
+  EXPECT_FLOAT_EQ(BSLRY(L), 1.0f);
+  EXPECT_FLOAT_EQ(BSLRZ(L), 1.0f);
+}
+
+TEST_F(DriverTest, ThreadedPassesGiveTheSerialFields) {
+  // A basin wide enough for the driver's loops to run on the team.
+  const std::vector<std::string> wide(70, std::string(70, '.'));
+  auto run = [&](int threads) {
+    ScratchDir dir("threads");
+    testing::set_basin_at_rest(wide, 2, 3, 4);
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) {
+        U(L, K) = 0.3f * std::sin(0.01f * L + K);
+        V(L, K) = 0.2f * std::cos(0.017f * L);
+        STBX(L) = STBY(L) = 0.003f;
+      }
+    ICORNER = 1;
+    for (int L = 1; L <= LC; ++L) CORNCOEF(L) = 2.0f;
+    members().CALUVW = [](int, int) {
+      for (int K = 1; K <= KC; ++K)
+        for (int L = 2; L <= LA; ++L) U(L, K) *= 1.01f;
+    };
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    EXPECT_EQ(testing::run_driver(dir), 0);
+    omp_set_num_threads(before);
+    std::vector<float> out;
+    for (int L = 2; L <= LA; ++L)
+      for (float x : {BSTRX(L), BSTRY(L), QQ(L, 0), QQ(L, KC), HPCOR(L), UATV(L), VATU(L), U2(L, 2),
+                      TBCE(L), TBCN(L)})
+        out.push_back(x);
+    return out;
+  };
+  ASSERT_GT(LA, 0);
+  const std::vector<float> serial = run(1);
+  const std::vector<float> threaded = run(4);
+  ASSERT_EQ(serial.size(), threaded.size());
+  EXPECT_TRUE(serial == threaded);
 }
 
 }  // namespace

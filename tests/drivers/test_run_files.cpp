@@ -109,6 +109,24 @@ TEST_F(RunFiles, ClosedFaceWeightsOfTheCornerCell) {
   EXPECT_FLOAT_EQ(TBCN(3), 0.5f);
 }
 
+TEST_F(RunFiles, CornerReportAtEachReferencePeriod) {
+  ScratchDir dir("adjstress");
+  testing::set_basin_at_rest(kElbow, 2, 8, 4);
+  ICORNER = 1;
+  ICORNOUT = 1;
+  for (int L = 1; L <= LC; ++L) CORNCOEF(L) = 3.0f;
+  ASSERT_EQ(testing::run_driver(dir), 0);
+  // Only (2,2) has a heavy face in both pairs; its west and south
+  // neighbours are land (cell 1). At rest every stress is zero.
+  const std::string zeros = "   0.00000E+00   0.00000E+00   0.00000E+00";
+  const std::vector<std::string> report = {
+      "      0.000     1 TIME IN DAYS AND NUMBER OF CORNERS", "CORNER    2    2" + zeros,
+      "          0    0" + zeros, "          0    0" + zeros};
+  std::vector<std::string> twice = report;
+  twice.insert(twice.end(), report.begin(), report.end());
+  EXPECT_EQ(dir.lines("ADJSTRESSE.OUT"), twice);
+}
+
 TEST_F(RunFiles, FlatBasinFilledByASteadySourceRisesByTheInflowOverItsArea) {
   ScratchDir dir("zvolbal");
   const std::vector<std::string> basin = {"99999", "9...9", "9...9", "9...9", "99999"};
