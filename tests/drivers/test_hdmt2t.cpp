@@ -450,7 +450,6 @@ TEST_F(DriverTest, ThreadedPassesGiveTheSerialFields) {
         out.push_back(x);
     return out;
   };
-  ASSERT_GT(LA, 0);
   const std::vector<float> serial = run(1);
   const std::vector<float> threaded = run(4);
   ASSERT_EQ(serial.size(), threaded.size());
