@@ -1,0 +1,49 @@
+// The example estuary run by the real executable for three tidal cycles (the
+// least its harmonic analysis accepts): the
+// two-level driver either stops at its entry naming the first routine it
+// selects that is not built yet, or runs to its last step and ends with the
+// Courant maxima, the time lines and the timing report.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/scratch.hpp"
+
+namespace tamo {
+namespace {
+
+bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+TEST(ExampleRun, ThreeTidalCyclesRunToTheirEndOrStopAtTheFirstStub) {
+  testing::ScratchDir dir("estuary_run");
+  dir.copy_from(std::filesystem::path(TAMO_SOURCE_DIR) / "examples" / "estuary");
+  // Three reference periods of 744 steps instead of four.
+  std::string deck = dir.read("TAMO.INP");
+  const std::string clock = "\n4 744 0 1 0 8 0 1 744 1 0\n";
+  const auto at = deck.find(clock);
+  ASSERT_NE(at, std::string::npos);
+  deck.replace(at, clock.size(), "\n3 744 0 1 0 8 0 1 744 1 0\n");
+  dir.write("TAMO.INP", deck);
+
+  const testing::RunResult run = testing::run_tamo(dir, 300);
+  if (run.status == 1 && has(run.out, ": THIS PART OF THE MODEL IS NOT BUILT YET")) {
+    // Stopped before the first pass: no end-of-run file.
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "CFLMAX.OUT"));
+    return;
+  }
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  // 300 water cells, four lines each.
+  EXPECT_EQ(dir.lines("CFLMAX.OUT").size(), 1200u);
+  // Time lines at N = 0, 744, 1488 and 2232, and the one of the timing report.
+  const auto times = dir.lines("TIME.LOG");
+  ASSERT_EQ(times.size(), 5u);
+  EXPECT_EQ(times[1].substr(0, 14), " N =       744");
+  EXPECT_EQ(times[3].substr(0, 14), " N =      2232");
+  const std::string listing = dir.read("TAMO.OUT");
+  EXPECT_TRUE(has(listing, " TIMING INFORMATION IN SECONDS"));
+  EXPECT_TRUE(has(listing, " RESULTS OF RELAX SOLUTION"));
+}
+
+}  // namespace
+}  // namespace tamo
