@@ -206,8 +206,10 @@ void read_card_73(ControlFile& cf) {
   cf.read(73, [](CardRead& r) { r(IVECHOUT)(NVECHWPP)(IRVECHOUT)(IVECHFMT); });
 }
 
-// Card 74: section contours per kind; the first value of the first row is
-// the number of sections. CNVZFAC is the weight of the static surface that
+// Card 74: section contours per kind, row k for kind k (class k of the class
+// table: 1 salinity, 2 temperature, 3 dye, 4 behaving tracer, 5 toxics,
+// 6 cohesive, 7 sand); the first value of the first row is the number of
+// sections. CNVZFAC is the weight of the static surface that
 // the section files subtract from the free-surface level.
 void read_card_74(ControlFile& cf) {
   for (int k = 1; k <= 7; ++k) {
@@ -352,7 +354,7 @@ void read_card_88(ControlFile& cf) {
   IVSFP1ST = 1;
 }
 
-// Card 89: elevation of each profile level.
+// Card 89: depth below the water surface (m) of each profile level.
 void read_card_89(ControlFile& cf) {
   const int n = card_rows(cf, NVSFPZ, 89);
   size_table(VSFPZ, n);

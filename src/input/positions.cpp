@@ -55,6 +55,31 @@ void check_sections(const IArr2& ic, const IArr2& jc, const IArr1& cells, int co
   }
 }
 
+// The section writers name their files by a two-digit section number on
+// units of their own (10 contour sections, 30 velocity sections), and an
+// option other than 0, 1 or 2 would append headerless snapshots to the
+// files of an earlier run.
+void check_section_counts() {
+  for (int k = 1; k <= 7; ++k)
+    if (ICNVOUT(k) < 0 || ICNVOUT(k) > 2)
+      fatal(" THE SECTION CONTOUR OPTION ICNVOUT OF ROW " + std::to_string(k) + " OF CARD 74 IS " +
+                std::to_string(ICNVOUT(k)) + ": IT TAKES 0, 1 OR 2",
+            {6, 8, 7});
+  if (IVCNVOUT < 0 || IVCNVOUT > 2)
+    fatal(" THE SECTION VELOCITY OPTION IVCNVOUT OF CARD 77 IS " + std::to_string(IVCNVOUT) +
+              ": IT TAKES 0, 1 OR 2",
+          {6, 8, 7});
+  bool contours = false;
+  for (int k = 1; k <= 7; ++k) contours = contours || ICNVOUT(k) > 0;
+  if (contours && NCNVSEC > 10)
+    fatal(" CARD 74 ASKS FOR " + std::to_string(NCNVSEC) + " CONTOUR SECTIONS: THE SECTION FILES TAKE AT MOST 10",
+          {6, 8, 7});
+  if (IVCNVOUT > 0 && NVCNVSEC > 30)
+    fatal(" CARD 77 ASKS FOR " + std::to_string(NVCNVSEC) +
+              " VELOCITY SECTIONS: THE SECTION FILES TAKE AT MOST 30",
+          {6, 8, 7});
+}
+
 }  // namespace
 
 void check_card_positions() {
@@ -105,6 +130,7 @@ void check_card_positions() {
   }
   // Output cells: vertical sections (cards 76 and 79), harmonic analyses
   // (card 83), time series (card 87) and vertical profiles (card 90).
+  check_section_counts();
   bool contours = false;
   for (int k = 1; k <= 7; ++k) contours = contours || ICNVOUT(k) > 0 || IRCNVOUT(k) > 0;
   if (contours) check_sections(ICNVSEC, JCNVSEC, NCNVCELL, NCNVSEC, 76);

@@ -22,6 +22,9 @@ void SURFCON();
 void VECHOUT();
 // Normal-velocity contours and tangential vectors of the vertical sections.
 void VELCNVOUT();
+// Vertical profiles of the scalars at the listed cells and steps
+// ("VSFP1.OUT" at listed depths, "VSFP2.OUT" per layer).
+void VSFPOUT();
 // Console progress display, layouts 1 and 2 ("SHOW.INP").
 void SHOWOUT1();
 void SHOWOUT2();

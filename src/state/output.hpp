@@ -110,8 +110,10 @@ inline int IVECH1ST = 0;   // first-write flag
 inline int IRVEC1ST = 0;   // first-write flag of the residual vectors
 
 // ---------------------------------------------------------------------------
-// Vertical-section contours (cards 74 to 76), per kind k = 1..7, and their
-// sections s = 1..NCNVSEC with cells j = 1..NCNVCELL(s).
+// Vertical-section contours (cards 74 to 76), per kind k = 1..7 (row k of
+// card 74 drives kind k, class k of the class table: 1 salinity,
+// 2 temperature, 3 dye, 4 behaving tracer, 5 toxics, 6 cohesive, 7 sand),
+// and their sections s = 1..NCNVSEC with cells j = 1..NCNVCELL(s).
 inline int NCNVSEC = 0;             // number of contour sections
 inline IArr1 NCNVWPP(Dim(1, 7));    // writes per reference period
 inline IArr1 ICNVOUT(Dim(1, 7));    // option (0, 1, 2)
@@ -245,7 +247,7 @@ inline int NVSFPT = 0;       // number of profile requests
 inline float VSFPTFAC = 0;   // seconds per listed time unit (after the offset)
 inline float VSFPTADD = 0;   // offset added to each listed time
 inline int IVSFP1ST = 0;     // first-call flag of the profile writer
-inline RArr1 VSFPZ;          // elevation of each profile level (m)
+inline RArr1 VSFPZ;          // depth below the water surface of each profile level (m)
 inline RArr1 VSFPTIME;       // time of each request, in the card's time unit
 inline IArr1 IVSFPC;         // grid column of the request's cell
 inline IArr1 JVSFPC;         // grid row

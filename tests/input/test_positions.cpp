@@ -81,6 +81,15 @@ TEST(CardPositions, PositionsOfUsedEntriesMustNameWaterCells) {
       {"a count beyond its table",
        [] { NQSIJ = 2, table(IQSIJ, {2}), table(JQSIJ, {2}); },
        "  THE CELL TABLE OF CARD 24 IS INCOMPLETE"},
+      {"eleven contour sections", [] { ICNVOUT(2) = 1, NCNVSEC = 11; },
+       " CARD 74 ASKS FOR 11 CONTOUR SECTIONS: THE SECTION FILES TAKE AT MOST 10"},
+      {"eleven contour sections, all kinds off", [] { NCNVSEC = 11; }, nullptr},
+      {"thirty-one velocity sections", [] { IVCNVOUT = 2, NVCNVSEC = 31; },
+       " CARD 77 ASKS FOR 31 VELOCITY SECTIONS: THE SECTION FILES TAKE AT MOST 30"},
+      {"contour option 3", [] { ICNVOUT(5) = 3; },
+       " THE SECTION CONTOUR OPTION ICNVOUT OF ROW 5 OF CARD 74 IS 3: IT TAKES 0, 1 OR 2"},
+      {"velocity option -1", [] { IVCNVOUT = -1; },
+       " THE SECTION VELOCITY OPTION IVCNVOUT OF CARD 77 IS -1: IT TAKES 0, 1 OR 2"},
   };
   for (const Case& c : cases) {
     testing::reset_grid_controls();
@@ -104,6 +113,7 @@ TEST(CardPositions, PositionsOfUsedEntriesMustNameWaterCells) {
     }
     ITSOUT = 0;
     MLTMSR = 0;
+    NCNVSEC = NVCNVSEC = 0;
   }
 }
 
