@@ -5,6 +5,9 @@
 #include "platform/console.hpp"
 #include "platform/stop.hpp"
 #include "state/boundaries.hpp"
+#include "state/clock.hpp"
+#include "state/constituents.hpp"
+#include "state/controls.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 
@@ -70,6 +73,18 @@ void write_checked(const char* name, int unit, const std::function<void(io::Unit
     report_write_failure(name, false);
     stop_run(1, std::string("  WRITE ERROR ON FILE ") + name);
   }
+}
+
+void write_restart_header(io::Unit& u) {
+  const float t = IDTDYN != 0 ? static_cast<float>(TIMESEC) / TUNIT
+                              : (TUNIT * TSTART + static_cast<float>(N) * DT) / TUNIT;
+  io::fwrite(u, "(I20,4X,F12.4)", {N, t});
+}
+
+int old_class_slot(int j) {
+  if (j == 4) return NSED > 0 ? at(NCSED, 1) : 0;
+  if (j == 5) return 4;
+  return j;
 }
 
 void report_write_failure(const std::string& name, bool kept_previous) {

@@ -122,6 +122,16 @@ bool read_header(io::TextBuffer& text);
 // a failed write stops the run naming the file.
 void write_checked(const char* name, int unit, const std::function<void(io::Unit&)>& rows);
 
+// The header record of the restart files: the step N in I20 and the model
+// time in input time units in F12.4, after four blanks.
+void write_restart_header(io::Unit& u);
+
+// The slot of the outflow memory that a constituent class of the older
+// five-class numbering (1 salinity, 2 temperature, 3 dye, 4 the first
+// cohesive class, 5 the tracer) stands for; 0 for the cohesive class of a
+// run without one.
+int old_class_slot(int j);
+
 // Writes the failure line of a restart output file to the console and, when
 // it is open, the run log.
 void report_write_failure(const std::string& name, bool kept_previous);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "control/initial_state.hpp"
-#include "forcing/forcing.hpp"
+#include "drivers/members.hpp"
 #include "input/satellite.hpp"
 #include "platform/console.hpp"
 #include "platform/fformat.hpp"
@@ -97,7 +97,7 @@ bool read_cell(io::TextBuffer& t, int L, bool& bad_depth) {
       read_levels(r, SFL1, L, 1, KC);
     });
   }
-  auto members = [&](RArr3& b, RArr3& w, RArr3& b1, RArr3& w1, int count) {
+  auto class_members = [&](RArr3& b, RArr3& w, RArr3& b1, RArr3& w1, int count) {
     for (int m = 1; m <= count; ++m) {
       rec(1019, [&](io::ListReader& r) { read_levels(r, b, L, 1, KB, m); });
       rec(1019, [&](io::ListReader& r) { read_levels(r, w, L, 1, KC, m); });
@@ -105,9 +105,9 @@ bool read_cell(io::TextBuffer& t, int L, bool& bad_depth) {
       rec(1020, [&](io::ListReader& r) { read_levels(r, w1, L, 1, KC, m); });
     }
   };
-  if (RSTINC(5) == 1) members(TOXB, TOX, TOXB1, TOX1, NTOX);
-  if (RSTINC(6) == 1) members(SEDB, SED, SEDB1, SED1, NSED);
-  if (RSTINC(7) == 1) members(SNDB, SND, SNDB1, SND1, NSND);
+  if (RSTINC(5) == 1) class_members(TOXB, TOX, TOXB1, TOX1, NTOX);
+  if (RSTINC(6) == 1) class_members(SEDB, SED, SEDB1, SED1, NSED);
+  if (RSTINC(7) == 1) class_members(SNDB, SND, SNDB1, SND1, NSND);
   if (RSTINC(6) == 1 || RSTINC(7) == 1)
     for (RArr2* f : {&HBED, &HBED1, &VRDBED, &VRDBED1})
       rec(1019, [&](io::ListReader& r) { read_levels(r, *f, L, 1, KB); });
@@ -348,8 +348,8 @@ void RSTREAD1() {
   }
   N = 0;
   if (IWETDRY == 0) {
-    CALTSWIND();
-    CALQSRC(2);
+    members().CALTSWIND();
+    members().CALQSRC(2);
   }
   restart::vertical_velocity();
 

@@ -68,11 +68,7 @@ class RestartWriter {
  public:
   explicit RestartWriter(io::Unit& u) : u_(u), rec_("(26E17.8)") {}
 
-  void header() {
-    const float t = IDTDYN != 0 ? static_cast<float>(TIMESEC) / TUNIT
-                                : (TUNIT * TSTART + static_cast<float>(N) * DT) / TUNIT;
-    io::fwrite(u_, "(I20,4X,F12.4)", {N, t});
-  }
+  void header() { restart::write_restart_header(u_); }
 
   void cell(int L) {
     put({at(HP, L), at(H1P, L), at(HPWQ, L), at(HPWQ1, L), at(BELV, L)});

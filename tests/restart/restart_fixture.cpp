@@ -5,6 +5,7 @@
 #include "state/bed.hpp"
 #include "state/boundaries.hpp"
 #include "state/clock.hpp"
+#include "state/constants.hpp"
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
 #include "state/forcing.hpp"
@@ -90,6 +91,7 @@ void build_restart_model(const RestartModelSpec& spec) {
   N = 7;
   NSTEPS = 100;
   NREFPER = 1;
+  GI = 1.0f / G;
   QQMIN = 1e-8f;
   QQLMIN = 1e-9f;
   TLENMIN = 1e-4f;
