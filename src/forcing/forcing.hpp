@@ -5,25 +5,32 @@
 
 namespace tamo {
 
-// Concentration series interpolated to the time of the pass into CSERT
-// (half a step back in a two-level pass, one step back in a three-level one).
+// Concentration, behaving-tracer and bank-erosion series at the half-step
+// time of the pass (half a step back in a two-level pass, ISTL = 2; one
+// step back in a three-level one, ISTL = 3): CSERT, SFBSERT, BESERT,
+// BESERT2; "CDIAG.OUT" at the first step when IQSRCOPT > 0.
 void CSERTUPD(int ISTL);
-// Vegetation series interpolated to the time of the pass; refreshes the
-// vegetation classes bound to a series.
+// Vegetation series at the step end; refreshes the vegetation classes
+// bound to a series. ISTL is not used (the time is the step end).
 void CALVEGTS(int ISTL);
-// Volume sources and sinks of the pass (point sources, control structures,
-// withdrawal-return pairs) into the per-cell and per-layer source fields.
+// Volume sources and sinks of the pass (point sources, groundwater,
+// control structures, withdrawal-return pairs, rain and evaporation) into
+// QSUM, QSUME, with QSERT, QCTL, GWSERT, QGWL, QWRSERT, CQWRSERT, EVAPFLX;
+// "QDIAG.OUT"/"QDIAG1.OUT" on request.
 void CALQSRC(int ISTL);
-// Open-boundary pressure series interpolated to the time of the pass into
-// PSERT, PSERT2.
+// Open-boundary pressure series at the step end into PSERT, PSERT2. ISTL
+// is not used.
 void CALPRSER(int ISTL);
-// Atmospheric and wind series at the time of the pass and the kinematic
-// surface stresses TAUSX, TAUSY at the U and V faces; the call at N = -1
-// prepares the wind fields.
+// Atmospheric, wind and ice-cover series at the step end and the kinematic
+// surface stresses TAUSX, TAUSY on the grid axes; the call at N = -1
+// prepares the stress coefficients and writes "WINDSHELT.OUT".
 void CALTSWIND();
 // Heat exchange of the water column with the atmosphere and the bed,
 // applied to TEM by the transport step.
 void CALHTEX(int ISTL);
+// One implicit conduction step of the bed temperatures TEMBL coupled to the
+// bottom water layer; rewrites "TEMBINIT.OUT". Called by CALHTEX.
+void CALHTBED(int ISTL);
 // Velocity data assimilation: phase 1 before the external solve, phase 2
 // after the velocities.
 void UVDASSIM(int ISTL, int phase);
@@ -31,5 +38,9 @@ void UVDASSIM(int ISTL, int phase);
 // from "WAVE.INP" (wave option 2).
 void WAVEBL();
 void WAVEFLD();
+
+// Drag coefficient of the surface wind stress at wind speed W (m/s), as
+// CALTSWIND uses it.
+float wind_drag_coefficient(float W);
 
 }  // namespace tamo

@@ -37,6 +37,10 @@ void read_vegetation();   // "VEGE.INP", "VEGSER.INP"
 void read_bank_erosion(); // "BEMAP.INP", "BESER.INP"
 void read_partmix();      // "PARTMIX.INP", "PMXMAP.INP"
 
+// Frontal area VEGAREA and open fractions VEGPORA, VEGPORB, VEGPORC of
+// vegetation class M from its stem density and diameter.
+void derive_vegetation_class(int M);
+
 // Name of the file the concentration series of constituent NC came from
 // (empty when none was read).
 const std::string& concentration_series_file(int NC);
@@ -114,5 +118,9 @@ struct SeriesBracket {
 // a single point gives that point's value up to its time. Allocates nothing.
 SeriesBracket series_bracket(const float* times, int npt, int& cursor, float t,
                              std::string_view file, int NS, int NC = 0);
+
+// The same bracket for a series that the run does not use: a time past the
+// last point holds the last point's value and never stops the run.
+SeriesBracket series_bracket_held(const float* times, int npt, int& cursor, float t);
 
 }  // namespace tamo

@@ -53,15 +53,6 @@ void read_sfbser() {
 
 namespace {
 
-// Frontal area and open fractions of class M from its stem density and
-// diameter.
-void derive_class(int M) {
-  VEGAREA(M) = VEGDIA(M) * VEGDEN(M);
-  VEGPORA(M) = 1.0f - VEGFAC2(M) * VEGDIA(M) * VEGDIA(M) * VEGDEN(M);
-  VEGPORB(M) = VEGPORA(M);
-  VEGPORC(M) = 1.0f - VEGFAC1(M) * VEGDIA(M) * VEGDIA(M) * VEGDEN(M);
-}
-
 // Vegetation series (times offset, values as read); read faults go to the
 // console only. Writes VSER..., VEGSERT1..3.
 void read_vegser() {
@@ -96,6 +87,13 @@ void read_vegser() {
 
 }  // namespace
 
+void derive_vegetation_class(int M) {
+  VEGAREA(M) = VEGDIA(M) * VEGDEN(M);
+  VEGPORA(M) = 1.0f - VEGFAC2(M) * VEGDIA(M) * VEGDIA(M) * VEGDEN(M);
+  VEGPORB(M) = VEGPORA(M);
+  VEGPORC(M) = 1.0f - VEGFAC1(M) * VEGDIA(M) * VEGDIA(M) * VEGDEN(M);
+}
+
 // Vegetation classes and their series, when vegetation resistance is on.
 // Each class gets its derived frontal area and open fractions; a class
 // driven by a series takes its density, diameter and height from the
@@ -114,7 +112,7 @@ void read_vegetation() {
       int unused = 0;
       f.read(unused, VEGNSER(m), VEGDEN(m), VEGDIA(m), VEGHT(m), VEGFAC1(m), VEGFAC2(m), VEGFAC3(m),
              VEGFAC4(m));
-      derive_class(m);
+      derive_vegetation_class(m);
     }
   } else {
     VEGNSER.allocate(1);
@@ -134,7 +132,7 @@ void read_vegetation() {
       VEGDEN(m) = VSERVAL1(1, ns);
       VEGDIA(m) = VSERVAL2(1, ns);
       VEGHT(m) = VSERVAL3(1, ns);
-      derive_class(m);
+      derive_vegetation_class(m);
     }
 }
 

@@ -53,6 +53,7 @@ void read_atmosphere() {
   for (int l = 2; l <= LA; ++l) ATMPRES(l) = 1000.0f;
 
   TEMBINI = TEMREF;
+  EVAPFAC = 0.0f;
   const int slots = std::max(NASER, 1);
   StagedKind staged;
   std::vector<int> rh(static_cast<std::size_t>(slots), 0);
@@ -65,6 +66,7 @@ void read_atmosphere() {
       f.read(npt, tfac, tadd, irh, rainfac, evapfac, solrfac, cldfac);
       f.read(HTXOPT, WNDCOF1, WNDCOF2, HTXCOF1, HTXCOF2, HTXCOF3, BEDHTX1, TEMBINI, BEDHTX2, BEDHTX3);
       rh[static_cast<std::size_t>(ns - 1)] = irh;
+      EVAPFAC = evapfac;
       Staged& s = staged[static_cast<std::size_t>(ns - 1)];
       s.start(npt, 7, tfac, tadd);
       float t = 0, v[7] = {};

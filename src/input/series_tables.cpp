@@ -195,6 +195,11 @@ SeriesBracket series_bracket(const float* times, int npt, int& cursor, float t, 
   return b;
 }
 
+SeriesBracket series_bracket_held(const float* times, int npt, int& cursor, float t) {
+  if (npt > 0 && t > times[npt - 1]) t = times[npt - 1];
+  return series_bracket(times, npt, cursor, t, {}, 0);
+}
+
 // ---- Use of the series --------------------------------------------------------
 
 namespace {

@@ -115,6 +115,7 @@ void allocate_cell_fields() {
   allocate_analysis_fields();
   allocate_driver_fields();
   allocate_restart_fields();
+  allocate_forcing_fields();
 }
 
 }  // namespace tamo

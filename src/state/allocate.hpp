@@ -21,4 +21,8 @@ struct FieldExtents {
 };
 FieldExtents field_extents();
 
+// The per-cell fields of the forcing routines: volume sources, wind
+// components and stress coefficients, kernel weights (cells 1..NCELLM).
+void allocate_forcing_fields();
+
 }  // namespace tamo

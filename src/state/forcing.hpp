@@ -72,6 +72,10 @@ inline RArr1 FWLDA;
 // series, and the per-point settings of the assimilation routine.
 inline IArr1 IUVDA, JUVDA, IUVDASER, KUVDA1, KUVDA2;
 inline RArr1 UVDAP1, UVDAP2, UVDAP3;
+// Water-level correction flows of the assimilation, (L, K) per cell and
+// layer (m3/s); added to the volume sources when IWLDASW > 0. Zero until the
+// assimilation forms them.
+inline RArr2 QSUMDA;
 
 // ---- Counts of sources and transfers (card 23) -----------------------------
 inline int NQSIJ = 0;     // point sources and sinks
@@ -147,5 +151,8 @@ inline RArr1 WVTAUS;  // wave skin stress
 inline RArr1 WVTAUT;  // wave stress with ripple form drag
 inline RArr1 TAUCWS;  // combined current and wave skin stress
 inline RArr1 TAUCWT;  // combined current and total wave stress
+
+// Groundwater inflow of the pass, formed by CALQSRC.
+inline RArr1 QGWL;  // (L) groundwater inflow of the cell (m3/s); not part of QSUM
 
 }  // namespace tamo

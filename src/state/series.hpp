@@ -123,6 +123,9 @@ inline RArr2 ASERCLD;           // (M, NS) cloud cover, x CLDFAC
 // (the last series read wins).
 inline int HTXOPT = 0;               // surface heat-exchange option
 inline float WNDCOF1 = 0.0f, WNDCOF2 = 0.0f;  // coefficients of the wind routine
+// Evaporation mode: the evaporation factor of the head of the last series;
+// below 0 the evaporation is computed from wind and humidity.
+inline float EVAPFAC = 0.0f;
 inline float HTXCOF1 = 0.0f, HTXCOF2 = 0.0f, HTXCOF3 = 0.0f;  // coefficients of the surface heat exchange
 inline float BEDHTX1 = 0.0f;         // bed heat exchange (surface heat-exchange and bed-temperature routines)
 inline float BEDHTX2 = 0.0f, BEDHTX3 = 0.0f;  // coefficients of the bed-temperature routine
@@ -172,6 +175,12 @@ inline RArr1 CEVAP, CSENS;      // latent and sensible heat transfer coefficient
 inline RArr1 WINDSPD;           // wind speed (m/s)
 inline RArr1 TAUSX, TAUSY;      // surface wind stress over water density on the grid axes (m2/s2)
 inline RArr1 ICECOVF;           // ice cover (0 open water, 1 ice)
+inline RArr1 WINDVX, WINDVY;    // wind components (m/s): east and north, or those of the wind field
+// East-north to grid-axis coefficients of the wind stress, formed at the
+// set-up call: x = WSTRXX e + WSTRXY n, y = WSTRYX e + WSTRYY n; -1000 in
+// WSTRYX marks a cell that takes wind along x only, in WSTRXY along y only.
+inline RArr1 WSTRXX, WSTRXY, WSTRYX, WSTRYY;
+inline RArr2 WKERN;             // (L, k) weight of wind-field kernel k = 1..8 in cell L
 
 // ---- Behaving-tracer behaviour table, "SFBSER.INP" ------------------------
 inline int SFBNROW = 0;         // rows (points)
