@@ -52,7 +52,7 @@ constexpr float kDegreesPerRadian = 57.29578f;
 // layer below the water node.
 void check_setup() {
   if (NWSER < 0 && (NWFLOC < 8 || NWFLD < 22))
-    fatal({io::fstring("(A,I5,A,I5)", {" \"WFSER.INP\" GIVES", NWFLOC, " KERNEL CENTRES AND", NWFLD,
+    fatal({io::fstring("(A,I5,A,I5,A)", {" \"WFSER.INP\" GIVES", NWFLOC, " KERNEL CENTRES AND", NWFLD,
                                        " COEFFICIENT COLUMNS"}),
            " THE WIND FIELD NEEDS 8 KERNEL CENTRES AND 22 COEFFICIENT COLUMNS"},
           {6, 8});
