@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/members.hpp"
 #include "restart/restart.hpp"
 #include "restart/restart_fixture.hpp"
 #include "state/bed.hpp"
@@ -150,6 +151,46 @@ TEST(RestartRead, WrittenFileComesBackWithTheDerivedFieldsRebuilt) {
   EXPECT_EQ(dir.lines("NEWSALT.INP").size(), static_cast<std::size_t>(LA));
   EXPECT_EQ(dir.lines("RSTDXDY.INP").size(), static_cast<std::size_t>(LA - 1));
   EXPECT_EQ(dir.lines("RSTWD.RCK").size(), static_cast<std::size_t>(LA - 1));
+}
+
+std::vector<std::string> forcing_calls;
+void wind_double() { forcing_calls.push_back("CALTSWIND N=" + std::to_string(N)); }
+// One source of 3 m3/s in the bottom layer of every cell.
+void sources_double(int istl) {
+  forcing_calls.push_back("CALQSRC " + std::to_string(istl) + " N=" + std::to_string(N));
+  QSUM.fill(0.0f);
+  QSUME.fill(0.0f);
+  for (int L = 2; L <= LA; ++L) QSUM(L, 1) = QSUME(L) = 3.0f;
+}
+
+TEST(RestartRead, WithoutWettingAndDryingTheStartTimeGivesWindAndSources) {
+  // Still water over a flat bottom: the only vertical flow is the source,
+  // which enters the bottom layer and leaves through the interfaces above
+  // it in proportion to the layer thicknesses.
+  testing::build_restart_model({3, 1, 0, 0, false});
+  testing::fill_restart_fields();
+  for (RArr1* f : {&UHDYE, &UHDY1E, &VHDXE, &VHDX1E}) f->fill(0.0f);
+  for (RArr2* f : {&U, &U1, &V, &V1}) f->fill(0.0f);
+  IWETDRY = 0;
+  ScratchDir dir("rstforcing");
+  write_and_put_in_place(dir);
+  W.fill(0.0f);
+  W1.fill(0.0f);
+  forcing_calls.clear();
+  members().CALTSWIND = wind_double;
+  members().CALQSRC = sources_double;
+  const auto r = testing::run_restart(dir, [] { RSTREAD1(); });
+  reset_members();
+  ASSERT_EQ(r.status, 0) << r.console;
+  EXPECT_EQ(forcing_calls, (std::vector<std::string>{"CALTSWIND N=0", "CALQSRC 2 N=0"}));
+  for (int L = 2; L <= LA; ++L) {
+    EXPECT_EQ(QSUME(L), 3.0f);  // the file's sources are replaced
+    const float share = 3.0f * RCELLAREA(L) * (1.0f - 1.0f / 3.0f);
+    EXPECT_NEAR(W(L, 1), SWVEL(L) * share, 1e-6f * share);
+    EXPECT_NEAR(W1(L, 2), SWVEL(L) * 3.0f * RCELLAREA(L) / 3.0f, 1e-6f * share);
+    EXPECT_EQ(IWETMASK(L), 0);
+    EXPECT_EQ(IWETSTATE(L), -1);
+  }
 }
 
 struct BrokenFile {
