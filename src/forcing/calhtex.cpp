@@ -177,10 +177,9 @@ namespace {
 // active thickness per cell, otherwise the bed levels alone.
 void write_bed_file(bool profile, float DTBED, int NBEDSTART, const RArr1& thk) {
   const int nbed = NTEMBL - 1;
-  io::open(1, "TEMBINIT.OUT");
-  io::close(1, io::CloseMode::Delete);
-  io::open(1, "TEMBINIT.OUT");
-  const std::string fmt = "(3I5," + std::to_string(nbed + 3) + "F10.3)";
+  forcing_detail::open_fresh(1, "TEMBINIT.OUT");
+  const io::FFormat& fmt = io::cached_format("(3I5," + std::to_string(nbed + 3) + "F10.3)");
+  io::Unit& out = io::get(1);
   static io::FList list;
   if (profile) io::fwrite(1, "(2I5,E13.4)", {N, NBEDSTART, DTBED});
   for (int L = 2; L <= LA; ++L) {
@@ -189,7 +188,7 @@ void write_bed_file(bool profile, float DTBED, int NBEDSTART, const RArr1& thk) 
     if (profile) list << TEM(L, 1) << TEMB(L);
     for (int K = 1; K <= nbed; ++K) list << TEMBL(L, K);
     if (profile) list << thk(L);
-    io::fwrite(1, fmt, list);
+    fmt.write(out, list);
   }
   io::close(1);
 }

@@ -20,6 +20,13 @@ void forcing_model(const std::vector<std::string>& map, int kc) {
   set_cell_map(map, kc);
   build_grid_through_setbc();
   const int lc = LC;
+  // Layer constants as the run constants derive them.
+  DZIC.allocate(kc);
+  Z.allocate(Dim(0, kc));
+  for (int k = 1; k <= kc; ++k) {
+    DZIC(k) = 1.0f / DZC(k);
+    Z(k) = Z(k - 1) + DZC(k);
+  }
   for (int l = 1; l <= lc; ++l) {
     HP(l) = 2.0f;
     RHP(l) = 0.5f;
