@@ -177,5 +177,36 @@ TEST(RestartWithoutListedCells, ListedCellsAreLeftOutOnce) {
   }
 }
 
+TEST(RestartWithoutListedCells, LongRecordsWrapAtThirteenAndNoCohesiveClassGivesZeros) {
+  // KC = 14: every layer record takes 13 values and then 1, every interface
+  // record 13 and 2, every counter record 12 and 2; old class 4 in a run without cohesive classes is
+  // written as zeros, its boundary records too.
+  testing::build_restart_model({14, 0, 0, 0, false});
+  testing::fill_restart_fields();
+  RSTOUTC(4) = 1;
+  ScratchDir dir("rstmodwrap");
+  dir.write("RESTMOD.INP", "0\n");
+  ASSERT_EQ(testing::run_restart(dir, [] { RSTWMOD(); }).status, 0);
+  const auto lines = dir.lines("RESTART.OUT");
+  // Per cell: 2a, 2b, 4 x 2 layer lines, 5 x 2 interface lines, 2 x 2 lines
+  // of the cohesive records (15 values each); 3 boundary cells x (2 + 2).
+  ASSERT_EQ(lines.size(), 1 + 6 * 24 + 3 * 4u);
+  EXPECT_EQ(lines[3].size(), 13u * 17u);
+  EXPECT_EQ(lines[4].size(), 17u);
+  EXPECT_EQ(lines[11].size(), 13u * 17u);  // QQ(2, 0..12)
+  EXPECT_EQ(lines[12].size(), 2u * 17u);
+  const std::string zero = "   0.00000000E+00";
+  EXPECT_EQ(lines[21], [&] {
+    std::string s;
+    for (int i = 0; i < 13; ++i) s += zero;
+    return s;
+  }());
+  const std::size_t first_boundary = 1 + 6 * 24;
+  // Counters in 12I10 take two lines, the concentrations two more.
+  EXPECT_EQ(lines[first_boundary].size(), 120u);
+  EXPECT_EQ(lines[first_boundary + 1], "         0         0");
+  EXPECT_EQ(lines[first_boundary + 2].substr(0, 17), zero);
+}
+
 }  // namespace
 }  // namespace tamo
