@@ -31,13 +31,11 @@ namespace {
 
 constexpr float kWattsToFlux = 2.385e-7f;  // (deg C m/s) per (W/m2)
 
-// Fraction of the surface short-wave absorbed between sigma heights zlo and
-// zhi of a column of depth H: two bands with their extinction coefficients.
-inline float absorbed_fraction(float H, float zlo, float zhi) {
-  const float f1 = HTXCOF3;
-  return f1 * (std::exp(HTXCOF1 * H * (zhi - 1.0f)) - std::exp(HTXCOF1 * H * (zlo - 1.0f))) +
-         (1.0f - f1) * (std::exp(HTXCOF2 * H * (zhi - 1.0f)) - std::exp(HTXCOF2 * H * (zlo - 1.0f)));
-}
+// Share of the surface short-wave that reaches sigma height z of a column
+// of depth H: two bands, each decaying with its extinction coefficient over
+// the depth below the surface.
+inline float band1_reach(float H, float z) { return std::exp(HTXCOF1 * H * (z - 1.0f)); }
+inline float band2_reach(float H, float z) { return std::exp(HTXCOF2 * H * (z - 1.0f)); }
 
 // Net heat flux into the surface layer of cell L at water temperature T,
 // with the fraction fsol of the short-wave absorbed there (deg C m/s):
@@ -63,33 +61,40 @@ void check_atmosphere() {
 
 // Full surface budget with the short-wave spread over the layers by its
 // extinction (and, with a bed layer, the rest absorbed in the bottom layer).
+// The layers are taken from the surface down, so that the reach of each
+// band at a layer's upper interface is the one found at the lower
+// interface of the layer above (kept per cell in WRK1, WRK2).
 void penetrating_budget(float DELT) {
   const int kc = KC;
+  const float f1 = HTXCOF3, f2 = 1.0f - HTXCOF3;
   const bool bed = BEDHTX1 > 0.0f;
 #pragma omp parallel for schedule(static)
   for (int L = 2; L <= LA; ++L) {
     const float H = std::max(HP(L), 0.0f);
     const float T = TEM(L, kc);
-    const float Q = surface_flux(L, T, absorbed_fraction(H, Z(kc - 1), Z(kc)));
-    WRK3DB(L, kc) = H * T + DELT * DZIC(kc) * Q;
+    const float lo1 = band1_reach(H, Z(kc - 1)), lo2 = band2_reach(H, Z(kc - 1));
+    const float fsol = f1 * (band1_reach(H, Z(kc)) - lo1) + f2 * (band2_reach(H, Z(kc)) - lo2);
+    WRK3DB(L, kc) = H * T + DELT * DZIC(kc) * surface_flux(L, T, fsol);
+    WRK1(L) = lo1;
+    WRK2(L) = lo2;
   }
-  for (int K = 1; K < kc; ++K) {
-    const float zlo = Z(K - 1), zhi = Z(K), rate = DELT * DZIC(K) * kWattsToFlux;
+  for (int K = kc - 1; K >= 1; --K) {
+    const float zlo = Z(K - 1), rate = DELT * DZIC(K) * kWattsToFlux;
 #pragma omp parallel for schedule(static)
     for (int L = 2; L <= LA; ++L) {
       const float H = std::max(HP(L), 0.0f);
-      WRK3DB(L, K) = H * TEM(L, K) + rate * SOLRAD(L) * absorbed_fraction(H, zlo, zhi);
+      const float lo1 = band1_reach(H, zlo), lo2 = band2_reach(H, zlo);
+      WRK3DB(L, K) = H * TEM(L, K) + rate * SOLRAD(L) * (f1 * (WRK1(L) - lo1) + f2 * (WRK2(L) - lo2));
+      WRK1(L) = lo1;
+      WRK2(L) = lo2;
     }
   }
   if (bed) {
+    // What reaches the bed (the reach at the lowest interface) stays in
+    // the bottom layer.
     const float rate = DELT * DZIC(1) * kWattsToFlux;
 #pragma omp parallel for schedule(static)
-    for (int L = 2; L <= LA; ++L) {
-      const float H = std::max(HP(L), 0.0f);
-      const float f1 = HTXCOF3;
-      WRK3DB(L, 1) += rate * SOLRAD(L) *
-                      (f1 * std::exp(HTXCOF1 * H * (Z(0) - 1.0f)) + (1.0f - f1) * std::exp(HTXCOF2 * H * (Z(0) - 1.0f)));
-    }
+    for (int L = 2; L <= LA; ++L) WRK3DB(L, 1) += rate * SOLRAD(L) * (f1 * WRK1(L) + f2 * WRK2(L));
   }
   for (int K = 1; K <= kc; ++K) {
 #pragma omp parallel for schedule(static)
