@@ -18,6 +18,7 @@
 #include "platform/units.hpp"
 #include "restart/restart.hpp"
 #include "state/controls.hpp"
+#include "state/flow.hpp"
 
 namespace tamo {
 
@@ -151,6 +152,10 @@ void MAIN__() {
   build_volume_tables();
   set_initial_surface_system();
   startup_echoes();
+  // The bottom drag takes its start-up multipliers at its first call, and
+  // the Coriolis frequency of the log line starts at the constant parameter.
+  ITAUBFST = 1;
+  CFMAX = CORCON;
   select_driver();
   write_timing_report();
   io::close(7);

@@ -15,12 +15,16 @@ void CALAVB2(int ISTL);
 void CALQQ2T(int ISTL);
 void CALQQ2TOLD(int ISTL);
 void CALQQ2(int ISTL);
-// Layer velocities U, V from the layer flows and the vertical velocity W
-// from continuity; in a two-level pass the advecting transports U2, V2,
-// UHDY2, VHDX2, W2 become the mean of the pass. Raises the Courant maxima
-// CFLU, CFLV, CFLW, CFLC.
+// Layer flows UHDY, VHDX, velocities U, V and the vertical velocity W of a
+// pass from the depth-integrated flows of the free-surface solve, the
+// advecting means U2, V2, UHDY2, VHDX2, W2, the depth HP from their
+// continuity, and the Courant maxima CFLU, CFLV, CFLW, CFLC. I2TLFLG is
+// passed by the drivers and not used.
 void CALUVW(int ISTL, int I2TLFLG);
-// Bottom drag coefficients STBX, STBY at the U and V faces.
-void CALTAUB(int ISTL, int I2TLFLG);
+// Bottom drag coefficients STBX, STBY at the U and V faces, vegetation
+// resistance VEGFU, VEGFV and the friction of the sub-grid channel links.
+void CALTAUB(int ISTL, int I2TL);
+// Kinematic viscosity (m2/s) of water carrying c g/m3 of cohesive sediment.
+float VISMUD(float c);
 
 }  // namespace tamo

@@ -5,13 +5,18 @@
 namespace tamo {
 
 // Explicit layer forces EXFU, EXFV, Coriolis-curvature forces CORFU, CORFV,
-// baroclinic forces and their depth integrals for a two-level pass, and the
-// shear-equation right-hand sides SHRFU, SHRFV; explicit (CALEXP2T) and
+// baroclinic forces BCFU, BCFV and their depth integrals for a two-level
+// pass, and the shear-equation right-hand sides SHRFU, SHRFV left in the
+// calling thread's first scratch block for CALUVW; explicit (CALEXP2T) and
 // implicit-in-time (CALIMP2T) forms.
 void CALEXP2T();
 void CALIMP2T();
-// Horizontal eddy viscosity and the diffusive momentum fluxes DFLXUU,
-// DFLXUV, DFLXVU, DFLXVV that the next momentum forcing reads.
+// Baroclinic forces BCFU, BCFV at the interior interfaces by the form
+// IMOMALT selects, with the time weights of IAB2T for the basic form.
+void baroclinic_forcing();
+// Horizontal strain rates, eddy viscosities AHCELL, AHCORN and the finished
+// diffusion terms HDFUX, HDFUY, HDFVX, HDFVY that the next momentum forcing
+// subtracts.
 void CALHDIFF();
 
 // Slots of the shear right-hand sides in the first scratch block:

@@ -10,6 +10,7 @@
 #include "state/bed.hpp"
 #include "state/constituents.hpp"
 #include "state/drivers.hpp"
+#include "state/flow.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
@@ -116,6 +117,7 @@ void allocate_cell_fields() {
   allocate_driver_fields();
   allocate_restart_fields();
   allocate_forcing_fields();
+  allocate_flow_fields();
 }
 
 }  // namespace tamo

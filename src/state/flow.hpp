@@ -1,15 +1,60 @@
-// Three-dimensional flow on sigma layers: the momentum forcing that the
-// external and internal modes read, and the run maxima of the Courant
-// numbers.
+// Three-dimensional flow: the explicit momentum terms of the two-level
+// passes, the horizontal eddy viscosity and its diffusion terms, the bottom
+// drag coefficients, the layer-velocity solve and its Courant maxima.
+//
+// Face fields belong to the west (U) or south (V) face of cell L; layer
+// fields run K = 1..KC, interface fields K = 1..KS (interior interfaces).
+// Momentum terms are face-integrated momentum fluxes, velocity times flow
+// (m4/s2).
 #pragma once
 
 #include "platform/farray.hpp"
 
 namespace tamo {
 
-inline RArr2 CORCUR;        // (L, K) Coriolis-curvature coefficient of the cell (m3/s)
-inline RArr1 EXFUE, EXFVE;  // depth integrals of the explicit layer forces, open faces only
-inline float CFMAX = 0.0f;  // largest Coriolis-curvature frequency of the step (1/s)
+// ---- Explicit momentum terms of a two-level pass --------------------------
+inline RArr2 CORCUR;          // (L, K) Coriolis-curvature coefficient of the cell (m3/s)
+inline RArr2 CORFU, CORFV;    // (L, K) Coriolis-curvature forces at the U and V face (m4/s2)
+inline RArr1 CORFUE, CORFVE;  // their depth integrals, open faces only
+// (L, K) all other explicit terms at the U and V face, counted as losses:
+// advection, jet momentum, vegetation drag, diffusion, body forces, the
+// non-hydrostatic gradient (m4/s2).
+inline RArr2 EXFU, EXFV;
+inline RArr1 EXFUE, EXFVE;    // their depth integrals, open faces only
+inline RArr2 BCFU, BCFV;      // (L, K = 1..KS) baroclinic force across interface K (m4/s2)
+// (L, K) vegetation: the bottom-drag routine's resistance coefficients on
+// entry to the momentum terms, the layer drag terms (m4/s2) after them.
+inline RArr2 VEGFU, VEGFV;
+inline RArr1 VEGFUE, VEGFVE;  // depth-mean vegetation drag rate of the face (1/s)
+inline RArr2 PNHYDS;          // (L, K) non-hydrostatic kinematic pressure (m2/s2)
+inline RArr2 DPNHDZ;          // (L, K) its derivative across the layers, per unit sigma
+inline float CFMAX = 0.0f;    // largest Coriolis-curvature frequency of the step (1/s)
+
+// ---- Horizontal eddy viscosity and momentum diffusion ----------------------
+inline RArr2 TENRATE;         // (L, K) tension strain rate at the cell centre (1/s)
+inline RArr2 DVDYCEN;         // (L, K) dv/dy at the cell centre (1/s)
+inline RArr2 SHRRATE;         // (L, K) shear strain rate at the south-west corner (1/s)
+inline RArr2 DVDXCOR;         // (L, K) dv/dx at the south-west corner (1/s)
+inline RArr2 AHCORN;          // (L, K) the same at the south-west corner (m2/s)
+// (L, K) finished horizontal diffusion terms (m4/s2): normal and shear
+// stress parts of the U face (UX, UY) and of the V face (VX shear, VY normal).
+inline RArr2 HDFUX, HDFUY, HDFVX, HDFVY;
+
+// ---- Bottom drag ------------------------------------------------------------
+inline RArr1 FRICU, FRICV;      // bottom friction factor of the U and V face (m/s)
+inline RArr1 STBXINI, STBYINI;  // start-up drag multipliers of the faces
+inline RArr1 CHFRIC;            // (M = 1..NMDCH) friction coefficient of a sub-grid channel link
+inline float BFEXPWT = 1.0f;    // explicit weight of the bottom friction in the external solve
+inline float BFIMPWT = 0.0f;    // implicit weight
+inline float CDLIMFAC = 0.5f;   // factor of the stability limit of the drag coefficients
+inline int ITAUBFST = 1;        // 1 until the bottom drag has made its first call
+
+// ---- Courant numbers ----------------------------------------------------------
 inline RArr2 CFLU, CFLV, CFLW, CFLC;  // (L, K) running maxima over the run
+inline IArr1 NCFLMIN;                 // passes in which the cell held the smallest stable step
+inline bool CFLNOTED = false;         // a two-level run has logged that it makes no Courant report
+
+// Allocates the fields above once the cell and layer counts are known.
+void allocate_flow_fields();
 
 }  // namespace tamo

@@ -37,6 +37,7 @@ inline RArr2 V, V1, V2;              // (L, K) layer velocity along J at the V f
 inline RArr2 UHDY, UHDY1, UHDY2;     // (L, K) layer flow through the U face per layer fraction (m3/s)
 inline RArr2 VHDX, VHDX1, VHDX2;     // (L, K) the same through the V face
 inline RArr2 W, W1, W2;              // (L, 0..KC) vertical velocity at the interfaces (m/s)
+inline RArr1 UHE, VHE;               // depth-integrated flow per unit width of the U and V face (m2/s)
 
 // ---- Wet/dry state and groundwater ----------------------------------------
 inline FArray<bool, 1> WETMASK;  // the cell takes part in the computation

@@ -24,6 +24,15 @@ struct ThreadScratch {
   RArr2 TPSCR1, TPSCR2, TPSCR3, TPSCR4;
 };
 
+// Slabs of a scratch block seen as one array indexed (L, k): index k takes
+// slab base + k, so a layer array of block 1 at base 0 uses slabs 1..KC and
+// one at base NLAYM slabs NLAYM+1..NLAYM+KC.
+struct ScratchSlabs {
+  RArr2* block = nullptr;
+  int base = 0;
+  float& operator()(int l, int k) const { return (*block)(l, base + k); }
+};
+
 // The calling thread's scratch blocks, sized to the current NCELLM.
 ThreadScratch& thread_scratch();
 

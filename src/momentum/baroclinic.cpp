@@ -1,0 +1,118 @@
+// Baroclinic force at the interior layer interfaces of the sigma grid.
+//
+// For every U and V face and interface K the difference between the
+// horizontal buoyancy forces on the layers above and below, taken along the
+// sigma surfaces with the correction for their slope, integrated over the
+// face (m4/s2). Reads BUOY, HP, HU, HV, BELV, HWFACU, HWFACV (half the face
+// width), SUB, SVB (a closed or dry face feels no force), GBUOYNOW; writes BCFU, BCFV for cells 2..LA, wet or
+// dry. IMOMALT selects the vertical discretisation: 0 the basic form (with
+// IAB2T = 1 extrapolated in time as 1.5 new - 0.5 kept), 1 a higher-order
+// integration over neighbouring layers (the basic form for two layers), 2
+// a depth-weighted form; any other value leaves BCFU, BCFV as they are.
+#include "momentum/momentum.hpp"
+#include "state/clock.hpp"
+#include "state/constants.hpp"
+#include "state/controls.hpp"
+#include "state/flow.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/mixing.hpp"
+
+namespace tamo {
+
+namespace {
+
+// Face of cell l towards its neighbour lb (l-1 for a U face, the south
+// neighbour for a V face), with face depth h and switch sw.
+struct Face {
+  int l, lb;
+  float h, sw;
+  float db(int k) const { return BUOY(l, k) - BUOY(lb, k); }
+  float vv(int k) const {
+    return (BUOY(l, k + 1) - BUOY(l, k)) + (BUOY(lb, k + 1) - BUOY(lb, k));
+  }
+  float slope(float z) const { return (BELV(l) - BELV(lb)) + (HP(l) - HP(lb)) * z; }
+};
+
+float basic(const Face& f, int k, float g) {
+  return f.sw * g * f.h *
+         (f.h * (DZC(k + 1) * f.db(k + 1) + DZC(k) * f.db(k)) - f.vv(k) * f.slope(Z(k)));
+}
+
+// Higher-order form for three or more layers: each interface takes the
+// along-layer and slope parts of its neighbours with weights 1/4, 3/4, 1/2.
+float spread(const Face& f, int k, float g) {
+  float a = 0.0f, p = 0.0f;
+  if (k == 1) {
+    a = DZC(1) * f.db(1) + 0.75f * DZC(2) * f.db(2) + 0.25f * DZC(3) * f.db(3);
+    p = 0.5f * f.vv(1) * f.slope(Z(1)) + 0.25f * f.vv(2) * f.slope(Z(2));
+  } else if (k == KS) {
+    a = 0.25f * DZC(KS - 1) * f.db(KS - 1) + 0.75f * DZC(KS) * f.db(KS) + DZC(KC) * f.db(KC);
+    p = 0.5f * f.vv(KS) * f.slope(Z(KS)) + 0.25f * f.vv(KS - 1) * f.slope(Z(KS - 1));
+  } else {
+    a = 0.25f * DZC(k - 1) * f.db(k - 1) + 0.75f * DZC(k) * f.db(k) +
+        0.75f * DZC(k + 1) * f.db(k + 1) + 0.25f * DZC(k + 2) * f.db(k + 2);
+    p = 0.25f * f.vv(k - 1) * f.slope(Z(k - 1)) + 0.5f * f.vv(k) * f.slope(Z(k)) +
+        0.25f * f.vv(k + 1) * f.slope(Z(k + 1));
+  }
+  return f.sw * g * f.h * (f.h * a - p);
+}
+
+// Depth-weighted form: buoyancies weighted with the cell depths, the slope
+// term taken at the layer centres.
+float weighted(const Face& f, int k, float g) {
+  const int l = f.l, lb = f.lb;
+  const float hl = HP(l), hb = HP(lb);
+  return f.sw * g *
+         (f.h * ((hl * BUOY(l, k + 1) - hb * BUOY(lb, k + 1)) * DZC(k + 1) +
+                 (hl * BUOY(l, k) - hb * BUOY(lb, k)) * DZC(k)) -
+          (BELV(l) - BELV(lb)) *
+              ((BUOY(l, k + 1) - BUOY(l, k)) * hl + (BUOY(lb, k + 1) - BUOY(lb, k)) * hb) -
+          (hl - hb) * ((hl * BUOY(l, k + 1) + hb * BUOY(lb, k + 1)) * ZZ(k + 1) -
+                       (hl * BUOY(l, k) + hb * BUOY(lb, k)) * ZZ(k)));
+}
+
+}  // namespace
+
+void baroclinic_forcing() {
+  if (KC < 2) return;
+  int form = -1;  // 0 basic, 1 spread, 2 weighted
+  float wo = 0.0f, wn = 1.0f;
+  if (IMOMALT == 0) {
+    form = 0;
+    if (IAB2T == 1) {
+      wo = -0.5f;
+      wn = 1.5f;
+    }
+  } else if (IMOMALT == 1) {
+    form = KC <= 2 ? 0 : 1;
+  } else if (IMOMALT == 2) {
+    form = 2;
+  }
+  if (form < 0) return;
+  const float g = GBUOYNOW;
+#pragma omp parallel
+  for (int k = 1; k <= KS; ++k) {
+#pragma omp for schedule(static)
+    for (int l = 2; l <= LA; ++l) {
+      const Face fu{l, l - 1, HU(l), HWFACU(l) * SUB(l)};
+      const Face fv{l, LSCELL(l), HV(l), HWFACV(l) * SVB(l)};
+      float bu = 0.0f, bv = 0.0f;
+      if (form == 0) {
+        bu = basic(fu, k, g);
+        bv = basic(fv, k, g);
+      } else if (form == 1) {
+        bu = spread(fu, k, g);
+        bv = spread(fv, k, g);
+      } else {
+        bu = weighted(fu, k, g);
+        bv = weighted(fv, k, g);
+      }
+      BCFU(l, k) = wo * BCFU(l, k) + wn * bu;
+      BCFV(l, k) = wo * BCFV(l, k) + wn * bv;
+    }
+  }
+}
+
+}  // namespace tamo

@@ -1,0 +1,481 @@
+// Explicit momentum forcing of a two-level pass on sigma layers.
+//
+// Every face-integrated explicit term of the horizontal momentum equations
+// (m4/s2): first-order upwind advection of momentum through the cell
+// centres, the south-west corners and the layer interfaces, the momentum of
+// withdrawal-return jets, the Coriolis and grid-curvature forces, vegetation
+// drag, horizontal diffusion, body forces, the non-hydrostatic pressure
+// gradient and the baroclinic force at the interfaces. Reads U, V, UHDY,
+// VHDX, W, HP, H1P, HU, HV, BUOY, VEGFU, VEGFV (the bottom drag's
+// coefficients), HDFUX..HDFVY, FBODYX, FBODYY, PNHYDS, RAMPFAC, GBUOYNOW;
+// writes CORCUR, CORFU, CORFV, EXFU, EXFV, their depth integrals CORFUE,
+// CORFVE, EXFUE, EXFVE for the free-surface solve, VEGFU, VEGFV (drag
+// terms), VEGFUE, VEGFVE, BCFU, BCFV, DPNHDZ, CFMAX, and the right-hand
+// sides SHRFU, SHRFV of the interface shear equations in the calling
+// thread's first scratch block.
+#include <algorithm>
+#include <cmath>
+
+#include "momentum/momentum.hpp"
+#include "platform/fformat.hpp"
+#include "platform/stop.hpp"
+#include "platform/units.hpp"
+#include "state/clock.hpp"
+#include "state/constants.hpp"
+#include "state/controls.hpp"
+#include "state/flow.hpp"
+#include "state/forcing.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/series.hpp"
+#include "state/sizes.hpp"
+#include "state/work.hpp"
+
+namespace tamo {
+
+int shear_u_base() { return 0; }
+int shear_v_base() { return std::max(NLAYM, 1); }
+
+namespace {
+
+inline float upwind(float q, float up, float down) {
+  return std::max(q, 0.0f) * up + std::min(q, 0.0f) * down;
+}
+
+// Upwind product q u of layer k with the two-layer correction: the term
+// c du dq is added to every non-zero product, where du and dq are the
+// layer-2-minus-layer-1 differences of the upwind velocity and the transport.
+inline float corrected(float q, float dq, float up, float dup, float down, float ddown, float c) {
+  const float qu = q > 0.0f ? q * up : q * down;
+  const float du = q > 0.0f ? dup : ddown;
+  return qu != 0.0f ? qu + c * du * dq : 0.0f;
+}
+
+void recreate(const char* name) {
+  io::OpenOptions fresh;
+  fresh.status = io::FileStatus::Replace;
+  if (io::open(1, name, fresh) != io::IoStatus::Ok)
+    fatal(std::string(" THE OUTPUT FILE ") + name + " CANNOT BE WRITTEN", {6, 8});
+}
+
+void write_corc1() {
+  recreate("CORC1.DIA");
+  for (int l = 2; l <= LA; ++l) {
+    const int ln = LNCELL(l);
+    io::fwrite(1, "(3I5,10E13.4)",
+               {IL(l), JL(l), ln, V(ln, 1), V(l, 1), DYFACU(l + 1), DYFACU(l), U(l + 1, 1), U(l, 1),
+                DXFACV(ln), DXFACV(l), HP(l), CORCUR(l, 1)});
+  }
+  io::close(1);
+}
+
+void write_corc234() {
+  recreate("CORC2.DIA");
+  for (int l = 2; l <= LA; ++l)
+    io::fwrite(1, "(2I5,10E13.4)",
+               {IL(l), JL(l), CORCUR(l, 1), V(LNCELL(l), 1), V(l, 1), CORCUR(l - 1, 1),
+                V(LNWCELL(l), 1), V(l - 1, 1)});
+  io::close(1);
+  recreate("CORC3.DIA");
+  for (int l = 2; l <= LA; ++l)
+    io::fwrite(1, "(2I5,10E13.4)",
+               {IL(l), JL(l), CORCUR(l, 1), U(l + 1, 1), U(l, 1), CORCUR(LSCELL(l), 1),
+                U(LSECELL(l), 1), U(LSCELL(l), 1)});
+  io::close(1);
+  recreate("CORC4.DIA");
+  io::FList row;
+  for (RArr2* f : {&CORFU, &CORFV})
+    for (int l = 2; l <= LA; ++l) {
+      row.clear();
+      row << IL(l) << JL(l);
+      for (int k = 1; k <= KC; ++k) row << (*f)(l, k);
+      io::fwrite(1, "(2I5,10E13.4)", row);
+    }
+  io::close(1);
+}
+
+// Momentum of the withdrawal-return jets at their faces: the withdrawal end
+// takes momentum out of the face (-m), the return end puts it in (+m), and
+// ends that meet on one face and layer add up.
+void jet_momentum(const ScratchSlabs& qmu, const ScratchSlabs& qmv) {
+  for (int n = 1; n <= NQWR; ++n) {
+    const int ns = NSERWR(n);
+    const float q = QWR(n) + QWRSERT.value_or(ns, 0.0f);
+    struct End {
+      int i, j, k, code;
+      float width, factor;
+    };
+    const End ends[2] = {
+        {IWRUP(n), JWRUP(n), KWRUP(n), IWRMOMU(n), WRMOMFU(n), -1.0f},
+        {IWRDN(n), JWRDN(n), KWRDN(n), IWRMOMD(n), WRMOMFD(n),
+         std::cos(0.017453f * WRANGD(n))},
+    };
+    for (const End& e : ends) {
+      if (e.code < 1 || e.code > 4) continue;
+      if (e.i < 0 || e.i > ICOLS + 1 || e.j < 0 || e.j > JROWS + 1) continue;
+      const int l = LIJMAP(e.i, e.j);
+      if (l < 2 || l > LA || e.k < 1 || e.k > KC) continue;
+      const float m = e.factor * q * q / (e.width * H1P(l) * DZC(e.k) * DZC(e.k));
+      switch (e.code) {
+        case 1: qmu(l, e.k) += m; break;
+        case 2: qmv(l, e.k) += m; break;
+        case 3: qmu(l + 1, e.k) += m; break;
+        case 4: qmv(LNCELL(l), e.k) += m; break;
+      }
+    }
+  }
+}
+
+// One-sided Coriolis-curvature forces at the inner faces of the elevation
+// boundary entries of flag 2, lists taken west, east, south, north.
+void one_sided_coriolis() {
+  for (int k = 1; k <= KC; ++k) {
+    for (int m = 1; m <= NELW; ++m) {
+      if (IELW(m) != 2) continue;
+      const int le = LELW(m) + 1;
+      CORFU(le, k) = 0.5f * SMOMU1(le) * CORCUR(le, k) * (V(le, k) + V(LNCELL(le), k));
+    }
+    for (int m = 1; m <= NELE; ++m) {
+      if (IELE(m) != 2) continue;
+      const int l = LELE(m);
+      CORFU(l, k) = 0.5f * SMOMU1(l) * CORCUR(l - 1, k) * (V(l - 1, k) + V(LNWCELL(l), k));
+    }
+    for (int m = 1; m <= NELS; ++m) {
+      if (IELS(m) != 2) continue;
+      const int ln = LNCELL(LELS(m));
+      CORFV(ln, k) = 0.5f * SMOMV1(ln) * CORCUR(ln, k) * (U(ln, k) + U(ln + 1, k));
+    }
+    for (int m = 1; m <= NELN; ++m) {
+      if (IELN(m) != 2) continue;
+      const int l = LELN(m);
+      const int ls = LSCELL(l);
+      CORFV(l, k) = 0.5f * SMOMV1(l) * CORCUR(ls, k) * (U(ls, k) + U(LSECELL(l), k));
+    }
+  }
+}
+
+}  // namespace
+
+void CALEXP2T() {
+  if (IWAVEOPT == 1 || IWAVEOPT == 2) not_built("CALEXP2T wave forcing");
+  if (NMDCH > 0 && IMDCHAN == 3) not_built("CALEXP2T sub-grid channel momentum exchange");
+
+  const float delt = IDTDYN != 0 ? DTDYN : DT;
+  const float delti = 1.0f / delt;
+  const int nl = std::max(NLAYM, 1);
+  const int ni = nl + 1;
+
+  // Work arrays: the four horizontal fluxes in block 2, the two vertical
+  // fluxes (interfaces 0..KC) in block 3, the jet momentum in block 4, the
+  // shear right-hand sides in block 1. Threads share the main thread's blocks.
+  ThreadScratch& ts = thread_scratch();
+  const ScratchSlabs fuu{&ts.TPSCR2, 0}, fvu{&ts.TPSCR2, nl}, fuv{&ts.TPSCR2, 2 * nl},
+      fvv{&ts.TPSCR2, 3 * nl};
+  const ScratchSlabs fwu{&ts.TPSCR3, 1}, fwv{&ts.TPSCR3, 1 + ni};
+  const ScratchSlabs qmu{&ts.TPSCR4, 0}, qmv{&ts.TPSCR4, nl};
+  const ScratchSlabs shu{&ts.TPSCR1, shear_u_base()}, shv{&ts.TPSCR1, shear_v_base()};
+  const bool two_layer = IEX2TFLG == 1 && KC == 2;
+  const bool extrapolate = IAB2T == 1;
+
+  // Clear the work arrays, the layer terms and the depth integrals.
+#pragma omp parallel
+  {
+    for (int k = 1; k <= KC; ++k) {
+#pragma omp for schedule(static) nowait
+      for (int l = 1; l <= LC; ++l) {
+        fuu(l, k) = fvu(l, k) = fuv(l, k) = fvv(l, k) = 0.0f;
+        qmu(l, k) = qmv(l, k) = 0.0f;
+        CORCUR(l, k) = CORFU(l, k) = CORFV(l, k) = EXFU(l, k) = EXFV(l, k) = 0.0f;
+      }
+    }
+    for (int k = 0; k <= KC; ++k) {
+#pragma omp for schedule(static) nowait
+      for (int l = 1; l <= LC; ++l) fwu(l, k) = fwv(l, k) = 0.0f;
+    }
+    for (int k = 1; k <= KS; ++k) {
+#pragma omp for schedule(static) nowait
+      for (int l = 1; l <= LC; ++l) {
+        shu(l, k) = shv(l, k) = 0.0f;
+        if (!extrapolate) BCFU(l, k) = BCFV(l, k) = 0.0f;
+      }
+    }
+#pragma omp for schedule(static)
+    for (int l = 1; l <= LC; ++l) CORFUE(l) = CORFVE(l) = EXFUE(l) = EXFVE(l) = 0.0f;
+  }
+
+  // Horizontal momentum fluxes, first-order upwind with the transport
+  // averaged to the flux point: x-momentum through the cell centre (UU) and
+  // the south-west corner (VU), y-momentum through the corner (UV) and the
+  // centre (VV).
+  if (!two_layer) {
+#pragma omp parallel
+    for (int k = 1; k <= KC; ++k) {
+#pragma omp for schedule(static)
+      for (int l = 2; l <= LA; ++l) {
+        const float wet = WETMASK(l) ? 1.0f : 0.0f;
+        const int ln = LNCELL(l), ls = LSCELL(l);
+        const float uc = 0.5f * (UHDY(l, k) + UHDY(l + 1, k));
+        const float vc = 0.5f * (VHDX(l, k) + VHDX(ln, k));
+        const float usw = 0.5f * (UHDY(ls, k) + UHDY(l, k));
+        const float vsw = 0.5f * (VHDX(l - 1, k) + VHDX(l, k));
+        fuu(l, k) = wet * upwind(uc, U(l, k), U(l + 1, k));
+        fvu(l, k) = wet * upwind(vsw, U(ls, k), U(l, k));
+        fuv(l, k) = wet * upwind(usw, V(l - 1, k), V(l, k));
+        fvv(l, k) = wet * upwind(vc, V(l, k), V(ln, k));
+      }
+    }
+  } else {
+    const float cuu = EX2TPAR(1), cvv = EX2TPAR(2), cuv = EX2TPAR(3);
+#pragma omp parallel for schedule(static)
+    for (int l = 2; l <= LA; ++l) {
+      if (!WETMASK(l)) continue;
+      const int ln = LNCELL(l), ls = LSCELL(l);
+      float uc[3], vc[3], usw[3], vsw[3];
+      for (int k = 1; k <= 2; ++k) {
+        uc[k] = 0.5f * (UHDY(l, k) + UHDY(l + 1, k));
+        vc[k] = 0.5f * (VHDX(l, k) + VHDX(ln, k));
+        usw[k] = 0.5f * (UHDY(ls, k) + UHDY(l, k));
+        vsw[k] = 0.5f * (VHDX(l - 1, k) + VHDX(l, k));
+      }
+      const float duc = uc[2] - uc[1], dvc = vc[2] - vc[1];
+      const float dusw = usw[2] - usw[1], dvsw = vsw[2] - vsw[1];
+      auto du = [](const RArr2& f, int c) { return f(c, 2) - f(c, 1); };
+      for (int k = 1; k <= 2; ++k) {
+        fuu(l, k) = corrected(uc[k], duc, U(l, k), du(U, l), U(l + 1, k), du(U, l + 1), cuu);
+        fvu(l, k) = corrected(vsw[k], dvsw, U(ls, k), du(U, ls), U(l, k), du(U, l), cuv);
+        fuv(l, k) = corrected(usw[k], dusw, V(l - 1, k), du(V, l - 1), V(l, k), du(V, l), cuv);
+        fvv(l, k) = corrected(vc[k], dvc, V(l, k), du(V, l), V(ln, k), du(V, ln), cvv);
+      }
+    }
+  }
+
+  jet_momentum(qmu, qmv);
+
+  // Vertical momentum fluxes at the interior interfaces, upwind with the
+  // vertical transport averaged to the face.
+  if (KC >= 2) {
+#pragma omp parallel
+    for (int k = 1; k <= KS; ++k) {
+#pragma omp for schedule(static)
+      for (int l = 2; l <= LA; ++l) {
+        const float wet = WETMASK(l) ? 1.0f : 0.0f;
+        const float wu = 0.5f * AREAU(l) * (W(l - 1, k) + W(l, k));
+        const float wv = 0.5f * AREAV(l) * (W(LSCELL(l), k) + W(l, k));
+        fwu(l, k) = wet * upwind(wu, U(l, k), U(l, k + 1));
+        fwv(l, k) = wet * upwind(wv, V(l, k), V(l, k + 1));
+      }
+    }
+  }
+
+  // Coriolis-curvature coefficient: the grid-curvature part is ramped in,
+  // the Coriolis part is not.
+  const bool all_cells = ICORFORM != 0;
+  float cfmax = 0.0f;
+#pragma omp parallel reduction(max : cfmax)
+  for (int k = 1; k <= KC; ++k) {
+#pragma omp for schedule(static)
+    for (int l = 1; l <= LA; ++l) {
+      fuu(l, k) *= SFULLC(l);
+      fvv(l, k) *= SFULLC(l);
+      if (l < 2 || (!all_cells && !WETMASK(l))) continue;
+      const float c = (0.5f * RAMPFAC *
+                           ((V(l, k) + V(LNCELL(l), k)) * DXDJ(l) - (U(l, k) + U(l + 1, k)) * DYDI(l)) +
+                       CORIOLIS(l) * CELLAREA(l)) *
+                      HP(l);
+      CORCUR(l, k) = c;
+      if (all_cells) cfmax = std::max(cfmax, std::fabs(c) * RCELLAREA(l) * RHP(l));
+    }
+  }
+  if (all_cells) CFMAX = std::max(CORCON, cfmax);
+  const bool dump = ICORFORM == 1 && N == NSTEPS;
+  if (dump) write_corc1();
+
+  // Coriolis-curvature forces at the faces.
+  if (!two_layer) {
+#pragma omp parallel
+    for (int k = 1; k <= KC; ++k) {
+#pragma omp for schedule(static)
+      for (int l = 2; l <= LA; ++l) {
+        const float wet = WETMASK(l) ? 1.0f : 0.0f;
+        const int ls = LSCELL(l);
+        CORFU(l, k) = wet * 0.25f * SMOMU1(l) *
+                      (CORCUR(l, k) * (V(l, k) + V(LNCELL(l), k)) +
+                       CORCUR(l - 1, k) * (V(l - 1, k) + V(LNWCELL(l), k)));
+        CORFV(l, k) = wet * 0.25f * SMOMV1(l) *
+                      (CORCUR(l, k) * (U(l, k) + U(l + 1, k)) +
+                       CORCUR(ls, k) * (U(ls, k) + U(LSECELL(l), k)));
+      }
+    }
+  } else {
+    const float ccx = EX2TPAR(7), ccy = EX2TPAR(8);
+#pragma omp parallel for schedule(static)
+    for (int l = 2; l <= LA; ++l) {
+      if (!WETMASK(l)) continue;
+      const int ln = LNCELL(l), ls = LSCELL(l), lnw = LNWCELL(l), lse = LSECELL(l);
+      float vn[3], vw[3], ue[3], us[3];
+      for (int k = 1; k <= 2; ++k) {
+        vn[k] = V(l, k) + V(ln, k);
+        vw[k] = V(l - 1, k) + V(lnw, k);
+        ue[k] = U(l, k) + U(l + 1, k);
+        us[k] = U(ls, k) + U(lse, k);
+      }
+      auto dc = [](int c) { return CORCUR(c, 2) - CORCUR(c, 1); };
+      const float rx = ccx * (dc(l) * (vn[2] - vn[1]) + dc(l - 1) * (vw[2] - vw[1]));
+      const float ry = ccy * (dc(l) * (ue[2] - ue[1]) + dc(ls) * (us[2] - us[1]));
+      for (int k = 1; k <= 2; ++k) {
+        CORFU(l, k) = 0.25f * SMOMU1(l) * (CORCUR(l, k) * vn[k] + CORCUR(l - 1, k) * vw[k] + rx);
+        CORFV(l, k) = 0.25f * SMOMV1(l) * (CORCUR(l, k) * ue[k] + CORCUR(ls, k) * us[k] + ry);
+      }
+    }
+  }
+  one_sided_coriolis();
+
+  // Divergence of the horizontal momentum fluxes plus the jet momentum.
+#pragma omp parallel
+  for (int k = 1; k <= KC; ++k) {
+#pragma omp for schedule(static)
+    for (int l = 2; l <= LA; ++l) {
+      const float wet = WETMASK(l) ? 1.0f : 0.0f;
+      EXFU(l, k) = wet * SMOMU2(l) *
+                   (fuu(l, k) - fuu(l - 1, k) + fvu(LNCELL(l), k) - fvu(l, k) + qmu(l, k));
+      EXFV(l, k) = wet * SMOMV2(l) *
+                   (fuv(l + 1, k) - fuv(l, k) + fvv(l, k) - fvv(LSCELL(l), k) + qmv(l, k));
+    }
+  }
+  if (dump) write_corc234();
+
+  // Vegetation drag: the bottom drag's coefficients times the face area and
+  // speed; each layer keeps its own drag less the depth-summed coefficient
+  // times its velocity, and the depth-mean rate goes to the external solve.
+  if (IVEGSW > 0) {
+#pragma omp parallel
+    {
+#pragma omp for schedule(static)
+      for (int l = 1; l <= LC; ++l) VEGFUE(l) = VEGFVE(l) = 0.0f;
+#pragma omp for schedule(static)
+      for (int l = 2; l <= LA; ++l) {
+        if (!WETMASK(l)) continue;
+        for (int k = 1; k <= KC; ++k) {
+          const float vu = 0.25f * (V(l - 1, k) + V(l, k) + V(LNWCELL(l), k) + V(LNCELL(l), k));
+          const float uv = 0.25f * (U(l, k) + U(l + 1, k) + U(LSECELL(l), k) + U(LSCELL(l), k));
+          VEGFU(l, k) = SUB(l) * AREAU(l) * VEGFU(l, k) * std::sqrt(U(l, k) * U(l, k) + vu * vu);
+          VEGFV(l, k) = SVB(l) * AREAV(l) * VEGFV(l, k) * std::sqrt(V(l, k) * V(l, k) + uv * uv);
+          VEGFUE(l) += DZC(k) * VEGFU(l, k);
+          VEGFVE(l) += DZC(k) * VEGFV(l, k);
+        }
+        for (int k = 1; k <= KC; ++k) {
+          VEGFU(l, k) *= U(l, k);
+          VEGFV(l, k) *= V(l, k);
+          EXFU(l, k) += VEGFU(l, k) - VEGFUE(l) * U(l, k);
+          EXFV(l, k) += VEGFV(l, k) - VEGFVE(l) * V(l, k);
+        }
+      }
+#pragma omp for schedule(static)
+      for (int l = 2; l <= LA; ++l) {
+        VEGFUE(l) = RAREAU(l) * VEGFUE(l) / HU(l);
+        VEGFVE(l) = RAREAV(l) * VEGFVE(l) / HV(l);
+      }
+    }
+  }
+
+  // Horizontal diffusion left by the viscosity routine at the end of the
+  // previous step, then the body forces.
+  const bool body_all = IFBODY == 1 || IUVDASW > 0;
+  const bool body_top = IFBODY == 2;
+#pragma omp parallel
+  for (int k = 1; k <= KC; ++k) {
+#pragma omp for schedule(static)
+    for (int l = 2; l <= LA; ++l) {
+      if (IHDIFF > 0 && WETMASK(l)) {
+        EXFU(l, k) -= SMOMU3(l) * (HDFUX(l, k) + HDFUY(l, k));
+        EXFV(l, k) -= SMOMV3(l) * (HDFVX(l, k) + HDFVY(l, k));
+      }
+      if (body_all) {
+        EXFU(l, k) -= AREAU(l) * FBODYX(l, k);
+        EXFV(l, k) -= AREAV(l) * FBODYY(l, k);
+      }
+      if (body_top && k == KC) {
+        EXFU(l, k) -= AREAU(l) * FBODYX(l, k) / DZC(k);
+        EXFV(l, k) -= AREAV(l) * FBODYY(l, k) / DZC(k);
+      }
+    }
+  }
+
+  // Non-hydrostatic pressure gradient along the sigma surfaces.
+  if (KC >= 2 && INONHYD > 0) {
+#pragma omp parallel
+    {
+#pragma omp for schedule(static)
+      for (int l = 2; l <= LA; ++l) {
+        DPNHDZ(l, 1) = (PNHYDS(l, 2) - PNHYDS(l, 1)) * 2.0f / (DZC(1) + DZC(2));
+        DPNHDZ(l, KC) = (PNHYDS(l, KC) - PNHYDS(l, KC - 1)) * 2.0f / (DZC(KC) + DZC(KC - 1));
+        for (int k = 2; k <= KC - 1; ++k)
+          DPNHDZ(l, k) = (PNHYDS(l, k + 1) - PNHYDS(l, k - 1)) * 2.0f /
+                         (DZC(k - 1) + 2.0f * DZC(k) + DZC(k + 1));
+      }
+      for (int k = 1; k <= KC; ++k) {
+#pragma omp for schedule(static)
+        for (int l = 2; l <= LA; ++l) {
+          const int ls = LSCELL(l);
+          EXFU(l, k) += SUB(l) * DYFACU(l) *
+                        (HU(l) * (PNHYDS(l, k) - PNHYDS(l - 1, k)) -
+                         ((BELV(l) - BELV(l - 1)) + (HP(l) - HP(l - 1)) * ZZ(k)) * 0.5f *
+                             (DPNHDZ(l, k) + DPNHDZ(l - 1, k)));
+          EXFV(l, k) += SVB(l) * DXFACV(l) *
+                        (HV(l) * (PNHYDS(l, k) - PNHYDS(ls, k)) -
+                         ((BELV(l) - BELV(ls)) + (HP(l) - HP(ls)) * ZZ(k)) * 0.5f *
+                             (DPNHDZ(ls, k) + DPNHDZ(l, k)));
+        }
+      }
+    }
+  }
+
+  // Depth integrals for the free-surface solve, open faces only; then the
+  // vertical advection, whose depth integral vanishes.
+#pragma omp parallel for schedule(static)
+  for (int l = 2; l <= LA; ++l) {
+    if (!WETMASK(l)) continue;
+    float cu = 0.0f, cv = 0.0f, eu = 0.0f, ev = 0.0f;
+    for (int k = 1; k <= KC; ++k) {
+      cu += DZC(k) * CORFU(l, k);
+      cv += DZC(k) * CORFV(l, k);
+      eu += DZC(k) * EXFU(l, k);
+      ev += DZC(k) * EXFV(l, k);
+    }
+    CORFUE(l) = SUB(l) * cu;
+    CORFVE(l) = SVB(l) * cv;
+    EXFUE(l) = SUB(l) * eu;
+    EXFVE(l) = SVB(l) * ev;
+  }
+#pragma omp parallel
+  for (int k = 1; k <= KC; ++k) {
+#pragma omp for schedule(static)
+    for (int l = 2; l <= LA; ++l) {
+      const float wet = WETMASK(l) ? 1.0f : 0.0f;
+      EXFU(l, k) += wet * SMOMU2(l) * DZIC(k) * (fwu(l, k) - fwu(l, k - 1));
+      EXFV(l, k) += wet * SMOMV2(l) * DZIC(k) * (fwv(l, k) - fwv(l, k - 1));
+    }
+  }
+
+  if (KC < 2) return;
+  baroclinic_forcing();
+
+  // Right-hand sides of the interface shear equations: the explicit terms
+  // are ramped in, the Coriolis-curvature and baroclinic forces are not.
+#pragma omp parallel
+  for (int k = 1; k <= KS; ++k) {
+#pragma omp for schedule(static)
+    for (int l = 2; l <= LA; ++l) {
+      if (!WETMASK(l)) continue;
+      shu(l, k) = CDZHM(k) * (HU(l) * delti * (U(l, k + 1) - U(l, k)) +
+                              RAREAU(l) * (CORFU(l, k + 1) - CORFU(l, k) + BCFU(l, k) +
+                                           RAMPFAC * (EXFU(l, k) - EXFU(l, k + 1))));
+      shv(l, k) = CDZHM(k) * (HV(l) * delti * (V(l, k + 1) - V(l, k)) +
+                              RAREAV(l) * (CORFV(l, k) - CORFV(l, k + 1) + BCFV(l, k) +
+                                           RAMPFAC * (EXFV(l, k) - EXFV(l, k + 1))));
+    }
+  }
+}
+
+}  // namespace tamo

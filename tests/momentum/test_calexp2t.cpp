@@ -1,0 +1,245 @@
+// Explicit momentum forcing of a two-level pass on prepared basins: rest
+// states that must give no force, conservation of the advective fluxes,
+// the Coriolis force of a uniform current, jet momentum and the
+// baroclinic force against hand values.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "momentum/momentum.hpp"
+#include "state/clock.hpp"
+#include "state/constants.hpp"
+#include "state/controls.hpp"
+#include "state/flow.hpp"
+#include "state/forcing.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/mixing.hpp"
+#include "state/series.hpp"
+#include "state/sizes.hpp"
+#include "state/work.hpp"
+#include "support/flow_fixture.hpp"
+#include "support/grid_fixture.hpp"
+#include "support/scratch.hpp"
+
+namespace tamo {
+namespace {
+
+using testing::ScratchDir;
+
+// Closed basin of 7 x 5 water cells inside a ring of closed cells.
+const std::vector<std::string> kBasin = {"999999999", "9.......9", "9.......9", "9.......9",
+                                         "9.......9", "9.......9", "999999999"};
+
+// Bed sloping down to the east by 0.5 m per column, surface flat at 0.
+void sloping_bed() {
+  for (int l = 2; l <= LA; ++l) {
+    HSTATIC(l) = 2.0f + 0.5f * static_cast<float>(IL(l));
+    BELV(l) = -HSTATIC(l);
+  }
+}
+
+float shear_u(int l, int k) { return thread_scratch().TPSCR1(l, shear_u_base() + k); }
+float shear_v(int l, int k) { return thread_scratch().TPSCR1(l, shear_v_base() + k); }
+
+TEST(MomentumForcing, BasinAtRestOnASlopingBedWithUniformDensityFeelsNoForce) {
+  for (int kc : {1, 2, 3, 10}) {
+    ScratchDir dir("exp2t");
+    for (int form : {0, 1, 2}) {
+      ASSERT_EQ(testing::run_with_logs(dir,
+                                       [&] {
+                                         if (form == 0) testing::flow_basin(kBasin, kc, sloping_bed);
+                                         IMOMALT = form;
+                                         IAB2T = 1;
+                                         BUOY.fill(0.02f);
+                                         CALEXP2T();
+                                       }),
+                0);
+      for (int l = 2; l <= LA; ++l) {
+        EXPECT_EQ(EXFUE(l), 0.0f);
+        EXPECT_EQ(EXFVE(l), 0.0f);
+        for (int k = 1; k <= KS && kc > 1; ++k) {
+          EXPECT_NEAR(BCFU(l, k), 0.0f, 1e-4f) << kc << " form " << form;
+          EXPECT_NEAR(BCFV(l, k), 0.0f, 1e-4f) << kc << " form " << form;
+          EXPECT_NEAR(shear_u(l, k), 0.0f, 1e-8f);
+          EXPECT_NEAR(shear_v(l, k), 0.0f, 1e-8f);
+        }
+      }
+    }
+  }
+}
+
+TEST(MomentumForcing, LevelStratificationOverAFlatBedFeelsNoBaroclinicForce) {
+  ScratchDir dir("exp2t");
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [] {
+                                     testing::flow_basin(kBasin, 4);
+                                     for (int k = 1; k <= KC; ++k)
+                                       for (int l = 1; l <= LC; ++l) BUOY(l, k) = 0.01f * (4 - k);
+                                     for (int form : {0, 1, 2}) {
+                                       IMOMALT = form;
+                                       baroclinic_forcing();
+                                       for (int k = 1; k <= KS; ++k)
+                                         for (int l = 2; l <= LA; ++l) {
+                                           EXPECT_EQ(BCFU(l, k), 0.0f) << form;
+                                           EXPECT_EQ(BCFV(l, k), 0.0f) << form;
+                                         }
+                                     }
+                                   }),
+            0);
+}
+
+// Two columns on a bed stepping from 2 m to 3 m, surface flat, buoyancy
+// 0.002 below and 0.001 above the mid-depth interface in both: across the
+// face the interface drops by 0.5 m, so the force is
+// (DY/2) g HU [-(2 (b2 - b1)) (dBELV + dHP / 2)] = 50 9.81 2.5 (-0.001).
+TEST(MomentumForcing, StratifiedColumnsOnASlopeGiveTheHandValueAndItsExtrapolation) {
+  ScratchDir dir("exp2t");
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [] {
+                                     testing::flow_basin({"9999", "9..9", "9999"}, 2, [] {
+                                       HSTATIC(2) = 2.0f;
+                                       HSTATIC(3) = 3.0f;
+                                       BELV(2) = -2.0f;
+                                       BELV(3) = -3.0f;
+                                     });
+                                     for (int l = 1; l <= LC; ++l) {
+                                       BUOY(l, 1) = 0.002f;
+                                       BUOY(l, 2) = 0.001f;
+                                     }
+                                     const float expect = 50.0f * 9.81f * 2.5f * -0.001f;
+                                     IAB2T = 1;
+                                     baroclinic_forcing();
+                                     EXPECT_NEAR(BCFU(3, 1), 1.5f * expect, 1e-4f);
+                                     // Then 1.5 new - 0.5 kept, the kept value being 1.5 new.
+                                     baroclinic_forcing();
+                                     EXPECT_NEAR(BCFU(3, 1), 0.75f * expect, 1e-4f);
+                                     IAB2T = 0;
+                                     IMOMALT = 1;
+                                     baroclinic_forcing();
+                                     EXPECT_NEAR(BCFU(3, 1), expect, 1e-4f);
+                                     IMOMALT = 5;
+                                     BCFU(3, 1) = 7.0f;
+                                     baroclinic_forcing();
+                                     EXPECT_EQ(BCFU(3, 1), 7.0f);
+                                   }),
+            0);
+}
+
+// A blob of velocity inside the basin: the horizontal flux divergence sums
+// to zero over all faces, and the vertical advection to zero over each
+// column (the layer terms add up to the depth integral formed before it).
+TEST(MomentumForcing, AdvectionOfABlobConservesMomentum) {
+  ScratchDir dir("exp2t");
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [] {
+                                     testing::flow_basin(kBasin, 3);
+                                     CORCON = 0.0f;
+                                     for (int l = 1; l <= LC; ++l) CORIOLIS(l) = 0.0f;
+                                     for (int l = 2; l <= LA; ++l) {
+                                       const int i = IL(l), j = JL(l);
+                                       if (i < 4 || i > 6 || j < 4 || j > 5) continue;  // well inside the walls
+                                       for (int k = 1; k <= KC; ++k) {
+                                         UHDY(l, k) = 30.0f * std::sin(1.3f * i + k) + 10.0f;
+                                         VHDX(l, k) = 25.0f * std::cos(0.7f * j - k);
+                                       }
+                                       W(l, 1) = 1e-3f * (i - 4.5f);
+                                       W(l, 2) = -2e-3f * (j - 3.7f);
+                                     }
+                                     testing::layer_flows_to_velocities();
+                                     CALEXP2T();
+                                   }),
+            0);
+  double scale = 0.0;
+  for (int l = 2; l <= LA; ++l) {
+    double eu = 0.0, ev = 0.0;
+    for (int k = 1; k <= KC; ++k) {
+      eu += DZC(k) * EXFU(l, k);
+      ev += DZC(k) * EXFV(l, k);
+    }
+    scale = std::max(scale, std::fabs(eu) + std::fabs(ev));
+    EXPECT_NEAR(eu, EXFUE(l), 1e-4 * (1.0 + std::fabs(EXFUE(l)))) << l;
+    EXPECT_NEAR(ev, EXFVE(l), 1e-4 * (1.0 + std::fabs(EXFVE(l)))) << l;
+  }
+  double total = 0.0;
+  for (int l = 2; l <= LA; ++l) total += EXFUE(l) + EXFVE(l);
+  EXPECT_NEAR(total, 0.0, 1e-5 * scale);
+}
+
+// A uniform northward current: the x-force is f A H v on every face away
+// from the walls, the y-force vanishes, and the frequency of the log line
+// is f.
+TEST(MomentumForcing, UniformCurrentFeelsTheCoriolisForce) {
+  ScratchDir dir("exp2t");
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [] {
+                                     testing::flow_basin(kBasin, 2);
+                                     ICORFORM = 2;
+                                     CORCON = 1e-5f;
+                                     for (int l = 1; l <= LC; ++l) CORIOLIS(l) = 1e-4f;
+                                     for (int l = 2; l <= LA; ++l)
+                                       for (int k = 1; k <= KC; ++k) V(l, k) = VHDX(l, k) = 0.1f;
+                                     CALEXP2T();
+                                   }),
+            0);
+  const int l = LIJMAP(4, 4);
+  for (int k = 1; k <= KC; ++k) {
+    EXPECT_NEAR(CORFU(l, k), 1e-4f * 1e4f * 2.0f * 0.1f, 1e-6f);
+    EXPECT_EQ(CORFV(l, k), 0.0f);
+  }
+  EXPECT_NEAR(CORFUE(l), 0.2f, 1e-6f);
+  EXPECT_FLOAT_EQ(CFMAX, 1e-4f);
+}
+
+// Withdrawal-return pair: the withdrawal end takes Q^2/(w H dz^2) out of
+// its face, the return end puts cos(angle) times it into its own, and two
+// ends on one face add up.
+TEST(MomentumForcing, JetEndsTakeAndGiveMomentumAndAddOnOneFace) {
+  struct Case {
+    const char* what;
+    int code_up, code_dn;
+    float angle;
+    float west_face, east_face;  // expected QMOM-driven EXFU at (3,4) west face and (5,4) east face
+  };
+  // Q = 2 m3/s, w = 4 m, H = 2 m, dz = 1: m = 4/8 = 0.5.
+  const Case cases[] = {
+      {"withdrawal on the west face, return on the east face", 1, 3, 60.0f, -0.5f, 0.25f},
+      {"no faces", 0, 0, 0.0f, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir("exp2t");
+    float west = 0.0f, east = 0.0f, both = 0.0f;
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       testing::flow_basin(kBasin, 1);
+                                       NQWR = 1;
+                                       for (IArr1* a : {&IWRUP, &JWRUP, &KWRUP, &IWRDN, &JWRDN, &KWRDN,
+                                                        &NSERWR, &IWRMOMU, &IWRMOMD})
+                                         a->allocate(1);
+                                       for (RArr1* a : {&QWR, &WRMOMFU, &WRMOMFD, &WRANGD}) a->allocate(1);
+                                       IWRUP(1) = 3, JWRUP(1) = 4, KWRUP(1) = 1;
+                                       IWRDN(1) = 5, JWRDN(1) = 4, KWRDN(1) = 1;
+                                       QWR(1) = 2.0f;
+                                       WRMOMFU(1) = WRMOMFD(1) = 4.0f;
+                                       WRANGD(1) = c.angle;
+                                       IWRMOMU(1) = c.code_up;
+                                       IWRMOMD(1) = c.code_dn;
+                                       CALEXP2T();
+                                       west = EXFU(LIJMAP(3, 4), 1);
+                                       east = EXFU(LIJMAP(5, 4) + 1, 1);
+                                       // Both ends on the same face.
+                                       IWRDN(1) = 2, IWRMOMD(1) = 3, WRANGD(1) = 0.0f;
+                                       CALEXP2T();
+                                       both = EXFU(LIJMAP(3, 4), 1);
+                                       NQWR = 0;
+                                     }),
+              0);
+    EXPECT_NEAR(west, c.west_face, 1e-4f) << c.what;
+    EXPECT_NEAR(east, c.east_face, 1e-4f) << c.what;
+    EXPECT_NEAR(both, (c.code_up > 0 ? -0.5f : 0.0f) + 0.5f, 1e-4f) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace tamo
