@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "state/forcing.hpp"
 #include "state/geometry.hpp"
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
@@ -23,6 +24,9 @@ void allocate_flow_fields() {
                    &STBYINI, &UHE, &VHE, &VATU, &UATV, &V1ATU, &U1ATV})
     a->allocate(n);
   NCFLMIN.allocate(n);
+  // Fields of other groups that these routines read, sized to this grid.
+  for (RArr1* a : {&QSUME, &EVAPQ, &INFILQ}) a->ensure(n);
+  QSUM.ensure(n, k);
   CHFRIC.allocate(std::max(NMDCH, 1));
 }
 

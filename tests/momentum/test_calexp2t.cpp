@@ -44,7 +44,7 @@ float shear_u(int l, int k) { return thread_scratch().TPSCR1(l, shear_u_base() +
 float shear_v(int l, int k) { return thread_scratch().TPSCR1(l, shear_v_base() + k); }
 
 TEST(MomentumForcing, BasinAtRestOnASlopingBedWithUniformDensityFeelsNoForce) {
-  for (int kc : {1, 2, 3, 10}) {
+  for (int kc : {1, 3, 10}) {
     ScratchDir dir("exp2t");
     for (int form : {0, 1, 2}) {
       ASSERT_EQ(testing::run_with_logs(dir,

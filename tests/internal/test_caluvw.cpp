@@ -1,0 +1,225 @@
+// Layer and vertical velocities of a pass on prepared basins: the shear
+// solve of two layers against its closed form, the layer flows adding up to
+// the external flows, continuity closing at the surface, the recomputed
+// depth matching the solved one, and the Courant report.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "internal/internal.hpp"
+#include "momentum/momentum.hpp"
+#include "state/clock.hpp"
+#include "state/constants.hpp"
+#include "state/controls.hpp"
+#include "state/flow.hpp"
+#include "state/forcing.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/mixing.hpp"
+#include "state/work.hpp"
+#include "support/flow_fixture.hpp"
+#include "support/grid_fixture.hpp"
+#include "support/scratch.hpp"
+
+namespace tamo {
+namespace {
+
+using testing::ScratchDir;
+
+const std::vector<std::string> kStrip = {"99999", "9...9", "99999"};
+const std::vector<std::string> kBasin = {"9999999", "9.....9", "9.....9", "9.....9", "9.....9",
+                                         "9999999"};
+
+ScratchSlabs shear_u() { return {&thread_scratch().TPSCR1, shear_u_base()}; }
+ScratchSlabs shear_v() { return {&thread_scratch().TPSCR1, shear_v_base()}; }
+
+// Two equal layers: the one interface jump X solves
+// (1 + dt^-1 CDZKM H A) X = D - CDZKK F (ubar + (Z1 - 1) DZG A X),
+// so X = (D - CDZKK F ubar) / (1 + dt^-1 CDZKM H A + F CDZBOT A), and the
+// layer velocities are ubar -/+ DZG A X / 2.
+TEST(LayerVelocities, TwoLayerShearSolveMatchesItsClosedForm) {
+  struct Case {
+    float forcing, drag;
+  };
+  const Case cases[] = {{0.0f, 0.01f}, {1e-4f, 0.0f}, {-2e-4f, 0.02f}};
+  for (const Case& c : cases) {
+    ScratchDir dir("uvw");
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       testing::flow_basin(kStrip, 2);
+                                       const int l = 3;  // the face between the first two cells
+                                       for (int k = 1; k <= 2; ++k) UHDY(l, k) = UHDY1(l, k) = 100.0f;
+                                       testing::layer_flows_to_velocities();
+                                       for (int m = 1; m <= LC; ++m) {
+                                         U1(m, 1) = U(m, 1);
+                                         STBX(m) = c.drag;
+                                       }
+                                       shear_u()(l, 1) = c.forcing;
+                                       CALUVW(2, 1);
+                                     }),
+              0);
+    const int l = 3;
+    const float a = 1000.0f, h = 2.0f, ubar = 0.5f, f = c.drag * 0.5f;
+    const float x = (c.forcing + 0.5f * f * ubar) / (1.0f + 0.1f * 0.125f * h * a + f * 0.125f * a);
+    const float jump = 0.5f * a * x;
+    EXPECT_NEAR(FRICU(l), f, 1e-7f);
+    EXPECT_NEAR(U(l, 2) - U(l, 1), jump, 1e-5f) << c.forcing << " " << c.drag;
+    EXPECT_NEAR(0.5f * (U(l, 1) + U(l, 2)), ubar, 1e-6f);
+    EXPECT_NEAR(UHE(l), 1.0f, 1e-6f);
+  }
+}
+
+// Unequal layers, arbitrary shear forcing, old level and sources: the layer
+// flows add up to the external flows, the upward continuity integration
+// closes at the surface, and the depth recomputed from the advecting flows
+// is the depth the two-level surface solve gives.
+TEST(LayerVelocities, LayerFlowsContinuityAndDepthAgreeWithTheExternalSolve) {
+  ScratchDir dir("uvw");
+  RArr1 solved;
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [&] {
+                                     testing::flow_basin(kBasin, 4, [] {
+                                       DZC(1) = 0.1f;
+                                       DZC(2) = 0.2f;
+                                       DZC(3) = 0.3f;
+                                       DZC(4) = 0.4f;
+                                     });
+                                     for (int l = 2; l <= LA; ++l)
+                                       for (int k = 1; k <= KC; ++k) {
+                                         const float s = std::sin(0.9f * l + 1.7f * k);
+                                         UHDY(l, k) = SUB(l) * (40.0f + 30.0f * s);
+                                         VHDX(l, k) = SVB(l) * (-20.0f + 25.0f * std::cos(1.1f * l - k));
+                                         UHDY1(l, k) = SUB(l) * (35.0f + 20.0f * std::cos(0.4f * l + k));
+                                         VHDX1(l, k) = SVB(l) * (10.0f * s);
+                                       }
+                                     for (int l = 2; l <= LA; ++l)
+                                       for (int k = 1; k <= KS; ++k) W1(l, k) = 1e-4f * std::sin(2.0f * l + k);
+                                     // Old level first, then the new one on top.
+                                     std::swap(UHDY, UHDY1);
+                                     std::swap(VHDX, VHDX1);
+                                     testing::layer_flows_to_velocities();
+                                     std::swap(UHDY, UHDY1);
+                                     std::swap(VHDX, VHDX1);
+                                     std::swap(U, U1);
+                                     std::swap(V, V1);
+                                     std::swap(UHDYE, UHDY1E);
+                                     std::swap(VHDXE, VHDX1E);
+                                     testing::layer_flows_to_velocities();
+                                     const int ls = LIJMAP(3, 3);
+                                     QSUME(ls) = 5.0f;
+                                     for (int k = 1; k <= KC; ++k) QSUM(ls, k) = 5.0f * (k == 2 ? 1.0f : 0.0f);
+                                     solved.allocate(LC);
+                                     for (int l = 2; l <= LA; ++l) {
+                                       const int ln = LNCELL(l);
+                                       const float div = 0.5f * (UHDYE(l + 1) - UHDYE(l) + VHDXE(ln) - VHDXE(l) +
+                                                                 UHDY1E(l + 1) - UHDY1E(l) + VHDX1E(ln) - VHDX1E(l));
+                                       solved(l) = H1P(l) + DT * RCELLAREA(l) * (QSUME(l) - div);
+                                       HP(l) = solved(l);
+                                       RHP(l) = 1.0f / HP(l);
+                                     }
+                                     for (int l = 2; l <= LA; ++l) {
+                                       STBX(l) = STBY(l) = 0.003f;
+                                       for (int k = 1; k <= KS; ++k) {
+                                         shear_u()(l, k) = 1e-4f * std::sin(3.0f * l + k);
+                                         shear_v()(l, k) = -1e-4f * std::cos(2.0f * l - k);
+                                         RAVU(l, k) = RAVV(l, k) = 1.0f / (1e-3f * (1 + k));
+                                       }
+                                     }
+                                     CALUVW(2, 1);
+                                   }),
+            0);
+  for (int l = 2; l <= LA; ++l) {
+    double su = 0.0, sv = 0.0;
+    for (int k = 1; k <= KC; ++k) {
+      su += DZC(k) * UHDY(l, k);
+      sv += DZC(k) * VHDX(l, k);
+    }
+    EXPECT_NEAR(su, UHDYE(l), 1e-4 * (1.0 + std::fabs(UHDYE(l)))) << l;
+    EXPECT_NEAR(sv, VHDXE(l), 1e-4 * (1.0 + std::fabs(VHDXE(l)))) << l;
+    // The top layer's continuity would give the surface interface zero.
+    const int ln = LNCELL(l), kc = KC;
+    const double dive = UHDYE(l + 1) - UHDYE(l) + VHDXE(ln) - VHDXE(l);
+    const double diveo = UHDY1E(l + 1) - UHDY1E(l) + VHDX1E(ln) - VHDX1E(l);
+    const double divn = (UHDY(l + 1, kc) - UHDY(l, kc) + VHDX(ln, kc) - VHDX(l, kc)) - dive;
+    const double divo = (UHDY1(l + 1, kc) - UHDY1(l, kc) + VHDX1(ln, kc) - VHDX1(l, kc)) - diveo;
+    const double top = W(l, KS) + W1(l, KS) +
+                       RCELLAREA(l) * (2.0 * (QSUM(l, kc) - DZC(kc) * QSUME(l)) - DZC(kc) * (divn + divo));
+    EXPECT_NEAR(top, 0.0, 1e-8) << l;
+    EXPECT_NEAR(HP(l), solved(l), 2e-6f) << l;
+    EXPECT_FLOAT_EQ(RHP(l), 1.0f / HP(l));
+  }
+  // The layers carry shear: the forcing and the bottom stress were felt.
+  const int l = LIJMAP(3, 3);
+  EXPECT_GT(std::fabs(U(l, KC) - U(l, 1)), 1e-4f);
+}
+
+TEST(LayerVelocities, OneLayerKeepsTheDriversFlowsAndTheSolvedDepth) {
+  ScratchDir dir("uvw");
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [] {
+                                     testing::flow_basin(kStrip, 1);
+                                     UHDY(3, 1) = 80.0f;
+                                     UHDY1(3, 1) = 40.0f;
+                                     testing::layer_flows_to_velocities();
+                                     HP(2) = 2.5f;
+                                     FRICU(3) = 7.0f;
+                                     W1(2, 1) = 0.2f;
+                                     CALUVW(2, 1);
+                                   }),
+            0);
+  EXPECT_EQ(HP(2), 2.5f);
+  EXPECT_EQ(FRICU(3), 7.0f);
+  EXPECT_FLOAT_EQ(UHDY2(3, 1), 60.0f);
+  EXPECT_FLOAT_EQ(W2(2, 1), 0.1f);
+  EXPECT_FLOAT_EQ(CFLU(3, 1), 10.0f * 0.4f / 100.0f);
+}
+
+TEST(CourantReport, TwoLevelRunLogsOnceAndWritesNoFile) {
+  ScratchDir dir("uvw");
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [] {
+                                     testing::flow_basin(kStrip, 2);
+                                     ICFLOUT = 1;
+                                     ICFLMAX = 1;
+                                     CALUVW(2, 1);
+                                     CALUVW(2, 1);
+                                   }),
+            0);
+  const std::string log = dir.read("TAMOLOG.OUT");
+  const auto first = log.find("A TWO-TIME-LEVEL RUN MAKES NONE");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(log.find("A TWO-TIME-LEVEL RUN MAKES NONE", first + 1), std::string::npos);
+  EXPECT_FALSE(dir.exists("CFL.OUT"));
+  EXPECT_FALSE(dir.exists("CFLMP.OUT"));
+}
+
+// Three-level passes: one cell with north-south velocity v on both V faces
+// limits the step to 0.5 / (v / dy); so does its south neighbour, through
+// the shared face, and being met first it is the one reported and counted.
+TEST(CourantReport, ThreeLevelPassReportsTheLimitingCell) {
+  ScratchDir dir("uvw");
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [] {
+                                     testing::flow_basin(kBasin, 2);
+                                     ICFLOUT = 1;
+                                     ICFLMAX = 1;
+                                     NSTEPS = 1;
+                                     const int l = LIJMAP(4, 3);
+                                     for (int k = 1; k <= 2; ++k) {
+                                       V(l, k) = V(LNCELL(l), k) = 0.25f;
+                                       VHDX(l, k) = VHDX(LNCELL(l), k) = 0.25f * HV(l) * 100.0f;
+                                     }
+                                     testing::layer_flows_to_velocities();
+                                     for (int k = 1; k <= 2; ++k) V2(l, k) = V2(LNCELL(l), k) = 0.25f;
+                                     CALUVW(3, 1);
+                                   }),
+            0);
+  EXPECT_EQ(dir.read("CFL.OUT"), " MAX TIME STEP =    200.00 SEC FOR N,I,J,K =       1    4    2    1\n");
+  const std::string map = dir.read("CFLMP.OUT");
+  EXPECT_NE(map.find("    4    2           1      1.00"), std::string::npos) << map;
+}
+
+}  // namespace
+}  // namespace tamo
