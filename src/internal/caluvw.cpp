@@ -31,6 +31,7 @@
 #include "state/forcing.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
+#include "state/limits.hpp"
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
 #include "state/series.hpp"
@@ -56,7 +57,7 @@ struct FaceSet {
 // a two-level pass), plus the viscous part AVBKGK / depth.
 void friction(FaceSet& f, int istl) {
   const float avbot = AVBKGK;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int l = 2; l <= LA; ++l) {
     const float q1 = std::sqrt(f.vel1(l, 1) * f.vel1(l, 1) + f.cross1(l) * f.cross1(l));
     if (istl == 3) {
@@ -77,7 +78,7 @@ void friction(FaceSet& f, int istl) {
 // and the layer velocities.
 void shear_solve(FaceSet& f, float delti) {
   const int ks = KS, kc = KC;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int l = 2; l <= LA; ++l) {
     const float h = f.h(l);
     const float fr = f.fric(l);
@@ -141,7 +142,7 @@ void vertical_velocity(int istl) {
   const RArr1& ueo = two ? UHDY1E : UHDY2E;
   const RArr1& veo = two ? VHDX1E : VHDX2E;
   const RArr2& wo = two ? W1 : W2;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int l = 2; l <= LA; ++l) {
     const int ln = LNCELL(l);
     const float dive = UHDYE(l + 1) - UHDYE(l) + VHDXE(ln) - VHDXE(l);
@@ -212,7 +213,7 @@ void open_boundary_faces() {
 // their weighted flow from the partner to the host.
 void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSlabs& qv) {
   const RArr1& hold = istl == 3 ? H2P : H1P;
-#pragma omp parallel
+#pragma omp parallel if (LA > NPARCELLS)
   {
 #pragma omp for schedule(static)
     for (int l = 1; l <= LC; ++l) {
@@ -281,7 +282,7 @@ void CALUVW(int ISTL, int I2TLFLG) {
 
   // Advecting fields: the mean of the pass's two levels.
   const bool two = ISTL == 2;
-#pragma omp parallel
+#pragma omp parallel if (LA > NPARCELLS)
   for (int k = 1; k <= KC; ++k) {
 #pragma omp for schedule(static)
     for (int l = 2; l <= LA; ++l) {
@@ -297,7 +298,7 @@ void CALUVW(int ISTL, int I2TLFLG) {
 
   // Running maxima of the Courant numbers of the faces, the interfaces and
   // the Coriolis-curvature frequency.
-#pragma omp parallel
+#pragma omp parallel if (LA > NPARCELLS)
   for (int k = 1; k <= KC; ++k) {
 #pragma omp for schedule(static)
     for (int l = 2; l <= LA; ++l) {

@@ -11,6 +11,5 @@ TAMO_NOT_BUILT(CALAVB2, (int))
 TAMO_NOT_BUILT(CALQQ2T, (int))
 TAMO_NOT_BUILT(CALQQ2TOLD, (int))
 TAMO_NOT_BUILT(CALQQ2, (int))
-TAMO_NOT_BUILT(CALTAUB, (int, int))
 
 }  // namespace tamo

@@ -16,6 +16,7 @@
 #include "state/flow.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
+#include "state/limits.hpp"
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
 
@@ -92,7 +93,7 @@ void baroclinic_forcing() {
   }
   if (form < 0) return;
   const float g = GBUOYNOW;
-#pragma omp parallel
+#pragma omp parallel if (LA > NPARCELLS)
   for (int k = 1; k <= KS; ++k) {
 #pragma omp for schedule(static)
     for (int l = 2; l <= LA; ++l) {

@@ -27,6 +27,7 @@
 #include "state/forcing.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
+#include "state/limits.hpp"
 #include "state/hydro.hpp"
 #include "state/series.hpp"
 #include "state/sizes.hpp"
@@ -179,7 +180,7 @@ void CALEXP2T() {
   const bool extrapolate = IAB2T == 1;
 
   // Clear the work arrays, the layer terms and the depth integrals.
-#pragma omp parallel
+#pragma omp parallel if (LA > NPARCELLS)
   {
     for (int k = 1; k <= KC; ++k) {
 #pragma omp for schedule(static) nowait
@@ -209,7 +210,7 @@ void CALEXP2T() {
   // the south-west corner (VU), y-momentum through the corner (UV) and the
   // centre (VV).
   if (!two_layer) {
-#pragma omp parallel
+#pragma omp parallel if (LA > NPARCELLS)
     for (int k = 1; k <= KC; ++k) {
 #pragma omp for schedule(static)
       for (int l = 2; l <= LA; ++l) {
@@ -227,7 +228,7 @@ void CALEXP2T() {
     }
   } else {
     const float cuu = EX2TPAR(1), cvv = EX2TPAR(2), cuv = EX2TPAR(3);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
     for (int l = 2; l <= LA; ++l) {
       if (!WETMASK(l)) continue;
       const int ln = LNCELL(l), ls = LSCELL(l);
@@ -255,7 +256,7 @@ void CALEXP2T() {
   // Vertical momentum fluxes at the interior interfaces, upwind with the
   // vertical transport averaged to the face.
   if (KC >= 2) {
-#pragma omp parallel
+#pragma omp parallel if (LA > NPARCELLS)
     for (int k = 1; k <= KS; ++k) {
 #pragma omp for schedule(static)
       for (int l = 2; l <= LA; ++l) {
@@ -272,7 +273,7 @@ void CALEXP2T() {
   // the Coriolis part is not.
   const bool all_cells = ICORFORM != 0;
   float cfmax = 0.0f;
-#pragma omp parallel reduction(max : cfmax)
+#pragma omp parallel reduction(max : cfmax) if (LA > NPARCELLS)
   for (int k = 1; k <= KC; ++k) {
 #pragma omp for schedule(static)
     for (int l = 1; l <= LA; ++l) {
@@ -293,7 +294,7 @@ void CALEXP2T() {
 
   // Coriolis-curvature forces at the faces.
   if (!two_layer) {
-#pragma omp parallel
+#pragma omp parallel if (LA > NPARCELLS)
     for (int k = 1; k <= KC; ++k) {
 #pragma omp for schedule(static)
       for (int l = 2; l <= LA; ++l) {
@@ -309,7 +310,7 @@ void CALEXP2T() {
     }
   } else {
     const float ccx = EX2TPAR(7), ccy = EX2TPAR(8);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
     for (int l = 2; l <= LA; ++l) {
       if (!WETMASK(l)) continue;
       const int ln = LNCELL(l), ls = LSCELL(l), lnw = LNWCELL(l), lse = LSECELL(l);
@@ -332,7 +333,7 @@ void CALEXP2T() {
   one_sided_coriolis();
 
   // Divergence of the horizontal momentum fluxes plus the jet momentum.
-#pragma omp parallel
+#pragma omp parallel if (LA > NPARCELLS)
   for (int k = 1; k <= KC; ++k) {
 #pragma omp for schedule(static)
     for (int l = 2; l <= LA; ++l) {
@@ -349,7 +350,7 @@ void CALEXP2T() {
   // speed; each layer keeps its own drag less the depth-summed coefficient
   // times its velocity, and the depth-mean rate goes to the external solve.
   if (IVEGSW > 0) {
-#pragma omp parallel
+#pragma omp parallel if (LA > NPARCELLS)
     {
 #pragma omp for schedule(static)
       for (int l = 1; l <= LC; ++l) VEGFUE(l) = VEGFVE(l) = 0.0f;
@@ -383,7 +384,7 @@ void CALEXP2T() {
   // previous step, then the body forces.
   const bool body_all = IFBODY == 1 || IUVDASW > 0;
   const bool body_top = IFBODY == 2;
-#pragma omp parallel
+#pragma omp parallel if (LA > NPARCELLS)
   for (int k = 1; k <= KC; ++k) {
 #pragma omp for schedule(static)
     for (int l = 2; l <= LA; ++l) {
@@ -404,7 +405,7 @@ void CALEXP2T() {
 
   // Non-hydrostatic pressure gradient along the sigma surfaces.
   if (KC >= 2 && INONHYD > 0) {
-#pragma omp parallel
+#pragma omp parallel if (LA > NPARCELLS)
     {
 #pragma omp for schedule(static)
       for (int l = 2; l <= LA; ++l) {
@@ -433,7 +434,7 @@ void CALEXP2T() {
 
   // Depth integrals for the free-surface solve, open faces only; then the
   // vertical advection, whose depth integral vanishes.
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int l = 2; l <= LA; ++l) {
     if (!WETMASK(l)) continue;
     float cu = 0.0f, cv = 0.0f, eu = 0.0f, ev = 0.0f;
@@ -448,7 +449,7 @@ void CALEXP2T() {
     EXFUE(l) = SUB(l) * eu;
     EXFVE(l) = SVB(l) * ev;
   }
-#pragma omp parallel
+#pragma omp parallel if (LA > NPARCELLS)
   for (int k = 1; k <= KC; ++k) {
 #pragma omp for schedule(static)
     for (int l = 2; l <= LA; ++l) {
@@ -463,7 +464,7 @@ void CALEXP2T() {
 
   // Right-hand sides of the interface shear equations: the explicit terms
   // are ramped in, the Coriolis-curvature and baroclinic forces are not.
-#pragma omp parallel
+#pragma omp parallel if (LA > NPARCELLS)
   for (int k = 1; k <= KS; ++k) {
 #pragma omp for schedule(static)
     for (int l = 2; l <= LA; ++l) {

@@ -19,6 +19,9 @@ inline constexpr int MAXUNIT = 99;
 inline constexpr int NDCSERM = 36864;
 // Constituent classes of the class table, 0 (hydrodynamics) .. 8 (water quality).
 inline constexpr int NCLASSM = 9;
+// Water cells below which the per-cell sweeps of the flow routines stay on
+// one thread: on small grids the start of a team costs more than it saves.
+inline constexpr int NPARCELLS = 4096;
 // Slabs of the per-thread scratch blocks for a model of nlaym layers (at
 // least 1): a per-layer work array takes nlaym slabs, a per-interface one
 // nlaym + 1. Two layers give 8, 8, 9 and 10 slabs.
