@@ -1,0 +1,103 @@
+// A pass of the three-dimensional flow on a grid large enough to run
+// threaded gives the same fields, bit for bit, on one and on four threads.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <string>
+
+#include "internal/internal.hpp"
+#include "momentum/momentum.hpp"
+#include "state/clock.hpp"
+#include "state/controls.hpp"
+#include "state/flow.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/limits.hpp"
+#include "state/mixing.hpp"
+#include "support/flow_fixture.hpp"
+#include "support/grid_fixture.hpp"
+#include "support/scratch.hpp"
+
+namespace tamo {
+namespace {
+
+std::vector<std::string> big_basin() {
+  std::vector<std::string> rows(62, "9" + std::string(80, '.') + "9");
+  rows.front() = rows.back() = std::string(82, '9');
+  return rows;
+}
+
+struct Snapshot {
+  RArr2 u, v, w, exfu, exfv;
+  RArr1 hp, stbx, exfue;
+  float cfmax = 0.0f;
+};
+
+Snapshot one_pass(int threads) {
+  Snapshot s;
+  testing::ScratchDir dir("threads");
+  const int status = testing::run_with_logs(dir, [&] {
+    testing::flow_basin(big_basin(), 3, [] {
+      for (int l = 2; l <= LA; ++l) {
+        HSTATIC(l) = 3.0f + 0.05f * static_cast<float>(IL(l)) + 0.02f * static_cast<float>(JL(l));
+        BELV(l) = -HSTATIC(l);
+      }
+    });
+    ICORFORM = 2;
+    for (int l = 2; l <= LA; ++l)
+      for (int k = 1; k <= KC; ++k) {
+        UHDY(l, k) = UHDY1(l, k) = SUB(l) * 30.0f * std::sin(0.013f * l + k);
+        VHDX(l, k) = VHDX1(l, k) = SVB(l) * 20.0f * std::cos(0.021f * l - k);
+        BUOY(l, k) = 0.001f * (KC - k) + 1e-5f * IL(l);
+      }
+    testing::layer_flows_to_velocities();
+    for (int l = 2; l <= LA; ++l) {
+      U1(l, 1) = U(l, 1);
+      V1(l, 1) = V(l, 1);
+      W(l, 1) = 1e-5f * std::sin(0.3f * l);
+      W(l, 2) = -1e-5f * std::cos(0.2f * l);
+    }
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    CALTAUB(2, 1);
+    CALTAUB(2, 1);
+    CALEXP2T();
+    CALUVW(2, 1);
+    omp_set_num_threads(before);
+    s.u = U, s.v = V, s.w = W, s.exfu = EXFU, s.exfv = EXFV;
+    s.hp = HP, s.stbx = STBX, s.exfue = EXFUE;
+    s.cfmax = CFMAX;
+  });
+  EXPECT_EQ(status, 0);
+  return s;
+}
+
+template <class A>
+void expect_same(const A& a, const A& b, const char* what) {
+  ASSERT_EQ(a.size(), b.size()) << what;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a.data()[i] != b.data()[i]) {
+      ADD_FAILURE() << what << " differs at " << i << ": " << a.data()[i] << " " << b.data()[i];
+      return;
+    }
+}
+
+TEST(FlowThreads, OneAndFourThreadsGiveTheSameFields) {
+  const Snapshot a = one_pass(1);
+  ASSERT_GT(LA, NPARCELLS);
+  const Snapshot b = one_pass(4);
+  expect_same(a.u, b.u, "U");
+  expect_same(a.v, b.v, "V");
+  expect_same(a.w, b.w, "W");
+  expect_same(a.exfu, b.exfu, "EXFU");
+  expect_same(a.exfv, b.exfv, "EXFV");
+  expect_same(a.hp, b.hp, "HP");
+  expect_same(a.stbx, b.stbx, "STBX");
+  expect_same(a.exfue, b.exfue, "EXFUE");
+  EXPECT_EQ(a.cfmax, b.cfmax);
+}
+
+}  // namespace
+}  // namespace tamo
