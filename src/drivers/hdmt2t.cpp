@@ -139,6 +139,7 @@ void check_controls() {
     fatal({" ITOXALL = 1 ON CARD 441 NEEDS A POSITIVE NUMBER OF BUDGET WRITES PER REFERENCE",
            " PERIOD NTOXALLW, WHICH IS " + std::to_string(NTOXALLW)},
           {6, 7, 8});
+  check_two_level_flow_controls();
 }
 
 // ---- Pieces of the pass ------------------------------------------------------

@@ -19,6 +19,11 @@ void baroclinic_forcing();
 // subtracts.
 void CALHDIFF();
 
+// Stops before the first pass of a two-level run on controls the flow
+// routines cannot honour: momentum option 3 or 4, or the wall law of the
+// horizontal viscosity without a positive coefficient and wall roughness.
+void check_two_level_flow_controls();
+
 // Slots of the shear right-hand sides in the first scratch block:
 // SHRFU(L, K) is slab shear_u_base() + K, SHRFV(L, K) slab
 // shear_v_base() + K, K = 1..KS.

@@ -2,7 +2,6 @@
 // deleting its line here.
 #include "momentum/momentum.hpp"
 #include "platform/stop.hpp"
-#include "state/sizes.hpp"
 
 namespace tamo {
 
