@@ -287,7 +287,8 @@ TEST_F(DriverTest, SurfaceStressMovesBeforeTheSolveOnlyForTheMiddleMomentumOptio
     int imomopt;
     bool before;  // wind called before the external solve, EXFUE corrected
   };
-  for (const Case c : {Case{0, false}, Case{3, true}, Case{8, true}, Case{9, false}}) {
+  // Options 3 and 4 stop a two-level run at set-up (they halve the layer step).
+  for (const Case c : {Case{0, false}, Case{5, true}, Case{8, true}, Case{9, false}}) {
     ScratchDir dir("wind");
     testing::set_basin_at_rest(kBasin, 2, 1, 4);
     IMOMOPT = c.imomopt;
