@@ -88,9 +88,11 @@ std::string stopped_in(void (*fn)()) {
 }
 
 TEST(MainProgram, RestartAndDriverChoiceFollowTheControls) {
+  // The two-level sigma driver is built with every member a run of no
+  // steps calls, so it returns without a stop.
   const Choice cases[] = {
       {0, 0, 0, 0, 0, "", "HDMT:"},        {0, 0, 0, 0, 1, "", "HDMTGVC"},
-      {0, 0, 0, 1, 0, "", "NOT BUILT"},    {0, 0, 0, 1, 1, "", "HDMT2TGVC"},
+      {0, 0, 0, 1, 0, "", ""},             {0, 0, 0, 1, 1, "", "HDMT2TGVC"},
       {0, 0, 1, 1, 0, "", "HDMT1D"},       {0, 0, 0, 0, 2, "", ""},
       {0, 0, 0, -1, 0, "", ""},            {-1, 1, 0, 0, 0, "", ""},
       {1, 1, 0, 0, 0, "", "RESTRANRUN"},   {0, 1, 0, 0, 0, "RESTART.INP", "HDMT:"},
