@@ -331,6 +331,16 @@ TEST(VolumeSources, ListingStartsAfreshAtTheFirstStepThenAppends) {
   EXPECT_EQ(later[first.size()], "  SOURCE/SINK DIAGNOSTICS AT TIME STEP =       3");
 }
 
+TEST(VolumeSources, SecondListingOptionListsTwoLevelPassesOnly) {
+  row_model();
+  IQSRCOPT = 2;
+  const testing::ScratchDir dir("qdiag2");
+  EXPECT_EQ(testing::run_with_logs(dir, [] { N = 2; CALQSRC(3); }), 0);
+  EXPECT_FALSE(dir.exists("QDIAG.OUT"));
+  EXPECT_EQ(testing::run_with_logs(dir, [] { CALQSRC(2); }), 0);
+  EXPECT_EQ(dir.lines("QDIAG.OUT")[0], "  SOURCE/SINK DIAGNOSTICS AT TIME STEP =       2");
+}
+
 TEST(VolumeSources, JetDischargesAreNotBuiltYet) {
   row_model();
   NQJPIJ = 1;

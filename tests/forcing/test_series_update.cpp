@@ -165,3 +165,43 @@ TEST(SeriesRule, ConcentrationListingAtTheFirstStep) {
 
 }  // namespace
 }  // namespace tamo
+
+namespace tamo {
+namespace {
+
+TEST(SeriesRule, VegetationSeriesDriveTheirClassesOnly) {
+  testing::forcing_model({".."});
+  NVEGSER = 1;
+  NVEGCLS = 2;
+  testing::size_series({&VSERNPT, &VSERTFAC, &VSERPTR, &VSERTIME}, 1, 2);
+  testing::set_times({&VSERNPT, &VSERTFAC, &VSERPTR, &VSERTIME}, 1, {0.0f, 20.0f});
+  for (RArr2* a : {&VSERVAL1, &VSERVAL2, &VSERVAL3}) a->allocate(2, 1);
+  VSERVAL1(1, 1) = 100.0f, VSERVAL1(2, 1) = 300.0f;  // stems per m2
+  VSERVAL2(1, 1) = 0.01f, VSERVAL2(2, 1) = 0.03f;    // stem diameter (m)
+  VSERVAL3(1, 1) = 1.0f, VSERVAL3(2, 1) = 2.0f;      // height (m)
+  for (RArr1* a : {&VEGSERT1, &VEGSERT2, &VEGSERT3}) a->allocate(Dim(0, 1));
+  VEGNSER.allocate(2);
+  for (RArr1* a : {&VEGDEN, &VEGDIA, &VEGHT, &VEGFAC1, &VEGFAC2, &VEGFAC3, &VEGFAC4, &VEGAREA, &VEGPORA,
+                   &VEGPORB, &VEGPORC})
+    a->allocate(2);
+  VEGNSER(1) = 1;
+  VEGFAC1(1) = 0.5f;
+  VEGFAC2(1) = 0.25f;
+  VEGNSER(2) = 0;
+  VEGDEN(2) = 7.0f;
+  VEGAREA(2) = 0.7f;
+  N = 1;  // 10 s, half way
+  CALVEGTS(2);
+  EXPECT_FLOAT_EQ(VEGDEN(1), 200.0f);
+  EXPECT_FLOAT_EQ(VEGDIA(1), 0.02f);
+  EXPECT_FLOAT_EQ(VEGHT(1), 1.5f);
+  EXPECT_FLOAT_EQ(VEGAREA(1), 200.0f * 0.02f);
+  EXPECT_FLOAT_EQ(VEGPORA(1), 1.0f - 0.25f * 200.0f * 0.02f * 0.02f);
+  EXPECT_FLOAT_EQ(VEGPORB(1), VEGPORA(1));
+  EXPECT_FLOAT_EQ(VEGPORC(1), 1.0f - 0.5f * 200.0f * 0.02f * 0.02f);
+  EXPECT_EQ(VEGDEN(2), 7.0f);
+  EXPECT_EQ(VEGAREA(2), 0.7f);
+}
+
+}  // namespace
+}  // namespace tamo
