@@ -6,6 +6,7 @@
 #include "forcing/forcing.hpp"
 #include "forcing_fixture.hpp"
 #include "platform/stop.hpp"
+#include "state/bed.hpp"
 #include "state/clock.hpp"
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
@@ -201,6 +202,40 @@ TEST(SeriesRule, VegetationSeriesDriveTheirClassesOnly) {
   EXPECT_FLOAT_EQ(VEGPORC(1), 1.0f - 0.5f * 200.0f * 0.02f * 0.02f);
   EXPECT_EQ(VEGDEN(2), 7.0f);
   EXPECT_EQ(VEGAREA(2), 0.7f);
+}
+
+}  // namespace
+}  // namespace tamo
+
+namespace tamo {
+namespace {
+
+TEST(SeriesRule, BehaviourAndBankErosionTablesAtTheHalfStep) {
+  testing::forcing_model({".."});
+  TRANSW(4) = 1;
+  TRANSW(6) = 1;
+  ISBANKERO = 1;
+  SFBNROW = 2;
+  SFBPAR1 = 1.0f;
+  SFBPTR = 1;
+  SFBTAB.allocate(2, 8);
+  SFBSERT.allocate(7);
+  SFBTAB(2, 1) = 10.0f;  // times 0 and 10 s
+  for (int c = 1; c <= 7; ++c) SFBTAB(2, c + 1) = static_cast<float>(c);
+  NBESER = 1;
+  testing::size_series({&BESNPT, &BESTFAC, &BESPTR, &BESTIME}, 1, 2);
+  testing::set_times({&BESNPT, &BESTFAC, &BESPTR, &BESTIME}, 1, {0.0f, 10.0f});
+  BESERVAL1.allocate(2, 1);
+  BESERVAL2.allocate(2, 1);
+  BESERVAL1(2, 1) = 4.0f;
+  BESERVAL2(2, 1) = -2.0f;
+  BESERT.allocate(Dim(0, 1));
+  BESERT2.allocate(Dim(0, 1));
+  N = 1;  // 5 s in a two-level pass
+  CSERTUPD(2);
+  for (int c = 1; c <= 7; ++c) EXPECT_FLOAT_EQ(SFBSERT(c), 0.5f * static_cast<float>(c)) << c;
+  EXPECT_FLOAT_EQ(BESERT(1), 2.0f);
+  EXPECT_FLOAT_EQ(BESERT2(1), -1.0f);
 }
 
 }  // namespace
