@@ -16,6 +16,7 @@
 #include "state/constants.hpp"
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
+#include "state/flow.hpp"
 #include "state/forcing.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
@@ -139,6 +140,9 @@ void mixing() {
       SUBK1(l, k) = SUBK2(l, k) = SUBK3(l, k) = SUBK4(l, k) = SUB(l);
       SVBK1(l, k) = SVBK2(l, k) = SVBK3(l, k) = SVBK4(l, k) = SVB(l);
       LGVCP(l, k) = LGVCU(l, k) = LGVCV(l, k) = true;
+      // Horizontal eddy viscosity of the centres and corners before the
+      // first call of the viscosity routine (dummy cells keep it).
+      AHCELL(l, k) = AHCORN(l, k) = AHBKG;
     }
   for (RArr2* a : {&SAL, &SAL1, &DYE, &DYE1, &SFL, &SFL1, &U, &U1, &V, &V1, &UHDY, &VHDX, &BUOY,
                    &BUOY1, &WRK3DA, &WRK3DB})

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <string>
 
+#include "input/satellite.hpp"
 #include "internal/internal.hpp"
 #include "platform/fformat.hpp"
 #include "platform/stop.hpp"
@@ -211,10 +212,7 @@ void CALTAUB(int ISTL, int I2TL) {
       BFEXPWT = 0.0f, BFIMPWT = 1.0f, CDLIMFAC = 100.0f;
     }
     if (IVEGSW >= 2) {
-      io::OpenOptions fresh;
-      fresh.status = io::FileStatus::Replace;
-      if (io::open(1, "CBOT.LOG", fresh) != io::IoStatus::Ok)
-        fatal(" THE OUTPUT FILE CBOT.LOG CANNOT BE WRITTEN", {6, 8});
+      open_output_file("CBOT.LOG");
       io::close(1);
     }
     for (int l = 2; l <= LA; ++l) {

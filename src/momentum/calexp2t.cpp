@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "input/satellite.hpp"
 #include "momentum/momentum.hpp"
 #include "platform/fformat.hpp"
 #include "platform/stop.hpp"
@@ -53,15 +54,8 @@ inline float corrected(float q, float dq, float up, float dup, float down, float
   return qu != 0.0f ? qu + c * du * dq : 0.0f;
 }
 
-void recreate(const char* name) {
-  io::OpenOptions fresh;
-  fresh.status = io::FileStatus::Replace;
-  if (io::open(1, name, fresh) != io::IoStatus::Ok)
-    fatal(std::string(" THE OUTPUT FILE ") + name + " CANNOT BE WRITTEN", {6, 8});
-}
-
 void write_corc1() {
-  recreate("CORC1.DIA");
+  open_output_file("CORC1.DIA");
   for (int l = 2; l <= LA; ++l) {
     const int ln = LNCELL(l);
     io::fwrite(1, "(3I5,10E13.4)",
@@ -72,19 +66,19 @@ void write_corc1() {
 }
 
 void write_corc234() {
-  recreate("CORC2.DIA");
+  open_output_file("CORC2.DIA");
   for (int l = 2; l <= LA; ++l)
     io::fwrite(1, "(2I5,10E13.4)",
                {IL(l), JL(l), CORCUR(l, 1), V(LNCELL(l), 1), V(l, 1), CORCUR(l - 1, 1),
                 V(LNWCELL(l), 1), V(l - 1, 1)});
   io::close(1);
-  recreate("CORC3.DIA");
+  open_output_file("CORC3.DIA");
   for (int l = 2; l <= LA; ++l)
     io::fwrite(1, "(2I5,10E13.4)",
                {IL(l), JL(l), CORCUR(l, 1), U(l + 1, 1), U(l, 1), CORCUR(LSCELL(l), 1),
                 U(LSECELL(l), 1), U(LSCELL(l), 1)});
   io::close(1);
-  recreate("CORC4.DIA");
+  open_output_file("CORC4.DIA");
   io::FList row;
   for (RArr2* f : {&CORFU, &CORFV})
     for (int l = 2; l <= LA; ++l) {

@@ -6,6 +6,5 @@
 namespace tamo {
 
 TAMO_NOT_BUILT(CALIMP2T, ())
-TAMO_NOT_BUILT(CALHDIFF, ())
 
 }  // namespace tamo

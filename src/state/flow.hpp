@@ -35,7 +35,7 @@ inline RArr2 TENRATE;         // (L, K) tension strain rate at the cell centre (
 inline RArr2 DVDYCEN;         // (L, K) dv/dy at the cell centre (1/s)
 inline RArr2 SHRRATE;         // (L, K) shear strain rate at the south-west corner (1/s)
 inline RArr2 DVDXCOR;         // (L, K) dv/dx at the south-west corner (1/s)
-inline RArr2 AHCORN;          // (L, K) the same at the south-west corner (m2/s)
+inline RArr2 AHCORN;          // (L, K) horizontal eddy viscosity at the south-west corner (m2/s)
 // (L, K) finished horizontal diffusion terms (m4/s2): normal and shear
 // stress parts of the U face (UX, UY) and of the V face (VX shear, VY normal).
 inline RArr2 HDFUX, HDFUY, HDFVX, HDFVY;
