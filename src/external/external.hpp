@@ -1,15 +1,40 @@
-// External (depth-integrated) mode of the two-time-level sigma driver.
+// External mode of the two-time-level sigma driver: the free-surface step,
+// the open-boundary surface forcing, the compact-vector solver, the depth
+// integrals of buoyancy and the negative-depth checks.
 #pragma once
 
 namespace tamo {
 
-// One two-level pass of the free surface: shifts the external state one
-// level back, forms the explicit face flows from the momentum forcing,
-// solves the free-surface system for P and sets HP, HU, HV and their
-// inverses, UHDYE, VHDXE, ITER and RSQ.
+// One free-surface step (see README.md in this folder): explicit face
+// transports with implicit friction, the five-point equation for the surface
+// potential P, its solve, new transports, depths by continuity, face depths
+// and their reciprocals, soil water, negative-depth handling and the
+// optional continuity report and equation dumps.
 void CALPUV2T();
-// The same with wetting and drying, sub-grid channels and two-grid
-// connections.
+
+// The same step with wetting and drying and sub-grid channel links.
 void CALPUV2TDRY();
+
+// Equations of the open-boundary cells: prescribed surface potential from
+// pressure series and harmonics, or a radiation condition. Arguments: the
+// step length (s), half of it, and its inverse (1/s).
+void SETOPBC2T(float DTSTEP, float HDTSTEP, float DTSTEPI);
+
+// Jacobi-preconditioned conjugate gradient on gathered neighbour vectors,
+// stopping when the preconditioned residual product r.z is at most RSQTOL.
+// ISTL is not used.
+void CONGRADC(int ISTL);
+
+// Depth integrals BINT, BMOM, BDEP of the buoyancy over the sigma layers.
+void CALEBI();
+
+// Repairing negative-depth check: reports, sets the depth to HDRYTH and
+// marks the cell dry (IDRYST = 2, WETMASK false).
+void NEGDEPCHK();
+
+// Reporting negative-depth check; with INEGDCHK = 2 a negative depth ends the
+// run after the crash dump and the diagnostic files. QLNK1 and QLNK2 are
+// printed in the channel-link table; ISTL in the file headers.
+void NEGDEPDIA(float QLNK1, float QLNK2, int ISTL);
 
 }  // namespace tamo

@@ -5,7 +5,6 @@
 
 namespace tamo {
 
-TAMO_NOT_BUILT(CALPUV2T, ())
 TAMO_NOT_BUILT(CALPUV2TDRY, ())
 
 }  // namespace tamo

@@ -10,6 +10,7 @@
 #include "state/bed.hpp"
 #include "state/constituents.hpp"
 #include "state/drivers.hpp"
+#include "state/external.hpp"
 #include "state/flow.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
@@ -118,6 +119,7 @@ void allocate_cell_fields() {
   allocate_restart_fields();
   allocate_forcing_fields();
   allocate_flow_fields();
+  allocate_external_fields();
 }
 
 }  // namespace tamo

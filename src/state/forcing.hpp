@@ -77,6 +77,10 @@ inline RArr1 UVDAP1, UVDAP2, UVDAP3;
 // assimilation forms them.
 inline RArr2 QSUMDA;
 
+// Implicit relaxation terms of the velocity assimilation at the U and V
+// faces (dimensionless, 0 where there is none).
+inline RArr1 UVDAIMPU, UVDAIMPV;
+
 // ---- Counts of sources and transfers (card 23) -----------------------------
 inline int NQSIJ = 0;     // point sources and sinks
 inline int NQJPIJ = 0;    // jet and plume discharges

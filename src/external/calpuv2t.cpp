@@ -1,0 +1,541 @@
+// The free-surface (external-mode) step of the two-time-level sigma driver.
+//
+// Depth-integrated face transports are advanced with the surface gradient
+// taken half at the old and half at the new level (trapezoidal in time), the
+// bottom friction and assimilation damping implicit through the factors
+// RFRICU, RFRICV; eliminating the new transports from continuity gives a
+// five-point equation for the new surface potential P = G (HP + BELV):
+//
+//   CS P(LS) + CW P(L-1) + CC P(L) + CE P(L+1) + CN P(LN) = FP
+//
+// with CW = -G DT/4 SUB GCONDU RFRICU HUOLD (likewise the other faces) and
+// CC = CELLAREA/DT - CS - CW - CE - CN. The depth then follows from
+// continuity with the mean of the old and new transports, so the volume of a
+// closed basin is kept to rounding.
+//
+// Reads the previous state (HP, HU, HV, P, UHDYE, VHDXE and their levels),
+// the geometry, the explicit momentum terms (CORFUE, CORFVE, EXFUE, EXFVE,
+// VEGFUE, VEGFVE), the stresses (TAUSX, TAUSY, BSTRX, BSTRY), the friction
+// data (STBX, STBY, BFIMPWT, BFEXPWT, U, V, UATV, VATU), the sources (QSUME,
+// QSUM), the soil-water and evaporation data, RAMPFAC and the controls.
+// Writes the new state, the system and its solver copy, the soil-water
+// flows and the level copies; see README.md of this folder.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "external/eqdump.hpp"
+#include "external/external.hpp"
+#include "platform/console.hpp"
+#include "platform/stop.hpp"
+#include "restart/restart.hpp"
+#include "solvers/solvers.hpp"
+#include "state/clock.hpp"
+#include "state/constants.hpp"
+#include "state/constituents.hpp"
+#include "state/controls.hpp"
+#include "state/external.hpp"
+#include "state/forcing.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/mixing.hpp"
+#include "state/drivers.hpp"
+#include "state/flow.hpp"
+#include "state/series.hpp"
+
+namespace tamo {
+
+using namespace external_detail;
+
+namespace {
+
+// Cell loops thread only above this many cells (below it the fork costs
+// more than the loop).
+constexpr int kThreadCells = 4096;
+constexpr int kLevel = 2;  // time level passed to the solvers and checks
+
+// Saturation vapour pressure (mb) at water temperature T (deg C).
+float saturation_vapour(float T) {
+  return std::pow(10.0f, (0.7859f + 0.03477f * T) / (1.0f + 0.00412f * T));
+}
+
+// Evaporation rate (m/s) from the transfer coefficient, wind and vapour
+// pressures of the cell.
+float evaporation_rate(int L) {
+  const float es = saturation_vapour(TEM(L, KC));
+  return CEVAP(L) * 0.0007464f * WINDSPD(L) * (es - VAPRES(L)) / ATMPRES(L);
+}
+
+void delete_dumps() {
+  if (N == 1)
+    for (const char* f : {"FUV1.OUT", "EQCOEF1.OUT", "EQTERM1.OUT", "FP1.OUT"}) delete_file(f);
+  if (N == 2)
+    for (const char* f : {"FUV2.OUT", "EQCOEF2.OUT", "EQTERM2.OUT", "FP2.OUT"}) delete_file(f);
+  for (const char* f : {"FUV.OUT", "EQCOEF.OUT", "EQTERM.OUT", "FP.OUT"}) delete_file(f);
+}
+
+// External baroclinic forcing of each face from the buoyancy integrals:
+// the depth-integrated pressure gradient of the density excess, with the
+// new term extrapolated from the old one when IAB2T = 1.
+void baroclinic_forcing() {
+  CALEBI();
+  const float wn = IAB2T == 1 ? 1.5f : 1.0f;
+  const float wo = IAB2T == 1 ? -0.5f : 0.0f;
+  const int la = LA;
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) {
+    const int LS = LSCELL(L);
+    BAROEXU(L) = wo * BAROEXU(L) -
+                 wn * HWFACU1(L) * HU(L) *
+                     ((BDEP(L - 1) + BDEP(L)) * (HP(L) - HP(L - 1)) +
+                      2.0f * HU(L) * (BMOM(L) - BMOM(L - 1)) +
+                      (BINT(L - 1) + BINT(L)) * (BELV(L) - BELV(L - 1)));
+    BAROEXV(L) = wo * BAROEXV(L) -
+                 wn * HWFACV1(L) * HV(L) *
+                     ((BDEP(LS) + BDEP(L)) * (HP(L) - HP(LS)) +
+                      2.0f * HV(L) * (BMOM(L) - BMOM(LS)) +
+                      (BINT(LS) + BINT(L)) * (BELV(L) - BELV(LS)));
+  }
+}
+
+// Explicit transports of the faces: old transport, half the old surface
+// gradient, and the stresses, Coriolis, baroclinic and advective terms.
+void explicit_transports(float dt, float hdt) {
+  const int la = LA;
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) {
+    HUOLD(L) = HU(L);
+    HVOLD(L) = HV(L);
+    PSOUTHW(L) = P(LSCELL(L));
+  }
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) {
+    FUHDYE(L) = UHDYE(L) +
+                SUB(L) * (-hdt * GCONDU(L) * HUOLD(L) * (P(L) - P(L - 1)) +
+                          dt * RDXFACU(L) *
+                              ((TAUSX(L) - BFEXPWT * BSTRX(L)) * AREAU(L) + CORFUE(L) +
+                               BAROEXU(L) - RAMPFAC * EXFUE(L)));
+    FVHDXE(L) = VHDXE(L) +
+                SVB(L) * (-hdt * GCONDV(L) * HVOLD(L) * (P(L) - PSOUTHW(L)) +
+                          dt * RDYFACV(L) *
+                              ((TAUSY(L) - BFEXPWT * BSTRY(L)) * AREAV(L) - CORFVE(L) +
+                               BAROEXV(L) - RAMPFAC * EXFVE(L)));
+  }
+}
+
+void dump_fuv() {
+  write_dump_with_copies("FUV", kLevel, [](int L, io::FList& r) {
+    r << UHDY1E(L) << GCONDU(L) << HUOLD(L) << P1(L) << P1(L - 1) << TAUSX1(L) << BSTRX1(L)
+      << CORFUE(L) << BAROEXU(L) << EXFUE(L);
+  });
+}
+
+// Implicit damping of the faces by bottom friction (linearised on the
+// bottom-layer speed of the previous step), vegetation and assimilation.
+void friction_factors(float dt) {
+  const int la = LA;
+  RFRICU(1) = RFRICV(1) = RFRICU(LC) = RFRICV(LC) = 0.0f;
+  const bool veg = IVEGSW > 0;
+  const bool layered = KC > 1;
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) {
+    float ru = 1.0f, rv = 1.0f;
+    if (layered) {
+      if (UHE(L) != 0.0f) ru = HU(L) * U(L, 1) / UHE(L);
+      if (VHE(L) != 0.0f) rv = HV(L) * V(L, 1) / VHE(L);
+    }
+    const float gu = veg ? VEGFUE(L) : 0.0f;
+    const float gv = veg ? VEGFVE(L) : 0.0f;
+    const float su = std::sqrt(U(L, 1) * U(L, 1) + VATU(L) * VATU(L));
+    const float sv = std::sqrt(V(L, 1) * V(L, 1) + UATV(L) * UATV(L));
+    RFRICU(L) = 1.0f / (1.0f + UVDAIMPU(L) + dt * (BFIMPWT * RHU(L) * STBX(L) * su * ru + gu));
+    RFRICV(L) = 1.0f / (1.0f + UVDAIMPV(L) + dt * (BFIMPWT * RHV(L) * STBY(L) * sv * rv + gv));
+    FUHDYE(L) *= RFRICU(L);
+    FVHDXE(L) *= RFRICV(L);
+  }
+}
+
+// Face switches and baroclinic factors back to their start-up values (the
+// north faces of the last row too); right sides cleared.
+void restore_faces_and_clear() {
+  for (int L = 2; L <= LA; ++L) {
+    const int LN = LNCELL(L);
+    HWFACU1(L) = HWFACU(L);
+    HWFACV1(L) = HWFACV(L);
+    SUB(L) = SUBINI(L);
+    SVB(L) = SVBINI(L);
+    SVB(LN) = SVBINI(LN);
+    HWFACV1(LN) = HWFACV(LN);
+  }
+  for (int L = 1; L <= LC; ++L) FP(L) = FPEXPL(L) = 0.0f;
+}
+
+// Removes from the cell sources the part of a withdrawal the cell cannot
+// give in this step, taken from the layers in proportion to their
+// thickness; with soil water, also forms infiltration and evaporation.
+void withdrawal_limit(float dt) {
+  if (IGWATER < 0) return;
+  const float hd = HDRYTH;
+  const int la = LA;
+  const bool gw = IGWATER > 0;
+  const bool own_evap = EVAPFAC < 0.0f;
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) {
+    const float Q = QSUME(L);
+    float qnew = Q;
+    if (!gw) {
+      if (Q <= 0.0f)
+        qnew = H1P(L) <= hd ? 0.0f : std::max(Q, -(H1P(L) - hd) * CELLAREA(L) / dt);
+    } else {
+      GWEVAPQ(L) = 0.0f;
+      if (H1P(L) > hd) {
+        if (own_evap) EVAPFLX(L) = evaporation_rate(L);
+        EVAPQ(L) = EVAPFLX(L) * CELLAREA(L);
+        INFILQ(L) = BELV(L) > AGWELV(L)
+                        ? CELLAREA(L) * std::min((H1P(L) - hd) / dt - EVAPFLX(L),
+                                                 std::min(GWCOEF2, (BELV(L) - AGWELV(L)) *
+                                                                       GWCOEF1 / dt))
+                        : 0.0f;
+        if (Q < 0.0f)
+          qnew = std::max(Q, -std::max(CELLAREA(L) * (H1P(L) - hd) / dt - INFILQ(L) - EVAPQ(L),
+                                       0.0f));
+      } else {
+        INFILQ(L) = 0.0f;
+        EVAPQ(L) = 0.0f;
+        qnew = std::max(Q, 0.0f);
+      }
+    }
+    const float d = Q - qnew;
+    if (d != 0.0f)
+      for (int K = 1; K <= KC; ++K) QSUM(L, K) -= d * DZC(K);
+    QSUME(L) = qnew;
+  }
+}
+
+// The new level becomes the previous one.
+void level_shifts() {
+  const int la = LA;
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) {
+    AGWELV2(L) = AGWELV1(L);
+    H2P(L) = H1P(L);
+    VHDX2E(L) = VHDX1E(L);
+    UHDY2E(L) = UHDY1E(L);
+    U1ATV(L) = UATV(L);
+    V1ATU(L) = VATU(L);
+    UHDY1E(L) = UHDYE(L);
+    P1(L) = P(L);
+    H1U(L) = HU(L);
+    H1V(L) = HV(L);
+    RH1U(L) = RHU(L);
+    RH1V(L) = RHV(L);
+    AGWELV1(L) = AGWELV(L);
+    H1P(L) = HP(L);
+    VHDX1E(L) = VHDXE(L);
+  }
+}
+
+// Right side: storage of the old surface, half the old divergence, the
+// explicit transports and the sources.
+void right_side(float dt) {
+  const int la = LA;
+  const float hg = 0.5f * G;
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) {
+    const int LN = LNCELL(L);
+    NORTHW(L) = VHDXE(LN);
+    CELLW(L) = SVB(LN) * FVHDXE(LN);
+  }
+  const bool gw = IGWATER > 0;
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) {
+    const float pb = PBMASK(L);
+    FPEXPL(L) += pb * (CELLAREA(L) * P(L) / dt -
+                       hg * (UHDYE(L + 1) - UHDYE(L) + NORTHW(L) - VHDXE(L)));
+    FP(L) = FPEXPL(L) - pb * hg *
+                            (SUB(L + 1) * FUHDYE(L + 1) - SUB(L) * FUHDYE(L) + CELLW(L) -
+                             SVB(L) * FVHDXE(L) - 2.0f * QSUME(L));
+    if (gw) FP(L) -= pb * G * (INFILQ(L) + EVAPQ(L));
+  }
+}
+
+void dump_fp() {
+  write_dump_with_copies("FP", kLevel, [](int L, io::FList& r) {
+    r << FPEXPL(L) << FUHDYE(L) << FUHDYE(L + 1) << FVHDXE(L) << FVHDXE(LNCELL(L)) << QSUME(L)
+      << INFILQ(L) << EVAPQ(L);
+  });
+}
+
+// Coefficients of the interior cells.
+void coefficients(float dt) {
+  const float c = 0.25f * G * dt;
+  const int la = LA;
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) {
+    const float pb = PBMASK(L);
+    if (pb <= 0.0f) continue;
+    const int LN = LNCELL(L);
+    CS(L) = -c * pb * SVB(L) * GCONDV(L) * RFRICV(L) * HVOLD(L);
+    CW(L) = -c * pb * SUB(L) * GCONDU(L) * RFRICU(L) * HUOLD(L);
+    CE(L) = -c * pb * SUB(L + 1) * GCONDU(L + 1) * RFRICU(L + 1) * HUOLD(L + 1);
+    CN(L) = -c * pb * SVB(LN) * GCONDV(LN) * RFRICV(LN) * HVOLD(LN);
+    CC(L) = pb * (CELLAREA(L) / dt - CS(L) - CW(L) - CE(L) - CN(L));
+  }
+}
+
+// Couplings of interior cells to prescribed boundary cells removed (their
+// values are on the right side already).
+void remove_prescribed_couplings() {
+  for (int i = 1; i <= NELW; ++i)
+    if (IELW(i) == 0) CW(LELW(i) + 1) = 0.0f;
+  for (int i = 1; i <= NELE; ++i)
+    if (IELE(i) == 0) CE(LELE(i) - 1) = 0.0f;
+  for (int i = 1; i <= NELS; ++i)
+    if (IELS(i) == 0) CS(LNCELL(LELS(i))) = 0.0f;
+  for (int i = 1; i <= NELN; ++i)
+    if (IELN(i) == 0) CN(LSCELL(LELN(i))) = 0.0f;
+}
+
+// A non-positive diagonal cannot be solved: report the cell (the last of
+// equal smallest values), dump the system, write the crash dump and stop.
+[[noreturn]] void non_positive_diagonal(int lmin) {
+  report_line(io::list_string({"NEG DIAGONAL AT  ", IL(lmin), JL(lmin)}));
+  write_dump("EQCOEFNEGDIA.OUT", true, kLevel, [](int L, io::FList& r) {
+    r << CS(L) << CW(L) << CC(L) << CE(L) << CN(L) << HP(L) << HUOLD(L) << HVOLD(L) << RFRICU(L)
+      << RFRICV(L);
+  });
+  RSTWRITE(1);
+  stop_run(1, "NEG DIAGONAL AT  ");
+}
+
+// The system in the form the solver option asks for: divided by the
+// smallest diagonal (9, 9999), or symmetrically by the diagonal (99), with
+// the starting potential scaled alike.
+void solver_copies(float ccmin) {
+  const int la = LA;
+  if (ISOLVER == 99) {
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+    for (int L = 2; L <= la; ++L) {
+      const float cc = CC(L);
+      CGCS(L) = CS(L) / std::sqrt(cc * CC(LSCELL(L)));
+      CGCW(L) = CW(L) / std::sqrt(CC(L - 1) * cc);
+      CGCE(L) = CE(L) / std::sqrt(CC(L + 1) * cc);
+      CGCN(L) = CN(L) / std::sqrt(cc * CC(LNCELL(L)));
+      CGFP(L) = FP(L) / std::sqrt(cc);
+      CGCC(L) = CGCCI(L) = 1.0f;
+      P(L) *= std::sqrt(cc);
+    }
+    for (int L : {1, LC}) {
+      CGCC(L) = CGCCI(L) = 1.0f;
+      CGCS(L) = CGCW(L) = CGCE(L) = CGCN(L) = CGFP(L) = 0.0f;
+    }
+    return;
+  }
+  const float s = 1.0f / ccmin;
+  const int lc = LC;
+#pragma omp parallel for schedule(static) if (lc > kThreadCells)
+  for (int L = 1; L <= lc; ++L) {
+    CGCC(L) = CC(L) * s;
+    CGCS(L) = CS(L) * s;
+    CGCW(L) = CW(L) * s;
+    CGCE(L) = CE(L) * s;
+    CGCN(L) = CN(L) * s;
+    CGFP(L) = FP(L) * s;
+    CGCCI(L) = 1.0f / CGCC(L);
+  }
+}
+
+void solve() {
+  if (ICOMPACT != 0)
+    CONGRADC(kLevel);
+  else if (ISOLVER == 9 || ISOLVER == 99)
+    CONGRAD(kLevel);
+  else if (ISOLVER == 9999)
+    RELAX2T();
+  if (ISOLVER == 99)
+    for (int L = 2; L <= LA; ++L) P(L) /= std::sqrt(CC(L));
+}
+
+void dump_equation() {
+  write_dump_with_copies("EQCOEF", kLevel, [](int L, io::FList& r) {
+    r << CS(L) << CW(L) << CC(L) << CE(L) << CN(L) << FP(L) << GI * P(L);
+  });
+  write_dump_with_copies("EQTERM", kLevel, [](int L, io::FList& r) {
+    r << SUB(L) << SVB(L) << GCONDU(L) << GCONDV(L) << HUOLD(L) << HVOLD(L);
+  });
+}
+
+// New transports from the solved potential, then the depths by continuity
+// with the mean of the old and new transports.
+void transports_and_continuity(float dt, float hdt) {
+  const int la = LA;
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) PSOUTHW(L) = P(LSCELL(L));
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) {
+    UHDYE(L) = SUB(L) * (FUHDYE(L) - hdt * GCONDU(L) * RFRICU(L) * HUOLD(L) * (P(L) - P(L - 1)));
+    VHDXE(L) = SVB(L) * (FVHDXE(L) - hdt * GCONDV(L) * RFRICV(L) * HVOLD(L) * (P(L) - PSOUTHW(L)));
+    UHE(L) = UHDYE(L) * RDYFACU(L);
+    VHE(L) = VHDXE(L) * RDXFACV(L);
+  }
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) {
+    const int LN = LNCELL(L);
+    NORTHW(L) = VHDXE(LN) + VHDX1E(LN);
+  }
+  const bool gw = IGWATER > 0;
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) {
+    float h = H1P(L) + dt * RCELLAREA(L) *
+                           (QSUME(L) - 0.5f * (UHDYE(L + 1) + UHDY1E(L + 1) - UHDYE(L) -
+                                               UHDY1E(L) + NORTHW(L) - VHDXE(L) - VHDX1E(L)));
+    if (gw) h -= dt * RCELLAREA(L) * (INFILQ(L) + EVAPQ(L));
+    CELLW(L) = h;
+    const float pb = PBMASK(L);
+    HP(L) = pb * h + (1.0f - pb) * (GI * P(L) - BELV(L));
+    P(L) = G * (HP(L) + BELV(L));
+  }
+}
+
+bool bad_depth(float h) { return h == 0.0f || !std::isfinite(h); }
+
+// Face depths from the cell depths, a stop on a zero or non-finite depth
+// of a cell or an open face, and the reciprocals (0 at a closed face of
+// depth 0).
+void face_depths() {
+  const int la = LA;
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) {
+    const int LS = LSCELL(L);
+    CELLW(L) = DXCELL(LS) * DYCELL(LS);
+    PSOUTHW(L) = HP(LS);
+  }
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) {
+    const float v = DXCELL(L) * DYCELL(L) * HP(L);
+    HU(L) = 0.5f * (v + DXCELL(L - 1) * DYCELL(L - 1) * HP(L - 1)) / (DXFACU(L) * DYFACU(L));
+    HV(L) = 0.5f * (v + CELLW(L) * PSOUTHW(L)) / (DXFACV(L) * DYFACV(L));
+  }
+  bool bad = false;
+  for (int L = 2; L <= la; ++L)
+    if (bad_depth(HP(L))) {
+      depth_block(" ZERO OR NON-FINITE DEPTH AT CELL CENTER", L);
+      bad = true;
+    }
+  for (int L = 2; L <= la; ++L)
+    if (SUBINI(L) > 0.5f && bad_depth(HU(L))) {
+      depth_block(" ZERO OR NON-FINITE DEPTH AT WEST FACE", L);
+      bad = true;
+    }
+  for (int L = 2; L <= la; ++L)
+    if (SVBINI(L) > 0.5f && bad_depth(HV(L))) {
+      depth_block(" ZERO OR NON-FINITE DEPTH AT SOUTH FACE", L);
+      bad = true;
+    }
+  if (bad) bad_depth_stop(0.0f, 0.0f, kLevel, " ZERO OR NON-FINITE DEPTH");
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) {
+    RHP(L) = 1.0f / HP(L);
+    RHU(L) = HU(L) != 0.0f ? 1.0f / HU(L) : 0.0f;
+    RHV(L) = HV(L) != 0.0f ? 1.0f / HV(L) : 0.0f;
+  }
+}
+
+// Soil-water table: raised by infiltration, lowered by evaporation from it,
+// kept between its lower bound and the bed.
+void soil_water(float dt) {
+  const int la = LA;
+  const bool own_evap = EVAPFAC < 0.0f;
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) {
+    QSUM(L, KC) -= EVAPQ(L);
+    QSUM(L, 1) -= INFILQ(L);
+    float a = AGWELV1(L) + dt * RCELLAREA(L) * INFILQ(L) / GWCOEF1;
+    a = std::min(a, BELV(L));
+    const float e = own_evap ? evaporation_rate(L) : EVAPFLX(L);
+    GWEVAPQ(L) = CELLAREA(L) * std::min(std::max(e - EVAPQ(L) * RCELLAREA(L), 0.0f),
+                                        std::max((a - BELAGW(L)) * GWCOEF1 / dt, 0.0f));
+    a -= dt * RCELLAREA(L) * GWEVAPQ(L) / GWCOEF1;
+    AGWELV(L) = std::max(a, BELAGW(L));
+  }
+}
+
+// Largest and smallest continuity residual of the step (m3/s) with their
+// cells, to the console.
+void divergence_report(float dt) {
+  float mx = 0.0f, mn = 1.0e6f;
+  int lmx = 0, lmn = 0;
+  for (int L = 2; L <= LA; ++L) {
+    const float pb = PBMASK(L);
+    if (pb == 0.0f) continue;
+    const int LN = LNCELL(L);
+    const float r =
+        pb * (CELLAREA(L) * (HP(L) - H1P(L)) / dt - QSUME(L) + INFILQ(L) + EVAPQ(L) +
+              0.5f * (UHDYE(L + 1) + UHDY1E(L + 1) - UHDYE(L) - UHDY1E(L) + VHDXE(LN) +
+                      VHDX1E(LN) - VHDXE(L) - VHDX1E(L)));
+    if (r > mx) {
+      mx = r;
+      lmx = L;
+    }
+    if (r < mn) {
+      mn = r;
+      lmn = L;
+    }
+  }
+  auto ij = [](int L, bool i) { return L == 0 ? 0 : i ? IL(L) : JL(L); };
+  console_line(io::fstring("('  DIVEXMX=',E13.5,5X,2I10)", {mx, ij(lmx, true), ij(lmx, false)}));
+  console_line(io::fstring("('  DIVEXMN=',E13.5,5X,2I10)", {mn, ij(lmn, true), ij(lmn, false)}));
+}
+
+}  // namespace
+
+void CALPUV2T() {
+  if (LA < 2) return;
+  if (IEQDUMP == 1) delete_dumps();
+  const float dt = IDTDYN != 0 ? DTDYN : DT;
+  const float hdt = 0.5f * dt;
+  const float dti = 1.0f / dt;
+
+  if (BSC > 1.0e-6f) baroclinic_forcing();
+  explicit_transports(dt, hdt);
+  if (IEQDUMP > 0) dump_fuv();
+  if (KC >= 1) friction_factors(dt);
+  restore_faces_and_clear();
+  if (NELS + NELW + NELE + NELN > 0) SETOPBC2T(dt, hdt, dti);
+  withdrawal_limit(dt);
+  level_shifts();
+  right_side(dt);
+  if (IEQDUMP > 0) dump_fp();
+  coefficients(dt);
+
+  // Smallest diagonal (the last cell of equal values), the right side
+  // copied, the prescribed couplings removed, unit dummy diagonals.
+  float ccmin = 1.0e18f;
+  int lmin = 2;
+  for (int L = 2; L <= LA; ++L)
+    if (CC(L) <= ccmin) {
+      ccmin = CC(L);
+      lmin = L;
+    }
+  for (int L = 1; L <= LC; ++L) CGFP(L) = FP(L);
+  remove_prescribed_couplings();
+  CC(1) = CC(LC) = 1.0f;
+  if (!(ccmin > 0.0f)) non_positive_diagonal(lmin);
+
+  solver_copies(ccmin);
+  solve();
+  if (IEQDUMP > 0) dump_equation();
+  transports_and_continuity(dt, hdt);
+  face_depths();
+  if (IGWATER > 0) soil_water(dt);
+  if (INEGDCHK > 0) {
+    if (IMODEV2 == 0)
+      NEGDEPDIA(0.0f, 0.0f, kLevel);
+    else if (IMODEV2 == 1)
+      NEGDEPCHK();
+  }
+  if (IDIVEX == 1) divergence_report(dt);
+}
+
+}  // namespace tamo

@@ -1,0 +1,70 @@
+// Diagnostic files and reports shared by the routines of the two-time-level
+// external mode: the surface-equation dumps, the depth report blocks and
+// the fatal sequence that ends a run on a bad depth.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/fformat.hpp"
+#include "platform/units.hpp"
+#include "state/clock.hpp"
+#include "state/grid.hpp"
+
+namespace tamo::external_detail {
+
+inline constexpr std::string_view kDumpFormat = "(2I5,10(1X,E12.4))";
+inline constexpr int kDumpUnit = 1;
+
+// Opens a dump file for appending (created when missing), or recreated empty
+// when fresh is true.
+void open_dump(std::string_view name, bool fresh);
+
+// Writes one dump: the header record (N, ISTL), then per water cell L the
+// record IL(L), JL(L) and the values row(L, list) appends; closes the file.
+template <class Row>
+void write_dump(std::string_view name, bool fresh, int istl, Row row) {
+  open_dump(name, fresh);
+  io::Unit& u = io::get(kDumpUnit);
+  const io::FFormat& f = io::cached_format(kDumpFormat);
+  f.write(u, {N, istl});
+  io::FList list;
+  for (int L = 2; L <= LA; ++L) {
+    list.clear();
+    list << IL(L) << JL(L);
+    row(L, list);
+    f.write(u, list);
+  }
+  io::close(kDumpUnit);
+}
+
+// The file "<stem>.OUT", and at N = 1 and N = 2 also "<stem>1.OUT" and
+// "<stem>2.OUT", each appended with the same dump.
+template <class Row>
+void write_dump_with_copies(std::string_view stem, int istl, Row row) {
+  const std::string s(stem);
+  write_dump(s + ".OUT", false, istl, row);
+  if (N == 1) write_dump(s + "1.OUT", false, istl, row);
+  if (N == 2) write_dump(s + "2.OUT", false, istl, row);
+}
+
+// Deletes a file whether or not it exists.
+void delete_file(std::string_view name);
+
+// The run log "TAMOLOG.OUT", opened for appending when not open; null when
+// it cannot be opened.
+io::Unit* run_log();
+
+// A line to the console and then to the run log.
+void report_line(std::string_view line);
+
+// The six-line depth report of cell L under the given title, first to the
+// console, then to the run log.
+void depth_block(std::string_view title, int L);
+
+// The bad-depth stop: the channel-link table (when there are links), the
+// crash dump, "EQCOEF.OUT" of the solver copies and "EQTERM.OUT" written
+// afresh, "CFLMAX.OUT", "NEGDEPDIA.OUT", and the end of the run.
+[[noreturn]] void bad_depth_stop(float qlnk1, float qlnk2, int istl, std::string_view reason);
+
+}  // namespace tamo::external_detail

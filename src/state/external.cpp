@@ -1,0 +1,35 @@
+#include "state/external.hpp"
+
+#include <algorithm>
+
+#include "state/forcing.hpp"
+#include "state/geometry.hpp"
+#include "state/hydro.hpp"
+#include "state/drivers.hpp"
+#include "state/flow.hpp"
+#include "state/sizes.hpp"
+
+namespace tamo {
+
+void allocate_external_fields() {
+  const int n = std::max(NCELLM, 1);
+  const int k = std::max(NLAYM, 1);
+  for (RArr1* a : {&BAROEXU, &BAROEXV, &HUOLD, &HVOLD, &UHE, &VHE, &RFRICU, &RFRICV, &FPEXPL,
+                   &BINT, &BMOM, &BDEP, &PSOUTHW, &NORTHW, &CELLW})
+    a->allocate(n);
+  IDRYST.allocate(n);
+  HARMCOS.allocate(std::max(NTIDCON, 1));
+  HARMSIN.allocate(std::max(NTIDCON, 1));
+  CCCCHU.allocate(std::max(NMDCH, 1));
+  CCCCHV.allocate(std::max(NMDCH, 1));
+
+  // Read from the momentum, bottom-stress, velocity and assimilation
+  // routines: zero until they fill them.
+  for (RArr1* a : {&CORFUE, &CORFVE, &EXFUE, &EXFVE, &VEGFUE, &VEGFVE, &BSTRX, &BSTRY, &BSTRX1,
+                   &BSTRY1, &TAUSX1, &TAUSY1, &VATU, &UATV, &V1ATU, &U1ATV, &UVDAIMPU,
+                   &UVDAIMPV})
+    a->ensure(n);
+  for (RArr2* a : {&CFLU, &CFLV, &CFLW, &CFLC}) a->ensure(n, k);
+}
+
+}  // namespace tamo

@@ -1,0 +1,52 @@
+// State of the two-time-level external mode: the face depths and transports
+// it keeps between steps, the implicit-friction factors, the depth integrals
+// of buoyancy, the dry-state code, the
+// harmonic phases of the open boundaries and its neighbour work arrays.
+//
+// Per-cell arrays hold cells L = 1..LC; only the water cells 2..LA are
+// computed.
+#pragma once
+
+#include "platform/farray.hpp"
+
+namespace tamo {
+
+// External baroclinic forcing of the U and V faces (m4/s2 per unit time
+// step: added to the explicit transports after DT x face reciprocal), kept
+// between steps for the time extrapolation of IAB2T = 1.
+inline RArr1 BAROEXU, BAROEXV;
+// Face depths at the start of the step (m).
+inline RArr1 HUOLD, HVOLD;
+// Depth-integrated transport per unit face width of the U and V faces (m2/s).
+inline RArr1 UHE, VHE;
+// Implicit bottom-friction and assimilation factors of the U and V faces,
+// 1/(1 + implicit damping x DT) (dimensionless).
+inline RArr1 RFRICU, RFRICV;
+// Right side of the surface equation before the explicit transports
+// (m4/s3): storage, old divergence and the eliminated boundary couplings.
+inline RArr1 FPEXPL;
+
+// Depth integrals of the buoyancy, times the ramped gravity (m/s2): the
+// column integral, its first moment from the surface and the moment that
+// multiplies the depth difference across a face.
+inline RArr1 BINT, BMOM, BDEP;
+
+// Dry-state code per cell: 0 wet, 1 closed with a changing depth, 2 closed
+// with its depth held (set by the repairing negative-depth check).
+inline IArr1 IDRYST;
+
+// Cosine and sine of the current phase of harmonic constituent M = 1..NTIDCON.
+inline RArr1 HARMCOS, HARMSIN;
+
+// Neighbour work arrays of one call: values at the south neighbour, the north
+// neighbour and the cell gathered into cell-aligned order.
+inline RArr1 PSOUTHW, NORTHW, CELLW;
+
+// Link coefficients of the sub-grid channel links M = 1..NMDCH of the
+// external mode (type 1 and type 2 partners; zero without link flows).
+inline RArr1 CCCCHU, CCCCHV;
+
+// Sizes the fields above once the cell count (and NTIDCON, NMDCH) is known.
+void allocate_external_fields();
+
+}  // namespace tamo

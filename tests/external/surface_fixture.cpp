@@ -1,0 +1,170 @@
+#include "surface_fixture.hpp"
+
+#include <cmath>
+
+#include "control/setup.hpp"
+#include "external/external.hpp"
+#include "platform/console.hpp"
+#include "platform/units.hpp"
+#include "state/clock.hpp"
+#include "state/constants.hpp"
+#include "state/controls.hpp"
+#include "state/external.hpp"
+#include "state/forcing.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/drivers.hpp"
+#include "state/flow.hpp"
+#include "state/series.hpp"
+#include "support/grid_fixture.hpp"
+
+namespace tamo::testing {
+
+namespace {
+
+struct SideTables {
+  int& count;
+  IArr1 &icol, &jrow, &flag, &nser, &npser, &npser2;
+  RArr1& w;
+  RArr2 &pcos, &psin;
+};
+
+void set_side(SideTables t, const std::vector<BoundaryCell>& cells, int ncon) {
+  const int n = std::max<int>(static_cast<int>(cells.size()), 1);
+  t.count = static_cast<int>(cells.size());
+  for (IArr1* a : {&t.icol, &t.jrow, &t.flag, &t.nser, &t.npser, &t.npser2}) a->allocate(n);
+  t.w.allocate(n);
+  t.pcos.allocate(n, std::max(ncon, 1));
+  t.psin.allocate(n, std::max(ncon, 1));
+  for (int k = 1; k <= t.count; ++k) {
+    const BoundaryCell& c = cells[static_cast<std::size_t>(k - 1)];
+    t.icol(k) = c.i;
+    t.jrow(k) = c.j;
+    t.flag(k) = c.flag;
+    t.npser(k) = c.ser;
+    t.npser2(k) = c.ser2;
+    t.w(k) = c.weight;
+    for (int m = 1; m <= ncon; ++m) {
+      const std::size_t mi = static_cast<std::size_t>(m - 1);
+      t.pcos(k, m) = G * (mi < c.acos.size() ? c.acos[mi] : 0.0f);
+      t.psin(k, m) = G * (mi < c.asin.size() ? c.asin[mi] : 0.0f);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> closed_channel(int n) {
+  const std::string edge(static_cast<std::size_t>(n) + 2, '9');
+  return {edge, "9" + std::string(static_cast<std::size_t>(n), '.') + "9", edge};
+}
+
+void build_basin(const BasinSpec& spec) {
+  reset_grid_controls();
+  DXCON = DYCON = spec.dx;
+  DT = spec.dt;
+  NTIDCON = static_cast<int>(spec.periods.size());
+  TCPERIOD.allocate(std::max(NTIDCON, 1));
+  for (int m = 1; m <= NTIDCON; ++m) TCPERIOD(m) = spec.periods[static_cast<std::size_t>(m - 1)];
+  IHBOPT = 0;
+  for (const auto* side : {&spec.west, &spec.east, &spec.south, &spec.north})
+    for (const BoundaryCell& c : *side)
+      if (c.ser2 > 0) IHBOPT = 1;
+  set_side({NELW, ICOLELW, JROWELW, IELW, NSERELW, NPSOBW, NPSOBW2, RWELW, PCOSW, PSINW},
+           spec.west, NTIDCON);
+  set_side({NELE, ICOLELE, JROWELE, IELE, NSERELE, NPSOBE, NPSOBE2, RWELE, PCOSE, PSINE},
+           spec.east, NTIDCON);
+  set_side({NELS, ICOLELS, JROWELS, IELS, NSERELS, NPSOBS, NPSOBS2, RWELS, PCOSS, PSINS},
+           spec.south, NTIDCON);
+  set_side({NELN, ICOLELN, JROWELN, IELN, NSERELN, NPSOBN, NPSOBN2, RWELN, PCOSN, PSINN},
+           spec.north, NTIDCON);
+  NPSER = spec.npser;
+  for (RArr1* a : {&PSERT, &PSERT2, &PSEROFF, &PSEROFF2}) a->allocate(Dim(0, std::max(NPSER, 1)));
+
+  set_cell_map(spec.map, spec.kc);
+  build_grid_through_setbc([&] {
+    for (int l = 1; l <= LC; ++l) {
+      HSTATIC(l) = spec.depth;
+      BELV(l) = spec.bed;
+    }
+  });
+  set_layer_constants();
+  set_cell_face_geometry();
+  // Surface forcing fields, as the series readers size them.
+  for (RArr1* a : {&WINDSPD, &TAUSX, &TAUSY, &EVAPFLX, &CEVAP, &VAPRES, &ATMPRES, &AGWELV,
+                   &AGWELV1, &AGWELV2})
+    a->allocate(LC);
+  ATMPRES.fill(1000.0f);
+
+  GI = 1.0f / G;
+  N = 0;
+  TIMESEC = 0.0;
+  TUNIT = 1.0f;
+  TSTART = 0.0f;
+  IDTDYN = 0;
+  ISOLVER = 9;
+  ICOMPACT = 0;
+  RSQTOL = 1.0e-10f;
+  MAXITER = 500;
+  RP = 0.8f;
+  IEQDUMP = INEGDCHK = IMODEV2 = IDIVEX = IAB2T = 0;
+  BSC = 0.0f;
+  GBUOYNOW = 0.0f;
+  IGWATER = 0;
+  EVAPFAC = 0.0f;
+  IVEGSW = 0;
+  BFIMPWT = 1.0f;
+  BFEXPWT = 0.0f;
+  RAMPFAC = 1.0f;
+  ITIMING = 0;
+  for (int l = 1; l <= LC; ++l) STBX(l) = STBY(l) = 0.0f;
+}
+
+void set_surface(const std::function<float(int)>& eta) {
+  for (int L = 2; L <= LA; ++L) {
+    HP(L) = H1P(L) = H2P(L) = eta(L) - BELV(L);
+    P(L) = P1(L) = G * eta(L);
+  }
+  for (int L = 2; L <= LA; ++L) {
+    const int LS = LSCELL(L);
+    const float v = DXCELL(L) * DYCELL(L) * HP(L);
+    HU(L) = H1U(L) =
+        0.5f * (v + DXCELL(L - 1) * DYCELL(L - 1) * HP(L - 1)) / (DXFACU(L) * DYFACU(L));
+    HV(L) = H1V(L) = 0.5f * (v + DXCELL(LS) * DYCELL(LS) * HP(LS)) / (DXFACV(L) * DYFACV(L));
+    RHP(L) = 1.0f / HP(L);
+    RHU(L) = RH1U(L) = 1.0f / HU(L);
+    RHV(L) = RH1V(L) = 1.0f / HV(L);
+  }
+  for (RArr1* a : {&UHDYE, &UHDY1E, &UHDY2E, &VHDXE, &VHDX1E, &VHDX2E, &UHE, &VHE, &QSUME})
+    a->fill(0.0f);
+}
+
+void step_surface() {
+  N = N + 1;
+  TIMESEC = static_cast<double>(N) * DT;
+  CALPUV2T();
+}
+
+double basin_volume() {
+  double v = 0.0;
+  for (int L = 2; L <= LA; ++L) v += static_cast<double>(CELLAREA(L)) * HP(L);
+  return v;
+}
+
+float elevation(int L) { return HP(L) + BELV(L); }
+
+void SurfaceTest::SetUp() {
+  here_ = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  io::open(7, "TAMO.OUT");
+  io::open(8, "TAMOLOG.OUT");
+}
+
+void SurfaceTest::TearDown() {
+  console_flush();
+  io::close_all();
+  std::filesystem::current_path(here_);
+}
+
+}  // namespace tamo::testing

@@ -1,0 +1,71 @@
+// Basins and channels set directly in the model state for the tests of the
+// two-time-level free-surface step; the test plays the driver.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/scratch.hpp"
+
+namespace tamo::testing {
+
+// One open-boundary cell of a side: its flag (0 prescribed, > 0 radiation),
+// pressure series, second series with blend weight, and the cosine and sine
+// amplitudes of each constituent (m; stored times G).
+struct BoundaryCell {
+  int i = 1, j = 1;
+  int flag = 0;
+  int ser = 0, ser2 = 0;
+  float weight = 0.0f;
+  std::vector<float> acos, asin;
+};
+
+// A row of n water cells between closed cells ('9'), rows of closed cells
+// above and below: the water cells are I = 2..n+1 of row J = 2.
+std::vector<std::string> closed_channel(int n);
+
+struct BasinSpec {
+  std::vector<std::string> map;  // top row first, '.' water, '9' closed, ' ' land
+  float dx = 500.0f;             // cell size (m)
+  float depth = 10.0f;           // still-water depth (m)
+  float bed = -10.0f;            // bottom elevation (m)
+  int kc = 1;                    // layers
+  float dt = 20.0f;              // time step (s)
+  std::vector<BoundaryCell> west, east, south, north;
+  std::vector<float> periods;    // harmonic constituent periods (s)
+  int npser = 0;                 // pressure series the test fills (PSERT)
+};
+
+// Builds the grid, its face set-up and geometry, and sets the controls of a
+// plain two-level external step: CONGRAD (ISOLVER 9), no friction, no
+// forcing, no checks, no dumps.
+void build_basin(const BasinSpec& spec);
+
+// Still water at elevation eta(L) (m) with zero flows at every level.
+void set_surface(const std::function<float(int)>& eta);
+
+// One step as the driver takes it: N advanced, the model time set, the
+// free-surface step run.
+void step_surface();
+
+// Water volume sum of CELLAREA x HP over the water cells (m3).
+double basin_volume();
+
+// Surface elevation HP + BELV of cell L (m).
+float elevation(int L);
+
+// Runs each test in its own scratch directory with "TAMO.OUT" and
+// "TAMOLOG.OUT" open; stops surface as RunStop.
+class SurfaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  ScratchDir dir_{"extsurf"};
+  std::filesystem::path here_;
+};
+
+}  // namespace tamo::testing
