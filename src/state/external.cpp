@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "state/drivers.hpp"
+#include "state/flow.hpp"
 #include "state/forcing.hpp"
 #include "state/geometry.hpp"
 #include "state/hydro.hpp"
-#include "state/drivers.hpp"
-#include "state/flow.hpp"
 #include "state/sizes.hpp"
 
 namespace tamo {
@@ -23,13 +23,14 @@ void allocate_external_fields() {
   CCCCHU.allocate(std::max(NMDCH, 1));
   CCCCHV.allocate(std::max(NMDCH, 1));
 
-  // Read from the momentum, bottom-stress, velocity and assimilation
-  // routines: zero until they fill them.
-  for (RArr1* a : {&CORFUE, &CORFVE, &EXFUE, &EXFVE, &VEGFUE, &VEGFVE, &BSTRX, &BSTRY, &BSTRX1,
-                   &BSTRY1, &TAUSX1, &TAUSY1, &VATU, &UATV, &V1ATU, &U1ATV, &UVDAIMPU,
-                   &UVDAIMPV})
+  // Read from the momentum, bottom-stress, velocity, source and
+  // assimilation routines: zero until they fill them, and sized to this
+  // grid when an earlier grid of the process sized them.
+  for (RArr1* a : {&QSUME, &EVAPQ,  &INFILQ, &GWEVAPQ, &CORFUE, &CORFVE,   &EXFUE,    &EXFVE,
+                   &VEGFUE, &VEGFVE, &BSTRX,  &BSTRY,   &BSTRX1, &BSTRY1,   &TAUSX1,   &TAUSY1,
+                   &VATU,   &UATV,   &V1ATU,  &U1ATV,   &UVDAIMPU, &UVDAIMPV})
     a->ensure(n);
-  for (RArr2* a : {&CFLU, &CFLV, &CFLW, &CFLC}) a->ensure(n, k);
+  for (RArr2* a : {&QSUM, &CFLU, &CFLV, &CFLW, &CFLC}) a->ensure(n, k);
 }
 
 }  // namespace tamo

@@ -60,7 +60,7 @@ std::vector<std::string> closed_channel(int n) {
   return {edge, "9" + std::string(static_cast<std::size_t>(n), '.') + "9", edge};
 }
 
-void build_basin(const BasinSpec& spec) {
+void build_basin(const SurfaceSpec& spec) {
   reset_grid_controls();
   DXCON = DYCON = spec.dx;
   DT = spec.dt;
@@ -136,8 +136,10 @@ void set_surface(const std::function<float(int)>& eta) {
     RHU(L) = RH1U(L) = 1.0f / HU(L);
     RHV(L) = RH1V(L) = 1.0f / HV(L);
   }
-  for (RArr1* a : {&UHDYE, &UHDY1E, &UHDY2E, &VHDXE, &VHDX1E, &VHDX2E, &UHE, &VHE, &QSUME})
+  for (RArr1* a : {&UHDYE, &UHDY1E, &UHDY2E, &VHDXE, &VHDX1E, &VHDX2E, &UHE, &VHE, &QSUME,
+                   &EVAPQ, &INFILQ, &GWEVAPQ})
     a->fill(0.0f);
+  QSUM.fill(0.0f);
 }
 
 void step_surface() {

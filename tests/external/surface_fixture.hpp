@@ -28,7 +28,7 @@ struct BoundaryCell {
 // above and below: the water cells are I = 2..n+1 of row J = 2.
 std::vector<std::string> closed_channel(int n);
 
-struct BasinSpec {
+struct SurfaceSpec {
   std::vector<std::string> map;  // top row first, '.' water, '9' closed, ' ' land
   float dx = 500.0f;             // cell size (m)
   float depth = 10.0f;           // still-water depth (m)
@@ -43,7 +43,7 @@ struct BasinSpec {
 // Builds the grid, its face set-up and geometry, and sets the controls of a
 // plain two-level external step: CONGRAD (ISOLVER 9), no friction, no
 // forcing, no checks, no dumps.
-void build_basin(const BasinSpec& spec);
+void build_basin(const SurfaceSpec& spec);
 
 // Still water at elevation eta(L) (m) with zero flows at every level.
 void set_surface(const std::function<float(int)>& eta);

@@ -47,7 +47,7 @@ using LakeAtRest = SurfaceTest;
 TEST_F(LakeAtRest, KeepsItsSurfaceAndStillWaterOnEverySolvePath) {
   for (const SolvePath& path : kPaths) {
     SCOPED_TRACE(path.name);
-    BasinSpec spec;
+    SurfaceSpec spec;
     spec.map = {"99999999", "9......9", "9..99..9", "9......9", "9......9", "99999999"};
     build_basin(spec);
     use_path(path);
@@ -74,7 +74,7 @@ struct Seiche {
   static constexpr float kDx = 500.0f, kDepth = 10.0f, kAmp = 0.1f;
   static double period() { return 2.0 * kCells * kDx / std::sqrt(9.81 * kDepth); }
   static void build() {
-    BasinSpec spec;
+    SurfaceSpec spec;
     spec.map = closed_channel(kCells);
     spec.dx = kDx;
     spec.depth = kDepth;

@@ -50,6 +50,30 @@ inline std::vector<std::string> rectangle(int nx, int ny) {
   return std::vector<std::string>(ny, std::string(nx, '.'));
 }
 
+// A basin with open-boundary rows on its west side.
+inline BasinSpec open_boundary_basin() {
+  BasinSpec s;
+  s.map = rectangle(8, 5);
+  s.open_west = true;
+  return s;
+}
+
+// An irregular basin with land, unequal couplings along I and J and a
+// small storage term.
+inline BasinSpec anisotropic_basin() {
+  BasinSpec s;
+  s.map = {"###.....##",  //
+           "#........#",  //
+           "#..##....#",  //
+           "#..##.....",  //
+           "#.........",  //
+           "##.......#"};
+  s.kx = 2.5f;
+  s.ky = 0.4f;
+  s.storage = 0.5f;
+  return s;
+}
+
 class Basin {
  public:
   explicit Basin(const BasinSpec& spec) : spec_(spec) { build(); }

@@ -24,27 +24,6 @@ BasinSpec uniform_basin() {
   return s;
 }
 
-BasinSpec open_boundary_basin() {
-  BasinSpec s;
-  s.map = testing::rectangle(8, 5);
-  s.open_west = true;
-  return s;
-}
-
-BasinSpec anisotropic_basin() {
-  BasinSpec s;
-  s.map = {"###.....##",  //
-           "#........#",  //
-           "#..##....#",  //
-           "#..##.....",  //
-           "#.........",  //
-           "##.......#"};
-  s.kx = 2.5f;
-  s.ky = 0.4f;
-  s.storage = 0.5f;
-  return s;
-}
-
 BasinSpec channel_basin() {
   BasinSpec s;
   s.map = testing::rectangle(6, 6);
@@ -126,8 +105,8 @@ struct BasinCase {
 
 const BasinCase kBasins[] = {
     {"uniform", uniform_basin},
-    {"open_boundary_rows", open_boundary_basin},
-    {"anisotropic_with_land", anisotropic_basin},
+    {"open_boundary_rows", testing::open_boundary_basin},
+    {"anisotropic_with_land", testing::anisotropic_basin},
 };
 
 void prepare(Basin& b, Form form) {
@@ -199,7 +178,7 @@ TEST(SolverAccuracy, CongradchWithZeroLinkCoefficientsMatchesCongrad) {
 }
 
 TEST(SolverAccuracy, CongradReturnsTheScaledResidualOfTheFinalSurface) {
-  Basin b(anisotropic_basin());
+  Basin b(testing::anisotropic_basin());
   RSQTOL = cg_tolerance();
   MAXITER = 500;
   CONGRAD(3);
@@ -215,7 +194,7 @@ TEST(SolverAccuracy, CongradReturnsTheScaledResidualOfTheFinalSurface) {
 }
 
 TEST(SolverAccuracy, CongradpdWithOneDomainFollowsCongradBitForBit) {
-  Basin b(anisotropic_basin());
+  Basin b(testing::anisotropic_basin());
   RSQTOL = cg_tolerance();
   MAXITER = 500;
   CONGRAD(3);
@@ -233,7 +212,7 @@ TEST(SolverAccuracy, CongradpdWithOneDomainFollowsCongradBitForBit) {
 
 TEST(SolverAccuracy, RelaxrbAndRelaxrbvGiveIdenticalResults) {
   for (float rp : {1.0f, 1.35f}) {
-    Basin b(anisotropic_basin());
+    Basin b(testing::anisotropic_basin());
     b.load_scaled();
     b.load_colour_system();
     RSQTOL = cg_tolerance();
@@ -276,7 +255,7 @@ TEST(SolverAccuracy, RedBlackSolversChooseTheCoefficientSetByTimeLevel) {
 }
 
 TEST(SolverAccuracy, CongradrbReportsTheResidualOfTheWholeColourSystem) {
-  Basin b(anisotropic_basin());
+  Basin b(testing::anisotropic_basin());
   b.load_scaled();
   b.load_colour_system();
   RSQTOL = cg_tolerance();

@@ -1,0 +1,112 @@
+// Depth integrals of the buoyancy and the baroclinic face forcing built from
+// them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "external/external.hpp"
+#include "state/clock.hpp"
+#include "state/controls.hpp"
+#include "state/external.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/mixing.hpp"
+#include "surface_fixture.hpp"
+
+namespace tamo::testing {
+namespace {
+
+using BuoyancyIntegrals = SurfaceTest;
+
+// Two equal layers, buoyancy 0.002 in the bottom and 0.001 in the top one:
+// BINT = g (0.5 0.002 + 0.5 0.001), BMOM and BDEP the moments of that column.
+TEST_F(BuoyancyIntegrals, TwoLayerColumn) {
+  SurfaceSpec spec;
+  spec.map = closed_channel(3);
+  spec.kc = 2;
+  build_basin(spec);
+  GBUOYNOW = 9.81f;
+  for (int L = 2; L <= LA; ++L) {
+    BUOY(L, 1) = 0.002f;
+    BUOY(L, 2) = 0.001f;
+  }
+  CALEBI();
+  for (int L = 2; L <= LA; ++L) {
+    EXPECT_NEAR(BINT(L), 0.014715f, 1e-7f);
+    EXPECT_NEAR(BMOM(L), 0.00613125f, 1e-8f);
+    EXPECT_NEAR(BDEP(L), 0.0122625f, 1e-7f);
+  }
+  GBUOYNOW = 0.0f;  // start of the buoyancy ramp
+  CALEBI();
+  EXPECT_EQ(BINT(2), 0.0f);
+  EXPECT_EQ(BMOM(2), 0.0f);
+  EXPECT_EQ(BDEP(2), 0.0f);
+}
+
+// Buoyancy that depends on depth below a level surface only exerts no
+// horizontal force. Sampled at the centres of KC equal layers over beds 10
+// and 12 m deep, the discrete bracket of the face forcing is -1/(2 KC^2) of
+// its bed-elevation term: the depth, moment and bed terms nearly cancel.
+// (With the column integral and the depth moment exchanged the bracket
+// would be about -2/3 of that term.)
+TEST_F(BuoyancyIntegrals, BaroclinicForcingOfAStratifiedLakeNearlyCancels) {
+  for (int kc : {2, 4, 10}) {
+    SCOPED_TRACE(kc);
+    SurfaceSpec spec;
+    spec.map = closed_channel(2);
+    spec.kc = kc;
+    build_basin(spec);
+    const int west = LIJMAP(2, 2), east = LIJMAP(3, 2);
+    BELV(west) = -10.0f;
+    BELV(east) = -12.0f;
+    set_surface([](int) { return 0.0f; });
+    const float gamma = 0.001f;  // buoyancy per metre below the surface
+    for (int L = 2; L <= LA; ++L)
+      for (int K = 1; K <= KC; ++K) {
+        const float zc = BELV(L) + (Z(K - 1) + 0.5f * DZC(K)) * HP(L);
+        BUOY(L, K) = gamma * (0.0f - zc);
+      }
+    BSC = 1.0f;
+    GBUOYNOW = 9.81f;
+    const float hu = HU(east);
+    step_surface();
+    const float bracket = -BAROEXU(east) / (HWFACU1(east) * hu);
+    const float bed = (BINT(west) + BINT(east)) * (BELV(east) - BELV(west));
+    EXPECT_NEAR(bracket / bed, -1.0f / (2.0f * kc * kc), 2e-3f / (kc * kc));
+  }
+}
+
+// With the time extrapolation the new forcing is 1.5 times the new term
+// minus half the old forcing; without buoyancy the forcing keeps its value.
+TEST_F(BuoyancyIntegrals, ExtrapolationAndSwitchOff) {
+  SurfaceSpec spec;
+  spec.map = closed_channel(2);
+  spec.kc = 2;
+  build_basin(spec);
+  const int east = LIJMAP(3, 2);
+  BELV(LIJMAP(2, 2)) = -10.0f;
+  BELV(east) = -12.0f;
+  set_surface([](int) { return 0.0f; });
+  for (int L = 2; L <= LA; ++L) {
+    BUOY(L, 1) = 0.002f;
+    BUOY(L, 2) = 0.001f;
+  }
+  BSC = 1.0f;
+  GBUOYNOW = 9.81f;
+  step_surface();
+  const float once = BAROEXU(east);
+  ASSERT_NE(once, 0.0f);
+  set_surface([](int) { return 0.0f; });
+  BAROEXU(east) = 0.0f;
+  IAB2T = 1;
+  step_surface();
+  EXPECT_NEAR(BAROEXU(east), 1.5f * once, 1e-5f * std::fabs(once));
+  BSC = 1.0e-7f;
+  const float kept = BAROEXU(east);
+  step_surface();
+  EXPECT_EQ(BAROEXU(east), kept);
+}
+
+}  // namespace
+}  // namespace tamo::testing
