@@ -14,7 +14,7 @@ namespace tamo {
 void allocate_external_fields() {
   const int n = std::max(NCELLM, 1);
   const int k = std::max(NLAYM, 1);
-  for (RArr1* a : {&BAROEXU, &BAROEXV, &HUOLD, &HVOLD, &UHE, &VHE, &RFRICU, &RFRICV, &FPEXPL,
+  for (RArr1* a : {&BAROEXU, &BAROEXV, &HUOLD, &HVOLD, &RFRICU, &RFRICV, &FPEXPL,
                    &BINT, &BMOM, &BDEP, &PSOUTHW, &NORTHW, &CELLW})
     a->allocate(n);
   IDRYST.allocate(n);
@@ -28,7 +28,7 @@ void allocate_external_fields() {
   // grid when an earlier grid of the process sized them.
   for (RArr1* a : {&QSUME, &EVAPQ,  &INFILQ, &GWEVAPQ, &CORFUE, &CORFVE,   &EXFUE,    &EXFVE,
                    &VEGFUE, &VEGFVE, &BSTRX,  &BSTRY,   &BSTRX1, &BSTRY1,   &TAUSX1,   &TAUSY1,
-                   &VATU,   &UATV,   &V1ATU,  &U1ATV,   &UVDAIMPU, &UVDAIMPV})
+                   &VATU,   &UATV,   &V1ATU,  &U1ATV,   &UVDAIMPU, &UVDAIMPV, &UHE, &VHE})
     a->ensure(n);
   for (RArr2* a : {&QSUM, &CFLU, &CFLV, &CFLW, &CFLC}) a->ensure(n, k);
 }

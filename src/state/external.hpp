@@ -17,8 +17,6 @@ namespace tamo {
 inline RArr1 BAROEXU, BAROEXV;
 // Face depths at the start of the step (m).
 inline RArr1 HUOLD, HVOLD;
-// Depth-integrated transport per unit face width of the U and V faces (m2/s).
-inline RArr1 UHE, VHE;
 // Implicit bottom-friction and assimilation factors of the U and V faces,
 // 1/(1 + implicit damping x DT) (dimensionless).
 inline RArr1 RFRICU, RFRICV;
