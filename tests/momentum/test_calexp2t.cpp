@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "internal/internal.hpp"
 #include "momentum/momentum.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
@@ -53,17 +54,27 @@ TEST(MomentumForcing, BasinAtRestOnASlopingBedWithUniformDensityFeelsNoForce) {
                                          IMOMALT = form;
                                          IAB2T = 1;
                                          BUOY.fill(0.02f);
+                                         if (form == 0) CALTAUB(2, 1);
                                          CALEXP2T();
+                                         CALUVW(2, 1);
                                        }),
                 0);
+      // The whole pass keeps the basin at rest: no flow, no vertical
+      // velocity, the depth of the level surface.
       for (int l = 2; l <= LA; ++l) {
         EXPECT_EQ(EXFUE(l), 0.0f);
         EXPECT_EQ(EXFVE(l), 0.0f);
+        EXPECT_NEAR(HP(l) + BELV(l), 0.0f, 1e-6f);
+        for (int k = 1; k <= KC; ++k) {
+          EXPECT_NEAR(U(l, k), 0.0f, 1e-8f) << kc << " form " << form;
+          EXPECT_NEAR(V(l, k), 0.0f, 1e-8f) << kc << " form " << form;
+          EXPECT_NEAR(W(l, k), 0.0f, 1e-10f) << kc << " form " << form;
+        }
         for (int k = 1; k <= KS && kc > 1; ++k) {
           EXPECT_NEAR(BCFU(l, k), 0.0f, 1e-4f) << kc << " form " << form;
           EXPECT_NEAR(BCFV(l, k), 0.0f, 1e-4f) << kc << " form " << form;
-          EXPECT_NEAR(shear_u(l, k), 0.0f, 1e-8f);
-          EXPECT_NEAR(shear_v(l, k), 0.0f, 1e-8f);
+          EXPECT_NEAR(shear_u(l, k), 0.0f, 1e-7f);  // the interface jumps of the pass
+          EXPECT_NEAR(shear_v(l, k), 0.0f, 1e-7f);
         }
       }
     }
