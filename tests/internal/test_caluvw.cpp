@@ -9,6 +9,7 @@
 
 #include "internal/internal.hpp"
 #include "momentum/momentum.hpp"
+#include "state/boundaries.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
 #include "state/controls.hpp"
@@ -153,6 +154,50 @@ TEST(LayerVelocities, LayerFlowsContinuityAndDepthAgreeWithTheExternalSolve) {
   // The layers carry shear: the forcing and the bottom stress were felt.
   const int l = LIJMAP(3, 3);
   EXPECT_GT(std::fabs(U(l, KC) - U(l, 1)), 1e-4f);
+}
+
+// The face inside a west open boundary takes the layer structure of the
+// next face inward, shifted to its own depth-integrated flow, unless the
+// elevation entry at the same list position has flag 2; a position past
+// the elevation list counts as an unused entry.
+TEST(LayerVelocities, OpenBoundaryFaceCopiesTheInnerLayerStructure) {
+  struct Case {
+    int nel, flag;
+    bool copied;
+  };
+  for (const Case c : {Case{0, 0, true}, Case{1, 1, true}, Case{1, 2, false}}) {
+    ScratchDir dir("uvw");
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       testing::flow_basin({"999999", "9....9", "999999"}, 2);
+                                       NOBW = 1;
+                                       LOBW.allocate(1);
+                                       LOBW(1) = 2;
+                                       NELW = c.nel;
+                                       IELW.allocate(1);
+                                       IELW(1) = c.flag;
+                                       for (int k = 1; k <= 2; ++k) {
+                                         UHDY(3, k) = 40.0f;
+                                         UHDY(4, k) = 50.0f;
+                                       }
+                                       testing::layer_flows_to_velocities();
+                                       // Shear forcing on the inner face only.
+                                       shear_u()(4, 1) = 2e-4f;
+                                       CALUVW(2, 1);
+                                     }),
+              0);
+    const float inner = UHDY(4, 2) - UHDY(4, 1);
+    ASSERT_GT(std::fabs(inner), 0.5f);
+    const float outer = UHDY(3, 2) - UHDY(3, 1);
+    if (c.copied) {
+      EXPECT_NEAR(outer, inner, 1e-4f) << c.nel << " " << c.flag;
+      EXPECT_NEAR(U(3, 1), UHDY(3, 1) / (HU(3) * DYFACU(3)), 1e-6f);
+    } else {
+      EXPECT_NEAR(outer, 0.0f, 1e-4f);
+    }
+    EXPECT_NEAR(0.5f * (UHDY(3, 1) + UHDY(3, 2)), 40.0f, 1e-3f);
+  }
+  NOBW = NELW = 0;
 }
 
 TEST(LayerVelocities, OneLayerKeepsTheDriversFlowsAndTheSolvedDepth) {

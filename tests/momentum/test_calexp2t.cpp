@@ -178,6 +178,51 @@ TEST(MomentumForcing, AdvectionOfABlobConservesMomentum) {
   EXPECT_NEAR(total, 0.0, 1e-5 * scale);
 }
 
+// Two-layer correction: every upwind product gains c du dq, the same term in
+// both layers, so the layer difference of the advective terms is that of
+// the plain scheme, and zero coefficients give the plain scheme itself.
+TEST(MomentumForcing, TwoLayerCorrectionAddsTheSameTermToBothLayers) {
+  ScratchDir dir("exp2t");
+  RArr2 plain_u, plain_v;
+  RArr1 plain_e;
+  for (int run = 0; run < 3; ++run) {
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       testing::flow_basin(kBasin, 2);
+                                       CORCON = 0.0f;
+                                       for (int l = 1; l <= LC; ++l) {
+                                         CORIOLIS(l) = 0.0f;
+                                         for (int k = 1; k <= 2; ++k) {
+                                           UHDY(l, k) = 40.0f + 20.0f * std::sin(0.7f * l + 2.1f * k);
+                                           VHDX(l, k) = -30.0f + 25.0f * std::cos(1.3f * l - k);
+                                         }
+                                       }
+                                       testing::layer_flows_to_velocities();
+                                       IEX2TFLG = run == 0 ? 0 : 1;
+                                       for (int p = 1; p <= 8; ++p) EX2TPAR(p) = run == 2 ? 0.3f : 0.0f;
+                                       CALEXP2T();
+                                       IEX2TFLG = 0;
+                                       for (int p = 1; p <= 8; ++p) EX2TPAR(p) = 0.0f;
+                                     }),
+              0);
+    if (run == 0) {
+      plain_u = EXFU;
+      plain_v = EXFV;
+      plain_e = EXFUE;
+      continue;
+    }
+    bool changed = false;
+    for (int l = 2; l <= LA; ++l) {
+      const float du = EXFU(l, 2) - EXFU(l, 1), dv = EXFV(l, 2) - EXFV(l, 1);
+      EXPECT_NEAR(du, plain_u(l, 2) - plain_u(l, 1), 1e-3f * (1.0f + std::fabs(du))) << l;
+      EXPECT_NEAR(dv, plain_v(l, 2) - plain_v(l, 1), 1e-3f * (1.0f + std::fabs(dv))) << l;
+      if (run == 1) EXPECT_EQ(EXFUE(l), plain_e(l)) << l;
+      changed = changed || std::fabs(EXFUE(l) - plain_e(l)) > 1e-3f * (1.0f + std::fabs(plain_e(l)));
+    }
+    EXPECT_EQ(changed, run == 2);
+  }
+}
+
 // A uniform northward current: the x-force is f A H v on every face away
 // from the walls, the y-force vanishes, and the frequency of the log line
 // is f.
