@@ -13,6 +13,8 @@ void INREAD(std::string& TITLE);
 // The steps INREAD runs after the cards, in order: the closing checks of the
 // control file (before its final copy) and the satellite input files.
 void finish_control_cards();
+// The closing check of the turbulence closure constants (card 13).
+void check_turbulence_constants();
 void read_satellite_files();
 
 }  // namespace tamo

@@ -113,6 +113,7 @@ void allocate_cell_fields() {
   FPOCB.allocate(n, kb, IPOCBD == 4 ? std::max(nclass, 4) : nclass);
 
   allocate_work_arrays();
+  allocate_mixing_fields();
   allocate_residual_fields();
   allocate_analysis_fields();
   allocate_driver_fields();

@@ -159,4 +159,10 @@ inline RArr1 TAUCWT;  // combined current and total wave stress
 // Groundwater inflow of the pass, formed by CALQSRC.
 inline RArr1 QGWL;  // (L) groundwater inflow of the cell (m3/s); not part of QSUM
 
+// ---- Wave field with dissipation (wave option 2 or more) --------------------
+// Zero until the wave-field routine fills them.
+inline RArr2 WVDISS;            // (L, K) wave energy dissipation of layer K (m3/s3 per unit depth)
+inline RArr1 WVDSFDN, WVDSFUP;  // (K) weights of layer K and of layer K+1 in the source of interface K
+inline int NWVRAMP = 0;         // steps of the start-up ramp of the wave forcing
+
 }  // namespace tamo

@@ -57,4 +57,18 @@ inline RArr2 AHCELL;
 // Extremes of AV and AB over the cells in the last mixing call (m2/s).
 inline float AVMA = 0.0f, AVMI = 0.0f, ABMA = 0.0f, ABMI = 0.0f;
 
+// ---- Closure of the vertical mixing ---------------------------------------
+// (L, 0..KC): vertical diffusivity of QQ and QQLEN at the centre of layer
+// K = 1..KC, divided by the water depth like AV (m/s); layer 0 unused.
+inline RArr2 QQDIF;
+// (L, 0..KC): closure constants B1 and B2 of each cell and interface.
+inline RArr2 TURBB1, TURBB2;
+// Lower bound of the stability parameter of the active constant set.
+inline float GHLOWER = 0.0f;
+
+// Allocates the closure fields above, the shared work arrays of the
+// turbulence transport and the wave dissipation fields it reads, from NCELLM
+// and NLAYM.
+void allocate_mixing_fields();
+
 }  // namespace tamo

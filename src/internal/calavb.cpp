@@ -1,0 +1,211 @@
+// Vertical eddy viscosity and diffusivity of turbulence closure 1 on sigma
+// layers.
+//
+// At interface K of cell L, with the velocity scale q = sqrt(QQ) and the
+// length scale l = TURBLEN x HP (m), the closure part is S x l x q: SV for
+// the viscosity, SB for the diffusivity, both functions of the stability
+// parameter GH = -GBUOYNOW HP l^2/HP^2 (dB/dsigma) / QQ. The result is
+// stored divided by the depth (times RHP), AB also times PBMASK so that the
+// diffusivity of constituents vanishes where an open boundary prescribes
+// the surface.
+//
+// Fields read: QQ, TURBLEN, BUOY, HP, RHP, WETMASK, IDRYST, PBMASK, LSCELL,
+// DZIG, GBUOYNOW, N, KC, KS, LA, LC and the controls of cards 12, 121, 13
+// (ABDAMP the factor on the closure part, AVBKG, ABBKG, AVMINF, ABMINF,
+// IAVBOPT1..3, ITURBOPT2, CTURBG, QQMIN), CLASSOPT(0).
+// Fields written: AV, AB, RAVU, RAVV, QQDIF, GHLOWER, AVMA, AVMI, ABMA, ABMI.
+//
+// A cell whose depth is not positive is passed over like a dry cell: it
+// keeps its values and takes no part in the extremes.
+#include <algorithm>
+#include <cmath>
+
+#include "internal/turbulence.hpp"
+#include "state/clock.hpp"
+#include "state/constants.hpp"
+#include "state/controls.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/external.hpp"
+#include "state/hydro.hpp"
+#include "state/mixing.hpp"
+
+namespace tamo {
+
+StabilityConstants stability_constants(int classopt) {
+  StabilityConstants c;
+  c.c1 = 0.39201f;
+  c.has_ghlower = true;
+  switch (classopt) {
+    case 1:
+      c.c2 = 7.76005f, c.c3 = 34.67644f, c.c4 = 6.1272f, c.c5 = 0.493928f;
+      c.ghlower = -0.028809184f;
+      break;
+    case 2:
+      c.c2 = 8.67979f, c.c3 = 30.192f, c.c4 = 6.1272f, c.c5 = 0.493928f;
+      c.ghlower = -0.033088237f;
+      break;
+    case 3:
+      c.c2 = 14.5091f, c.c3 = 24.3883f, c.c4 = 3.2364f, c.c5 = 0.490025f;
+      c.ghlower = -0.040962264f;
+      break;
+    default:
+      c = StabilityConstants{};
+  }
+  return c;
+}
+
+float stability_sv(const StabilityConstants& c, float gh) {
+  return c.c1 * (1.0f + c.c2 * gh) / ((1.0f + c.c3 * gh) * (1.0f + c.c4 * gh));
+}
+
+float stability_sb(const StabilityConstants& c, float gh) { return c.c5 / (1.0f + c.c3 * gh); }
+
+namespace {
+
+// How the new coefficients of the step enter the stored ones.
+enum class Update { Replace, Arithmetic, Geometric, Keep };
+
+// Cells per block of the threaded loops: the interface loop runs inside a
+// block, the cell loop innermost.
+constexpr int kBlock = 512;
+
+int cell_blocks() { return LA >= 2 ? (LA - 2) / kBlock + 1 : 0; }
+
+// New coefficients at the wet cells of cells l0..l1 (steps 3 and 4),
+// folding them into the extremes.
+void new_coefficients(const StabilityConstants& c, Update update, int l0, int l1, float& avma,
+                      float& avmi, float& abma, float& abmi) {
+  const float bkg = IAVBOPT2 < 1 ? 1.0f : 0.0f;
+  const float avbkg = bkg * AVBKG, abbkg = bkg * ABBKG;
+  const float ghlower = GHLOWER, ghupper = CTURBG;
+  const bool bounded_above = ITURBOPT2 > 0;
+  const float qimax = 1.0f / QQMIN;
+  for (int k = 1; k <= KS; ++k) {
+    const float gdz = GBUOYNOW * DZIG(k);
+    for (int l = l0; l <= l1; ++l) {
+      const float hp = HP(l);
+      if (!WETMASK(l) || !(hp > 0.0f)) continue;
+      const float qq = QQ(l, k), tl = TURBLEN(l, k), rhp = RHP(l);
+      const float qi = std::min(1.0f / qq, qimax);
+      float gh = -(gdz * hp * tl * tl * (BUOY(l, k + 1) - BUOY(l, k)) * qi);
+      gh = std::max(gh, ghlower);
+      if (bounded_above) gh = std::min(gh, ghupper);
+      const float ql = ABDAMP * tl * hp * std::sqrt(qq);
+      const float avn = stability_sv(c, gh) * ql + avbkg;
+      const float abn = stability_sb(c, gh) * ql + abbkg;
+      avma = std::max(avma, avn);
+      avmi = std::min(avmi, avn);
+      abma = std::max(abma, abn);
+      abmi = std::min(abmi, abn);
+      const float avh = avn * rhp, abh = abn * rhp;
+      float av = avh, ab = abh;
+      if (update == Update::Arithmetic) {
+        av = 0.5f * (avh + AV(l, k));
+        ab = 0.5f * (abh + AB(l, k));
+      } else if (update == Update::Geometric) {
+        // A negative product (a negative stored value) has no geometric
+        // mean: such a value takes the arithmetic mean instead.
+        const float pv = AV(l, k) * rhp * avn, pb = AB(l, k) * rhp * abn;
+        av = pv >= 0.0f ? std::sqrt(pv) : 0.5f * (avh + AV(l, k));
+        ab = pb >= 0.0f ? std::sqrt(pb) : 0.5f * (abh + AB(l, k));
+      }
+      AV(l, k) = av;
+      AB(l, k) = PBMASK(l) * ab;
+    }
+  }
+}
+
+// Lower bounds, reciprocal face viscosities and the turbulence diffusivity
+// of cells l0..l1 (steps 5 to 7).
+void derived_fields(bool floors, bool form_a, bool form_b, bool replace_b, int l0, int l1) {
+  if (floors)
+    for (int k = 1; k <= KS; ++k)
+      for (int l = l0; l <= l1; ++l) {
+        AV(l, k) = std::max(AV(l, k), AVMINF * RHP(l));
+        AB(l, k) = std::max(AB(l, k), ABMINF * RHP(l));
+      }
+  for (int k = 1; k <= KS; ++k)
+    for (int l = l0; l <= l1; ++l) {
+      RAVU(l, k) = 2.0f / (AV(l, k) + AV(l - 1, k));
+      RAVV(l, k) = 2.0f / (AV(l, k) + AV(LSCELL(l), k));
+    }
+  if (form_a) {
+    for (int l = l0; l <= l1; ++l) QQDIF(l, 1) = 0.205f * AV(l, 1);
+    for (int k = 2; k <= KS; ++k)
+      for (int l = l0; l <= l1; ++l) QQDIF(l, k) = 0.205f * (AV(l, k - 1) + AV(l, k));
+    for (int l = l0; l <= l1; ++l) QQDIF(l, KC) = 0.205f * AV(l, KS);
+  }
+  if (form_b) {
+    // From the closure's own velocity and length scales, l q / HP = TURBLEN
+    // sqrt(QQ), on the two interfaces that bound each layer.
+    const float bkg = IAVBOPT2 < 1 ? AVBKG : 0.0f;
+    for (int k = 1; k <= KC; ++k)
+      for (int l = l0; l <= l1; ++l) {
+        if (!(HP(l) > 0.0f)) continue;
+        const float top = TURBLEN(l, k) * std::sqrt(QQ(l, k));
+        const float t = k == 1 || k == KC ? top : TURBLEN(l, k - 1) * std::sqrt(QQ(l, k - 1)) + top;
+        const float zn = bkg * RHP(l) + 0.314f * t;
+        QQDIF(l, k) = replace_b ? zn : 0.5f * (QQDIF(l, k) + zn);
+      }
+  }
+}
+
+void vertical_mixing(const StabilityConstants& c, Update update, bool form_a, bool form_b) {
+  if (c.has_ghlower) GHLOWER = c.ghlower;
+  float avma = AVBKG, abma = ABBKG, avmi = 10.0f, abmi = 10.0f;
+
+  // Cells that dried in this step restart from the background values.
+  for (int k = 1; k <= KS; ++k)
+    for (int l = 1; l <= LC; ++l)
+      if (IDRYST(l) == 1) {
+        AV(l, k) = AVBKG * RHP(l);
+        AB(l, k) = ABBKG * RHP(l);
+      }
+
+  const int nb = cell_blocks();
+  if (update != Update::Keep) {
+#pragma omp parallel for schedule(static) if (nb > 1) reduction(max : avma, abma) reduction(min : avmi, abmi)
+    for (int b = 0; b < nb; ++b) {
+      const int l0 = 2 + b * kBlock, l1 = std::min(LA, l0 + kBlock - 1);
+      new_coefficients(c, update, l0, l1, avma, avmi, abma, abmi);
+    }
+  }
+  AVMA = avma;
+  AVMI = avmi;
+  ABMA = abma;
+  ABMI = abmi;
+
+  const bool floors = IAVBOPT2 >= 1;
+  const bool replace_b = IAVBOPT3 == 1 && N > 1;
+#pragma omp parallel for schedule(static) if (nb > 1)
+  for (int b = 0; b < nb; ++b) {
+    const int l0 = 2 + b * kBlock, l1 = std::min(LA, l0 + kBlock - 1);
+    derived_fields(floors, form_a, form_b, replace_b, l0, l1);
+  }
+}
+
+}  // namespace
+
+void CALAVB(int ISTL) {
+  const int opt = CLASSOPT(0);
+  Update update = Update::Keep;
+  if (IAVBOPT3 == 0 || N == 1)
+    update = Update::Replace;
+  else if (N > 1 && IAVBOPT3 == 1)
+    update = Update::Arithmetic;
+  else if (N > 1 && IAVBOPT3 == 2)
+    update = Update::Geometric;
+  vertical_mixing(stability_constants(opt), update, opt <= 2 || IAVBOPT1 == 0,
+                  opt == 3 || IAVBOPT1 == 1);
+}
+
+void CALAVBOLD(int ISTL) {
+  const Update update = IAVBOPT3 == 0   ? Update::Replace
+                        : IAVBOPT3 == 1 ? Update::Arithmetic
+                        : IAVBOPT3 == 2 ? Update::Geometric
+                                        : Update::Keep;
+  vertical_mixing(stability_constants(1), update, true, false);
+}
+
+}  // namespace tamo

@@ -1,0 +1,20 @@
+#include <algorithm>
+
+#include "state/forcing.hpp"
+#include "state/mixing.hpp"
+#include "state/sizes.hpp"
+#include "state/work.hpp"
+
+namespace tamo {
+
+void allocate_mixing_fields() {
+  const int n = std::max(NCELLM, 1);
+  const int k = std::max(NLAYM, 1);
+  const Dim kint(0, k);
+  for (RArr2* a : {&QQDIF, &TURBB1, &TURBB2}) a->allocate(n, kint);
+  for (RArr2* a : {&WRK3DC, &QQFLUXW, &QQLFLUXW, &ELIMQQ, &ELIMQQL, &WVDISS}) a->allocate(n, k);
+  WVDSFDN.allocate(k);
+  WVDSFUP.allocate(k);
+}
+
+}  // namespace tamo

@@ -1,0 +1,121 @@
+#include "water_column.hpp"
+
+#include "control/setup.hpp"
+#include "state/allocate.hpp"
+#include "state/bed.hpp"
+#include "state/boundaries.hpp"
+#include "state/clock.hpp"
+#include "state/constituents.hpp"
+#include "state/constants.hpp"
+#include "state/controls.hpp"
+#include "state/forcing.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/external.hpp"
+#include "state/hydro.hpp"
+#include "state/mixing.hpp"
+#include "state/sizes.hpp"
+
+namespace tamo::testing {
+
+namespace {
+int g_nx = 1;
+}
+
+int cell(int i, int j) { return 2 + (j - 1) * g_nx + (i - 1); }
+
+void set_depth(int l, float hp) {
+  HP(l) = H1P(l) = hp;
+  RHP(l) = 1.0f / hp;
+}
+
+void water_column(int nx, int ny, int kc) {
+  g_nx = nx;
+  ICOLS = nx;
+  JROWS = ny;
+  LA = nx * ny + 1;
+  LC = LA + 1;
+  KC = kc;
+  KS = kc - 1;
+  NCELLM = LC;
+  NLAYM = KC;
+  NSED = NSND = NTOX = KB = 0;
+  allocate_cell_fields();
+
+  for (int j = 1; j <= ny; ++j)
+    for (int i = 1; i <= nx; ++i) {
+      const int l = cell(i, j);
+      IL(l) = i;
+      JL(l) = j;
+      LNCELL(l) = j < ny ? cell(i, j + 1) : 1;
+      LSCELL(l) = j > 1 ? cell(i, j - 1) : 1;
+    }
+  LNCELL(1) = LSCELL(1) = LC;
+  LNCELL(LC) = LSCELL(LC) = 1;
+
+  // Layers and the closure constants.
+  DZC.allocate(kc);
+  for (int k = 1; k <= kc; ++k) DZC(k) = 1.0f / static_cast<float>(kc);
+  IRSTIN = 0;
+  IZGRID = 0;
+  CTE1 = 0.4f;    // von Karman constant
+  CTE2 = 16.6f;   // B1
+  CTE3 = 10.1f;   // B2
+  CTE4 = 1.8f;    // E1
+  CTE5 = 1.8f;    // E3
+  CTE6 = 1.33f;   // E2
+  CTE7 = 0.25f;   // E4
+  CTURBG = 0.0233f;
+  QQMIN = 1e-8f;
+  QQLMIN = 1e-12f;
+  TLENMIN = 1e-4f;
+  set_layer_constants();
+
+  CLASSOPT(0) = 1;
+  ITURBOPT = 1;
+  IAVBOPT1 = IAVBOPT2 = IAVBOPT3 = ITURBOPT2 = 0;
+  AVBKG = 1e-4f;
+  ABBKG = 1e-6f;
+  AVMINF = ABMINF = 0.0f;
+  ABDAMP = 1.0f;
+  G = 9.81f;
+  GBUOYNOW = 9.81f;
+  N = 1;
+  DT = 10.0f;
+  DTDYN = 0.0f;
+  IDTDYN = IDTDHDT = 0;
+  IWAVEOPT = 0;
+  NWVRAMP = 0;
+  NOBS = NOBW = NOBE = NOBN = 0;
+  for (FArray<int, 1>* a : {&LOBS, &LOBW, &LOBE, &LOBN}) a->allocate(2);
+
+  for (int l = 1; l <= LC; ++l) {
+    set_depth(l, 2.0f);
+    CELLAREA(l) = 1e4f;
+    RCELLAREA(l) = 1e-4f;
+    PBMASK(l) = 1.0f;
+    WETMASK(l) = true;
+    IDRYST(l) = 0;
+  }
+  for (int k = 0; k <= kc; ++k)
+    for (int l = 1; l <= LC; ++l) {
+      QQ(l, k) = QQ1(l, k) = 1e-4f;
+      const float tl = k == 0 || k == kc ? 0.0f : 0.2f;
+      TURBLEN(l, k) = tl;
+      QQLEN(l, k) = QQLEN1(l, k) = 1e-4f * tl;
+      TURBB1(l, k) = CTE2;
+      TURBB2(l, k) = CTE3;
+    }
+  for (int k = 1; k <= KS; ++k)
+    for (int l = 1; l <= LC; ++l) {
+      AV(l, k) = AVBKG * RHP(l);
+      AB(l, k) = ABBKG * RHP(l);
+    }
+}
+
+void uniform_shear(float u0, float du) {
+  for (int k = 1; k <= KC; ++k)
+    for (int l = 1; l <= LC; ++l) U(l, k) = u0 + du * static_cast<float>(k - 1);
+}
+
+}  // namespace tamo::testing
