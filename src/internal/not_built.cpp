@@ -6,8 +6,6 @@
 namespace tamo {
 
 TAMO_NOT_BUILT(CALAVB2, (int))
-TAMO_NOT_BUILT(CALQQ2T, (int))
-TAMO_NOT_BUILT(CALQQ2TOLD, (int))
 TAMO_NOT_BUILT(CALQQ2, (int))
 
 }  // namespace tamo
