@@ -1,0 +1,154 @@
+// Speed of the vertical mixing and of the turbulence transport.
+//
+// A basin of 200 x 200 water cells and 10 layers with a stratified and
+// sheared state (salinity falling and temperature rising towards the
+// surface, a current growing with height above the bed, depths from 5 to
+// 15 m, transport flows through every face) runs per step, in the order of
+// a two-level pass, the equation of state with salinity and temperature on
+// (CALBUOY), the viscosity and diffusivity (CALAVB), and the turbulence
+// transport in its newer (CALQQ2T) and older (CALQQ2TOLD) form. It reports
+// for each routine the time per cell-layer and step, serial and on four
+// threads.
+//
+// Usage: bench_mixing [steps]   (default 20)
+#include <omp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "control/setup.hpp"
+#include "internal/calbuoy.hpp"
+#include "internal/turbulence.hpp"
+#include "state/allocate.hpp"
+#include "state/bed.hpp"
+#include "state/clock.hpp"
+#include "state/constants.hpp"
+#include "state/constituents.hpp"
+#include "state/controls.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/mixing.hpp"
+#include "state/sizes.hpp"
+
+namespace {
+
+using namespace tamo;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kNx = 200, kNy = 200, kKc = 10;
+
+void prepare_basin() {
+  ICOLS = kNx;
+  JROWS = kNy;
+  LA = kNx * kNy + 1;
+  LC = LA + 1;
+  KC = kKc;
+  KS = kKc - 1;
+  NCELLM = LC;
+  NLAYM = KC;
+  NSED = NSND = NTOX = KB = 0;
+  allocate_cell_fields();
+  for (int j = 1; j <= kNy; ++j)
+    for (int i = 1; i <= kNx; ++i) {
+      const int l = 2 + (j - 1) * kNx + (i - 1);
+      IL(l) = i;
+      JL(l) = j;
+      LNCELL(l) = j < kNy ? l + kNx : LC;
+      LSCELL(l) = j > 1 ? l - kNx : LC;
+    }
+  LNCELL(1) = LSCELL(1) = LC;
+  LNCELL(LC) = LSCELL(LC) = 1;
+
+  DZC.allocate(kKc);
+  for (int k = 1; k <= kKc; ++k) DZC(k) = 1.0f / kKc;
+  IRSTIN = 0;
+  IZGRID = 1;
+  CTE1 = 0.4f, CTE2 = 16.6f, CTE3 = 10.1f, CTE4 = 1.8f, CTE5 = 1.8f, CTE6 = 1.33f, CTE7 = 0.25f;
+  CTURBG = 0.0233f;
+  QQMIN = 1e-8f, QQLMIN = 1e-12f, TLENMIN = 1e-4f;
+  set_layer_constants();
+  CLASSOPT(0) = 1;
+  ITURBOPT = 1;
+  IAVBOPT1 = IAVBOPT2 = IAVBOPT3 = 0;
+  ITURBOPT2 = 2;
+  AVBKG = 1e-4f, ABBKG = 1e-6f, ABDAMP = 1.0f;
+  G = 9.81f;
+  GBUOYNOW = 9.81f;
+  DT = 30.0f;
+  TRANSW(1) = TRANSW(2) = 1;
+  IBUOYLIN = 0;
+  TEMREF = 20.0f;
+
+  for (int l = 1; l <= LC; ++l) {
+    const float x = static_cast<float>(l % kNx) / kNx;
+    HP(l) = H1P(l) = 5.0f + 10.0f * x;
+    RHP(l) = 1.0f / HP(l);
+    CELLAREA(l) = 250000.0f;
+    RCELLAREA(l) = 1.0f / CELLAREA(l);
+    PBMASK(l) = 1.0f;
+    WETMASK(l) = true;
+  }
+  for (int k = 1; k <= kKc; ++k) {
+    const float z = (static_cast<float>(k) - 0.5f) / kKc;
+    for (int l = 1; l <= LC; ++l) {
+      SAL(l, k) = 30.0f - 8.0f * z;
+      TEM(l, k) = 10.0f + 6.0f * z;
+      U(l, k) = 0.6f * z;
+      V(l, k) = 0.2f * z;
+      UHDY2(l, k) = U(l, k) * 500.0f * HP(l);
+      VHDX2(l, k) = V(l, k) * 500.0f * HP(l);
+    }
+  }
+  for (int k = 0; k <= kKc; ++k)
+    for (int l = 1; l <= LC; ++l) {
+      QQ(l, k) = 1e-3f;
+      QQLEN(l, k) = QQ(l, k) * TURBLEN(l, k);
+      TURBB1(l, k) = CTE2;
+    }
+}
+
+// Best time per cell-layer and step (ns) of `steps` calls.
+double time_routine(const std::function<void()>& f, int steps, int threads) {
+  omp_set_num_threads(threads);
+  f();  // first touch of the work arrays
+  double best = 1e30;
+  for (int rep = 0; rep < 3; ++rep) {
+    const auto t0 = Clock::now();
+    for (int s = 0; s < steps; ++s) {
+      ++N;
+      f();
+    }
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  return best * 1e9 / (static_cast<double>(steps) * (LA - 1) * KC);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int steps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+  prepare_basin();
+  struct Routine {
+    const char* name;
+    std::function<void()> call;
+  };
+  const Routine routines[] = {
+      {"CALBUOY", [] { CALBUOY(); }},
+      {"CALAVB", [] { CALAVB(2); }},
+      {"CALQQ2T", [] { CALQQ2T(2); }},
+      {"CALQQ2TOLD", [] { CALQQ2TOLD(2); }},
+  };
+  std::printf("%d x %d cells, %d layers, %d steps\n", kNx, kNy, kKc, steps);
+  std::printf("%-12s %14s %14s\n", "routine", "ns/cell-layer", "4 threads");
+  for (const Routine& r : routines) {
+    N = 1;
+    const double serial = time_routine(r.call, steps, 1);
+    const double four = time_routine(r.call, steps, 4);
+    std::printf("%-12s %14.2f %14.2f\n", r.name, serial, four);
+  }
+  return 0;
+}
