@@ -19,6 +19,22 @@ void RESIDPRT();
 void BAL2T1();
 void BAL2T4();
 void BAL2T5();
+// Stages of the two-level balance inside the transport step: the opening
+// (3A), the boundary fluxes (2) and stage 3 (3B), whose ISED is 1 when the
+// sediment and toxic step ran in this transport call.
+void BAL2T3A();
+void BAL2T2();
+void BAL2T3B(int ISED);
+// Stages 2 and 3 of the three-level balance, of its even-step and odd-step
+// forms, and of the budget (IBUDGET > 0).
+void CALBAL2();
+void CALBAL3();
+void CBALEV2();
+void CBALEV3();
+void CBALOD2();
+void CBALOD3();
+void BUDGET2();
+void BUDGET3();
 // Toxic and sediment mass-budget series "TOXALL.OUT" and its companions.
 void TOXALL();
 // Least-squares harmonic analysis (one sample per call; solves when LSHAFIN

@@ -19,6 +19,7 @@
 #include "restart/restart.hpp"
 #include "state/controls.hpp"
 #include "state/flow.hpp"
+#include "transport/transport.hpp"
 
 namespace tamo {
 
@@ -156,6 +157,7 @@ void MAIN__() {
   // the Coriolis frequency of the log line starts at the constant parameter.
   ITAUBFST = 1;
   CFMAX = CORCON;
+  transport_startup_warnings();
   select_driver();
   write_timing_report();
   io::close(7);

@@ -9,5 +9,9 @@ void BEDOUT();
 // Food-chain exposure averages; 1 writes the averages of the period under
 // way at the end of the run.
 void FOODCHAIN(int mode);
+// One sediment, bed and toxic process step on the sigma grid, called by the
+// transport step on its schedule (version 1 and the version-2 mode).
+void SSEDTOX(int ISTL, int IS2TL);
+void SSEDTOXV2(int ISTL, int IS2TL);
 
 }  // namespace tamo

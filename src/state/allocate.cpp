@@ -19,6 +19,7 @@
 #include "state/residual.hpp"
 #include "state/restart_fields.hpp"
 #include "state/sizes.hpp"
+#include "state/transport.hpp"
 #include "state/work.hpp"
 
 namespace tamo {
@@ -121,6 +122,7 @@ void allocate_cell_fields() {
   allocate_forcing_fields();
   allocate_flow_fields();
   allocate_external_fields();
+  allocate_transport_fields();
 }
 
 }  // namespace tamo

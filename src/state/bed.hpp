@@ -230,4 +230,9 @@ inline IArr1 LSBLBCU;    // the boundary cell
 inline IArr1 LSBLBCD;    // its companion cell, 0 for none
 inline IArr1 KSBLBC;     // code of the boundary for the bed-load step
 
+// ---- Fields of the sediment step read by the transport step ----------------
+// Factor on the source flux of the auxiliary cohesive field SEDAUX, (L, K),
+// set by the cohesive settling step (1 until it runs).
+inline RArr2 AUXFAC;
+
 }  // namespace tamo

@@ -63,8 +63,9 @@ inline RArr2 SEDAUX, SEDAUX2, SEDAUX3;
 inline RArr2 DOCW, POCW;
 inline RArr3 FPOCW;
 // Advective mass fluxes of the last transport step of each constituent,
-// (L, K, NC = 1..NCMAX): through the west face, the south face and the top
-// of the layer, and the flux-corrected limiter's correction of each.
+// NC = 1..NCMAX: through the west and the south face (L, K, NC) and the top
+// of the layer (L, K = 0..KC, NC), low-order (MFLX) and the limited
+// anti-diffusive correction (AFLX); written when IRESAVG = 0.
 inline RArr3 MFLXU, MFLXV, MFLXW;
 inline RArr3 AFLXU, AFLXV, AFLXW;
 

@@ -158,6 +158,9 @@ inline RArr1 TAUCWT;  // combined current and total wave stress
 
 // Groundwater inflow of the pass, formed by CALQSRC.
 inline RArr1 QGWL;  // (L) groundwater inflow of the cell (m3/s); not part of QSUM
+// ---- Results of the jet and plume model, jet n = 1..NQJPIJ -------------------
+inline IArr1 KEFFJP;  // layer in which the plume's flow is released
+inline RArr2 QJPENT;  // (K, n) ambient flow entrained per port in layer K (m3/s)
 
 // ---- Wave field with dissipation (wave option 2 or more) --------------------
 // Zero until the wave-field routine fills them.

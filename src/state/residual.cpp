@@ -62,7 +62,8 @@ void allocate_residual_fields() {
   for (RArr1* a : {&AMCP, &AMSP, &RAINFLX, &EVAPFLX, &QSUME, &EVAPQ, &GWEVAPQ, &INFILQ, &QGWEXCH, &QSBEDF, &QWBEDF})
     ensure_zero(*a, n);
   for (RArr2* a : {&QSUM, &AHCELL}) ensure_zero(*a, n, k);
-  for (RArr3* a : {&MFLXU, &MFLXV, &MFLXW, &AFLXU, &AFLXV, &AFLXW}) ensure_zero(*a, n, k, nc);
+  for (RArr3* a : {&MFLXU, &MFLXV, &AFLXU, &AFLXV}) ensure_zero(*a, n, k, nc);
+  for (RArr3* a : {&MFLXW, &AFLXW}) ensure_zero(*a, n, kint, nc);
   ensure_zero(HBED, n, kb);
   ensure_zero(SEDF, n, Dim(0, ks), nsed);
   ensure_zero(SNDF, n, Dim(0, ks), nsnd);

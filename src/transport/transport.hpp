@@ -1,12 +1,49 @@
-// Constituent transport step on sigma layers.
+// The constituent transport step and the flux-corrected advection on sigma
+// layers.
 #pragma once
+
+#include "platform/farray.hpp"
 
 namespace tamo {
 
-// One transport pass of every active class (advection, sources, heat
-// exchange, dye decay, sediment and toxics, vertical diffusion), serial
-// (CALCONC) and multi-threaded (CALCONC_PAR); I2TLFLG is 1 in two-level runs.
-void CALCONC(int ISTL, int I2TLFLG);
-void CALCONC_PAR(int ISTL, int I2TLFLG);
+// One transport pass of every active constituent class on the sigma grid,
+// on the calling thread: advection, heat exchange, dye decay, the sediment
+// and toxic step on its schedule, the balance stages and implicit vertical
+// diffusion. ISTL 3 is a three-level pass over 2 DT, 2 a two-level pass;
+// IS2TL is 1 on two-time-level runs and is passed on to the advection.
+void CALCONC(int ISTL, int IS2TL);
+// The multi-threaded twin of CALCONC (ICONCSW >= 2, or -1 on two-level runs).
+void CALCONC_PAR(int ISTL, int IS2TL);
+
+// Flux-corrected advection of one scalar field: upwind (or centred) face
+// fluxes of the step-averaged flows, the low-order update, the open-boundary
+// cells, then the limited anti-diffusive correction. CON is the new level,
+// CON1 the old level; ITRCLS the class code 1..7 or 9 (the auxiliary
+// cohesive field), NC the constituent number.
+void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1);
+
+// Source and sink mass fluxes of constituent NC: rebuilds FQSRC and the
+// three caller arrays (inflowing mass, inflowing and outflowing volume).
+void CALFQC(int ISTL, int IS2TL, int MVCLS, int NC, const RArr2& CON, const RArr2& CON1,
+            RArr2& FQSRCIN, RArr2& QSRCIN, RArr2& QSRCOUT);
+
+// Adds the horizontal diffusion of C (diffusivity AHCELL) to the calling
+// thread's west and south face fluxes of the advection.
+void CALDIFF(int ISTL, int NC, const RArr2& C);
+
+// Implicit vertical diffusion of every active constituent with AB over a
+// pass of length delt (s), then the rebuild of the sediment class totals.
+void diffuse_constituents_vertically(float delt);
+
+// Writes once, at start-up, the console and run-log warnings for class
+// settings that leave a class diffused but not advected, or a sediment
+// step that never runs.
+void transport_startup_warnings();
+
+// Members of the transport family that this build does not contain: each
+// stops the run with the project's "not built yet" message.
+void CALTRAN1D(int ISTL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1);
+void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1);
+void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1);
 
 }  // namespace tamo

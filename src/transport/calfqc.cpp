@@ -1,0 +1,289 @@
+// Source and sink mass fluxes of one constituent.
+//
+// Turns the volume sources and sinks of the step (point sources, jets,
+// control structures, withdrawal-return pairs, sub-grid channel links, the
+// velocity assimilation, infiltration, rain and evaporation) into mass
+// fluxes (concentration x m3/s, positive into the cell). Inflows carry their
+// source concentration; outflows leave at CSTAR, the concentration of the
+// cell at the time level of the pass. Reads the source tables and current
+// series values; writes FQSRC, CSTAR and the three caller arrays.
+//
+// Cells and layers named by a table are looked up through LIJMAP; an entry
+// whose cell is not a water cell, or whose layer or series lies outside the
+// tables, adds nothing (the input reader rejects such entries for the point
+// sources; for the others this keeps every index within its array).
+#include <algorithm>
+
+#include "state/constituents.hpp"
+#include "state/controls.hpp"
+#include "state/forcing.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/series.hpp"
+#include "state/transport.hpp"
+#include "transport/team.hpp"
+#include "transport/transport.hpp"
+
+namespace tamo {
+
+namespace {
+
+inline float pos(float x) { return x > 0.0f ? x : 0.0f; }
+inline float neg(float x) { return x < 0.0f ? x : 0.0f; }
+
+bool water_cell(int L) { return L >= 2 && L <= LA; }
+bool layer_ok(int K) { return K >= 1 && K <= KC; }
+
+// Cell index of grid cell (i, j); 0 outside the grid.
+int cell_at(int i, int j) {
+  if (i < LIJMAP.lbound(1) || i > LIJMAP.ubound(1) || j < LIJMAP.lbound(2) || j > LIJMAP.ubound(2))
+    return 0;
+  return LIJMAP(i, j);
+}
+
+bool in(const auto& a, int d, int i) { return i >= a.lbound(d) && i <= a.ubound(d); }
+
+// Current value of concentration series ns of constituent nc in layer k;
+// 0 for series 0 or a series the tables do not hold.
+float cser(int k, int ns, int nc) {
+  return in(CSERT, 1, k) && in(CSERT, 2, ns) && in(CSERT, 3, nc) ? CSERT(k, ns, nc) : 0.0f;
+}
+float qser(int k, int ns) { return in(QSERT, 1, k) && in(QSERT, 2, ns) ? QSERT(k, ns) : 0.0f; }
+float qwrser(int ns) { return in(QWRSERT, 1, ns) ? QWRSERT(ns) : 0.0f; }
+float cqwrser(int ns, int nc) {
+  return in(CQWRSERT, 1, ns) && in(CQWRSERT, 2, nc) ? CQWRSERT(ns, nc) : 0.0f;
+}
+// A per-constituent table entry, 0 for a constituent the table does not hold.
+float col(const RArr2& a, int n, int nc) { return in(a, 2, nc) ? a(n, nc) : 0.0f; }
+int sercol(const IArr2& a, int n, int nc) { return in(a, 2, nc) ? a(n, nc) : 0; }
+
+// Sub-grid channel links: mass exchanged between cells of the model at the
+// upwind concentration, so the three contributions of a link sum to zero.
+void channel_links() {
+  for (int K = 1; K <= KC; ++K)
+    for (int m = 1; m <= NMDCH; ++m) {
+      const int t = ICHNTYP(m);
+      if (t < 1 || t > 3) continue;
+      const float qu = t == 1 || t == 3 ? DZC(K) * QCHNU(m) : 0.0f;
+      const float qv = t == 2 || t == 3 ? DZC(K) * QCHNV(m) : 0.0f;
+      const int l0 = LCHNH(m), l1 = LCHNU(m), l2 = LCHNV(m);
+      if (l0 < 1 || l0 > LC || l1 < 1 || l1 > LC || l2 < 1 || l2 > LC) continue;
+      FQSRC(l0, K) += pos(qu) * CSTAR(l1, K) + pos(qv) * CSTAR(l2, K) +
+                      (neg(qu) + neg(qv)) * CSTAR(l0, K);
+      FQSRC(l1, K) -= pos(qu) * CSTAR(l1, K) + neg(qu) * CSTAR(l0, K);
+      FQSRC(l2, K) -= pos(qv) * CSTAR(l2, K) + neg(qv) * CSTAR(l0, K);
+    }
+}
+
+// Control structures: the upstream concentration leaves LU and, unless the
+// structure discharges out of the model, enters LD (the mass terms only for
+// the behaving tracer).
+void control_structures(RArr2& fin, RArr2& qin, RArr2& qout, bool mass_only) {
+  for (int n = 1; n <= NQCTL; ++n) {
+    const int lu = cell_at(ICTLUP(n), JCTLUP(n));
+    if (!water_cell(lu)) continue;
+    int ld = LC;
+    float r = 0.0f;
+    if (ICTLDN(n) != 0 || JCTLDN(n) != 0) {
+      ld = cell_at(ICTLDN(n), JCTLDN(n));
+      if (!water_cell(ld)) continue;
+      r = 1.0f;
+    }
+    for (int K = 1; K <= KC; ++K) {
+      const float q = QCTL(K, n);
+      const float cu = CSTAR(lu, K);
+      FQSRC(lu, K) -= q * cu;
+      FQSRC(ld, K) += r * q * cu;
+      if (mass_only) continue;
+      fin(ld, K) += r * q * cu;
+      qin(ld, K) += r * q;
+      qout(lu, K) -= q;
+    }
+  }
+}
+
+// Point sources, inflow and outflow decided per layer. The water-quality
+// variables only drain here (their loads come with the water-quality step);
+// the behaving tracer takes the series flows without their factor and books
+// no volumes.
+enum class SourceMode { full, water_quality, tracer };
+void point_sources(SourceMode mode, int NC, RArr2& fin, RArr2& qin, RArr2& qout) {
+  for (int n = 1; n <= NQSIJ; ++n) {
+    const int L = LQS(n);
+    if (!water_cell(L)) continue;
+    for (int K = 1; K <= KC; ++K) {
+      const float qs = QSS(K, n);
+      const float qt = (mode == SourceMode::tracer ? 1.0f : QSSERFAC(n)) * qser(K, NSERQS(n, 0));
+      const float out = (neg(qt) + neg(qs)) * CSTAR(L, K);
+      if (mode == SourceMode::water_quality) {
+        FQSRC(L, K) += out;
+      } else {
+        const float in = pos(qs) * CQS(K, n, NC) + pos(qt) * cser(K, sercol(NSERQS, n, NC), NC);
+        FQSRC(L, K) += in + out;
+        if (mode == SourceMode::tracer) continue;
+        fin(L, K) += in;
+      }
+      qin(L, K) += pos(qt) + pos(qs);
+      qout(L, K) += neg(qt) + neg(qs);
+    }
+  }
+}
+
+// Withdrawal-return pairs: the returned water carries the withdrawn
+// concentration raised by the pair's rise. The behaving tracer returns only
+// the fraction tracer_fraction of the withdrawn tracer and books no volumes.
+void withdrawal_pairs(int NC, RArr2& fin, RArr2& qin, RArr2& qout, float tracer_fraction = -1.0f) {
+  const bool tracer = tracer_fraction >= 0.0f;
+  for (int n = 1; n <= NQWR; ++n) {
+    const int lu = cell_at(IWRUP(n), JWRUP(n)), ku = KWRUP(n);
+    const int ld = cell_at(IWRDN(n), JWRDN(n)), kd = KWRDN(n);
+    if (!water_cell(lu) || !water_cell(ld) || !layer_ok(ku) || !layer_ok(kd)) continue;
+    const float cu = CSTAR(lu, ku), qc = QWR(n);
+    const int ns = NSERWR(n);
+    const float qv = qwrser(ns);
+    FQSRC(lu, ku) -= (qc + qv) * cu;
+    if (tracer) {
+      FQSRC(ld, kd) += qv * (cqwrser(ns, NC) + tracer_fraction * cu) +
+                       qc * (col(CQWR, n, NC) + tracer_fraction * cu);
+      continue;
+    }
+    const float m = qv * (cu + cqwrser(ns, NC)) + qc * (cu + col(CQWR, n, NC));
+    FQSRC(ld, kd) += m;
+    fin(ld, kd) += m;
+    qin(ld, kd) += qv + qc;
+    qout(lu, ku) -= qv + qc;
+  }
+}
+
+}  // namespace
+
+void CALFQC(int ISTL, int IS2TL, int MVCLS, int NC, const RArr2& CON, const RArr2& CON1,
+            RArr2& fin, RArr2& qin, RArr2& qout) {
+  const bool wq = MVCLS == 8;
+  const bool team = transport_team();
+  // 1. Outflow concentration at the level of the pass.
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 1; L <= LC; ++L) {
+      float c;
+      if (wq)
+        c = CON1(L, K);
+      else if (ISTL == 3)
+        c = CON(L, K);
+      else if (IS2TL == 0)
+        c = 0.5f * (CON(L, K) + CON1(L, K));
+      else
+        c = 0.5f * (3.0f * CON(L, K) - CON1(L, K));
+      CSTAR(L, K) = c;
+      FQSRC(L, K) = 0.0f;
+      fin(L, K) = 0.0f;
+      qin(L, K) = 0.0f;
+      qout(L, K) = 0.0f;
+    }
+
+  if (wq) {
+    // Water-quality variables: point sources drain at the old level (their
+    // loads are added by the water-quality step), then structures, pairs, links.
+    point_sources(SourceMode::water_quality, NC, fin, qin, qout);
+    control_structures(fin, qin, qout, false);
+    withdrawal_pairs(NC, fin, qin, qout);
+    if (NMDCH > 0) channel_links();
+    return;
+  }
+
+  if (MVCLS == 4) {
+    // Behaving tracer: series flows without their factor, and a pair returns
+    // only the fraction SFBPAR7 of the withdrawn tracer.
+    point_sources(SourceMode::tracer, NC, fin, qin, qout);
+    control_structures(fin, qin, qout, true);
+    withdrawal_pairs(NC, fin, qin, qout, SFBPAR7);
+    if (NMDCH > 0) channel_links();
+    return;
+  }
+
+  // 4. Velocity assimilation by volume sources: the water keeps the cell's
+  // own concentration.
+  if (IWLDASW > 0 && QSUMDA.allocated()) {
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 1; L <= LC; ++L) {
+        const float q = QSUMDA(L, K);
+        FQSRC(L, K) += CSTAR(L, K) * q;
+        qin(L, K) += pos(q);
+        qout(L, K) += neg(q);
+      }
+  }
+
+  // 5. Point sources, inflow and outflow decided per layer.
+  point_sources(SourceMode::full, NC, fin, qin, qout);
+
+  // 6. Jets and plumes: entrainment along the plume, the discharge (type 1)
+  // or the withdrawn water with its rise (type 2), released in layer KEFFJP.
+  for (int n = 1; n <= NQJPIJ; ++n) {
+    const int type = JPTYPE(n);
+    if (type != 1 && type != 2) continue;
+    const int L = cell_at(IQJPIJ(n), JQJPIJ(n));
+    const int ke = KEFFJP.allocated() ? KEFFJP(n) : 0;
+    if (!water_cell(L) || !layer_ok(ke)) continue;
+    const float p = static_cast<float>(JPNPORT(n));
+    float me = 0.0f, qe = 0.0f;
+    for (int K = 1; K <= KC; ++K) {
+      const float q = QJPENT(K, n);
+      FQSRC(L, K) -= p * q * CSTAR(L, K);
+      qout(L, K) -= p * q;
+      me += q * CSTAR(L, K);
+      qe += q;
+    }
+    float md = 0.0f, vd = 0.0f;
+    if (type == 1) {
+      float qs = 0.0f;
+      for (int K = 1; K <= KC; ++K) qs += qser(K, NSERJP(n, 0));
+      md = JPCQ(1, n, NC) * JPQCON(n) + cser(1, sercol(NSERJP, n, NC), NC) * qs;
+      vd = qs + JPQCON(n);
+    } else {
+      const int lw = cell_at(JPWCOL(n), JPWROW(n)), kw = JPWLAY(n);
+      if (!water_cell(lw) || !layer_ok(kw)) continue;
+      const float cw = CSTAR(lw, kw);
+      const float qv = qwrser(JPWRSER(n));
+      md = (cw + JPCRISE(n, NC)) * JPWQCON(n) + (cw + cqwrser(JPWRSER(n), NC)) * qv;
+      vd = JPWQCON(n) + qv;
+      FQSRC(lw, kw) -= p * cw * vd;
+      qout(lw, kw) -= p * vd;
+    }
+    FQSRC(L, ke) += p * (me + md);
+    fin(L, ke) += p * (me + md);
+    qin(L, ke) += p * (vd + qe);
+  }
+
+  // 7. Control structures.
+  control_structures(fin, qin, qout, false);
+
+  // 8. Withdrawal-return pairs.
+  withdrawal_pairs(NC, fin, qin, qout);
+
+  // 9. Sub-grid channel links.
+  if (NMDCH > 0) channel_links();
+
+  // 10. Infiltration through the bottom layer.
+  if (IMODEV2 == 0 && IGWATER != 0 && INFILQ.allocated())
+    for (int L = 2; L <= LA; ++L) FQSRC(L, 1) -= INFILQ(L) * CSTAR(L, 1);
+
+  // 11. Heat carried by rain (and lost with evaporation) at the surface.
+  if (NC == 2) {
+    const int opt = CLASSOPT(2);
+    for (int L = 2; L <= LA; ++L) {
+      if (opt == 0 || opt == 3) {
+        FQSRC(L, KC) += TEMREF * RAINFLX(L) * CELLAREA(L);
+        if (opt == 0 && EVAPQ.allocated()) FQSRC(L, KC) -= EVAPQ(L) * CSTAR(L, KC);
+      } else if (opt == 1 || opt == 2) {
+        const float h = AIRTEM(L) * RAINFLX(L) * CELLAREA(L);
+        FQSRC(L, KC) += h;
+        fin(L, KC) += h;
+        qin(L, KC) += RAINFLX(L) * CELLAREA(L);
+      }
+    }
+  }
+}
+
+}  // namespace tamo

@@ -1,0 +1,687 @@
+// Flux-corrected advection of one constituent on sigma layers.
+//
+// A cell's layer mass C H A dz changes by the face fluxes of the
+// step-averaged flows (UHDY2, VHDX2 per unit layer fraction, W2 per unit
+// area) and by its sources:
+//   C H = C1 H1 + dt [ (FQSRC/dz + FU(L) - FU(L+1) + FV(L) - FV(LN)) / A
+//                      + (FW(K-1) - FW(K)) / dz ].
+// The low-order (upwind) step keeps the field within its old range; the
+// anti-diffusive correction of the limiter then restores second-order
+// accuracy without new extrema. The open-boundary cells (SCONC = 0) are set
+// by their own treatment only.
+//
+// Reads the flows UHDY2, VHDX2, W2, U2, V2, the depths, the geometry, the
+// class options ADVOPT, ADVOPT2 (anti-diffusion), ADVOPT3 (limiter); writes
+// CON, CON1, FQSRC, the open-boundary outflow memory and the flux store.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/fformat.hpp"
+#include "state/boundaries.hpp"
+#include "state/bed.hpp"
+#include "state/clock.hpp"
+#include "state/constants.hpp"
+#include "state/constituents.hpp"
+#include "state/controls.hpp"
+#include "state/external.hpp"
+#include "state/forcing.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/series.hpp"
+#include "state/transport.hpp"
+#include "transport/advection_scratch.hpp"
+#include "transport/team.hpp"
+#include "transport/transport.hpp"
+
+namespace tamo {
+
+namespace {
+
+inline float pos(float x) { return x > 0.0f ? x : 0.0f; }
+inline float neg(float x) { return x < 0.0f ? x : 0.0f; }
+
+// Settings of one advection call.
+struct Pass {
+  int ISTL, IS2TL, MVCLS, NC;
+  bool aux;      // the auxiliary cohesive field (class code 9)
+  bool masked;   // wet-cell tables and the alternative anti-diffusive form (IDTDHDT != 0)
+  int advopt, adifopt, fctopt;
+  float delt, delta, delta4;
+  bool lold;     // the old level is shifted to the entry field
+};
+
+// One side of the concentration open boundaries.
+struct ObcSide {
+  int count;
+  const IArr1& lob;
+  const IArr1& nrcv;
+  const IArr2& isob;
+  const RArr3& cob;
+  RArr3& cout;
+  IArr3& nout;
+  char side;  // 'S', 'W', 'E', 'N'
+};
+
+ObcSide sides[4] = {
+    {0, LOBS, NRCVS, ISOBS, COBS, COUTS, NOUTS, 'S'},
+    {0, LOBW, NRCVW, ISOBW, COBW, COUTW, NOUTW, 'W'},
+    {0, LOBE, NRCVE, ISOBE, COBE, COUTE, NOUTE, 'E'},
+    {0, LOBN, NRCVN, ISOBN, COBN, COUTN, NOUTN, 'N'},
+};
+
+void refresh_side_counts() {
+  sides[0].count = NOBS;
+  sides[1].count = NOBW;
+  sides[2].count = NOBE;
+  sides[3].count = NOBN;
+}
+
+// The face between boundary cell L and its interior neighbour: its index in
+// the U or V face arrays, and the interior neighbour.
+struct ObcFace {
+  int face;      // cell whose west (U) or south (V) face it is
+  int interior;  // the interior neighbour
+  bool u;        // a U face
+};
+ObcFace obc_face(char side, int L) {
+  switch (side) {
+    case 'S': return {LNCELL(L), LNCELL(L), false};
+    case 'W': return {L + 1, L + 1, true};
+    case 'E': return {L, L - 1, true};
+    default: return {L, LSCELL(L), false};
+  }
+}
+
+float series_value(int k, int ns, int nc) {
+  if (k < CSERT.lbound(1) || k > CSERT.ubound(1) || ns < CSERT.lbound(2) ||
+      ns > CSERT.ubound(2) || nc < CSERT.lbound(3) || nc > CSERT.ubound(3))
+    return 0.0f;
+  return CSERT(k, ns, nc);
+}
+
+// Open-boundary cells: upwind with the outgoing flow, or the boundary value
+// (series plus the two constants weighted over the layers) on inflow,
+// reached linearly from the last outflow value over NRCV steps.
+void open_boundaries(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScratch& w) {
+  refresh_side_counts();
+  const int NC = p.NC;
+  for (ObcSide& s : sides) {
+    if (s.count <= 0) continue;
+    const bool s_or_w = s.side == 'S' || s.side == 'W';
+    for (int K = 1; K <= KC; ++K)
+      for (int i = 1; i <= s.count; ++i) {
+        const int L = s.lob(i);
+        if (L < 2 || L > LA) continue;
+        const ObcFace f = obc_face(s.side, L);
+        const float q = f.u ? UHDY2(f.face, K) : VHDX2(f.face, K);
+        const float flux = f.u ? w.FLUXU(f.face, K) : w.FLUXV(f.face, K);
+        const bool outflow = s_or_w ? q < 0.0f : q > 0.0f;
+        if (outflow) {
+          const float b = p.delt * RCELLAREA(L) * RHP(L);
+          const float entry = CON(L, K);
+          float c, base;
+          if (p.ISTL == 3 && p.advopt == 2) {
+            c = 0.5f * (CON1(L, K) + CON(L, K));
+            base = 0.5f * ((CON1(L, K) + CON(L, K)) + (CON1(L, K) - CON(L, K)) * H2P(L) * RHP(L));
+          } else {
+            c = CON1(L, K);
+            base = CON1(L, K);
+          }
+          const float d = s_or_w ? q * c - flux : flux - q * c;
+          const float cb = base + b * d;
+          if (p.ISTL == 3) CON1(L, K) = entry;
+          if (p.aux) {
+            CON(L, K) = cb;
+            continue;
+          }
+          if (NC == 1)
+            CON(L, K) = std::min(cb, series_value(1, s.isob(i, 1), 1) + s.cob(i, 1, 1));
+          else
+            CON(L, K) = cb;
+          s.cout(i, K, NC) = CON(L, K);
+          s.nout(i, K, NC) = N;
+        } else {
+          if (p.aux) continue;
+          if (p.lold) CON1(L, K) = CON(L, K);
+          const float cbin = series_value(K, s.isob(i, NC), NC) + WTLBOT(K) * s.cob(i, 1, NC) +
+                             WTLTOP(K) * s.cob(i, 2, NC);
+          // Steps since the last outflow; a stored step above N (a counter
+          // restored from a restart) counts as an outflow in this step.
+          const int nsout = std::max(N - s.nout(i, K, NC), 0);
+          const int period = s.nrcv(i);
+          if (nsout >= period) {
+            CON(L, K) = cbin;
+          } else {
+            const float cout = s.cout(i, K, NC);
+            CON(L, K) = cout + (cbin - cout) * static_cast<float>(nsout) / static_cast<float>(period);
+          }
+        }
+      }
+  }
+}
+
+// Velocity form of an anti-diffusive flux: the flux as a velocity times the
+// upwind one of the two concentrations.
+inline float velocity_form(float a, float ca, float cb) {
+  const float v = a / (ca + cb + 1e-6f);
+  return pos(v) * ca + neg(v) * cb;
+}
+
+inline float stored_flux(int fctopt, float a, float ca, float cb) {
+  if (fctopt < 2) return velocity_form(a, ca, cb);
+  if (fctopt == 3) return a;
+  return 0.5f * a;
+}
+
+// Anti-diffusive correction, its limiter and the final update.
+void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
+  const RArr2& C = CON;
+  const bool masked = p.masked;
+  const float delta = p.delta, delta4 = p.delta4, delt = p.delt;
+  const bool team = transport_team();
+
+  // A. Tendency terms of the cross terms.
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 1; L <= LC; ++L) {
+      w.UGRAD(L, K) = 0.0f;
+      w.VGRAD(L, K) = 0.0f;
+    }
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+  for (int K = 0; K <= KC; ++K)
+    for (int L = 1; L <= LC; ++L) w.WGRAD(L, K) = 0.0f;
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) {
+      if (masked && !WETMASK(L)) continue;
+      w.UGRAD(L, K) = U2(L, K) * (C(L, K) - C(L - 1, K)) * RDXFACU(L);
+      w.VGRAD(L, K) = V2(L, K) * (C(L, K) - C(LSCELL(L), K)) * RDYFACV(L);
+    }
+  if (KC > 1) {
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+    for (int K = 1; K <= KS; ++K)
+      for (int L = 2; L <= LA; ++L) {
+        if (masked && !WETMASK(L)) continue;
+        w.WGRAD(L, K) = W2(L, K) * DZIG(K) * (C(L, K + 1) - C(L, K)) * RHP(L);
+      }
+  }
+
+  // Source term of a cell for the horizontal faces (ADVOPT2 >= 2).
+  auto src = [&](int M, int K) {
+    return delta * DZIC(K) * RCELLAREA(M) * RHP(M) * (FQSRCIN(M, K) - QSRCIN(M, K) * C(M, K));
+  };
+  auto srcz = [&](int L, int J) {
+    return delta * DZIG(J) * (FQSRCIN(L, J) - QSRCIN(L, J) * C(L, J));
+  };
+  const bool with_src = p.adifopt >= 2;
+  const bool no_src_cells = p.adifopt == 1;
+  const int fct = p.fctopt;
+
+  // B and C. Raw anti-diffusive fluxes A, stored as F in FLUXU, FLUXV, FLUXW.
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) {
+      const int LN = LNCELL(L), LS = LSCELL(L);
+      float fu, fv;
+      if (!masked) {
+        const float qu = UHDY2(L, K);
+        float s;
+        if (qu >= 0.0f)
+          s = w.UGRAD(L - 1, K) + w.UGRAD(L, K) + w.VGRAD(L - 1, K) + w.VGRAD(LNWCELL(L), K) +
+              w.WGRAD(L - 1, K - 1) + w.WGRAD(L - 1, K);
+        else
+          s = w.UGRAD(L, K) + w.UGRAD(L + 1, K) + w.VGRAD(L, K) + w.VGRAD(LN, K) +
+              w.WGRAD(L, K - 1) + w.WGRAD(L, K);
+        float a = std::fabs(qu) * (C(L, K) - C(L - 1, K));
+        if (with_src) a += qu > 0.0f ? qu * src(L - 1, K) : qu < 0.0f ? qu * src(L, K) : 0.0f;
+        a -= 0.5f * delta * qu * s;
+        fu = stored_flux(fct, a, C(L - 1, K), C(L, K));
+        if (no_src_cells && (QSRCIN(L, K) > 0.0f || QSRCIN(L - 1, K) > 0.0f)) fu = 0.0f;
+
+        const float qv = VHDX2(L, K);
+        if (qv >= 0.0f)
+          s = w.UGRAD(LS, K) + w.UGRAD(LSECELL(L), K) + w.VGRAD(LS, K) + w.VGRAD(L, K) +
+              w.WGRAD(LS, K - 1) + w.WGRAD(LS, K);
+        else
+          s = w.UGRAD(L, K) + w.UGRAD(L + 1, K) + w.VGRAD(L, K) + w.VGRAD(LN, K) +
+              w.WGRAD(L, K - 1) + w.WGRAD(L, K);
+        a = std::fabs(qv) * (C(L, K) - C(LS, K));
+        if (with_src) a += qv > 0.0f ? qv * src(LS, K) : qv < 0.0f ? qv * src(L, K) : 0.0f;
+        a -= 0.5f * delta * qv * s;
+        fv = stored_flux(fct, a, C(LS, K), C(L, K));
+        if (no_src_cells && (QSRCIN(L, K) > 0.0f || QSRCIN(LS, K) > 0.0f)) fv = 0.0f;
+      } else if (WETMASK(L)) {
+        const float qu = UHDY2(L, K);
+        float a = std::fabs(qu) * (C(L, K) - C(L - 1, K)) *
+                      (1.0f - delta * std::fabs(qu) * RHU(L) * RAREAU(L)) -
+                  delta4 * qu *
+                      (w.VGRAD(L, K) + w.VGRAD(L - 1, K) + w.VGRAD(LN, K) + w.VGRAD(LNWCELL(L), K) +
+                       w.WGRAD(L, K) + w.WGRAD(L, K - 1) + w.WGRAD(L - 1, K) + w.WGRAD(L - 1, K - 1));
+        fu = velocity_form(a, C(L - 1, K), C(L, K));
+        const float qv = VHDX2(L, K);
+        a = std::fabs(qv) * (C(L, K) - C(LS, K)) * (1.0f - delta * std::fabs(qv) * RHV(L) * RAREAV(L)) -
+            delta4 * qv *
+                (w.UGRAD(L, K) + w.UGRAD(L + 1, K) + w.UGRAD(LS, K) + w.UGRAD(LSECELL(L), K) +
+                 w.WGRAD(L, K) + w.WGRAD(L, K - 1) + w.WGRAD(LS, K) + w.WGRAD(LS, K - 1));
+        fv = velocity_form(a, C(LS, K), C(L, K));
+        // No correction on the faces of a cell with a net volume source or sink.
+        auto src_cell = [](int M, int KK) { return WETMASK(M) && std::fabs(QSUM(M, KK)) > 1e-12f; };
+        const bool here = src_cell(L, K);
+        if (here || src_cell(L - 1, K)) fu = 0.0f;
+        if (here || src_cell(LS, K)) fv = 0.0f;
+      } else {
+        fu = fv = 0.0f;
+      }
+      w.FLUXU(L, K) = fu;
+      w.FLUXV(L, K) = fv;
+    }
+  if (KC > 1) {
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+    for (int K = 1; K <= KS; ++K)
+      for (int L = 2; L <= LA; ++L) {
+        const int LN = LNCELL(L);
+        const float ww = W2(L, K);
+        float f;
+        if (!masked) {
+          float s;
+          if (ww >= 0.0f)
+            s = w.UGRAD(L, K) + w.UGRAD(L + 1, K) + w.VGRAD(L, K) + w.VGRAD(LN, K) +
+                w.WGRAD(L, K - 1) + w.WGRAD(L, K);
+          else
+            s = w.UGRAD(L, K + 1) + w.UGRAD(L + 1, K + 1) + w.VGRAD(L, K + 1) + w.VGRAD(LN, K + 1) +
+                w.WGRAD(L, K) + w.WGRAD(L, K + 1);
+          float a = std::fabs(ww) * (C(L, K + 1) - C(L, K));
+          if (with_src) a += (pos(ww) * srcz(L, K) + neg(ww) * srcz(L, K + 1)) * RCELLAREA(L) * RHP(L);
+          a -= 0.5f * delta * ww * s;
+          f = stored_flux(fct, a, C(L, K), C(L, K + 1));
+          if (no_src_cells && (QSRCIN(L, K) > 0.0f || QSRCIN(L, K + 1) > 0.0f)) f = 0.0f;
+        } else if (WETMASK(L)) {
+          const float a = std::fabs(ww) * (C(L, K + 1) - C(L, K)) *
+                              (1.0f - delta * DZIG(K) * RHP(L) * std::fabs(ww)) -
+                          delta4 * ww *
+                              (w.UGRAD(L, K) + w.UGRAD(L + 1, K) + w.UGRAD(L, K + 1) +
+                               w.UGRAD(L + 1, K + 1) + w.VGRAD(L, K) + w.VGRAD(LN, K) +
+                               w.VGRAD(L, K + 1) + w.VGRAD(LN, K + 1));
+          f = velocity_form(a, C(L, K), C(L, K + 1));
+          if (std::fabs(QSUM(L, K)) > 1e-12f || std::fabs(QSUM(L, K + 1)) > 1e-12f) f = 0.0f;
+        } else {
+          f = 0.0f;
+        }
+        w.FLUXW(L, K) = f;
+      }
+  }
+
+  // D. No correction through the face between a boundary cell and the interior.
+  refresh_side_counts();
+  for (const ObcSide& s : sides)
+    for (int i = 1; i <= s.count; ++i) {
+      const int L = s.lob(i);
+      if (L < 2 || L > LA) continue;
+      const ObcFace f = obc_face(s.side, L);
+      for (int K = 1; K <= KC; ++K) (f.u ? w.FLUXU : w.FLUXV)(f.face, K) = 0.0f;
+    }
+
+  // E. Limiter.
+  if (fct != 0) {
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 1; L <= LC; ++L) {
+        const bool set = L >= 2 && L <= LA && (!masked || WETMASK(L));
+        SMAX(L, K) = set ? std::max(C(L, K), w.CONOLD(L, K)) : 0.0f;
+        SMIN(L, K) = set ? std::min(C(L, K), w.CONOLD(L, K)) : 0.0f;
+      }
+    // Bounds from the cell, the layers above and below, and the four
+    // neighbours across open faces (a closed face gives 0 to the maximum
+    // and 1e6 to the minimum).
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) {
+        if (masked && !WETMASK(L)) continue;
+        float cmax, cmin;
+        if (KC == 1) {
+          cmax = SMAX(L, K);
+          cmin = SMIN(L, K);
+        } else {
+          const int k0 = K == 1 ? 1 : K - 1;
+          const int k1 = K == KC ? KC : K + 1;
+          cmax = SMAX(L, k0);
+          cmin = SMIN(L, k0);
+          for (int kk = k0 + 1; kk <= k1; ++kk) {
+            cmax = std::max(cmax, SMAX(L, kk));
+            cmin = std::min(cmin, SMIN(L, kk));
+          }
+        }
+        const int LN = LNCELL(L), LS = LSCELL(L);
+        const float sn = SVB(LN), se = SUB(L + 1), ss = SVB(L), sw = SUB(L);
+        cmax = std::max({cmax, SMAX(LN, K) * sn, SMAX(L + 1, K) * se, SMAX(LS, K) * ss,
+                         SMAX(L - 1, K) * sw});
+        cmin = std::min({cmin, SMIN(LN, K) * sn + (1.0f - sn) * 1e6f,
+                         SMIN(L + 1, K) * se + (1.0f - se) * 1e6f,
+                         SMIN(LS, K) * ss + (1.0f - ss) * 1e6f,
+                         SMIN(L - 1, K) * sw + (1.0f - sw) * 1e6f});
+        w.CMAX(L, K) = cmax;
+        w.CMIN(L, K) = cmin;
+      }
+    // Positive parts stay in FLUX, negative parts go to FLUXN.
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) {
+        w.FLUXUN(L, K) = neg(w.FLUXU(L, K));
+        w.FLUXU(L, K) = pos(w.FLUXU(L, K));
+        w.FLUXVN(L, K) = neg(w.FLUXV(L, K));
+        w.FLUXV(L, K) = pos(w.FLUXV(L, K));
+      }
+    if (KC > 1) {
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+      for (int K = 1; K <= KS; ++K)
+        for (int L = 2; L <= LA; ++L) {
+          w.FLUXWN(L, K) = neg(w.FLUXW(L, K));
+          w.FLUXW(L, K) = pos(w.FLUXW(L, K));
+        }
+    }
+    // Anti-diffusive inflow and outflow of each cell as concentration
+    // changes, then the ratios that keep the cell within its bounds.
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 1; L <= LC; ++L) {
+        float in = 0.0f, out = 0.0f;
+        if (L >= 2 && L <= LA && (!masked || WETMASK(L))) {
+          const int LN = LNCELL(L);
+          const float g = delt * SCONC(L) * RHP(L);
+          in = g * ((w.FLUXW(L, K - 1) - w.FLUXWN(L, K)) * DZIC(K) +
+                    (w.FLUXU(L, K) - w.FLUXUN(L + 1, K) + w.FLUXV(L, K) - w.FLUXVN(LN, K)) *
+                        RCELLAREA(L));
+          out = g * ((w.FLUXW(L, K) - w.FLUXWN(L, K - 1)) * DZIC(K) +
+                     (w.FLUXU(L + 1, K) - w.FLUXUN(L, K) + w.FLUXV(LN, K) - w.FLUXVN(L, K)) *
+                         RCELLAREA(L));
+        }
+        w.ADIN(L, K) = in;
+        w.ADOUT(L, K) = out;
+      }
+    for (const ObcSide& s : sides)
+      for (int i = 1; i <= s.count; ++i) {
+        const int L = s.lob(i);
+        if (L < 2 || L > LA) continue;
+        const int li = obc_face(s.side, L).interior;
+        for (int K = 1; K <= KC; ++K) w.ADIN(li, K) = w.ADOUT(li, K) = 0.0f;
+      }
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) {
+        float out = w.ADOUT(L, K), in = w.ADIN(L, K);
+        if (out > 0.0f) out = (C(L, K) - w.CMIN(L, K)) / (out + 1e-6f);
+        if (in > 0.0f) in = (w.CMAX(L, K) - C(L, K)) / (in + 1e-6f);
+        w.ADOUT(L, K) = std::min(out, 1.0f);
+        w.ADIN(L, K) = std::min(in, 1.0f);
+      }
+    // Limited fluxes: ADOUT is the outflow ratio, ADIN the inflow ratio.
+    const LayerView& rout = w.ADOUT;
+    const LayerView& rin = w.ADIN;
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) {
+        if (masked && !WETMASK(L)) continue;
+        const int LS = LSCELL(L);
+        w.FLUXU(L, K) = std::min(rout(L - 1, K), rin(L, K)) * w.FLUXU(L, K) +
+                        std::min(rin(L - 1, K), rout(L, K)) * w.FLUXUN(L, K);
+        w.FLUXV(L, K) = std::min(rout(LS, K), rin(L, K)) * w.FLUXV(L, K) +
+                        std::min(rin(LS, K), rout(L, K)) * w.FLUXVN(L, K);
+      }
+    if (KC > 1) {
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+      for (int K = 1; K <= KS; ++K)
+        for (int L = 2; L <= LA; ++L) {
+          if (masked && !WETMASK(L)) continue;
+          w.FLUXW(L, K) = std::min(rout(L, K), rin(L, K + 1)) * w.FLUXW(L, K) +
+                          std::min(rin(L, K), rout(L, K + 1)) * w.FLUXWN(L, K);
+        }
+    }
+    if (!masked && IRESAVG == 0) {
+      const int NC = p.NC;
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+      for (int K = 1; K <= KC; ++K)
+        for (int L = 1; L <= LC; ++L) {
+          AFLXU(L, K, NC) = w.FLUXU(L, K);
+          AFLXV(L, K, NC) = w.FLUXV(L, K);
+        }
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+      for (int K = 0; K <= KC; ++K)
+        for (int L = 1; L <= LC; ++L) AFLXW(L, K, NC) = w.FLUXW(L, K);
+    }
+  }
+
+  // F. Final update.
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) {
+      if (masked && !WETMASK(L)) continue;
+      const int LN = LNCELL(L);
+      w.CHLO(L, K) = C(L, K) * HP(L) +
+                     delt * (RCELLAREA(L) * (w.FLUXU(L, K) - w.FLUXU(L + 1, K) + w.FLUXV(L, K) -
+                                             w.FLUXV(LN, K)) +
+                             DZIC(K) * (w.FLUXW(L, K - 1) - w.FLUXW(L, K)));
+    }
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) {
+      if (masked && !WETMASK(L)) continue;
+      CON(L, K) = SCONC(L) * w.CHLO(L, K) * RHP(L) + (1.0f - SCONC(L)) * CON(L, K);
+    }
+
+  // G. Bound violations to the console.
+  if (fct == 99) {
+    io::fwrite(6, "(A,I5)", {"  FCT DIAGNOSTICS AT N = ", N});
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) {
+        if ((CON(L, K) - w.CMAX(L, K)) * SCONC(L) > 0.0f)
+          io::fwrite(6, "(A,E12.4,3X,A,E12.4,3X,A,3I10)",
+                 {"  CON = ", CON(L, K), "CMAX = ", w.CMAX(L, K), "I,J,K=", IL(L), JL(L), K});
+        if ((w.CMIN(L, K) - CON(L, K)) * SCONC(L) > 0.0f)
+          io::fwrite(6, "(A,E12.4,3X,A,E12.4,3X,A,3I10)",
+                 {"  CMIN = ", w.CMIN(L, K), "CON = ", CON(L, K), "I,J,K=", IL(L), JL(L), K});
+      }
+  }
+}
+
+}  // namespace
+
+void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
+  Pass p{};
+  p.ISTL = ISTL;
+  p.IS2TL = IS2TL;
+  p.NC = NC;
+  p.aux = ITRCLS == 9;
+  p.MVCLS = p.aux ? 6 : ITRCLS;
+  p.masked = IDTDHDT != 0;
+  p.advopt = ADVOPT(p.MVCLS);
+  p.adifopt = ADVOPT2(p.MVCLS);
+  p.fctopt = ADVOPT3(p.MVCLS);
+  if (IDTDYN != 0) {
+    p.delt = p.delta = DTDYN;
+  } else if (ISTL == 3) {
+    p.delt = DT2;
+    p.delta = p.advopt == 2 ? DT : DT2;
+  } else {
+    p.delt = p.delta = DT;
+  }
+  p.delta4 = 0.25f * p.delta;
+  p.lold = (ISTL == 3 && IDTDYN == 0) || IRESTRAN > 0 || IS2TL == 1;
+
+  const AdvectionScratch w = advection_scratch();
+  const bool team = transport_team();
+
+  // 2. Clear the work arrays; on two-level runs the old level is the field.
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 1; L <= LC; ++L) {
+      w.FLUXU(L, K) = w.FLUXUN(L, K) = w.FLUXV(L, K) = w.FLUXVN(L, K) = 0.0f;
+      w.UGRAD(L, K) = w.VGRAD(L, K) = w.ADIN(L, K) = w.ADOUT(L, K) = 0.0f;
+      w.CMAX(L, K) = w.CMIN(L, K) = w.CHALF(L, K) = 0.0f;
+      if (IS2TL == 1) CON1(L, K) = CON(L, K);
+    }
+  for (int L = 1; L <= LC; ++L) {
+    w.FLUXW(L, 0) = w.FLUXW(L, KC) = 0.0f;
+    w.FLUXWN(L, 0) = w.FLUXWN(L, KC) = 0.0f;
+  }
+
+  // 3, 4. Source fluxes; the auxiliary field scales them by AUXFAC.
+  CALFQC(ISTL, IS2TL, p.MVCLS, NC, CON, CON1, FQSRCIN, QSRCIN, QSRCOUT);
+  if (p.aux) {
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) FQSRC(L, K) *= AUXFAC(L, K);
+  }
+
+  // 5. Face fluxes.
+  const bool three = ISTL == 3;
+  if (three && p.advopt == 1) {
+    // Centred fluxes of the present level.
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) {
+        const int LS = LSCELL(L);
+        w.FLUXU(L, K) = UHDY2(L, K) * 0.5f * (CON(L - 1, K) + CON(L, K));
+        w.FLUXV(L, K) = VHDX2(L, K) * 0.5f * (CON(LS, K) + CON(L, K));
+      }
+    // Outflow through the face between a boundary cell and the interior
+    // is taken upwind from the interior cell.
+    refresh_side_counts();
+    for (const ObcSide& s : sides)
+      for (int i = 1; i <= s.count; ++i) {
+        const int L = s.lob(i);
+        if (L < 2 || L > LA) continue;
+        for (int K = 1; K <= KC; ++K) {
+          if (s.side == 'S') {
+            const int LN = LNCELL(L);
+            if (VHDX2(LN, K) < 0.0f) w.FLUXV(LN, K) = VHDX2(LN, K) * CON1(LN, K);
+          } else if (s.side == 'W') {
+            if (UHDY2(L + 1, K) < 0.0f) w.FLUXU(L + 1, K) = UHDY2(L + 1, K) * CON1(L + 1, K);
+          } else if (s.side == 'E') {
+            if (UHDY2(L, K) > 0.0f) w.FLUXU(L, K) = UHDY2(L, K) * CON1(L - 1, K);
+          } else {
+            if (VHDX2(L, K) > 0.0f) w.FLUXV(L, K) = VHDX2(L, K) * CON1(LSCELL(L), K);
+          }
+        }
+      }
+    if (KC > 1) {
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+      for (int K = 1; K <= KS; ++K)
+        for (int L = 2; L <= LA; ++L) w.FLUXW(L, K) = W2(L, K) * 0.5f * (CON(L, K) + CON(L, K + 1));
+    }
+  } else if (three && p.advopt == 2) {
+    // Upwind fluxes of the mid-level concentration.
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L)
+        w.CHALF(L, K) = 0.5f * (CON(L, K) + CON1(L, K)) +
+                        0.5f * p.delt * FQSRC(L, K) * RCELLAREA(L) / H2P(L);
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) {
+        const int LS = LSCELL(L);
+        const float qu = UHDY2(L, K), qv = VHDX2(L, K);
+        w.FLUXU(L, K) = pos(qu) * w.CHALF(L - 1, K) + neg(qu) * w.CHALF(L, K);
+        w.FLUXV(L, K) = pos(qv) * w.CHALF(LS, K) + neg(qv) * w.CHALF(L, K);
+      }
+    if (KC > 1) {
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+      for (int K = 1; K <= KS; ++K)
+        for (int L = 2; L <= LA; ++L) {
+          const float ww = W2(L, K);
+          w.FLUXW(L, K) = pos(ww) * w.CHALF(L, K) + neg(ww) * w.CHALF(L, K + 1);
+        }
+    }
+  } else if (!p.masked) {
+    // Upwind fluxes of the old level.
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) {
+        const int LS = LSCELL(L);
+        const float qu = UHDY2(L, K), qv = VHDX2(L, K);
+        w.FLUXU(L, K) = pos(qu) * CON1(L - 1, K) + neg(qu) * CON1(L, K);
+        w.FLUXV(L, K) = pos(qv) * CON1(LS, K) + neg(qv) * CON1(L, K);
+      }
+    if (KC > 1) {
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+      for (int K = 1; K <= KS; ++K)
+        for (int L = 2; L <= LA; ++L) {
+          const float ww = W2(L, K);
+          w.FLUXW(L, K) = pos(ww) * CON1(L, K) + neg(ww) * CON1(L, K + 1);
+        }
+    }
+  } else {
+    // Upwind fluxes from the index tables, wet cells only; the faces of
+    // the other cells carry nothing.
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) {
+        if (!WETMASK(L)) continue;
+        w.FLUXU(L, K) = UHDY2(L, K) * CON1(LUPU(L, K), K);
+        w.FLUXV(L, K) = VHDX2(L, K) * CON1(LUPV(L, K), K);
+      }
+    if (KC > 1) {
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+      for (int K = 1; K <= KS; ++K)
+        for (int L = 2; L <= LA; ++L)
+          w.FLUXW(L, K) = WETMASK(L) ? W2(L, K) * CON1(L, KUPW(L, K)) : 0.0f;
+    }
+  }
+
+  // 6. Low-order fluxes to the store of the residual averaging.
+  if (IRESAVG == 0) {
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 1; L <= LC; ++L) {
+        MFLXU(L, K, NC) = w.FLUXU(L, K);
+        MFLXV(L, K, NC) = w.FLUXV(L, K);
+      }
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+    for (int K = 0; K <= KC; ++K)
+      for (int L = 1; L <= LC; ++L) MFLXW(L, K, NC) = w.FLUXW(L, K);
+  }
+
+  // 7. Horizontal diffusion of the old level with the centred option.
+  if (p.advopt == 1 && IHDIFF == 2) CALDIFF(ISTL, NC, CON1);
+
+  // 8. Low-order layer masses.
+  const RArr1& hold = three ? H2P : H1P;
+  const bool isolated = !three && p.masked;
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) {
+      const int code = isolated ? IDRYST(L) : 0;
+      if (code == 1) {
+        w.CHLO(L, K) = CON1(L, K) * H1P(L) + p.delt * FQSRC(L, K) * RCELLAREA(L);
+      } else if (code == 2) {
+        w.CHLO(L, K) = CON1(L, K) * H1P(L);
+      } else {
+        const int LN = LNCELL(L);
+        w.CHLO(L, K) = CON1(L, K) * hold(L) +
+                       p.delt * (RCELLAREA(L) * (FQSRC(L, K) * DZIC(K) + w.FLUXU(L, K) -
+                                                 w.FLUXU(L + 1, K) + w.FLUXV(L, K) - w.FLUXV(LN, K)) +
+                                 DZIC(K) * (w.FLUXW(L, K - 1) - w.FLUXW(L, K)));
+      }
+    }
+
+  // 9, 10. The field the limiter bounds start from; shift and conversion.
+  // (Also for a negative limiter option, which runs the limiter too.)
+  const bool fct = p.fctopt != 0;
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) {
+      if (fct) w.CONOLD(L, K) = three ? CON(L, K) : CON1(L, K);
+      if (p.lold) CON1(L, K) = SCONC(L) * CON(L, K) + (1.0f - SCONC(L)) * CON1(L, K);
+      CON(L, K) = SCONC(L) * w.CHLO(L, K) * RHP(L) + (1.0f - SCONC(L)) * CON(L, K);
+      w.CHALF(L, K) = 0.0f;
+    }
+
+  // 11. Open-boundary cells.
+  open_boundaries(p, CON, CON1, w);
+
+  // 12. Anti-diffusive correction unless first order is asked for.
+  if (p.adifopt == 0 || p.advopt == 1) return;
+  antidiffusion(p, CON, w);
+}
+
+}  // namespace tamo

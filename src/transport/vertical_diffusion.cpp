@@ -1,0 +1,128 @@
+// Implicit vertical diffusion of the constituents.
+//
+// Per water column, with h = 1/HP and the diffusivity AB on the interior
+// interfaces, layer K couples to the layers below and above by
+//   CL(K) = -dt CDZLB(K) h AB(K-1),   CU(K) = -dt CDZLT(K) h AB(K),
+// and the new concentrations X solve
+//   CL X(K-1) + (1 - CL - CU) X(K) + CU X(K+1) = C(K),
+// with no flux through the bed or the surface, so the column integral of
+// C DZC is kept. The Thomas elimination forms its pivots and factors (GAMVD)
+// once per cell and layer and applies them to every selected constituent.
+// Then the sediment class totals SEDT, SNDT, SEDBT, SNDBT are rebuilt.
+#include <vector>
+
+#include "state/bed.hpp"
+#include "state/constants.hpp"
+#include "state/constituents.hpp"
+#include "state/controls.hpp"
+#include "state/drivers.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/mixing.hpp"
+#include "state/transport.hpp"
+#include "transport/team.hpp"
+#include "transport/transport.hpp"
+
+namespace tamo {
+
+namespace {
+
+// A constituent field as a cell-fastest (L, K) block.
+struct Column {
+  float* p;
+  int ld;
+  float& operator()(int L, int K) const {
+    return p[static_cast<std::ptrdiff_t>(K - 1) * ld + (L - 1)];
+  }
+};
+
+Column field(RArr2& a) { return {a.ptr(1, 1), a.extent(1)}; }
+Column member(RArr3& a, int m) { return {a.ptr(1, 1, m), a.extent(1)}; }
+
+// The fields diffused in this pass, in their fixed order.
+int selected(Column* out) {
+  int n = 0;
+  if (TRANSW(1) > 0) out[n++] = field(SAL);
+  if (TRANSW(2) > 0) out[n++] = field(TEM);
+  if (TRANSW(3) > 0) out[n++] = field(DYE);
+  if (TRANSW(5) > 0)
+    for (int m = 1; m <= NTOX; ++m) out[n++] = member(TOX, m);
+  if (TRANSW(6) > 0)
+    for (int m = 1; m <= NSED; ++m) out[n++] = member(SED, m);
+  if (TRANSW(6) > 0 && ISETVEL == 99) out[n++] = field(SEDAUX);
+  if (TRANSW(7) > 0)
+    for (int m = 1; m <= NSND; ++m) out[n++] = member(SND, m);
+  return n;
+}
+
+}  // namespace
+
+void diffuse_constituents_vertically(float delt) {
+  static std::vector<Column> cols;
+  const std::size_t most = 5 + static_cast<std::size_t>(std::max(NTOX, 0) + std::max(NSED, 0) +
+                                                        std::max(NSND, 0));
+  if (cols.size() < most) cols.resize(most);  // grows once, on the first call
+  const int nf = selected(cols.data());
+  const Column* c = cols.data();
+  const bool team = transport_team();
+
+  if (KC > 1) {
+    // Layer 1: no lower coefficient.
+#pragma omp parallel for schedule(static) if (team)
+    for (int L = 2; L <= LA; ++L) {
+      const float cu = -delt * CDZLT(1) * RHP(L) * AB(L, 1);
+      const float b = 1.0f / (1.0f - cu);
+      VDPIVOT(L) = b;
+      GAMVD(L, 1) = cu * b;
+      for (int f = 0; f < nf; ++f) c[f](L, 1) *= b;
+    }
+    for (int K = 2; K <= KS; ++K) {
+#pragma omp parallel for schedule(static) if (team)
+      for (int L = 2; L <= LA; ++L) {
+        const float cl = -delt * CDZLB(K) * RHP(L) * AB(L, K - 1);
+        const float cu = -delt * CDZLT(K) * RHP(L) * AB(L, K);
+        const float b = 1.0f / ((1.0f - cu) - cl - cl * GAMVD(L, K - 1));
+        VDLOWER(L) = cl;
+        VDPIVOT(L) = b;
+        GAMVD(L, K) = cu * b;
+        for (int f = 0; f < nf; ++f) c[f](L, K) = (c[f](L, K) - cl * c[f](L, K - 1)) * b;
+      }
+    }
+    // Surface layer: no upper coefficient.
+#pragma omp parallel for schedule(static) if (team)
+    for (int L = 2; L <= LA; ++L) {
+      const float cl = -delt * CDZLB(KC) * RHP(L) * AB(L, KS);
+      const float b = 1.0f / ((1.0f - cl) - cl * GAMVD(L, KS));
+      VDLOWER(L) = cl;
+      VDPIVOT(L) = b;
+      for (int f = 0; f < nf; ++f) c[f](L, KC) = (c[f](L, KC) - cl * c[f](L, KS)) * b;
+    }
+    for (int K = KS; K >= 1; --K) {
+#pragma omp parallel for schedule(static) if (team)
+      for (int L = 2; L <= LA; ++L)
+        for (int f = 0; f < nf; ++f) c[f](L, K) -= GAMVD(L, K) * c[f](L, K + 1);
+    }
+  }
+
+  // Class totals of the water column and the bed, all cells.
+#pragma omp parallel for schedule(static) if (team)
+  for (int L = 1; L <= LC; ++L) {
+    for (int K = 1; K <= KB; ++K) {
+      float sb = 0.0f, xb = 0.0f;
+      for (int m = 1; m <= NSED; ++m) sb += SEDB(L, K, m);
+      for (int m = 1; m <= NSND; ++m) xb += SNDB(L, K, m);
+      SEDBT(L, K) = sb;
+      SNDBT(L, K) = xb;
+    }
+    for (int K = 1; K <= KC; ++K) {
+      float s = 0.0f, x = 0.0f;
+      for (int m = 1; m <= NSED; ++m) s += SED(L, K, m);
+      for (int m = 1; m <= NSND; ++m) x += SND(L, K, m);
+      SEDT(L, K) = s;
+      SNDT(L, K) = x;
+    }
+  }
+}
+
+}  // namespace tamo

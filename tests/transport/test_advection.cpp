@@ -1,0 +1,236 @@
+// Flux-corrected advection on prepared, volume-consistent flows: salt is
+// conserved in a closed basin, the limiter makes no new extrema, the
+// first-order step is the upwind recurrence, threads change nothing, and the
+// flux store is written only when the residual averaging asks for it.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "state/boundaries.hpp"
+#include "state/clock.hpp"
+#include "state/constituents.hpp"
+#include "state/controls.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/mixing.hpp"
+#include "state/transport.hpp"
+#include "support/grid_fixture.hpp"
+#include "support/scratch.hpp"
+#include "transport/team.hpp"
+#include "transport/transport.hpp"
+#include "transport/transport_fixture.hpp"
+
+namespace tamo {
+namespace {
+
+using testing::cell;
+using testing::ScratchDir;
+
+struct Lcg {
+  std::uint32_t s = 12345u;
+  float next() {
+    s = s * 1664525u + 1013904223u;
+    return float(s >> 8) * (1.0f / 16777216.0f);
+  }
+};
+
+// Size of the gyre basin: small for the invariants, large enough for the
+// OpenMP team in the thread test.
+int NX = 8, NY = 6;
+constexpr int KL = 3;
+
+// A gyre from a stream function that vanishes on the basin's edge, reversing
+// with depth, plus a depth-varying exchange that drives vertical flow and a
+// small sloshing that moves the surface; the sign turns every ten passes.
+void set_basin_flows(int pass) {
+  const float sgn = (pass / 10) % 2 == 0 ? 1.0f : -1.0f;
+  const float pi = 3.14159265f;
+  auto psi = [&](int i, int j, int k) {
+    if (i <= 1 || i >= NX + 1 || j <= 1 || j >= NY + 1) return 0.0f;
+    return 250.0f * std::sin(pi * float(i - 1) / NX) * std::sin(pi * float(j - 1) / NY) *
+           (1.5f - float(k - 1)) * sgn;
+  };
+  for (int k = 1; k <= KL; ++k)
+    for (int j = 1; j <= NY; ++j)
+      for (int i = 1; i <= NX; ++i) {
+        const int L = cell(i, j);
+        UHDY2(L, k) = psi(i, j + 1, k) - psi(i, j, k);
+        VHDX2(L, k) = -(psi(i + 1, j, k) - psi(i, j, k));
+        if (i > 1) UHDY2(L, k) += (k == 1 ? 20.0f : k == KL ? -20.0f : 3.0f) * sgn;
+      }
+  testing::close_continuity(DT);
+}
+
+void fill_random_salinity() {
+  Lcg r;
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) SAL(L, K) = SAL1(L, K) = 30.0f * r.next();
+}
+
+// Runs passes of the transport step over the gyre basin; returns the largest
+// relative change of the salt content after any pass.
+double run_basin(int passes) {
+  const double m0 = testing::column_mass(SAL);
+  double worst = 0.0;
+  for (int p = 0; p < passes; ++p) {
+    set_basin_flows(p);
+    CALCONC(2, 1);
+    worst = std::max(worst, std::fabs(testing::column_mass(SAL) - m0) / m0);
+    testing::next_pass();
+  }
+  return worst;
+}
+
+void prepare_basin(const ScratchDir& dir, int fct, int nx = 8, int ny = 6) {
+  NX = nx;
+  NY = ny;
+  testing::build_transport_basin(dir, NX, NY, KL);
+  TRANSW(1) = 1;
+  ADVOPT2(1) = 1;
+  ADVOPT3(1) = fct;
+  AB.fill(0.01f);
+  fill_random_salinity();
+}
+
+TEST(Advection, ClosedBasinKeepsItsSaltForEveryLimiter) {
+  for (int fct : {0, 1, 2, 3, 99}) {
+    SCOPED_TRACE("FCTOPT " + std::to_string(fct));
+    ScratchDir dir("basin");
+    prepare_basin(dir, fct);
+    static double worst;
+    std::string console;
+    testing::run_with_logs(dir, [] { worst = run_basin(40); }, &console);
+    EXPECT_LT(worst, 2e-6);
+    EXPECT_GT(TVDIF + TSADV, 0.0f);
+  }
+}
+
+TEST(Advection, ThreadCountLeavesTheResultBitIdentical) {
+  std::vector<float> fields[2];
+  for (int t = 0; t < 2; ++t) {
+    ScratchDir dir("threads");
+    prepare_basin(dir, 2, 40, 20);
+    ASSERT_TRUE(transport_team());
+    ADVOPT2(1) = 2;
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(t == 0 ? 1 : 4);
+    testing::run_with_logs(dir, [] { run_basin(15); });
+    omp_set_num_threads(saved);
+    fields[t].assign(SAL.data(), SAL.data() + SAL.size());
+  }
+  ASSERT_EQ(fields[0].size(), fields[1].size());
+  for (std::size_t i = 0; i < fields[0].size(); ++i) ASSERT_EQ(fields[0][i], fields[1][i]) << i;
+}
+
+// A channel of 40 cells with uniform flow at Courant number cr (negative:
+// against the axis), open boundaries at both ends with inflow value 10.
+struct Channel {
+  bool along_j;
+  float cr;
+  int n = 40;
+  int at(int m) const { return along_j ? cell(1, m) : cell(m, 1); }
+};
+
+void build_channel(const ScratchDir& dir, const Channel& c, int kc) {
+  testing::build_transport_basin(dir, c.along_j ? 1 : c.n, c.along_j ? c.n : 1, kc);
+  TRANSW(1) = 1;
+  const float q = c.cr * CELLAREA(c.at(2)) * HP(c.at(2)) / DT;
+  for (int K = 1; K <= KC; ++K)
+    for (int m = 2; m <= c.n; ++m) (c.along_j ? VHDX2 : UHDY2)(c.at(m), K) = q;
+  testing::close_continuity(DT);
+  testing::add_open_boundary(c.along_j ? 'S' : 'W', c.at(1), 0, 10.0f, 10.0f);
+  testing::add_open_boundary(c.along_j ? 'N' : 'E', c.at(c.n), 0, 10.0f, 10.0f);
+  for (int m : {1, c.n}) HP(c.at(m)) = H1P(c.at(m));  // the boundary cells exchange with the outside
+  for (int K = 1; K <= KC; ++K)
+    for (int m = 1; m <= c.n; ++m) {
+      const float s = m >= 10 && m <= 20 ? 30.0f : 0.0f;
+      SAL(c.at(m), K) = SAL1(c.at(m), K) = s;
+    }
+}
+
+TEST(Advection, LimitedCorrectionMakesNoNewExtremaUnderUniformFlow) {
+  for (int fct : {1, 2, 3, 99})
+    for (const Channel& c : {Channel{false, 0.5f}, Channel{false, -0.3f}, Channel{true, 0.7f}}) {
+      SCOPED_TRACE("FCTOPT " + std::to_string(fct) + (c.along_j ? " along J" : " along I") +
+                   " Courant " + std::to_string(c.cr));
+      ScratchDir dir("channel");
+      build_channel(dir, c, 2);
+      ADVOPT2(1) = 1;
+      ADVOPT3(1) = fct;
+      std::string console;
+      testing::run_with_logs(dir, [] { for (int p = 0; p < 30; ++p) CALCONC(2, 1); }, &console);
+      float lo = 1e9f, hi = -1e9f;
+      for (int K = 1; K <= KC; ++K)
+        for (int m = 1; m <= c.n; ++m) {
+          lo = std::min(lo, SAL(c.at(m), K));
+          hi = std::max(hi, SAL(c.at(m), K));
+        }
+      EXPECT_GE(lo, -1e-4f);
+      EXPECT_LE(hi, 30.0f + 1e-4f);
+      // The front has moved: the correction did something to a field that
+      // is still sharper than pure upwinding would leave it.
+      EXPECT_GT(hi, 5.0f);
+      if (fct == 99) {
+        const std::vector<std::string> lines = testing::split_lines(console);
+        ASSERT_EQ(lines.size(), 30u);
+        for (const std::string& l : lines) EXPECT_EQ(l, "  FCT DIAGNOSTICS AT N =     1");
+      }
+    }
+}
+
+TEST(Advection, FirstOrderStepIsTheUpwindRecurrence) {
+  for (float cr : {1.0f, 0.5f, 0.25f, -0.5f}) {
+    SCOPED_TRACE("Courant " + std::to_string(cr));
+    ScratchDir dir("upwind");
+    const Channel c{false, cr};
+    build_channel(dir, c, 1);
+    Lcg r;
+    for (int m = 1; m <= c.n; ++m) SAL(c.at(m), 1) = SAL1(c.at(m), 1) = 30.0f * r.next();
+    std::vector<double> old(c.n + 1);
+    for (int m = 1; m <= c.n; ++m) old[m] = SAL(c.at(m), 1);
+    testing::run_with_logs(dir, [] { CALCONC(2, 1); });
+    for (int m = 2; m < c.n; ++m) {
+      const double up = cr > 0 ? old[m - 1] : old[m + 1];
+      EXPECT_NEAR(SAL(c.at(m), 1), old[m] + std::fabs(cr) * (up - old[m]), 3e-5) << m;
+    }
+  }
+}
+
+TEST(Advection, FluxStoreIsWrittenOnlyForTheResidualAveraging) {
+  for (int avg : {0, 1, 2}) {
+    SCOPED_TRACE("IRESAVG " + std::to_string(avg));
+    ScratchDir dir("store");
+    const Channel c{false, 0.5f};
+    build_channel(dir, c, 2);
+    ADVOPT2(1) = 1;
+    ADVOPT3(1) = 2;
+    IRESAVG = avg;
+    for (int K = 1; K <= KC; ++K)
+      for (int m = 1; m <= c.n; ++m)
+        SAL(c.at(m), K) = SAL1(c.at(m), K) = 15.0f + 10.0f * std::sin(0.4f * float(m));
+    for (RArr3* a : {&MFLXU, &MFLXV, &MFLXW, &AFLXU, &AFLXV, &AFLXW}) a->fill(-7.0f);
+    const float q = UHDY2(c.at(5), 1);
+    const float upstream = SAL(c.at(4), 1);
+    testing::run_with_logs(dir, [] { CALCONC(2, 1); });
+    if (avg == 0) {
+      EXPECT_FLOAT_EQ(MFLXU(c.at(5), 1, 1), q * upstream);
+      EXPECT_EQ(MFLXW(c.at(5), 1, 1), 0.0f);
+      EXPECT_EQ(AFLXV(c.at(5), 2, 1), 0.0f);
+      // Along the smooth profile the limited correction is at work.
+      int corrected = 0;
+      for (int m = 3; m < c.n; ++m) corrected += AFLXU(c.at(m), 1, 1) != 0.0f;
+      EXPECT_GT(corrected, c.n / 2);
+    } else {
+      for (RArr3* a : {&MFLXU, &MFLXV, &MFLXW, &AFLXU, &AFLXV, &AFLXW})
+        EXPECT_EQ((*a)(c.at(5), 1, 1), -7.0f);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tamo

@@ -1,0 +1,38 @@
+// Small basins for the transport tests: a rectangle of water inside a ring
+// of closed cells, equal layers, 100 m cells, prescribed step-averaged
+// flows made volume-consistent by closing the continuity of every layer,
+// and every transport control at a plain serial two-level run.
+#pragma once
+
+#include <string>
+
+#include "platform/farray.hpp"
+#include "support/scratch.hpp"
+
+namespace tamo::testing {
+
+// Builds an nx x ny basin with kc layers and depth h (m) in dir; the grid
+// set-up runs with the logs open. Classes off, upwind first order, DT = 60 s,
+// N = 1, no boundaries, sources or diffusivity.
+void build_transport_basin(const ScratchDir& dir, int nx, int ny, int kc, float h = 2.0f);
+
+// Cell index of water cell (i, j), 1 <= i <= nx, 1 <= j <= ny.
+int cell(int i, int j);
+
+// Zeroes the flows of closed faces, sets HP = H1P + dt/A (depth sum of the
+// horizontal divergence), the vertical flows W2 from each layer's balance,
+// the face velocities U2, V2 and the reciprocal depths.
+void close_continuity(float dt);
+
+// Starts the next pass: the present depths become the previous level.
+void next_pass();
+
+// Sum of c HP A DZC over the water cells, in double.
+double column_mass(const RArr2& c);
+
+// Adds cell L as a concentration open boundary on side 'S', 'W', 'E' or
+// 'N', with return period period (steps), constants c1 (bottom) and c2
+// (top) for every constituent, no series.
+void add_open_boundary(char side, int L, int period, float c1, float c2);
+
+}  // namespace tamo::testing
