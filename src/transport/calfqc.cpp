@@ -56,6 +56,7 @@ float cqwrser(int ns, int nc) {
 }
 // A per-constituent table entry, 0 for a constituent the table does not hold.
 float col(const RArr2& a, int n, int nc) { return in(a, 2, nc) ? a(n, nc) : 0.0f; }
+float col(const RArr3& a, int k, int n, int nc) { return in(a, 3, nc) ? a(k, n, nc) : 0.0f; }
 int sercol(const IArr2& a, int n, int nc) { return in(a, 2, nc) ? a(n, nc) : 0; }
 
 // Sub-grid channel links: mass exchanged between cells of the model at the
@@ -119,7 +120,7 @@ void point_sources(SourceMode mode, int NC, RArr2& fin, RArr2& qin, RArr2& qout)
       if (mode == SourceMode::water_quality) {
         FQSRC(L, K) += out;
       } else {
-        const float in = pos(qs) * CQS(K, n, NC) + pos(qt) * cser(K, sercol(NSERQS, n, NC), NC);
+        const float in = pos(qs) * col(CQS, K, n, NC) + pos(qt) * cser(K, sercol(NSERQS, n, NC), NC);
         FQSRC(L, K) += in + out;
         if (mode == SourceMode::tracer) continue;
         fin(L, K) += in;
@@ -239,14 +240,14 @@ void CALFQC(int ISTL, int IS2TL, int MVCLS, int NC, const RArr2& CON, const RArr
     if (type == 1) {
       float qs = 0.0f;
       for (int K = 1; K <= KC; ++K) qs += qser(K, NSERJP(n, 0));
-      md = JPCQ(1, n, NC) * JPQCON(n) + cser(1, sercol(NSERJP, n, NC), NC) * qs;
+      md = col(JPCQ, 1, n, NC) * JPQCON(n) + cser(1, sercol(NSERJP, n, NC), NC) * qs;
       vd = qs + JPQCON(n);
     } else {
       const int lw = cell_at(JPWCOL(n), JPWROW(n)), kw = JPWLAY(n);
       if (!water_cell(lw) || !layer_ok(kw)) continue;
       const float cw = CSTAR(lw, kw);
       const float qv = qwrser(JPWRSER(n));
-      md = (cw + JPCRISE(n, NC)) * JPWQCON(n) + (cw + cqwrser(JPWRSER(n), NC)) * qv;
+      md = (cw + col(JPCRISE, n, NC)) * JPWQCON(n) + (cw + cqwrser(JPWRSER(n), NC)) * qv;
       vd = JPWQCON(n) + qv;
       FQSRC(lw, kw) -= p * cw * vd;
       qout(lw, kw) -= p * vd;

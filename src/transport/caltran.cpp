@@ -176,6 +176,7 @@ inline float stored_flux(int fctopt, float a, float ca, float cb) {
 
 // Anti-diffusive correction, its limiter and the final update.
 void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
+  const int NC = p.NC;
   const RArr2& C = CON;
   const bool masked = p.masked;
   const float delta = p.delta, delta4 = p.delta4, delt = p.delt;
@@ -437,8 +438,7 @@ void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
                           std::min(rin(L, K), rout(L, K + 1)) * w.FLUXWN(L, K);
         }
     }
-    if (!masked && IRESAVG == 0) {
-      const int NC = p.NC;
+    if (!masked && IRESAVG == 0 && NC >= 1 && NC <= AFLXU.ubound(3)) {
 #pragma omp parallel for collapse(2) schedule(static) if (team)
       for (int K = 1; K <= KC; ++K)
         for (int L = 1; L <= LC; ++L) {
@@ -629,7 +629,9 @@ void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
   }
 
   // 6. Low-order fluxes to the store of the residual averaging.
-  if (IRESAVG == 0) {
+  // (Constituent numbers outside the store, as the auxiliary field has
+  // without cohesive classes, are not stored.)
+  if (IRESAVG == 0 && NC >= 1 && NC <= MFLXU.ubound(3)) {
 #pragma omp parallel for collapse(2) schedule(static) if (team)
     for (int K = 1; K <= KC; ++K)
       for (int L = 1; L <= LC; ++L) {

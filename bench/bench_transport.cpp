@@ -1,0 +1,184 @@
+// Speed of the serial transport step on sigma layers.
+//
+// A 200 x 200 basin of 100 m cells, 10 equal layers, 5 m deep, with
+// prescribed step-averaged flows that close every layer's continuity: a
+// basin-wide gyre reversing with depth (Courant numbers up to about 0.5 at
+// a 60 s step), a depth-varying exchange that drives vertical flow, and the
+// surface that follows. Flux-corrected advection with sources in the
+// correction and the half-flux limiter (ADVOPT2 = ADVOPT3 = 2), vertical
+// diffusion on. Reports ns per cell-layer per constituent per pass for
+// salinity alone and for salinity with a second constituent (temperature
+// when its heat exchange is built, else dye), on 1 and on 4 threads.
+//
+// Usage: bench_transport [passes [threads]]  (threads: run only that count)
+#include <omp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "control/setup.hpp"
+#include "platform/stop.hpp"
+#include "state/allocate.hpp"
+#include "state/clock.hpp"
+#include "state/constants.hpp"
+#include "state/constituents.hpp"
+#include "state/controls.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/mixing.hpp"
+#include "state/sizes.hpp"
+#include "transport/transport.hpp"
+
+namespace {
+
+using namespace tamo;
+
+constexpr int NX = 200, NY = 200, NK = 10;
+constexpr float DX = 100.0f, DEPTH = 5.0f;
+
+int cell(int i, int j) { return 2 + (j - 1) * NX + (i - 1); }
+
+void build_basin() {
+  ICOLS = NX;
+  JROWS = NY;
+  LA = NX * NY + 1;
+  LC = LA + 1;
+  KC = NK;
+  KS = NK - 1;
+  NCELLM = LC;
+  NLAYM = NK;
+  NCMAX = 4;
+  DZC.allocate(NK);
+  for (int k = 1; k <= NK; ++k) DZC(k) = 1.0f / NK;
+  allocate_cell_fields();
+  set_layer_constants();
+  for (int j = 1; j <= NY; ++j)
+    for (int i = 1; i <= NX; ++i) {
+      const int L = cell(i, j);
+      LNCELL(L) = j < NY ? cell(i, j + 1) : LC;
+      LSCELL(L) = j > 1 ? cell(i, j - 1) : LC;
+      LNWCELL(L) = j < NY && i > 1 ? cell(i - 1, j + 1) : LC;
+      LSECELL(L) = j > 1 && i < NX ? cell(i + 1, j - 1) : LC;
+      IL(L) = i;
+      JL(L) = j;
+      SUB(L) = i > 1 ? 1.0f : 0.0f;
+      SVB(L) = j > 1 ? 1.0f : 0.0f;
+      SCONC(L) = 1.0f;
+      WETMASK(L) = true;
+      CELLAREA(L) = DX * DX;
+      RCELLAREA(L) = 1.0f / (DX * DX);
+      DYFACU(L) = DXFACV(L) = DX;
+      RDXFACU(L) = RDYFACV(L) = 1.0f / DX;
+      RAREAU(L) = RAREAV(L) = 1.0f / (DX * DX);
+      HP(L) = H1P(L) = H2P(L) = HU(L) = HV(L) = DEPTH;
+      RHP(L) = RHU(L) = RHV(L) = 1.0f / DEPTH;
+    }
+  LNCELL(LC) = LSCELL(LC) = 1;
+  WTLBOT.allocate(NK);
+  WTLTOP.allocate(NK);
+  DT = 60.0f;
+  DT2 = 120.0f;
+  N = 1;
+  I2TLMODE = 1;
+  IRESAVG = 0;
+  AB.fill(1e-3f);
+}
+
+// Gyre, exchange and surface, with every layer's continuity closed.
+void set_flows() {
+  const float pi = 3.14159265f;
+  auto psi = [&](int i, int j, int k) {
+    if (i <= 1 || i >= NX + 1 || j <= 1 || j >= NY + 1) return 0.0f;
+    return 2000.0f * std::sin(pi * float(i - 1) / NX) * std::sin(pi * float(j - 1) / NY) *
+           (1.0f - 2.0f * float(k - 1) / float(NK - 1));
+  };
+  for (int k = 1; k <= NK; ++k)
+    for (int j = 1; j <= NY; ++j)
+      for (int i = 1; i <= NX; ++i) {
+        const int L = cell(i, j);
+        UHDY2(L, k) = psi(i, j + 1, k) - psi(i, j, k);
+        VHDX2(L, k) = -(psi(i + 1, j, k) - psi(i, j, k));
+        if (i > 1) UHDY2(L, k) += 5.0f * std::cos(pi * float(k) / NK);
+        U2(L, k) = UHDY2(L, k) / (DX * DEPTH);
+        V2(L, k) = VHDX2(L, k) / (DX * DEPTH);
+      }
+  for (int L = 2; L <= LA; ++L) {
+    const int LN = LNCELL(L);
+    double sum = 0.0;
+    for (int k = 1; k <= NK; ++k)
+      sum += DZC(k) * (UHDY2(L, k) - UHDY2(L + 1, k) + VHDX2(L, k) - VHDX2(LN, k));
+    HP(L) = H1P(L) + DT * RCELLAREA(L) * float(sum);
+    RHP(L) = 1.0f / HP(L);
+    const float dh = (HP(L) - H1P(L)) / DT;
+    W2(L, 0) = 0.0f;
+    for (int k = 1; k < NK; ++k)
+      W2(L, k) = W2(L, k - 1) +
+                 DZC(k) * (RCELLAREA(L) * (UHDY2(L, k) - UHDY2(L + 1, k) + VHDX2(L, k) -
+                                          VHDX2(LN, k)) -
+                           dh);
+    W2(L, NK) = 0.0f;
+  }
+}
+
+void set_fields() {
+  for (int k = 1; k <= NK; ++k)
+    for (int j = 1; j <= NY; ++j)
+      for (int i = 1; i <= NX; ++i) {
+        const int L = cell(i, j);
+        SAL(L, k) = SAL1(L, k) = i < NX / 2 ? 30.0f : 5.0f + 0.1f * float(j);
+        TEM(L, k) = TEM1(L, k) = 10.0f + 0.05f * float(i + j + k);
+        DYE(L, k) = DYE1(L, k) = j < NY / 3 ? 100.0f : 0.0f;
+      }
+}
+
+double time_passes(int passes) {
+  set_fields();
+  CALCONC(2, 1);  // warm-up
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int p = 0; p < passes; ++p) CALCONC(2, 1);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int passes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+  const int only = argc > 2 ? std::atoi(argv[2]) : 0;
+  try {
+    build_basin();
+    set_flows();
+    for (int c = 0; c <= 8; ++c) {
+      TRANSW(c) = 0;
+      ADVOPT(c) = 0;
+      ADVOPT2(c) = 2;
+      ADVOPT3(c) = 2;
+    }
+    const bool heat = !is_not_built("CALHTEX");
+    const int second = heat ? 2 : 3;
+    const double cells = double(NX) * NY * NK;
+    std::printf("transport step, %dx%dx%d, ADVOPT2 = ADVOPT3 = 2, %d passes\n", NX, NY, NK, passes);
+    std::printf("%-28s %12s %12s\n", "constituents", "1 thread", "4 threads");
+    for (int n : {1, 2}) {
+      TRANSW(1) = 1;
+      TRANSW(second) = n == 2 ? 1 : 0;
+      double ns[2];
+      for (int t = 0; t < 2; ++t) {
+        const int threads = t == 0 ? 1 : 4;
+        ns[t] = 0.0;
+        if (only > 0 && only != threads) continue;
+        omp_set_num_threads(threads);
+        ns[t] = time_passes(passes) * 1e9 / (cells * passes * n);
+      }
+      std::printf("%-28s %12.2f %12.2f   ns per cell-layer per constituent per pass\n",
+                  n == 1 ? "SAL" : heat ? "SAL + TEM" : "SAL + DYE", ns[0], ns[1]);
+    }
+  } catch (const RunStop& s) {
+    std::fprintf(stderr, "stopped: %s\n", s.reason.c_str());
+    return 1;
+  }
+  return 0;
+}
