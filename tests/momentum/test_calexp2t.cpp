@@ -223,6 +223,39 @@ TEST(MomentumForcing, TwoLayerCorrectionAddsTheSameTermToBothLayers) {
   }
 }
 
+// Vegetation drag of a sheared column, coefficient c on every face: each
+// layer feels c A u|u| less the depth-summed c A |q| times its own u, and
+// the external solve gets the depth-mean rate c (dz|q|)-sum / H, q the
+// face speed with the cross velocity.
+TEST(MomentumForcing, VegetationDragSplitsIntoLayerAndDepthMeanParts) {
+  ScratchDir dir("exp2t");
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [] {
+                                     testing::flow_basin(kBasin, 2);
+                                     IVEGSW = 1;
+                                     CORCON = 0.0f;
+                                     for (int l = 1; l <= LC; ++l) {
+                                       CORIOLIS(l) = 0.0f;
+                                       UHDY(l, 1) = 0.2f * 2.0f * 100.0f;
+                                       UHDY(l, 2) = 0.6f * 2.0f * 100.0f;
+                                       for (int k = 1; k <= 2; ++k) VEGFU(l, k) = VEGFV(l, k) = 0.01f;
+                                     }
+                                     testing::layer_flows_to_velocities();
+                                     CALEXP2T();
+                                   }),
+            0);
+  const int l = LIJMAP(4, 4);
+  const float ca = 0.01f * 1e4f;
+  EXPECT_NEAR(EXFU(l, 1), ca * (0.04f - 0.4f * 0.2f), 1e-3f);
+  EXPECT_NEAR(EXFU(l, 2), ca * (0.36f - 0.4f * 0.6f), 1e-3f);
+  EXPECT_NEAR(VEGFU(l, 2), ca * 0.36f, 1e-3f);
+  EXPECT_NEAR(VEGFUE(l), 0.01f * 0.4f / 2.0f, 1e-6f);
+  // The V faces: the same speed (U interpolated to them), no drag of their own.
+  EXPECT_NEAR(VEGFVE(l), 0.01f * 0.4f / 2.0f, 1e-6f);
+  EXPECT_NEAR(EXFV(l, 1), 0.0f, 1e-6f);
+  IVEGSW = 0;
+}
+
 // A uniform northward current: the x-force is f A H v on every face away
 // from the walls, the y-force vanishes, and the frequency of the log line
 // is f.
