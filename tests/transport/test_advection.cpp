@@ -14,6 +14,7 @@
 #include "state/clock.hpp"
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
+#include "state/external.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
@@ -107,6 +108,50 @@ TEST(Advection, ClosedBasinKeepsItsSaltForEveryLimiter) {
     testing::run_with_logs(dir, [] { worst = run_basin(40); }, &console);
     EXPECT_LT(worst, 2e-6);
     EXPECT_GT(TVDIF + TSADV, 0.0f);
+  }
+}
+
+// The wet-cell form (IDTDHDT != 0): upwind fluxes from the index tables and
+// the alternative anti-diffusive fluxes, with one isolated dry cell whose
+// faces carry no flow and whose content is held.
+TEST(Advection, WetCellFormKeepsTheSaltAndHoldsAnIsolatedCell) {
+  for (int fct : {0, 2}) {
+    SCOPED_TRACE("FCTOPT " + std::to_string(fct));
+    ScratchDir dir("wetform");
+    prepare_basin(dir, fct);
+    IDTDHDT = 1;
+    const int dry = cell(NX / 2, NY / 2);
+    static int dry_cell;
+    dry_cell = dry;
+    WETMASK(dry) = false;
+    IDRYST(dry) = 2;
+    static double worst;
+    static std::vector<float> held;
+    held.assign(SAL.data(), SAL.data() + SAL.size());
+    testing::run_with_logs(dir, [] {
+      const double m0 = testing::column_mass(SAL);
+      worst = 0.0;
+      for (int p = 0; p < 20; ++p) {
+        set_basin_flows(p);
+        const int L = dry_cell;
+        for (int K = 1; K <= KC; ++K) {
+          UHDY2(L, K) = UHDY2(L + 1, K) = VHDX2(L, K) = VHDX2(LNCELL(L), K) = 0.0f;
+        }
+        testing::close_continuity(DT);
+        CALCONC(2, 1);
+        worst = std::max(worst, std::fabs(testing::column_mass(SAL) - m0) / m0);
+        testing::next_pass();
+      }
+    });
+    EXPECT_LT(worst, 2e-6);
+    // Vertical diffusion mixes the dry column, but its content stays.
+    double before = 0.0, after = 0.0;
+    for (int K = 1; K <= KC; ++K) {
+      before += double(held[(K - 1) * SAL.extent(1) + (dry - 1)]) * DZC(K);
+      after += double(SAL(dry, K)) * DZC(K);
+    }
+    EXPECT_NEAR(after, before, 1e-5 * before);
+    IDTDHDT = 0;
   }
 }
 
