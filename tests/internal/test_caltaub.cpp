@@ -160,5 +160,34 @@ TEST(BottomDrag, VegetationClassesOfTheCells) {
   EXPECT_NE(console.find("I,J = 3,2"), std::string::npos) << console;
 }
 
+// With IVEGSW = 2 every call appends three records per cell to "CBOT.LOG",
+// which the first call starts afresh.
+TEST(BottomDrag, VegetationLogOfEveryCall) {
+  ScratchDir dir("taub");
+  dir.write("CBOT.LOG", "an older run\n");
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [] {
+                                     strip(2, 0.01f, 0.1f);
+                                     IVEGSW = 2;
+                                     NVEGCLS = 1;
+                                     for (RArr1* a : {&VEGDIA, &VEGHT, &VEGFAC4, &VEGAREA, &VEGPORC})
+                                       a->allocate(1);
+                                     VEGPORC(1) = 0.8f;
+                                     for (int l = 1; l <= LC; ++l) IVEGTYP(l) = 1;
+                                     N = 7;
+                                     CALTAUB(2, 1);
+                                     CALTAUB(2, 1);
+                                     IVEGSW = 0;
+                                   }),
+            0);
+  const std::vector<std::string> log = dir.lines("CBOT.LOG");
+  ASSERT_EQ(log.size(), 18u);
+  EXPECT_EQ(log[0].substr(0, 20), "    7    2    2    1");
+  EXPECT_EQ(log[0].size(), 20u + 5u * 12u);
+  EXPECT_EQ(log[0].substr(20, 12), "  0.8000E+00");
+  EXPECT_EQ(log[1].size(), 15u + 2u * 12u);
+  EXPECT_EQ(log[1].substr(0, 15), std::string(15, ' '));
+}
+
 }  // namespace
 }  // namespace tamo

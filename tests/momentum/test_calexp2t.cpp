@@ -256,6 +256,30 @@ TEST(MomentumForcing, VegetationDragSplitsIntoLayerAndDepthMeanParts) {
   IVEGSW = 0;
 }
 
+// At the last step with ICORFORM = 1 the Coriolis-curvature dumps hold one
+// line per cell (two blocks in the fourth), in their fixed layouts.
+TEST(MomentumForcing, CoriolisDumpsOfTheLastStep) {
+  ScratchDir dir("exp2t");
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [] {
+                                     testing::flow_basin({"99999", "9...9", "99999"}, 2);
+                                     ICORFORM = 1;
+                                     N = NSTEPS = 5;
+                                     CALEXP2T();
+                                     ICORFORM = 0;
+                                   }),
+            0);
+  const std::vector<std::string> c1 = dir.lines("CORC1.DIA");
+  ASSERT_EQ(c1.size(), 3u);
+  EXPECT_EQ(c1[0].size(), 15u + 10u * 13u);
+  EXPECT_EQ(c1[0].substr(0, 15), "    2    2    5");  // I, J and the north neighbour (closed: LC)
+  EXPECT_EQ(dir.lines("CORC2.DIA").size(), 3u);
+  EXPECT_EQ(dir.lines("CORC3.DIA").size(), 3u);
+  const std::vector<std::string> c4 = dir.lines("CORC4.DIA");
+  ASSERT_EQ(c4.size(), 6u);
+  EXPECT_EQ(c4[3].size(), 10u + 2u * 13u);
+}
+
 // A uniform northward current: the x-force is f A H v on every face away
 // from the walls, the y-force vanishes, and the frequency of the log line
 // is f.
