@@ -1,0 +1,183 @@
+// Negative and zero depths after the free-surface step: reported, repaired,
+// tolerated or fatal as the checks are switched.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "external/external.hpp"
+#include "platform/console.hpp"
+#include "platform/stop.hpp"
+#include "platform/units.hpp"
+#include "state/clock.hpp"
+#include "state/controls.hpp"
+#include "state/external.hpp"
+#include "state/forcing.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "support/crash_dump.hpp"
+#include "surface_fixture.hpp"
+
+namespace tamo::testing {
+namespace {
+
+// Four cells 1 m deep; the third loses 4 m of water in one step through an
+// unlimited sink, so its depth and the depths of its two faces go negative
+// (its closed south and north faces stay silent).
+void drain_a_cell() {
+  SurfaceSpec spec;
+  spec.map = closed_channel(4);
+  spec.depth = 1.0f;
+  spec.bed = -1.0f;
+  build_basin(spec);
+  set_surface([](int) { return 0.0f; });
+  IGWATER = -1;  // no withdrawal limit
+  const int l = LIJMAP(4, 2);
+  QSUME(l) = -4.0f * CELLAREA(l) / DT;
+  QSUM(l, 1) = QSUME(l);
+}
+
+// Runs one step; the stop status (0 when the step returns) and the console.
+int one_step(std::string& console) {
+  ::testing::internal::CaptureStdout();
+  int status = 0;
+  try {
+    step_surface();
+  } catch (const RunStop& s) {
+    status = s.status;
+  }
+  console_flush();
+  console = ::testing::internal::GetCapturedStdout();
+  return status;
+}
+
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+using NegativeDepth = SurfaceTest;
+
+struct CheckRow {
+  int inegdchk, imodev2;
+  bool reported, repaired, stops;
+};
+
+TEST_F(NegativeDepth, ReportRepairContinueOrStopAsSwitched) {
+  const CheckRow rows[] = {
+      {1, 1, true, true, false},
+      {1, 0, true, false, false},
+      {2, 0, true, false, true},
+      {2, 2, false, false, false},
+  };
+  for (const CheckRow& row : rows) {
+    SCOPED_TRACE(std::to_string(row.inegdchk) + "," + std::to_string(row.imodev2));
+    for (const char* f : {"EQCOEF.OUT", "EQTERM.OUT", "CFLMAX.OUT", "NEGDEPDIA.OUT", "CRASHST.OUT"})
+      if (dir_.exists(f)) std::filesystem::remove(dir_.file(f));
+    io::open(8, "TAMOLOG.OUT");  // afresh
+    drain_a_cell();
+    INEGDCHK = row.inegdchk;
+    IMODEV2 = row.imodev2;
+    const int l = LIJMAP(4, 2);
+    std::string console;
+    const int status = one_step(console);
+    EXPECT_EQ(status != 0, row.stops);
+
+    // The cell and its west and east faces (the east face is the west face
+    // of the next cell) are reported, six lines each, on both channels.
+    const int blocks = row.reported ? 1 : 0;
+    EXPECT_EQ(count(console, " NEG DEPTH AT CELL CENTER\n"), blocks);
+    EXPECT_EQ(count(console, " NEG DEPTH AT WEST FACE\n"), 2 * blocks);
+    EXPECT_EQ(count(console, "  NEG DEPTH AT I,J ="), 15 * blocks);
+    io::flush_all();
+    const std::string log = dir_.read("TAMOLOG.OUT");
+    EXPECT_EQ(count(log, "  NEG DEPTH AT I,J ="), 15 * blocks);
+    if (row.reported) {
+      const std::size_t at = console.find(" NEG DEPTH AT CELL CENTER\n");
+      ASSERT_NE(at, std::string::npos);
+      const std::string line2 = console.substr(at + 26, console.find('\n', at + 26) - at - 26);
+      EXPECT_EQ(line2.rfind("  NEG DEPTH AT I,J =   4   2  HP,H1P,H2P =", 0), 0u) << line2;
+      EXPECT_EQ(line2.size(), 20u + 8u + 14u + 3u * 14u) << line2;
+    }
+
+    if (row.repaired) {
+      EXPECT_EQ(HP(l), HDRYTH);
+      EXPECT_EQ(RHP(l), 1.0f / HDRYTH);
+      EXPECT_EQ(IDRYST(l), 2);
+      EXPECT_FALSE(WETMASK(l));
+      EXPECT_EQ(HU(l), HDRYTH);
+      EXPECT_EQ(RHU(l), 1.0f / HDRYTH);
+      EXPECT_LT(P(l), 0.0f) << "the potential keeps the negative depth until the next solve";
+    } else if (!row.stops) {
+      EXPECT_LT(HP(l), 0.0f);
+      EXPECT_EQ(IDRYST(l), 0);
+      EXPECT_TRUE(WETMASK(l));
+    }
+
+    if (row.stops) {
+      for (const char* f : {"EQCOEF.OUT", "EQTERM.OUT", "CFLMAX.OUT", "NEGDEPDIA.OUT"})
+        EXPECT_TRUE(dir_.exists(f)) << f;
+      expect_crash_dump(dir_);
+      const std::vector<std::string> eq = dir_.lines("EQCOEF.OUT");
+      ASSERT_EQ(eq.size(), static_cast<std::size_t>(LA));  // header and one record per cell
+      EXPECT_EQ(eq[0], "    1    2");
+      EXPECT_EQ(eq[1].size(), 10u + 7u * 13u);
+      const std::vector<std::string> nd = dir_.lines("NEGDEPDIA.OUT");
+      ASSERT_EQ(nd.size(), static_cast<std::size_t>(LA - 1));
+      EXPECT_EQ(nd[2].substr(0, 15), "    4    2    0");
+      EXPECT_EQ(nd[2].size(), 15u + 7u * 8u);
+      EXPECT_EQ(dir_.lines("CFLMAX.OUT").size(), 4u * static_cast<std::size_t>(LA - 1));
+    } else {
+      EXPECT_FALSE(dir_.exists("NEGDEPDIA.OUT"));
+      EXPECT_FALSE(dir_.exists("CRASHST.OUT"));
+    }
+  }
+}
+
+// A depth of exactly zero would give an infinite reciprocal: whatever the
+// check switches, the run stops with the report and the fatal files.
+TEST_F(NegativeDepth, AZeroDepthStopsTheRun) {
+  SurfaceSpec spec;
+  spec.map = closed_channel(4);
+  spec.depth = 1.0f;
+  spec.bed = -1.0f;
+  build_basin(spec);
+  BELV(LIJMAP(3, 2)) = 0.0f;  // a cell whose bed is at the still surface
+  set_surface([](int) { return 0.0f; });
+  INEGDCHK = 0;
+  std::string console;
+  EXPECT_NE(one_step(console), 0);
+  EXPECT_EQ(count(console, " ZERO OR NON-FINITE DEPTH AT CELL CENTER\n"), 1);
+  EXPECT_NE(console.find("  NEG DEPTH AT I,J =   3   2  HP,H1P,H2P ="), std::string::npos);
+  EXPECT_TRUE(dir_.exists("NEGDEPDIA.OUT"));
+  expect_crash_dump(dir_);
+}
+
+// A smallest diagonal that is not positive cannot scale the system: the
+// cell is named, the system dumped, the run stopped after the crash dump.
+// Both faces of the second cell get a depth so negative that their
+// couplings outweigh its storage.
+TEST_F(NegativeDepth, ANonPositiveDiagonalStopsTheRun) {
+  SurfaceSpec spec;
+  spec.map = closed_channel(4);
+  build_basin(spec);
+  set_surface([](int) { return 0.0f; });
+  for (int i : {3, 4}) {
+    const int l = LIJMAP(i, 2);
+    HU(l) = -1.0e6f;
+  }
+  std::string console;
+  EXPECT_NE(one_step(console), 0);
+  EXPECT_NE(console.find(" NEG DIAGONAL AT   3 2\n"), std::string::npos) << console;
+  EXPECT_TRUE(dir_.exists("EQCOEFNEGDIA.OUT"));
+  EXPECT_EQ(dir_.lines("EQCOEFNEGDIA.OUT").size(), static_cast<std::size_t>(LA));
+  io::flush_all();
+  EXPECT_NE(dir_.read("TAMOLOG.OUT").find("NEG DIAGONAL AT "), std::string::npos);
+  expect_crash_dump(dir_);
+}
+
+}  // namespace
+}  // namespace tamo::testing
