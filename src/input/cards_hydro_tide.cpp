@@ -12,6 +12,7 @@
 #include <string>
 
 #include "input/cards_hydro.hpp"
+#include "platform/fformat.hpp"
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
 #include "state/controls.hpp"
@@ -141,6 +142,13 @@ void read_side(ControlFile& cf, const Side& s) {
       r(s.icol(n))(s.jrow(n))(s.flag(n))(s.nser(n))(s.npser(n));
       if (IHBOPT > 0) r(s.npser2(n))(s.w(n));
     });
+    // The two-level surface solve prescribes the surface of a flag of 0 and
+    // radiates through a positive one; a negative flag would be neither.
+    if (I2TLMODE > 0 && s.flag(n) < 0)
+      fatal(" ELEVATION ENTRY " + std::to_string(n) + " OF CARD " + std::to_string(s.ncard) +
+                " HAS THE FLAG " + std::to_string(s.flag(n)) +
+                ": A TWO-TIME-LEVEL RUN TAKES 0 (PRESCRIBED SURFACE) OR A POSITIVE FLAG (RADIATION)",
+            {6, 8, 7});
     entry_coefficients(s, n);
   }
 }
@@ -162,8 +170,15 @@ void read_card_14(ControlFile& cf) {
 
 // Card 15: symbol (5 characters) and period (s) of each harmonic constituent.
 void read_card_15(ControlFile& cf) {
-  for (int M = 1; M <= NTIDCON; ++M)
+  for (int M = 1; M <= NTIDCON; ++M) {
     cf.read(15, [&](CardRead& r) { r.text(TCSYMBOL[M], 5)(TCPERIOD(M)); });
+    // The phase of a constituent is its time modulo the period.
+    if (!(TCPERIOD(M) > 0.0f))
+      fatal(io::fstring("(A,I3,A,1PE12.4,A)", {" THE PERIOD OF HARMONIC CONSTITUENT", M,
+                                               " (CARD 15) IS", TCPERIOD(M),
+                                               ": IT MUST BE POSITIVE"}),
+            {6, 8, 7});
+  }
 }
 
 // Card 16: prescribed-elevation entries per side, the number and layout of

@@ -7,6 +7,7 @@
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
 #include "state/controls.hpp"
+#include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/mixing.hpp"
 
@@ -29,6 +30,29 @@ void start_wetdry_change_log() {
   const float start_days = TUNIT * TSTART / 86400.0f;
   io::fwrite(unit, "(F12.4,2I8)", {start_days, LWETCNT, LWETCNT1});
   io::close(unit);
+}
+
+// A run whose surface the two-level sigma solve moves must name one of its
+// solvers: the conjugate gradient (9), the same on the diagonally scaled
+// system (99) or red-black relaxation (9999); with another option the
+// surface would not be solved.
+void check_two_level_solver() {
+  const bool two_level_sigma = IRESTRAN == 0 && I1DCHAN == 0 && I2TLMODE > 0 && IGVC == 0 &&
+                               IMDCHAN == 0 && IWETDRY == 0;
+  if (!two_level_sigma || ISOLVER == 9 || ISOLVER == 99 || ISOLVER == 9999) return;
+  fatal(" ISOLVER (ITEM 4 OF CARD 3) IS " + std::to_string(ISOLVER) +
+            ": THE TWO-TIME-LEVEL SIGMA SOLVE TAKES 9, 99 OR 9999",
+        {6, 8, 7});
+}
+
+// The repairing negative-depth check sets a negative depth to the drying
+// depth and divides by it.
+void check_repair_depth() {
+  if (INEGDCHK <= 0 || IMODEV2 != 1 || HDRYTH > 0.0f) return;
+  fatal(io::fstring("(A,1PE12.4,A)",
+                    {" HDRYTH (ITEM 10 OF CARD 11) IS", HDRYTH,
+                     ": THE REPAIRING NEGATIVE-DEPTH CHECK (IMODEV2 = 1) NEEDS A POSITIVE DEPTH"}),
+        {6, 8, 7});
 }
 
 }  // namespace
@@ -58,6 +82,8 @@ void check_turbulence_constants() {
 void finish_control_cards() {
   check_output_divisors();
   check_turbulence_constants();
+  check_two_level_solver();
+  check_repair_depth();
   start_wetdry_change_log();
 }
 

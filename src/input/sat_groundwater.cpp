@@ -11,6 +11,8 @@
 
 #include "input/sat_files.hpp"
 #include "input/satellite.hpp"
+#include "platform/fformat.hpp"
+#include "platform/stop.hpp"
 #include "state/bed.hpp"
 #include "state/controls.hpp"
 #include "state/grid.hpp"
@@ -29,6 +31,12 @@ void read_gwater() {
   f.read_untested(IGWATER);
   if (IGWATER >= 1) {
     f.read_untested(GWINIVAL, GWCOEF1, GWCOEF2);
+    // The soil-water table moves by the infiltrated depth over the porosity.
+    if (!(GWCOEF1 > 0.0f))
+      fatal(io::fstring("(A,1PE12.4,A)",
+                        {" THE SOIL-WATER POROSITY (VALUE 2 OF RECORD 2 OF \"GWATER.INP\") IS",
+                         GWCOEF1, ": IT MUST BE POSITIVE WITH THE SOIL-WATER EXCHANGE ON"}),
+            {6, 8, 7});
   } else {
     GWCOEF1 = 1.0E-12f;
     GWINIVAL = GWCOEF2 = 0.0f;

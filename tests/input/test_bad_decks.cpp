@@ -63,6 +63,14 @@ TEST(BadDecks, StopAtStartUpNamingWhatIsWrong) {
        {" ELEVATION ENTRY 1 OF CARD 19 NAMES PRESSURE SERIES 2,", "  WHICH IS OUTSIDE 0..1, THE NUMBERS OF \"PSER.INP\""}},
       {"boundary salinity series of none", "C CARD 52", "2 3 60 0 0 0 0 0 0 0", "2 3 60 5 0 0 0 0 0 0",
        {" CONCENTRATION ENTRY 2 OF CARD 52 FOR CONSTITUENT 1 NAMES CONCENTRATION SERIES 5,"}},
+      {"negative elevation flag", "C CARD 19", "2 2 1 1 1", "2 2 -1 1 1",
+       {" ELEVATION ENTRY 1 OF CARD 19 HAS THE FLAG -1: A TWO-TIME-LEVEL RUN TAKES 0 (PRESCRIBED "
+        "SURFACE) OR A POSITIVE FLAG (RADIATION)"}},
+      {"zero period", "C CARD 15", "'M2'  44712.", "'M2'  0.",
+       {" THE PERIOD OF HARMONIC CONSTITUENT  1 (CARD 15) IS  0.0000E+00: IT MUST BE POSITIVE"}},
+      {"solver option of no two-level solve", "C CARD 3", "1.8 1.E-9 500 9 1.8 1.E-12 1000 0 0 0 0.",
+       "1.8 1.E-9 500 1 1.8 1.E-12 1000 0 0 0 0.",
+       {" ISOLVER (ITEM 4 OF CARD 3) IS 1: THE TWO-TIME-LEVEL SIGMA SOLVE TAKES 9, 99 OR 9999"}},
       {"zero background viscosity", "C CARD 12", "1. 0.2 1.E-4 1.E-6 1.E-4 1.E-6 0. 0. 0.",
        "1. 0.2 0. 1.E-6 1.E-4 1.E-6 0. 0. 0.",
        {" AVBKG (ITEM 3 OF CARD 12) IS  0.0000E+00: THE BACKGROUND VERTICAL EDDY VISCOSITY MUST BE "

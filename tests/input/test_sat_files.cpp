@@ -193,6 +193,9 @@ TEST(SatelliteFiles, MissingShortAndFaultyFilesStopNamingTheFile) {
        head(21) + "1 1 0 0 0. 1.\n", "THE CELL I,J = 1,1 OF RECORD 1 OF FILE CHANSEC.INP IS NOT A WATER CELL"},
       {"body forces end early", [] { IFBODY = 1; }, read_groundwater_bodyforce_files, "FBODY.INP",
        head(7) + "1. 1.\n2 2 0. 0.\n", "END OF FILE WHILE READING FILE FBODY.INP"},
+      {"zero soil-water porosity", [] { IGWOPT = 1; }, read_groundwater_bodyforce_files,
+       "GWATER.INP", head(6) + "1\n0.5 0. 1.E-6\n",
+       " THE SOIL-WATER POROSITY (VALUE 2 OF RECORD 2 OF \"GWATER.INP\") IS  0.0000E+00"},
   };
   for (const Case& c : cases) {
     three_cells(2, 1, 1);
