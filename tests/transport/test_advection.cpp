@@ -155,6 +155,44 @@ TEST(Advection, WetCellFormKeepsTheSaltAndHoldsAnIsolatedCell) {
   }
 }
 
+// Three-level passes over 2 DT from the depth two levels back: upwind,
+// centred (no correction) and mid-level fluxes all keep the salt.
+TEST(Advection, ThreeLevelPassesKeepTheSaltForEveryScheme) {
+  for (int advopt : {0, 1, 2}) {
+    SCOPED_TRACE("ADVOPT " + std::to_string(advopt));
+    ScratchDir dir("threelevel");
+    prepare_basin(dir, 2);
+    ADVOPT(1) = advopt;
+    I2TLMODE = 0;
+    DT = 30.0f;  // the same Courant numbers over 2 DT as the two-level passes
+    DT2 = 60.0f;
+    static double worst;
+    testing::run_with_logs(dir, [] {
+      const double m0 = testing::column_mass(SAL);
+      worst = 0.0;
+      // Leapfrog: the depth two levels back steps over 2 DT to the new one,
+      // and each of the two interleaved chains keeps its salt.
+      std::vector<float> h1(LC + 1);
+      for (int p = 0; p < 20; ++p) {
+        set_basin_flows(p);
+        for (int L = 2; L <= LA; ++L) {
+          h1[L] = H1P(L);
+          H1P(L) = H2P(L);
+        }
+        testing::close_continuity(DT2);
+        for (int L = 2; L <= LA; ++L) H1P(L) = h1[L];
+        CALCONC(3, 0);
+        worst = std::max(worst, std::fabs(testing::column_mass(SAL) - m0) / m0);
+        testing::next_pass();
+      }
+    });
+    EXPECT_LT(worst, 2e-6);
+    I2TLMODE = 1;
+    DT = 60.0f;
+    DT2 = 120.0f;
+  }
+}
+
 TEST(Advection, ThreadCountLeavesTheResultBitIdentical) {
   std::vector<float> fields[2];
   for (int t = 0; t < 2; ++t) {
