@@ -25,6 +25,9 @@ void BAL2T5();
 void BAL2T3A();
 void BAL2T2();
 void BAL2T3B(int ISED);
+// Stages 3A and 3B in one call with the present-level concentrations and
+// the groundwater flow in the total-volume book; no routine calls it.
+void BAL2T3(int ISED);
 // Stages 2 and 3 of the three-level balance, of its even-step and odd-step
 // forms, and of the budget (IBUDGET > 0).
 void CALBAL2();

@@ -7,6 +7,7 @@
 
 #include "platform/stop.hpp"
 #include "state/analysis.hpp"
+#include "state/balance.hpp"
 #include "state/bed.hpp"
 #include "state/constituents.hpp"
 #include "state/drivers.hpp"
@@ -117,6 +118,7 @@ void allocate_cell_fields() {
   allocate_mixing_fields();
   allocate_residual_fields();
   allocate_analysis_fields();
+  allocate_balance_fields();
   allocate_driver_fields();
   allocate_restart_fields();
   allocate_forcing_fields();

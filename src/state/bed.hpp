@@ -198,6 +198,33 @@ inline RArr2 VRDBED, VRDBED1;  // (L, K) bed-layer void ratio, present and previ
 inline RArr1 QSBEDF, QWBEDF;
 inline RArr3 SEDF, SNDF;
 inline RArr2 QSBDLDX, QSBDLDY;
+// Bed exchange read by the balance books, per unit area and second (zero
+// until the sediment, bed and toxic steps fill them): the rate of bed-level
+// change as a water volume flux QMORPH (m/s, negative when the bed rises),
+// the toxic fluxes across the bed surface TOXF (L, 0..KS, NT), into the
+// bed layers TOXFB (L, K, NT) and of the in-bed solve TADFLUX (L, NT), the
+// bank-erosion fluxes of the bank and channel cells of each class (L, class),
+// the net bed-load loss of the top layer QSBLLDXDY and the bed load leaving
+// a bed-load boundary cell QSBLOUT (L, NX), and the toxic bed-load sums
+// TOXFBLT, TOXBLB (NT).
+inline RArr1 QMORPH;
+inline RArr3 TOXF, TOXFB;
+inline RArr2 TADFLUX;
+inline RArr2 TOXFBANK, TOXFCHAN, SEDFBANK, SEDFCHAN, SNDFBANK, SNDFCHAN;
+inline RArr2 QSBLLDXDY, QSBLOUT;
+inline RArr1 TOXFBLT, TOXBLB;
+
+// ---- Mass-budget series of the first toxic and the sediment classes -------
+// Running totals since the start of the run, per cell L, gathered by the
+// transport step and the toxic and bed routines while ITOXALL = 1 (zero
+// until those routines gather them). Per class: (L, cohesive classes then
+// sand classes); per sand class: (L, NX); faces are the cell's west and
+// south faces, positive east and north.
+inline RArr2 TOXADXC, TOXADYC, TOXBWC, TOXB2WC, TOXW2BC, SEDADXC, SEDADYC;  // per class
+inline RArr2 TOXBLXC, TOXBLYC, SNDBLX, SNDBLY;                              // per sand class
+inline RArr1 TOXADXP, TOXADYP, TOXADXD, TOXADYD, TOXSRCP, TOXSRCN, TOXKINL, TOXBWP, TOXBWD;
+inline RArr1 TOXBLS1, TOXBLS2, TOXBLS3, TOXB2WP, TOXB2WD, TOXW2BP, TOXW2BD;
+inline RArr1 TXBWAD1, TXBWAD2, TXB2WAD1, TXB2WAD2, TXW2BAD1, TXW2BAD2;
 // Sorbed fraction of each toxic on each sediment class in the water column,
 // (L, K, class of NSED + NSND, NT).
 inline FArray<float, 4> TOXPFW;

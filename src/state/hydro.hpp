@@ -41,6 +41,7 @@ inline RArr1 UHE, VHE;               // depth-integrated flow per unit width of 
 
 // ---- Wet/dry state and groundwater ----------------------------------------
 inline FArray<bool, 1> WETMASK;  // the cell takes part in the computation
+inline RArr1 QDRYLOSS;           // volume the wet/dry adjustment removes from the cell (m3/s)
 inline IArr1 IDRY;               // dry-cell flag of the wetting and drying logic
 // Wet/dry state of the two-level wet/dry solvers, per cell: the wet mask (1
 // active, 2 set by the negative-depth check, 0 inactive), the state the

@@ -1,0 +1,431 @@
+// Two-time-level balance: the opening of a period (BAL2T1) and what each
+// pass adds to the outflow books: the open-boundary fluxes (BAL2T2), the
+// sources and sinks (BAL2T3A), the bed exchange of the sediment and toxic
+// step (BAL2T3B), stress work, shear dissipation and buoyancy mixing
+// (BAL2T4), and the combined source-and-bed form BAL2T3.
+//
+// Every total and every increment of one call is summed in double precision
+// in the order of the cells, layers and classes, then rounded once into its
+// single-precision book, so that a book over many cell-layers is not lost
+// in rounding. Volumes and energies are weighted by PBMASK (0 where the
+// surface is prescribed), masses by SCONC (0 at the concentration boundary
+// cells).
+//
+// Fields read: HP, H1P, H2P, P, BELV, UHDYE, VHDXE, U, V, UHDY2, VHDX2, SAL,
+// SAL1, DYE, DYE1, SED, SED1, SND, SND1, TOX, TOX1, BUOY, AV, AB, KBT, HBED,
+// SEDB, SNDB, TOXB, SEDF, SNDF, TOXF, TOXFB, TADFLUX, bank-erosion and bed-load
+// fluxes, QMORPH, QSUME, QDRYLOSS, QGWL, the source, structure and pair
+// tables with QSERT, CSERT, QWRSERT, CQWRSERT, BSTRX, BSTRY, TAUSX, TAUSY,
+// CELLAREA, PBMASK, SCONC, DZC, Z, G, GI, RDYFACU, RDXFACV, RHU, RHV,
+// GBUOYNOW, DT, DTDYN, IDTDYN, DTSEDSUM. Written: the books of
+// src/state/balance.hpp.
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/analysis.hpp"
+#include "analysis/balance.hpp"
+#include "state/balance.hpp"
+#include "state/bed.hpp"
+#include "state/boundaries.hpp"
+#include "state/clock.hpp"
+#include "state/constants.hpp"
+#include "state/constituents.hpp"
+#include "state/controls.hpp"
+#include "state/drivers.hpp"
+#include "state/forcing.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/mixing.hpp"
+#include "state/output.hpp"
+#include "state/series.hpp"
+#include "state/transport.hpp"
+
+namespace tamo {
+
+namespace {
+
+// Adds a double-precision increment to a single-precision book.
+void add(float& book, double inc) { book = static_cast<float>(static_cast<double>(book) + inc); }
+void add(RArr1& book, int n, double inc) { book(n) = static_cast<float>(static_cast<double>(book(n)) + inc); }
+
+double step_length() { return IDTDYN != 0 ? DTDYN : DT; }
+double zmid(int K) { return 0.5 * (static_cast<double>(Z(K - 1)) + Z(K)); }
+double area(int L) { return CELLAREA(L); }
+
+// ---- Totals of the opening and of the report ------------------------------
+
+double water_volume() {
+  double s = 0;
+  for (int L = 2; L <= LA; ++L) s += double(PBMASK(L)) * area(L) * HP(L);
+  return s;
+}
+
+double bed_volume() {
+  double s = 0;
+  for (int L = 2; L <= LA; ++L)
+    for (int K = 1; K <= KBT(L) && K <= HBED.ubound(2); ++K) s += double(HBED(L, K)) * PBMASK(L) * area(L);
+  return s;
+}
+
+double layer_mass(const RArr2& c) {
+  double s = 0;
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) s += double(SCONC(L)) * DZC(K) * area(L) * HP(L) * c(L, K);
+  return s;
+}
+
+double class_mass(const RArr3& c, int n) {
+  double s = 0;
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) s += double(SCONC(L)) * DZC(K) * area(L) * HP(L) * c(L, K, n);
+  return s;
+}
+
+double bed_mass(const RArr3& b, int n) {
+  double s = 0;
+  for (int L = 2; L <= LA; ++L)
+    for (int K = 1; K <= KBT(L) && K <= b.ubound(2); ++K) s += double(SCONC(L)) * area(L) * b(L, K, n);
+  return s;
+}
+
+}  // namespace
+
+BalanceTotals balance_totals() {
+  BalanceTotals t;
+  double umo = 0, vmo = 0, ppe = 0, bbe = 0, uue = 0, vve = 0;
+  for (int L = 2; L <= LA; ++L) {
+    const int LN = LNCELL(L);
+    const double w = double(PBMASK(L)) * area(L) * HP(L);
+    umo += 0.5 * w * (double(RDYFACU(L)) * RHU(L) * UHDYE(L) + double(RDYFACU(L + 1)) * RHU(L + 1) * UHDYE(L + 1));
+    vmo += 0.5 * w * (double(RDXFACV(L)) * RHV(L) * VHDXE(L) + double(RDXFACV(LN)) * RHV(LN) * VHDXE(LN));
+    ppe += 0.5 * PBMASK(L) * area(L) * (double(GI) * P(L) * P(L) - double(G) * BELV(L) * BELV(L));
+  }
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) {
+      const int LN = LNCELL(L);
+      const double w = double(PBMASK(L)) * area(L) * HP(L);
+      bbe += double(DZC(K)) * GBUOYNOW * w * (BELV(L) + zmid(K) * HP(L)) * BUOY(L, K);
+      const double us = double(U(L, K)) + U(L + 1, K), vs = double(V(L, K)) + V(LN, K);
+      uue += 0.125 * DZC(K) * w * us * us;
+      vve += 0.125 * DZC(K) * w * vs * vs;
+    }
+  t.water = water_volume();
+  t.bed = bed_volume();
+  t.umo = umo;
+  t.vmo = vmo;
+  t.ppe = ppe;
+  t.bbe = bbe;
+  t.uue = uue;
+  t.vve = vve;
+  t.sal = layer_mass(SAL);
+  t.dye = layer_mass(DYE);
+  for (int n = 1; n <= NSED; ++n) t.sedw.push_back(class_mass(SED, n)), t.sedb.push_back(bed_mass(SEDB, n));
+  for (int n = 1; n <= NSND; ++n) t.sndw.push_back(class_mass(SND, n)), t.sndb.push_back(bed_mass(SNDB, n));
+  for (int n = 1; n <= NTOX; ++n) t.toxw.push_back(class_mass(TOX, n)), t.toxb.push_back(bed_mass(TOXB, n));
+  return t;
+}
+
+void BAL2T1() {
+  if (NBALCNT > 1) return;
+  for (RArr1* a : {&SEDBEG2T, &SEDBEG2TW, &SEDBEG2TB, &SNDBEG2T, &SNDBEG2TW, &SNDBEG2TB, &TOXBEG2T, &TOXBEG2TW,
+                   &TOXBEG2TB, &SEDOUT2T, &SEDFLUX2T, &SNDOUT2T, &SNDFLUX2T, &SBLOUT2T, &SNDFBL2T, &TOXOUT2T,
+                   &TOXFLUXW2T, &TOXFLUXB2T, &TADFLUX2T, &TOXFBL2T, &TOXBLB2T})
+    a->fill(0.0f);
+  VOLOUT = WVOLOUT = BVOLOUT2T = SALOUT = DYEOUT = UMOOUT = VMOOUT = UUEOUT = VVEOUT = PPEOUT = BBEOUT = 0.0f;
+  VOLMORPH2T = DYEOUT2T = 0.0f;
+  const BalanceTotals t = balance_totals();
+  VOLBEG = WVOLBEG2T = static_cast<float>(t.water);
+  UMOBEG = static_cast<float>(t.umo);
+  VMOBEG = static_cast<float>(t.vmo);
+  PPEBEG = static_cast<float>(t.ppe);
+  AMOBEG = std::sqrt(UMOBEG * UMOBEG + VMOBEG * VMOBEG);
+  BBEBEG = static_cast<float>(t.bbe);
+  UUEBEG = static_cast<float>(t.uue);
+  VVEBEG = static_cast<float>(t.vve);
+  SALBEG = static_cast<float>(t.sal);
+  DYEBEG = DYEBEG2T = static_cast<float>(t.dye);
+  for (int n = 1; n <= NSED; ++n) {
+    SEDBEG2TW(n) = static_cast<float>(t.sedw[n - 1]);
+    SEDBEG2TB(n) = static_cast<float>(t.sedb[n - 1]);
+    SEDBEG2T(n) = static_cast<float>(t.sedw[n - 1] + t.sedb[n - 1]);
+  }
+  for (int n = 1; n <= NSND; ++n) {
+    SNDBEG2TW(n) = static_cast<float>(t.sndw[n - 1]);
+    SNDBEG2TB(n) = static_cast<float>(t.sndb[n - 1]);
+    SNDBEG2T(n) = static_cast<float>(t.sndw[n - 1] + t.sndb[n - 1]);
+  }
+  for (int n = 1; n <= NTOX; ++n) {
+    TOXBEG2TW(n) = static_cast<float>(t.toxw[n - 1]);
+    TOXBEG2TB(n) = static_cast<float>(t.toxb[n - 1]);
+    TOXBEG2T(n) = static_cast<float>(t.toxw[n - 1] + t.toxb[n - 1]);
+  }
+  BVOLBEG2T = static_cast<float>(t.bed);
+  VOLBEG2T = WVOLBEG2T + BVOLBEG2T;
+}
+
+namespace {
+
+// One open-boundary side: boundary cells, interior neighbour, face flow and
+// the sign that makes the layer volume positive when water leaves.
+template <class Interior, class Flow>
+void boundary_side(const FArray<int, 1>& cells, int count, double sign, Interior interior, Flow flow, double dt,
+                   double* out) {
+  // out: 0 volume, 1 salt, 2 dye, 3 potential energy, 4 buoyancy energy,
+  // then the cohesive, sand and toxic classes.
+  for (int K = 1; K <= KC; ++K)
+    for (int i = 1; i <= std::min(count, static_cast<int>(cells.size())); ++i) {
+      const int L = cells(i), C = interior(L);
+      const double F = sign * DZC(K) * flow(L, C, K) * dt;
+      const int W = F > 0.0 ? C : L;
+      out[0] += F;
+      out[1] += F * SAL(W, K);
+      out[2] += F * DYE(W, K);
+      out[3] += double(G) * F *
+                (0.5 * (double(BELV(L)) + BELV(C)) + zmid(K) * 0.25 * (double(HP(L)) + H1P(L) + HP(C) + H1P(C)));
+      out[4] += double(GBUOYNOW) * F * (BELV(W) + zmid(K) * HP(W)) * BUOY(W, K);
+      int q = 5;
+      for (int n = 1; n <= NSED; ++n) out[q++] += F * SED(W, K, n);
+      for (int n = 1; n <= NSND; ++n) out[q++] += F * SND(W, K, n);
+      for (int n = 1; n <= NTOX; ++n) out[q++] += F * TOX(W, K, n);
+    }
+}
+
+}  // namespace
+
+void BAL2T2() {
+  const double dt = step_length();
+  static std::vector<double> out;
+  out.assign(static_cast<std::size_t>(5 + NSED + NSND + NTOX), 0.0);
+  double* o = out.data();
+  boundary_side(LOBS, NOBS, -1.0, [](int L) { return LNCELL(L); }, [](int, int C, int K) { return VHDX2(C, K); },
+                dt, o);
+  boundary_side(LOBW, NOBW, -1.0, [](int L) { return L + 1; }, [](int L, int, int K) { return UHDY2(L + 1, K); },
+                dt, o);
+  boundary_side(LOBE, NOBE, 1.0, [](int L) { return L - 1; }, [](int L, int, int K) { return UHDY2(L, K); }, dt,
+                o);
+  boundary_side(LOBN, NOBN, 1.0, [](int L) { return LSCELL(L); }, [](int L, int, int K) { return VHDX2(L, K); },
+                dt, o);
+  add(VOLOUT, o[0]);
+  add(WVOLOUT, o[0]);
+  add(SALOUT, o[1]);
+  add(DYEOUT, o[2]);
+  add(PPEOUT, o[3]);
+  add(BBEOUT, o[4]);
+  int q = 5;
+  for (int n = 1; n <= NSED; ++n) add(SEDOUT2T, n, o[q++]);
+  for (int n = 1; n <= NSND; ++n) add(SNDOUT2T, n, o[q++]);
+  for (int n = 1; n <= NTOX; ++n) add(TOXOUT2T, n, o[q++]);
+}
+
+namespace {
+
+int cell_at(int i, int j) {
+  return i >= LIJMAP.lbound(1) && i <= LIJMAP.ubound(1) && j >= LIJMAP.lbound(2) && j <= LIJMAP.ubound(2)
+             ? LIJMAP(i, j)
+             : 0;
+}
+
+// Mass of constituent NC (concentration field c of the previous level)
+// leaving by point sources, structures discharging out of the grid and
+// withdrawal-return pairs.
+template <class Conc>
+double source_outflow(int NC, Conc c1, double dt) {
+  double out = 0;
+  for (int ns = 1; ns <= NQSIJ; ++ns) {
+    const int L = LQS(ns);
+    const int sq = NSERQS(ns, 0), sc = NSERQS(ns, NC);
+    const double f = QSSERFAC(ns);
+    for (int K = 1; K <= KC; ++K) {
+      const double qc = QSS(K, ns), qs = QSERT(K, sq);
+      out -= dt * (std::max(qc, 0.0) * CQS(K, ns, NC) + f * std::max(qs, 0.0) * CSERT(K, sc, NC) +
+                   (std::min(qc, 0.0) + f * std::min(qs, 0.0)) * c1(L, K));
+    }
+  }
+  for (int n = 1; n <= NQCTL; ++n) {
+    if (ICTLDN(n) != 0 || JCTLDN(n) != 0) continue;
+    const int LU = cell_at(ICTLUP(n), JCTLUP(n));
+    for (int K = 1; K <= KC; ++K) out += dt * QCTL(K, n) * c1(LU, K);
+  }
+  for (int n = 1; n <= NQWR; ++n) {
+    const int LU = cell_at(IWRUP(n), JWRUP(n)), KU = KWRUP(n);
+    const int LD = cell_at(IWRDN(n), JWRDN(n));
+    const int s = NSERWR(n);
+    const double c = c1(LU, KU);
+    out += dt * (double(QWR(n)) + QWRSERT(s)) * c;
+    if (LD != 1 && LD != LC && LD != 0)
+      out -= dt * (QWR(n) * (c + CQWR(n, NC)) + QWRSERT(s) * (c + CQWRSERT(s, NC)));
+  }
+  return out;
+}
+
+// The source terms of every transported constituent into its book; the
+// previous-level (cur = false) or present-level concentrations.
+void source_books(double dt, bool cur) {
+  if (TRANSW(1) > 0) {
+    const RArr2& c = cur ? SAL : SAL1;
+    add(SALOUT, source_outflow(1, [&c](int L, int K) { return c(L, K); }, dt));
+  }
+  if (TRANSW(3) > 0) {
+    const RArr2& c = cur ? DYE : DYE1;
+    const double d = source_outflow(3, [&c](int L, int K) { return c(L, K); }, dt);
+    add(DYEOUT, d);
+    add(DYEOUT2T, d);
+  }
+}
+
+template <class Class>
+void class_source_books(double dt, bool cur, Class after_each) {
+  if (TRANSW(5) > 0)
+    for (int n = 1; n <= NTOX; ++n) {
+      const RArr3& c = cur ? TOX : TOX1;
+      add(TOXOUT2T, n, source_outflow(NCTOX(n), [&c, n](int L, int K) { return c(L, K, n); }, dt));
+      after_each(5, n);
+    }
+  if (TRANSW(6) > 0)
+    for (int n = 1; n <= NSED; ++n) {
+      const RArr3& c = cur ? SED : SED1;
+      add(SEDOUT2T, n, source_outflow(NCSED(n), [&c, n](int L, int K) { return c(L, K, n); }, dt));
+      after_each(6, n);
+    }
+  if (TRANSW(7) > 0)
+    for (int n = 1; n <= NSND; ++n) {
+      const RArr3& c = cur ? SND : SND1;
+      add(SNDOUT2T, n, source_outflow(NCSND(n), [&c, n](int L, int K) { return c(L, K, n); }, dt));
+      after_each(7, n);
+    }
+}
+
+double constant_source_energy(double dt) {
+  double s = 0;
+  for (int K = 1; K <= KC; ++K)
+    for (int ns = 1; ns <= NQSIJ; ++ns) {
+      const int L = LQS(ns);
+      s -= double(G) * dt * QSS(K, ns) *
+           (0.5 * (double(BELV(L)) + BELV(L - 1)) + zmid(K) * 0.25 * (double(HP(L)) + H2P(L) + HP(L - 1) + H2P(L - 1)));
+    }
+  return s;
+}
+
+double cell_sources(double dt, bool with_groundwater) {
+  double s = 0;
+  for (int L = 2; L <= LA; ++L)
+    s -= ((with_groundwater ? double(QGWL(L)) : 0.0) + QSUME(L) - QDRYLOSS(L)) * dt;
+  return s;
+}
+
+// Bed terms of one class of the sediment and toxic step over dts.
+void bed_terms(int cls, int n, double dts, bool bank) {
+  auto pairs = [&](const RArr2& fb, const RArr2& fc) {
+    double s = 0;
+    if (!bank || ISBANKERO <= 0) return s;
+    for (int p = 1; p <= NBEPAIR; ++p) {
+      const int LB = cell_at(IBEBANK(p), JBEBANK(p)), LCH = cell_at(IBECHAN(p), JBECHAN(p));
+      s += dts * (area(LB) * fb(LB, n) + area(LCH) * fc(LCH, n));
+    }
+    return s;
+  };
+  if (cls == 5) {
+    if (NSBLBC > 0) add(TOXBLB2T, n, double(TOXBLB(n)) * dts);
+    double w = 0, b = 0, a = 0;
+    for (int L = 2; L <= LA; ++L) {
+      w += area(L) * dts * TOXF(L, 0, n);
+      b += area(L) * dts * TOXFB(L, std::clamp(KBT(L), 1, TOXFB.ubound(2)), n);
+      a += area(L) * dts * TADFLUX(L, n);
+    }
+    add(TOXFLUXW2T, n, w);
+    add(TOXFLUXB2T, n, b + pairs(TOXFBANK, TOXFCHAN));
+    add(TADFLUX2T, n, a);
+    add(TOXFBL2T, n, double(TOXFBLT(n)) * dts);
+  } else if (cls == 6) {
+    double f = 0;
+    for (int L = 2; L <= LA; ++L) f += area(L) * dts * SEDF(L, 0, n);
+    add(SEDFLUX2T, n, f + pairs(SEDFBANK, SEDFCHAN));
+  } else if (cls == 7) {
+    if (NSBLBC > 0) {
+      double out = 0;
+      for (int m = 1; m <= NSBLBC; ++m)
+        if (LSBLBCD(m) == 0) out += double(QSBLOUT(LSBLBCU(m), n)) * dts;
+      add(SBLOUT2T, n, out);
+    }
+    double f = 0, bl = 0;
+    for (int L = 2; L <= LA; ++L) {
+      f += area(L) * dts * (double(SNDF(L, 0, n)) - QSBLLDXDY(L, n));
+      bl += area(L) * dts * QSBLLDXDY(L, n);
+    }
+    add(SNDFLUX2T, n, f + pairs(SNDFBANK, SNDFCHAN));
+    add(SNDFBL2T, n, bl);
+  }
+}
+
+}  // namespace
+
+void BAL2T3A() {
+  const double dt = step_length();
+  const double v = cell_sources(dt, false);
+  add(VOLOUT, v);
+  add(WVOLOUT, v);
+  add(PPEOUT, constant_source_energy(dt));
+  source_books(dt, false);
+  class_source_books(dt, false, [](int, int) {});
+}
+
+void BAL2T3B(int ISED) {
+  if (ISED != 1) return;
+  const double dts = DTSEDSUM;
+  double x = 0;
+  for (int L = 2; L <= LA; ++L) x += double(QMORPH(L)) * dts;
+  add(WVOLOUT, -x);
+  add(BVOLOUT2T, x);
+  add(VOLMORPH2T, x);
+  if (TRANSW(5) > 0)
+    for (int n = 1; n <= NTOX; ++n) bed_terms(5, n, dts, true);
+  if (TRANSW(6) > 0)
+    for (int n = 1; n <= NSED; ++n) bed_terms(6, n, dts, true);
+  if (TRANSW(7) > 0)
+    for (int n = 1; n <= NSND; ++n) bed_terms(7, n, dts, true);
+}
+
+void BAL2T3(int ISED) {
+  const double dt = step_length(), dts = DTSEDSUM;
+  add(VOLOUT, cell_sources(dt, true));
+  add(WVOLOUT, cell_sources(dt, false));
+  if (ISED == 1) {
+    double x = 0;
+    for (int L = 2; L <= LA; ++L) x += double(QMORPH(L)) * dts;
+    add(WVOLOUT, -x);
+  }
+  add(PPEOUT, constant_source_energy(dt));
+  source_books(dt, true);
+  class_source_books(dt, true, [&](int cls, int n) {
+    if (ISED == 1) bed_terms(cls, n, dts, false);
+  });
+}
+
+void BAL2T4() {
+  const double dt = step_length();
+  double uu = 0, vv = 0, bb = 0;
+  for (int L = 2; L <= LA; ++L) {
+    const int LN = LNCELL(L);
+    const double w = 0.5 * dt * PBMASK(L) * area(L);
+    uu += w * (double(U(L, 1)) * BSTRX(L) + double(U(L + 1, 1)) * BSTRX(L + 1) - double(U(L, KC)) * TAUSX(L) -
+               double(U(L + 1, KC)) * TAUSX(L + 1));
+    vv += w * (double(V(L, 1)) * BSTRY(L) + double(V(LN, 1)) * BSTRY(LN) - double(V(L, KC)) * TAUSY(L) -
+               double(V(LN, KC)) * TAUSY(LN));
+  }
+  for (int K = 1; K <= KC - 1; ++K)
+    for (int L = 2; L <= LA; ++L) {
+      const int LN = LNCELL(L);
+      bb += dt * GBUOYNOW * SCONC(L) * area(L) * HP(L) * AB(L, K) * (double(BUOY(L, K + 1)) - BUOY(L, K));
+      const double du = 0.5 * (double(U(L, K + 1)) + U(L + 1, K + 1)) - 0.5 * (double(U(L, K)) + U(L + 1, K));
+      const double dv = 0.5 * (double(V(L, K + 1)) + V(LN, K + 1)) - 0.5 * (double(V(L, K)) + V(LN, K));
+      const double c = 2.0 * dt * PBMASK(L) * area(L) * AV(L, K) / (double(DZC(K)) + DZC(K + 1));
+      uu += c * du * du;
+      vv += c * dv * dv;
+    }
+  add(UUEOUT, uu);
+  add(VVEOUT, vv);
+  add(BBEOUT, bb);
+}
+
+}  // namespace tamo

@@ -1,0 +1,49 @@
+#include "state/balance.hpp"
+
+#include <algorithm>
+
+#include "state/allocate.hpp"
+#include "state/bed.hpp"
+#include "state/hydro.hpp"
+
+namespace tamo {
+
+namespace {
+
+template <class A, class... D>
+void ensure_zero(A& a, D... dims) {
+  if (!a.allocated()) a.allocate(dims...);
+}
+
+}  // namespace
+
+void allocate_balance_fields() {
+  const FieldExtents e = field_extents();
+  for (RArr1* a : {&SEDBEG2T, &SEDBEG2TW, &SEDBEG2TB, &SEDOUT2T, &SEDFLUX2T}) a->allocate(e.nsed);
+  for (RArr1* a : {&SNDBEG2T, &SNDBEG2TW, &SNDBEG2TB, &SNDOUT2T, &SNDFLUX2T, &SNDFBL2T, &SBLOUT2T})
+    a->allocate(e.nsnd);
+  for (RArr1* a : {&TOXBEG2T, &TOXBEG2TW, &TOXBEG2TB, &TOXOUT2T, &TOXFLUXW2T, &TOXFLUXB2T, &TADFLUX2T,
+                   &TOXFBL2T, &TOXBLB2T})
+    a->allocate(e.ntox);
+  // Fluxes of the wet/dry step and of the sediment, bed and toxic steps
+  // that the books read; zero until those steps fill them.
+  ensure_zero(QDRYLOSS, e.n);
+  ensure_zero(QMORPH, e.n);
+  ensure_zero(TOXF, e.n, Dim(0, e.ks), e.ntox);
+  ensure_zero(TOXFB, e.n, e.kb, e.ntox);
+  ensure_zero(TADFLUX, e.n, e.ntox);
+  for (RArr2* a : {&TOXFBANK, &TOXFCHAN}) ensure_zero(*a, e.n, e.ntox);
+  for (RArr2* a : {&SEDFBANK, &SEDFCHAN}) ensure_zero(*a, e.n, e.nsed);
+  for (RArr2* a : {&SNDFBANK, &SNDFCHAN, &QSBLLDXDY, &QSBLOUT}) ensure_zero(*a, e.n, e.nsnd);
+  ensure_zero(TOXFBLT, e.ntox);
+  ensure_zero(TOXBLB, e.ntox);
+  for (RArr2* a : {&TOXADXC, &TOXADYC, &TOXBWC, &TOXB2WC, &TOXW2BC, &SEDADXC, &SEDADYC})
+    ensure_zero(*a, e.n, e.nclass);
+  for (RArr2* a : {&TOXBLXC, &TOXBLYC, &SNDBLX, &SNDBLY}) ensure_zero(*a, e.n, e.nsnd);
+  for (RArr1* a : {&TOXADXP, &TOXADYP, &TOXADXD, &TOXADYD, &TOXSRCP, &TOXSRCN, &TOXKINL, &TOXBWP, &TOXBWD,
+                   &TOXBLS1, &TOXBLS2, &TOXBLS3, &TOXB2WP, &TOXB2WD, &TOXW2BP, &TOXW2BD, &TXBWAD1, &TXBWAD2,
+                   &TXB2WAD1, &TXB2WAD2, &TXW2BAD1, &TXW2BAD2})
+    ensure_zero(*a, e.n);
+}
+
+}  // namespace tamo

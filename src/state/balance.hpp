@@ -1,0 +1,34 @@
+// Books of the two-time-level volume, mass and energy balance.
+//
+// A period opens with the beginning totals of each book and clears its
+// outflow sums; every pass then adds what leaves each book as an amount
+// (flux times the time it stands for); the report closes the period with
+// the ending totals, the expected ends (beginning less outflow), the
+// errors and the relative errors. Volumes in m3, salt and dye in
+// concentration x m3, class masses in concentration x m3 in the water
+// column and bed mass per area x m2 in the bed, energies per unit density
+// (m5/s2), momenta in m4/s.
+#pragma once
+
+#include "platform/farray.hpp"
+
+namespace tamo {
+
+// ---- Volume, salt, dye, momentum and energy -------------------------------
+inline float VOLBEG = 0, WVOLBEG2T = 0, BVOLBEG2T = 0, VOLBEG2T = 0;
+inline float VOLOUT = 0, WVOLOUT = 0, BVOLOUT2T = 0, VOLMORPH2T = 0;
+inline float SALBEG = 0, SALOUT = 0, DYEBEG = 0, DYEOUT = 0, DYEBEG2T = 0, DYEOUT2T = 0;
+inline float PPEBEG = 0, PPEOUT = 0, UUEBEG = 0, UUEOUT = 0, VVEBEG = 0, VVEOUT = 0;
+inline float BBEBEG = 0, BBEOUT = 0;
+inline float UMOBEG = 0, UMOOUT = 0, VMOBEG = 0, VMOOUT = 0, AMOBEG = 0;
+
+// ---- Per class: cohesive NS, sand NX, toxic NT ----------------------------
+inline RArr1 SEDBEG2T, SEDBEG2TW, SEDBEG2TB, SEDOUT2T, SEDFLUX2T;
+inline RArr1 SNDBEG2T, SNDBEG2TW, SNDBEG2TB, SNDOUT2T, SNDFLUX2T, SNDFBL2T, SBLOUT2T;
+inline RArr1 TOXBEG2T, TOXBEG2TW, TOXBEG2TB, TOXOUT2T, TOXFLUXW2T, TOXFLUXB2T, TADFLUX2T, TOXFBL2T,
+    TOXBLB2T;
+
+// Sizes the per-class books from the class counts.
+void allocate_balance_fields();
+
+}  // namespace tamo
