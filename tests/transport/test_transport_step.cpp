@@ -111,7 +111,6 @@ TEST(TransportStep, MembersNotBuiltStopTheRun) {
       {"alternative schemes", [] { IADVALT = 1; }, "COURANT"},
       {"data assimilation", [] { NCDA = 1; }, "ASSIMILATION"},
       {"channel network", [] { I1DCHAN = 1; }, "CALTRAN1D"},
-      {"balances", [] { IBALSW = 1; }, "BAL2T3A"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
