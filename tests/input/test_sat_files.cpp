@@ -207,6 +207,7 @@ TEST(SatelliteFiles, MissingShortAndFaultyFilesStopNamingTheFile) {
     EXPECT_NE(console.find(c.message), std::string::npos) << c.what << ": " << console;
     EXPECT_NE(dir.read("TAMOLOG.OUT").find(c.message), std::string::npos) << c.what;
   }
+  IGWOPT = IGWATER = 0;  // no soil water for the tests that follow
 }
 
 }  // namespace
