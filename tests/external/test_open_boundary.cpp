@@ -146,5 +146,58 @@ TEST_F(TideTest, ARadiatingBoundaryLetsALongWaveLeave) {
   EXPECT_LT(reflection, 0.10);
 }
 
+// A constituent with a phase lag W drives the boundary with G a cos(wt - W).
+// With a prescribed surface (flag 0) the boundary cell holds exactly that.
+// With a radiating boundary (flag 1) the constituent describes the incoming
+// wave: in a channel too long for a reflection to come back within the run,
+// the wave a few cells in has amplitude a (not the 2a that the incoming plus
+// a fully reflected wave would give) and the lag W + k x of a wave that
+// travels in at sqrt(gH).
+TEST_F(TideTest, AConstituentWithAPhaseLagDrivesTheBoundarySurface) {
+  const double a = 0.2, per = 3000.0, lag = 0.25 * per;  // phase lag: a quarter period (s)
+  const double w = 2.0 * kPi / per, W = w * lag;
+  for (const int flag : {0, 1}) {
+    SCOPED_TRACE(flag == 0 ? "prescribed surface" : "radiating boundary");
+    SurfaceSpec spec;
+    spec.map = closed_channel(300);
+    spec.periods = {static_cast<float>(per)};
+    BoundaryCell b;
+    b.i = 2;
+    b.j = 2;
+    b.flag = flag;
+    b.acos = {static_cast<float>(a * std::cos(W))};
+    b.asin = {static_cast<float>(a * std::sin(W))};
+    spec.west = {b};
+    build_basin(spec);
+    set_surface([](int) { return 0.0f; });
+    const double c = std::sqrt(9.81 * spec.depth), k = w / c;
+    const int probe = LIJMAP(12, 2);  // 10 cells in, 5 km
+    const double x = 10.0 * spec.dx;
+    const int steps = static_cast<int>(std::lround(2.0 * per / DT));
+    double sc = 0, ss = 0, cc = 0, css = 0, cs = 0;
+    for (int n = 1; n <= steps; ++n) {
+      step_surface();
+      const double t = n * static_cast<double>(DT);
+      if (flag == 0) {
+        EXPECT_NEAR(elevation(LIJMAP(2, 2)), a * std::cos(w * t - W), 1e-4) << "step " << n;
+      }
+      if (t > per) {  // least squares of A cos + B sin over the second period
+        const double e = elevation(probe), co = std::cos(w * t), si = std::sin(w * t);
+        sc += e * co;
+        ss += e * si;
+        cc += co * co;
+        css += si * si;
+        cs += co * si;
+      }
+    }
+    if (flag == 0) continue;
+    const double det = cc * css - cs * cs;
+    const double A = (sc * css - ss * cs) / det, B = (ss * cc - sc * cs) / det;
+    EXPECT_NEAR(std::hypot(A, B) / a, 1.0, 0.05) << std::hypot(A, B);
+    const double got = std::atan2(B, A), want = W + k * x;
+    EXPECT_NEAR(std::remainder(got - want, 2.0 * kPi) * 180.0 / kPi, 0.0, 5.0);
+  }
+}
+
 }  // namespace
 }  // namespace tamo::testing
