@@ -136,7 +136,17 @@ void check_card_positions() {
   if (contours) check_sections(ICNVSEC, JCNVSEC, NCNVCELL, NCNVSEC, 76);
   if (IVCNVOUT > 0 || IRVCNVOUT > 0) check_sections(IVCNVSEC, JVCNVSEC, NVCNVCELL, NVCNVSEC, 79);
   if (ILSHA == 1) check_cells(ILSHALOC, JLSHALOC, NLSHALOC, 83);
-  if (ITSOUT > 0) check_cells(ILTMSR, JLTMSR, std::min(MLTMSR, MLTMSRM), 87);
+  if (ITSOUT > 0) {
+    check_cells(ILTMSR, JLTMSR, std::min(MLTMSR, MLTMSRM), 87);
+    // The window set of each location selects the windows its records
+    // follow.
+    const int rows = std::min<int>(std::min(MLTMSR, MLTMSRM), static_cast<int>(NTSWSETL.size()));
+    for (int m = 1; m <= rows; ++m)
+      if (NTSWSETL(m) < 1 || NTSWSETL(m) > NTSWSET)
+        fatal("  THE WINDOW SET " + std::to_string(NTSWSETL(m)) + " OF " + entry("ENTRY", m, 87) +
+                  " IS NOT A WINDOW SET OF CARD 85 (1.." + std::to_string(NTSWSET) + ")",
+              {6, 8});
+  }
   if (IVSFP == 1) check_cells(IVSFPC, JVSFPC, NVSFPT, 90);
 }
 

@@ -5,7 +5,6 @@
 
 namespace tamo {
 
-TAMO_NOT_BUILT(TSOUT, ())
 TAMO_NOT_BUILT(FLDDUMP, ())
 TAMO_NOT_BUILT(CONHOUT, (int, const RArr2&))
 TAMO_NOT_BUILT(SURFCON, ())

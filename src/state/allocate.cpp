@@ -17,6 +17,7 @@
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
+#include "state/output.hpp"
 #include "state/residual.hpp"
 #include "state/restart_fields.hpp"
 #include "state/sizes.hpp"
@@ -125,6 +126,7 @@ void allocate_cell_fields() {
   allocate_flow_fields();
   allocate_external_fields();
   allocate_transport_fields();
+  allocate_output_fields();
 }
 
 }  // namespace tamo

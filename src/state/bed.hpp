@@ -262,4 +262,26 @@ inline IArr1 KSBLBC;     // code of the boundary for the bed-load step
 // set by the cohesive settling step (1 until it runs).
 inline RArr2 AUXFAC;
 
+// ---- Bed and sediment fields the output writers read ----------------------
+// Owned by the bed, sediment and toxic steps; zero until those steps fill them.
+inline RArr1 HBEDT;       // total bed thickness of the cell (m)
+inline RArr1 ZBEDB;       // elevation of the bottom of the bed (m)
+inline RArr2 PORBED;      // (L, K) porosity of bed layer K
+inline RArr2 BDENBED;     // (L, K) bulk density of bed layer K
+inline RArr3 BEDVFRAC;    // (L, K, N) volume fraction of sediment class N in bed layer K
+inline RArr1 TAUBED;      // bed shear stress of the sediment processes (m2/s2)
+inline RArr2 CQSX, CQSY;  // (L, NX) bed-load concentrations across the west and south face (g/m3)
+inline RArr2 SNDEQCL;     // (L, NX) near-bed equilibrium concentration of sand class NX
+inline RArr2 SNDFBL;      // (L, NX) net bed-load export of sand class NX (g/m2/s)
+// Floc size (m) and settling velocity (m/s) of the cohesive settling laws 98
+// and 99, per cell and layer; start values 0.0004 and 8.0E-5.
+inline RArr2 FLOCSIZE, WSETOUT;
+// Toxic partition fractions: particulate, freely dissolved and complexed
+// with dissolved organic carbon, in the water column (L, K, NT) and in the
+// bed (L, K bed layer, NT); TOXPFTB is the bed particulate fraction.
+inline RArr3 TOXPFTW, TOXFDW, TOXCDW;
+inline RArr3 TOXPFTB, TOXFDB, TOXCDB;
+inline RArr3 TOXF;        // (L, 0..KC, NT) vertical toxic flux; interface 0 the water-bed exchange
+inline RArr3 TOXFB;       // (L, K bed layer, NT) toxic exchange flux of the top bed layer
+
 }  // namespace tamo

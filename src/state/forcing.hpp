@@ -168,4 +168,8 @@ inline RArr2 WVDISS;            // (L, K) wave energy dissipation of layer K (m3
 inline RArr1 WVDSFDN, WVDSFUP;  // (K) weights of layer K and of layer K+1 in the source of interface K
 inline int NWVRAMP = 0;         // steps of the start-up ramp of the wave forcing
 
+// Squared wave-current shear velocity at the bed of the wave routines, in
+// the units of QQ; zero until those routines fill it.
+inline RArr1 WVQQ2;
+
 }  // namespace tamo

@@ -129,4 +129,8 @@ inline IArr1 LMDCHU;   // channel cell of a type-1 link
 inline IArr1 LMDCHV;   // channel cell of a type-2 link
 inline RArr1 CCCCHUV;  // link coefficient in the units of the solver copy
 
+// Channel cross-section areas of the one-dimensional channel cells of cell
+// type 7 and 6 (m2), kept by the channel-area routine.
+inline RArr1 ACHY, ACHX;
+
 }  // namespace tamo

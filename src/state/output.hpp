@@ -56,9 +56,10 @@ inline int IDUMPOFF = 0;     // offset added to every scaled value of the binary
 inline int NDUMPC = 0;       // step counter of the dumps
 inline int IDUMP1ST = 0;     // first-call flag of the dump writer
 
-// Horizontal contour snapshots per constituent kind k = 1..7 (salinity,
-// temperature, dye, cohesive sediment, non-cohesive sediment, toxics,
-// behaving tracer; first card 71); slot 8 is the bed contour family.
+// Horizontal contour snapshots per constituent kind k = 1..7 (row k of the
+// first card 71 drives kind k, class k of the class table: 1 salinity,
+// 2 temperature, 3 dye, 4 behaving tracer, 5 toxics, 6 cohesive, 7 sand);
+// slot 8 is the binary bed snapshot family.
 inline IArr1 ICONHOUT(Dim(1, 8));   // option: 0 off, 1 from the start, 2 last reference period
 inline IArr1 NCONHWPP(Dim(1, 8));   // writes per reference period
 inline IArr1 IRCONH(Dim(1, 7));     // >0: residual contour file of the kind
@@ -235,9 +236,10 @@ inline IArr1 MTSAVB;         // 1: vertical eddy viscosity and diffusivity
 inline IArr1 MTSUVE;         // 1: depth-averaged velocity
 inline IArr1 MTSUVT;         // 1: depth-integrated transports
 inline IArr1 MTSUV3;         // >0: layer velocities (the value selects the form)
-inline IArr1 MTSQQE;         // 1: depth-averaged turbulence quantity
-inline IArr1 MTSQQ3;         // 1: turbulence quantity at each level
+inline IArr1 MTSQQE;         // 1: volume sources and sinks of the cell
+inline IArr1 MTSQQ3;         // 1: volume sources and sinks of each layer
 inline std::vector<std::string> TSLABEL;  // location labels, 20 characters
+inline IArr1 ITSWIN;         // per window set: the window that last held the time, 0 before any
 
 // ---------------------------------------------------------------------------
 // Vertical profiles (cards 88 to 90).
@@ -274,11 +276,24 @@ inline int ITAUB1ST = 0;     // first-call flag of the bottom-stress output
 inline int NMMTCNT = 0;      // residual averaging
 inline int NBALCNT = 0, NBALEVC = 0, NBALODC = 0;  // balance stages
 inline int NBUDCNT = 0;      // budget
-inline int NSHOWC1 = 0, NSHOWC2 = 0;  // progress display
+inline int NSHOWC1 = 0, NSHOWC2 = 0;  // progress display: header repeat count, calls or lines since the header
+
+// Console progress display ("SHOW.INP"): display type, the displayed cell,
+// the display interval in steps, the range of the elevation bar (cm, or m
+// for the generalized-layer display) and the full scale of the salinity bars.
+inline int ISHOWTYP = 0;
+inline int ISHOW = 0, JSHOW = 0;
+inline int NSHOWINT = 0;
+inline float SHOWZMIN = 0, SHOWZMAX = 0, SHOWSMAX = 0;
+inline int NSHOWC3 = 0;      // calls of the generalized-layer display
 
 // Free-surface solver statistics that the drivers print: largest and
 // smallest iteration counts and residuals.
 inline int ITRMAX = 0, ITRMIN = 0;
 inline float RSQMAX = 0, RSQMIN = 0;
+
+// Sizes the fields that the output writers keep or read and that no other
+// group has sized yet (zero; the floc fields at their start values).
+void allocate_output_fields();
 
 }  // namespace tamo

@@ -242,4 +242,5 @@ inline RArr3 UVSERU, UVSERV;    // (M, K, NS) observed components (m/s), adjuste
 // in every layer (point n = 1..NUVDA, layer K).
 inline RArr2 UVDAU, UVDAV;
 
+
 }  // namespace tamo

@@ -72,6 +72,20 @@ TEST(CardPositions, PositionsOfUsedEntriesMustNameWaterCells) {
          table(ILTMSR, {7}), table(JLTMSR, {7});
        },
        "  THE CELL I,J = 7,7 OF ENTRY 1 OF CARD 87 IS NOT A WATER CELL OF THE GRID"},
+      {"time-series locations in the window sets of card 85",
+       [] {
+         ITSOUT = 1;
+         MLTMSR = 2, NTSWSET = 2;
+         table(ILTMSR, {2, 3}), table(JLTMSR, {2, 2}), table(NTSWSETL, {1, 2});
+       },
+       nullptr},
+      {"time-series location in a window set beyond them",
+       [] {
+         ITSOUT = 1;
+         MLTMSR = 2, NTSWSET = 1;
+         table(ILTMSR, {2, 3}), table(JLTMSR, {2, 2}), table(NTSWSETL, {1, 2});
+       },
+       "  THE WINDOW SET 2 OF ENTRY 2 OF CARD 87 IS NOT A WINDOW SET OF CARD 85 (1..1)"},
       {"open-boundary entry on land",
        [] {
          NELN = 1;
@@ -113,6 +127,8 @@ TEST(CardPositions, PositionsOfUsedEntriesMustNameWaterCells) {
     }
     ITSOUT = 0;
     MLTMSR = 0;
+    NTSWSET = 0;
+    NTSWSETL.deallocate();
     NCNVSEC = NVCNVSEC = 0;
   }
 }

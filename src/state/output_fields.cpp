@@ -1,0 +1,64 @@
+// Storage of the fields the output writers read: those declared for the
+// subsystems that fill them later (bed, toxic partition, waves,
+// assimilation, water quality, channels) and those of other groups that a
+// run may leave unsized, so that every writer reads a sized, zero field.
+#include <algorithm>
+
+#include "state/allocate.hpp"
+#include "state/bed.hpp"
+#include "state/constituents.hpp"
+#include "state/controls.hpp"
+#include "state/drivers.hpp"
+#include "state/forcing.hpp"
+#include "state/hydro.hpp"
+#include "state/mixing.hpp"
+#include "state/output.hpp"
+#include "state/restart_fields.hpp"
+#include "state/series.hpp"
+#include "state/waterquality.hpp"
+
+namespace tamo {
+
+namespace {
+
+// Sizes a field that no other group has sized yet; keeps one that is.
+template <class A, class... D>
+void need(A& a, D... dims) {
+  if (!a.allocated()) a.allocate(dims...);
+}
+
+}  // namespace
+
+void allocate_output_fields() {
+  [[maybe_unused]] const auto [n, k, ks, nsed, nsnd, ntox, nclass, kb, nc] = field_extents();
+  const Dim kint(0, k);
+
+  for (RArr1* a : {&HBEDT, &ZBEDB, &TAUBED, &WVQQ2, &ACHX, &ACHY}) a->allocate(n);
+  for (RArr2* a : {&PORBED, &BDENBED}) a->allocate(n, kb);
+  BEDVFRAC.allocate(n, kb, nclass);
+  for (RArr2* a : {&CQSX, &CQSY, &SNDEQCL, &SNDFBL}) a->allocate(n, nsnd);
+  for (RArr2* a : {&FLOCSIZE, &WSETOUT}) a->allocate(n, k);
+  std::fill_n(FLOCSIZE.data(), FLOCSIZE.size(), 0.0004f);
+  std::fill_n(WSETOUT.data(), WSETOUT.size(), 8.0E-5f);
+  for (RArr3* a : {&TOXPFTW, &TOXFDW, &TOXCDW}) a->allocate(n, k, ntox);
+  for (RArr3* a : {&TOXPFTB, &TOXFDB, &TOXCDB, &TOXFB}) a->allocate(n, kb, ntox);
+  TOXF.allocate(n, kint, ntox);
+  // The water-quality state is large; it holds the cells only in runs with
+  // water quality.
+  if (TRANSW(8) > 0)
+    WQWC.allocate(n, k, 22);
+  else
+    WQWC.allocate(1, 1, 22);
+
+  // Read from the other groups.
+  for (RArr1* a : {&WINDSPD, &WINDVX, &WINDVY, &TAUSX, &TAUSY, &RAINFLX, &EVAPFLX, &QSUME, &EVAPQ, &GWEVAPQ,
+                   &INFILQ, &SFLBED, &BSTRCOH, &BSTRSND, &BSTRX, &BSTRY, &DRYLOSSV})
+    need(*a, n);
+  for (RArr2* a : {&QSUM, &QSUMDA, &FBODYX, &FBODYY, &SEDT, &SNDT}) need(*a, n, k);
+  for (RArr2* a : {&HBED, &VRDBED, &SEDBT, &SNDBT}) need(*a, n, kb);
+  for (RArr2* a : {&QSBDLDX, &QSBDLDY}) need(*a, n, nsnd);
+  need(SEDF, n, Dim(0, ks), nsed);
+  need(SNDF, n, Dim(0, ks), nsnd);
+}
+
+}  // namespace tamo
