@@ -18,8 +18,10 @@ void CONHOUT(int kind, const RArr2& field);
 void CNVOUT(int kind);
 // Surface-elevation contours "SURFCON.OUT".
 void SURFCON();
-// Horizontal velocity vectors and their companion vector files.
+// Horizontal velocity vectors and their companion vector files; VECHBIN
+// writes their binary form.
 void VECHOUT();
+void VECHBIN();
 // Normal-velocity contours and tangential vectors of the vertical sections.
 void VELCNVOUT();
 // Vertical profiles of the scalars at the listed cells and steps

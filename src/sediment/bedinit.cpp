@@ -7,6 +7,5 @@
 namespace tamo {
 
 void BEDINIT() { not_built("BEDINIT"); }
-void BEDBINOUT(int) { not_built("BEDBINOUT"); }
 
 }  // namespace tamo

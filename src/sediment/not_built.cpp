@@ -9,7 +9,5 @@ TAMO_NOT_BUILT(BEDOUT, ())
 TAMO_NOT_BUILT(FOODCHAIN, (int))
 TAMO_NOT_BUILT(SSEDTOX, (int, int))
 TAMO_NOT_BUILT(SSEDTOXV2, (int, int))
-// The binary bed snapshots (in bedinit.cpp).
-TAMO_MARK_NOT_BUILT(BEDBINOUT)
 
 }  // namespace tamo

@@ -281,7 +281,5 @@ inline RArr2 FLOCSIZE, WSETOUT;
 // bed (L, K bed layer, NT); TOXPFTB is the bed particulate fraction.
 inline RArr3 TOXPFTW, TOXFDW, TOXCDW;
 inline RArr3 TOXPFTB, TOXFDB, TOXCDB;
-inline RArr3 TOXF;        // (L, 0..KC, NT) vertical toxic flux; interface 0 the water-bed exchange
-inline RArr3 TOXFB;       // (L, K bed layer, NT) toxic exchange flux of the top bed layer
 
 }  // namespace tamo

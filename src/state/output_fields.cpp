@@ -31,7 +31,6 @@ void need(A& a, D... dims) {
 
 void allocate_output_fields() {
   [[maybe_unused]] const auto [n, k, ks, nsed, nsnd, ntox, nclass, kb, nc] = field_extents();
-  const Dim kint(0, k);
 
   for (RArr1* a : {&HBEDT, &ZBEDB, &TAUBED, &WVQQ2, &ACHX, &ACHY}) a->allocate(n);
   for (RArr2* a : {&PORBED, &BDENBED}) a->allocate(n, kb);
@@ -41,8 +40,7 @@ void allocate_output_fields() {
   std::fill_n(FLOCSIZE.data(), FLOCSIZE.size(), 0.0004f);
   std::fill_n(WSETOUT.data(), WSETOUT.size(), 8.0E-5f);
   for (RArr3* a : {&TOXPFTW, &TOXFDW, &TOXCDW}) a->allocate(n, k, ntox);
-  for (RArr3* a : {&TOXPFTB, &TOXFDB, &TOXCDB, &TOXFB}) a->allocate(n, kb, ntox);
-  TOXF.allocate(n, kint, ntox);
+  for (RArr3* a : {&TOXPFTB, &TOXFDB, &TOXCDB}) a->allocate(n, kb, ntox);
   // The water-quality state is large; it holds the cells only in runs with
   // water quality.
   if (TRANSW(8) > 0)
@@ -57,6 +55,8 @@ void allocate_output_fields() {
   for (RArr2* a : {&QSUM, &QSUMDA, &FBODYX, &FBODYY, &SEDT, &SNDT}) need(*a, n, k);
   for (RArr2* a : {&HBED, &VRDBED, &SEDBT, &SNDBT}) need(*a, n, kb);
   for (RArr2* a : {&QSBDLDX, &QSBDLDY}) need(*a, n, nsnd);
+  need(TOXF, n, Dim(0, ks), ntox);
+  need(TOXFB, n, kb, ntox);
   need(SEDF, n, Dim(0, ks), nsed);
   need(SNDF, n, Dim(0, ks), nsnd);
 }

@@ -16,6 +16,7 @@
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/output.hpp"
+#include "output/basin.hpp"
 #include "support/grid_fixture.hpp"
 #include "support/scratch.hpp"
 
@@ -24,68 +25,19 @@ namespace {
 
 using testing::ScratchDir;
 
-std::string pad(std::string s, std::size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
+using testing::pad;
+using testing::set_locations;
 
-// Sizes the location tables for m locations, all at the centre cell (2, 2)
-// with every family off, in one window set holding all times.
-void set_locations(int m) {
-  MLTMSR = m;
-  for (IArr1* a : {&ILTMSR, &JLTMSR, &NTSWSETL, &MTSSEL, &MTSCON, &MTSAVB, &MTSUVE, &MTSUVT, &MTSUV3,
-                   &MTSQQE, &MTSQQ3})
-    a->allocate(std::max(m, 1));
-  TSLABEL.assign(static_cast<std::size_t>(std::max(m, 1)), "");
-  for (int i = 1; i <= m; ++i) ILTMSR(i) = JLTMSR(i) = 2, NTSWSETL(i) = 1;
-  NTSWSET = 1;
-  NTSWIN.allocate(1);
-  NTSWIN(1) = 1;
-  TSWBEG.allocate(1, 1);
-  TSWEND.allocate(1, 1);
-  TSWEND(1, 1) = 1.0e6f;
-}
-
-// Sizes the class and bed fields the writers read for the class counts and
-// bed layers given (the grid set-up sizes them for none).
-void size_classes(int nsed, int nsnd, int ntox, int kb) {
-  NSED = nsed, NSND = nsnd, NTOX = ntox, KB = kb;
-  const int n = LC, k = KC, ns = std::max(nsed, 1), nx = std::max(nsnd, 1), nt = std::max(ntox, 1),
-            b = std::max(kb, 1), nc = std::max(nsed + nsnd, 1);
-  SED.allocate(n, k, ns);
-  SND.allocate(n, k, nx);
-  TOX.allocate(n, k, nt);
-  for (RArr3* a : {&TOXPFTW, &TOXFDW, &TOXCDW}) a->allocate(n, k, nt);
-  SEDB.allocate(n, b, ns);
-  SNDB.allocate(n, b, nx);
-  for (RArr3* a : {&TOXB, &TOXPFTB, &TOXFDB, &TOXCDB}) a->allocate(n, b, nt);
-  for (RArr2* a : {&HBED, &VRDBED, &PORBED, &BDENBED, &SEDBT, &SNDBT}) a->allocate(n, b);
-  BEDVFRAC.allocate(n, b, nc);
-  for (RArr2* a : {&CQSX, &CQSY, &SNDEQCL, &SNDFBL, &QSBDLDX, &QSBDLDY}) a->allocate(n, nx);
-}
-
-// The basin: cells numbered row by row from the south-west, so the centre
-// cell is 6, its east neighbour 7 and its north neighbour 9.
+// The basin of basin.hpp with the time series on, in days, and one
+// location.
 void set_up(int kc = 2, int nsed = 0, int nsnd = 0, int ntox = 0, int kb = 0) {
-  testing::reset_grid_controls();
-  testing::set_cell_map({"...", "...", "..."}, kc);
-  testing::build_grid_through_setbc();
-  size_classes(nsed, nsnd, ntox, kb);
-  for (int c = 0; c <= 8; ++c) TRANSW(c) = 0;
-  TRANSW(1) = 1;
-  N = 10;
-  DT = 60.0f;
-  TUNIT = 86400.0f;
-  TSTART = 1.0f;
-  IDTDYN = 0;
+  testing::basin_3x3(kc, nsed, nsnd, ntox, kb);
   TSOUTFAC = 86400.0f;
   ITSOUT = 1;
   ITS1ST = 1;
   ISETVEL = 1;
   IBEDLAYM = 1;
   set_locations(1);
-  for (int L = 2; L <= LA; ++L)
-    for (int K = 1; K <= kc; ++K) SAL(L, K) = 30.0f + static_cast<float>(K);
 }
 
 int run(const ScratchDir& dir, std::string* console = nullptr) {

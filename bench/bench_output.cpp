@@ -1,0 +1,177 @@
+// Speed of the snapshot and time-series writers on a 200 x 200 basin of 10
+// layers (40,000 water cells): one event each of the salinity contours
+// (layout 2), the vectors
+// (layout 1 and binary), the binary bed snapshot and the time series at 999
+// locations with the hydrodynamic families. The writers run on the main
+// thread, so one figure per writer: the median ms per event and ns per
+// water cell (per location for the time series), files written in a
+// scratch folder.
+//
+// Usage: bench_output [quick]
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "output/output.hpp"
+#include "platform/units.hpp"
+#include "sediment/bedinit.hpp"
+#include "state/allocate.hpp"
+#include "state/bed.hpp"
+#include "state/clock.hpp"
+#include "state/constants.hpp"
+#include "state/constituents.hpp"
+#include "state/controls.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/mixing.hpp"
+#include "state/output.hpp"
+#include "state/sizes.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// A rectangle of nx x ny water cells numbered row by row, closed around.
+void basin(int nx, int ny, int kc) {
+  using namespace tamo;
+  ICOLS = nx;
+  JROWS = ny;
+  LA = nx * ny + 1;
+  LC = LA + 1;
+  KC = kc;
+  KS = kc > 1 ? kc - 1 : 1;
+  NCELLM = LC;
+  NLAYM = kc;
+  allocate_cell_fields();
+  LIJMAP.allocate(tamo::Dim(0, nx + 1), tamo::Dim(0, ny + 1));
+  for (int j = 1; j <= ny; ++j)
+    for (int i = 1; i <= nx; ++i) {
+      const int l = 2 + (j - 1) * nx + (i - 1);
+      IL(l) = i;
+      JL(l) = j;
+      LIJMAP(i, j) = l;
+      LNCELL(l) = j < ny ? l + nx : LC;
+      LSCELL(l) = j > 1 ? l - nx : LC;
+    }
+  for (int l = 1; l <= LC; ++l) {
+    DXCELL(l) = DYCELL(l) = DXFACV(l) = DYFACU(l) = 100.0f;
+    CELLAREA(l) = 1.0e4f;
+    ROTEU(l) = ROTNV(l) = 1.0f;
+    SFULLC(l) = PBMASK(l) = 1.0f;
+    UCWGTW(l) = UCWGTE(l) = VCWGTS(l) = VCWGTN(l) = 1.0f;
+    HP(l) = 2.0f + 0.001f * static_cast<float>(l % 97);
+    BELV(l) = -2.0f;
+    DLONG(l) = 100.0f * IL(l);
+    DLAT(l) = 100.0f * JL(l);
+    UHDYE(l) = VHDXE(l) = 50.0f;
+    RHU(l) = RHV(l) = 0.5f;
+    for (int k = 1; k <= kc; ++k) {
+      const float s = std::sin(0.01f * static_cast<float>(l + 7 * k));
+      U(l, k) = 0.3f * s;
+      V(l, k) = 0.2f * s;
+      SAL(l, k) = 30.0f - static_cast<float>(k);
+    }
+  }
+  for (int c = 0; c <= 8; ++c) TRANSW(c) = 0;
+  TRANSW(1) = 1;
+  N = 100;
+  DT = 10.0f;
+  TUNIT = 86400.0f;
+  TSTART = 0.0f;
+  CTE2P667 = 1.0f;
+  QQMIN = 1e-8f;
+}
+
+double time_event(int reps, const std::function<void()>& fn) {
+  std::vector<double> t;
+  for (int r = 0; r < reps; ++r) {
+    const auto t0 = Clock::now();
+    fn();
+    t.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  return median(t);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace tamo;
+  const bool quick = argc > 1 && std::strcmp(argv[1], "quick") == 0;
+  const int nx = quick ? 60 : 200, kc = 10, reps = quick ? 3 : 7;
+  const auto dir = std::filesystem::temp_directory_path() / "tamo_bench_output";
+  std::filesystem::create_directories(dir);
+  std::filesystem::current_path(dir);
+  basin(nx, nx, kc);
+  const double cells = static_cast<double>(LA - 1);
+
+  struct Row {
+    const char* what;
+    double s;
+    double per;  // items the ns figure divides by
+  };
+  std::vector<Row> rows;
+  ICONHFMT(1) = 2;
+  rows.push_back({"CONHOUT kind 1, layout 2", time_event(reps, [] {
+                    ICONH1ST(1) = 1;
+                    CONHOUT(1, SAL);
+                  }),
+                  cells});
+  IVECHOUT = 1;
+  IVECHFMT = 1;
+  rows.push_back({"VECHOUT layout 1", time_event(reps, [] {
+                    IVECH1ST = 1;
+                    VECHOUT();
+                  }),
+                  cells});
+  IVECHFMT = 3;
+  IVECH1ST = 1;
+  rows.push_back({"VECHOUT binary", time_event(reps, [] { VECHOUT(); }), cells});
+  ICONHOUT(8) = 1;
+  BEDBINOUT(1);
+  rows.push_back({"BEDBINOUT(0)", time_event(reps, [] { BEDBINOUT(0); }), cells});
+
+  // 999 locations spread over the basin, with the hydrodynamic families.
+  const int m = 999;
+  ITSOUT = 1;
+  MLTMSR = m;
+  NTSWSET = 1;
+  for (IArr1* a : {&ILTMSR, &JLTMSR, &NTSWSETL, &MTSSEL, &MTSCON, &MTSAVB, &MTSUVE, &MTSUVT, &MTSUV3, &MTSQQE,
+                   &MTSQQ3})
+    a->allocate(m);
+  TSLABEL.assign(static_cast<std::size_t>(m), "");
+  for (int i = 1; i <= m; ++i) {
+    ILTMSR(i) = 1 + (i * 7) % nx;
+    JLTMSR(i) = 1 + (i * 13) % nx;
+    NTSWSETL(i) = 1;
+    MTSSEL(i) = MTSAVB(i) = MTSUVE(i) = MTSUVT(i) = MTSUV3(i) = MTSQQE(i) = MTSQQ3(i) = 1;
+  }
+  NTSWIN.allocate(1);
+  NTSWIN(1) = 1;
+  TSWBEG.allocate(1, 1);
+  TSWEND.allocate(1, 1);
+  TSWEND(1, 1) = 1.0e9f;
+  TSOUTFAC = 86400.0f;
+  ITS1ST = 1;
+  TSOUT();  // the headers
+  rows.push_back({"TSOUT 999 locations", time_event(reps, [] { TSOUT(); }), static_cast<double>(m)});
+  io::close_all();
+
+  std::printf("bench_output: %d x %d cells, %d layers, main thread\n", nx, nx, kc);
+  for (const Row& r : rows)
+    std::printf("  %-26s %9.2f ms per event %10.1f ns per %s\n", r.what, 1e3 * r.s, 1e9 * r.s / r.per,
+                r.per == cells ? "cell" : "location");
+  std::filesystem::current_path(std::filesystem::temp_directory_path());
+  std::filesystem::remove_all(dir);
+  return 0;
+}
