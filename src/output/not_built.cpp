@@ -7,7 +7,5 @@ namespace tamo {
 
 TAMO_NOT_BUILT(FLDDUMP, ())
 TAMO_NOT_BUILT(SURFCON, ())
-TAMO_NOT_BUILT(SHOWOUT1, ())
-TAMO_NOT_BUILT(SHOWOUT2, ())
 
 }  // namespace tamo

@@ -27,8 +27,10 @@ void VELCNVOUT();
 // Vertical profiles of the scalars at the listed cells and steps
 // ("VSFP1.OUT" at listed depths, "VSFP2.OUT" per layer).
 void VSFPOUT();
-// Console progress display, layouts 1 and 2 ("SHOW.INP").
+// Console progress display, layouts 1 and 2 ("SHOW.INP"); SHOWOUT3 is the
+// display of the generalized-layer driver.
 void SHOWOUT1();
 void SHOWOUT2();
+void SHOWOUT3();
 
 }  // namespace tamo
