@@ -71,8 +71,8 @@ TEST(BadDecks, StopAtStartUpNamingWhatIsWrong) {
       {"solver option of no two-level solve", "C CARD 3", "1.8 1.E-9 500 9 1.8 1.E-12 1000 0 0 0 0.",
        "1.8 1.E-9 500 1 1.8 1.E-12 1000 0 0 0 0.",
        {" ISOLVER (ITEM 4 OF CARD 3) IS 1: THE TWO-TIME-LEVEL SIGMA SOLVE TAKES 9, 99 OR 9999"}},
-      {"zero background viscosity", "C CARD 12", "1. 0.2 1.E-4 1.E-6 1.E-4 1.E-6 0. 0. 0.",
-       "1. 0.2 0. 1.E-6 1.E-4 1.E-6 0. 0. 0.",
+      {"zero background viscosity", "C CARD 12", "1. 0.2 1.E-4 1.E-6 1.E-4 1.E-6 0. 1. 0.",
+       "1. 0.2 0. 1.E-6 1.E-4 1.E-6 0. 1. 0.",
        {" AVBKG (ITEM 3 OF CARD 12) IS  0.0000E+00: THE BACKGROUND VERTICAL EDDY VISCOSITY MUST BE "
         "POSITIVE"}},
       {"surface below the shallowest bed", "C CARD 16", "0 7 0 0 1 0 1 0.", "0 7 0 0 1 0 1 -3.",

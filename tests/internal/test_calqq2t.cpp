@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -199,6 +200,31 @@ TEST(TurbulenceTransport, StrongStratificationSuppressesTheTurbulence) {
     EXPECT_LT(sv, 0.39201f * 0.98f) << (old ? "old" : "new");
     EXPECT_GT(sv, 0.1f) << (old ? "old" : "new");
   }
+}
+
+TEST(TurbulenceTransport, WallProximityHoldsTheLengthScaleWhereTheTurbulenceDiesAtItsFloor) {
+  // The stable column of the test above decays to the QQ floor. Without a
+  // wall-proximity term the dissipation of QQLEN falls as 1/TURBLEN, so the
+  // length scale QQLEN/QQ runs away once QQ is held at its floor; with the
+  // parabolic wall function 1/(0.4 z (1 - z))^2 (z = 0.5 here) it stays a
+  // fraction of the depth.
+  auto run = [](float proxw) {
+    sheared_column(static_cast<float>(1.0 * 0.01 / 9.81));
+    CLASSOPT(0) = 2;
+    DT = 500.0f;
+    PROXW(1) = proxw;
+    float tlmax = 0.0f;
+    for (int n = 1; n <= 4000; ++n) {
+      run_steps(false, 1);
+      tlmax = std::max(tlmax, TURBLEN(2, 1));
+      if (!std::isfinite(tlmax)) break;
+    }
+    return tlmax;
+  };
+  const float held = run(1.0f / (0.2f * 0.2f * 0.5f * 0.5f));
+  EXPECT_EQ(QQ(2, 1), QQMIN);
+  EXPECT_LT(held, 1.0f) << held;
+  EXPECT_GT(run(0.0f), 1.0f) << "without the wall term the length scale outgrows the depth";
 }
 
 }  // namespace
