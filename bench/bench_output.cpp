@@ -1,6 +1,6 @@
 // Speed of the snapshot and time-series writers on a 200 x 200 basin of 10
 // layers (40,000 water cells): one event each of the salinity contours
-// (layout 2), the vectors
+// (layout 2), the surface snapshot (layout 2 and binary), the vectors
 // (layout 1 and binary), the binary bed snapshot and the time series at 999
 // locations with the hydrodynamic families. The writers run on the main
 // thread, so one figure per writer: the median ms per event and ns per
@@ -127,6 +127,15 @@ int main(int argc, char** argv) {
                     CONHOUT(1, SAL);
                   }),
                   cells});
+  ISURFFMT = 2;
+  rows.push_back({"SURFCON layout 2", time_event(reps, [] {
+                    ISURF1ST = 1;
+                    SURFCON();
+                  }),
+                  cells});
+  ISURFFMT = 3;
+  ISURF1ST = 1;
+  rows.push_back({"SURFCON binary", time_event(reps, [] { SURFCON(); }), cells});
   IVECHOUT = 1;
   IVECHFMT = 1;
   rows.push_back({"VECHOUT layout 1", time_event(reps, [] {

@@ -6,6 +6,5 @@
 namespace tamo {
 
 TAMO_NOT_BUILT(FLDDUMP, ())
-TAMO_NOT_BUILT(SURFCON, ())
 
 }  // namespace tamo

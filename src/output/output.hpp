@@ -16,8 +16,9 @@ void FLDDUMP();
 void CONHOUT(int kind, const RArr2& field);
 // Vertical-section contour files of constituent kind k.
 void CNVOUT(int kind);
-// Surface-elevation contours "SURFCON.OUT".
+// Surface-elevation contours "SURFCON.OUT"; SURFCONB writes its binary form.
 void SURFCON();
+void SURFCONB();
 // Horizontal velocity vectors and their companion vector files; VECHBIN
 // writes their binary form.
 void VECHOUT();

@@ -165,6 +165,93 @@ TEST(HorizontalContours, SandFilesFollowTheNumberOfClasses) {
   }
 }
 
+TEST(SurfaceSnapshots, TextLayoutsAndTheChannelRecord) {
+  struct Case {
+    int layout;
+    int channel;
+    const char* record;
+  };
+  const Case cases[] = {
+      {0, 0, "   0.00000E+00  -0.20000E+01   0.20000E+01   0.00000E+00   0.00000E+00"},
+      {1, 0, "    1    1    0.00000E+00  -0.20000E+01   0.20000E+01   0.00000E+00   0.00000E+00"},
+      {2, 0,
+       "    1    1    0.10000E+03   0.50000E+02   0.00000E+00  -0.20000E+01   0.20000E+01   0.00000E+00"
+       "   0.00000E+00"},
+      {0, 1,
+       "    1    1    0.10000E+03   0.50000E+02   0.50000E+00  -0.20000E+01   0.20000E+01   0.30000E+01"
+       "   0.00000E+00"},
+  };
+  for (const Case& c : cases) {
+    set_up();
+    ISURFFMT = c.layout;
+    I1DCHAN = c.channel;
+    P(2) = 0.5f * G;
+    ACHY(2) = 3.0f;
+    ScratchDir dir("surf");
+    ASSERT_EQ(run(dir, [] { SURFCON(); }), 0);
+    const auto lines = dir.lines("SURFCON.OUT");
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[0], pad("INSTANTANEOUS SURFACE ELEVATION CONTOURS", 80));
+    EXPECT_EQ(lines[1], "         9         1");
+    EXPECT_EQ(lines[2], "  0.0000E+00");
+    EXPECT_EQ(lines[4], c.record) << c.layout << " " << c.channel;
+  }
+  set_up();
+  ISURFFMT = 4;
+  ScratchDir dir("surf4");
+  ASSERT_EQ(run(dir, [] { SURFCON(); }), 0);
+  EXPECT_FALSE(dir.exists("SURFCON.OUT"));
+}
+
+TEST(SurfaceSnapshots, BinaryStreamGrowsByOneRecordPerEventAndSurvivesOtherWriters) {
+  set_up();
+  ISURFFMT = 3;
+  IVECHFMT = 3;
+  ScratchDir dir("surfb");
+  ASSERT_EQ(testing::run_in_dir(dir, [] {
+              SURFCON();
+              VECHOUT();
+              // A time-series event in between, on the per-event units.
+              ITSOUT = 1, ITS1ST = 1;
+              testing::set_locations(1);
+              MTSCON(1) = 1, MTSSEL(1) = 1, MTSUV3(1) = 1;
+              TSOUTFAC = 86400.0f;
+              TSOUT();
+              N = 20;
+              SURFCON();
+              VECHOUT();
+            }),
+            0);
+  const Words s{dir.read("SURFCON.OUT")};
+  ASSERT_EQ(s.bytes.size(), 16u + 2u * (12u + 4u * 9u));
+  EXPECT_EQ(s.i(0), 101);
+  EXPECT_EQ(s.i(1), 3);
+  EXPECT_EQ(s.i(2), 3);
+  EXPECT_EQ(s.i(3), 9);
+  EXPECT_EQ(s.i(4), 10);
+  EXPECT_FLOAT_EQ(s.f(5), 1.0069444f);
+  EXPECT_FLOAT_EQ(s.f(6), 60.0f);
+  EXPECT_FLOAT_EQ(s.f(7), 2.0f);  // a depth, not an elevation
+  EXPECT_EQ(s.i(4 + 12), 20);
+  const Words tau{dir.read("TAUVECH.OUT")};
+  EXPECT_EQ(tau.bytes.size(), 20u + 2u * (12u + 9u * 5u * 4u));
+  const Words vel{dir.read("VELVECH.OUT")};
+  EXPECT_EQ(vel.bytes.size(), 20u + 2u * (12u + 9u * 2u * 3u * 4u));
+  EXPECT_EQ(vel.i(0), 102);
+  EXPECT_EQ(vel.i(3), 2);
+}
+
+TEST(SurfaceSnapshots, CrashPathCallWithoutAnOpenStreamStartsTheFile) {
+  set_up();
+  ISURFFMT = 3;
+  ISURF1ST = 0;  // the switch is off: no periodic event opened the stream
+  ScratchDir dir("crash");
+  ASSERT_EQ(run(dir, [] { SURFCON(); }), 0);
+  const Words s{dir.read("SURFCON.OUT")};
+  ASSERT_EQ(s.bytes.size(), 16u + 12u + 4u * 9u);
+  EXPECT_EQ(s.i(0), 101);
+}
+
 TEST(VectorSnapshots, CornerCellsAreZeroedInTextButKeepTheirBinaryStress) {
   for (int layout : {1, 3}) {
     set_up();
