@@ -22,7 +22,8 @@ bool has(const std::string& text, const std::string& what) { return text.find(wh
 TEST(StartupRun, ExampleEstuaryReachesTheDriverChoice) {
   ScratchDir dir("estuary");
   dir.copy_from(std::filesystem::path(TAMO_SOURCE_DIR) / "examples" / "estuary");
-  const testing::RunResult run = testing::run_tamo(dir);
+  // Two threads: the suite runs many tests at once.
+  const testing::RunResult run = testing::run_tamo(dir, 300, 2);
   // The two-time-level driver runs to its end, or stops at its entry naming
   // the first routine it selects that is not built yet.
   const bool stub_stop = has(run.out, ": THIS PART OF THE MODEL IS NOT BUILT YET") && run.status == 1;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/scratch.hpp"
 
@@ -26,7 +27,8 @@ TEST(ExampleRun, ThreeTidalCyclesRunToTheirEndOrStopAtTheFirstStub) {
   deck.replace(at, clock.size(), "\n3 744 0 1 0 8 0 1 744 1 0\n");
   dir.write("TAMO.INP", deck);
 
-  const testing::RunResult run = testing::run_tamo(dir, 300);
+  // Two threads: the suite runs many tests at once.
+  const testing::RunResult run = testing::run_tamo(dir, 300, 2);
   if (run.status == 1 && has(run.out, ": THIS PART OF THE MODEL IS NOT BUILT YET")) {
     // Stopped before the first pass: no end-of-run file.
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "CFLMAX.OUT"));
@@ -36,12 +38,18 @@ TEST(ExampleRun, ThreeTidalCyclesRunToTheirEndOrStopAtTheFirstStub) {
   // 300 water cells, four lines each.
   EXPECT_EQ(dir.lines("CFLMAX.OUT").size(), 1200u);
   // Time lines at N = 0, 744, 1488 and 2232, and the one of the timing report.
-  const auto times = dir.lines("TIME.LOG");
+  // The time lines come first, then the timing report; the run's end
+  // writes the last time line once more.
+  std::vector<std::string> times;
+  for (const std::string& l : dir.lines("TIME.LOG"))
+    if (l.rfind(" N =", 0) == 0) times.push_back(l);
   ASSERT_EQ(times.size(), 5u);
   EXPECT_EQ(times[1].substr(0, 14), " N =       744");
   EXPECT_EQ(times[3].substr(0, 14), " N =      2232");
   const std::string listing = dir.read("TAMO.OUT");
-  EXPECT_TRUE(has(listing, " TIMING INFORMATION IN SECONDS"));
+  // The timing report goes to the console and the run log.
+  EXPECT_TRUE(has(run.out, " TIMING INFORMATION IN SECONDS"));
+  EXPECT_TRUE(has(dir.read("TAMOLOG.OUT"), " TIMING INFORMATION IN SECONDS"));
   EXPECT_TRUE(has(listing, " RESULTS OF RELAX SOLUTION"));
 }
 
