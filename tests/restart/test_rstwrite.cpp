@@ -30,7 +30,7 @@ using testing::ScratchDir;
 struct CountCase {
   const char* what;
   RestartModelSpec spec;
-  int only_class;        // 0: the spec's classes; c: RSTOUTC(c) = 1 alone
+  int only_class;        // 0: the case's own classes; c: RSTOUTC(c) = 1 alone
   std::size_t lines;     // lines of "RESTART.OUT"
 };
 
