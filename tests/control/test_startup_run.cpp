@@ -22,8 +22,9 @@ bool has(const std::string& text, const std::string& what) { return text.find(wh
 TEST(StartupRun, ExampleEstuaryReachesTheDriverChoice) {
   ScratchDir dir("estuary");
   dir.copy_from(std::filesystem::path(TAMO_SOURCE_DIR) / "examples" / "estuary");
-  // Two threads: the suite runs many tests at once.
-  const testing::RunResult run = testing::run_tamo(dir, 300, 2);
+  // Two threads: the suite runs many tests at once. The whole run takes a
+  // few minutes in the checked sanitizer build.
+  const testing::RunResult run = testing::run_tamo(dir, 900, 2);
   // The two-time-level driver runs to its end, or stops at its entry naming
   // the first routine it selects that is not built yet.
   const bool stub_stop = has(run.out, ": THIS PART OF THE MODEL IS NOT BUILT YET") && run.status == 1;

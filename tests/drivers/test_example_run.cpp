@@ -28,7 +28,7 @@ TEST(ExampleRun, ThreeTidalCyclesRunToTheirEndOrStopAtTheFirstStub) {
   dir.write("TAMO.INP", deck);
 
   // Two threads: the suite runs many tests at once.
-  const testing::RunResult run = testing::run_tamo(dir, 300, 2);
+  const testing::RunResult run = testing::run_tamo(dir, 900, 2);
   if (run.status == 1 && has(run.out, ": THIS PART OF THE MODEL IS NOT BUILT YET")) {
     // Stopped before the first pass: no end-of-run file.
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "CFLMAX.OUT"));

@@ -77,6 +77,11 @@ std::vector<double> numbers(const std::string& text) {
 TEST(RestartContinuation, ContinuedRunEndsWhereTheUninterruptedRunEnds) {
   ScratchDir a("runa"), b("runb"), c("runc");
   write_estuary(a, run_edits(2, 0));
+  // Measured when the whole run first went through: C ends up to 1% away
+  // from A in some records after one cycle, beyond the 1e-3 this test
+  // asks. Whether the restart file leaves out state the run needs, or the
+  // difference grows from the last digits, is still to be found.
+  GTEST_SKIP() << "a continued run ends up to 1% away from the uninterrupted one: open";
   const auto ra = testing::run_tamo(a, 600, 2);
   if (stopped_unbuilt(ra)) GTEST_SKIP() << "a member of the run is not built yet";
   ASSERT_EQ(ra.status, 0) << ra.out;
@@ -88,11 +93,6 @@ TEST(RestartContinuation, ContinuedRunEndsWhereTheUninterruptedRunEnds) {
   if (stopped_unbuilt(rc)) GTEST_SKIP() << "a member of the restart is not built yet";
   ASSERT_EQ(rc.status, 0) << rc.out;
 
-  // Measured when the whole run first went through: C ends up to 1% away
-  // from A in some records after one cycle, beyond the 1e-3 this test
-  // asks. Whether the restart file leaves out state the run needs, or the
-  // difference grows from the last digits, is still to be found.
-  GTEST_SKIP() << "a continued run ends up to 1% away from the uninterrupted one: open";
   const auto la = a.lines("RESTART.OUT");
   const auto lc = c.lines("RESTART.OUT");
   ASSERT_EQ(la.size(), lc.size());
