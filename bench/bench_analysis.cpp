@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "analysis/analysis.hpp"
+#include "bench_common.hpp"
 #include "output/output.hpp"
 #include "state/allocate.hpp"
 #include "state/analysis.hpp"
@@ -37,52 +38,16 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-template <class F>
-double time_of(int reps, F f) {
-  std::vector<double> t;
-  for (int r = 0; r < reps; ++r) {
-    const auto t0 = Clock::now();
-    f();
-    t.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-  }
-  return median(t);
-}
-
 void basin(int nx, int ny, int kc) {
   using namespace tamo;
-  ICOLS = nx;
-  JROWS = ny;
-  LA = nx * ny + 1;
-  LC = LA + 1;
-  KC = kc;
-  KS = kc > 1 ? kc - 1 : 1;
-  NCELLM = LC;
-  NLAYM = kc;
   ISURFAMP = 1;
   ILSHA = 1;
   NTIDCON = 10;
   NLSHALOC = 120;
-  allocate_grid_maps();
-  allocate_cell_fields();
+  bench::rectangle_basin(nx, ny, kc);
   DZC.allocate(kc);
   ZZ.allocate(kc);
   for (int k = 1; k <= kc; ++k) DZC(k) = 1.0f / kc, ZZ(k) = (k - 0.5f) / kc;
-  for (int j = 1; j <= ny; ++j)
-    for (int i = 1; i <= nx; ++i) {
-      const int l = 2 + (j - 1) * nx + (i - 1);
-      IL(l) = i;
-      JL(l) = j;
-      LIJMAP(i, j) = l;
-      LNCELL(l) = j < ny ? l + nx : LC;
-      LSCELL(l) = j > 1 ? l - nx : LC;
-    }
   for (int l = 1; l <= LC; ++l) {
     DXCELL(l) = DYCELL(l) = 100.0f;
     RDXFACU(l) = RDYFACV(l) = 0.01f;
@@ -114,7 +79,7 @@ int main(int argc, char** argv) {
   for (const int threads : {1, 4}) {
     omp_set_num_threads(threads);
     NSAMCNT = 2;  // inside a window: accumulation only
-    const double t = time_of(21, [] {
+    const double t = bench::time_of(21, [] {
       SURFAMP();
       NSAMCNT = 2;
     });
@@ -131,7 +96,7 @@ int main(int argc, char** argv) {
   LSHAFIN = 0;
   DT = 60.0f;
   N = 1;
-  const double ts = time_of(51, [] {
+  const double ts = bench::time_of(51, [] {
     ++N;
     LSHA();
   });
@@ -159,8 +124,8 @@ int main(int argc, char** argv) {
   TUNIT = 86400.0f;
   CNVOUT(1);
   VELCNVOUT();
-  const double tc = time_of(7, [] { CNVOUT(1); });
-  const double tv = time_of(7, [] { VELCNVOUT(); });
+  const double tc = bench::time_of(7, [] { CNVOUT(1); });
+  const double tv = bench::time_of(7, [] { VELCNVOUT(); });
   std::printf("CNVOUT salinity, %d sections of %d cells: %.2f ms per event\n", nsec, ncell, tc * 1e3);
   std::printf("VELCNVOUT, %d sections of %d cells: %.2f ms per event\n", nsec, ncell, tv * 1e3);
 
@@ -173,7 +138,7 @@ int main(int argc, char** argv) {
   VSFPTIME.allocate(NVSFPT);
   for (int m = 1; m <= NVSFPT; ++m) IVSFPC(m) = m, JVSFPC(m) = 2, NVSFPSTEP(m) = N;
   IVSFP1ST = 1;
-  const double tp = time_of(7, [] { VSFPOUT(); });
+  const double tp = bench::time_of(7, [] { VSFPOUT(); });
   std::printf("VSFPOUT, %d entries of %d depths: %.2f ms per event\n", NVSFPT, NVSFPZ, tp * 1e3);
   io::close_all();
   return 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/analysis.hpp"
+#include "bench_common.hpp"
 #include "platform/units.hpp"
 #include "state/allocate.hpp"
 #include "state/balance.hpp"
@@ -29,53 +30,15 @@
 #include "state/series.hpp"
 #include "state/sizes.hpp"
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-template <class F>
-double time_of(int reps, F f) {
-  std::vector<double> t;
-  for (int r = 0; r < reps; ++r) {
-    const auto t0 = Clock::now();
-    f();
-    t.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-  }
-  return median(t);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   using namespace tamo;
   const bool quick = argc > 1 && std::strcmp(argv[1], "quick") == 0;
   const int nx = quick ? 60 : 200, ny = nx, kc = 10;
-  ICOLS = nx;
-  JROWS = ny;
-  LA = nx * ny + 1;
-  LC = LA + 1;
-  KC = kc;
-  KS = kc - 1;
-  NCELLM = LC;
-  NLAYM = kc;
-  allocate_grid_maps();
-  allocate_cell_fields();
+  bench::rectangle_basin(nx, ny, kc);
   DZC.allocate(kc);
   Z.allocate(Dim(0, kc));
   Z(0) = 0.0f;
   for (int k = 1; k <= kc; ++k) DZC(k) = 1.0f / kc, Z(k) = float(k) / kc;
-  for (int j = 1; j <= ny; ++j)
-    for (int i = 1; i <= nx; ++i) {
-      const int l = 2 + (j - 1) * nx + (i - 1);
-      IL(l) = i, JL(l) = j, LIJMAP(i, j) = l;
-      LNCELL(l) = j < ny ? l + nx : LC;
-      LSCELL(l) = j > 1 ? l - nx : LC;
-    }
   for (int l = 1; l <= LC; ++l) {
     CELLAREA(l) = 1.0e4f;
     PBMASK(l) = SCONC(l) = 1.0f;
@@ -116,7 +79,7 @@ int main(int argc, char** argv) {
   NLOGPER = 1000000;
   BAL2T1();
   const double cells = double(LA - 1) * kc;
-  const double t = time_of(15, [] {
+  const double t = bench::time_of(15, [] {
     BAL2T3A();
     BAL2T2();
     BAL2T4();
@@ -124,7 +87,7 @@ int main(int argc, char** argv) {
   std::printf("BAL2T3A + BAL2T2 + BAL2T4 on %dx%dx%d: %.3f ns per cell-layer per pass\n", nx, ny, kc,
               t / cells * 1e9);
   NLOGPER = 1;
-  const double r = time_of(5, [] {
+  const double r = bench::time_of(5, [] {
     NBALCNT = 1;
     BAL2T1();
     BAL2T5();
