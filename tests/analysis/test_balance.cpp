@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -296,6 +298,131 @@ TEST(Balance, RatioLinesWriteLargeTimesAsAsterisks) {
   EXPECT_EQ(f[i + 1], "");
   EXPECT_EQ(f[i + 2], "");
   EXPECT_EQ(f[i + 5].rfind("  NSND SNDBEG2T", 0), 0u);
+}
+
+// One period of a two-cell, one-layer basin with one class of each kind,
+// every field and book a short binary fraction so that each total is exact:
+// the report and the ratio lines must match the golden files byte for byte.
+// Among the books: no total-volume outflow (VOLOUT = 0 while the bed rose),
+// no second-book dye outflow, no y momentum at the end, no cohesive bed
+// exchange and a toxic absent from the bed, each an undefined ratio.
+struct PeriodFields {
+  float hp, sal, dye, sed, sedb, snd, sndb, tox, hbed, buoy, u3, vhdxe2;
+};
+
+void set_period_fields(const PeriodFields& f) {
+  for (int L = 1; L <= LC; ++L) {
+    const bool water = L >= 2 && L <= LA;
+    HP(L) = f.hp;
+    SAL(L, 1) = f.sal;
+    DYE(L, 1) = f.dye;
+    SED(L, 1, 1) = f.sed;
+    SEDB(L, 1, 1) = f.sedb;
+    SND(L, 1, 1) = f.snd;
+    SNDB(L, 1, 1) = f.sndb;
+    TOX(L, 1, 1) = f.tox;
+    TOXB(L, 1, 1) = 0.0f;
+    HBED(L, 1) = f.hbed;
+    BUOY(L, 1) = f.buoy;
+    U(L, 1) = L == 3 ? f.u3 : 0.0f;
+    V(L, 1) = L == 2 ? 0.5f : 0.0f;
+    UHDYE(L) = L == 3 ? 0.5f : 0.0f;
+    VHDXE(L) = L == 2 ? f.vhdxe2 : 0.0f;
+    KBT(L) = water ? 1 : 0;
+  }
+}
+
+void set_up_period() {
+  testing::reset_grid_controls();
+  NSED = NSND = NTOX = 0;
+  testing::set_cell_map({".."}, 1);
+  testing::build_grid_through_setbc();
+  NSED = NSND = NTOX = 1;  // the one-class arrays are there for every run
+  Z.allocate(Dim(0, 1));
+  Z(0) = 0.0f, Z(1) = 1.0f;
+  DZC(1) = 1.0f;
+  G = 8.0f, GI = 0.125f, GBUOYNOW = 8.0f;
+  DT = 30.0f, IDTDYN = 0, TUNIT = 1.0f, TSTART = 0.0f;
+  N = 3;
+  NLOGPER = 1, NBALCNT = 1, IBAL1ST = 1;
+  SEDSG.allocate(2);
+  SEDSG(2) = 2.5f;
+  for (int L = 1; L <= LC; ++L) {
+    CELLAREA(L) = 1.0e4f;
+    PBMASK(L) = SCONC(L) = 1.0f;
+    BELV(L) = 0.0f;
+    P(L) = 16.0f;
+    RDYFACU(L) = RDXFACV(L) = 0.25f;
+    RHU(L) = RHV(L) = 0.5f;
+  }
+  set_period_fields({2.0f, 10.0f, 1.0f, 4.0f, 2.0f, 3.0f, 5.0f, 0.5f, 0.5f, 0.25f, 0.5f, 0.25f});
+}
+
+// The outflows of the period, as the stages would have left them.
+void set_period_outflows() {
+  VOLOUT = 0.0f, WVOLOUT = 400.0f, BVOLOUT2T = VOLMORPH2T = -400.0f;
+  SALOUT = 2000.0f, DYEOUT = 100.0f, DYEOUT2T = 0.0f;
+  PPEOUT = 1000.0f, UUEOUT = 50.0f, VVEOUT = 25.0f, BBEOUT = 500.0f;
+  SEDOUT2T(1) = 3000.0f, SEDFLUX2T(1) = 0.0f;
+  SNDOUT2T(1) = 1500.0f, SNDFLUX2T(1) = 500.0f, SNDFBL2T(1) = 250.0f, SBLOUT2T(1) = 125.0f;
+  TOXOUT2T(1) = 200.0f, TOXFLUXW2T(1) = 40.0f, TOXFLUXB2T(1) = 20.0f, TADFLUX2T(1) = 10.0f;
+  TOXFBL2T(1) = 5.0f, TOXBLB2T(1) = 2.5f;
+}
+
+std::string golden(const std::string& name) {
+  std::ifstream in(std::string(TAMO_TEST_DATA) + "/balance/" + name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(BalanceReport, OnePeriodWithEveryKindOfClassMatchesTheGoldenFiles) {
+  set_up_period();
+  ScratchDir dir("golden");
+  const char* files[] = {"BAL2T.OUT", "BAL2TERSTT.OUT", "BAL2TERSTW.OUT", "BAL2TERSTB.OUT", "BAL2TERVWT.OUT"};
+  for (const char* f : files) dir.write(f, "left by an earlier run\n");
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [] {
+                                     BAL2T1();
+                                     set_period_outflows();
+                                     set_period_fields({1.96875f, 9.875f, 0.9375f, 3.75f, 2.25f, 2.75f, 4.5f,
+                                                        0.4375f, 0.53125f, 0.125f, 0.25f, 0.0f});
+                                     BAL2T5();
+                                     // A second report of the same books is appended: the
+                                     // bed-load terms taken into the totals are back out.
+                                     N = 6;
+                                     BAL2T5();
+                                   }),
+            0);
+  for (const char* f : files) EXPECT_EQ(dir.read(f), golden(f)) << f;
+  EXPECT_EQ(SNDOUT2T(1), 1500.0f);
+  EXPECT_EQ(TOXOUT2T(1), 200.0f);
+  EXPECT_EQ(NBALCNT, 0);
+  NSED = NSND = NTOX = 0;
+}
+
+// More than ten class ratios continue on a new line, the first value in the
+// time's form; classes absent from water and bed have undefined ratios.
+TEST(BalanceReport, RatioLinesRevertAfterTenValues) {
+  testing::reset_grid_controls();
+  NSED = 11;
+  testing::set_cell_map({".."}, 1);
+  testing::build_grid_through_setbc();
+  Z.allocate(Dim(0, 1));
+  Z(0) = 0.0f, Z(1) = 1.0f;
+  DT = 30.0f, IDTDYN = 0, TUNIT = 1.0f, TSTART = 0.0f, N = 3;
+  NLOGPER = 1, NBALCNT = 1, IBAL1ST = 1;
+  ScratchDir dir("revert");
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [] {
+                                     BAL2T1();
+                                     BAL2T5();
+                                   }),
+            0);
+  std::string first = "     90.00";
+  for (int i = 0; i < 10; ++i) first += " -0.999900E+04";
+  EXPECT_EQ(dir.lines("BAL2TERSTT.OUT"), (std::vector<std::string>{first, "  -9999.00"}));
+  NSED = 0;
 }
 
 }  // namespace
