@@ -12,6 +12,7 @@
 // SNDOUT2T and TOXOUT2T (restored before the lists), the files.
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/analysis.hpp"
@@ -71,7 +72,11 @@ class Writer {
   }
   void row(const std::vector<io::FValue>& v, const char* fmt) { io::cached_format(fmt).write(u_, v); }
   void label(const char* l, float v) { io::fwrite(u_, "(A,E14.6)", {std::string(l), v}); }
-  void entry(const char* l, float v) { io::fwrite(u_, "(A18,E15.7)", {std::string(l), v}); }
+  // Three empty lines, then one line per label (A18) and value (E15.7).
+  void entries(std::initializer_list<std::pair<const char*, float>> list) {
+    blank(3);
+    for (const auto& [l, v] : list) io::fwrite(u_, "(A18,E15.7)", {std::string(l), v});
+  }
 
  private:
   io::Unit& u_;
@@ -308,46 +313,43 @@ void BAL2T5() {
   w.blank(3);
   w.text(" SEE NOTES IN BAL2T5 FOR INTERPRETATION OF FOLLOWING");
   w.blank(3);
-  for (int n = 1; n <= NSED; ++n) {
-    w.blank(3);
-    w.entry("SEDBEG2T(NS)    = ", SEDBEG2T(n));
-    w.entry("SEDBEG2TB(NS)   = ", SEDBEG2TB(n));
-    w.entry("SEDBEG2TW(NS)   = ", SEDBEG2TW(n));
-    w.entry("SEDEND2T(NS)    = ", sedt[n - 1].b.end);
-    w.entry("SEDEND2TB(NS)   = ", sedb[n - 1].b.end);
-    w.entry("SEDEND2TW(NS)   = ", sedw[n - 1].b.end);
-    w.entry("SEDOUT2T(NS)    = ", SEDOUT2T(n));
-    w.entry("SEDFLUX2T(NS)   = ", SEDFLUX2T(n));
-  }
+  // The class accumulators, three empty lines before each class.
+  for (int n = 1; n <= NSED; ++n)
+    w.entries({{"SEDBEG2T(NS)    = ", SEDBEG2T(n)},
+               {"SEDBEG2TB(NS)   = ", SEDBEG2TB(n)},
+               {"SEDBEG2TW(NS)   = ", SEDBEG2TW(n)},
+               {"SEDEND2T(NS)    = ", sedt[n - 1].b.end},
+               {"SEDEND2TB(NS)   = ", sedb[n - 1].b.end},
+               {"SEDEND2TW(NS)   = ", sedw[n - 1].b.end},
+               {"SEDOUT2T(NS)    = ", SEDOUT2T(n)},
+               {"SEDFLUX2T(NS)   = ", SEDFLUX2T(n)}});
   for (int n = 1; n <= NSND; ++n) {
     SNDOUT2T(n) -= SBLOUT2T(n);
-    w.blank(3);
-    w.entry("SNDBEG2T(NS)    = ", SNDBEG2T(n));
-    w.entry("SNDBEG2TB(NS)   = ", SNDBEG2TB(n));
-    w.entry("SNDBEG2TW(NS)   = ", SNDBEG2TW(n));
-    w.entry("SNDEND2T(NS)    = ", sndt[n - 1].b.end);
-    w.entry("SNDEND2TB(NS)   = ", sndb[n - 1].b.end);
-    w.entry("SNDEND2TW(NS)   = ", sndw[n - 1].b.end);
-    w.entry("SNDOUT2T(NS)    = ", SNDOUT2T(n));
-    w.entry("SNDFLUX2T(NS)   = ", SNDFLUX2T(n));
-    w.entry("SNDFBL2T(NS)    = ", SNDFBL2T(n));
-    w.entry("SBLOUT2T(NS)    = ", SBLOUT2T(n));
+    w.entries({{"SNDBEG2T(NS)    = ", SNDBEG2T(n)},
+               {"SNDBEG2TB(NS)   = ", SNDBEG2TB(n)},
+               {"SNDBEG2TW(NS)   = ", SNDBEG2TW(n)},
+               {"SNDEND2T(NS)    = ", sndt[n - 1].b.end},
+               {"SNDEND2TB(NS)   = ", sndb[n - 1].b.end},
+               {"SNDEND2TW(NS)   = ", sndw[n - 1].b.end},
+               {"SNDOUT2T(NS)    = ", SNDOUT2T(n)},
+               {"SNDFLUX2T(NS)   = ", SNDFLUX2T(n)},
+               {"SNDFBL2T(NS)    = ", SNDFBL2T(n)},
+               {"SBLOUT2T(NS)    = ", SBLOUT2T(n)}});
   }
   for (int n = 1; n <= NTOX; ++n) {
     TOXOUT2T(n) -= TOXBLB2T(n);
-    w.blank(3);
-    w.entry("TOXBEG2T(NT)    = ", TOXBEG2T(n));
-    w.entry("TOXBEG2TB(NT)   = ", TOXBEG2TB(n));
-    w.entry("TOXBEG2TW(NT)   = ", TOXBEG2TW(n));
-    w.entry("TOXEND2T(NT)    = ", toxt[n - 1].b.end);
-    w.entry("TOXEND2TB(NT)   = ", toxb[n - 1].b.end);
-    w.entry("TOXEND2TW(NT)   = ", toxw[n - 1].b.end);
-    w.entry("TOXOUT2T(NT)    = ", TOXOUT2T(n));
-    w.entry("TOXFLUXW2T(NT)  = ", TOXFLUXW2T(n));
-    w.entry("TOXFLUXB2T(NT)  = ", TOXFLUXB2T(n));
-    w.entry("TOXFBL2T(NT)    = ", TOXFBL2T(n));
-    w.entry("TOXBLB2T(NT)    = ", TOXBLB2T(n));
-    w.entry("TADFLUX2T(NT)   = ", TADFLUX2T(n));
+    w.entries({{"TOXBEG2T(NT)    = ", TOXBEG2T(n)},
+               {"TOXBEG2TB(NT)   = ", TOXBEG2TB(n)},
+               {"TOXBEG2TW(NT)   = ", TOXBEG2TW(n)},
+               {"TOXEND2T(NT)    = ", toxt[n - 1].b.end},
+               {"TOXEND2TB(NT)   = ", toxb[n - 1].b.end},
+               {"TOXEND2TW(NT)   = ", toxw[n - 1].b.end},
+               {"TOXOUT2T(NT)    = ", TOXOUT2T(n)},
+               {"TOXFLUXW2T(NT)  = ", TOXFLUXW2T(n)},
+               {"TOXFLUXB2T(NT)  = ", TOXFLUXB2T(n)},
+               {"TOXFBL2T(NT)    = ", TOXFBL2T(n)},
+               {"TOXBLB2T(NT)    = ", TOXBLB2T(n)},
+               {"TADFLUX2T(NT)   = ", TADFLUX2T(n)}});
   }
   for (int unit : {89, 81, 82, 83, 84}) io::close(unit);
   NBALCNT = 0;

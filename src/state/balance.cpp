@@ -10,9 +10,12 @@ namespace tamo {
 
 namespace {
 
+// Sizes a field to the grid and class counts of this run (a new, zero
+// field when its shape differs), so that no stage reads past a field sized
+// for another grid.
 template <class A, class... D>
 void ensure_zero(A& a, D... dims) {
-  if (!a.allocated()) a.allocate(dims...);
+  a.ensure(dims...);
 }
 
 }  // namespace

@@ -36,8 +36,9 @@ namespace {
 using testing::ScratchDir;
 
 // A closed 4 x 3 basin of two layers, 2 m deep, salinity varying by cell.
-void set_up() {
+void set_up(int kb = 0) {
   testing::reset_grid_controls();
+  KB = kb;
   IBALSW = 1;
   I2TLMODE = 1;
   testing::set_cell_map({"....", "....", "...."}, 2);
@@ -220,12 +221,10 @@ TEST(Balance, BoundaryFlowsAreBookedWithTheirSignAndUpwindCell) {
   }
 }
 
-TEST(Balance, SourcesStructuresAndPairsTakeTheirConcentrations) {
-  set_up();
-  BAL2T1();
-  const int L = LIJMAP(2, 2), LU = LIJMAP(3, 2), LD = LIJMAP(4, 3);
-  // A source with a constant inflow of 1 at 5 psu in layer 1 and a series
-  // outflow of -2 (factor 0.5) in layer 2.
+// One point source in cell L: a constant inflow of 1 m3/s in layer 1 (its
+// concentrations CQS left to the caller) and a series outflow of -2 m3/s
+// in layer 2 with a factor of 0.5, which takes the cell's concentrations.
+void one_source(int L) {
   NQSIJ = 1;
   LQS.allocate(1);
   LQS(1) = L;
@@ -234,12 +233,21 @@ TEST(Balance, SourcesStructuresAndPairsTakeTheirConcentrations) {
   QSS.allocate(2, 1);
   QSS(1, 1) = 1.0f;
   CQS.allocate(2, 1, NCMAX);
-  CQS(1, 1, 1) = 5.0f;
   QSSERFAC.allocate(1);
   QSSERFAC(1) = 0.5f;
   QSERT.allocate(2, Dim(0, 1));
   QSERT(2, 1) = -2.0f;
   CSERT.allocate(2, Dim(0, 1), NCMAX);
+}
+
+TEST(Balance, SourcesStructuresAndPairsTakeTheirConcentrations) {
+  set_up();
+  BAL2T1();
+  const int L = LIJMAP(2, 2), LU = LIJMAP(3, 2), LD = LIJMAP(4, 3);
+  // A source with a constant inflow of 1 at 5 psu in layer 1 and a series
+  // outflow of -2 (factor 0.5) in layer 2.
+  one_source(L);
+  CQS(1, 1, 1) = 5.0f;
   // A structure out of the grid and a pair returning into a water cell.
   NQCTL = 1;
   for (IArr1* a : {&ICTLUP, &JCTLUP, &ICTLDN, &JCTLDN}) a->allocate(1);
@@ -283,6 +291,154 @@ TEST(Balance, BedLevelChangeMovesVolumeBetweenTheWaterAndBedBooks) {
   QMORPH(3) = 0.0f;
 }
 
+// Stage 3B on prepared bed fluxes of one class of each kind over a
+// sediment interval of 60 s, on cells of 1e4 m2: the bed-surface fluxes,
+// the toxic flux into the top bed layer (KBT = 2), the in-bed and bed-load
+// toxic terms, the bank-erosion pairs and the bed-load boundaries, one
+// leaving the domain and one passing its load to a receiving cell.
+TEST(Balance, BedExchangeIsBookedOverTheSedimentInterval) {
+  struct Case {
+    const char* what;
+    int ised, bank, nblbc;
+    double sedflux, sndflux, sndfbl, sblout, toxw, toxb, tad, toxfbl, toxblb;
+  };
+  const Case cases[] = {
+      {"no sediment step", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"bed fluxes", 1, 0, 0, 1200, 1200, 600, 0, 60, 30, 12, 30, 0},
+      {"bank erosion", 1, 1, 0, 1200 + 360, 1200 + 120, 600, 0, 60, 30 + 24, 12, 30, 0},
+      {"bed-load boundary", 1, 0, 1, 1200, 1200, 600, 48, 60, 30, 12, 30, 15},
+      {"bed-load boundary with a receiving cell", 1, 0, 2, 1200, 1200, 600, 48, 60, 30, 12, 30, 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_up(2);
+    NSED = NSND = NTOX = 1;
+    TRANSW(5) = TRANSW(6) = TRANSW(7) = 1;
+    BAL2T1();
+    DTSEDSUM = 60.0f;
+    const int La = LIJMAP(2, 2), Lb = LIJMAP(3, 2), LB = LIJMAP(1, 3), LCH = LIJMAP(2, 3);
+    for (int L = 1; L <= LC; ++L) KBT(L) = 2;
+    SEDF(La, 0, 1) = 0.002f;
+    SEDF(La, 1, 1) = 1.0f;  // a water-column interface: not the bed
+    SNDF(La, 0, 1) = 0.003f;
+    QSBLLDXDY(Lb, 1) = 0.001f;
+    TOXF(La, 0, 1) = 1e-4f;
+    TOXFB(La, 2, 1) = 5e-5f;
+    TOXFB(La, 1, 1) = 1.0f;  // below the top layer
+    TADFLUX(Lb, 1) = 2e-5f;
+    TOXFBLT(1) = 0.5f;
+    TOXBLB(1) = 0.25f;
+    ISBANKERO = c.bank;
+    NBEPAIR = 1;
+    for (IArr1* a : {&IBEBANK, &JBEBANK, &IBECHAN, &JBECHAN}) a->allocate(1);
+    IBEBANK(1) = 1, JBEBANK(1) = 3, IBECHAN(1) = 2, JBECHAN(1) = 3;
+    SEDFBANK(LB, 1) = 0.001f, SEDFCHAN(LCH, 1) = -0.0004f;
+    SNDFBANK(LB, 1) = 0.0002f;
+    TOXFBANK(LB, 1) = 1e-5f, TOXFCHAN(LCH, 1) = 3e-5f;
+    NSBLBC = c.nblbc;
+    LSBLBCU.allocate(2);
+    LSBLBCD.allocate(2);
+    LSBLBCU(1) = LIJMAP(4, 2), LSBLBCD(1) = 0;
+    LSBLBCU(2) = LIJMAP(4, 1), LSBLBCD(2) = LIJMAP(3, 1);
+    QSBLOUT(LIJMAP(4, 2), 1) = 0.8f;
+    QSBLOUT(LIJMAP(4, 1), 1) = 0.7f;  // passed on, not out
+    BAL2T3B(c.ised);
+    const double tol = 1e-4;
+    EXPECT_NEAR(SEDFLUX2T(1), c.sedflux, tol * 1200);
+    EXPECT_NEAR(SNDFLUX2T(1), c.sndflux, tol * 1200);
+    EXPECT_NEAR(SNDFBL2T(1), c.sndfbl, tol * 600);
+    EXPECT_NEAR(SBLOUT2T(1), c.sblout, tol * 48);
+    EXPECT_NEAR(TOXFLUXW2T(1), c.toxw, tol * 60);
+    EXPECT_NEAR(TOXFLUXB2T(1), c.toxb, tol * 60);
+    EXPECT_NEAR(TADFLUX2T(1), c.tad, tol * 12);
+    EXPECT_NEAR(TOXFBL2T(1), c.toxfbl, tol * 30);
+    EXPECT_NEAR(TOXBLB2T(1), c.toxblb, tol * 15);
+    // The bed exchange moves mass between water and bed: no outflow of
+    // the domain.
+    EXPECT_EQ(SEDOUT2T(1), 0.0f);
+    EXPECT_EQ(SNDOUT2T(1), 0.0f);
+    EXPECT_EQ(TOXOUT2T(1), 0.0f);
+    ISBANKERO = 0, NBEPAIR = 0, NSBLBC = 0;
+    NSED = NSND = NTOX = 0;
+  }
+}
+
+// The combined source-and-bed form against stage 3A followed by stage 3B,
+// on a source with inflow and outflow, groundwater, a rising bed, bed
+// fluxes and a bank-erosion pair, for salt, dye and one class of each kind.
+TEST(Balance, CombinedFormIsStages3AAnd3BWithItsListedDifferences) {
+  const int ncmax = NCMAX;
+  auto prepare = [] {
+    set_up();
+    NSED = NSND = NTOX = 1;
+    NCMAX = 7;
+    for (int k : {1, 3, 5, 6, 7}) TRANSW(k) = 1;
+    for (IArr1* a : {&NCTOX, &NCSED, &NCSND}) a->allocate(1);
+    NCTOX(1) = 5, NCSED(1) = 6, NCSND(1) = 7;
+    const int L = LIJMAP(2, 2);
+    one_source(L);
+    for (int nc = 1; nc <= NCMAX; ++nc) CQS(1, 1, nc) = 2.0f * nc;
+    for (int LL = 1; LL <= LC; ++LL) {
+      QGWL(LL) = 0.01f * LL;
+      QMORPH(LL) = -1e-4f * LL;
+      SEDF(LL, 0, 1) = 1e-3f, SNDF(LL, 0, 1) = 2e-3f, TOXF(LL, 0, 1) = 1e-5f;
+      for (int K = 1; K <= 2; ++K) {
+        DYE(LL, K) = DYE1(LL, K) = 1.0f + K;
+        SED(LL, K, 1) = SED1(LL, K, 1) = 5.0f + LL;
+        SND(LL, K, 1) = SND1(LL, K, 1) = 7.0f + K;
+        TOX(LL, K, 1) = TOX1(LL, K, 1) = 0.25f * LL;
+      }
+    }
+    NBEPAIR = 1;
+    for (IArr1* a : {&IBEBANK, &JBEBANK, &IBECHAN, &JBECHAN}) a->allocate(1);
+    IBEBANK(1) = 1, JBEBANK(1) = 3, IBECHAN(1) = 2, JBECHAN(1) = 3;
+    SEDFBANK(LIJMAP(1, 3), 1) = 0.01f, SNDFBANK(LIJMAP(1, 3), 1) = 0.02f, TOXFBANK(LIJMAP(1, 3), 1) = 0.03f;
+    DTSEDSUM = 60.0f;
+    BAL2T1();
+  };
+  const char* names[] = {"WVOLOUT", "SALOUT", "DYEOUT", "DYEOUT2T", "PPEOUT", "SEDOUT2T", "SEDFLUX2T",
+                         "SNDOUT2T", "SNDFLUX2T", "SNDFBL2T", "TOXOUT2T", "TOXFLUXW2T", "TOXFLUXB2T",
+                         "TADFLUX2T", "TOXFBL2T"};
+  auto books = [] {
+    return std::vector<float>{WVOLOUT,   SALOUT,       DYEOUT,       DYEOUT2T,     PPEOUT,
+                              SEDOUT2T(1), SEDFLUX2T(1), SNDOUT2T(1), SNDFLUX2T(1), SNDFBL2T(1),
+                              TOXOUT2T(1), TOXFLUXW2T(1), TOXFLUXB2T(1), TADFLUX2T(1), TOXFBL2T(1)};
+  };
+  // Stages 3A and 3B without bank erosion, the previous level equal to the
+  // present one.
+  prepare();
+  ISBANKERO = 0;
+  BAL2T3A();
+  BAL2T3B(1);
+  const std::vector<float> staged = books();
+  const float volout = VOLOUT;
+  EXPECT_NE(BVOLOUT2T, 0.0f);
+  EXPECT_NE(SALOUT, 0.0f);
+  EXPECT_NE(SEDFLUX2T(1), 0.0f);
+  // The combined form: bank erosion on (it books none), the previous level
+  // changed (it reads the present one).
+  prepare();
+  ISBANKERO = 1;
+  for (int L = 1; L <= LC; ++L)
+    for (int K = 1; K <= 2; ++K) {
+      SAL1(L, K) *= 2.0f, DYE1(L, K) *= 2.0f;
+      SED1(L, K, 1) *= 2.0f, SND1(L, K, 1) *= 2.0f, TOX1(L, K, 1) *= 2.0f;
+    }
+  BAL2T3(1);
+  const std::vector<float> combined = books();
+  for (std::size_t i = 0; i < staged.size(); ++i) EXPECT_FLOAT_EQ(combined[i], staged[i]) << names[i];
+  // Groundwater enters the total volume only; the bed-level change only
+  // the water column.
+  double gw = 0;
+  for (int L = 2; L <= LA; ++L) gw += double(QGWL(L)) * DT;
+  EXPECT_NEAR(VOLOUT, volout - gw, 1e-3);
+  EXPECT_EQ(BVOLOUT2T, 0.0f);
+  EXPECT_EQ(VOLMORPH2T, 0.0f);
+  ISBANKERO = 0, NBEPAIR = 0, NQSIJ = 0;
+  NSED = NSND = NTOX = 0;
+  NCMAX = ncmax;
+}
+
 TEST(Balance, RatioLinesWriteLargeTimesAsAsterisks) {
   set_up();
   NLOGPER = 1;
@@ -291,6 +447,7 @@ TEST(Balance, RatioLinesWriteLargeTimesAsAsterisks) {
   ASSERT_EQ(testing::run_with_logs(dir, [] { pass(0.0); }), 0);
   EXPECT_EQ(dir.lines("BAL2TERSTT.OUT")[0], "**********");
   const auto f = dir.lines("BAL2T.OUT");
+  EXPECT_EQ(f[5].substr(f[5].size() - 28), " ENDING AT TIME ************");
   // No class: each class table is its header and one empty line.
   std::size_t i = 0;
   while (i < f.size() && f[i].rfind("  NSED SEDBEG2T", 0) != 0) ++i;
@@ -431,12 +588,31 @@ TEST(BalanceReport, RatioLinesRevertAfterTenValues) {
 namespace tamo {
 namespace {
 
-// The budget series: one cohesive and one sand class give "TOXALL.OUT"
-// lines of 20 values and "SEDALL.OUT" lines of 6; every event appends a
-// block, a new run starts afresh.
-TEST(ToxicBudgetSeries, BlocksOfATimeLineAndOneLinePerCell) {
+// Every series a distinct value with its own sign: series number s, plus
+// 0.01 per cell number and 0.001 per class number.
+void set_series() {
+  int s = 0;
+  auto value = [&s](int L, int c) { return static_cast<float>((s % 2 ? -1 : 1) * (s + 0.01 * L + 0.001 * c)); };
+  for (RArr2* a : {&TOXADXC, &TOXADYC, &TOXBWC, &TOXB2WC, &TOXW2BC, &SEDADXC, &SEDADYC, &TOXBLXC, &TOXBLYC,
+                   &SNDBLX, &SNDBLY}) {
+    ++s;
+    for (int L = 2; L <= LA; ++L)
+      for (int c = 1; c <= a->ubound(2); ++c) (*a)(L, c) = value(L, c);
+  }
+  for (RArr1* a : {&TOXADXP, &TOXADYP, &TOXADXD, &TOXADYD, &TOXSRCP, &TOXSRCN, &TOXKINL, &TOXBWP, &TOXBWD,
+                   &TOXBLS1, &TOXBLS2, &TOXBLS3, &TOXB2WP, &TOXB2WD, &TOXW2BP, &TOXW2BD, &TXBWAD1, &TXBWAD2,
+                   &TXB2WAD1, &TXB2WAD2, &TXW2BAD1, &TXW2BAD2}) {
+    ++s;
+    for (int L = 2; L <= LA; ++L) (*a)(L) = value(L, 0);
+  }
+}
+
+const char* kSeriesFiles[] = {"TOXALL.OUT",     "TOXALLBW.OUT",    "TOXALLB2W.OUT",   "TOXALLW2B.OUT",
+                              "TOXALLBWAD.OUT", "TOXALLB2WAD.OUT", "TOXALLW2BAD.OUT", "SEDALL.OUT"};
+
+void set_up_series(int nsnd) {
   testing::reset_grid_controls();
-  NSED = NSND = 1;
+  NSED = 1, NSND = nsnd;
   testing::set_cell_map({".."}, 1);
   testing::build_grid_through_setbc();
   DT = 3600.0f;
@@ -445,27 +621,51 @@ TEST(ToxicBudgetSeries, BlocksOfATimeLineAndOneLinePerCell) {
   IDTDYN = 0;
   N = 12;
   TOXALLC = 0;
-  TOXADXC(2, 1) = 1.5f;
-  SNDBLY(3, 1) = -2.0f;
+  set_series();
+}
+
+// One cohesive and one sand class: "TOXALL.OUT" lines of 20 values and
+// "SEDALL.OUT" lines of 6, two events of two cells, matched against the
+// golden files byte for byte; the first event of a run deletes the files
+// an earlier run left.
+TEST(ToxicBudgetSeries, TwoEventsMatchTheGoldenFiles) {
+  set_up_series(1);
   ScratchDir dir("toxall");
-  ASSERT_EQ(testing::run_with_logs(dir, [] { TOXALL(); }), 0);
-  const auto tox = dir.lines("TOXALL.OUT");
-  ASSERT_EQ(tox.size(), 3u);
-  EXPECT_EQ(tox[0], "     0.500");
-  EXPECT_EQ(tox[1].size(), 12u + 20u * 14u);
-  EXPECT_EQ(tox[1].substr(0, 26), "     1     1  0.150000E+01");
-  const auto sed = dir.lines("SEDALL.OUT");
-  EXPECT_EQ(sed[2].size(), 12u + 6u * 14u);
-  EXPECT_EQ(sed[2].substr(12 + 5 * 14), " -0.200000E+01");
-  EXPECT_EQ(dir.lines("TOXALLBWAD.OUT")[1].size(), 12u + 2u * 14u);
-  N = 24;
-  ASSERT_EQ(testing::run_with_logs(dir, [] { TOXALL(); }), 0);
-  EXPECT_EQ(dir.lines("TOXALL.OUT").size(), 6u);
-  EXPECT_EQ(dir.lines("TOXALL.OUT")[3], "     1.000");
+  for (const char* f : kSeriesFiles) dir.write(f, "left by an earlier run\n");
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [] {
+                                     TOXALL();
+                                     N = 24;
+                                     TOXALL();
+                                   }),
+            0);
+  for (const char* f : kSeriesFiles) {
+    std::ifstream in(std::string(TAMO_TEST_DATA) + "/toxall/" + f, std::ios::binary);
+    std::ostringstream golden;
+    golden << in.rdbuf();
+    EXPECT_EQ(dir.read(f), golden.str()) << f;
+  }
+  EXPECT_EQ(TOXALLC, 1);
   TOXALLC = 0;  // a new run
   ASSERT_EQ(testing::run_with_logs(dir, [] { TOXALL(); }), 0);
   EXPECT_EQ(dir.lines("TOXALL.OUT").size(), 3u);
   NSED = NSND = 0;
+}
+
+// Without sand the per-sand groups are empty; without water cells an event
+// writes its time line alone.
+TEST(ToxicBudgetSeries, NoSandAndNoWaterCells) {
+  set_up_series(0);
+  ScratchDir dir("toxall-nosand");
+  ASSERT_EQ(testing::run_with_logs(dir, [] { TOXALL(); }), 0);
+  EXPECT_EQ(dir.lines("TOXALL.OUT")[1].size(), 12u + 15u * 14u);
+  EXPECT_EQ(dir.lines("SEDALL.OUT")[2], "     2     1  0.603100E+01 -0.703100E+01");
+  LA = 1;
+  TOXALLC = 0;
+  ASSERT_EQ(testing::run_with_logs(dir, [] { TOXALL(); }), 0);
+  for (const char* f : kSeriesFiles) EXPECT_EQ(dir.lines(f), std::vector<std::string>{"     0.500"}) << f;
+  LA = 3;
+  NSED = 0;
 }
 
 }  // namespace
