@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
   bool all_agree = true;
   const std::vector<int> sides = quick ? std::vector<int>{300} : std::vector<int>{1000, 2000};
   for (int side : sides) {
-    testing::BasinSpec spec;
+    testing::BasinLayout spec;
     spec.map = testing::rectangle(side, side);
     spec.storage = storage;
     spec.kx = spec.ky = k;

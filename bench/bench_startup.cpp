@@ -217,7 +217,7 @@ std::string control_file(const Model& m) {
   s += "LARGE ESTUARY: M2 TIDE, RIVER INFLOW, SALINITY\n";
   const auto values = card_values(m);
   std::map<int, int> seen;
-  for (const tamo::CardSpec& c : tamo::control_card_table()) {
+  for (const tamo::CardEntry& c : tamo::control_card_table()) {
     if (c.active) continue;
     const int occurrence = ++seen[c.number];
     for (int k = 1; k <= c.comments; ++k)

@@ -11,7 +11,7 @@ namespace tamo {
 namespace {
 bool imodev2_cards_active() { return IMODEV2 == 1; }
 
-const CardSpec kCards[] = {
+const CardEntry kCards[] = {
     {2, 1, 22, read_card_1},
     {3, 2, 25, read_card_2},
     {4, 3, 24, read_card_3},
@@ -129,6 +129,6 @@ const CardSpec kCards[] = {
 };
 }  // namespace
 
-std::span<const CardSpec> control_card_table() { return kCards; }
+std::span<const CardEntry> control_card_table() { return kCards; }
 
 }  // namespace tamo

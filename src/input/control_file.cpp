@@ -52,7 +52,7 @@ void ControlFile::read_error(int ncard) {
   fatal(msg, {6, 8, 7});
 }
 
-void read_control_file(std::span<const CardSpec> cards, std::string& title,
+void read_control_file(std::span<const CardEntry> cards, std::string& title,
                        void (*after_cards)()) {
   io::Unit& in = io::get(1);
   ControlFile cf(in);
@@ -65,7 +65,7 @@ void read_control_file(std::span<const CardSpec> cards, std::string& title,
     out->write_line(card_echo_head(1));
     out->write_line(title);
   }
-  for (const CardSpec& card : cards) {
+  for (const CardEntry& card : cards) {
     if (card.active && !card.active()) continue;
     cf.skip_comments(card.comments, card.number);
     card.read(cf);

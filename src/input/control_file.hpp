@@ -82,7 +82,7 @@ class ControlFile {
 // One card of the table: its place, echo number, comment-line count, reader
 // and (for cards read only in some runs) the condition under which both its
 // comment lines and its values are read.
-struct CardSpec {
+struct CardEntry {
   int order;
   int number;
   int comments;
@@ -91,13 +91,13 @@ struct CardSpec {
 };
 
 // The cards of "TAMO.INP" in their order (the title is read before them).
-std::span<const CardSpec> control_card_table();
+std::span<const CardEntry> control_card_table();
 
 // Reads a control file laid out by the given card table from unit 1, which
 // the caller has opened: the 18 skipped lines and the title, the cards, and
 // the final copy into "TAMO.OUT". after_cards runs between the last card and
 // the copy (the closing checks).
-void read_control_file(std::span<const CardSpec> cards, std::string& title,
+void read_control_file(std::span<const CardEntry> cards, std::string& title,
                        void (*after_cards)() = nullptr);
 
 // The echo line of card ncard: " INPUT ECHO NCARD = " and ncard in I5.

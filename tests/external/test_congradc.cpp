@@ -18,10 +18,10 @@ namespace tamo {
 namespace {
 
 using testing::Basin;
-using testing::BasinSpec;
+using testing::BasinLayout;
 
 TEST(Congradc, ReachesTheKnownSolutionAndAgreesWithCongrad) {
-  for (const BasinSpec& spec : {testing::anisotropic_basin(), testing::open_boundary_basin()}) {
+  for (const BasinLayout& spec : {testing::anisotropic_basin(), testing::open_boundary_basin()}) {
     for (bool scaled : {false, true}) {
       SCOPED_TRACE(scaled ? "scaled" : "unscaled");
       Basin b(spec);

@@ -41,7 +41,7 @@ constexpr int kLastOrder = 43;  // card 35
 // do, and reads the cards up to card 35.
 void read_hydro_cards() {
   testing::open_deck_channels();
-  std::span<const CardSpec> table = control_card_table();
+  std::span<const CardEntry> table = control_card_table();
   std::size_t n = 0;
   while (n < table.size() && table[n].order <= kLastOrder) ++n;
   std::string title;

@@ -31,10 +31,10 @@ using testing::ScratchDir;
 
 constexpr int kFirstOrder = 86;  // card 67
 
-const std::vector<CardSpec>& output_table() {
-  static const std::vector<CardSpec> table = [] {
-    std::vector<CardSpec> t;
-    for (const CardSpec& c : control_card_table())
+const std::vector<CardEntry>& output_table() {
+  static const std::vector<CardEntry> table = [] {
+    std::vector<CardEntry> t;
+    for (const CardEntry& c : control_card_table())
       if (c.order >= kFirstOrder) t.push_back(c);
     return t;
   }();

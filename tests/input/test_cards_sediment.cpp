@@ -31,7 +31,7 @@ using testing::Deck;
 using testing::ScratchDir;
 
 // The cards of this range, in table order (orders 44 to 85).
-std::span<const CardSpec> range_cards() {
+std::span<const CardEntry> range_cards() {
   const auto all = control_card_table();
   std::size_t first = 0;
   while (all[first].order != 44) ++first;
@@ -600,7 +600,7 @@ const std::string kFullCounts = "2 2 2 0 0 0 0 0 0 0 0 0 0";
 // Reads cards 1 to 66 of the real card table, as INREAD does.
 void read_through_card_66() {
   testing::open_deck_channels();
-  const std::span<const CardSpec> table = control_card_table();
+  const std::span<const CardEntry> table = control_card_table();
   std::size_t n = 0;
   while (n < table.size() && table[n].order <= 85) ++n;
   read_control_file(table.first(n), g_title);

@@ -31,7 +31,7 @@ void card_rows(ControlFile& cf) {
 }
 void card_name(ControlFile& cf) { cf.read(901, [](CardRead& r) { r.text(NAME, 8); }); }
 
-const CardSpec kTable[] = {
+const CardEntry kTable[] = {
     {2, 1, 2, card_one},
     {3, 25, 3, card_rows},
     {4, 901, 1, card_name},

@@ -30,19 +30,19 @@
 
 namespace tamo::testing {
 
-struct ChannelLinkSpec {
+struct ChannelLink {
   int hi, hj;  // host cell (I, J)
   int ci, cj;  // channel cell (I, J)
   int type;    // 1 or 2 enter the system; other types are ignored by the solver
   float coef;  // link coefficient
 };
 
-struct BasinSpec {
+struct BasinLayout {
   std::vector<std::string> map;  // top row first
   float kx = 1.0f, ky = 1.0f;    // face coupling per unit face depth along I and J
   float storage = 1.0f;          // diagonal storage term (area over time step)
   bool open_west = false;        // column 1 as open boundary: odd rows fixed surface, even rows radiation
-  std::vector<ChannelLinkSpec> links;
+  std::vector<ChannelLink> links;
 };
 
 // A rectangle of water.
@@ -51,8 +51,8 @@ inline std::vector<std::string> rectangle(int nx, int ny) {
 }
 
 // A basin with open-boundary rows on its west side.
-inline BasinSpec open_boundary_basin() {
-  BasinSpec s;
+inline BasinLayout open_boundary_basin() {
+  BasinLayout s;
   s.map = rectangle(8, 5);
   s.open_west = true;
   return s;
@@ -60,8 +60,8 @@ inline BasinSpec open_boundary_basin() {
 
 // An irregular basin with land, unequal couplings along I and J and a
 // small storage term.
-inline BasinSpec anisotropic_basin() {
-  BasinSpec s;
+inline BasinLayout anisotropic_basin() {
+  BasinLayout s;
   s.map = {"###.....##",  //
            "#........#",  //
            "#..##....#",  //
@@ -76,7 +76,7 @@ inline BasinSpec anisotropic_basin() {
 
 class Basin {
  public:
-  explicit Basin(const BasinSpec& spec) : spec_(spec) { build(); }
+  explicit Basin(const BasinLayout& spec) : spec_(spec) { build(); }
 
   int nx() const { return nx_; }
   int ny() const { return ny_; }
@@ -248,7 +248,7 @@ class Basin {
     CCCCHUV.allocate(nl);
     link_coef_.assign(nl + 1, 0.0);
     for (int n = 1; n <= NCHAN; ++n) {
-      const ChannelLinkSpec& s = spec_.links[n - 1];
+      const ChannelLink& s = spec_.links[n - 1];
       MTYP(n) = s.type;
       LMDCHH(n) = LIJMAP(s.hi, s.hj);
       // The partner of the other type names a different cell, which the
@@ -286,7 +286,7 @@ class Basin {
     fill_colour_tables();
   }
 
-  BasinSpec spec_;
+  BasinLayout spec_;
   int nx_ = 0, ny_ = 0;
   bool scaled_ = false;
   std::vector<double> cc_, cs_, cw_, ce_, cn_, fp_, xs_, link_coef_;

@@ -17,12 +17,12 @@ namespace tamo {
 namespace {
 
 using testing::Basin;
-using testing::BasinSpec;
+using testing::BasinLayout;
 
 // A basin with an island and an irregular coast, large enough for several
 // domains of several runs each.
-BasinSpec coast_basin() {
-  BasinSpec s;
+BasinLayout coast_basin() {
+  BasinLayout s;
   for (int j = 0; j < 24; ++j) {
     std::string row;
     for (int i = 0; i < 31; ++i) {
@@ -107,7 +107,7 @@ TEST(CongradPar, MatchesTheOneThreadDomainSweepOverTheSameDomains) {
 
 TEST(CongradPar, UnevenDomainsCoverEveryWaterCell) {
   // Ten water cells in three domains: cells 2..4, 5..7 and 8..11.
-  BasinSpec s;
+  BasinLayout s;
   s.map = testing::rectangle(10, 1);
   Basin b(s);
   const Result r = solve_par(b, 3, 0, 3);
@@ -173,7 +173,7 @@ TEST(CongradPar, ThreadsAreCappedAtTheProcessorCount) {
 }
 
 TEST(CongradPar, MoreDomainsThanCellsLeavesTheSpareDomainsEmpty) {
-  BasinSpec s;
+  BasinLayout s;
   s.map = testing::rectangle(3, 1);
   Basin b(s);
   solve_par(b, 8, 0, 4);

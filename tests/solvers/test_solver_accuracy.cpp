@@ -16,24 +16,24 @@ namespace tamo {
 namespace {
 
 using testing::Basin;
-using testing::BasinSpec;
+using testing::BasinLayout;
 
-BasinSpec uniform_basin() {
-  BasinSpec s;
+BasinLayout uniform_basin() {
+  BasinLayout s;
   s.map = testing::rectangle(7, 6);
   return s;
 }
 
-BasinSpec channel_basin() {
-  BasinSpec s;
+BasinLayout channel_basin() {
+  BasinLayout s;
   s.map = testing::rectangle(6, 6);
   s.links = {{1, 1, 4, 4, 1, 0.7f}, {6, 2, 2, 5, 2, 0.4f}, {1, 6, 6, 6, 3, 5.0f}};
   return s;
 }
 
 // Two cells of one row with land between them, joined only by a link.
-BasinSpec two_cell_link() {
-  BasinSpec s;
+BasinLayout two_cell_link() {
+  BasinLayout s;
   s.map = {".#."};
   s.links = {{1, 1, 3, 1, 1, 0.5f}};
   return s;
@@ -100,7 +100,7 @@ const SolverCase kSolvers[] = {
 
 struct BasinCase {
   const char* name;
-  BasinSpec (*spec)();
+  BasinLayout (*spec)();
 };
 
 const BasinCase kBasins[] = {
@@ -134,7 +134,7 @@ TEST(SolverAccuracy, EverySolverReachesTheKnownSolutionOfEveryBasin) {
 }
 
 TEST(SolverAccuracy, ChannelLinksAreSolvedByCongradch) {
-  for (BasinSpec (*spec)() : {channel_basin, two_cell_link}) {
+  for (BasinLayout (*spec)() : {channel_basin, two_cell_link}) {
     Basin b(spec());
     b.load_unscaled();
     RSQTOL = cg_tolerance();
@@ -163,7 +163,7 @@ TEST(SolverAccuracy, TwoCellLinkGivesTheSolutionOfItsTwoByTwoSystem) {
 }
 
 TEST(SolverAccuracy, CongradchWithZeroLinkCoefficientsMatchesCongrad) {
-  BasinSpec s = channel_basin();
+  BasinLayout s = channel_basin();
   for (auto& l : s.links) l.coef = 0.0f;
   Basin b(s);
   RSQTOL = cg_tolerance();

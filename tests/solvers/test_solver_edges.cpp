@@ -19,10 +19,10 @@ namespace tamo {
 namespace {
 
 using testing::Basin;
-using testing::BasinSpec;
+using testing::BasinLayout;
 
-BasinSpec basin() {
-  BasinSpec s;
+BasinLayout basin() {
+  BasinLayout s;
   s.map = {"##....", "......", ".....#", "......"};
   s.kx = 1.5f;
   s.ky = 0.7f;
@@ -36,7 +36,7 @@ float tol() {
 }
 
 TEST(SolverEdges, OneWaterCellIsSolvedDirectlyWithoutTouchingTheResults) {
-  BasinSpec s;
+  BasinLayout s;
   s.map = {"."};
   Basin b(s);
   ASSERT_EQ(LA, 2);

@@ -20,15 +20,15 @@ namespace tamo {
 namespace {
 
 using testing::Basin;
-using testing::BasinSpec;
+using testing::BasinLayout;
 using testing::ScratchDir;
 using testing::split_lines;
 
 constexpr const char* kCap = "  MAXIMUM ITERATIONS EXCEEDED IN EXTERNAL SOLUTION";
 constexpr const char* kNotFinite = "  RESIDUAL OF THE EXTERNAL SOLUTION IS NOT A FINITE NUMBER";
 
-BasinSpec small_basin() {
-  BasinSpec s;
+BasinLayout small_basin() {
+  BasinLayout s;
   s.map = {"#....", ".....", "....#"};
   s.kx = 3.0f;
   s.ky = 2.0f;
@@ -148,7 +148,7 @@ TEST(SolverFailure, CongradParReportsFromTheCallingThreadAsCongradDoes) {
 
 TEST(SolverFailure, CongradchDumpsTheWaterCellsAndLeavesTheLogOpen) {
   ScratchDir dir("chcap");
-  BasinSpec s = small_basin();
+  BasinLayout s = small_basin();
   s.links = {{1, 1, 4, 3, 1, 0.3f}};
   Basin b(s);
   RSQTOL = 1e-20f;

@@ -19,11 +19,11 @@ namespace {
 
 using namespace solver_kernels;
 using testing::Basin;
-using testing::BasinSpec;
+using testing::BasinLayout;
 
 // An irregular basin with an island and an open west side.
-BasinSpec island_basin() {
-  BasinSpec s;
+BasinLayout island_basin() {
+  BasinLayout s;
   for (int j = 0; j < 19; ++j) {
     std::string row;
     for (int i = 0; i < 23; ++i) {

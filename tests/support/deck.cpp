@@ -20,7 +20,7 @@ void open_deck_channels() {
 
 Deck::Deck() : Deck(control_card_table()) { lines_ = deck_defaults(); }
 
-Deck::Deck(std::span<const CardSpec> table) : table_(table.begin(), table.end()) {}
+Deck::Deck(std::span<const CardEntry> table) : table_(table.begin(), table.end()) {}
 
 Deck& Deck::title(std::string t) {
   title_ = std::move(t);
@@ -34,7 +34,7 @@ Deck& Deck::card(int order, std::string lines) {
 
 int Deck::order_of(int number, int occurrence) const {
   int seen = 0;
-  for (const CardSpec& c : table_)
+  for (const CardEntry& c : table_)
     if (c.number == number && ++seen == occurrence) return c.order;
   throw std::invalid_argument("no card " + std::to_string(number) + " in the deck's table");
 }
@@ -57,7 +57,7 @@ std::string Deck::text() const {
   std::string s;
   for (int i = 1; i <= 18; ++i) s += "C  TEST DECK HEADER LINE " + std::to_string(i) + "\n";
   s += title_ + "\n";
-  for (const CardSpec& c : table_) {
+  for (const CardEntry& c : table_) {
     if (c.order > last_order_) break;
     for (int k = 1; k <= c.comments; ++k)
       s += "C CARD " + std::to_string(c.number) + " COMMENT " + std::to_string(k) + "\n";

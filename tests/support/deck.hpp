@@ -33,7 +33,7 @@ class Deck {
   // A deck of the model's own card table with the default values.
   Deck();
   // A deck of another card table (for tests of the frame); no defaults.
-  explicit Deck(std::span<const CardSpec> table);
+  explicit Deck(std::span<const CardEntry> table);
 
   Deck& title(std::string t);
   // Replaces the value lines of the card at this order ('\n' separates rows).
@@ -50,7 +50,7 @@ class Deck {
   void write(const ScratchDir& dir, const std::string& name = "TAMO.INP") const;
 
  private:
-  std::vector<CardSpec> table_;
+  std::vector<CardEntry> table_;
   std::map<int, std::string> lines_;
   std::string title_ = "TEST DECK";
   std::string tail_;
