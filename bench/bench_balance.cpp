@@ -1,7 +1,8 @@
 // Speed of the two-time-level balance on a 200 x 200 basin of 10 layers
 // with four boundary lists of 200 cells and 10 sources: the per-pass
-// stages 3A + 2 + 4 in ns per cell-layer per pass (serial: the stages do not
-// thread), and one period opening plus one report in ms.
+// stages 3A + 2 + 4 in ns per cell-layer per pass, together and each on its
+// own (serial: the stages do not thread), and one period opening plus one
+// report in ms.
 //
 // Usage: bench_balance [quick]
 #include <algorithm>
@@ -86,6 +87,11 @@ int main(int argc, char** argv) {
   });
   std::printf("BAL2T3A + BAL2T2 + BAL2T4 on %dx%dx%d: %.3f ns per cell-layer per pass\n", nx, ny, kc,
               t / cells * 1e9);
+  const double t3a = bench::time_of(15, [] { BAL2T3A(); });
+  const double t2 = bench::time_of(15, [] { BAL2T2(); });
+  const double t4 = bench::time_of(15, [] { BAL2T4(); });
+  std::printf("  of which BAL2T3A %.3f, BAL2T2 %.3f, BAL2T4 %.3f\n", t3a / cells * 1e9, t2 / cells * 1e9,
+              t4 / cells * 1e9);
   NLOGPER = 1;
   const double r = bench::time_of(5, [] {
     NBALCNT = 1;

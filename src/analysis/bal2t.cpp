@@ -402,27 +402,80 @@ void BAL2T3(int ISED) {
   });
 }
 
+namespace {
+
+// Cells per block of the work and mixing sums: the terms of a block are
+// formed first, over contiguous cells so that they vectorize, and then
+// added one by one in cell order to the double sums.
+constexpr int kBlock = 512;
+
+// Adds the terms of one block, in cell order, to three double sums. Kept
+// scalar on purpose: three independent chains of additions run faster
+// than a vector loop that must still add element by element.
+__attribute__((optimize("no-tree-vectorize"))) void add_in_order(int m, const double* t1, const double* t2,
+                                                               const double* t3, double& s1, double& s2,
+                                                               double& s3) {
+  double a = s1, b = s2, c = s3;
+  for (int i = 0; i < m; ++i) a += t1[i], b += t2[i], c += t3[i];
+  s1 = a, s2 = b, s3 = c;
+}
+
+}  // namespace
+
 void BAL2T4() {
   const double dt = step_length();
   double uu = 0, vv = 0, bb = 0;
-  for (int L = 2; L <= LA; ++L) {
-    const int LN = LNCELL(L);
-    const double w = 0.5 * dt * PBMASK(L) * area(L);
-    uu += w * (double(U(L, 1)) * BSTRX(L) + double(U(L + 1, 1)) * BSTRX(L + 1) - double(U(L, KC)) * TAUSX(L) -
-               double(U(L + 1, KC)) * TAUSX(L + 1));
-    vv += w * (double(V(L, 1)) * BSTRY(L) + double(V(LN, 1)) * BSTRY(LN) - double(V(L, KC)) * TAUSY(L) -
-               double(V(LN, KC)) * TAUSY(LN));
-  }
-  for (int K = 1; K <= KC - 1; ++K)
-    for (int L = 2; L <= LA; ++L) {
-      const int LN = LNCELL(L);
-      bb += dt * GBUOYNOW * SCONC(L) * area(L) * HP(L) * AB(L, K) * (double(BUOY(L, K + 1)) - BUOY(L, K));
-      const double du = 0.5 * (double(U(L, K + 1)) + U(L + 1, K + 1)) - 0.5 * (double(U(L, K)) + U(L + 1, K));
-      const double dv = 0.5 * (double(V(L, K + 1)) + V(LN, K + 1)) - 0.5 * (double(V(L, K)) + V(LN, K));
-      const double c = 2.0 * dt * PBMASK(L) * area(L) * AV(L, K) / (double(DZC(K)) + DZC(K + 1));
-      uu += c * du * du;
-      vv += c * dv * dv;
+  double tu[kBlock], tv[kBlock], tb[kBlock];
+  float vn1[kBlock], vn2[kBlock];
+  // Work of the bottom and surface stresses, in cell order; with it the
+  // per-cell weights of the interface terms (buoyancy mixing and shear
+  // dissipation), the same at every interface.
+  const double hdt = 0.5 * dt, dtg = dt * double(GBUOYNOW), dt2 = 2.0 * dt;
+  for (int L0 = 2; L0 <= LA; L0 += kBlock) {
+    const int m = std::min(kBlock, LA - L0 + 1);
+    const float *pb = PBMASK.ptr(L0), *a = CELLAREA.ptr(L0), *sc = SCONC.ptr(L0), *h = HP.ptr(L0);
+    const float *u1 = U.ptr(L0, 1), *uk = U.ptr(L0, KC), *bx = BSTRX.ptr(L0), *sx = TAUSX.ptr(L0);
+    const float *v1 = V.ptr(L0, 1), *vk = V.ptr(L0, KC), *by = BSTRY.ptr(L0), *sy = TAUSY.ptr(L0);
+    const int* ln = LNCELL.ptr(L0);
+    double *wb = BAL4WB.ptr(L0), *ws = BAL4WS.ptr(L0);
+    float byn[kBlock], syn[kBlock];
+    for (int i = 0; i < m; ++i) {
+      vn1[i] = V(ln[i], 1), vn2[i] = V(ln[i], KC);
+      byn[i] = BSTRY(ln[i]), syn[i] = TAUSY(ln[i]);
     }
+    for (int i = 0; i < m; ++i) {
+      const double w = hdt * pb[i] * double(a[i]);
+      tu[i] = w * (double(u1[i]) * bx[i] + double(u1[i + 1]) * bx[i + 1] - double(uk[i]) * sx[i] -
+                   double(uk[i + 1]) * sx[i + 1]);
+      tv[i] = w * (double(v1[i]) * by[i] + double(vn1[i]) * byn[i] - double(vk[i]) * sy[i] -
+                   double(vn2[i]) * syn[i]);
+      wb[i] = dtg * sc[i] * double(a[i]) * h[i];
+      ws[i] = dt2 * pb[i] * double(a[i]);
+    }
+    for (int i = 0; i < m; ++i) uu += tu[i], vv += tv[i];
+  }
+  // Buoyancy mixing and shear dissipation at the interior interfaces, in
+  // interface and then cell order.
+  for (int K = 1; K <= KC - 1; ++K) {
+    const double dz = double(DZC(K)) + DZC(K + 1);
+    for (int L0 = 2; L0 <= LA; L0 += kBlock) {
+      const int m = std::min(kBlock, LA - L0 + 1);
+      const float *ab = AB.ptr(L0, K), *av = AV.ptr(L0, K), *b0 = BUOY.ptr(L0, K), *b1 = BUOY.ptr(L0, K + 1);
+      const float *u0 = U.ptr(L0, K), *u1 = U.ptr(L0, K + 1), *v0 = V.ptr(L0, K), *v1 = V.ptr(L0, K + 1);
+      const double *wb = BAL4WB.ptr(L0), *ws = BAL4WS.ptr(L0);
+      const int* ln = LNCELL.ptr(L0);
+      for (int i = 0; i < m; ++i) vn1[i] = V(ln[i], K), vn2[i] = V(ln[i], K + 1);
+      for (int i = 0; i < m; ++i) {
+        tb[i] = wb[i] * ab[i] * (double(b1[i]) - b0[i]);
+        const double du = 0.5 * (double(u1[i]) + u1[i + 1]) - 0.5 * (double(u0[i]) + u0[i + 1]);
+        const double dv = 0.5 * (double(v1[i]) + vn2[i]) - 0.5 * (double(v0[i]) + vn1[i]);
+        const double c = ws[i] * av[i] / dz;
+        tu[i] = c * du * du;
+        tv[i] = c * dv * dv;
+      }
+      add_in_order(m, tb, tu, tv, bb, uu, vv);
+    }
+  }
   add(UUEOUT, uu);
   add(VVEOUT, vv);
   add(BBEOUT, bb);

@@ -28,6 +28,7 @@ void allocate_balance_fields() {
   for (RArr1* a : {&TOXBEG2T, &TOXBEG2TW, &TOXBEG2TB, &TOXOUT2T, &TOXFLUXW2T, &TOXFLUXB2T, &TADFLUX2T,
                    &TOXFBL2T, &TOXBLB2T})
     a->allocate(e.ntox);
+  for (DArr1* a : {&BAL4WB, &BAL4WS}) a->allocate(e.n);
   // Fluxes of the wet/dry step and of the sediment, bed and toxic steps
   // that the books read; zero until those steps fill them.
   ensure_zero(QDRYLOSS, e.n);

@@ -28,6 +28,11 @@ inline RArr1 SNDBEG2T, SNDBEG2TW, SNDBEG2TB, SNDOUT2T, SNDFLUX2T, SNDFBL2T, SBLO
 inline RArr1 TOXBEG2T, TOXBEG2TW, TOXBEG2TB, TOXOUT2T, TOXFLUXW2T, TOXFLUXB2T, TADFLUX2T, TOXFBL2T,
     TOXBLB2T;
 
+// ---- Work of the stress and mixing sums, per cell L ------------------------
+// The weights of the buoyancy mixing (dt g SCONC A HP) and of the shear
+// dissipation (2 dt PBMASK A) of each cell, the same at every interface.
+inline DArr1 BAL4WB, BAL4WS;
+
 // Sizes the per-class books from the class counts.
 void allocate_balance_fields();
 

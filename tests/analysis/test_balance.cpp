@@ -291,6 +291,31 @@ TEST(Balance, BedLevelChangeMovesVolumeBetweenTheWaterAndBedBooks) {
   QMORPH(3) = 0.0f;
 }
 
+// Stage 4 on a uniform shear over two layers of half the depth, 1e4 m2
+// cells: the work of a bottom stress, the dissipation 2 dt A AV dU^2 / 1 at
+// the interface, and the buoyancy flux of a stable density step.
+TEST(Balance, StressWorkShearDissipationAndBuoyancyMixing) {
+  set_up();
+  BAL2T1();
+  for (int L = 1; L <= LC; ++L) {
+    U(L, 1) = 0.1f, U(L, 2) = 0.3f;
+    V(L, 1) = -0.2f, V(L, 2) = 0.1f;
+    BSTRX(L) = 1e-3f, BSTRY(L) = 0.0f, TAUSX(L) = TAUSY(L) = 0.0f;
+    AV(L, 1) = 1e-2f, AB(L, 1) = 1e-3f;
+    BUOY(L, 1) = 2e-3f, BUOY(L, 2) = 1e-3f;
+  }
+  BAL2T4();
+  const double cells = LA - 1, dt = DT, a = 1e4;
+  const double uu = cells * (0.5 * dt * a * 2 * 0.1 * 1e-3 + 2 * dt * a * 1e-2 * 0.2 * 0.2);
+  const double vv = cells * 2 * dt * a * 1e-2 * 0.3 * 0.3, bb = cells * dt * G * a * 2.0 * 1e-3 * -1e-3;
+  EXPECT_NEAR(UUEOUT, uu, 1e-5 * uu);
+  EXPECT_NEAR(VVEOUT, vv, 1e-5 * vv);
+  EXPECT_NEAR(BBEOUT, bb, -1e-5 * bb);
+  // A second pass adds as much again.
+  BAL2T4();
+  EXPECT_NEAR(VVEOUT, 2 * vv, 2e-5 * vv);
+}
+
 // Stage 3B on prepared bed fluxes of one class of each kind over a
 // sediment interval of 60 s, on cells of 1e4 m2: the bed-surface fluxes,
 // the toxic flux into the top bed layer (KBT = 2), the in-bed and bed-load
