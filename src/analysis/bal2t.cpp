@@ -195,9 +195,8 @@ void boundary_side(const FArray<int, 1>& cells, int count, double sign, Interior
 
 void BAL2T2() {
   const double dt = step_length();
-  static std::vector<double> out;
-  out.assign(static_cast<std::size_t>(5 + NSED + NSND + NTOX), 0.0);
-  double* o = out.data();
+  double* o = BAL2OUT.data();
+  std::fill(o, o + 5 + NSED + NSND + NTOX, 0.0);
   boundary_side(LOBS, NOBS, -1.0, [](int L) { return LNCELL(L); }, [](int, int C, int K) { return VHDX2(C, K); },
                 dt, o);
   boundary_side(LOBW, NOBW, -1.0, [](int L) { return L + 1; }, [](int L, int, int K) { return UHDY2(L + 1, K); },

@@ -33,6 +33,11 @@ inline RArr1 TOXBEG2T, TOXBEG2TW, TOXBEG2TB, TOXOUT2T, TOXFLUXW2T, TOXFLUXB2T, T
 // dissipation (2 dt PBMASK A) of each cell, the same at every interface.
 inline DArr1 BAL4WB, BAL4WS;
 
+// ---- Sums of one pass over the open boundaries ------------------------------
+// Volume, salt, dye, potential and buoyancy energy, then the cohesive, sand
+// and toxic classes.
+inline DArr1 BAL2OUT;
+
 // Sizes the per-class books from the class counts.
 void allocate_balance_fields();
 
