@@ -1,0 +1,422 @@
+// The volume, salt and dye books of whole two-level runs of the real
+// executable. A closed basin released from a tilted surface with stratified
+// salinity (and a dye started from the same field) keeps its water, its salt
+// and its dye to round-off in every balance period, also with sources,
+// withdrawals, structures, a withdrawal-return pair and rain; a tidal
+// channel with a river keeps its water book closed the same way at a mouth
+// on any side, and its salt and dye books too when all its waters share one
+// concentration.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/deck.hpp"
+#include "support/scratch.hpp"
+
+namespace tamo {
+namespace {
+
+using testing::Deck;
+using testing::ScratchDir;
+using testing::values;
+
+// The figures of one balance period of "BAL2T.OUT", each list in the order
+// VOL, SAL, DYE, ENE, UMO, VMO of its heading.
+struct Period {
+  std::vector<double> out, end, rel_end, rel_out;
+  double rverde2t = 0, rwverde2t = 0;
+};
+
+std::vector<double> numbers(const std::string& line) {
+  std::vector<double> v;
+  std::istringstream s(line);
+  std::string w;
+  while (s >> w) v.push_back(std::strtod(w.c_str(), nullptr));
+  return v;
+}
+
+// Every period of the report: the value line two lines below each heading.
+std::vector<Period> periods(const ScratchDir& dir) {
+  const std::vector<std::string> lines = dir.lines("BAL2T.OUT");
+  std::vector<Period> p;
+  auto below = [&](std::size_t i) { return i + 2 < lines.size() ? numbers(lines[i + 2]) : std::vector<double>{}; };
+  auto starts = [](const std::string& l, const char* head) { return l.rfind(head, 0) == 0; };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    if (starts(l, " VOLUME OUT ")) {
+      p.emplace_back();
+      p.back().out = below(i);
+    } else if (p.empty()) {
+      continue;
+    } else if (starts(l, " FINAL VOLUME ")) {
+      p.back().end = below(i);
+    } else if (starts(l, " R VOL/END ER")) {
+      p.back().rel_end = below(i);
+    } else if (starts(l, " R VOL/OUT ER")) {
+      p.back().rel_out = below(i);
+    } else if (starts(l, "       VOLBEG2T ") || starts(l, "       WVOLBEG2T ")) {
+      const auto v = below(i);
+      (l[7] == 'V' ? p.back().rverde2t : p.back().rwverde2t) = v.size() > 5 ? v[5] : 1.0;
+    }
+  }
+  return p;
+}
+
+// Every period's lists complete, as the layout has them.
+void expect_complete(const std::vector<Period>& p) {
+  for (const Period& q : p) {
+    EXPECT_EQ(q.out.size(), 6u);
+    EXPECT_EQ(q.end.size(), 7u);
+    EXPECT_EQ(q.rel_end.size(), 6u);
+    EXPECT_EQ(q.rel_out.size(), 6u);
+  }
+}
+
+// The water book's three relative errors below 1e-6 in every period, and
+// the salt and dye books' below bound.
+void expect_books_close(const std::vector<Period>& p, double bound) {
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    SCOPED_TRACE("period " + std::to_string(i + 1));
+    const Period& q = p[i];
+    if (q.rel_end.size() < 2) continue;
+    EXPECT_LT(std::fabs(q.rel_end[0]), 1e-6);
+    EXPECT_LT(std::fabs(q.rverde2t), 1e-6);
+    EXPECT_LT(std::fabs(q.rwverde2t), 1e-6);
+    EXPECT_LT(std::fabs(q.rel_end[1]), bound);
+    EXPECT_LT(std::fabs(q.rel_end[2]), bound);
+  }
+}
+
+// Cell types of an nx by ny block of water cells with a closed ring round it.
+std::string cell_map(int nx, int ny) {
+  std::string s = "C\nC\nC\nC\n";
+  for (int j = ny + 2; j >= 1; --j) {
+    char row[16];
+    std::snprintf(row, sizeof row, "%3d  ", j);
+    s += row;
+    for (int i = 1; i <= nx + 2; ++i) s += (j == 1 || j == ny + 2 || i == 1 || i == nx + 2) ? '9' : '5';
+    s += '\n';
+  }
+  return s;
+}
+
+// Card 6 with hydrodynamics, salinity (read from "SALT.INP") and dye (from
+// "DYE.INP") on, both with the options of row.
+std::string constituent_classes(const std::string& class_row) {
+  std::string s = "1 0 0 0 0 0 0 0 0 0\n" + class_row + "\n0 0 0 0 0 0 0 0 0 0\n" + class_row;
+  for (int c = 4; c <= 8; ++c) s += "\n0 0 0 0 0 0 0 0 0 0";
+  return s;
+}
+
+// Equal layers, bottom first.
+std::string layer_card(int kc) {
+  std::string s;
+  for (int k = 1; k <= kc; ++k) s += values(k, 1.0 / kc) + (k < kc ? "\n" : "");
+  return s;
+}
+
+// The cards every run here shares: two time levels, balances on, the
+// conjugate-gradient surface solve, salinity and dye, nx by ny cells of
+// 100 m in kc layers, steps of dt seconds with a balance period of nlogper
+// steps.
+Deck common_deck(int nx, int ny, int kc, int steps, double dt, int nlogper, const std::string& class_row) {
+  Deck d;
+  d.card_number(1, "0 0 0 1 0 0 1 1 0")
+      .card_number(2, "0 0 0 0 0 0 0 0 1 0 0")
+      .card_number(3, "1.8 1E-12 500 9 1.8 1E-12 500 0 0 0 0.")
+      .card_number(6, constituent_classes(class_row))
+      .card_number(7, values(1, steps, 0, 0, 1, 4, 0, 0, nlogper, 1, 0))
+      .card_number(8, values("86400.", "0.", steps * dt, "1E-4", 0, 0, 0, 0, "0.", "0.", "0."))
+      .card_number(9, values(nx + 2, ny + 2, nx * ny + 2, nx * ny, 0, 1, nx * ny, 0, 0, 0, 0, "0.", "0."))
+      .card_number(901, values(kc, 1, 0, "0.", "0.", 0))
+      .card_number(10, layer_card(kc));
+  return d;
+}
+
+// "DXDY.INP" and "SALT.INP" of the cells in cell order (rows from the south,
+// west to east): bed elevation and surface elevation of each cell, and the
+// salinity of each layer from its column, row and height in the water
+// column (0 at the bed layer, 1 at the top one). "DYE.INP" is the same
+// field.
+void write_cells(const ScratchDir& dir, int nx, int ny, int kc, const std::function<double(int, int)>& belv,
+                 const std::function<double(int, int)>& surface,
+                 const std::function<double(int, int, double)>& salinity) {
+  std::string dxdy = "C\nC\nC\nC\n", salt = "C\nC\nC\nC\n1\n";
+  int l = 2;
+  char rec[160];
+  for (int j = 2; j <= ny + 1; ++j)
+    for (int i = 2; i <= nx + 1; ++i, ++l) {
+      const double b = belv(i, j);
+      std::snprintf(rec, sizeof rec, "%d %d 100. 100. %.4f %.4f 0.01\n", i, j, surface(i, j) - b, b);
+      dxdy += rec;
+      std::snprintf(rec, sizeof rec, "%d %d %d", l, i, j);
+      salt += rec;
+      for (int k = 1; k <= kc; ++k) {
+        std::snprintf(rec, sizeof rec, " %.3f", salinity(i, j, kc == 1 ? 0.5 : (k - 1) / double(kc - 1)));
+        salt += rec;
+      }
+      salt += "\n";
+    }
+  dir.write("CELL.INP", cell_map(nx, ny));
+  dir.write("DXDY.INP", dxdy);
+  dir.write("SALT.INP", salt);
+  dir.write("DYE.INP", salt);
+}
+
+// ---- Closed basin -----------------------------------------------------------
+
+struct BasinCase {
+  const char* name;
+  int kc;
+  int steps = 200;
+  double dt = 10.0;
+  int nlogper = 10;
+  const char* class_row = "1 1 0 0 0 0 0 0 0 0";  // upwind advection
+  const char* card1 = "0 0 0 1 0 0 1 1 0";
+  const char* card5 = "0 0 0 0 0 0 0 0 0 0 0 0";
+  const char* card12 = "1. 0.2 1E-4 1E-6 1E-7 1E-8 0. 0. 0.";
+  const char* card121 = "0 0 0 0 0 0 0 0 0.";
+  const char* dtdynfac = "0.";
+  int threads = 1;
+};
+
+// A closed basin of 10 by 4 cells of 100 m whose bed falls from 2 m to 3 m
+// below datum towards the east (and by 0.1 m per row to the north), released
+// at rest from a surface tilted by 5 cm end to end. Salinity falls from 30
+// at the bed to 20 at the surface and by 4 from west to east, so the seiche
+// and a baroclinic exchange run together.
+void write_basin(const ScratchDir& dir, const BasinCase& c, const std::function<void(Deck&)>& more = {}) {
+  const int nx = 10, ny = 4;
+  Deck d = common_deck(nx, ny, c.kc, c.steps, c.dt, c.nlogper, c.class_row);
+  d.card_number(1, c.card1)
+      .card_number(5, c.card5)
+      .card_number(8, values("86400.", "0.", c.steps * c.dt, "1E-4", 0, 0, 0, 0, c.dtdynfac, "0.", "0."))
+      .card_number(12, c.card12)
+      .card_number(121, c.card121);
+  if (more) more(d);
+  d.write(dir);
+  auto x = [&](int i) { return (i - 2) / double(nx - 1); };
+  write_cells(
+      dir, nx, ny, c.kc, [&](int i, int j) { return -2.0 - x(i) - 0.1 * (j - 2); },
+      [&](int i, int) { return 0.025 - 0.05 * x(i); },
+      [&](int i, int, double z) { return 30.0 - 10.0 * z - 4.0 * x(i); });
+}
+
+// Runs the basin and returns its periods, checked for completeness, for the
+// closed books of a basin without outflow and for a flow that moved.
+std::vector<Period> run_basin(const ScratchDir& dir, const BasinCase& c) {
+  const testing::RunResult run = testing::run_tamo(dir, 600, c.threads);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  std::vector<Period> p = periods(dir);
+  EXPECT_GE(p.size(), 3u);
+  expect_complete(p);
+  double umo = 0.0;
+  for (const Period& q : p)
+    if (q.end.size() > 4) umo = std::max(umo, std::fabs(q.end[4]));
+  EXPECT_GT(umo, 1e3) << "the seiche does not move";
+  return p;
+}
+
+TEST(BalanceRuns, ClosedBasinKeepsItsWaterAndSaltInEveryPeriod) {
+  BasinCase closure{"three layers, closure, flux-corrected", 3};
+  closure.class_row = "1 1 0 1 1 0 0 0 0 0";
+  closure.card5 = "0 0 0 0 0 1 0 0 0 0 0 0";
+  closure.card12 = "1. 0.2 1E-4 1E-6 1E-4 1E-6 0. 1. 0.";
+  closure.card121 = "1 0 0 0 0 0 1 0 0.";
+  BasinCase threaded{"two threads, flux-corrected", 2};
+  threaded.class_row = closure.class_row;
+  threaded.card1 = "0 0 0 1 0 0 2 1 0";
+  threaded.threads = 2;
+  BasinCase dynamic{"dynamic step", 2, 1000, 1.0, 3};
+  dynamic.dtdynfac = "0.5";
+  for (const BasinCase& c : {BasinCase{"two layers", 2}, BasinCase{"one layer", 1}, closure, threaded, dynamic}) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir("basin");
+    write_basin(dir, c);
+    const std::vector<Period> p = run_basin(dir, c);
+    expect_books_close(p, 1e-5);
+    for (const Period& q : p) {
+      if (q.rel_out.size() < 6) continue;
+      EXPECT_EQ(q.out[0], 0.0);
+      EXPECT_EQ(q.out[1], 0.0);
+      EXPECT_EQ(q.rel_out[0], -9999.0);
+      EXPECT_EQ(q.rel_out[1], -9999.0);
+      EXPECT_EQ(q.rel_out[4], 0.0);
+      EXPECT_EQ(q.rel_out[5], 0.0);
+    }
+  }
+}
+
+// The basin with a river of 2 m3/s at salinity 5 at its east end, a
+// withdrawal at its west end following a flow series of -3 m3/s at day 0 and
+// -1 m3/s at day 1 taken at half weight, a structure of 0.2 m3/s per layer
+// that discharges out of the model, one that discharges to another cell,
+// a withdrawal-return pair of 1 m3/s that raises the salinity of the water
+// it returns by 20, and rain and evaporation. Water leaves and enters, and
+// salt leaves at the cells' own concentrations and enters at the sources':
+// both books close.
+TEST(BalanceRuns, ClosedBasinWithSourcesStructuresPairAndRainKeepsItsBooks) {
+  ScratchDir dir("sources");
+  const BasinCase c{"sources", 2};
+  write_basin(dir, c, [](Deck& d) {
+    d.card_number(23, "2 0 1 2 1 1 0 0")
+        .card_number(24, "11 3 2. 0 0 0 0 0 0 0 0 0 0 1.\n2 4 0. 0 0 1 0 0 0 0 0 0 0 0.5")
+        .card_number(25, "5. 20. 0. 0.\n5. 20. 0. 0.")
+        .card_number(26, "NO SEDIMENT CLASSES: LINE PASSED OVER\nNO SEDIMENT CLASSES: LINE PASSED OVER")
+        .card_number(32, "6 3 0 0 0 1 0 0 0 0. 0.\n4 5 9 2 0 1 0 0 0 0. 0.")
+        .card_number(33, "3 2 1 10 5 2 1. 0 0 0 1. 1. 0.")
+        .card_number(34, "20. 0. 0. 0.")
+        .card_number(35, "NO SEDIMENT CLASSES: LINE PASSED OVER")
+        .card_number(14, "0 0 1 0 0 0 0 0 0 0");
+  });
+  // Rain of 1E-5 m/s and evaporation of 0.4E-5 m/s on the 4E5 m2 of the
+  // basin: 2.4 m3/s of fresh water.
+  std::string aser;
+  for (int n = 0; n < 36; ++n) aser += "C\n";
+  aser += "2 86400. 0. 0 1. 1. 1. 1.\n0 0. 0. 0. 0. 0. 0. 20. 0. 0.\n";
+  for (const char* t : {"0.", "1."}) aser += std::string(t) + " 1000. 20. 20. 1E-5 0.4E-5 0. 0.\n";
+  dir.write("ASER.INP", aser);
+  const std::string head14 = "C\nC\nC\nC\nC\nC\nC\nC\nC\nC\nC\nC\nC\nC\n";
+  dir.write("QSER.INP", head14 + "1 2 86400. 0. 1. 0. 0 WITHDRAWAL\n0.5 0.5\n0. -3.\n1. -1.\n");
+  // A flat rating: 0.2 m3/s per layer at any head from 0 to 20 m.
+  dir.write("QCTL.INP", head14 + "0 3 10. 1. 0. 1. 1. 0. 0.\n0. 0.2 0.2\n10. 0.2 0.2\n20. 0.2 0.2\n");
+  const std::vector<Period> p = run_basin(dir, c);
+  expect_books_close(p, 1e-5);
+  // Net inflow 2 - 0.5 x (3 - 2 t/day) - 0.4 + 2.4 m3/s over the 9 steps of
+  // each period: the outflow is its negative (within the series' sampling
+  // time).
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    if (p[i].out.empty()) continue;
+    const double t_mid = (10.0 * i + 5.0) * 10.0 / 86400.0;
+    EXPECT_NEAR(p[i].out[0], -(2.5 + t_mid) * 90.0, 0.02) << "period " << i + 1;
+    EXPECT_GT(p[i].out[1], 0.0);
+  }
+}
+
+// ---- Tidal channel ----------------------------------------------------------
+
+struct ChannelCase {
+  int kc;
+  double sea, river, channel;  // salinities
+  int flag;                    // elevation boundary: 0 prescribed surface, 1 radiating
+  char side = 'W';             // the side of the mouth
+};
+
+// A channel 10 cells of 100 m long and 4 wide, 2 m deep, open at its mouth
+// to a tide of 10 cm and 1000 s (the elevation and the concentration
+// boundary cells the same), closed at its head, where a river of 5 m3/s
+// enters as a point source spread over the layers.
+void write_channel(const ScratchDir& dir, const ChannelCase& c) {
+  const bool along_x = c.side == 'W' || c.side == 'E';
+  const int len = 10, wid = 4;
+  const int nx = along_x ? len : wid, ny = along_x ? wid : len;
+  std::vector<std::pair<int, int>> mouth;
+  for (int n = 2; n <= wid + 1; ++n) {
+    if (c.side == 'W') mouth.emplace_back(2, n);
+    if (c.side == 'E') mouth.emplace_back(nx + 1, n);
+    if (c.side == 'S') mouth.emplace_back(n, 2);
+    if (c.side == 'N') mouth.emplace_back(n, ny + 1);
+  }
+  const std::pair<int, int> river = c.side == 'W'   ? std::pair{nx + 1, 3}
+                                    : c.side == 'E' ? std::pair{2, 3}
+                                    : c.side == 'S' ? std::pair{3, ny + 1}
+                                                    : std::pair{3, 2};
+  std::string el, ob, cval, csed;
+  for (auto [i, j] : mouth) {
+    el += values(i, j, c.flag, 1, 0) + "\n";
+    ob += values(i, j, 60, 0, 0, 0, 0, 0, 0, 0) + "\n";
+    cval += values(c.sea, "20.", c.sea, "0.") + "\n";
+    csed += "NO SEDIMENT CLASSES: LINE PASSED OVER\n";
+  }
+  // The sides in card order (south, west, east, north): the elevation cells
+  // of cards 18 to 21, and the concentration cells of cards 47, 52, 57, 62,
+  // each followed by its bottom, bottom-sediment, top and top-sediment rows.
+  const int at = static_cast<int>(std::string("SWEN").find(c.side));
+  const int el_card = 18 + at, ob_card = 47 + 5 * at;
+  std::string counts;
+  for (int n = 0; n < 4; ++n) {
+    if (n) counts += ' ';
+    counts += std::to_string(n == at ? wid : 0);
+  }
+  Deck d = common_deck(nx, ny, c.kc, 200, 10.0, 10, "1 1 0 0 0 0 0 0 0 0");
+  d.card_number(14, "1 0 0 0 0 0 0 0 0 0")
+      .card_number(15, "'M2' 1000.")
+      .card_number(16, counts + " 1 0 0 0.")
+      .card_number(17, "1 'MOUTH' 0.1 0.")
+      .card_number(el_card, el)
+      .card_number(23, "1 0 0 0 0 0 0 0")
+      .card_number(24, values(river.first, river.second, "5.", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "1."))
+      .card_number(25, values(c.river, "20.", c.river, "0."))
+      .card_number(26, "NO SEDIMENT CLASSES: LINE PASSED OVER")
+      .card_number(46, "1. 20. 0. 0 0 0. " + counts)
+      .card_number(ob_card, ob)
+      .card_number(ob_card + 1, cval)
+      .card_number(ob_card + 2, csed)
+      .card_number(ob_card + 3, cval)
+      .card_number(ob_card + 4, csed);
+  d.write(dir);
+  write_cells(
+      dir, nx, ny, c.kc, [](int, int) { return -2.0; }, [](int, int) { return 0.0; },
+      [&](int, int, double) { return c.channel; });
+}
+
+std::vector<Period> run_channel(const ChannelCase& c) {
+  SCOPED_TRACE(std::string("mouth ") + c.side + ", flag " + std::to_string(c.flag) + ", KC " +
+               std::to_string(c.kc) + ", river salinity " + std::to_string(c.river));
+  ScratchDir dir("channel");
+  write_channel(dir, c);
+  const testing::RunResult run = testing::run_tamo(dir, 600, 1);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  std::vector<Period> p = periods(dir);
+  EXPECT_EQ(p.size(), 20u);
+  expect_complete(p);
+  return p;
+}
+
+// One salinity (and dye) everywhere: all books close at round-off, whatever the side
+// of the mouth, and the flow through the mouth is the same on every side.
+TEST(BalanceRuns, TidalChannelWithARiverKeepsItsWaterAndOneSalinity) {
+  std::vector<double> west;
+  for (const ChannelCase& c : {ChannelCase{2, 30, 30, 30, 1}, ChannelCase{2, 30, 30, 30, 0},
+                               ChannelCase{1, 30, 30, 30, 1}, ChannelCase{2, 30, 30, 30, 1, 'E'},
+                               ChannelCase{2, 30, 30, 30, 1, 'S'}, ChannelCase{2, 30, 30, 30, 1, 'N'}}) {
+    SCOPED_TRACE(std::string("mouth ") + c.side + ", flag " + std::to_string(c.flag) + ", KC " +
+                 std::to_string(c.kc));
+    const std::vector<Period> p = run_channel(c);
+    expect_books_close(p, 1e-5);
+    std::vector<double> flow;
+    for (const Period& q : p)
+      if (!q.out.empty()) flow.push_back(q.out[0]);
+    // The tide moves some 10^4 m3 through the mouth in a period.
+    EXPECT_GT(*std::max_element(flow.begin(), flow.end()), 5e3);
+    EXPECT_LT(*std::min_element(flow.begin(), flow.end()), -5e3);
+    if (c.kc == 2 && c.flag == 1) {
+      if (c.side == 'W') west = flow;
+      ASSERT_EQ(flow.size(), west.size());
+      for (std::size_t i = 0; i < flow.size(); ++i) EXPECT_NEAR(flow[i], west[i], 1e-3 * 3e4) << "period " << i + 1;
+    }
+  }
+}
+
+// Sea water of 30, a fresh river and a channel of 15 (salinity and dye): the
+// water book still closes at round-off; the salt book books the boundary
+// flow at the upwind concentration after the step, not the flux the scheme
+// moved, and shows that difference (a few 1e-4 to 2e-3 here).
+TEST(BalanceRuns, TidalChannelWithASalinityContrastKeepsItsWaterBook) {
+  for (const ChannelCase& c : {ChannelCase{2, 30, 0, 15, 1}, ChannelCase{2, 30, 0, 15, 0},
+                               ChannelCase{2, 30, 0, 15, 0, 'N'}}) {
+    SCOPED_TRACE(std::string("mouth ") + c.side + ", flag " + std::to_string(c.flag));
+    expect_books_close(run_channel(c), 1e-2);
+  }
+}
+
+}  // namespace
+}  // namespace tamo
