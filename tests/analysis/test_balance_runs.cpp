@@ -305,63 +305,63 @@ TEST(BalanceRuns, ClosedBasinWithSourcesStructuresPairAndRainKeepsItsBooks) {
 
 struct ChannelCase {
   int kc;
-  double sea, river, channel;  // salinities
+  double sea, river, channel;  // salinities (and dye concentrations)
   int flag;                    // elevation boundary: 0 prescribed surface, 1 radiating
-  char side = 'W';             // the side of the mouth
+  std::string sides = "W";     // the side of the mouth, or the two ends ("WE", "SN")
 };
 
 // A channel 10 cells of 100 m long and 4 wide, 2 m deep, open at its mouth
 // to a tide of 10 cm and 1000 s (the elevation and the concentration
 // boundary cells the same), closed at its head, where a river of 5 m3/s
-// enters as a point source spread over the layers.
+// enters as a point source spread over the layers. Open at both ends, the
+// channel has the tide a quarter period later at its second end, and the
+// river enters in its middle.
 void write_channel(const ScratchDir& dir, const ChannelCase& c) {
-  const bool along_x = c.side == 'W' || c.side == 'E';
+  const bool along_x = c.sides[0] == 'W' || c.sides[0] == 'E';
   const int len = 10, wid = 4;
   const int nx = along_x ? len : wid, ny = along_x ? wid : len;
-  std::vector<std::pair<int, int>> mouth;
-  for (int n = 2; n <= wid + 1; ++n) {
-    if (c.side == 'W') mouth.emplace_back(2, n);
-    if (c.side == 'E') mouth.emplace_back(nx + 1, n);
-    if (c.side == 'S') mouth.emplace_back(n, 2);
-    if (c.side == 'N') mouth.emplace_back(n, ny + 1);
-  }
-  const std::pair<int, int> river = c.side == 'W'   ? std::pair{nx + 1, 3}
-                                    : c.side == 'E' ? std::pair{2, 3}
-                                    : c.side == 'S' ? std::pair{3, ny + 1}
-                                                    : std::pair{3, 2};
-  std::string el, ob, cval, csed;
-  for (auto [i, j] : mouth) {
-    el += values(i, j, c.flag, 1, 0) + "\n";
-    ob += values(i, j, 60, 0, 0, 0, 0, 0, 0, 0) + "\n";
-    cval += values(c.sea, "20.", c.sea, "0.") + "\n";
-    csed += "NO SEDIMENT CLASSES: LINE PASSED OVER\n";
-  }
   // The sides in card order (south, west, east, north): the elevation cells
   // of cards 18 to 21, and the concentration cells of cards 47, 52, 57, 62,
   // each followed by its bottom, bottom-sediment, top and top-sediment rows.
-  const int at = static_cast<int>(std::string("SWEN").find(c.side));
-  const int el_card = 18 + at, ob_card = 47 + 5 * at;
-  std::string counts;
-  for (int n = 0; n < 4; ++n) {
-    if (n) counts += ' ';
-    counts += std::to_string(n == at ? wid : 0);
-  }
+  int count[4] = {0, 0, 0, 0};
   Deck d = common_deck(nx, ny, c.kc, 200, 10.0, 10, "1 1 0 0 0 0 0 0 0 0");
+  for (std::size_t m = 0; m < c.sides.size(); ++m) {
+    const char side = c.sides[m];
+    std::string el, ob, cval, csed;
+    for (int n = 2; n <= wid + 1; ++n) {
+      const int i = side == 'W' ? 2 : side == 'E' ? nx + 1 : n;
+      const int j = side == 'S' ? 2 : side == 'N' ? ny + 1 : n;
+      el += values(i, j, c.flag, m + 1, 0) + "\n";
+      ob += values(i, j, 60, 0, 0, 0, 0, 0, 0, 0) + "\n";
+      cval += values(c.sea, "20.", c.sea, "0.") + "\n";
+      csed += "NO SEDIMENT CLASSES: LINE PASSED OVER\n";
+    }
+    const int at = static_cast<int>(std::string("SWEN").find(side));
+    count[at] = wid;
+    d.card_number(18 + at, el);
+    const int ob_card = 47 + 5 * at;
+    d.card_number(ob_card, ob)
+        .card_number(ob_card + 1, cval)
+        .card_number(ob_card + 2, csed)
+        .card_number(ob_card + 3, cval)
+        .card_number(ob_card + 4, csed);
+  }
+  const std::string counts = values(count[0], count[1], count[2], count[3]);
+  const bool middle = c.sides.size() > 1;
+  const std::pair<int, int> river = middle            ? std::pair{along_x ? 6 : 3, along_x ? 3 : 6}
+                                    : c.sides == "W" ? std::pair{nx + 1, 3}
+                                    : c.sides == "E" ? std::pair{2, 3}
+                                    : c.sides == "S" ? std::pair{3, ny + 1}
+                                                     : std::pair{3, 2};
   d.card_number(14, "1 0 0 0 0 0 0 0 0 0")
       .card_number(15, "'M2' 1000.")
-      .card_number(16, counts + " 1 0 0 0.")
-      .card_number(17, "1 'MOUTH' 0.1 0.")
-      .card_number(el_card, el)
+      .card_number(16, values(counts, c.sides.size(), 0, 0, "0."))
+      .card_number(17, middle ? "1 'FIRST' 0.1 0.\n2 'SECOND' 0.1 250." : "1 'MOUTH' 0.1 0.")
       .card_number(23, "1 0 0 0 0 0 0 0")
       .card_number(24, values(river.first, river.second, "5.", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "1."))
       .card_number(25, values(c.river, "20.", c.river, "0."))
       .card_number(26, "NO SEDIMENT CLASSES: LINE PASSED OVER")
-      .card_number(46, "1. 20. 0. 0 0 0. " + counts)
-      .card_number(ob_card, ob)
-      .card_number(ob_card + 1, cval)
-      .card_number(ob_card + 2, csed)
-      .card_number(ob_card + 3, cval)
-      .card_number(ob_card + 4, csed);
+      .card_number(46, "1. 20. 0. 0 0 0. " + counts);
   d.write(dir);
   write_cells(
       dir, nx, ny, c.kc, [](int, int) { return -2.0; }, [](int, int) { return 0.0; },
@@ -369,8 +369,8 @@ void write_channel(const ScratchDir& dir, const ChannelCase& c) {
 }
 
 std::vector<Period> run_channel(const ChannelCase& c) {
-  SCOPED_TRACE(std::string("mouth ") + c.side + ", flag " + std::to_string(c.flag) + ", KC " +
-               std::to_string(c.kc) + ", river salinity " + std::to_string(c.river));
+  SCOPED_TRACE("mouth " + c.sides + ", flag " + std::to_string(c.flag) + ", KC " + std::to_string(c.kc) +
+               ", river salinity " + std::to_string(c.river));
   ScratchDir dir("channel");
   write_channel(dir, c);
   const testing::RunResult run = testing::run_tamo(dir, 600, 1);
@@ -381,15 +381,16 @@ std::vector<Period> run_channel(const ChannelCase& c) {
   return p;
 }
 
-// One salinity (and dye) everywhere: all books close at round-off, whatever the side
-// of the mouth, and the flow through the mouth is the same on every side.
+// One salinity (and dye) everywhere: all books close at round-off, whatever
+// the side of the mouth, and the flow through the mouth is the same on every
+// side. Open at both ends, the channel passes the tide through.
 TEST(BalanceRuns, TidalChannelWithARiverKeepsItsWaterAndOneSalinity) {
   std::vector<double> west;
   for (const ChannelCase& c : {ChannelCase{2, 30, 30, 30, 1}, ChannelCase{2, 30, 30, 30, 0},
-                               ChannelCase{1, 30, 30, 30, 1}, ChannelCase{2, 30, 30, 30, 1, 'E'},
-                               ChannelCase{2, 30, 30, 30, 1, 'S'}, ChannelCase{2, 30, 30, 30, 1, 'N'}}) {
-    SCOPED_TRACE(std::string("mouth ") + c.side + ", flag " + std::to_string(c.flag) + ", KC " +
-                 std::to_string(c.kc));
+                               ChannelCase{1, 30, 30, 30, 1}, ChannelCase{2, 30, 30, 30, 1, "E"},
+                               ChannelCase{2, 30, 30, 30, 1, "S"}, ChannelCase{2, 30, 30, 30, 1, "N"},
+                               ChannelCase{2, 30, 30, 30, 0, "WE"}, ChannelCase{2, 30, 30, 30, 1, "SN"}}) {
+    SCOPED_TRACE("mouth " + c.sides + ", flag " + std::to_string(c.flag) + ", KC " + std::to_string(c.kc));
     const std::vector<Period> p = run_channel(c);
     expect_books_close(p, 1e-5);
     std::vector<double> flow;
@@ -398,8 +399,8 @@ TEST(BalanceRuns, TidalChannelWithARiverKeepsItsWaterAndOneSalinity) {
     // The tide moves some 10^4 m3 through the mouth in a period.
     EXPECT_GT(*std::max_element(flow.begin(), flow.end()), 5e3);
     EXPECT_LT(*std::min_element(flow.begin(), flow.end()), -5e3);
-    if (c.kc == 2 && c.flag == 1) {
-      if (c.side == 'W') west = flow;
+    if (c.kc == 2 && c.flag == 1 && c.sides.size() == 1) {
+      if (c.sides == "W") west = flow;
       ASSERT_EQ(flow.size(), west.size());
       for (std::size_t i = 0; i < flow.size(); ++i) EXPECT_NEAR(flow[i], west[i], 1e-3 * 3e4) << "period " << i + 1;
     }
@@ -412,8 +413,8 @@ TEST(BalanceRuns, TidalChannelWithARiverKeepsItsWaterAndOneSalinity) {
 // moved, and shows that difference (a few 1e-4 to 2e-3 here).
 TEST(BalanceRuns, TidalChannelWithASalinityContrastKeepsItsWaterBook) {
   for (const ChannelCase& c : {ChannelCase{2, 30, 0, 15, 1}, ChannelCase{2, 30, 0, 15, 0},
-                               ChannelCase{2, 30, 0, 15, 0, 'N'}}) {
-    SCOPED_TRACE(std::string("mouth ") + c.side + ", flag " + std::to_string(c.flag));
+                               ChannelCase{2, 30, 0, 15, 0, "N"}, ChannelCase{2, 30, 0, 15, 0, "WE"}}) {
+    SCOPED_TRACE("mouth " + c.sides + ", flag " + std::to_string(c.flag));
     expect_books_close(run_channel(c), 1e-2);
   }
 }
