@@ -4,14 +4,16 @@
 // and its dye to round-off in every balance period, also with sources,
 // withdrawals, structures, a withdrawal-return pair and rain; a tidal
 // channel with a river keeps its water book closed the same way at a mouth
-// on any side, and its salt and dye books too when all its waters share one
-// concentration.
+// on any side or at both ends, and its salt and dye books too when all its
+// waters share one concentration; so does the water book of the example
+// estuary.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -81,8 +83,8 @@ void expect_complete(const std::vector<Period>& p) {
 }
 
 // The water book's three relative errors below 1e-6 in every period, and
-// the salt and dye books' below bound.
-void expect_books_close(const std::vector<Period>& p, double bound) {
+// the salt and (with dye) the dye books' below bound.
+void expect_books_close(const std::vector<Period>& p, double bound, bool dye = true) {
   for (std::size_t i = 0; i < p.size(); ++i) {
     SCOPED_TRACE("period " + std::to_string(i + 1));
     const Period& q = p[i];
@@ -91,7 +93,9 @@ void expect_books_close(const std::vector<Period>& p, double bound) {
     EXPECT_LT(std::fabs(q.rverde2t), 1e-6);
     EXPECT_LT(std::fabs(q.rwverde2t), 1e-6);
     EXPECT_LT(std::fabs(q.rel_end[1]), bound);
-    EXPECT_LT(std::fabs(q.rel_end[2]), bound);
+    if (dye) {
+      EXPECT_LT(std::fabs(q.rel_end[2]), bound);
+    }
   }
 }
 
@@ -416,6 +420,42 @@ TEST(BalanceRuns, TidalChannelWithASalinityContrastKeepsItsWaterBook) {
                                ChannelCase{2, 30, 0, 15, 0, "N"}, ChannelCase{2, 30, 0, 15, 0, "WE"}}) {
     SCOPED_TRACE("mouth " + c.sides + ", flag " + std::to_string(c.flag));
     expect_books_close(run_channel(c), 1e-2);
+  }
+}
+
+// ---- The example estuary ---------------------------------------------------
+
+// Replaces the first line of the deck that is exactly `from`.
+void replace_line(std::string& deck, const std::string& from, const std::string& to) {
+  const auto at = deck.find("\n" + from + "\n");
+  ASSERT_NE(at, std::string::npos) << from;
+  deck.replace(at + 1, from.size(), to);
+}
+
+// The example estuary (three layers, the turbulence closure, a radiating
+// mouth whose elevation and concentration cells coincide, a river from a
+// flow series) for 150 of its steps with balances every 50: its water book
+// closes at round-off; its salt book shows the boundary difference.
+TEST(BalanceRuns, ExampleEstuaryKeepsItsWaterBook) {
+  ScratchDir dir("estuary_balance");
+  dir.copy_from(std::filesystem::path(TAMO_SOURCE_DIR) / "examples" / "estuary");
+  std::string deck = dir.read("TAMO.INP");
+  replace_line(deck, "0 0 0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 0 0 1 0 0");  // card 2: balances on
+  replace_line(deck, "4 744 0 1 0 8 0 1 744 1 0", "1 150 0 1 0 8 0 1 50 1 0");
+  replace_line(deck, "86400. 0. 44712. 9.0E-5 0 1 0 0 0. 0. 0.", "86400. 0. 9015. 9.0E-5 0 1 0 0 0. 0. 0.");
+  replace_line(deck, "1 3 2 0 0", "0 3 2 0 0");  // card 82: no harmonic analysis of so short a run
+  dir.write("TAMO.INP", deck);
+  const testing::RunResult run = testing::run_tamo(dir, 600, 1);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const std::vector<Period> p = periods(dir);
+  EXPECT_EQ(p.size(), 3u);
+  expect_complete(p);
+  expect_books_close(p, 1e-2, false);
+  // The tide moves 10^7 m3 and more through the mouth in a period.
+  for (const Period& q : p) {
+    if (!q.out.empty()) {
+      EXPECT_GT(std::fabs(q.out[0]), 1e6);
+    }
   }
 }
 
