@@ -31,10 +31,10 @@ using testing::ScratchDir;
 using testing::values;
 
 // The figures of one balance period of "BAL2T.OUT", each list in the order
-// VOL, SAL, DYE, ENE, UMO, VMO of its heading.
+// VOL, SAL, DYE, ENE, UMO, VMO of its heading (1 for a row not found).
 struct Period {
   std::vector<double> out, end, rel_end, rel_out;
-  double rverde2t = 0, rwverde2t = 0;
+  double rverde2t = 1, rwverde2t = 1;
 };
 
 std::vector<double> numbers(const std::string& line) {
