@@ -21,8 +21,9 @@ void layer_flows();
 // Vertical velocity at the interior interfaces (K = 1..max(KC-1, 1)) of
 // both levels from the divergence of the layer flows less the layer share
 // of the depth-integrated divergence, with the volume sources QSUM and
-// QSUME of the step: W(L,K) = SWVEL (W(L,K-1) + RCELLAREA (QSUM(L,K) -
-// DZC(K) (D + QSUME(L)))).
+// QSUME of the step: W(L,K) = SWVEL (W(L,K-1) + (QSUM(L,K) - DZC(K) (D +
+// QSUME(L))) / (FAREA DXCELL DYCELL)). The plan area is formed here, since
+// the readers run before the start-up derives the cell areas.
 void vertical_velocity();
 
 }  // namespace tamo::restart

@@ -4,12 +4,24 @@
 // with the start time moved on by one cycle (run C). C ends where A ends.
 // AV, AB and the boundary forcing ramps are not in the file, so the runs
 // use no start-up ramps and no two-level extrapolation of the mixing.
+//
+// How close C can come is set by the run itself: a cycle of 744 steps in
+// single precision grows a difference in the last digits (the reader forms
+// the face depths and the vertical velocity anew, the driver's set-up
+// takes the new level as the previous one) to about 1e-3 of a record's
+// largest value, most in the cross-channel flows and the turbulence. Run D
+// measures that growth: it starts from B's file with the depth of one
+// cell changed by two parts in ten million.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/scratch.hpp"
@@ -74,14 +86,46 @@ std::vector<double> numbers(const std::string& text) {
   return v;
 }
 
+// The file of the example with these switches: the header, 13 records per
+// water cell (2a..2k, salinity at both levels; each one line with 3
+// layers), the outflow memory of the 7 mouth cells (2 records each), one
+// source record per cell.
+constexpr int kCells = 300;
+constexpr int kPerCell = 13;
+constexpr int kBoundaryLines = 14;
+
+// Record kind of line i of the file (line 0 is the header): the record within a
+// cell, then the boundary counters, the boundary concentrations and the
+// sources.
+int record_kind(std::size_t i) {
+  const std::size_t j = i - 1;
+  if (j < static_cast<std::size_t>(kCells * kPerCell)) return static_cast<int>(j % kPerCell);
+  if (j < static_cast<std::size_t>(kCells * kPerCell + kBoundaryLines))
+    return kPerCell + static_cast<int>((j - kCells * kPerCell) % 2);
+  return kPerCell + 2;
+}
+
+// A copy of B's restart file with the depth HP of cell L (record 2a, its
+// first value) changed by the given relative amount.
+void put_in_place_perturbed(const ScratchDir& from, const ScratchDir& to, int L, double rel) {
+  std::vector<std::string> lines = from.lines("RESTART.OUT");
+  std::string& line = lines.at(1 + static_cast<std::size_t>(L - 2) * kPerCell);
+  std::vector<double> v = numbers(line);
+  v.at(0) *= 1.0 + rel;
+  line.clear();
+  char buf[32];
+  for (double x : v) {
+    std::snprintf(buf, sizeof buf, "%17.8E", x);
+    line += buf;
+  }
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  to.write("RESTART.INP", text);
+}
+
 TEST(RestartContinuation, ContinuedRunEndsWhereTheUninterruptedRunEnds) {
-  ScratchDir a("runa"), b("runb"), c("runc");
+  ScratchDir a("runa"), b("runb"), c("runc"), d("rund");
   write_estuary(a, run_edits(2, 0));
-  // Measured when the whole run first went through: C ends up to 1% away
-  // from A in some records after one cycle, beyond the 1e-3 this test
-  // asks. Whether the restart file leaves out state the run needs, or the
-  // difference grows from the last digits, is still to be found.
-  GTEST_SKIP() << "a continued run ends up to 1% away from the uninterrupted one: open";
   const auto ra = testing::run_tamo(a, 600, 2);
   if (stopped_unbuilt(ra)) GTEST_SKIP() << "a member of the run is not built yet";
   ASSERT_EQ(ra.status, 0) << ra.out;
@@ -92,19 +136,48 @@ TEST(RestartContinuation, ContinuedRunEndsWhereTheUninterruptedRunEnds) {
   const auto rc = testing::run_tamo(c, 600, 2);
   if (stopped_unbuilt(rc)) GTEST_SKIP() << "a member of the restart is not built yet";
   ASSERT_EQ(rc.status, 0) << rc.out;
+  write_estuary(d, run_edits(1, 1));
+  put_in_place_perturbed(b, d, 100, 2e-7);
+  ASSERT_EQ(testing::run_tamo(d, 600, 2).status, 0);
 
   const auto la = a.lines("RESTART.OUT");
   const auto lc = c.lines("RESTART.OUT");
-  ASSERT_EQ(la.size(), lc.size());
+  const auto ld = d.lines("RESTART.OUT");
+  ASSERT_EQ(la.size(), static_cast<std::size_t>(1 + kCells * (kPerCell + 1) + kBoundaryLines));
+  ASSERT_EQ(lc.size(), la.size());
+  ASSERT_EQ(ld.size(), la.size());
   // The header: A at step 1488, C at step 744, the same model time.
   EXPECT_EQ(la[0].substr(24), lc[0].substr(24));
-  // Every other value within 1e-3 of its size (plus 1e-6 for values near
-  // zero) after one cycle of 744 steps in single precision.
+
+  // Per record kind and position in the record (a value of 2a or 2b, a
+  // layer, an interface): the largest value in A, the largest difference
+  // A - C and the largest difference C - D. The bed and surface values of
+  // QQ1 (record 2h) are left out: only the driver's set-up writes them, from
+  // the state it starts from, and no step reads them.
+  struct Group {
+    double scale = 0.0, ac = 0.0, cd = 0.0;
+  };
+  std::map<std::pair<int, std::size_t>, Group> groups;
   for (std::size_t i = 1; i < la.size(); ++i) {
-    const auto va = numbers(la[i]), vc = numbers(lc[i]);
+    const auto va = numbers(la[i]), vc = numbers(lc[i]), vd = numbers(ld[i]);
     ASSERT_EQ(va.size(), vc.size()) << i;
-    for (std::size_t k = 0; k < va.size(); ++k)
-      EXPECT_NEAR(vc[k], va[k], 1e-3 * std::fabs(va[k]) + 1e-6) << "line " << i + 1;
+    ASSERT_EQ(va.size(), vd.size()) << i;
+    const int kind = record_kind(i);
+    for (std::size_t k = 0; k < va.size(); ++k) {
+      if (kind == 7 && (k == 0 || k + 1 == va.size())) continue;
+      Group& g = groups[{kind, k}];
+      g.scale = std::max(g.scale, std::fabs(va[k]));
+      g.ac = std::max(g.ac, std::fabs(va[k] - vc[k]));
+      g.cd = std::max(g.cd, std::fabs(vc[k] - vd[k]));
+    }
+  }
+  for (const auto& [key, g] : groups) {
+    // Within 0.5% of the record's largest value, and no further from A
+    // than four times the spread that D's change of the last digits makes
+    // (plus the round-off of single precision).
+    const std::string at = "record " + std::to_string(key.first) + " value " + std::to_string(key.second);
+    EXPECT_LE(g.ac, 5e-3 * g.scale) << at;
+    EXPECT_LE(g.ac, 4.0 * g.cd + 1e-6 * g.scale) << at;
   }
 }
 

@@ -166,7 +166,9 @@ void sources_double(int istl) {
 TEST(RestartRead, WithoutWettingAndDryingTheStartTimeGivesWindAndSources) {
   // Still water over a flat bottom: the only vertical flow is the source,
   // which enters the bottom layer and leaves through the interfaces above
-  // it in proportion to the layer thicknesses.
+  // it in proportion to the layer thicknesses. The reader runs before the
+  // start-up derives the cell plan areas (RCELLAREA is still 0 then, as in
+  // this model), so the expected velocity uses the cell sizes.
   testing::build_restart_model({3, 1, 0, 0, false});
   testing::fill_restart_fields();
   for (RArr1* f : {&UHDYE, &UHDY1E, &VHDXE, &VHDX1E}) f->fill(0.0f);
@@ -185,9 +187,12 @@ TEST(RestartRead, WithoutWettingAndDryingTheStartTimeGivesWindAndSources) {
   EXPECT_EQ(forcing_calls, (std::vector<std::string>{"CALTSWIND N=0", "CALQSRC 2 N=0"}));
   for (int L = 2; L <= LA; ++L) {
     EXPECT_EQ(QSUME(L), 3.0f);  // the file's sources are replaced
-    const float share = 3.0f * RCELLAREA(L) * (1.0f - 1.0f / 3.0f);
-    EXPECT_NEAR(W(L, 1), SWVEL(L) * share, 1e-6f * share);
-    EXPECT_NEAR(W1(L, 2), SWVEL(L) * 3.0f * RCELLAREA(L) / 3.0f, 1e-6f * share);
+    EXPECT_EQ(RCELLAREA(L), 0.0f);
+    const float area = FAREA(L) * DXCELL(L) * DYCELL(L);
+    const float share = 3.0f / area * (1.0f - 1.0f / 3.0f);
+    EXPECT_EQ(SWVEL(L), 1.0f);
+    EXPECT_NEAR(W(L, 1), share, 1e-6f * share);
+    EXPECT_NEAR(W1(L, 2), 3.0f / area / 3.0f, 1e-6f * share);
     EXPECT_EQ(IWETMASK(L), 0);
     EXPECT_EQ(IWETSTATE(L), -1);
   }
