@@ -27,12 +27,6 @@ void clear(RArr3& f, int m) {
       if (L >= f.lbound(1) && L <= f.ubound(1)) f(L, K, m) = 0.0f;
 }
 
-// The readers run before the start-up forms the cell plan areas and their
-// reciprocals (RCELLAREA), so the reciprocal is formed here from the same
-// factors and in the same order: the vertical velocity then agrees with
-// the one the time step forms from the same flows.
-float inverse_cell_area(int L) { return 1.0f / (FAREA(L) * DXCELL(L) * DYCELL(L)); }
-
 }  // namespace
 
 void clear_dummy_cells_all_classes() {
@@ -63,6 +57,13 @@ void layer_flows() {
     }
 }
 
+void cell_areas() {
+  for (int L = 2; L <= LA; ++L) {
+    CELLAREA(L) = FAREA(L) * DXCELL(L) * DYCELL(L);
+    RCELLAREA(L) = 1.0f / CELLAREA(L);
+  }
+}
+
 void vertical_velocity() {
   const int ks = std::max(KC - 1, 1);
   struct Level {
@@ -79,8 +80,8 @@ void vertical_velocity() {
         const int LN = LNCELL(L);
         const float d = (lv.uf(L + 1, K) - lv.uf(L, K) + lv.vf(LN, K) - lv.vf(L, K)) -
                         (lv.ue(L + 1) - lv.ue(L) + lv.ve(LN) - lv.ve(L));
-        lv.w(L, K) = SWVEL(L) * (lv.w(L, K - 1) + inverse_cell_area(L) *
-                                                      (QSUM(L, K) - DZC(K) * (d + QSUME(L))));
+        lv.w(L, K) = SWVEL(L) * (lv.w(L, K - 1) +
+                                 RCELLAREA(L) * (QSUM(L, K) - DZC(K) * (d + QSUME(L))));
       }
 }
 

@@ -21,9 +21,16 @@ void layer_flows();
 // Vertical velocity at the interior interfaces (K = 1..max(KC-1, 1)) of
 // both levels from the divergence of the layer flows less the layer share
 // of the depth-integrated divergence, with the volume sources QSUM and
-// QSUME of the step: W(L,K) = SWVEL (W(L,K-1) + (QSUM(L,K) - DZC(K) (D +
-// QSUME(L))) / (FAREA DXCELL DYCELL)). The plan area is formed here, since
-// the readers run before the start-up derives the cell areas.
+// QSUME of the step: W(L,K) = SWVEL (W(L,K-1) + RCELLAREA (QSUM(L,K) -
+// DZC(K) (D + QSUME(L)))). Needs the cell areas (cell_areas()).
 void vertical_velocity();
+
+// The plan areas of the water cells, CELLAREA = FAREA DXCELL DYCELL (m2),
+// and their reciprocals RCELLAREA. The readers run before the start-up
+// derives the cell and face geometry, yet the sources of the start time
+// (rain and evaporation over the cell, the cap on a structure's flow) and
+// the vertical velocity need the areas; the later derivation forms the
+// same values.
+void cell_areas();
 
 }  // namespace tamo::restart

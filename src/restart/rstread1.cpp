@@ -6,10 +6,11 @@
 // morphological switch), the face flows and layer velocities (closed faces
 // cleared), the turbulence fields, the restart classes with their bed and
 // outflow memory, QSUM, QSUME, the channel flows QCHNU, QCHNV, the
-// groundwater elevations, TEMBL from "TEMPB_RST.INP"; derived: HU, HV, H1U,
-// H1V and their reciprocals, RHP, P, P1, the layer flows, W and W1, N = 0,
-// and the wet/dry start state (IDRY, the face switches, IWETMASK,
-// IWETSTATE, NFCLOSED).
+// groundwater elevations, TEMBL from "TEMPB_RST.INP"; derived: the cell
+// plan areas CELLAREA and RCELLAREA (needed here before the start-up
+// derives the geometry), HU, HV, H1U, H1V and their reciprocals, RHP, P,
+// P1, the layer flows, W and W1, N = 0, and the wet/dry start state (IDRY,
+// the face switches, IWETMASK, IWETSTATE, NFCLOSED).
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -340,6 +341,7 @@ void RSTREAD1() {
 
   restart::clear_dummy_cells_all_classes();
   apply_face_switches();
+  restart::cell_areas();
   derive_depths();
   restart::layer_flows();
   if (IRSTIN == -1 && changed) {

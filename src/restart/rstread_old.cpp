@@ -8,8 +8,8 @@
 // Fields written, layout 2: HP, H1P, HPWQ, HPWQ1, the face flows, U, U1, V,
 // V1 and the turbulence fields spread from every second layer and
 // interface, the old classes, the outflow memory, then HU, HV, H1U, H1V,
-// the reciprocals, P, P1, the layer flows, N = 0, the sources of the start
-// time and W, W1. Layout 10: P, P1, the face flows, U, U1, V, V1, W, W1, the
+// the reciprocals, P, P1, the layer flows, N = 0, the cell plan areas
+// CELLAREA and RCELLAREA, the sources of the start time and W, W1. Layout 10: P, P1, the face flows, U, U1, V, V1, W, W1, the
 // turbulence fields, the old classes and the outflow memory, then the
 // depths from the potential, the reciprocals, HPWQ1 and the layer flows.
 #include <algorithm>
@@ -195,6 +195,7 @@ void RSTREAD2() {
   }
   restart::layer_flows();
   N = 0;
+  restart::cell_areas();
   members().CALQSRC(2);
   restart::vertical_velocity();
 }

@@ -155,20 +155,26 @@ TEST(RestartRead, WrittenFileComesBackWithTheDerivedFieldsRebuilt) {
 
 std::vector<std::string> forcing_calls;
 void wind_double() { forcing_calls.push_back("CALTSWIND N=" + std::to_string(N)); }
-// One source of 3 m3/s in the bottom layer of every cell.
+// A source of 3 m3/s in the bottom layer of every cell and rain of 1e-5
+// m/s over the cell's plan area into the top layer.
+constexpr float kRain = 1e-5f;
 void sources_double(int istl) {
   forcing_calls.push_back("CALQSRC " + std::to_string(istl) + " N=" + std::to_string(N));
   QSUM.fill(0.0f);
   QSUME.fill(0.0f);
-  for (int L = 2; L <= LA; ++L) QSUM(L, 1) = QSUME(L) = 3.0f;
+  for (int L = 2; L <= LA; ++L) {
+    QSUM(L, 1) = 3.0f;
+    QSUM(L, KC) += kRain * CELLAREA(L);
+    QSUME(L) = QSUM(L, 1) + (KC > 1 ? QSUM(L, KC) : 0.0f);
+  }
 }
 
 TEST(RestartRead, WithoutWettingAndDryingTheStartTimeGivesWindAndSources) {
-  // Still water over a flat bottom: the only vertical flow is the source,
-  // which enters the bottom layer and leaves through the interfaces above
-  // it in proportion to the layer thicknesses. The reader runs before the
-  // start-up derives the cell plan areas (RCELLAREA is still 0 then, as in
-  // this model), so the expected velocity uses the cell sizes.
+  // Still water over a flat bottom: the only vertical flow comes from the
+  // sources, the bottom one rising through the interfaces above it and the
+  // rain sinking through those below the top layer, each in proportion to
+  // the layer thicknesses. The reader runs before the start-up derives the
+  // cell plan areas, so they are 0 on entry, as in this model.
   testing::build_restart_model({3, 1, 0, 0, false});
   testing::fill_restart_fields();
   for (RArr1* f : {&UHDYE, &UHDY1E, &VHDXE, &VHDX1E}) f->fill(0.0f);
@@ -178,6 +184,7 @@ TEST(RestartRead, WithoutWettingAndDryingTheStartTimeGivesWindAndSources) {
   write_and_put_in_place(dir);
   W.fill(0.0f);
   W1.fill(0.0f);
+  for (int L = 2; L <= LA; ++L) CELLAREA(L) = RCELLAREA(L) = 0.0f;
   forcing_calls.clear();
   members().CALTSWIND = wind_double;
   members().CALQSRC = sources_double;
@@ -186,13 +193,16 @@ TEST(RestartRead, WithoutWettingAndDryingTheStartTimeGivesWindAndSources) {
   ASSERT_EQ(r.status, 0) << r.console;
   EXPECT_EQ(forcing_calls, (std::vector<std::string>{"CALTSWIND N=0", "CALQSRC 2 N=0"}));
   for (int L = 2; L <= LA; ++L) {
-    EXPECT_EQ(QSUME(L), 3.0f);  // the file's sources are replaced
-    EXPECT_EQ(RCELLAREA(L), 0.0f);
     const float area = FAREA(L) * DXCELL(L) * DYCELL(L);
-    const float share = 3.0f / area * (1.0f - 1.0f / 3.0f);
+    const float rain = kRain * area;
+    EXPECT_EQ(QSUME(L), 3.0f + rain);  // the file's sources are replaced
+    ASSERT_GT(area, 0.0f);
     EXPECT_EQ(SWVEL(L), 1.0f);
-    EXPECT_NEAR(W(L, 1), share, 1e-6f * share);
-    EXPECT_NEAR(W1(L, 2), 3.0f / area / 3.0f, 1e-6f * share);
+    // W(K) = (sources below K - (K/3) of all sources) / area.
+    const float w1 = (3.0f - (3.0f + rain) / 3.0f) / area;
+    const float w2 = (3.0f - 2.0f * (3.0f + rain) / 3.0f) / area;
+    EXPECT_NEAR(W(L, 1), w1, 1e-6f * w1);
+    EXPECT_NEAR(W1(L, 2), w2, 1e-6f * w1);
     EXPECT_EQ(IWETMASK(L), 0);
     EXPECT_EQ(IWETSTATE(L), -1);
   }
