@@ -227,16 +227,17 @@ int cell_at(int i, int j) {
 
 // Mass of constituent NC (concentration field c of the previous level)
 // leaving by point sources, structures discharging out of the grid and
-// withdrawal-return pairs.
+// withdrawal-return pairs. Source and structure flows are booked times their
+// width factors, the volume the continuity and the transport receive.
 template <class Conc>
 double source_outflow(int NC, Conc c1, double dt) {
   double out = 0;
   for (int ns = 1; ns <= NQSIJ; ++ns) {
     const int L = LQS(ns);
     const int sq = NSERQS(ns, 0), sc = NSERQS(ns, NC);
-    const double f = QSSERFAC(ns);
+    const double f = QSSERFAC(ns), w = QSWFAC(ns);
     for (int K = 1; K <= KC; ++K) {
-      const double qc = QSS(K, ns), qs = QSERT(K, sq);
+      const double qc = w * QSS(K, ns), qs = w * QSERT(K, sq);
       out -= dt * (std::max(qc, 0.0) * CQS(K, ns, NC) + f * std::max(qs, 0.0) * CSERT(K, sc, NC) +
                    (std::min(qc, 0.0) + f * std::min(qs, 0.0)) * c1(L, K));
     }
@@ -244,7 +245,8 @@ double source_outflow(int NC, Conc c1, double dt) {
   for (int n = 1; n <= NQCTL; ++n) {
     if (ICTLDN(n) != 0 || JCTLDN(n) != 0) continue;
     const int LU = cell_at(ICTLUP(n), JCTLUP(n));
-    for (int K = 1; K <= KC; ++K) out += dt * QCTL(K, n) * c1(LU, K);
+    const double w = QCTLWFAC(n);
+    for (int K = 1; K <= KC; ++K) out += dt * (w * QCTL(K, n)) * c1(LU, K);
   }
   for (int n = 1; n <= NQWR; ++n) {
     const int LU = cell_at(IWRUP(n), JWRUP(n)), KU = KWRUP(n);
@@ -295,12 +297,14 @@ void class_source_books(double dt, bool cur, Class after_each) {
     }
 }
 
+// Potential energy brought by the constant source flows (times their width
+// factor), at the layer middle between the source cell and the one before.
 double constant_source_energy(double dt) {
   double s = 0;
   for (int K = 1; K <= KC; ++K)
     for (int ns = 1; ns <= NQSIJ; ++ns) {
       const int L = LQS(ns);
-      s -= double(G) * dt * QSS(K, ns) *
+      s -= double(G) * dt * (double(QSWFAC(ns)) * QSS(K, ns)) *
            (0.5 * (double(BELV(L)) + BELV(L - 1)) + zmid(K) * 0.25 * (double(HP(L)) + H2P(L) + HP(L - 1) + H2P(L - 1)));
     }
   return s;

@@ -5,8 +5,11 @@
 // velocity assimilation, infiltration, rain and evaporation) into mass
 // fluxes (concentration x m3/s, positive into the cell). Inflows carry their
 // source concentration; outflows leave at CSTAR, the concentration of the
-// cell at the time level of the pass. Reads the source tables and current
-// series values; writes FQSRC, CSTAR and the three caller arrays.
+// cell at the time level of the pass. Point sources and control structures
+// move their flow times their width factor (QSWFAC, QCTLWFAC), the same
+// volume the continuity receives, so that a source at the cell's own
+// concentration leaves the concentration unchanged. Reads the source tables
+// and current series values; writes FQSRC, CSTAR and the three caller arrays.
 //
 // Cells and layers named by a table are looked up through LIJMAP; an entry
 // whose cell is not a water cell, or whose layer or series lies outside the
@@ -77,9 +80,10 @@ void channel_links() {
     }
 }
 
-// Control structures: the upstream concentration leaves LU and, unless the
-// structure discharges out of the model, enters LD (the mass terms only for
-// the behaving tracer).
+// Control structures: the layer flow times the structure's width factor
+// leaves LU at the upstream concentration and, unless the structure
+// discharges out of the model, enters LD (the mass terms only for the
+// behaving tracer).
 void control_structures(RArr2& fin, RArr2& qin, RArr2& qout, bool mass_only) {
   for (int n = 1; n <= NQCTL; ++n) {
     const int lu = cell_at(ICTLUP(n), JCTLUP(n));
@@ -91,8 +95,9 @@ void control_structures(RArr2& fin, RArr2& qin, RArr2& qout, bool mass_only) {
       if (!water_cell(ld)) continue;
       r = 1.0f;
     }
+    const float fac = QCTLWFAC(n);
     for (int K = 1; K <= KC; ++K) {
-      const float q = QCTL(K, n);
+      const float q = fac * QCTL(K, n);
       const float cu = CSTAR(lu, K);
       FQSRC(lu, K) -= q * cu;
       FQSRC(ld, K) += r * q * cu;
@@ -106,16 +111,17 @@ void control_structures(RArr2& fin, RArr2& qin, RArr2& qout, bool mass_only) {
 
 // Point sources, inflow and outflow decided per layer. The water-quality
 // variables only drain here (their loads come with the water-quality step);
-// the behaving tracer takes the series flows without their factor and books
-// no volumes.
+// the behaving tracer takes the series flows without their series factor and
+// books no volumes. Every path scales both flows by the source's width factor.
 enum class SourceMode { full, water_quality, tracer };
 void point_sources(SourceMode mode, int NC, RArr2& fin, RArr2& qin, RArr2& qout) {
   for (int n = 1; n <= NQSIJ; ++n) {
     const int L = LQS(n);
     if (!water_cell(L)) continue;
+    const float w = QSWFAC(n);
     for (int K = 1; K <= KC; ++K) {
-      const float qs = QSS(K, n);
-      const float qt = (mode == SourceMode::tracer ? 1.0f : QSSERFAC(n)) * qser(K, NSERQS(n, 0));
+      const float qs = QSS(K, n) * w;
+      const float qt = (mode == SourceMode::tracer ? 1.0f : QSSERFAC(n)) * qser(K, NSERQS(n, 0)) * w;
       const float out = (neg(qt) + neg(qs)) * CSTAR(L, K);
       if (mode == SourceMode::water_quality) {
         FQSRC(L, K) += out;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -223,11 +224,14 @@ TEST(Balance, BoundaryFlowsAreBookedWithTheirSignAndUpwindCell) {
 
 // One point source in cell L: a constant inflow of 1 m3/s in layer 1 (its
 // concentrations CQS left to the caller) and a series outflow of -2 m3/s
-// in layer 2 with a factor of 0.5, which takes the cell's concentrations.
-void one_source(int L) {
+// in layer 2 with a factor of 0.5, which takes the cell's concentrations;
+// both flows times the width factor w.
+void one_source(int L, float w = 1.0f) {
   NQSIJ = 1;
   LQS.allocate(1);
   LQS(1) = L;
+  QSWFAC.allocate(1);
+  QSWFAC(1) = w;
   NSERQS.allocate(1, Dim(0, NCMAX));
   NSERQS(1, 0) = 1;
   QSS.allocate(2, 1);
@@ -240,41 +244,49 @@ void one_source(int L) {
   CSERT.allocate(2, Dim(0, 1), NCMAX);
 }
 
+// The source's and the structure's flows are booked times their width
+// factors (1, then 2 for the source and 3 for the structure), the volumes
+// the continuity receives.
 TEST(Balance, SourcesStructuresAndPairsTakeTheirConcentrations) {
-  set_up();
-  BAL2T1();
-  const int L = LIJMAP(2, 2), LU = LIJMAP(3, 2), LD = LIJMAP(4, 3);
-  // A source with a constant inflow of 1 at 5 psu in layer 1 and a series
-  // outflow of -2 (factor 0.5) in layer 2.
-  one_source(L);
-  CQS(1, 1, 1) = 5.0f;
-  // A structure out of the grid and a pair returning into a water cell.
-  NQCTL = 1;
-  for (IArr1* a : {&ICTLUP, &JCTLUP, &ICTLDN, &JCTLDN}) a->allocate(1);
-  ICTLUP(1) = 3, JCTLUP(1) = 2, ICTLDN(1) = JCTLDN(1) = 0;
-  QCTL.allocate(2, 1);
-  QCTL(1, 1) = QCTL(2, 1) = 0.25f;
-  NQWR = 1;
-  for (IArr1* a : {&IWRUP, &JWRUP, &KWRUP, &IWRDN, &JWRDN, &NSERWR}) a->allocate(1);
-  IWRUP(1) = 3, JWRUP(1) = 2, KWRUP(1) = 1, IWRDN(1) = 4, JWRDN(1) = 3, NSERWR(1) = 0;
-  QWR.allocate(1);
-  QWR(1) = 0.1f;
-  CQWR.allocate(1, NCMAX);
-  CQWR(1, 1) = 2.0f;
-  QWRSERT.allocate(Dim(0, 1));
-  CQWRSERT.allocate(Dim(0, 1), NCMAX);
-  BAL2T3A();
-  const double dt = DT;
-  const double src = -dt * (1.0 * 5.0 + 0.5 * -2.0 * SAL1(L, 2));
-  const double ctl = dt * 0.25 * (SAL1(LU, 1) + SAL1(LU, 2));
-  const double pair = dt * 0.1 * SAL1(LU, 1) - dt * 0.1 * (SAL1(LU, 1) + 2.0);
-  EXPECT_NEAR(SALOUT, src + ctl + pair, 1e-3);
-  (void)LD;
-  // The same pair returning to the dummy cell only removes.
-  IWRDN(1) = 0, JWRDN(1) = 0;
-  SALOUT = 0;
-  BAL2T3A();
-  EXPECT_NEAR(SALOUT, src + ctl + dt * 0.1 * SAL1(LU, 1), 1e-3);
+  for (const auto& [ws, wc] : {std::pair{1.0f, 1.0f}, std::pair{2.0f, 3.0f}}) {
+    SCOPED_TRACE("width factors " + std::to_string(ws) + ", " + std::to_string(wc));
+    set_up();
+    BAL2T1();
+    const int L = LIJMAP(2, 2), LU = LIJMAP(3, 2);
+    // A source with a constant inflow of 1 at 5 psu in layer 1 and a series
+    // outflow of -2 (factor 0.5) in layer 2.
+    one_source(L, ws);
+    CQS(1, 1, 1) = 5.0f;
+    // A structure out of the grid and a pair returning into a water cell.
+    NQCTL = 1;
+    for (IArr1* a : {&ICTLUP, &JCTLUP, &ICTLDN, &JCTLDN}) a->allocate(1);
+    ICTLUP(1) = 3, JCTLUP(1) = 2, ICTLDN(1) = JCTLDN(1) = 0;
+    QCTL.allocate(2, 1);
+    QCTL(1, 1) = QCTL(2, 1) = 0.25f;
+    QCTLWFAC.allocate(1);
+    QCTLWFAC(1) = wc;
+    NQWR = 1;
+    for (IArr1* a : {&IWRUP, &JWRUP, &KWRUP, &IWRDN, &JWRDN, &NSERWR}) a->allocate(1);
+    IWRUP(1) = 3, JWRUP(1) = 2, KWRUP(1) = 1, IWRDN(1) = 4, JWRDN(1) = 3, NSERWR(1) = 0;
+    QWR.allocate(1);
+    QWR(1) = 0.1f;
+    CQWR.allocate(1, NCMAX);
+    CQWR(1, 1) = 2.0f;
+    QWRSERT.allocate(Dim(0, 1));
+    CQWRSERT.allocate(Dim(0, 1), NCMAX);
+    BAL2T3A();
+    const double dt = DT;
+    const double src = -dt * ws * (1.0 * 5.0 + 0.5 * -2.0 * SAL1(L, 2));
+    const double ctl = dt * wc * 0.25 * (SAL1(LU, 1) + SAL1(LU, 2));
+    const double pair = dt * 0.1 * SAL1(LU, 1) - dt * 0.1 * (SAL1(LU, 1) + 2.0);
+    EXPECT_NEAR(SALOUT, src + ctl + pair, 1e-3);
+    // The same pair returning to the dummy cell only removes.
+    IWRDN(1) = 0, JWRDN(1) = 0;
+    SALOUT = 0;
+    BAL2T3A();
+    EXPECT_NEAR(SALOUT, src + ctl + dt * 0.1 * SAL1(LU, 1), 1e-3);
+    NQCTL = NQWR = 0;
+  }
 }
 
 TEST(Balance, BedLevelChangeMovesVolumeBetweenTheWaterAndBedBooks) {

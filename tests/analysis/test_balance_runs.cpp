@@ -2,11 +2,12 @@
 // executable. A closed basin released from a tilted surface with stratified
 // salinity (and a dye started from the same field) keeps its water, its salt
 // and its dye to round-off in every balance period, also with sources,
-// withdrawals, structures, a withdrawal-return pair and rain; a tidal
-// channel with a river keeps its water book closed the same way at a mouth
-// on any side or at both ends, and its salt and dye books too when all its
-// waters share one concentration; so does the water book of the example
-// estuary.
+// withdrawals, structures, a withdrawal-return pair and rain; at one
+// salinity it keeps that salinity in every cell when its sources' and
+// structures' flows are scaled by the cell widths. A tidal channel with a
+// river keeps its water book closed the same way at a mouth on any side or
+// at both ends, and its salt and dye books too when all its waters share one
+// concentration; so does the water book of the example estuary.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -190,6 +191,7 @@ struct BasinCase {
   const char* card121 = "0 0 0 0 0 0 0 0 0.";
   const char* dtdynfac = "0.";
   int threads = 1;
+  double salinity = -1.0;  // one salinity (and dye) everywhere; below 0 the stratified field
 };
 
 // A closed basin of 10 by 4 cells of 100 m whose bed falls from 2 m to 3 m
@@ -211,7 +213,7 @@ void write_basin(const ScratchDir& dir, const BasinCase& c, const std::function<
   write_cells(
       dir, nx, ny, c.kc, [&](int i, int j) { return -2.0 - x(i) - 0.1 * (j - 2); },
       [&](int i, int) { return 0.025 - 0.05 * x(i); },
-      [&](int i, int, double z) { return 30.0 - 10.0 * z - 4.0 * x(i); });
+      [&](int i, int, double z) { return c.salinity >= 0.0 ? c.salinity : 30.0 - 10.0 * z - 4.0 * x(i); });
 }
 
 // Runs the basin and returns its periods, checked for completeness, for the
@@ -259,6 +261,18 @@ TEST(BalanceRuns, ClosedBasinKeepsItsWaterAndSaltInEveryPeriod) {
   }
 }
 
+// "QSER.INP" with one flow series spread equally over two layers, q0 at day
+// 0 and q1 at day 1, and "QCTL.INP" with one flat rating: q per layer at any
+// head from 0 to 20 m.
+void write_series_and_rating(const ScratchDir& dir, const std::string& q0, const std::string& q1,
+                             const std::string& q) {
+  const std::string head14 = "C\nC\nC\nC\nC\nC\nC\nC\nC\nC\nC\nC\nC\nC\n";
+  dir.write("QSER.INP", head14 + "1 2 86400. 0. 1. 0. 0 WITHDRAWAL\n0.5 0.5\n0. " + q0 + "\n1. " + q1 + "\n");
+  std::string rating = head14 + "0 3 10. 1. 0. 1. 1. 0. 0.\n";
+  for (const char* h : {"0.", "10.", "20."}) rating += std::string(h) + " " + q + " " + q + "\n";
+  dir.write("QCTL.INP", rating);
+}
+
 // The basin with a river of 2 m3/s at salinity 5 at its east end, a
 // withdrawal at its west end following a flow series of -3 m3/s at day 0 and
 // -1 m3/s at day 1 taken at half weight, a structure of 0.2 m3/s per layer
@@ -288,10 +302,7 @@ TEST(BalanceRuns, ClosedBasinWithSourcesStructuresPairAndRainKeepsItsBooks) {
   aser += "2 86400. 0. 0 1. 1. 1. 1.\n0 0. 0. 0. 0. 0. 0. 20. 0. 0.\n";
   for (const char* t : {"0.", "1."}) aser += std::string(t) + " 1000. 20. 20. 1E-5 0.4E-5 0. 0.\n";
   dir.write("ASER.INP", aser);
-  const std::string head14 = "C\nC\nC\nC\nC\nC\nC\nC\nC\nC\nC\nC\nC\nC\n";
-  dir.write("QSER.INP", head14 + "1 2 86400. 0. 1. 0. 0 WITHDRAWAL\n0.5 0.5\n0. -3.\n1. -1.\n");
-  // A flat rating: 0.2 m3/s per layer at any head from 0 to 20 m.
-  dir.write("QCTL.INP", head14 + "0 3 10. 1. 0. 1. 1. 0. 0.\n0. 0.2 0.2\n10. 0.2 0.2\n20. 0.2 0.2\n");
+  write_series_and_rating(dir, "-3.", "-1.", "0.2");
   const std::vector<Period> p = run_basin(dir, c);
   expect_books_close(p, 1e-5);
   // Net inflow 2 - 0.5 x (3 - 2 t/day) - 0.4 + 2.4 m3/s over the 9 steps of
@@ -303,6 +314,59 @@ TEST(BalanceRuns, ClosedBasinWithSourcesStructuresPairAndRainKeepsItsBooks) {
     EXPECT_NEAR(p[i].out[0], -(2.5 + t_mid) * 90.0, 0.02) << "period " << i + 1;
     EXPECT_GT(p[i].out[1], 0.0);
   }
+}
+
+// The basin at one salinity and dye of 25 with sources and structures whose
+// flows are scaled by their cell widths: a river of 0.01 m3/s per metre of
+// the 100 m cell width at 25 at the east end; at the west end a constant
+// inflow of 0.002 m3/s at 25 and a withdrawal series of -0.01 m3/s at half
+// weight, both per metre of the 200 m sum of cell length and width; a
+// structure of 0.002 m3/s per layer and metre of the 100 m cell width out of
+// the model and one of as much per metre of cell length from one cell to
+// another. Every inflow brings the basin's own water and every outflow
+// takes it, so salinity and dye stay 25 in every cell and layer to
+// round-off, and all three books close.
+TEST(BalanceRuns, SourcesAndStructuresScaledByCellWidthKeepOneSalinity) {
+  ScratchDir dir("width_factors");
+  BasinCase c{"width factors", 2};
+  c.class_row = "1 1 0 0 0 0 0 0 0 1";  // with salinity and dye in the restart file
+  c.salinity = 25.0;
+  write_basin(dir, c, [](Deck& d) {
+    d.card_number(2, "0 -1 0 0 0 0 0 0 1 0 0")  // the restart file at the end of the run
+        .card_number(23, "2 0 1 2 1 0 0 0")
+        .card_number(24, "11 3 0.01 1 0 0 0 0 0 0 0 0 0 1.\n2 4 0.002 3 0 1 0 0 0 0 0 0 0 0.5")
+        .card_number(25, "25. 20. 25. 0.\n25. 20. 25. 0.")
+        .card_number(26, "NO SEDIMENT CLASSES: LINE PASSED OVER\nNO SEDIMENT CLASSES: LINE PASSED OVER")
+        .card_number(32, "6 3 0 0 0 1 1 0 0 0. 0.\n4 5 9 2 0 1 2 0 0 0. 0.");
+  });
+  write_series_and_rating(dir, "-0.01", "-0.01", "0.002");
+  const std::vector<Period> p = run_basin(dir, c);
+  expect_books_close(p, 1e-5);
+  // In, per second: 1 + 0.4 m3/s from the sources; out: 1 m3/s by the
+  // withdrawal and 0.4 m3/s by the structure out of the model. The salt of
+  // the 1.4 m3/s, some 3000 units in a period of 90 s, comes in and leaves
+  // again.
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    if (p[i].out.size() < 3) continue;
+    EXPECT_NEAR(p[i].out[0], 0.0, 0.02) << "period " << i + 1;
+    EXPECT_NEAR(p[i].out[1], 0.0, 1.0) << "period " << i + 1;
+  }
+  // The restart file: a header, then per cell 11 records of the flow and the
+  // turbulence, salinity and its previous level, dye and its previous level.
+  const std::vector<std::string> lines = dir.lines("RESTART.OUT");
+  const int cells = 40, per_cell = 15;
+  ASSERT_GE(lines.size(), static_cast<std::size_t>(1 + cells * per_cell));
+  double worst = 0.0;
+  for (int n = 0; n < cells; ++n)
+    for (int r : {11, 12, 13, 14}) {
+      const std::vector<double> v = numbers(lines[1 + n * per_cell + r]);
+      ASSERT_EQ(v.size(), 2u) << "cell " << n + 2 << ", record " << r;
+      for (double x : v) worst = std::max(worst, std::fabs(x - 25.0));
+    }
+  // The seiche alone moves one salinity of 25 by some 3e-4 in single
+  // precision; a source or structure that moved its water without its salt
+  // would shift the cells around it by more than 1.
+  EXPECT_LT(worst, 1e-3);
 }
 
 // ---- Tidal channel ----------------------------------------------------------

@@ -34,6 +34,10 @@ void allocate_source_tables() {
   NSERQS.allocate(1, Dim(0, nc));
   QSSERFAC.allocate(1);
   QSSERFAC(1) = 1.0f;
+  QSWFAC.allocate(1);
+  QSWFAC(1) = 1.0f;
+  QCTLWFAC.allocate(1);
+  QCTLWFAC(1) = 1.0f;
   for (IArr1* a : {&ICTLUP, &JCTLUP, &ICTLDN, &JCTLDN, &IWRUP, &JWRUP, &KWRUP, &IWRDN, &JWRDN,
                    &KWRDN, &NSERWR, &ICHNTYP, &LCHNH, &LCHNU, &LCHNV})
     a->allocate(1);
@@ -157,6 +161,46 @@ TEST(SourceFluxes, EdgeCasesOfTheSourceTables) {
            EXPECT_NE(FQSRC(cell(2, 1), K), 0.0f);
            for (int L = 1; L <= LC; ++L) EXPECT_EQ(FQSRCIN(L, K), 0.0f);
          }
+       }},
+      {"width factors scale the source's and the structure's flows", 1, 7, 7,
+       [] {
+         NQSIJ = 1;
+         LQS(1) = cell(1, 1);
+         QSS(1, 1) = 2.0f;
+         QSS(2, 1) = -1.0f;
+         CQS(1, 1, 1) = 5.0f;
+         QSWFAC(1) = 3.0f;
+         NQCTL = 1;
+         ICTLUP(1) = 3, JCTLUP(1) = 2;  // cell B to cell C
+         ICTLDN(1) = 4, JCTLDN(1) = 2;
+         QCTL(1, 1) = QCTL(2, 1) = 3.0f;
+         QCTLWFAC(1) = 2.0f;
+       },
+       [] {
+         const int A = cell(1, 1), B = cell(2, 1), C = cell(3, 1);
+         EXPECT_FLOAT_EQ(FQSRC(A, 1), 30.0f);
+         EXPECT_FLOAT_EQ(FQSRC(A, 2), -21.0f);
+         EXPECT_FLOAT_EQ(QSRCIN(A, 1), 6.0f);
+         EXPECT_FLOAT_EQ(QSRCOUT(A, 2), -3.0f);
+         for (int K = 1; K <= KC; ++K) {
+           EXPECT_FLOAT_EQ(FQSRC(B, K), -42.0f);
+           EXPECT_FLOAT_EQ(FQSRC(C, K), 42.0f);
+           EXPECT_FLOAT_EQ(QSRCOUT(B, K), -6.0f);
+           EXPECT_FLOAT_EQ(QSRCIN(C, K), 6.0f);
+         }
+       }},
+      {"the behaving tracer takes the width factor too", 4, 7, 7,
+       [] {
+         NQSIJ = 1;
+         LQS(1) = cell(2, 1);
+         QSS(1, 1) = 2.0f;
+         QSS(2, 1) = -1.0f;
+         CQS(1, 1, 1) = 5.0f;
+         QSWFAC(1) = 3.0f;
+       },
+       [] {
+         EXPECT_FLOAT_EQ(FQSRC(cell(2, 1), 1), 30.0f);
+         EXPECT_FLOAT_EQ(FQSRC(cell(2, 1), 2), -21.0f);
        }},
       {"water-quality variables leave at the old level", 8, 100, 3,
        [] {
