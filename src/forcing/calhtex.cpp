@@ -19,6 +19,7 @@
 #include "state/clock.hpp"
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
+#include "state/limits.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
@@ -53,7 +54,7 @@ inline float surface_flux(int L, float T, float fsol) {
 
 void check_atmosphere() {
   bool bad = false;
-#pragma omp parallel for schedule(static) reduction(|| : bad)
+#pragma omp parallel for schedule(static) reduction(|| : bad) if (LA > NPARCELLS)
   for (int L = 2; L <= LA; ++L) bad = bad || !(ATMPRES(L) > 0.0f && VAPRES(L) >= 0.0f);
   if (bad)
     for (int L = 2; L <= LA; ++L) forcing_detail::check_atmosphere_cell(L);
@@ -68,7 +69,7 @@ void penetrating_budget(float DELT) {
   const int kc = KC;
   const float f1 = HTXCOF3, f2 = 1.0f - HTXCOF3;
   const bool bed = BEDHTX1 > 0.0f;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int L = 2; L <= LA; ++L) {
     const float H = std::max(HP(L), 0.0f);
     const float T = TEM(L, kc);
@@ -80,7 +81,7 @@ void penetrating_budget(float DELT) {
   }
   for (int K = kc - 1; K >= 1; --K) {
     const float zlo = Z(K - 1), rate = DELT * DZIC(K) * kWattsToFlux;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
     for (int L = 2; L <= LA; ++L) {
       const float H = std::max(HP(L), 0.0f);
       const float lo1 = band1_reach(H, zlo), lo2 = band2_reach(H, zlo);
@@ -93,11 +94,11 @@ void penetrating_budget(float DELT) {
     // What reaches the bed (the reach at the lowest interface) stays in
     // the bottom layer.
     const float rate = DELT * DZIC(1) * kWattsToFlux;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
     for (int L = 2; L <= LA; ++L) WRK3DB(L, 1) += rate * SOLRAD(L) * (f1 * WRK1(L) + f2 * WRK2(L));
   }
   for (int K = 1; K <= kc; ++K) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
     for (int L = 2; L <= LA; ++L) {
       if (HP(L) > 0.0f) TEM(L, K) = RHP(L) * WRK3DB(L, K);
       TEM(L, K) = std::max(TEM(L, K), 0.0f);
@@ -108,7 +109,7 @@ void penetrating_budget(float DELT) {
 // Full surface budget with all short-wave absorbed in the surface layer.
 void surface_budget(float DELT) {
   const int kc = KC;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int L = 2; L <= LA; ++L) {
     const float H = std::max(HP(L), 0.0f);
     const float T = TEM(L, kc);
@@ -123,7 +124,7 @@ void surface_budget(float DELT) {
 template <class Target, class Rate>
 void relax_surface(float R, Target target, Rate rate) {
   const int kc = KC;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int L = 2; L <= LA; ++L)
     TEM(L, kc) = std::max(TEM(L, kc) - R * rate(L) * RHP(L) * (TEM(L, kc) - target(L)), 0.0f);
 }
@@ -131,7 +132,7 @@ void relax_surface(float R, Target target, Rate rate) {
 void under_ice() {
   const int kc = KC;
   for (int K = 1; K <= kc; ++K) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
     for (int L = 2; L <= LA; ++L) TEM(L, K) = ICECOVF(L) * TEMICE + (1.0f - ICECOVF(L)) * TEM(L, K);
   }
 }
@@ -139,7 +140,7 @@ void under_ice() {
 void dry_cells() {
   const int kc = KC;
   for (int K = 1; K <= kc; ++K) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
     for (int L = 2; L <= LA; ++L)
       if (HP(L) < HDRYTH) TEM(L, K) = std::max(AIRTEM(L), 0.0f);
   }
@@ -236,7 +237,7 @@ void CALHTBED(int /*ISTL*/) {
   write_bed_file(profile, DTBED, NBEDSTART, thk);
 
   const float rdt = 1.0f / DTBED;
-#pragma omp parallel
+#pragma omp parallel if (LA > NPARCELLS)
   {
     thread_local std::vector<float> g;
     if (static_cast<int>(g.size()) < KB + 1) g.resize(static_cast<std::size_t>(KB + 1));

@@ -16,6 +16,7 @@
 #include "state/clock.hpp"
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
+#include "state/limits.hpp"
 #include "state/forcing.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
@@ -171,12 +172,12 @@ void rain_and_evaporation() {
   const bool computed = !external_evaporation && EVAPFAC < 0.0f;
   bool bad = false;
   if (computed) {
-#pragma omp parallel for schedule(static) reduction(|| : bad)
+#pragma omp parallel for schedule(static) reduction(|| : bad) if (LA > NPARCELLS)
     for (int L = 2; L <= LA; ++L) bad = bad || !(ATMPRES(L) > 0.0f && VAPRES(L) >= 0.0f);
     if (bad)
       for (int L = 2; L <= LA; ++L) forcing_detail::check_atmosphere_cell(L);
   }
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int L = 2; L <= LA; ++L) {
     if (!LGVCP(L, kc)) continue;
     if (external_evaporation) {
@@ -221,7 +222,7 @@ void CALQSRC(int ISTL) {
   QWRSERT(0) = 0.0f;
   for (int NC = CQWRSERT.lbound(2); NC <= CQWRSERT.ubound(2); ++NC) CQWRSERT(0, NC) = 0.0f;
   const bool assimilated = IWLDASW > 0;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int L = 1; L <= LC; ++L) {
     for (int K = 1; K <= kc; ++K) QSUM(L, K) = assimilated ? QSUMDA(L, K) : 0.0f;
     QSUME(L) = 0.0f;
@@ -282,7 +283,7 @@ void CALQSRC(int ISTL) {
 
   rain_and_evaporation();
 
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int L = 1; L <= LC; ++L) {
     float s = 0.0f;
     for (int K = 1; K <= kc; ++K) s += QSUM(L, K);

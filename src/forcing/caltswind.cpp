@@ -16,6 +16,7 @@
 #include "platform/units.hpp"
 #include "state/clock.hpp"
 #include "state/controls.hpp"
+#include "state/limits.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
@@ -130,7 +131,7 @@ void series_wind() {
       if (WMAPTBEG(w) <= t && t < WMAPTEND(w)) m = w;
 
   const int nser = NWSER;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int L = 2; L <= LA; ++L) {
     float vx = 0.0f, vy = 0.0f;
     for (int NS = 1; NS <= nser; ++NS) {
@@ -193,7 +194,7 @@ void kernel_wind() {
       bracket(SeriesKind::Wind, 1, 0, WSERTIME.ptr(1, 1), WSERNPT(1), WSERPTR(1), t, "WFSER.INP");
   std::array<float, 23> c{};
   for (int i = 1; i <= 22; ++i) c[i] = b.w1 * WFSERVAL(b.j, i) + b.w2 * WFSERVAL(b.j + 1, i);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int L = 2; L <= LA; ++L) {
     const float X = kernel_x(L), Y = kernel_y(L);
     float vx = c[1] + c[2] * X + c[3] * Y, vy = 0.0f;
@@ -250,7 +251,7 @@ void atmosphere() {
   }
   const int nser = NASER;
   const float fevap = WNDCOF1, fsens = WNDCOF2;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int L = 2; L <= LA; ++L) {
     float s[kColumns] = {};
     for (int NS = 1; NS <= nser; ++NS) {
@@ -285,7 +286,7 @@ void ice_cover() {
   const int nser = series ? NISER : 0;
   const bool drag = ICEOPT == 1;
   const int kc = KC;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int L = 2; L <= LA; ++L) {
     float f = 0.0f;
     if (nser == 1) {
