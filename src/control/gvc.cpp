@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "control/initial_state.hpp"
 #include "control/masks.hpp"
 #include "control/setup.hpp"
 #include "input/satellite.hpp"
@@ -284,32 +285,6 @@ void set_face_geometry() {
   }
 }
 
-void clear_dead_constituent_layers() {
-  auto clear = [](auto&& value) {
-    for (int k = 1; k <= KC; ++k)
-      for (int l = 1; l <= LC; ++l)
-        if (k < KGVCP(l)) value(l, k) = 0.0f;
-  };
-  if (TRANSW(1) > 0) {
-    clear([](int l, int k) -> float& { return SAL(l, k); });
-    clear([](int l, int k) -> float& { return SAL1(l, k); });
-  }
-  if (TRANSW(2) > 0) {
-    clear([](int l, int k) -> float& { return TEM(l, k); });
-    clear([](int l, int k) -> float& { return TEM1(l, k); });
-  }
-  if (TRANSW(3) > 0) {
-    clear([](int l, int k) -> float& { return DYE(l, k); });
-    clear([](int l, int k) -> float& { return DYE1(l, k); });
-  }
-  if (TRANSW(5) > 0)
-    for (int nt = 1; nt <= NTOX; ++nt) clear([nt](int l, int k) -> float& { return TOX(l, k, nt); });
-  if (TRANSW(6) > 0)
-    for (int ns = 1; ns <= NSED; ++ns) clear([ns](int l, int k) -> float& { return SED(l, k, ns); });
-  if (TRANSW(7) > 0)
-    for (int nx = 1; nx <= NSND; ++nx) clear([nx](int l, int k) -> float& { return SND(l, k, nx); });
-}
-
 // Wall-proximity weights of the interior interfaces from their heights
 // above the active bottom and their depths below the surface.
 void set_proximity() {
@@ -398,6 +373,29 @@ void write_gvcmask() {
 
 }  // namespace
 
+void clear_dead_layers() {
+  auto clear2 = [](RArr2& f, RArr2* f1) {
+    for (int k = 1; k <= KC; ++k)
+      for (int l = 1; l <= LC; ++l)
+        if (k < KGVCP(l)) {
+          f(l, k) = 0.0f;
+          if (f1) (*f1)(l, k) = 0.0f;
+        }
+  };
+  auto clear3 = [](RArr3& f, int members) {
+    for (int m = 1; m <= members; ++m)
+      for (int k = 1; k <= KC; ++k)
+        for (int l = 1; l <= LC; ++l)
+          if (k < KGVCP(l)) f(l, k, m) = 0.0f;
+  };
+  if (TRANSW(1) > 0) clear2(SAL, &SAL1);
+  if (TRANSW(2) > 0) clear2(TEM, &TEM1);
+  if (TRANSW(3) > 0) clear2(DYE, &DYE1);
+  if (TRANSW(5) > 0) clear3(TOX, NTOX);
+  if (TRANSW(6) > 0) clear3(SED, NSED);
+  if (TRANSW(7) > 0) clear3(SND, NSND);
+}
+
 void SETGVC() {
   // Defaults: every cell uses all layers at scale 1; the closed-boundary
   // dummy cell has scale 0.
@@ -432,7 +430,7 @@ void SETGVC() {
   set_face_depths();
   for (RArr2* a : {&GVCZU, &GVCZV, &GVCZAU, &GVCZAV}) a->allocate(LC, kc);
   set_face_geometry();
-  clear_dead_constituent_layers();
+  clear_dead_layers();
   set_proximity();
   scale_point_sources();
   if (IMASK == 2) CELLMASKGVC();

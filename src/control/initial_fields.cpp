@@ -126,30 +126,6 @@ void start_sediment(int c, RArr3& f, RArr3& f1, const RArr3& wic, RArr3& b, RArr
     for (int m = 1; m <= members; ++m) start_bed_member(b, b1, bic, m);
 }
 
-// Layers below the bottom active layer of a cell hold no water.
-void clear_dead_layers() {
-  auto clear2 = [](RArr2& f, RArr2* f1) {
-    for (int k = 1; k <= KC; ++k)
-      for (int l = 1; l <= LC; ++l)
-        if (k < KGVCP(l)) {
-          f(l, k) = 0.0f;
-          if (f1) (*f1)(l, k) = 0.0f;
-        }
-  };
-  auto clear3 = [](RArr3& f, int members) {
-    for (int m = 1; m <= members; ++m)
-      for (int k = 1; k <= KC; ++k)
-        for (int l = 1; l <= LC; ++l)
-          if (k < KGVCP(l)) f(l, k, m) = 0.0f;
-  };
-  if (TRANSW(1) > 0) clear2(SAL, &SAL1);
-  if (TRANSW(2) > 0) clear2(TEM, &TEM1);
-  if (TRANSW(3) > 0) clear2(DYE, &DYE1);
-  if (TRANSW(5) > 0) clear3(TOX, NTOX);
-  if (TRANSW(6) > 0) clear3(SED, NSED);
-  if (TRANSW(7) > 0) clear3(SND, NSND);
-}
-
 // The behaving tracer started from the salinity. Its outflow memory is the
 // tracer's own constituent slot 4, which its transport reads, primed from
 // the initial salinity; every boundary entry gives its cell the

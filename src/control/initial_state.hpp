@@ -10,6 +10,12 @@ namespace tamo {
 // bottom first, each in the edit descriptor value_edit ("F8.2", "F6.2").
 void write_newsalt(std::string_view value_edit);
 
+// Empties the layers below the bottom active layer KGVCP of every cell
+// (they hold no water under generalized vertical layers): salinity,
+// temperature and dye at both time levels, and the toxic, cohesive and
+// non-cohesive classes, each group when it is transported (TRANSW).
+void clear_dead_layers();
+
 // Smooths the initial salinity SAL (and SAL1) layer by layer: NSM passes of
 // neighbour averaging with weight SALSMF when NSM <= 10; above 10, NSM
 // passes of diffusion through the static face conductances that hold the
