@@ -1,7 +1,6 @@
 // Steps of the reader after the last card of "TAMO.INP".
 #include <string>
 
-#include "input/cards_output.hpp"
 #include "input/inread.hpp"
 #include "platform/fformat.hpp"
 #include "platform/stop.hpp"
@@ -76,11 +75,11 @@ void check_turbulence_constants() {
     }
 }
 
-// Checks that follow the cards, made before the final copy of the file: the
-// output families that are switched on must have non-zero divisors in their
-// triggers. Then the wet/dry change log gets its head.
+// Checks that follow the cards, made before the final copy of the file.
+// Then the wet/dry change log gets its head. (The divisors of the output
+// triggers are checked where the triggers are derived, with the run
+// constants.)
 void finish_control_cards() {
-  check_output_divisors();
   check_turbulence_constants();
   check_two_level_solver();
   check_repair_depth();

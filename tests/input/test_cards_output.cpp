@@ -80,6 +80,19 @@ void read_deck() {
   }
 }
 
+// Reads the deck, then derives the run constants as the main program does
+// next: the output triggers are derived there, and so are their divisors
+// checked.
+void read_deck_and_derive() {
+  read_deck();
+  try {
+    derive_run_constants();
+  } catch (const RunStop& s) {
+    g_reason = s.reason;
+    throw;
+  }
+}
+
 struct DeckRun {
   int status = 0;
   std::vector<std::string> out;  // "TAMO.OUT"
@@ -90,14 +103,15 @@ struct File {
   std::string name, text;
 };
 
-DeckRun run(const Deck& deck, const std::vector<File>& files = {}, ScratchDir* keep = nullptr) {
+DeckRun run(const Deck& deck, const std::vector<File>& files = {}, ScratchDir* keep = nullptr,
+           void (*steps)() = read_deck) {
   ScratchDir own("cards67");
   ScratchDir& dir = keep ? *keep : own;
   deck.write(dir);
   for (const File& f : files) dir.write(f.name, f.text);
   g_reason.clear();
   DeckRun r;
-  r.status = testing::run_in_dir(dir, read_deck);
+  r.status = testing::run_in_dir(dir, steps);
   r.out = dir.lines("TAMO.OUT");
   r.reason = g_reason;
   return r;
@@ -479,7 +493,7 @@ TEST(OutputCards, ZeroDivisorsOfSwitchedOnOutputsStopNamingTheCard) {
     Deck deck = output_deck();
     deck.card(c.order, c.lines);
     if (c.order == 109) deck.card(111, "1 0.5 3 3");
-    const DeckRun r = run(deck);
+    const DeckRun r = run(deck, {}, nullptr, read_deck_and_derive);
     if (c.card == 0) {
       EXPECT_EQ(r.status, 0) << r.reason;
     } else {
