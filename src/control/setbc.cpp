@@ -10,6 +10,7 @@
 #include "control/cellmap.hpp"
 #include "control/masks.hpp"
 #include "control/setup.hpp"
+#include "input/sat_files.hpp"
 #include "input/satellite.hpp"
 #include "platform/fformat.hpp"
 #include "state/boundaries.hpp"
@@ -214,20 +215,6 @@ void concentration_boundaries() {
       s.cells(n) = water_cell_at(s.ic(n), s.jc(n), card_entry(n, s.card));
       SCONC(s.cells(n)) = 0.0f;
     }
-  }
-}
-
-// Cells of the sub-grid channel links; a partner given as (1, 1) stands for
-// no cell and gives the land cell 1.
-void channel_link_cells() {
-  if (NMDCH <= 0) return;
-  for (IArr1* a : {&LCHNH, &LCHNU, &LCHNV}) a->ensure(NMDCH);
-  auto where = [](int m) { return "CONNECTION " + std::to_string(m) + " OF FILE MODCHAN.INP"; };
-  auto partner = [&](int i, int j, int m) { return i == 1 && j == 1 ? 1 : water_cell_at(i, j, where(m)); };
-  for (int m = 1; m <= NMDCH; ++m) {
-    LCHNH(m) = water_cell_at(ICHNH(m), JCHNH(m), where(m));
-    LCHNU(m) = partner(ICHNU(m), JCHNU(m), m);
-    LCHNV(m) = partner(ICHNV(m), JCHNV(m), m);
   }
 }
 

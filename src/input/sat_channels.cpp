@@ -42,12 +42,8 @@ void read_modchan() {
                       CHNLEN(m), CHNDRY(m));
     QCHNU(m) = QCHNV(m) = QCHNU1(m) = QCHNV1(m) = 0.0f;
   }
-  auto partner = [&](int i, int j, int m) { return i == 1 && j == 1 ? 1 : f.cell_at(i, j, m); };
-  for (int m = 1; m <= n; ++m) {
-    LCHNH(m) = f.cell_at(ICHNH(m), JCHNH(m), m);
-    LCHNV(m) = partner(ICHNV(m), JCHNV(m), m);
-    LCHNU(m) = partner(ICHNU(m), JCHNU(m), m);
-  }
+  f.close();
+  channel_link_cells();
 }
 
 // "CHANSEC.INP": one record per water cell (any order), each followed, for
@@ -149,6 +145,17 @@ void read_chanjun() {
 }
 
 }  // namespace
+
+void channel_link_cells() {
+  if (NMDCH <= 0) return;
+  for (IArr1* a : {&LCHNH, &LCHNU, &LCHNV}) a->ensure(NMDCH);
+  auto partner = [](int i, int j, int m) { return i == 1 && j == 1 ? 1 : record_cell_at("MODCHAN.INP", i, j, m); };
+  for (int m = 1; m <= NMDCH; ++m) {
+    LCHNH(m) = record_cell_at("MODCHAN.INP", ICHNH(m), JCHNH(m), m);
+    LCHNV(m) = partner(ICHNV(m), JCHNV(m), m);
+    LCHNU(m) = partner(ICHNU(m), JCHNU(m), m);
+  }
+}
 
 void read_channel_files() {
   read_modchan();

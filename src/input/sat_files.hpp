@@ -11,6 +11,14 @@ namespace tamo {
 // one-dimensional channel network (I1DCHAN > 0).
 void read_channel_files();
 
+// The cells of the sub-grid channel connections: LCHNH from the host cell
+// ICHNH, JCHNH and LCHNU, LCHNV from the two partners, where a partner
+// given as column 1, row 1 stands for no partner and gives the land cell 1.
+// Any other position that is no water cell stops the run naming the
+// connection's record of "MODCHAN.INP". Run by the reader of that file and
+// again by the boundary set-up.
+void channel_link_cells();
+
 // "GWATER.INP" (IGWOPT = 1), "FBODY.INP" (IFBODY > 0), "SEDBLBC.INP"
 // (IBEDLOAD > 0) and "GWMAP.INP" (IGWOPT = 2), with the neutral values of
 // the fields a file does not set.

@@ -54,9 +54,11 @@ void SatelliteFile::untested_fault(io::IoStatus st, long line) const {
   fatal(what + name_ + " AT LINE " + std::to_string(line), {6, 8});
 }
 
-int SatelliteFile::cell_at(int i, int j, long record) const {
-  return water_cell_at(i, j, "RECORD " + std::to_string(record) + " OF FILE " + name_);
+int record_cell_at(std::string_view file, int i, int j, long record) {
+  return water_cell_at(i, j, "RECORD " + std::to_string(record) + " OF FILE " + std::string(file));
 }
+
+int SatelliteFile::cell_at(int i, int j, long record) const { return record_cell_at(name_, i, j, record); }
 
 io::Unit& open_output_file(std::string_view name) {
   io::OpenOptions fresh;

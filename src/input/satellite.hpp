@@ -111,6 +111,11 @@ class SatelliteFile {
   io::Unit* unit_ = nullptr;
 };
 
+// The water cell at column i, row j that record `record` of the grid-position
+// file `file` names; any other position stops the run naming the record and
+// the file.
+int record_cell_at(std::string_view file, int i, int j, long record);
+
 // Opens a file the run writes on unit 1, emptied (an older file is replaced).
 io::Unit& open_output_file(std::string_view name);
 

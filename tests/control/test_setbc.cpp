@@ -210,22 +210,42 @@ TEST(FaceSetup, ConcentrationBoundaryCellsAreMarked) {
   EXPECT_EQ(SCONC(LIJMAP(2, 2)), 1.0f);
 }
 
-TEST(FaceSetup, ChannelLinkPartnerOneOneMeansNoCell) {
-  testing::reset_grid_controls();
-  ScratchDir dir("links");
+// One sub-grid channel connection from host (hi, hj) to the partners
+// (ui, uj) and (vi, vj), as "MODCHAN.INP" gives it.
+void one_link(int hi, int hj, int ui, int uj, int vi, int vj) {
   NMDCH = 1;
-  for (IArr1* a : {&ICHNTYP, &ICHNH, &JCHNH, &ICHNU, &JCHNU, &ICHNV, &JCHNV, &LCHNH, &LCHNU, &LCHNV})
-    a->allocate(1);
+  for (IArr1* a : {&ICHNTYP, &ICHNH, &JCHNH, &ICHNU, &JCHNU, &ICHNV, &JCHNV}) a->allocate(1);
   CHNLEN.allocate(1);
   CHNDRY.allocate(1);
   ICHNTYP(1) = 1;
-  ICHNH(1) = 2, JCHNH(1) = 2;
-  ICHNU(1) = 3, JCHNU(1) = 2;
-  ICHNV(1) = 1, JCHNV(1) = 1;
+  ICHNH(1) = hi, JCHNH(1) = hj;
+  ICHNU(1) = ui, JCHNU(1) = uj;
+  ICHNV(1) = vi, JCHNV(1) = vj;
+}
+
+TEST(FaceSetup, ChannelLinkPartnerOneOneMeansNoCell) {
+  testing::reset_grid_controls();
+  ScratchDir dir("links");
+  one_link(2, 2, 3, 2, 1, 1);
   ASSERT_EQ(build(dir, {"9999", "9..9", "9999"}), 0);
   EXPECT_EQ(LCHNH(1), LIJMAP(2, 2));
   EXPECT_EQ(LCHNU(1), LIJMAP(3, 2));
   EXPECT_EQ(LCHNV(1), 1);
+}
+
+// The boundary set-up turns the connections into cells as the reader of
+// "MODCHAN.INP" does, with the reader's message for a position on no water
+// cell.
+TEST(FaceSetup, ChannelLinkOnAClosedCellStopsNamingItsRecord) {
+  testing::reset_grid_controls();
+  ScratchDir dir("links");
+  one_link(2, 2, 1, 2, 1, 1);
+  std::string console;
+  EXPECT_NE(build(dir, {"9999", "9..9", "9999"}, {}, &console), 0);
+  EXPECT_NE(console.find("  THE CELL I,J = 1,2 OF RECORD 1 OF FILE MODCHAN.INP IS NOT A WATER CELL OF THE GRID"),
+            std::string::npos)
+      << console;
+  NMDCH = 0;
 }
 
 TEST(FaceSetup, ExtraConnectionOpensTheNorthMembersSouthFace) {
