@@ -17,10 +17,10 @@
 #include <filesystem>
 #include <string>
 
-#include "control/cellmap.hpp"
 #include "control/setup.hpp"
 #include "external/external.hpp"
 #include "input/cellgeom.hpp"
+#include "input/cellmap.hpp"
 #include "platform/units.hpp"
 #include "state/allocate.hpp"
 #include "state/clock.hpp"

@@ -15,9 +15,9 @@
 #include <random>
 #include <string>
 
-#include "control/cellmap.hpp"
 #include "control/setup.hpp"
 #include "input/cellgeom.hpp"
+#include "input/cellmap.hpp"
 #include "internal/internal.hpp"
 #include "momentum/momentum.hpp"
 #include "platform/units.hpp"

@@ -13,12 +13,12 @@
 #include <random>
 #include <string>
 
-#include "control/cellmap.hpp"
 #include "control/setup.hpp"
 #include "drivers/caldtdyn.hpp"
 #include "drivers/drivers.hpp"
 #include "drivers/members.hpp"
 #include "input/cellgeom.hpp"
+#include "input/cellmap.hpp"
 #include "platform/units.hpp"
 #include "state/allocate.hpp"
 #include "state/clock.hpp"

@@ -107,9 +107,8 @@ void cell_fields() {
       (*a)(l) = 0.0f;
     LMAPFLD(l) = IDRY(l) = 0;
   }
-  for (RArr1* a : {&CSR, &CWR, &CER, &CNR, &CSB, &CWB, &CEB, &CNB, &CGSR, &CGWR, &CGER, &CGNR,
-                   &CGSB, &CGWB, &CGEB, &CGNB})
-    a->fill(0.0f);
+  // The red-black copies CSR..CGNB start at zero where the initial
+  // free-surface system allocates and fills them.
 }
 
 void bed() {

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <string>
 
-#include "control/cellmap.hpp"
 #include "control/setup.hpp"
+#include "input/positions.hpp"
 #include "input/satellite.hpp"
 #include "platform/fformat.hpp"
 #include "state/controls.hpp"

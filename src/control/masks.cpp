@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "control/cellmap.hpp"
+#include "input/positions.hpp"
 #include "input/satellite.hpp"
 #include "platform/console.hpp"
 #include "platform/fformat.hpp"

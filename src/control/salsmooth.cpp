@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "control/cellmap.hpp"
 #include "control/initial_state.hpp"
+#include "input/positions.hpp"
 #include "input/satellite.hpp"
 #include "platform/console.hpp"
 #include "platform/fformat.hpp"

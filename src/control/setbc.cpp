@@ -7,9 +7,9 @@
 #include <cmath>
 #include <string>
 
-#include "control/cellmap.hpp"
 #include "control/masks.hpp"
 #include "control/setup.hpp"
+#include "input/positions.hpp"
 #include "input/sat_files.hpp"
 #include "input/satellite.hpp"
 #include "platform/fformat.hpp"
@@ -22,10 +22,6 @@
 namespace tamo {
 
 namespace {
-
-std::string card_entry(int n, int card) {
-  return "ENTRY " + std::to_string(n) + " OF CARD " + std::to_string(card);
-}
 
 // Face switches from the cell types of a cell and of its west and south
 // grid neighbours. A corner cell of type 1 has closed north and east sides,
@@ -57,9 +53,9 @@ void faces_from_cell_types() {
 }
 
 // The cells of one side's prescribed-elevation entries.
-void entry_cells(IArr1& cells, const IArr1& ic, const IArr1& jc, int count, int card) {
+void entry_cells(IArr1& cells, const IArr1& ic, const IArr1& jc, int count) {
   cells.allocate(std::max(count, 0));
-  for (int n = 1; n <= count; ++n) cells(n) = water_cell_at(ic(n), jc(n), card_entry(n, card));
+  for (int n = 1; n <= count; ++n) cells(n) = cell_index_at(ic(n), jc(n));
 }
 
 // Prescribed-elevation open boundaries: the boundary cell's own west and
@@ -68,10 +64,10 @@ void entry_cells(IArr1& cells, const IArr1& ic, const IArr1& jc, int count, int 
 // of 1 or less also closes the interior neighbour's face across the
 // boundary direction and its vertical velocity.
 void open_boundaries() {
-  entry_cells(LELS, ICOLELS, JROWELS, NELS, 18);
-  entry_cells(LELW, ICOLELW, JROWELW, NELW, 19);
-  entry_cells(LELE, ICOLELE, JROWELE, NELE, 20);
-  entry_cells(LELN, ICOLELN, JROWELN, NELN, 21);
+  entry_cells(LELS, ICOLELS, JROWELS, NELS);
+  entry_cells(LELW, ICOLELW, JROWELW, NELW);
+  entry_cells(LELE, ICOLELE, JROWELE, NELE);
+  entry_cells(LELN, ICOLELN, JROWELN, NELN);
   for (int n = 1; n <= NELS; ++n) {
     const int l = LELS(n), li = LNCELL(l);
     PBMASK(l) = SUB(l) = SVB(l) = SWVEL(l) = 0.0f;
@@ -180,23 +176,23 @@ void sources_and_weights() {
   LQS.allocate(std::max(NQSIJ, 0));
   QSWFAC.allocate(std::max(NQSIJ, 0));
   for (int n = 1; n <= NQSIJ; ++n) {
-    LQS(n) = water_cell_at(IQSIJ(n), JQSIJ(n), card_entry(n, 24));
+    LQS(n) = cell_index_at(IQSIJ(n), JQSIJ(n));
     QSWFAC(n) = width_factor(IQSWOPT(n), LQS(n));
   }
   QCTLWFAC.allocate(std::max(NQCTL, 0));
   for (int n = 1; n <= NQCTL; ++n)
-    QCTLWFAC(n) = width_factor(ICTLWOPT(n), water_cell_at(ICTLUP(n), JCTLUP(n), card_entry(n, 32)));
+    QCTLWFAC(n) = width_factor(ICTLWOPT(n), cell_index_at(ICTLUP(n), JCTLUP(n)));
 
   for (int l = 2; l <= LA; ++l) UCWGTE(l) = UCWGTW(l) = VCWGTN(l) = VCWGTS(l) = 1.0f;
   for (int n = 1; n <= NQSIJ; ++n) dead_end_weights(LQS(n));
   for (int n = 1; n <= NQCTL; ++n) {
-    dead_end_weights(water_cell_at(ICTLUP(n), JCTLUP(n), card_entry(n, 32)));
+    dead_end_weights(cell_index_at(ICTLUP(n), JCTLUP(n)));
     if (ICTLDN(n) != 0 && JCTLDN(n) != 0)
-      dead_end_weights(water_cell_at(ICTLDN(n), JCTLDN(n), card_entry(n, 32)));
+      dead_end_weights(cell_index_at(ICTLDN(n), JCTLDN(n)));
   }
   for (int n = 1; n <= NQWR; ++n) {
-    dead_end_weights(water_cell_at(IWRUP(n), JWRUP(n), card_entry(n, 33)));
-    dead_end_weights(water_cell_at(IWRDN(n), JWRDN(n), card_entry(n, 33)));
+    dead_end_weights(cell_index_at(IWRUP(n), JWRUP(n)));
+    dead_end_weights(cell_index_at(IWRDN(n), JWRDN(n)));
   }
 }
 
@@ -206,13 +202,12 @@ void concentration_boundaries() {
     const IArr1& ic;
     const IArr1& jc;
     int count;
-    int card;
   };
-  for (const Side& s : {Side{LOBS, ICBS, JCBS, NOBS, 47}, Side{LOBW, ICBW, JCBW, NOBW, 52},
-                        Side{LOBE, ICBE, JCBE, NOBE, 57}, Side{LOBN, ICBN, JCBN, NOBN, 62}}) {
+  for (const Side& s : {Side{LOBS, ICBS, JCBS, NOBS}, Side{LOBW, ICBW, JCBW, NOBW},
+                        Side{LOBE, ICBE, JCBE, NOBE}, Side{LOBN, ICBN, JCBN, NOBN}}) {
     s.cells.allocate(std::max(s.count, 0));
     for (int n = 1; n <= s.count; ++n) {
-      s.cells(n) = water_cell_at(s.ic(n), s.jc(n), card_entry(n, s.card));
+      s.cells(n) = cell_index_at(s.ic(n), s.jc(n));
       SCONC(s.cells(n)) = 0.0f;
     }
   }

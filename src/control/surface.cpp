@@ -44,11 +44,12 @@ void hydrodynamic_start() {
   }
   for (int l = 2; l <= LA; ++l) CGCCI(l) = 1.0f / CGCC(l);
 
-  // Compact tables of one colour: the neighbour coefficients of each of
-  // its cells over the cell's centre coefficient, for the system and for
-  // the solver copy.
+  // Compact tables of one colour, sized here by the colour's cell count:
+  // the neighbour coefficients of each of its cells over the cell's centre
+  // coefficient, for the system and for the solver copy.
   auto compact = [](const IArr1& cells, int count, RArr1& s, RArr1& w, RArr1& e, RArr1& n, RArr1& gs,
                     RArr1& gw, RArr1& ge, RArr1& gn) {
+    for (RArr1* a : {&s, &w, &e, &n, &gs, &gw, &ge, &gn}) a->allocate(count);
     for (int i = 1; i <= count; ++i) {
       const int l = cells(i);
       s(i) = CS(l) * CCI(l);

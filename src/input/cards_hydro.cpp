@@ -158,15 +158,14 @@ void read_card_8(ControlFile& cf) {
 }
 
 // Card 9: grid size, cell count, side-file switches, domain decomposition
-// and smoothing. The cell count fixes the cell slots of every per-cell array
-// (at least the two dummy cells) and the grid size the extent of the grid maps.
+// and smoothing. The grid size fixes the extent of the grid maps; the cell
+// count sizes the per-cell fields once the cell map has confirmed it.
 void read_card_9(ControlFile& cf) {
   cf.read(9, [&](CardRead& r) {
     r(ICOLS)(JROWS)(LC)(LVC)(ILXLY)(NDM)(LDW)(IMASK)(ICONNECT)(INEWDXDY)(NSM)(DEPSMF)(SALSMF);
   });
   LWETCNT = LVC;
   LWETCNT1 = LVC;
-  NCELLM = std::max(LC, 2);
   ICOLSM = std::max(ICOLS, 1);
   JROWSM = std::max(JROWS, 1);
 }
@@ -179,8 +178,7 @@ void read_card_901(ControlFile& cf) {
   if (NDM == 1) LDW = LC - 2;
   if (NDM >= 2 && static_cast<long long>(NDM) * LDW != static_cast<long long>(LC) - 2)
     fatal(" INCONSISTENT DOMAIN DECOMPOSITION NDM,LDW ON CARD 9", {6});
-  NLAYM = std::max(KC, 1);
-  DZC.allocate(Dim(1, NLAYM));
+  DZC.allocate(Dim(1, std::max(KC, 1)));
 }
 
 // Card 10: one row per layer K = 1..KC, the layer number as written (not

@@ -2,8 +2,7 @@
 // classes with their side files, and the sand classes.
 //
 // Fields written: the sediment controls and class tables of state/bed.hpp.
-// Fields read: the class counts NSED, NSND, the cell count LC and the cell
-// slots NCELLM.
+// Fields read: the class counts NSED, NSND and the cell count LC.
 #include <algorithm>
 #include <string>
 
@@ -192,7 +191,7 @@ void read_card_36(ControlFile& cf) {
       r(ISEDICO)(IBEDTHK)(ISED36C)(IMUDVIS)(ISED36E)(ISETVEL)(NHINDSND)(KB)(ISEDDIAG);
     });
   // Critical stress per cell and bed layer, once the bed layers are known.
-  TAUCRL.allocate(std::max({NCELLM, LC, 1}), std::max(KB, 1));
+  TAUCRL.allocate(std::max(LC, 1), std::max(KB, 1));
 }
 
 // Card 361: bed-stress and sediment-step options; echoes its first six items.

@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "control/cellmap.hpp"
 #include "input/satellite.hpp"
 #include "platform/fformat.hpp"
 #include "platform/freeformat.hpp"
@@ -135,7 +134,6 @@ void read_cell_type_maps() {
         for (int i = 1; i <= ICOLS; ++i) IJCT(i, j) = IJCTCLT(i, j);
   }
   if (ICONNECT > 0) read_connections();
-  CELLMAP();
 }
 
 }  // namespace tamo

@@ -7,7 +7,7 @@ namespace tamo {
 
 // Reads "CELL.INP" (writing "NEWCELL.INP" after an old transposed form),
 // "CELLLT.INP" when IWASP > 0 (copied over the first map in transport-only
-// runs), "MAPPGNS.INP" when ICONNECT > 0, and then builds the cell map.
+// runs) and "MAPPGNS.INP" when ICONNECT > 0, into the grid maps sized here.
 void read_cell_type_maps();
 
 // One cell-type map file into map(1..ICOLS, 1..JROWS): the layout probe,

@@ -1,4 +1,5 @@
-// Checks of the cell positions and layer numbers of the control cards, made
+// Grid positions: the look-up of a column and row in the cell map, and the
+// checks of the cell positions and layer numbers of the control cards, made
 // once the cell map has numbered the water cells. The cards keep positions
 // as read; the routines that use them look them up in the cell map, so a
 // position that names no water cell would address no cell at all.
@@ -6,20 +7,22 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
-#include "control/cellmap.hpp"
 #include "platform/stop.hpp"
 #include "state/boundaries.hpp"
 #include "state/constituents.hpp"
 #include "state/forcing.hpp"
 #include "state/grid.hpp"
+#include "state/limits.hpp"
 #include "state/output.hpp"
 #include "state/series.hpp"
-#include "state/limits.hpp"
 
 namespace tamo {
 
 namespace {
+
+bool in_grid(int i, int j) { return i >= 1 && i <= ICOLS && j >= 1 && j <= JROWS; }
 
 std::string entry(const char* what, int n, int card) {
   return std::string(what) + " " + std::to_string(n) + " OF CARD " + std::to_string(card);
@@ -81,6 +84,18 @@ void check_section_counts() {
 }
 
 }  // namespace
+
+int cell_type_at(int i, int j) { return in_grid(i, j) ? IJCT(i, j) : 0; }
+
+int cell_index_at(int i, int j) { return in_grid(i, j) ? LIJMAP(i, j) : 0; }
+
+int water_cell_at(int i, int j, std::string_view where) {
+  const int l = cell_index_at(i, j);
+  if (l >= 2 && l <= LA) return l;
+  fatal("  THE CELL I,J = " + std::to_string(i) + "," + std::to_string(j) + " OF " +
+            std::string(where) + " IS NOT A WATER CELL OF THE GRID",
+        {6, 8});
+}
 
 void check_card_positions() {
   // Prescribed-elevation open boundaries (cards 18 to 21).

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "control/cellmap.hpp"
 #include "input/cellgeom.hpp"
+#include "input/cellmap.hpp"
 #include "input/cellmaps.hpp"
 #include "input/inread.hpp"
 #include "input/positions.hpp"
@@ -70,12 +70,15 @@ io::Unit& open_output_file(std::string_view name) {
 
 // The files of the stage in their fixed order. The cell-type maps come
 // first, since the cell map that every later cell-addressed file relies on
-// is built from them; the card positions are checked as soon as it exists.
+// is built from them; building it confirms the cell count of card 9 and
+// sizes every per-cell field (size_cell_fields). The card positions are
+// checked as soon as the map exists, and only here.
 // The channel, groundwater, body-force, bed-load, roughness and
 // organic-carbon files, the initial water-column and bed files and the
 // series files are read by their own readers in the places marked below.
 void read_satellite_files() {
-  read_cell_type_maps();  // "CELL.INP", "CELLLT.INP", "MAPPGNS.INP", then CELLMAP
+  read_cell_type_maps();  // "CELL.INP", "CELLLT.INP", "MAPPGNS.INP"
+  CELLMAP();              // cell count, per-cell fields sized, numbering, neighbours
   check_card_positions();
   set_default_cell_sizes();
   read_dxdy();

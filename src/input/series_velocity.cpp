@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control/cellmap.hpp"
+#include "input/positions.hpp"
 #include "input/series.hpp"
 #include "input/series_common.hpp"
 #include "platform/fformat.hpp"

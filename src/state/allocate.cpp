@@ -58,6 +58,12 @@ FieldExtents field_extents() {
   return e;
 }
 
+void size_cell_fields() {
+  NCELLM = LC;
+  NLAYM = std::max(KC, 1);
+  allocate_cell_fields();
+}
+
 void allocate_cell_fields() {
   [[maybe_unused]] const auto [n, k, ks, nsed, nsnd, ntox, nclass, kb, nc] = field_extents();
   const Dim kint(0, k);

@@ -8,6 +8,12 @@ namespace tamo {
 // (I = 0..ICOLS+1, J = 0..JROWS+1, the outer ring land) and clears them.
 void allocate_grid_maps();
 
+// The sizing step of the start-up, once the cell map has confirmed the cell
+// count: the extents NCELLM = LC (the water cells and the two dummy cells)
+// and NLAYM = KC (at least 1) are set here and nowhere else in a run, and
+// every per-cell and per-cell-layer field is allocated by them.
+void size_cell_fields();
+
 // Sizes every per-cell field (cells 1..NCELLM), per-layer field (layers
 // 1..NLAYM), interface field (0..NLAYM), class and bed field, and the shared
 // work arrays, all cleared to zero. Called once the cell count is known.

@@ -86,7 +86,9 @@ inline RArr1 CC, CS, CW, CE, CN, FP;
 inline RArr1 CCI;  // 1/CC
 // Start-up form of the system in the red-black order (formed once from the
 // static geometry): each coefficient times the reciprocal centre
-// coefficient, at position n of LRED (R) and m of LBLACK (B).
+// coefficient, at position n of LRED (R) and m of LBLACK (B). Sized and
+// filled by the initial free-surface system (control/surface.cpp); empty in
+// runs that form no start-up system (ISOLVER = 9, transport only).
 inline RArr1 CSR, CWR, CER, CNR, CSB, CWB, CEB, CNB;
 inline RArr1 CGSR, CGWR, CGER, CGNR, CGSB, CGWB, CGEB, CGNB;
 

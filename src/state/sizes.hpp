@@ -2,8 +2,10 @@
 //
 // NCELLM is the number of cell slots of every per-cell array (cell 1, the
 // water cells 2..LA and cell LC = LA+1), NLAYM the number of layers of every
-// per-layer array. They are set from card 9 of "TAMO.INP" before any per-cell
-// array is allocated and never change during the run.
+// per-layer array. They are set by size_cell_fields() (state/allocate.hpp)
+// once the cell map has confirmed LC of card 9, right before every per-cell
+// field is allocated, and never change during the run. ICOLSM and JROWSM are
+// the grid extents of card 9.
 #pragma once
 
 namespace tamo {

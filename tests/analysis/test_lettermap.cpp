@@ -6,7 +6,7 @@
 #include <string>
 
 #include "analysis/lettermap.hpp"
-#include "control/cellmap.hpp"
+#include "input/cellmap.hpp"
 #include "platform/units.hpp"
 #include "state/constants.hpp"
 #include "state/grid.hpp"

@@ -8,7 +8,7 @@
 
 #include "analysis/analysis.hpp"
 #include "analysis/map_listing.hpp"
-#include "control/cellmap.hpp"
+#include "input/cellmap.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
 #include "state/constituents.hpp"

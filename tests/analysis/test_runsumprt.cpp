@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/map_listing.hpp"
 #include "analysis/analysis.hpp"
-#include "control/cellmap.hpp"
+#include "analysis/map_listing.hpp"
+#include "input/cellmap.hpp"
 #include "state/constants.hpp"
 #include "state/controls.hpp"
 #include "state/grid.hpp"

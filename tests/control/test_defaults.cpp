@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "control/cellmap.hpp"
 #include "control/depthsmooth.hpp"
 #include "control/setup.hpp"
 #include "input/cellgeom.hpp"
+#include "input/cellmap.hpp"
 #include "state/bed.hpp"
 #include "state/constants.hpp"
 #include "state/constituents.hpp"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "control/cellmap.hpp"
 #include "control/setup.hpp"
+#include "input/cellmap.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
 #include "state/controls.hpp"

@@ -9,6 +9,7 @@
 
 #include "control/masks.hpp"
 #include "control/setup.hpp"
+#include "input/positions.hpp"
 #include "state/boundaries.hpp"
 #include "state/controls.hpp"
 #include "state/forcing.hpp"
@@ -145,12 +146,14 @@ TEST(FaceSetup, NorthAndSouthBoundariesJoinThroughTheirInteriorFaces) {
   EXPECT_EQ(PBMASK(mid), 1.0f);
 }
 
+// The reader checks the positions once the cell map exists; the face
+// set-up looks them up without checking them again.
 TEST(FaceSetup, BoundaryEntryOnNoWaterCellStops) {
   testing::reset_grid_controls();
   ScratchDir dir("obc");
   one_entry(ICOLELE, JROWELE, IELE, NELE, 1, 2, 1);
   std::string console;
-  EXPECT_NE(build(dir, {"999", "9.9", "999"}, {}, &console), 0);
+  EXPECT_NE(build(dir, {"999", "9.9", "999"}, [] { check_card_positions(); }, &console), 0);
   EXPECT_NE(console.find("ENTRY 1 OF CARD 20"), std::string::npos) << console;
 }
 

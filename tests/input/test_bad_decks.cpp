@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "control/cellmap.hpp"
 #include "input/cellgeom.hpp"
+#include "input/cellmap.hpp"
 #include "state/controls.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"

@@ -24,7 +24,6 @@
 #include "state/grid.hpp"
 #include "state/mixing.hpp"
 #include "state/series.hpp"
-#include "state/sizes.hpp"
 #include "support/deck.hpp"
 #include "support/scratch.hpp"
 
@@ -241,8 +240,8 @@ TEST(HydroCards, FullDeckDerivesTheControlsAndTablesOfTheCards) {
   EXPECT_EQ(LDW, LC - 2);
   EXPECT_EQ(LWETCNT, 10);
   EXPECT_EQ(LWETCNT1, 10);
-  EXPECT_EQ(NCELLM, 12);
-  EXPECT_EQ(NLAYM, 2);
+  EXPECT_EQ(LC, 12);  // the cell map sizes the per-cell fields by LC and KC
+  EXPECT_EQ(KC, 2);
   EXPECT_FLOAT_EQ(DZC(1), 0.4f);  // rows fill layers in file order
   EXPECT_FLOAT_EQ(DZC(2), 0.6f);
   EXPECT_EQ(IEX2TFLG, 2);

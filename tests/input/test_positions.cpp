@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control/cellmap.hpp"
+#include "input/cellmap.hpp"
 #include "input/positions.hpp"
 #include "state/controls.hpp"
 #include "state/forcing.hpp"

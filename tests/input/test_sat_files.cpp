@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "control/cellmap.hpp"
+#include "input/cellmap.hpp"
 #include "input/sat_files.hpp"
 #include "state/bed.hpp"
 #include "state/constituents.hpp"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "input/cellgeom.hpp"
+#include "input/cellmap.hpp"
 #include "input/cellmaps.hpp"
 #include "input/positions.hpp"
 #include "state/controls.hpp"
@@ -30,6 +31,7 @@ int read_stage(const ScratchDir& dir, std::string* console = nullptr) {
       dir,
       [] {
         read_cell_type_maps();
+        CELLMAP();
         check_card_positions();
         set_default_cell_sizes();
         read_dxdy();

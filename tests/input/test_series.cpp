@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "control/cellmap.hpp"
+#include "input/cellmap.hpp"
 #include "input/series.hpp"
 #include "platform/stop.hpp"
 #include "state/bed.hpp"

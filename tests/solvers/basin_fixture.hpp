@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "control/cellmap.hpp"
+#include "input/cellmap.hpp"
 #include "solvers/solvers.hpp"
 #include "state/clock.hpp"
 #include "state/controls.hpp"

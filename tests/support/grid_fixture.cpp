@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "control/cellmap.hpp"
 #include "control/setup.hpp"
 #include "input/cellgeom.hpp"
+#include "input/cellmap.hpp"
 #include "platform/console.hpp"
 #include "platform/units.hpp"
 #include "state/allocate.hpp"

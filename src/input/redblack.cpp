@@ -5,7 +5,7 @@
 // the other colour's list, with the consistency report "RBCM.DIA".
 #include <string>
 
-#include "control/cellmap.hpp"
+#include "input/cellmap.hpp"
 #include "input/satellite.hpp"
 #include "platform/fformat.hpp"
 #include "state/controls.hpp"
@@ -83,8 +83,6 @@ void build_red_black_lists() {
   }
   for (IArr1* a : {&IRNB, &IRSB, &IREB, &IRWB}) a->allocate(NRED);
   for (IArr1* a : {&IBNR, &IBSR, &IBER, &IBWR}) a->allocate(NBLACK);
-  for (RArr1* a : {&CSR, &CWR, &CER, &CNR, &CGSR, &CGWR, &CGER, &CGNR}) a->allocate(NRED);
-  for (RArr1* a : {&CSB, &CWB, &CEB, &CNB, &CGSB, &CGWB, &CGEB, &CGNB}) a->allocate(NBLACK);
 }
 
 void fill_colour_tables() {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "control/cellmap.hpp"
+#include "input/cellmap.hpp"
 #include "state/controls.hpp"
 #include "state/grid.hpp"
 #include "state/output.hpp"

@@ -3,12 +3,14 @@
 // second numbering of the linkage map, the red-black cell lists with their
 // colour neighbour tables, and the optional map onto the global grid of the
 // three-dimensional output. Built once, before any cell-addressed file is
-// read, in time linear in the grid size.
-#include "control/cellmap.hpp"
+// read, in time linear in the grid size. The fields it reads and writes are
+// listed with CELLMAP in the header.
+#include "input/cellmap.hpp"
 
 #include <algorithm>
 #include <string>
 
+#include "input/positions.hpp"
 #include "input/satellite.hpp"
 #include "platform/fformat.hpp"
 #include "platform/stop.hpp"
@@ -18,13 +20,10 @@
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/output.hpp"
-#include "state/sizes.hpp"
 
 namespace tamo {
 
 namespace {
-
-bool in_grid(int i, int j) { return i >= 1 && i <= ICOLS && j >= 1 && j <= JROWS; }
 
 bool is_water_type(int t) { return t >= 1 && t <= 8; }
 
@@ -138,37 +137,24 @@ void read_global_map() {
   }
 }
 
-}  // namespace
-
-int cell_type_at(int i, int j) { return in_grid(i, j) ? IJCT(i, j) : 0; }
-
-int cell_index_at(int i, int j) { return in_grid(i, j) ? LIJMAP(i, j) : 0; }
-
-int water_cell_at(int i, int j, std::string_view where) {
-  const int l = cell_index_at(i, j);
-  if (l >= 2 && l <= LA) return l;
-  fatal("  THE CELL I,J = " + std::to_string(i) + "," + std::to_string(j) + " OF " +
-            std::string(where) + " IS NOT A WATER CELL OF THE GRID",
-        {6, 8});
-}
-
-void CELLMAP() {
-  // The count is checked before any cell is numbered, so that the per-cell
-  // tables are sized by a count that the map and card 9 agree on.
+// The count of water cells of the map against LC of card 9, checked before
+// any cell is numbered, so that the per-cell fields are sized by a count
+// that the map and card 9 agree on.
+void confirm_cell_count() {
   int count = 0;
   for (int j = 1; j <= JROWS; ++j)
     for (int i = 1; i <= ICOLS; ++i)
       if (is_water_type(IJCT(i, j))) ++count;
-  if (count + 2 != LC) {
-    const std::string line = io::fstring(
-        "(A,I5,A,A,I5)", {" LC =", count + 2, " DETERMINED IN CELLMAP",
-                          " INCONSITENT WITH INPUT VALUE =", LC});
-    fatal({line, "", ""}, {6, 7, 8});
-  }
-  NCELLM = LC;
-  NLAYM = std::max(KC, 1);
-  allocate_cell_fields();
+  if (count + 2 == LC) return;
+  const std::string line = io::fstring(
+      "(A,I5,A,A,I5)", {" LC =", count + 2, " DETERMINED IN CELLMAP",
+                        " INCONSITENT WITH INPUT VALUE =", LC});
+  fatal({line, "", ""}, {6, 7, 8});
+}
 
+// The water cells of IJCT row by row from the south-west, cells 2..LA, with
+// the inverse map LIJMAP and the dummy cells 1 and LC at column and row 0.
+void number_water_cells() {
   LIJMAP.fill(0);
   int l = 2;
   for (int j = 1; j <= JROWS; ++j)
@@ -185,7 +171,14 @@ void CELLMAP() {
   write_to_listing_and_log(io::fstring("(A,I10)", {"  LA=", LA}));
   write_to_listing_and_log("");
   write_to_listing_and_log("");
+}
 
+}  // namespace
+
+void CELLMAP() {
+  confirm_cell_count();
+  size_cell_fields();
+  number_water_cells();
   build_second_numbering();
   NRED = NBLACK = 0;
   if (ISOLVER != 9) build_red_black_lists();
