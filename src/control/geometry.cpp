@@ -3,6 +3,12 @@
 // spacings, control-volume areas and their reciprocals, half face widths
 // and the static and geometric face conductances. Formed once per run (the
 // face factors are transformed in place), after the face set-up.
+//
+// Fields read: LA, IL, JL, G, DXCELL, DYCELL, FAREA, DXFACU, DYFACU, DXFACV,
+// DYFACV, SUB, SVB, SUBINI, SVBINI, HSTATU, HSTATV. Fields written: RDXFACU,
+// RDYFACU, RDXFACV, RDYFACV, AREAU, AREAV, RAREAU, RAREAV, CELLAREA,
+// RCELLAREA, FCONDU, FCONDV, GCONDU, GCONDV, HWFACU1, HWFACV1; transformed in
+// place: HWFACU, HWFACV, GFACU, GFACV. A zero face spacing stops the run.
 #include <string>
 
 #include "control/setup.hpp"

@@ -2,6 +2,13 @@
 // cold-start turbulent length-scale profile, and the two metric terms of
 // the curvilinear grid: the change of the cell width across each cell in
 // the I and in the J direction.
+//
+// Layer constants. Fields read: KC, KS, DZC, IZGRID, CTE1, CTE6, CTE7,
+// IRSTIN, LC. Fields written: DZIC, DZG, DZIG, DZIGSQ, Z, ZZ, ZINTB, CDZHM,
+// CDZFL, CDZFU, CDZPR, CDZZM, CDZIU, CDZLB, CDZLT, PROXW; TURBLEN on a cold
+// start (IRSTIN = 0).
+// Grid metrics. Fields read: LA, LC, IL, JL, IJCT, ICOLS, JROWS, LNCELL,
+// LSCELL, DXCELL, DYCELL, DYFACU, DXFACV. Fields written: DYDI, DXDJ.
 #include <algorithm>
 
 #include "control/setup.hpp"

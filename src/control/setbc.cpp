@@ -2,7 +2,22 @@
 // open-boundary cells, the face spacings, the masks, the width factors of
 // sources and structures, the cell-centre weights of dead-end cells, the
 // concentration-boundary cells, the cells of the sub-grid channel links and
-// the wet/dry thresholds, with the face table "SETBC.DIA".
+// the wet/dry thresholds, with the face table "SETBC.DIA". The card
+// positions it looks up were checked by the input reader once the cell map
+// existed (check_card_positions), so they are looked up here unchecked.
+//
+// Fields read: LA, LC, IL, JL, LCTYPE, IJCT, LIJMAP, LNCELL, LSCELL,
+// ICONNECT, NNSLINK, INLINK, JNLINK, DXCELL, DYCELL, BELV, IMASK, IWETDRY,
+// HWETTH, HDRYTH; the entries of cards 18-21 (NELS..NELN, ICOLELS..JROWELN,
+// IELS..IELN), 24 (NQSIJ, IQSIJ, JQSIJ, IQSWOPT), 32 (NQCTL, ICTLUP, JCTLUP,
+// ICTLDN, JCTLDN, ICTLWOPT), 33 (NQWR, IWRUP, JWRUP, IWRDN, JWRDN) and 47,
+// 52, 57, 62 (NOBS..NOBN, ICBS..JCBN); the channel links of "MODCHAN.INP".
+// Fields written: SUB, SVB, SUBINI, SVBINI, SUBWD, SVBWD, SFULLC, FAREA,
+// PBMASK, SWVEL, SMOMU1..3, SMOMV1..3, LELS, LELW, LELE, LELN, DXFACU,
+// DYFACU, DXFACV, DYFACV, LQS, QSWFAC, QCTLWFAC, UCWGTE, UCWGTW, VCWGTN,
+// VCWGTS, LOBS, LOBW, LOBE, LOBN, SCONC, LCHNH, LCHNU, LCHNV, HWETU, HWETV,
+// HDRYU, HDRYV; "SETBC.DIA" and the "DDYDDDX"/"DDXDDDY" lines of
+// "TAMOLOG.OUT"; with IMASK = 1 the faces and fields CELLMASK closes.
 #include <algorithm>
 #include <cmath>
 #include <string>

@@ -2,6 +2,14 @@
 // cell formed once from the static face conductances, so that the first
 // step, the red-black solvers and the transport-only mode start from a
 // consistent set, with the solver copies and the compact red-black tables.
+//
+// Fields read: IRESTRAN, ISOLVER, IWDALT, G, DT, LA, LNCELL, LSCELL, PBMASK,
+// RCELLAREA, FCONDU, FCONDV, NRED, NBLACK, LRED, LBLACK, ISRED, IREDOF,
+// IBLKOF, the open-boundary entries NELS..NELN, LELS..LELN, IELS..IELN.
+// Fields written: CC, CS, CW, CE, CN, CCI, CGCC, CGCS, CGCW, CGCE, CGCN,
+// CGCCI; sized and filled here with the hydrodynamic start: CSR, CWR, CER,
+// CNR, CGSR, CGWR, CGER, CGNR (red) and CSB, CWB, CEB, CNB, CGSB, CGWB,
+// CGEB, CGNB (black).
 #include "control/setup.hpp"
 #include "state/clock.hpp"
 #include "state/controls.hpp"

@@ -20,7 +20,8 @@ namespace tamo {
 // LIJMAP, LNCELL, LSCELL, LNECELL, LNWCELL, LSECELL, LSWCELL, LACLT, LCLT,
 // ILCLT, JLCLT, LCTCLT, LIJCLT, LNCLT, LSCLT, NRED, NBLACK, LRED, LBLACK,
 // ISRED, IREDOF, IBLKOF, the colour neighbour tables IRNB..IBWR, ICOLSG,
-// JROWSG, IGCELL, JGCELL, LGCELL; "RBCM.DIA".
+// JROWSG, IGCELL, JGCELL, LGCELL; "RBCM.DIA" and the "  LA=" and LACLT, LCLT
+// lines of "TAMO.OUT" and "TAMOLOG.OUT".
 void CELLMAP();
 
 // The red-black lists (before the neighbour tables) and the colour
