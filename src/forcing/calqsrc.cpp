@@ -86,17 +86,21 @@ float upper_weight(const float* tab, int j, float h) {
   fatal({what, ids, heads, lim}, {6, 8});
 }
 
-// Takes the structure's layer flows QCTL(., n) from upstream cell LU and
-// returns them to LD when flag is 1, capped so that the pass cannot take
-// the upstream cell below HDRYTH.
+// Takes the structure's layer flows QCTL(., n) times its width factor from
+// upstream cell LU and returns them to LD when flag is 1, capped so that
+// the pass cannot take the upstream cell below HDRYTH.
 void apply_structure(int n, const StructureCells& c, float DTS) {
   // A cell already below HDRYTH gives nothing (the cap never turns into a
   // reverse flow that would create water in the dry cell).
   const float QMAX =
       std::max((HP(c.LU) - HDRYTH) * CELLAREA(c.LU) / (static_cast<float>(KC) * DTS), 0.0f);
   const float fac = QCTLWFAC(n);
+  // The cap holds for the water that leaves, fac x QCTL: a factor above 1
+  // lowers the cap of QCTL by that factor; a factor of at most 1 leaves
+  // fac x QMAX <= QMAX, and QCTL keeps the cap QMAX.
+  const float cap = fac > 1.0f ? QMAX / fac : QMAX;
   for (int K = 1; K <= KC; ++K) {
-    QCTL(K, n) = std::min(QCTL(K, n), QMAX);
+    QCTL(K, n) = std::min(QCTL(K, n), cap);
     if (LGVCP(c.LU, K)) QSUM(c.LU, K) -= fac * QCTL(K, n);
     if (LGVCP(c.LD, K)) QSUM(c.LD, K) += c.flag * fac * QCTL(K, n);
   }

@@ -191,16 +191,36 @@ TEST(VolumeSources, DoubleValuedTableInterpolatesBilinearly) {
 }
 
 TEST(VolumeSources, StructureFlowCappedByTheWaterAboveTheDryDepth) {
-  row_model();
-  structure(0, 2, 3, {0, 1, 2, 4}, {}, single_flow);
-  const int lu = LIJMAP(2, 1);
-  HP(lu) = 0.1f;  // just above the wet depth; the surface 1.5 m above the downstream one
-  BELV(lu) = 1.4f;
-  DT = 100.0f;
-  CALQSRC(2);
-  const float qmax = (HP(lu) - HDRYTH) * CELLAREA(lu) / DT;
-  EXPECT_FLOAT_EQ(QCTL(1, 1), qmax);
-  EXPECT_LT(qmax, 20.0f);
+  // The cap holds for the water that leaves (width factor x QCTL): the pass
+  // never takes the upstream cell below the dry depth, and QCTL never
+  // exceeds the cap.
+  struct Case {
+    const char* what;
+    float fac;
+    float flow_over_cap;   // QCTL / QMAX
+    float loss_over_cap;   // water leaving / QMAX
+  } const cases[] = {
+      {"factor 1", 1.0f, 1.0f, 1.0f},
+      {"factor below 1 keeps the cap of QCTL", 0.5f, 1.0f, 0.5f},
+      {"factor above 1 caps the water that leaves", 3.0f, 1.0f / 3.0f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    row_model();
+    structure(0, 2, 3, {0, 1, 2, 4}, {}, single_flow);
+    QCTLWFAC(1) = c.fac;
+    const int lu = LIJMAP(2, 1), ld = LIJMAP(3, 1);
+    HP(lu) = 0.1f;  // just above the wet depth; the surface 1.5 m above the downstream one
+    BELV(lu) = 1.4f;
+    DT = 100.0f;
+    CALQSRC(2);
+    const float qmax = (HP(lu) - HDRYTH) * CELLAREA(lu) / DT;
+    ASSERT_LT(qmax, 20.0f);  // the table alone would pass 20 m3/s
+    EXPECT_FLOAT_EQ(QCTL(1, 1), c.flow_over_cap * qmax);
+    EXPECT_FLOAT_EQ(-QSUME(lu), c.loss_over_cap * qmax);
+    EXPECT_FLOAT_EQ(QSUME(ld), -QSUME(lu));
+    EXPECT_GE(HP(lu) + DT * QSUME(lu) / CELLAREA(lu), HDRYTH - 1e-6f);
+  }
 }
 
 TEST(VolumeSources, HeadAboveTheTableStopsWithTheStructureNamed) {
