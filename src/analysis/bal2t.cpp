@@ -24,6 +24,7 @@
 
 #include "analysis/analysis.hpp"
 #include "analysis/balance.hpp"
+#include "forcing/forcing.hpp"
 #include "state/balance.hpp"
 #include "state/bed.hpp"
 #include "state/boundaries.hpp"
@@ -226,8 +227,8 @@ int cell_at(int i, int j) {
 }
 
 // Mass of constituent NC (concentration field c of the previous level)
-// leaving by point sources, structures discharging out of the grid and
-// withdrawal-return pairs. Source and structure flows are booked times their
+// leaving by point sources, structures discharging out of the grid (as the
+// continuity has them) and withdrawal-return pairs. Source and structure flows are booked times their
 // width factors, the volume the continuity and the transport receive.
 template <class Conc>
 double source_outflow(int NC, Conc c1, double dt) {
@@ -243,7 +244,7 @@ double source_outflow(int NC, Conc c1, double dt) {
     }
   }
   for (int n = 1; n <= NQCTL; ++n) {
-    if (ICTLDN(n) != 0 || JCTLDN(n) != 0) continue;
+    if (!structure_leaves_model(n)) continue;
     const int LU = cell_at(ICTLUP(n), JCTLUP(n));
     const double w = QCTLWFAC(n);
     for (int K = 1; K <= KC; ++K) out += dt * (w * QCTL(K, n)) * c1(LU, K);

@@ -47,7 +47,7 @@ StructureCells structure_cells(int n) {
   c.LU = LIJMAP(ICTLUP(n), JCTLUP(n));
   const int kind = ICTLKIND(n);
   c.HUP = kind == -1 ? HP(c.LU) : HUPADD(T) + HP(c.LU) + BELV(c.LU);
-  if ((ICTLDN(n) == 0 && JCTLDN(n) == 0) || kind == -1) {
+  if (structure_leaves_model(n)) {
     c.LD = LC;
   } else {
     c.LD = LIJMAP(ICTLDN(n), JCTLDN(n));
@@ -211,6 +211,8 @@ void warn_source_cells() {
 void source_listing();
 
 }  // namespace
+
+bool structure_leaves_model(int n) { return (ICTLDN(n) == 0 && JCTLDN(n) == 0) || ICTLKIND(n) == -1; }
 
 // Reads the series tables, the source, structure and pair tables, HP, BELV,
 // TEM, the surface fields of the atmosphere and QSUMDA; writes QSUM, QSUME,

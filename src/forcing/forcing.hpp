@@ -18,6 +18,11 @@ void CALVEGTS(int ISTL);
 // QSUM, QSUME, with QSERT, QCTL, GWSERT, QGWL, QWRSERT, CQWRSERT, EVAPFLX;
 // "QDIAG.OUT"/"QDIAG1.OUT" on request.
 void CALQSRC(int ISTL);
+// True when the water of hydraulic structure n leaves the model: it names
+// no downstream cell, or it is rated by the upstream depth alone (kind -1).
+// The transport and the balance send the structure's mass where CALQSRC
+// sends its water.
+bool structure_leaves_model(int n);
 // Open-boundary pressure series at the step end into PSERT, PSERT2. ISTL
 // is not used.
 void CALPRSER(int ISTL);

@@ -17,6 +17,7 @@
 // sources; for the others this keeps every index within its array).
 #include <algorithm>
 
+#include "forcing/forcing.hpp"
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
 #include "state/forcing.hpp"
@@ -82,15 +83,16 @@ void channel_links() {
 
 // Control structures: the layer flow times the structure's width factor
 // leaves LU at the upstream concentration and, unless the structure
-// discharges out of the model, enters LD (the mass terms only for the
-// behaving tracer).
+// discharges out of the model (no downstream cell, or rated by the upstream
+// depth alone, whose water the continuity takes out of the model), enters
+// LD (the mass terms only for the behaving tracer).
 void control_structures(RArr2& fin, RArr2& qin, RArr2& qout, bool mass_only) {
   for (int n = 1; n <= NQCTL; ++n) {
     const int lu = cell_at(ICTLUP(n), JCTLUP(n));
     if (!water_cell(lu)) continue;
     int ld = LC;
     float r = 0.0f;
-    if (ICTLDN(n) != 0 || JCTLDN(n) != 0) {
+    if (!structure_leaves_model(n)) {
       ld = cell_at(ICTLDN(n), JCTLDN(n));
       if (!water_cell(ld)) continue;
       r = 1.0f;

@@ -259,7 +259,7 @@ TEST(Balance, SourcesStructuresAndPairsTakeTheirConcentrations) {
     CQS(1, 1, 1) = 5.0f;
     // A structure out of the grid and a pair returning into a water cell.
     NQCTL = 1;
-    for (IArr1* a : {&ICTLUP, &JCTLUP, &ICTLDN, &JCTLDN}) a->allocate(1);
+    for (IArr1* a : {&ICTLUP, &JCTLUP, &ICTLDN, &JCTLDN, &ICTLKIND}) a->allocate(1);
     ICTLUP(1) = 3, JCTLUP(1) = 2, ICTLDN(1) = JCTLDN(1) = 0;
     QCTL.allocate(2, 1);
     QCTL(1, 1) = QCTL(2, 1) = 0.25f;
@@ -285,6 +285,16 @@ TEST(Balance, SourcesStructuresAndPairsTakeTheirConcentrations) {
     SALOUT = 0;
     BAL2T3A();
     EXPECT_NEAR(SALOUT, src + ctl + dt * 0.1 * SAL1(LU, 1), 1e-3);
+    // A structure rated by the upstream depth alone sends its water out of
+    // the model even when it names a downstream cell, and so its salt; one
+    // of another kind returns both into that cell and books nothing.
+    ICTLDN(1) = 4, JCTLDN(1) = 3;
+    for (const int kind : {-1, 0}) {
+      ICTLKIND(1) = kind;
+      SALOUT = 0;
+      BAL2T3A();
+      EXPECT_NEAR(SALOUT, src + (kind == -1 ? ctl : 0.0) + dt * 0.1 * SAL1(LU, 1), 1e-3) << "kind " << kind;
+    }
     NQCTL = NQWR = 0;
   }
 }

@@ -316,6 +316,25 @@ TEST(BalanceRuns, ClosedBasinWithSourcesStructuresPairAndRainKeepsItsBooks) {
   }
 }
 
+// The largest departure from c of the salinity and the dye, at both levels,
+// in the restart file written at the end of a run of the basin: a header,
+// then per cell 11 records of the flow and the turbulence, salinity and its
+// previous level, dye and its previous level.
+double departure_at_end(const ScratchDir& dir, double c) {
+  const std::vector<std::string> lines = dir.lines("RESTART.OUT");
+  const int cells = 40, per_cell = 15;
+  EXPECT_GE(lines.size(), static_cast<std::size_t>(1 + cells * per_cell));
+  if (lines.size() < static_cast<std::size_t>(1 + cells * per_cell)) return 1e30;
+  double worst = 0.0;
+  for (int n = 0; n < cells; ++n)
+    for (int r : {11, 12, 13, 14}) {
+      const std::vector<double> v = numbers(lines[1 + n * per_cell + r]);
+      EXPECT_EQ(v.size(), 2u) << "cell " << n + 2 << ", record " << r;
+      for (double x : v) worst = std::max(worst, std::fabs(x - c));
+    }
+  return worst;
+}
+
 // The basin at one salinity and dye of 25 with sources and structures whose
 // flows are scaled by their cell widths: a river of 0.01 m3/s per metre of
 // the 100 m cell width at 25 at the east end; at the west end a constant
@@ -351,22 +370,37 @@ TEST(BalanceRuns, SourcesAndStructuresScaledByCellWidthKeepOneSalinity) {
     EXPECT_NEAR(p[i].out[0], 0.0, 0.02) << "period " << i + 1;
     EXPECT_NEAR(p[i].out[1], 0.0, 1.0) << "period " << i + 1;
   }
-  // The restart file: a header, then per cell 11 records of the flow and the
-  // turbulence, salinity and its previous level, dye and its previous level.
-  const std::vector<std::string> lines = dir.lines("RESTART.OUT");
-  const int cells = 40, per_cell = 15;
-  ASSERT_GE(lines.size(), static_cast<std::size_t>(1 + cells * per_cell));
-  double worst = 0.0;
-  for (int n = 0; n < cells; ++n)
-    for (int r : {11, 12, 13, 14}) {
-      const std::vector<double> v = numbers(lines[1 + n * per_cell + r]);
-      ASSERT_EQ(v.size(), 2u) << "cell " << n + 2 << ", record " << r;
-      for (double x : v) worst = std::max(worst, std::fabs(x - 25.0));
-    }
   // The seiche alone moves one salinity of 25 by some 3e-4 in single
   // precision; a source or structure that moved its water without its salt
   // would shift the cells around it by more than 1.
-  EXPECT_LT(worst, 1e-3);
+  EXPECT_LT(departure_at_end(dir, 25.0), 1e-3);
+}
+
+// The basin at one salinity and dye of 25 with a structure rated by its
+// upstream depth, 0.002 m3/s per layer and metre of the 100 m cell width,
+// that names a downstream cell: its water leaves the model, and its salt and
+// dye leave with it. Both books close, and no cell, the named one least,
+// departs from 25.
+TEST(BalanceRuns, DepthRatedStructureTakesItsSaltOutWithItsWater) {
+  ScratchDir dir("depth_rated");
+  BasinCase c{"depth-rated structure", 2};
+  c.class_row = "1 1 0 0 0 0 0 0 0 1";
+  c.salinity = 25.0;
+  write_basin(dir, c, [](Deck& d) {
+    d.card_number(2, "0 -1 0 0 0 0 0 0 1 0 0")
+        .card_number(23, "0 0 0 1 1 0 0 0")
+        .card_number(32, "7 3 8 3 -1 1 1 0 0 0. 0.");
+  });
+  write_series_and_rating(dir, "0.", "0.", "0.002");
+  const std::vector<Period> p = run_basin(dir, c);
+  expect_books_close(p, 1e-5);
+  // 0.4 m3/s over the 90 s of a period leave the model, at salinity 25.
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    if (p[i].out.size() < 3) continue;
+    EXPECT_NEAR(p[i].out[0], 36.0, 0.02) << "period " << i + 1;
+    EXPECT_NEAR(p[i].out[1], 25.0 * 36.0, 1.0) << "period " << i + 1;
+  }
+  EXPECT_LT(departure_at_end(dir, 25.0), 1e-3);
 }
 
 // ---- Tidal channel ----------------------------------------------------------

@@ -38,7 +38,7 @@ void allocate_source_tables() {
   QSWFAC(1) = 1.0f;
   QCTLWFAC.allocate(1);
   QCTLWFAC(1) = 1.0f;
-  for (IArr1* a : {&ICTLUP, &JCTLUP, &ICTLDN, &JCTLDN, &IWRUP, &JWRUP, &KWRUP, &IWRDN, &JWRDN,
+  for (IArr1* a : {&ICTLUP, &JCTLUP, &ICTLDN, &JCTLDN, &ICTLKIND, &IWRUP, &JWRUP, &KWRUP, &IWRDN, &JWRDN,
                    &KWRDN, &NSERWR, &ICHNTYP, &LCHNH, &LCHNU, &LCHNV})
     a->allocate(1);
   QCTL.allocate(KC, 1);
@@ -127,6 +127,26 @@ TEST(SourceFluxes, EdgeCasesOfTheSourceTables) {
            EXPECT_FLOAT_EQ(sum_fqsrc(K), -21.0f);
            EXPECT_FLOAT_EQ(QSRCOUT(L, K), -3.0f);
            EXPECT_EQ(QSRCIN(L, K), 0.0f);
+         }
+       }},
+      {"a depth-rated structure naming a downstream cell sends its mass out with its water", 1, 7, 7,
+       [] {
+         NQCTL = 1;
+         ICTLUP(1) = 3, JCTLUP(1) = 2;  // cell B, naming cell C
+         ICTLDN(1) = 4, JCTLDN(1) = 2;
+         ICTLKIND(1) = -1;
+         QCTL(1, 1) = QCTL(2, 1) = 3.0f;
+         QCTLWFAC(1) = 2.0f;
+       },
+       [] {
+         const int B = cell(2, 1), C = cell(3, 1);
+         for (int K = 1; K <= KC; ++K) {
+           EXPECT_FLOAT_EQ(FQSRC(B, K), -42.0f);
+           EXPECT_FLOAT_EQ(sum_fqsrc(K), -42.0f);
+           EXPECT_FLOAT_EQ(QSRCOUT(B, K), -6.0f);
+           EXPECT_EQ(FQSRC(C, K), 0.0f);
+           EXPECT_EQ(FQSRCIN(C, K), 0.0f);
+           EXPECT_EQ(QSRCIN(C, K), 0.0f);
          }
        }},
       {"a pair returning into its own layer without rise cancels", 1, 7, 7,
