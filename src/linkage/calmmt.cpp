@@ -334,17 +334,20 @@ float conc_value(int k, int c, int nc) {
 }
 
 // Loads carried by the flow-series sources into each sediment member:
-// inflow at the series concentration, outflow at the cell's own.
+// inflow at the series concentration, outflow at the cell's own. The flow
+// is the series flow times its factor and the source's width factor, the
+// water the continuity receives from the series, so that the loads handed
+// to the outside model go with the averaged volume sources.
 void add_source_loads(float w) {
   for (int n = 1; n <= NQSIJ; ++n) {
     const int l = LQS.value_or(n, 0);
     if (l < 2 || l > LA) continue;
     const int s = NSERQS(n, 0);
-    const float r = QSSERFAC(n);
+    const float r = QSSERFAC(n), width = QSWFAC(n);
     auto load = [&](RArr2& sum, const RArr3& conc, int member, int nc) {
       const int c = nc <= NSERQS.ubound(2) ? NSERQS(n, nc) : 0;
       for (int k = 1; k <= KC; ++k) {
-        const float q = layer_value(QSERT, k, s) * r;
+        const float q = layer_value(QSERT, k, s) * r * width;
         sum(l, member) += w * (std::max(q, 0.0f) * conc_value(k, c, nc) + std::min(q, 0.0f) * conc(l, k, member));
       }
     };

@@ -172,6 +172,51 @@ TEST(ResidualAveraging, DryCellsAddNoVelocityAndWithdrawalSeriesKeepTheirOwnMean
   for (int m = 1; m <= 3; ++m) EXPECT_FLOAT_EQ(QWRSLPF(m), 2.0f * m);
 }
 
+// The series load of a source goes with the water the continuity takes
+// from the series, its flow times the series factor and the width factor:
+// inflow at the series concentration, outflow at the cell's, per layer.
+TEST(ResidualAveraging, SeriesSourceLoadsGoWithTheWaterOfTheSource) {
+  ASSERT_EQ(averaging_basin(kBlock, 2, 1, 100,
+                            [] {
+                              NSED = NSND = 1;
+                              NTOX = 0;
+                              NCMAX = 6;
+                            }),
+            0);
+  NCSED.allocate(1);
+  NCSND.allocate(1);
+  NCSED(1) = 5;
+  NCSND(1) = 6;
+  const int l = LIJMAP(3, 3);
+  NQSIJ = 1;
+  LQS.allocate(1);
+  LQS(1) = l;
+  QSSERFAC.allocate(1);
+  QSSERFAC(1) = 0.5f;
+  QSWFAC.allocate(1);
+  QSWFAC(1) = 100.0f;  // a flow per metre of the cell's width
+  NSERQS.allocate(1, Dim(0, NCMAX));
+  NSERQS(1, 0) = NSERQS(1, 5) = NSERQS(1, 6) = 1;
+  QSERT.allocate(2, Dim(0, 1));
+  QSERT(1, 1) = 0.04f;   // inflow into layer 1
+  QSERT(2, 1) = -0.02f;  // outflow from layer 2
+  CSERT.allocate(2, Dim(0, 1), NCMAX);
+  CSERT(1, 1, 5) = 8.0f;
+  CSERT(1, 1, 6) = 3.0f;
+  SED(l, 2, 1) = 2.0f;
+  SND(l, 2, 1) = 5.0f;
+  N = 1;
+  ASSERT_EQ(run_calmmt(), 0);
+  // Water of the series in the source cell: 0.5 x 100 x (0.04, -0.02) m3/s.
+  const float in = 0.5f * 100.0f * 0.04f, out = 0.5f * 100.0f * -0.02f;
+  EXPECT_FLOAT_EQ(SEDQLPF(l, 1), in * 8.0f + out * 2.0f);
+  EXPECT_FLOAT_EQ(SNDQLPF(l, 1), in * 3.0f + out * 5.0f);
+  for (int m = 2; m <= LA; ++m) {
+    if (m != l) EXPECT_EQ(SEDQLPF(m, 1), 0.0f) << "L=" << m;
+  }
+  NQSIJ = 0;
+}
+
 TEST(ResidualAveraging, OpenBoundaryFlowsAreTheMeanFlowsThroughTheBoundaryCellsInnerFaces) {
   ASSERT_EQ(averaging_basin(kBlock, 2, 2, 100), 0);
   // West boundary cells in column 2, east boundary cells in column 6; the
