@@ -66,9 +66,10 @@ int main(int argc, char** argv) {
   QSS.allocate(kc, NQSIJ);
   CQS.allocate(kc, NQSIJ, NCMAX);
   QSSERFAC.allocate(NQSIJ);
+  QSWFAC.allocate(NQSIJ);
   QSERT.allocate(kc, Dim(0, 1));
   CSERT.allocate(kc, Dim(0, 1), NCMAX);
-  for (int n = 1; n <= NQSIJ; ++n) LQS(n) = LIJMAP(5 * n, 5), QSS(1, n) = 1.0f, QSSERFAC(n) = 1.0f;
+  for (int n = 1; n <= NQSIJ; ++n) LQS(n) = LIJMAP(5 * n, 5), QSS(1, n) = 1.0f, QSSERFAC(n) = 1.0f, QSWFAC(n) = 1.0f;
   TRANSW(1) = 1;
   IBALSW = 1;
   I2TLMODE = 1;
