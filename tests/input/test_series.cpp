@@ -534,6 +534,10 @@ void write_every_kind(const ScratchDir& d) {
   IGWOPT = 2;
   NQCTL = 1;
   NQCTLTAB = 1;
+  // Structure 1 of card 32 takes rating table 1 (set here: the card reads
+  // of other tests leave their own structure table behind).
+  NCTLTAB.allocate(1);
+  NCTLTAB(1) = 1;
   NASER = 2;
   NWSER = 2;
   ICEOPT = 1;
