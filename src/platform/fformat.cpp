@@ -15,6 +15,7 @@
 #include <limits>
 #include <mutex>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_map>
 
 namespace tamo::io {
@@ -835,20 +836,25 @@ std::size_t moved_position(const Item& it, std::size_t pos) {
   }
 }
 
-// Runs the format over the list; emit(rec) receives each finished record.
-template <class Source, class Emit>
-void run_output(const FormatProgram& p, Source& src, Emit&& emit, OutState& st) {
+// Walks the format over a list in the order its items take (groups and
+// their repeats, reversion to the last top-level group when the list
+// outlasts the format). The side owns the record: more() says whether list
+// items are left, next_record() passes to a new record (false at the end of
+// the input), pos() is the current column, control(it) does a non-data
+// item (text, scale, sign and blank modes) and transfer(it) one list item.
+// Returns Ok when the list is done, End when the input records run out, or
+// the status a transfer stops with.
+template <class Side>
+IoStatus walk_format(const FormatProgram& p, Side& side) {
   GroupStack groups;
   const int n = static_cast<int>(p.items.size());
   int pc = 0;
-  bool used = false;  // a value was written since the start or the last reversion
+  bool used = false;  // a value was taken since the start or the last reversion
   for (;;) {
     if (pc == n) {
-      if (!src.more()) break;
+      if (!side.more()) return IoStatus::Ok;
       if (!used) no_data_descriptor(p);
-      emit(std::string_view(st.rec));
-      st.rec.clear();
-      st.pos = 0;
+      if (!side.next_record()) return IoStatus::End;
       used = false;
       pc = p.reversion;
       groups.clear();
@@ -866,52 +872,87 @@ void run_output(const FormatProgram& p, Source& src, Emit&& emit, OutState& st) 
       case Op::Skip:
       case Op::Tab:
       case Op::TabLeft:
-        st.pos = moved_position(it, st.pos);
+        side.pos() = moved_position(it, side.pos());
         ++pc;
         break;
       case Op::Slash:
-        for (int r = 0; r < it.rep; ++r) {
-          emit(std::string_view(st.rec));
-          st.rec.clear();
-          st.pos = 0;
-        }
+        for (int r = 0; r < it.rep; ++r)
+          if (!side.next_record()) return IoStatus::End;
         ++pc;
         break;
       case Op::Colon:
-        if (!src.more()) goto done;
+        if (!side.more()) return IoStatus::Ok;
         ++pc;
         break;
       case Op::Lit:
-        st.place(std::string_view(p.lits).substr(it.off, it.len));
-        ++pc;
-        break;
       case Op::Scale:
-        st.scale = it.link;
-        ++pc;
-        break;
       case Op::SignPlus:
-        st.plus = true;
-        ++pc;
-        break;
       case Op::SignOff:
-        st.plus = false;
-        ++pc;
-        break;
       case Op::BlankNull:
       case Op::BlankZero:
+        side.control(it);
         ++pc;
         break;
       default:  // data edit descriptor
         for (int r = 0; r < it.rep; ++r) {
-          if (!src.more()) goto done;
-          src.put(it, st);
+          if (!side.more()) return IoStatus::Ok;
+          const IoStatus s = side.transfer(it);
+          if (s != IoStatus::Ok) return s;
           used = true;
         }
         ++pc;
         break;
     }
   }
-done:
+}
+
+// The output side of the walk: values from src edited into the record,
+// emit(rec) receiving each finished record.
+template <class Source, class Emit>
+struct OutSide {
+  const FormatProgram& p;
+  Source& src;
+  Emit& emit;
+  OutState& st;
+
+  bool more() const { return src.more(); }
+  std::size_t& pos() { return st.pos; }
+  bool next_record() {
+    emit(std::string_view(st.rec));
+    st.rec.clear();
+    st.pos = 0;
+    return true;
+  }
+  void control(const Item& it) {
+    switch (it.op) {
+      case Op::Lit:
+        st.place(std::string_view(p.lits).substr(it.off, it.len));
+        break;
+      case Op::Scale:
+        st.scale = it.link;
+        break;
+      case Op::SignPlus:
+        st.plus = true;
+        break;
+      case Op::SignOff:
+        st.plus = false;
+        break;
+      default:  // the blank modes act on input only
+        break;
+    }
+  }
+  IoStatus transfer(const Item& it) {
+    src.put(it, st);
+    return IoStatus::Ok;
+  }
+};
+
+// Runs the format over the list; emit(rec) receives each finished record,
+// the last one included.
+template <class Source, class Emit>
+void run_output(const FormatProgram& p, Source& src, Emit&& emit, OutState& st) {
+  OutSide<Source, std::remove_reference_t<Emit>> side{p, src, emit, st};
+  walk_format(p, side);
   emit(std::string_view(st.rec));
 }
 
@@ -1291,82 +1332,47 @@ struct FloatDest {
   IoStatus read(const Item& it, InState& st) { return read_item(it, FRef(*p++), st); }
 };
 
+// The input side of the walk: fields of the records of src read into the
+// list items of dst.
 template <class Dest>
-IoStatus run_input(const FormatProgram& p, TextBuffer& src, Dest& dst) {
+struct InSide {
+  TextBuffer& src;
+  Dest& dst;
   InState st;
-  if (!src.next_line(st.rec)) return IoStatus::End;
-  GroupStack groups;
-  const int n = static_cast<int>(p.items.size());
-  int pc = 0;
-  bool used = false;
-  for (;;) {
-    if (pc == n) {
-      if (!dst.more()) return IoStatus::Ok;
-      if (!used) no_data_descriptor(p);
-      if (!src.next_line(st.rec)) return IoStatus::End;
-      st.pos = 0;
-      used = false;
-      pc = p.reversion;
-      groups.clear();
-      continue;
-    }
-    const Item& it = p.items[static_cast<std::size_t>(pc)];
+
+  bool more() const { return dst.more(); }
+  std::size_t& pos() { return st.pos; }
+  bool next_record() {
+    if (!src.next_line(st.rec)) return false;
+    st.pos = 0;
+    return true;
+  }
+  void control(const Item& it) {
     switch (it.op) {
-      case Op::Open:
-        groups.open(pc, it.rep);
-        ++pc;
-        break;
-      case Op::Close:
-        pc = groups.close(pc);
-        break;
-      case Op::Skip:
-      case Op::Tab:
-      case Op::TabLeft:
-        st.pos = moved_position(it, st.pos);
-        ++pc;
-        break;
       case Op::Lit:  // a text in an input format passes over its columns
         st.pos += it.len;
-        ++pc;
-        break;
-      case Op::Slash:
-        for (int r = 0; r < it.rep; ++r) {
-          if (!src.next_line(st.rec)) return IoStatus::End;
-          st.pos = 0;
-        }
-        ++pc;
-        break;
-      case Op::Colon:
-        if (!dst.more()) return IoStatus::Ok;
-        ++pc;
         break;
       case Op::Scale:
         st.scale = it.link;
-        ++pc;
         break;
       case Op::BlankNull:
         st.bz = false;
-        ++pc;
         break;
       case Op::BlankZero:
         st.bz = true;
-        ++pc;
         break;
-      case Op::SignPlus:
-      case Op::SignOff:
-        ++pc;
-        break;
-      default:  // data edit descriptor
-        for (int r = 0; r < it.rep; ++r) {
-          if (!dst.more()) return IoStatus::Ok;
-          IoStatus s = dst.read(it, st);
-          if (s != IoStatus::Ok) return s;
-          used = true;
-        }
-        ++pc;
+      default:  // the sign modes act on output only
         break;
     }
   }
+  IoStatus transfer(const Item& it) { return dst.read(it, st); }
+};
+
+template <class Dest>
+IoStatus run_input(const FormatProgram& p, TextBuffer& src, Dest& dst) {
+  InSide<Dest> side{src, dst, {}};
+  if (!side.next_record()) return IoStatus::End;
+  return walk_format(p, side);
 }
 
 }  // namespace
