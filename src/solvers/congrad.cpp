@@ -138,11 +138,17 @@ void serial_cg(int ndom, bool with_links, CapReport report) {
   if (!std::isfinite(rsq)) cap_failure(report, true);
 }
 
-void one_domain() {
+// The serial solve over one domain of every water cell (cells 2..LA), with
+// the sub-grid channel links when asked; its wall time is added to TCONG.
+void one_domain_cg(bool with_links, CapReport report) {
+  SectionTimer timer;
+  if (with_links) build_channel_terms(LA, solver_detail::work().links);
   solver_detail::ensure_cg_tables(1);
   SolverWork& w = solver_detail::work();
   w.dom_first[0] = 2;
   w.dom_last[0] = LA;
+  serial_cg(1, with_links, report);
+  timer.add_to(TCONG, &WTCONG);
 }
 
 }  // namespace
@@ -162,20 +168,12 @@ void CONGRAD(int /*ISTL*/) {
     P(2) = CGFP(2) / CGCC(2);
     return;
   }
-  SectionTimer timer;
-  one_domain();
-  serial_cg(1, false, CapReport::CrashDump);
-  timer.add_to(TCONG, &WTCONG);
+  one_domain_cg(false, CapReport::CrashDump);
 }
 
 void CONGRADCH(int /*ISTL*/) {
   if (LA < 2) return;
-  SectionTimer timer;
-  SolverWork& w = solver_detail::work();
-  build_channel_terms(LA, w.links);
-  one_domain();
-  serial_cg(1, true, CapReport::Channel);
-  timer.add_to(TCONG, &WTCONG);
+  one_domain_cg(true, CapReport::Channel);
 }
 
 void CONGRADPD(int /*ISTL*/) {
