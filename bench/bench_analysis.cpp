@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -64,7 +63,7 @@ void basin(int nx, int ny, int kc) {
 
 int main(int argc, char** argv) {
   using namespace tamo;
-  const bool quick = argc > 1 && std::strcmp(argv[1], "quick") == 0;
+  const bool quick = tamo::bench::quick_run(argc, argv);
   const int side = quick ? 60 : 200, kc = 10;
   basin(side, side, kc);
   GI = 1.0f / G;

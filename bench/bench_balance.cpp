@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "analysis/analysis.hpp"
@@ -33,7 +32,7 @@
 
 int main(int argc, char** argv) {
   using namespace tamo;
-  const bool quick = argc > 1 && std::strcmp(argv[1], "quick") == 0;
+  const bool quick = tamo::bench::quick_run(argc, argv);
   const int nx = quick ? 60 : 200, ny = nx, kc = 10;
   bench::rectangle_basin(nx, ny, kc);
   DZC.allocate(kc);

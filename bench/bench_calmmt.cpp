@@ -14,9 +14,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
+#include "bench_common.hpp"
 #include "linkage/linkage.hpp"
 #include "state/allocate.hpp"
 #include "state/clock.hpp"
@@ -35,35 +35,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 // A rectangle of nx x ny water cells numbered row by row, closed around.
 void basin(int nx, int ny, int kc) {
   using namespace tamo;
-  ICOLS = nx;
-  JROWS = ny;
-  LA = nx * ny + 1;
-  LC = LA + 1;
-  KC = kc;
-  KS = kc > 1 ? kc - 1 : 1;
-  NCELLM = LC;
-  NLAYM = kc;
-  allocate_cell_fields();
-  DZC.allocate(kc);
-  for (int k = 1; k <= kc; ++k) DZC(k) = 1.0f / static_cast<float>(kc);
-  for (int j = 1; j <= ny; ++j)
-    for (int i = 1; i <= nx; ++i) {
-      const int l = 2 + (j - 1) * nx + (i - 1);
-      IL(l) = i;
-      JL(l) = j;
-      LNCELL(l) = j < ny ? l + nx : LC;
-      LSCELL(l) = j > 1 ? l - nx : LC;
-    }
-  LNCELL(1) = LSCELL(1) = LC;
-  LNCELL(LC) = LSCELL(LC) = 1;
+  bench::rectangle_basin(nx, ny, kc);
+  bench::equal_layers(kc);
+  bench::link_dummy_cells();
   for (int l = 1; l <= LC; ++l) {
     DXCELL(l) = DYCELL(l) = DXFACV(l) = DYFACU(l) = 100.0f;
     CELLAREA(l) = 1.0e4f;
@@ -109,14 +86,14 @@ void time_variant(int nlogper, int nstepref, int reps, double& add, double& end)
       (pass == nlogper ? ends : adds).push_back(dt);
     }
   }
-  add = median(adds);
-  end = median(ends);
+  add = bench::median(adds);
+  end = bench::median(ends);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool quick = argc > 1 && std::strcmp(argv[1], "quick") == 0;
+  const bool quick = tamo::bench::quick_run(argc, argv);
   const int nx = quick ? 60 : 200, kc = 10;
   basin(nx, nx, kc);
   const double cl = static_cast<double>(nx) * nx * kc;

@@ -1,17 +1,37 @@
-// Pieces the benchmarks share: the median of repeated timings and a closed
-// rectangular basin numbered row by row, as the cell map numbers one.
+// Pieces the benchmarks share: the median of repeated timings, a closed
+// rectangular basin numbered row by row, as the cell map numbers one, set
+// directly in the state or built by the grid set-up inside a ring of closed
+// cells, and a scratch folder to run in.
 #pragma once
+
+#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "control/setup.hpp"
+#include "input/cellgeom.hpp"
+#include "input/cellmap.hpp"
+#include "platform/stop.hpp"
+#include "platform/units.hpp"
 #include "state/allocate.hpp"
 #include "state/constants.hpp"
+#include "state/controls.hpp"
+#include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/sizes.hpp"
 
 namespace tamo::bench {
+
+// True when the program is asked for its short run ("quick" as the first
+// argument): a smaller basin or fewer repetitions, for a check that it runs.
+inline bool quick_run(int argc, char** argv) { return argc > 1 && std::strcmp(argv[1], "quick") == 0; }
 
 inline double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -30,8 +50,15 @@ double time_of(int reps, F f) {
   return median(t);
 }
 
+// kc layers of equal thickness (DZC).
+inline void equal_layers(int kc) {
+  DZC.allocate(kc);
+  for (int k = 1; k <= kc; ++k) DZC(k) = 1.0f / static_cast<float>(kc);
+}
+
 // nx x ny water cells of kc layers, closed around: the counts, every
-// per-cell field sized, the cell map and the neighbour tables.
+// per-cell field sized, the cell map (every cell a full water cell, 5) and
+// the neighbour tables.
 inline void rectangle_basin(int nx, int ny, int kc) {
   ICOLS = nx;
   JROWS = ny;
@@ -39,17 +66,84 @@ inline void rectangle_basin(int nx, int ny, int kc) {
   LC = LA + 1;
   KC = kc;
   KS = kc > 1 ? kc - 1 : 1;
-  NCELLM = LC;
-  NLAYM = kc;
   allocate_grid_maps();
-  allocate_cell_fields();
+  size_cell_fields();
   for (int j = 1; j <= ny; ++j)
     for (int i = 1; i <= nx; ++i) {
       const int l = 2 + (j - 1) * nx + (i - 1);
-      IL(l) = i, JL(l) = j, LIJMAP(i, j) = l;
+      IL(l) = i, JL(l) = j, LIJMAP(i, j) = l, IJCT(i, j) = 5;
       LNCELL(l) = j < ny ? l + nx : LC;
       LSCELL(l) = j > 1 ? l - nx : LC;
     }
+}
+
+// The two dummy cells as each other's north and south neighbours: cell 1
+// (land) looks to LC and LC to cell 1.
+inline void link_dummy_cells() {
+  LNCELL(1) = LSCELL(1) = LC;
+  LNCELL(LC) = LSCELL(LC) = 1;
+}
+
+// ni x nj water cells of dx (m) inside a ring of closed cells, kc equal
+// layers, set up as the main program sets up a deck: the cell map, the
+// default cell sizes, then cell(l) for every cell (its static depth HSTATIC
+// and bottom BELV at least), the defaults of the state, the face set-up,
+// the layer constants and the derived cell and face geometry. The controls
+// the sizes read (ZRADD, ZRFAC, DEPFAC, ...) are the caller's to set first.
+inline void ringed_basin(int ni, int nj, int kc, float dx, const std::function<void(int)>& cell) {
+  ICOLS = ni + 2;
+  JROWS = nj + 2;
+  allocate_grid_maps();
+  for (int j = 1; j <= JROWS; ++j)
+    for (int i = 1; i <= ICOLS; ++i)
+      IJCT(i, j) = (i == 1 || j == 1 || i == ICOLS || j == JROWS) ? 9 : 5;
+  LC = ni * nj + 2;
+  KC = kc;
+  KS = kc - 1;
+  equal_layers(kc);
+  DXCON = DYCON = dx;
+  DXYFAC = 1.0f;
+  CELLMAP();
+  set_default_cell_sizes();
+  for (int l = 1; l <= LC; ++l) cell(l);
+  AINIT();
+  SETBC();
+  set_layer_constants();
+  set_cell_face_geometry();
+}
+
+// Runs fn in a fresh folder made under the temporary directory from the
+// name given, with "TAMO.OUT" and "TAMOLOG.OUT" open when logs is set, then
+// closes every unit, returns to the folder it started in and removes the
+// new one. A model stop is reported on the error channel; returns 1 then
+// (or when the folder cannot be made), else what fn returns.
+inline int run_in_scratch(const char* name, bool logs, const std::function<int()>& fn) {
+  namespace fs = std::filesystem;
+  std::string dir = (fs::temp_directory_path() / (std::string(name) + "_XXXXXX")).string();
+  if (!mkdtemp(dir.data())) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const fs::path here = fs::current_path();
+  fs::current_path(dir);
+  int status = 0;
+  try {
+    if (logs) {
+      io::OpenOptions fresh;
+      fresh.status = io::FileStatus::Replace;
+      io::open(7, "TAMO.OUT", fresh);
+      io::open(8, "TAMOLOG.OUT", fresh);
+    }
+    status = fn();
+  } catch (const RunStop& s) {
+    std::fprintf(stderr, "benchmark stopped: %s\n", s.reason.c_str());
+    status = 1;
+  }
+  io::close_all();
+  fs::current_path(here);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return status;
 }
 
 }  // namespace tamo::bench

@@ -13,14 +13,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <string>
 
+#include "bench_common.hpp"
 #include "control/setup.hpp"
 #include "external/external.hpp"
-#include "input/cellgeom.hpp"
-#include "input/cellmap.hpp"
 #include "platform/units.hpp"
 #include "state/allocate.hpp"
 #include "state/clock.hpp"
@@ -45,34 +41,15 @@ constexpr float kDx = 500.0f, kDepth = 10.0f;
 // The basin: water cells inside a ring of closed cells, set up as the
 // main program does from the cell map to the derived face geometry.
 void build() {
-  ICOLS = kNx + 2;
-  JROWS = kNy + 2;
-  allocate_grid_maps();
-  for (int j = 1; j <= JROWS; ++j)
-    for (int i = 1; i <= ICOLS; ++i)
-      IJCT(i, j) = (i == 1 || j == 1 || i == ICOLS || j == JROWS) ? 9 : 5;
-  LC = kNx * kNy + 2;
-  KC = kKc;
-  KS = kKc - 1;
-  DZC.allocate(kKc);
-  for (int k = 1; k <= kKc; ++k) DZC(k) = 1.0f / kKc;
-  DXCON = DYCON = kDx;
-  DXYFAC = 1.0f;
   ZRADD = 0.01f;
   ZRFAC = DEPFAC = BELFAC = 1.0f;
   DEPMIN = 0.1f;
   HDRYTH = 0.05f;
   HWETTH = 0.1f;
-  CELLMAP();
-  set_default_cell_sizes();
-  for (int l = 1; l <= LC; ++l) {
+  bench::ringed_basin(kNx, kNy, kKc, kDx, [](int l) {
     HSTATIC(l) = kDepth;
     BELV(l) = -kDepth;
-  }
-  AINIT();
-  SETBC();
-  set_layer_constants();
-  set_cell_face_geometry();
+  });
   for (RArr1* a : {&WINDSPD, &TAUSX, &TAUSY, &EVAPFLX, &CEVAP, &VAPRES, &ATMPRES, &AGWELV,
                    &AGWELV1, &AGWELV2})
     a->allocate(LC);
@@ -134,20 +111,17 @@ void run(const char* name, int isolver, int icompact, int threads, int steps) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool quick = argc > 1 && std::strcmp(argv[1], "quick") == 0;
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "bench_external2t";
-  std::filesystem::create_directories(dir);
-  std::filesystem::current_path(dir);  // the set-up writes its face table here
-  build();
-  const int steps = quick ? 5 : 50;
-  std::printf("two-level free-surface step, %dx%d cells, %d layers, %d steps\n", kNx, kNy, kKc,
-              steps);
-  for (int threads : {1, 4}) {
-    run("CONGRAD", 9, 0, threads, steps);
-    run("CONGRADC", 9, 1, threads, steps);
-  }
-  io::close_all();
-  std::filesystem::current_path(std::filesystem::temp_directory_path());
-  std::filesystem::remove_all(dir);
-  return 0;
+  const bool quick = tamo::bench::quick_run(argc, argv);
+  // The set-up writes its face table in the scratch folder.
+  return bench::run_in_scratch("bench_external2t", false, [quick] {
+    build();
+    const int steps = quick ? 5 : 50;
+    std::printf("two-level free-surface step, %dx%d cells, %d layers, %d steps\n", kNx, kNy, kKc,
+                steps);
+    for (int threads : {1, 4}) {
+      run("CONGRAD", 9, 0, threads, steps);
+      run("CONGRADC", 9, 1, threads, steps);
+    }
+    return 0;
+  });
 }

@@ -10,14 +10,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
-#include <random>
 #include <string>
 
+#include "bench_common.hpp"
 #include "control/setup.hpp"
-#include "input/cellgeom.hpp"
-#include "input/cellmap.hpp"
 #include "internal/internal.hpp"
 #include "momentum/momentum.hpp"
 #include "platform/units.hpp"
@@ -38,34 +35,15 @@ namespace {
 using namespace tamo;
 
 void basin(int ni, int nj, int kc) {
-  ICOLS = ni + 2;
-  JROWS = nj + 2;
-  allocate_grid_maps();
-  for (int j = 1; j <= JROWS; ++j)
-    for (int i = 1; i <= ICOLS; ++i)
-      IJCT(i, j) = (i == 1 || j == 1 || i == ICOLS || j == JROWS) ? 9 : 5;
-  LC = ni * nj + 2;
-  KC = kc;
-  KS = kc - 1;
-  DZC.allocate(kc);
-  for (int k = 1; k <= kc; ++k) DZC(k) = 1.0f / static_cast<float>(kc);
-  DXCON = DYCON = 100.0f;
-  DXYFAC = 1.0f;
   ZRADD = 0.01f;
   ZRFAC = 1.0f;
   G = 9.81f;
-  CELLMAP();
-  set_default_cell_sizes();
-  for (int l = 1; l <= LC; ++l) {
+  bench::ringed_basin(ni, nj, kc, 100.0f, [ni](int l) {
     HSTATIC(l) = 2.0f + 10.0f * static_cast<float>(IL(l)) / static_cast<float>(ni);
     BELV(l) = -HSTATIC(l);
     ZROUGH(l) = 0.01f;
-  }
-  AINIT();
-  SETBC();
-  set_layer_constants();
+  });
   set_grid_metrics();
-  set_cell_face_geometry();
   for (int l = 1; l <= LC; ++l) {
     CORIOLIS(l) = 1e-4f;
     for (int k = 1; k <= KS; ++k) RAVU(l, k) = RAVV(l, k) = 100.0f;
@@ -118,19 +96,8 @@ double seconds(const std::function<void()>& fn, int reps) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-}  // namespace
-
-int main() {
-  namespace fs = std::filesystem;
-  const fs::path dir =
-      fs::temp_directory_path() / ("tamo_bench_flow3d_" + std::to_string(std::random_device{}()));
-  fs::create_directories(dir);
-  fs::current_path(dir);
-  io::OpenOptions fresh;
-  fresh.status = io::FileStatus::Replace;
-  io::open(7, "TAMO.OUT", fresh);
-  io::open(8, "TAMOLOG.OUT", fresh);
-
+// The timings and their table, in the current folder.
+int run() {
   const int ni = 200, nj = 200, kc = 10, steps = 20;
   basin(ni, nj, kc);
   const double cl = static_cast<double>(ni) * nj * kc * steps;
@@ -170,8 +137,9 @@ int main() {
     std::printf("%-10s %10.2f %10.2f\n", it.name, 1e9 * t[0] / cl, 1e9 * t[1] / cl);
   }
   std::printf("%-10s %10.2f %10.2f\n", "sum", 1e9 * total[0] / cl, 1e9 * total[1] / cl);
-  io::close_all();
-  fs::current_path(fs::temp_directory_path());
-  fs::remove_all(dir);
   return 0;
 }
+
+}  // namespace
+
+int main() { return tamo::bench::run_in_scratch("tamo_bench_flow3d", true, run); }

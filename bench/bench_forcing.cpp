@@ -5,16 +5,13 @@
 // bed heat step (which rewrites "TEMBINIT.OUT" at every call). Prints ns
 // per cell-layer per pass, serial and on 4 threads, in a temporary folder.
 #include <omp.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <string>
 
+#include "bench_common.hpp"
 #include "forcing/forcing.hpp"
 #include "platform/clock.hpp"
-#include "platform/stop.hpp"
 #include "platform/units.hpp"
 #include "state/allocate.hpp"
 #include "state/clock.hpp"
@@ -48,34 +45,17 @@ void heads(IArr1& npt, RArr1& tfac, RArr1& tadd, IArr1& ptr, RArr2& time) {
 }
 
 void build_model() {
-  ICOLS = JROWS = kSide;
-  allocate_grid_maps();
-  LA = kSide * kSide + 1;
-  LC = LA + 1;
-  KC = kLayers;
-  NCELLM = LC;
-  NLAYM = KC;
-  allocate_cell_fields();
-  DZC.allocate(KC);
+  bench::rectangle_basin(kSide, kSide, kLayers);
+  bench::equal_layers(KC);
   DZIC.allocate(KC);
   Z.allocate(Dim(0, KC));
   for (int k = 1; k <= KC; ++k) {
-    DZC(k) = 1.0f / KC;
     DZIC(k) = static_cast<float>(KC);
     Z(k) = static_cast<float>(k) / KC;
   }
-  int l = 1;
-  for (int j = 1; j <= kSide; ++j)
-    for (int i = 1; i <= kSide; ++i) {
-      ++l;
-      IJCT(i, j) = 5;
-      LIJMAP(i, j) = l;
-      IL(l) = i;
-      JL(l) = j;
-      LCTYPE(l) = 5;
-    }
+  LNCELL(1) = LNCELL(LC) = LC;
+  for (int L = 2; L <= LA; ++L) LCTYPE(L) = 5;
   for (int L = 1; L <= LC; ++L) {
-    LNCELL(L) = L > 1 && L < LC && JL(L) < kSide ? L + kSide : LC;
     HP(L) = 3.0f + 0.001f * static_cast<float>(L % 97);
     RHP(L) = 1.0f / HP(L);
     BELV(L) = -HP(L);
@@ -217,16 +197,7 @@ double time_passes(int passes) {
 }  // namespace
 
 int main() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/tamo_bench_forcing_XXXXXX";
-  if (!mkdtemp(dir.data())) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const std::filesystem::path here = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
-  int status = 0;
-  try {
+  return bench::run_in_scratch("tamo_bench_forcing", false, [] {
     build_model();
     N = 0;
     for (int bed = 1; bed >= 0; --bed) {
@@ -240,13 +211,6 @@ int main() {
                     threads, threads > 1 ? "s" : "", best);
       }
     }
-  } catch (const RunStop& s) {
-    std::fprintf(stderr, "benchmark stopped: %s\n", s.reason.c_str());
-    status = 1;
-  }
-  io::close_all();
-  std::filesystem::current_path(here);
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
-  return status;
+    return 0;
+  });
 }

@@ -9,16 +9,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <random>
-#include <string>
 
+#include "bench_common.hpp"
 #include "control/setup.hpp"
 #include "drivers/caldtdyn.hpp"
 #include "drivers/drivers.hpp"
 #include "drivers/members.hpp"
-#include "input/cellgeom.hpp"
-#include "input/cellmap.hpp"
 #include "platform/units.hpp"
 #include "state/allocate.hpp"
 #include "state/clock.hpp"
@@ -34,29 +30,10 @@ namespace {
 using namespace tamo;
 
 void basin(int ni, int nj, int kc) {
-  ICOLS = ni + 2;
-  JROWS = nj + 2;
-  allocate_grid_maps();
-  for (int j = 1; j <= JROWS; ++j)
-    for (int i = 1; i <= ICOLS; ++i)
-      IJCT(i, j) = (i == 1 || j == 1 || i == ICOLS || j == JROWS) ? 9 : 5;
-  LC = ni * nj + 2;
-  KC = kc;
-  KS = kc - 1;
-  DZC.allocate(kc);
-  for (int k = 1; k <= kc; ++k) DZC(k) = 1.0f / static_cast<float>(kc);
-  DXCON = DYCON = 100.0f;
-  DXYFAC = 1.0f;
-  CELLMAP();
-  set_default_cell_sizes();
-  for (int l = 1; l <= LC; ++l) {
+  bench::ringed_basin(ni, nj, kc, 100.0f, [](int l) {
     HSTATIC(l) = 2.0f;
     BELV(l) = -2.0f;
-  }
-  AINIT();
-  SETBC();
-  set_layer_constants();
-  set_cell_face_geometry();
+  });
   for (int l = 1; l <= LC; ++l) {
     HP(l) = H1P(l) = HU(l) = HV(l) = H1U(l) = H1V(l) = 2.0f;
     RHP(l) = RHU(l) = RHV(l) = RH1U(l) = RH1V(l) = 0.5f;
@@ -123,17 +100,10 @@ double dtdyn_seconds(int calls) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-}  // namespace
-
-int main() {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("tamo_bench_hdmt2t_" + std::to_string(std::random_device{}()));
-  fs::create_directories(dir);
-  fs::current_path(dir);
+// The timings and their table, in the current folder.
+int run() {
   io::OpenOptions fresh;
   fresh.status = io::FileStatus::Replace;
-  io::open(7, "TAMO.OUT", fresh);
-  io::open(8, "TAMOLOG.OUT", fresh);
   io::open(9, "TIME.LOG", fresh);
 
   const int ni = 200, nj = 200, kc = 10, passes = 50;
@@ -155,8 +125,9 @@ int main() {
     std::printf("  %d thread(s): driver pass %.2f ns/cell-layer, CALDTDYN %.2f ns/cell-layer\n", threads,
                 1e9 * best / cell_layers, 1e9 * best_dyn / cell_layers);
   }
-  io::close_all();
-  fs::current_path(fs::temp_directory_path());
-  fs::remove_all(dir);
   return 0;
 }
+
+}  // namespace
+
+int main() { return tamo::bench::run_in_scratch("tamo_bench_hdmt2t", true, run); }

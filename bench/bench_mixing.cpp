@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "bench_common.hpp"
 #include "control/setup.hpp"
 #include "internal/calbuoy.hpp"
 #include "internal/turbulence.hpp"
@@ -42,29 +43,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int kNx = 200, kNy = 200, kKc = 10;
 
 void prepare_basin() {
-  ICOLS = kNx;
-  JROWS = kNy;
-  LA = kNx * kNy + 1;
-  LC = LA + 1;
-  KC = kKc;
-  KS = kKc - 1;
-  NCELLM = LC;
-  NLAYM = KC;
   NSED = NSND = NTOX = KB = 0;
-  allocate_cell_fields();
-  for (int j = 1; j <= kNy; ++j)
-    for (int i = 1; i <= kNx; ++i) {
-      const int l = 2 + (j - 1) * kNx + (i - 1);
-      IL(l) = i;
-      JL(l) = j;
-      LNCELL(l) = j < kNy ? l + kNx : LC;
-      LSCELL(l) = j > 1 ? l - kNx : LC;
-    }
-  LNCELL(1) = LSCELL(1) = LC;
-  LNCELL(LC) = LSCELL(LC) = 1;
-
-  DZC.allocate(kKc);
-  for (int k = 1; k <= kKc; ++k) DZC(k) = 1.0f / kKc;
+  bench::rectangle_basin(kNx, kNy, kKc);
+  bench::link_dummy_cells();
+  bench::equal_layers(kKc);
   IRSTIN = 0;
   IZGRID = 1;
   CTE1 = 0.4f, CTE2 = 16.6f, CTE3 = 10.1f, CTE4 = 1.8f, CTE5 = 1.8f, CTE6 = 1.33f, CTE7 = 0.25f;

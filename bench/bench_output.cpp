@@ -8,15 +8,11 @@
 // scratch folder.
 //
 // Usage: bench_output [quick]
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <functional>
 #include <vector>
 
+#include "bench_common.hpp"
 #include "output/output.hpp"
 #include "platform/units.hpp"
 #include "sediment/bedinit.hpp"
@@ -35,35 +31,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 // A rectangle of nx x ny water cells numbered row by row, closed around.
 void basin(int nx, int ny, int kc) {
   using namespace tamo;
-  ICOLS = nx;
-  JROWS = ny;
-  LA = nx * ny + 1;
-  LC = LA + 1;
-  KC = kc;
-  KS = kc > 1 ? kc - 1 : 1;
-  NCELLM = LC;
-  NLAYM = kc;
-  allocate_cell_fields();
-  LIJMAP.allocate(tamo::Dim(0, nx + 1), tamo::Dim(0, ny + 1));
-  for (int j = 1; j <= ny; ++j)
-    for (int i = 1; i <= nx; ++i) {
-      const int l = 2 + (j - 1) * nx + (i - 1);
-      IL(l) = i;
-      JL(l) = j;
-      LIJMAP(i, j) = l;
-      LNCELL(l) = j < ny ? l + nx : LC;
-      LSCELL(l) = j > 1 ? l - nx : LC;
-    }
+  bench::rectangle_basin(nx, ny, kc);
   for (int l = 1; l <= LC; ++l) {
     DXCELL(l) = DYCELL(l) = DXFACV(l) = DYFACU(l) = 100.0f;
     CELLAREA(l) = 1.0e4f;
@@ -93,25 +64,10 @@ void basin(int nx, int ny, int kc) {
   QQMIN = 1e-8f;
 }
 
-double time_event(int reps, const std::function<void()>& fn) {
-  std::vector<double> t;
-  for (int r = 0; r < reps; ++r) {
-    const auto t0 = Clock::now();
-    fn();
-    t.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-  }
-  return median(t);
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
+// The timings and their table, in the current folder.
+int run(bool quick) {
   using namespace tamo;
-  const bool quick = argc > 1 && std::strcmp(argv[1], "quick") == 0;
   const int nx = quick ? 60 : 200, kc = 10, reps = quick ? 3 : 7;
-  const auto dir = std::filesystem::temp_directory_path() / "tamo_bench_output";
-  std::filesystem::create_directories(dir);
-  std::filesystem::current_path(dir);
   basin(nx, nx, kc);
   const double cells = static_cast<double>(LA - 1);
 
@@ -122,33 +78,33 @@ int main(int argc, char** argv) {
   };
   std::vector<Row> rows;
   ICONHFMT(1) = 2;
-  rows.push_back({"CONHOUT kind 1, layout 2", time_event(reps, [] {
+  rows.push_back({"CONHOUT kind 1, layout 2", bench::time_of(reps, [] {
                     ICONH1ST(1) = 1;
                     CONHOUT(1, SAL);
                   }),
                   cells});
   ISURFFMT = 2;
-  rows.push_back({"SURFCON layout 2", time_event(reps, [] {
+  rows.push_back({"SURFCON layout 2", bench::time_of(reps, [] {
                     ISURF1ST = 1;
                     SURFCON();
                   }),
                   cells});
   ISURFFMT = 3;
   ISURF1ST = 1;
-  rows.push_back({"SURFCON binary", time_event(reps, [] { SURFCON(); }), cells});
+  rows.push_back({"SURFCON binary", bench::time_of(reps, [] { SURFCON(); }), cells});
   IVECHOUT = 1;
   IVECHFMT = 1;
-  rows.push_back({"VECHOUT layout 1", time_event(reps, [] {
+  rows.push_back({"VECHOUT layout 1", bench::time_of(reps, [] {
                     IVECH1ST = 1;
                     VECHOUT();
                   }),
                   cells});
   IVECHFMT = 3;
   IVECH1ST = 1;
-  rows.push_back({"VECHOUT binary", time_event(reps, [] { VECHOUT(); }), cells});
+  rows.push_back({"VECHOUT binary", bench::time_of(reps, [] { VECHOUT(); }), cells});
   ICONHOUT(8) = 1;
   BEDBINOUT(1);
-  rows.push_back({"BEDBINOUT(0)", time_event(reps, [] { BEDBINOUT(0); }), cells});
+  rows.push_back({"BEDBINOUT(0)", bench::time_of(reps, [] { BEDBINOUT(0); }), cells});
 
   // 999 locations spread over the basin, with the hydrodynamic families.
   const int m = 999;
@@ -173,14 +129,19 @@ int main(int argc, char** argv) {
   TSOUTFAC = 86400.0f;
   ITS1ST = 1;
   TSOUT();  // the headers
-  rows.push_back({"TSOUT 999 locations", time_event(reps, [] { TSOUT(); }), static_cast<double>(m)});
+  rows.push_back({"TSOUT 999 locations", bench::time_of(reps, [] { TSOUT(); }), static_cast<double>(m)});
   io::close_all();
 
   std::printf("bench_output: %d x %d cells, %d layers, main thread\n", nx, nx, kc);
   for (const Row& r : rows)
     std::printf("  %-26s %9.2f ms per event %10.1f ns per %s\n", r.what, 1e3 * r.s, 1e9 * r.s / r.per,
                 r.per == cells ? "cell" : "location");
-  std::filesystem::current_path(std::filesystem::temp_directory_path());
-  std::filesystem::remove_all(dir);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool quick = tamo::bench::quick_run(argc, argv);
+  return tamo::bench::run_in_scratch("tamo_bench_output", false, [quick] { return run(quick); });
 }

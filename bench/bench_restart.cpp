@@ -4,13 +4,12 @@
 // current directory.
 //
 // Usage: bench_restart [quick]
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 
+#include "bench_common.hpp"
 #include "platform/units.hpp"
 #include "restart/restart.hpp"
 #include "state/allocate.hpp"
@@ -30,29 +29,9 @@ using Clock = std::chrono::steady_clock;
 
 void basin(int nx, int ny, int kc) {
   using namespace tamo;
-  ICOLS = nx;
-  JROWS = ny;
-  LA = nx * ny + 1;
-  LC = LA + 1;
-  KC = kc;
-  KS = kc > 1 ? kc - 1 : 1;
-  NCELLM = LC;
-  NLAYM = kc;
-  allocate_grid_maps();
-  allocate_cell_fields();
-  DZC.allocate(kc);
-  for (int k = 1; k <= kc; ++k) DZC(k) = 1.0f / kc;
+  bench::rectangle_basin(nx, ny, kc);
+  bench::equal_layers(kc);
   TEMBL.allocate(LC, 8);
-  for (int j = 1; j <= ny; ++j)
-    for (int i = 1; i <= nx; ++i) {
-      const int l = 2 + (j - 1) * nx + (i - 1);
-      IL(l) = i;
-      JL(l) = j;
-      IJCT(i, j) = 5;
-      LIJMAP(i, j) = l;
-      LNCELL(l) = j < ny ? l + nx : LC;
-      LSCELL(l) = j > 1 ? l - nx : LC;
-    }
   for (int l = 1; l <= LC; ++l) {
     DXCELL(l) = DYCELL(l) = DXFACU(l) = DYFACU(l) = DXFACV(l) = DYFACV(l) = 100.0f;
     RCELLAREA(l) = 1e-4f;
@@ -69,7 +48,7 @@ void basin(int nx, int ny, int kc) {
 
 int main(int argc, char** argv) {
   using namespace tamo;
-  const bool quick = argc > 1 && std::strcmp(argv[1], "quick") == 0;
+  const bool quick = tamo::bench::quick_run(argc, argv);
   const int side = quick ? 60 : 200, kc = 10;
   basin(side, side, kc);
   RSTOUTC(1) = RSTOUTC(2) = RSTINC(1) = RSTINC(2) = 1;

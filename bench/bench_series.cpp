@@ -4,17 +4,15 @@
 // series (8 values a line), written to a temporary directory. Prints the
 // seconds each read takes (the best of three, file loading included) and
 // checks a few stored values.
-#include <stdlib.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "bench_common.hpp"
 #include "input/series.hpp"
 #include "platform/clock.hpp"
-#include "platform/stop.hpp"
-#include "platform/units.hpp"
 #include "state/controls.hpp"
 #include "state/grid.hpp"
 #include "state/series.hpp"
@@ -63,16 +61,7 @@ double best_of_three(F read) {
 
 int main() {
   using namespace tamo;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/tamo_bench_series_XXXXXX";
-  if (!mkdtemp(dir.data())) {
-    std::perror("mkdtemp");
-    return 1;
-  }
-  const std::filesystem::path here = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
-  int status = 0;
-  try {
+  return bench::run_in_scratch("tamo_bench_series", false, [] {
     write_file("QSER.INP", header(14) + "0 52560 86400. 0. 1. 0. 0\n", kLayers, 0);
     write_file("ASER.INP",
                header(36) + "52560 86400. 0. 1 1. 1. 1. 1.\n1 0. 0. 0. 0. 0. 0. 10. 0. 0.\n", 7, 1);
@@ -96,15 +85,8 @@ int main() {
                 kPoints, kPoints * 8.0, amb, aser, kPoints * 8.0 / aser / 1e6);
     if (!ok) {
       std::printf("stored values do not match the file\n");
-      status = 1;
+      return 1;
     }
-  } catch (const RunStop& s) {
-    std::fprintf(stderr, "benchmark stopped: %s\n", s.reason.c_str());
-    status = 1;
-  }
-  io::close_all();
-  std::filesystem::current_path(here);
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
-  return status;
+    return 0;
+  });
 }

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench_common.hpp"
 #include "control/setup.hpp"
 #include "platform/stop.hpp"
 #include "state/allocate.hpp"
@@ -43,28 +44,15 @@ constexpr float DX = 100.0f, DEPTH = 5.0f;
 int cell(int i, int j) { return 2 + (j - 1) * NX + (i - 1); }
 
 void build_basin() {
-  ICOLS = NX;
-  JROWS = NY;
-  LA = NX * NY + 1;
-  LC = LA + 1;
-  KC = NK;
-  KS = NK - 1;
-  NCELLM = LC;
-  NLAYM = NK;
   NCMAX = 4;
-  DZC.allocate(NK);
-  for (int k = 1; k <= NK; ++k) DZC(k) = 1.0f / NK;
-  allocate_cell_fields();
+  bench::rectangle_basin(NX, NY, NK);
+  bench::equal_layers(NK);
   set_layer_constants();
   for (int j = 1; j <= NY; ++j)
     for (int i = 1; i <= NX; ++i) {
       const int L = cell(i, j);
-      LNCELL(L) = j < NY ? cell(i, j + 1) : LC;
-      LSCELL(L) = j > 1 ? cell(i, j - 1) : LC;
       LNWCELL(L) = j < NY && i > 1 ? cell(i - 1, j + 1) : LC;
       LSECELL(L) = j > 1 && i < NX ? cell(i + 1, j - 1) : LC;
-      IL(L) = i;
-      JL(L) = j;
       SUB(L) = i > 1 ? 1.0f : 0.0f;
       SVB(L) = j > 1 ? 1.0f : 0.0f;
       SCONC(L) = 1.0f;
