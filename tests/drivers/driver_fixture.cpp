@@ -72,10 +72,7 @@ void set_basin_at_rest(const std::vector<std::string>& rows, int kc, int nsteps,
   set_cell_map(rows, kc);
   NSED = NSND = NTOX = 0;
   KB = 1;
-  build_grid_through_setbc();
-  KS = KC > 1 ? KC - 1 : 1;
-  set_layer_constants();
-  set_cell_face_geometry();
+  build_grid_through_geometry();
   for (int L = 1; L <= LC; ++L) {
     HP(L) = H1P(L) = HU(L) = HV(L) = H1U(L) = H1V(L) = 2.0f;
     RHP(L) = RHU(L) = RHV(L) = RH1U(L) = RH1V(L) = 0.5f;

@@ -55,10 +55,7 @@ void set_side(SideTables t, const std::vector<BoundaryCell>& cells, int ncon) {
 
 }  // namespace
 
-std::vector<std::string> closed_channel(int n) {
-  const std::string edge(static_cast<std::size_t>(n) + 2, '9');
-  return {edge, "9" + std::string(static_cast<std::size_t>(n), '.') + "9", edge};
-}
+std::vector<std::string> closed_channel(int n) { return ringed_map(n, 1); }
 
 void build_basin(const SurfaceSpec& spec) {
   reset_grid_controls();
@@ -83,14 +80,7 @@ void build_basin(const SurfaceSpec& spec) {
   for (RArr1* a : {&PSERT, &PSERT2, &PSEROFF, &PSEROFF2}) a->allocate(Dim(0, std::max(NPSER, 1)));
 
   set_cell_map(spec.map, spec.kc);
-  build_grid_through_setbc([&] {
-    for (int l = 1; l <= LC; ++l) {
-      HSTATIC(l) = spec.depth;
-      BELV(l) = spec.bed;
-    }
-  });
-  set_layer_constants();
-  set_cell_face_geometry();
+  build_grid_through_geometry(uniform_depth(spec.depth, spec.bed));
   // Surface forcing fields, as the series readers size them.
   for (RArr1* a : {&WINDSPD, &TAUSX, &TAUSY, &EVAPFLX, &CEVAP, &VAPRES, &ATMPRES, &AGWELV,
                    &AGWELV1, &AGWELV2})

@@ -32,12 +32,7 @@ using testing::ScratchDir;
 void set_up(int kc = 2) {
   testing::reset_grid_controls();
   testing::set_cell_map({"...", "...", "..."}, kc);
-  testing::build_grid_through_setbc([] {
-    for (int L = 1; L <= LC; ++L) {
-      HSTATIC(L) = 4.0f;
-      BELV(L) = -3.0f;
-    }
-  });
+  testing::build_grid_through_setbc(testing::uniform_depth(4.0f, -3.0f));
   GI = 1.0f / G;
   ZZ.allocate(kc);
   for (int K = 1; K <= kc; ++K) ZZ(K) = (K - 0.5f) / kc;

@@ -20,10 +20,8 @@ void flow_basin(const std::vector<std::string>& rows, int kc,
                 const std::function<void()>& after_sizes) {
   reset_grid_controls();
   set_cell_map(rows, kc);
-  build_grid_through_setbc(after_sizes);
-  set_layer_constants();
+  build_grid_through_geometry(after_sizes);
   set_grid_metrics();
-  set_cell_face_geometry();
   IMOMALT = IAB2T = ICORFORM = IEX2TFLG = IVEGSW = IHDIFF = IFBODY = INONHYD = 0;
   IDTDYN = IWAVEOPT = IMOMOPT = IMDCHAN = ICFLOUT = ICFLMAX = 0;
   IBSTROPT2 = IBSTROPT3 = IBSTROPT4 = IMUDVIS = 0;

@@ -82,6 +82,15 @@ void reset_grid_controls() {
   KB = 0;
 }
 
+std::vector<std::string> ringed_map(int nx, int ny) {
+  const std::string edge(static_cast<std::size_t>(nx) + 2, '9');
+  std::string row(edge.size(), '.');
+  row.front() = row.back() = '9';
+  std::vector<std::string> map(static_cast<std::size_t>(ny) + 2, row);
+  map.front() = map.back() = edge;
+  return map;
+}
+
 void set_cell_map(const std::vector<std::string>& rows, int kc) {
   JROWS = static_cast<int>(rows.size());
   ICOLS = rows.empty() ? 0 : static_cast<int>(rows[0].size());
@@ -126,6 +135,21 @@ void build_grid_through_setbc(const std::function<void()>& after_sizes) {
   if (after_sizes) after_sizes();
   AINIT();
   SETBC();
+}
+
+void build_grid_through_geometry(const std::function<void()>& after_sizes) {
+  build_grid_through_setbc(after_sizes);
+  set_layer_constants();
+  set_cell_face_geometry();
+}
+
+std::function<void()> uniform_depth(float h, float bed) {
+  return [h, bed] {
+    for (int l = 1; l <= LC; ++l) {
+      HSTATIC(l) = h;
+      BELV(l) = bed;
+    }
+  };
 }
 
 }  // namespace tamo::testing

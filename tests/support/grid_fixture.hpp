@@ -18,6 +18,9 @@ namespace tamo::testing {
 // 100 m cells, unit factors.
 void reset_grid_controls();
 
+// The picture of nx x ny water cells inside a ring of closed cells ('9').
+std::vector<std::string> ringed_map(int nx, int ny);
+
 // Sets ICOLS, JROWS, LC (water cells + 2) and the cell-type map IJCT from a
 // picture; KC layers of equal thickness.
 void set_cell_map(const std::vector<std::string>& rows, int kc = 1);
@@ -32,5 +35,13 @@ int run_with_logs(const ScratchDir& dir, const std::function<void()>& fn,
 // sizes with a static depth of 2 m and a bottom at -2 m, then
 // after_sizes (to change sizes or depths), AINIT and SETBC.
 void build_grid_through_setbc(const std::function<void()>& after_sizes = {});
+
+// build_grid_through_setbc, then the layer constants and the derived cell
+// and face geometry.
+void build_grid_through_geometry(const std::function<void()>& after_sizes = {});
+
+// An after_sizes step giving every cell the static depth h (m) and the
+// bottom elevation bed (m).
+std::function<void()> uniform_depth(float h, float bed);
 
 }  // namespace tamo::testing

@@ -70,23 +70,8 @@ void allocate_boundary_side(IArr1& lob, IArr1& nrcv, IArr2& isob, RArr3& cob, RA
 void build_transport_basin(const ScratchDir& dir, int nx, int ny, int kc, float h) {
   reset_grid_controls();
   reset_transport_controls();
-  std::vector<std::string> map;
-  map.push_back(std::string(nx + 2, '9'));
-  for (int j = 0; j < ny; ++j) map.push_back("9" + std::string(nx, '.') + "9");
-  map.push_back(std::string(nx + 2, '9'));
-  set_cell_map(map, kc);
-  static float depth;
-  depth = h;
-  run_with_logs(dir, [] {
-    build_grid_through_setbc([] {
-      for (int l = 1; l <= LC; ++l) {
-        HSTATIC(l) = depth;
-        BELV(l) = -depth;
-      }
-    });
-    set_layer_constants();
-    set_cell_face_geometry();
-  });
+  set_cell_map(ringed_map(nx, ny), kc);
+  run_with_logs(dir, [h] { build_grid_through_geometry(uniform_depth(h, -h)); });
   WTLBOT.allocate(kc);
   WTLTOP.allocate(kc);
   for (int k = 1; k <= kc; ++k) {
