@@ -138,7 +138,7 @@ std::map<std::pair<int, int>, std::string> card_values(const Model& m) {
 
   v[{1, 1}] = "0 0 0 1 0 0 0 1 0";  // sigma layers, two-level explicit, serial constituents
   v[{2, 1}] = "0 0 0 0 0 0 0 0 0 0 0";
-  v[{3, 1}] = "1.8 1.E-9 500 1 1.8 1.E-12 1000 0 0 0 0.";
+  v[{3, 1}] = "1.8 1.E-9 500 9 1.8 1.E-12 1000 0 0 0 0.";
   v[{4, 1}] = "0 0 0 0 0. 0. 0 0";
   v[{5, 1}] = "0 0 0 0 0 1 0 0 0 0 0 0";
   v[{6, 1}] = "1 1 0 0 0 0 0 0 0 0\n1 1 0 0 0 0 0 0 0 0\n" +
