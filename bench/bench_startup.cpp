@@ -4,9 +4,11 @@
 // estuary of NI x NJ water cells of 500 m by 500 m (default 400 x 250 =
 // 100,000 cells) with KC sigma layers (default 5), laid out as the example
 // estuary of examples/estuary: a channel along the x axis, 10 m deep at the
-// mouth (the west end) shoaling to 3 m at the head and shallower towards
-// the banks; an M2 tide of 1.2 m on every west boundary cell on the mean sea
-// level of "PSER.INP"; a river of 150 to 250 m3/s entering at the head
+// mouth (the west end) shoaling to 3 m at the head and 15% shallower at the
+// banks, so that the shallowest cells (2.55 m) stay wet through the low
+// water of the tide (the deck has no wetting and drying); an M2 tide of
+// 1.2 m on every west boundary cell on the mean sea level of "PSER.INP"; a
+// river of 150 to 250 m3/s entering at the head
 // ("QSER.INP"); ocean salinity of 31 PSU at the bed and 29 at the surface
 // at the mouth, and an initial salinity field ("SALT.INP") falling to fresh
 // water 60% of the way up. The files are "TAMO.INP", "CELL.INP" (one
@@ -18,16 +20,20 @@
 // It then runs the real start-up in that directory, in this process, with
 // tamo::run_program(): the control file and the satellite files are read,
 // the grid, the initial state and the free-surface coefficients are built,
-// and the run ends where the two-time-level driver begins (a part not built
-// yet: the expected end is its message and status 1). The wall time of the
-// whole call is the figure of the benchmark.
+// and the two-time-level driver runs the deck's tidal cycles. The expected
+// end is status 0 with the driver's first line " N =         0" in
+// "TIME.LOG". The wall time of the whole call (start-up and time loop) is
+// reported.
 //
 // Before that, a child process runs the same start-up sequence step by step
 // (the steps in the order the main program calls them; the sequence is
 // copied here, so a step added to the main program must be added here too)
-// to time each step, and then solves the free-surface system of the model
-// with the conjugate-gradient solvers: right side from a known surface
-// potential, a zero first guess, the run's tolerance, best of three solves.
+// to time each step up to the driver, and then solves a free-surface system
+// of the model with the conjugate-gradient solvers: the system the first
+// step forms from the static face conductances (the start-up leaves it
+// unformed for the conjugate-gradient option), right side from a known
+// surface potential, a zero first guess, the run's tolerance, best of three
+// solves.
 // The child is a separate process so that the in-process run starts from a
 // clean model state.
 //
@@ -64,6 +70,7 @@
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
 #include "solvers/solvers.hpp"
+#include "state/clock.hpp"
 #include "state/controls.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
@@ -105,11 +112,14 @@ void write_file(const fs::path& p, const std::string& text) {
 }
 
 // Static depth (m) of water cell (i, j): 10 m at the mouth to 3 m at the
-// head, 30% shallower at the banks than on the centre line.
+// head, 15% shallower at the banks than on the centre line. With the wave
+// the closed head reflects, the surface of a short estuary falls to about
+// 2.3 m below the mean level at low water: the shallowest bank cells
+// (2.55 m) keep water (30% shallower banks, 2.1 m, fall dry).
 double depth_at(const Model& m, int i, int j) {
   const double x = double(i - 2) / std::max(m.ni - 1, 1);
   const double y = m.nj > 1 ? (2.0 * (j - 2) / (m.nj - 1) - 1.0) : 0.0;
-  return (10.0 - 7.0 * x) * (1.0 - 0.3 * y * y);
+  return (10.0 - 7.0 * x) * (1.0 - 0.15 * y * y);
 }
 
 // Initial salinity (PSU) of layer k (1 = bottom) of water cell (i, j):
@@ -153,9 +163,12 @@ std::map<std::pair<int, int>, std::string> card_values(const Model& m) {
   v[{11, 1}] = "500. 500. 1. 0 0. 1. 0.5 0. 1. 0.1 0.15 0. 1.";
   v[{11, 2}] = "0 0. 0. 0. 0. 0. 0. 0. 0.";
   v[{11, 3}] = "0 0 0.";
-  v[{12, 1}] = "1. 0.2 1.E-4 1.E-6 1.E-4 1.E-6 0. 0. 0.";
-  v[{121, 1}] = "1 0 0 0 0 0 0 0 0.";
-  v[{13, 1}] = "1.8 1. 1.8 1.33 0.25 0.25 0.128 0.6 0.392 1.E-8 1.E-12 1.E-4";
+  // Full closure part of the vertical mixing, wall-proximity dissipation of
+  // the length scale, and the closure constants: von Karman 0.4, B1 16.6,
+  // B2 10.1, E1 1.8, E3 0.25, E2 1.33, E4 0.25, GH bound 0.0233 and floors.
+  v[{12, 1}] = "1. 0.2 1.E-4 1.E-6 1.E-4 1.E-6 0. 1. 0.";
+  v[{121, 1}] = "1 0 0 0 0 0 1 0 0.";
+  v[{13, 1}] = "0.4 16.6 10.1 1.8 1. 0.25 1.33 0.25 0.0233 1.E-8 1.E-12 1.E-4";
   v[{14, 1}] = "1 0 0 0 0 0 0 0 0 0";
   v[{15, 1}] = "'M2'  44712.";
   v[{16, 1}] = fmt("0 %d 0 0 1 0 1 0.", m.nj);  // every west cell prescribes the surface
@@ -353,10 +366,11 @@ struct Phase {
   double seconds;
 };
 
-// The start-up sequence of the main program, step by step, each timed; ends
-// at the driver's stop. The files the main program keeps open for the whole
-// run (the listing, the log and the time line) are opened first as it opens
-// them. Returns the steps' times.
+// The start-up sequence of the main program, step by step, each timed, up
+// to the choice of the driver (the time loop is not part of the start-up).
+// The files the main program keeps open for the whole run (the listing, the
+// log and the time line) are opened first as it opens them. Returns the
+// steps' times.
 std::vector<Phase> timed_startup() {
   std::vector<Phase> phases;
   auto step = [&](const char* name, auto&& f) {
@@ -400,17 +414,20 @@ std::vector<Phase> timed_startup() {
     step("build_volume_tables", [] { tamo::build_volume_tables(); });
     step("set_initial_surface_system", [] { tamo::set_initial_surface_system(); });
     step("startup_echoes", [] { tamo::startup_echoes(); });
-    step("select_driver", [] { tamo::select_driver(); });
   } catch (const tamo::RunStop&) {
-    // The driver's stop (or an earlier one, which the total run reports).
+    // A stop of the start-up, which the whole run reports.
   }
   return phases;
 }
 
-// A solve of the model's free-surface system (the solver copy CGCC..CGCN
-// formed at start-up): the right side is A times a known surface potential
-// (a 0.5 m tidal slope along the channel, P = g * elevation, m2/s2), the
-// first guess zero. Returns false when the solver stopped the run.
+// A solve of the model's free-surface system: the five-point system of the
+// static face conductances over one step DT (neighbour coefficients
+// -g DT**2 times the face conductance over the cell area, none at a
+// prescribed-elevation cell, the centre 1 less their sum), in the solver's
+// quarter-scaled copy CGCC..CGCN. The right side is A times a known surface
+// potential (a 0.5 m tidal slope along the channel, P = g * elevation,
+// m2/s2), the first guess zero. Returns false when the solver stopped the
+// run.
 struct SolveResult {
   const char* name;
   double seconds;
@@ -423,6 +440,16 @@ struct SolveResult {
 SolveResult free_surface_solve(const char* name, void (*solver)(int)) {
   using namespace tamo;
   allocate_solver_arrays();
+  const float gdt2 = G * DT * DT;
+  for (int l = 2; l <= LA; ++l) {
+    const float f = -0.25f * gdt2 * PBMASK(l) * RCELLAREA(l);
+    CGCS(l) = f * FCONDV(l);
+    CGCW(l) = f * FCONDU(l);
+    CGCE(l) = f * FCONDU(l + 1);
+    CGCN(l) = f * FCONDV(LNCELL(l));
+    CGCC(l) = 1.0f - CGCS(l) - CGCW(l) - CGCE(l) - CGCN(l);
+    CGCCI(l) = 1.0f / CGCC(l);
+  }
   std::vector<float> exact(std::size_t(LC) + 1, 0.0f);
   for (int l = 2; l <= LA; ++l) {
     const double x = double(IL(l) - 2) / std::max(ICOLS - 3, 1);
@@ -576,12 +603,15 @@ int main(int argc, char** argv) {
     status = tamo::run_program();
     seconds = tamo::monotonic_seconds() - t0;
   }
-  const bool expected_end = file_has(dir / "CONSOLE.TXT", "HDMT2T: THIS PART OF THE MODEL IS NOT BUILT YET");
-  std::printf("\nWhole start-up, tamo::run_program() in this process: %.3f s  (%.2f us per water cell)\n",
+  // The driver writes its first time line (step 0) once the start-up is done.
+  const bool reached_driver = file_has(dir / "TIME.LOG", " N =         0 ");
+  const bool expected_end = reached_driver && status == 0;
+  std::printf("\nWhole run, tamo::run_program() in this process: %.3f s  (%.2f us per water cell)\n",
               seconds, 1e6 * seconds / m.cells());
   std::printf("  exit status %d, %s\n", status,
-              expected_end ? "ended at the two-time-level driver as expected"
-                           : "DID NOT reach the driver: see CONSOLE.TXT");
+              expected_end     ? "start-up reached the driver, run ended normally"
+              : reached_driver ? "start-up reached the driver, RUN FAILED: see CONSOLE.TXT"
+                               : "DID NOT reach the driver: see CONSOLE.TXT");
 
   std::printf("\nFiles in the directory after the run:\n");
   std::vector<std::pair<std::string, std::uintmax_t>> outs;
