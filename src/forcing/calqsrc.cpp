@@ -16,11 +16,11 @@
 #include "state/clock.hpp"
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
-#include "state/limits.hpp"
 #include "state/forcing.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
+#include "state/limits.hpp"
 #include "state/series.hpp"
 
 namespace tamo {

@@ -16,10 +16,10 @@
 #include "platform/units.hpp"
 #include "state/clock.hpp"
 #include "state/controls.hpp"
-#include "state/limits.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
+#include "state/limits.hpp"
 #include "state/series.hpp"
 
 namespace tamo {
