@@ -40,6 +40,11 @@ void check_face_spacings() {
 
 }  // namespace
 
+void set_cell_areas() {
+  for (int l = 2; l <= LA; ++l) CELLAREA(l) = FAREA(l) * DXCELL(l) * DYCELL(l);
+  for (int l = 2; l <= LA; ++l) RCELLAREA(l) = 1.0f / CELLAREA(l);
+}
+
 void set_cell_face_geometry() {
   check_face_spacings();
   const int la = LA;
@@ -51,8 +56,7 @@ void set_cell_face_geometry() {
   for (int l = 2; l <= la; ++l) RDXFACU(l) = 1.0f / DXFACU(l);
   for (int l = 2; l <= la; ++l) RDYFACU(l) = 1.0f / DYFACU(l);
   for (int l = 2; l <= la; ++l) AREAU(l) = DXFACU(l) * DYFACU(l);
-  for (int l = 2; l <= la; ++l) CELLAREA(l) = FAREA(l) * DXCELL(l) * DYCELL(l);
-  for (int l = 2; l <= la; ++l) RCELLAREA(l) = 1.0f / CELLAREA(l);
+  set_cell_areas();
   for (int l = 2; l <= la; ++l) RAREAU(l) = 1.0f / (DXFACU(l) * DYFACU(l));
   for (int l = 2; l <= la; ++l) RAREAV(l) = 1.0f / (DYFACV(l) * DXFACV(l));
   for (int l = 2; l <= la; ++l) GFACU(l) = GFACU(l) * (0.5f / G) * DYFACU(l);

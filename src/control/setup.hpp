@@ -16,6 +16,11 @@ void set_grid_metrics();          // metric terms of the curvilinear grid
 void set_initial_fields();        // initial constituents, bed, density of the initial state
 void set_3d_output_levels();      // fixed-elevation level grid of the 3-D output
 void set_cell_face_geometry();    // derived cell and face geometry
+// The plan areas of the water cells, CELLAREA = FAREA DXCELL DYCELL (m2),
+// and their reciprocals RCELLAREA; part of the geometry step, and called
+// earlier by the restart readers, which run before it yet need the areas
+// for the sources of the start time and the vertical velocity.
+void set_cell_areas();
 void build_volume_tables();       // volume-elevation tables for wetting and drying
 void set_initial_surface_system();  // initial free-surface coefficients
 void startup_echoes();            // salinity smoothing, echoes, water-quality set-up, bed snapshot

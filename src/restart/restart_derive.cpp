@@ -57,13 +57,6 @@ void layer_flows() {
     }
 }
 
-void cell_areas() {
-  for (int L = 2; L <= LA; ++L) {
-    CELLAREA(L) = FAREA(L) * DXCELL(L) * DYCELL(L);
-    RCELLAREA(L) = 1.0f / CELLAREA(L);
-  }
-}
-
 void vertical_velocity() {
   const int ks = std::max(KC - 1, 1);
   struct Level {

@@ -22,15 +22,7 @@ void layer_flows();
 // both levels from the divergence of the layer flows less the layer share
 // of the depth-integrated divergence, with the volume sources QSUM and
 // QSUME of the step: W(L,K) = SWVEL (W(L,K-1) + RCELLAREA (QSUM(L,K) -
-// DZC(K) (D + QSUME(L)))). Needs the cell areas (cell_areas()).
+// DZC(K) (D + QSUME(L)))). Needs the cell areas (set_cell_areas()).
 void vertical_velocity();
-
-// The plan areas of the water cells, CELLAREA = FAREA DXCELL DYCELL (m2),
-// and their reciprocals RCELLAREA. The readers run before the start-up
-// derives the cell and face geometry, yet the sources of the start time
-// (rain and evaporation over the cell, the cap on a structure's flow) and
-// the vertical velocity need the areas; the later derivation forms the
-// same values.
-void cell_areas();
 
 }  // namespace tamo::restart

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "control/initial_state.hpp"
+#include "control/setup.hpp"
 #include "drivers/members.hpp"
 #include "input/satellite.hpp"
 #include "platform/console.hpp"
@@ -341,7 +342,7 @@ void RSTREAD1() {
 
   restart::clear_dummy_cells_all_classes();
   apply_face_switches();
-  restart::cell_areas();
+  set_cell_areas();
   derive_depths();
   restart::layer_flows();
   if (IRSTIN == -1 && changed) {

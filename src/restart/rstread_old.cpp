@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "control/setup.hpp"
 #include "drivers/members.hpp"
 #include "input/satellite.hpp"
 #include "platform/stop.hpp"
@@ -195,7 +196,7 @@ void RSTREAD2() {
   }
   restart::layer_flows();
   N = 0;
-  restart::cell_areas();
+  set_cell_areas();
   members().CALQSRC(2);
   restart::vertical_velocity();
 }
