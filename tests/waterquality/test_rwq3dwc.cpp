@@ -291,6 +291,8 @@ TEST(WqControlFile, StopsWithTheReasonOnBadInput) {
       {"benthic map with a cell twice", [](WqDeck& d) { d.files["WQBENMAP.INP"] += "2 2 50.0 1 1\n"; },
        "ERROR!! NUMBER OF LINES IN FILE WQBENMAP.INP <> (LA-1)",
        " ALL ACTIVE WATER CELLS SHOULD BE MAPPED FOR WQ PAR.\n"},
+      {"oxygen components before their writer exists", [](WqDeck& d) { d.data["C6"] = "2 0.0 10.0 1.0 0 0 0 1"; },
+       " WQDOCOMP0: THIS PART OF THE MODEL IS NOT BUILT YET; THE RUN STOPS HERE"},
       {"benthic zone 0", [](WqDeck& d) { d.files["WQBENMAP.INP"] = with(d.files["WQBENMAP.INP"], "3 3 40.0 1 1",
                                                                           "3 3 40.0 0 1"); },
        "ERROR!! INVALID ZONE IN FILE WQBENMAP.INP", " RECORD 5 OF FILE WQBENMAP.INP\n"},
@@ -313,7 +315,8 @@ TEST(WqControlFile, StopsAfterTheLinesThatExplainThem) {
   WqDeck deck;
   deck.data["C3"] = "1 2 2 1 1 1 1 0 1";
   deck.write(dir, true);
-  ASSERT_EQ(read_wq_control(dir), 1);
+  std::string console;
+  ASSERT_EQ(read_wq_control(dir, &console), 1);
   const std::vector<std::string> lines = dir.lines("WQ3D.OUT");
   EXPECT_EQ(lines.back(), "* SILICA STATE VARIABLES (SU & SA) ARE MODELED    ");
 
@@ -321,7 +324,7 @@ TEST(WqControlFile, StopsAfterTheLinesThatExplainThem) {
   deck = WqDeck();
   deck.data["TS"] = with(deck.data["TS"], "4 2 0", "1 1 0");
   deck.write(land, true);
-  ASSERT_EQ(read_wq_control(land), 1);
+  ASSERT_EQ(read_wq_control(land, &console), 1);
   const std::vector<std::string> ts = land.lines("WQ3D.OUT");
   ASSERT_GE(ts.size(), 2u);
   EXPECT_EQ(ts[ts.size() - 2], " I,J,M =          1         1         2");
@@ -348,6 +351,7 @@ struct Kept {
   std::function<void(WqDeck&)> change;
   std::function<float()> value;
   float expected;
+  std::string listing_line = "";  // a line the listing must hold
 };
 
 TEST(WqControlFile, KeepsTheValuesTheModelUses) {
@@ -383,6 +387,7 @@ TEST(WqControlFile, KeepsTheValuesTheModelUses) {
     std::string console;
     ASSERT_EQ(read_wq_control(dir, &console), 0) << console;
     EXPECT_FLOAT_EQ(c.value(), c.expected);
+    if (!c.listing_line.empty()) EXPECT_NE(dir.read("WQ3D.OUT").find(c.listing_line), std::string::npos);
   }
 }
 
