@@ -379,6 +379,13 @@ TEST(WqControlFile, KeepsTheValuesTheModelUses) {
       {"no macroalgae: full light under no canopy, no growth limit",
        [](WqDeck& d) { d.data["C4"] = "2 1 1 3 3 0 0 0"; d.files.erase("MACALGMP.INP"); },
        [] { return PSHADE(5) + TTGROWM(2); }, 2.0f},
+      {"13 flags a location: the second line holds the macroalgae flag alone",
+       [](WqDeck& d) {
+         d.data["C1"] = "1 21 2 2 3 2 13 3 2 26 0 1";
+         d.data["TS"] = "3 3 1 1 1 1 1 1 1 1 1 1 1 1 1\n0\n4 2 0 0 0 0 0 0 0 0 0 0 0 0 0\n1";
+       },
+       [] { return float(ICWQTS(22, 2) + 10 * ICWQTS(22, 1) + 100 * ICWQTS(14, 1)); }, 1.0f,
+       "    4    2    0    0    0    0    0    0    0    0    0    0    0    0    0\n              1\n"},
       {"locations above capacity", [](WqDeck& d) { d.data["C6"] = "3 0.0 10.0 1.0 0 0 0 0"; },
        [] { return float(IWQTS); }, 2.0f, "** IWQTS SHOULD BE <= NWQTS **                    \n"},
       {"light per cell", [](WqDeck& d) { d.data["C5"] = "0 0 0 2 0 0 0 1.5 1"; },
