@@ -143,11 +143,11 @@ int invert(Inverse how, CellWork& w) {
     // and its singular values are not edited.
     const int bad = SVDDECOMP(m, kc, kc, kc, kc, w.w.data(), w.v.data()) != 0 ? 1 : 0;
     const float* v = w.v.data();
+    std::fill(r, r + kc * kc, 0.0f);
     for (int j = 0; j < kc; ++j)
-      for (int i = 0; i < kc; ++i) {
-        float s = 0.0f;
-        for (int k = 0; k < kc; ++k) s += v[i + k * kc] / w.w[k] * m[j + k * kc];
-        r[i + j * kc] = s;
+      for (int k = 0; k < kc; ++k) {
+        const float ujk = m[j + k * kc], wk = w.w[k];
+        for (int i = 0; i < kc; ++i) r[i + j * kc] += v[i + k * kc] / wk * ujk;
       }
     return bad;
   }
@@ -198,14 +198,15 @@ int step_cell(int L, Inverse how, float dt, CellWork& w) {
   float* r = w.r.data();
   for (int j = 0; j < kc; ++j)
     for (int i = 0; i < kc; ++i) r[i + j * kc] = DZC(i + 1) * r[i + j * kc];
-  // 6. DPROP = R DPROP.
+  // 6. DPROP = R DPROP. The products run down the columns, each entry
+  // summed in layer order.
   float* p = &DPROP(1, 1, L);
   float* t = w.t.data();
+  std::fill(t, t + kc * kc, 0.0f);
   for (int j = 0; j < kc; ++j)
-    for (int i = 0; i < kc; ++i) {
-      float s = 0.0f;
-      for (int k = 0; k < kc; ++k) s += r[i + k * kc] * p[k + j * kc];
-      t[i + j * kc] = s;
+    for (int k = 0; k < kc; ++k) {
+      const float pkj = p[k + j * kc];
+      for (int i = 0; i < kc; ++i) t[i + j * kc] += r[i + k * kc] * pkj;
     }
   std::copy(t, t + kc * kc, p);
   // 7. Forcing by the deviations over the step, then the relaxation.
@@ -215,14 +216,16 @@ int step_cell(int L, Inverse how, float dt, CellWork& w) {
     x[k - 1] = DRESX(k, L) - ud[k - 1] * dt / DEPMIN;
     y[k - 1] = DRESY(k, L) - vd[k - 1] * dt / DEPMIN;
   }
-  for (int i = 0; i < kc; ++i) {
-    float sx = 0.0f, sy = 0.0f;
-    for (int k = 0; k < kc; ++k) {
-      sx += r[i + k * kc] * x[k];
-      sy += r[i + k * kc] * y[k];
+  float* rx = &DRESX(1, L);
+  float* ry = &DRESY(1, L);
+  std::fill(rx, rx + kc, 0.0f);
+  std::fill(ry, ry + kc, 0.0f);
+  for (int k = 0; k < kc; ++k) {
+    const float xk = x[k], yk = y[k];
+    for (int i = 0; i < kc; ++i) {
+      rx[i] += r[i + k * kc] * xk;
+      ry[i] += r[i + k * kc] * yk;
     }
-    DRESX(i + 1, L) = sx;
-    DRESY(i + 1, L) = sy;
   }
   // 8. Depth-integrated fluxes of the new responses.
   float sxx = 0.0f, sxy = 0.0f, syx = 0.0f, syy = 0.0f;
