@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -67,14 +68,14 @@ constexpr float kCoefLimit = 10000.0f;  // largest plausible coefficient (m2/s)
 struct CellWork {
   int kc = 0;
   std::vector<float> m, v, r, t;  // M (U after the decomposition), V, R, product
-  std::vector<float> w, wcut, ud, vd, x, y, col;
+  std::vector<float> w, wcut, ud, vd, x, y;
   std::vector<int> indx;
   void size(int k) {
     if (k == kc) return;
     kc = k;
     const std::size_t n = static_cast<std::size_t>(k), nn = n * n;
     for (std::vector<float>* a : {&m, &v, &r, &t}) a->assign(nn, 0.0f);
-    for (std::vector<float>* a : {&w, &wcut, &ud, &vd, &x, &y, &col}) a->assign(n, 0.0f);
+    for (std::vector<float>* a : {&w, &wcut, &ud, &vd, &x, &y}) a->assign(n, 0.0f);
     indx.assign(n, 0);
   }
 };
@@ -152,7 +153,12 @@ int invert(Inverse how, CellWork& w) {
     return bad;
   }
   float d = 1.0f;
-  LUDECOMP(m, kc, kc, w.indx.data(), &d);  // M has no zero row: DZC > 0 on the diagonal
+  // M has DZC > 0 on its diagonal; only a non-finite depth or diffusivity
+  // leaves a row without a scale, and then the cell has no inverse.
+  if (LUDECOMP(m, kc, kc, w.indx.data(), &d) != 0) {
+    std::fill(r, r + kc * kc, std::numeric_limits<float>::quiet_NaN());
+    return 0;
+  }
   for (int j = 0; j < kc; ++j) {
     float* c = r + j * kc;
     std::fill(c, c + kc, 0.0f);

@@ -5,6 +5,7 @@
 #include "state/allocate.hpp"
 #include "state/controls.hpp"
 #include "state/forcing.hpp"
+#include "state/grid.hpp"
 #include "state/output.hpp"
 
 namespace tamo {
@@ -23,7 +24,8 @@ void allocate_analysis_fields() {
   IDISPBEG = 1;
   IDISPEND = 1;
   if (IDISP == 2 || IDISP == 3) {
-    DPROP.allocate(k, k, n);
+    const int kc = std::max(KC, 1);  // each cell's block KC x KC, contiguous
+    DPROP.allocate(kc, kc, n);
     for (RArr2* a : {&DRESX, &DRESY, &DQX, &DQY}) a->allocate(k, n);
     for (RArr1* a : {&DXX, &DXY, &DYX, &DYY}) a->allocate(n);
     if (IDISP == 2) SINGVAL.allocate(k, n);
