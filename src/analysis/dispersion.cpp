@@ -467,9 +467,9 @@ void check_dispersion_step() {
   // The responses are kept per unit of the minimum depth, which scales out
   // of the coefficients but must not be zero.
   if (!(DEPMIN > 0.0f))
-    fatal(io::fstring("(A,I1,A,E12.4)", {" IDISP = ", IDISP,
-                                         " ON CARD 5 NEEDS A POSITIVE MINIMUM DEPTH DEPMIN (ITEM 7 OF CARD 11), WHICH IS",
-                                         DEPMIN}),
+    fatal(" IDISP = " + std::to_string(IDISP) +
+              " ON CARD 5 NEEDS A POSITIVE MINIMUM DEPTH DEPMIN (ITEM 7 OF CARD 11), WHICH IS" +
+              io::fstring("(E12.4)", {DEPMIN}),
           {6, 8, 7});
   if (three_level_driver() && NCORPER < 1)
     to_console_and_log(" WARNING: IDISP = " + std::to_string(IDISP) + " ON CARD 5 WITH NCORPER = " +

@@ -404,6 +404,8 @@ TEST(Dispersion, CellsWithoutMeanDepthOrAnalysisAreWrittenAsZero) {
   EXPECT_EQ(dir.lines("SINVAL.OUT")[2].substr(8, 14), "    0.0000E+00");
 }
 
+// The three-level driver with NCORPER < 1 never calls the analysis: a
+// warning; a minimum depth of 0 would scale the responses by 1/0: a stop.
 TEST(Dispersion, StartUpChecks) {
   struct Case {
     int idisp, i2tlmode, ncorper;
@@ -414,8 +416,9 @@ TEST(Dispersion, StartUpChecks) {
   const Case cases[] = {
       {2, 1, 0, 0.1f, "", false},
       {3, 0, 4, 0.1f, "", false},
-      {3, 0, 0,
-       0.1f, " WARNING: IDISP = 3 ON CARD 5 WITH NCORPER = 0 ON CARD 7: THE THREE-TIME-LEVEL DRIVER NEVER CALLS THE DISPERSION ANALYSIS",
+      {3, 0, 0, 0.1f,
+       " WARNING: IDISP = 3 ON CARD 5 WITH NCORPER = 0 ON CARD 7:"
+       " THE THREE-TIME-LEVEL DRIVER NEVER CALLS THE DISPERSION ANALYSIS",
        false},
       {1, 0, 0, 0.1f, "", false},
       {2, 1, 1, 0.0f, " IDISP = 2 ON CARD 5 NEEDS A POSITIVE MINIMUM DEPTH DEPMIN (ITEM 7 OF CARD 11)", true},
