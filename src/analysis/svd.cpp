@@ -34,16 +34,17 @@ float pythag(float a, float b) {
 // |a| with the sign of b.
 float sign_of(float a, float b) { return b >= 0.0f ? std::fabs(a) : -std::fabs(a); }
 
-// Superdiagonal of the bidiagonal form; kept between calls so that a
-// decomposition allocates only when a larger matrix than before comes.
+// Superdiagonal of the bidiagonal form; kept per thread between calls so
+// that a decomposition allocates only when a larger matrix than before comes
+// and threads decomposing their own matrices never share it.
 std::vector<float>& superdiagonal(int n) {
-  static std::vector<float> rv1;
+  thread_local std::vector<float> rv1;
   if (static_cast<int>(rv1.size()) < n + 1) rv1.resize(static_cast<std::size_t>(n) + 1);
   return rv1;
 }
 
 std::vector<float>& backsub_work(int n) {
-  static std::vector<float> t;
+  thread_local std::vector<float> t;
   if (static_cast<int>(t.size()) < n + 1) t.resize(static_cast<std::size_t>(n) + 1);
   return t;
 }

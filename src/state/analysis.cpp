@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "state/allocate.hpp"
+#include "state/controls.hpp"
 #include "state/forcing.hpp"
+#include "state/grid.hpp"
 #include "state/output.hpp"
 
 namespace tamo {
@@ -18,6 +20,15 @@ void allocate_analysis_fields() {
   if (ISURFAMP == 1) {
     for (RArr1* a : {&SAMCP, &SAMSP, &SAMCUE, &SAMSUE, &SAMCVE, &SAMSVE}) a->allocate(n);
     for (RArr2* a : {&SAMCU, &SAMSU, &SAMCV, &SAMSV}) a->allocate(n, k);
+  }
+  IDISPBEG = 1;
+  IDISPEND = 1;
+  if (IDISP == 2 || IDISP == 3) {
+    const int kc = std::max(KC, 1);  // each cell's block KC x KC, contiguous
+    DPROP.allocate(kc, kc, n);
+    for (RArr2* a : {&DRESX, &DRESY, &DQX, &DQY}) a->allocate(k, n);
+    for (RArr1* a : {&DXX, &DXY, &DYX, &DYY}) a->allocate(n);
+    if (IDISP == 2) SINGVAL.allocate(k, n);
   }
   if (ILSHA == 1) {
     const int m = std::max(NTIDCON, 1);

@@ -31,6 +31,17 @@ inline RArr1 SAMCP, SAMSP, SAMCUE, SAMSUE, SAMCVE, SAMSVE;  // per cell
 inline RArr2 SAMCU, SAMSU, SAMCV, SAMSV;                    // per cell and layer
 inline int ISAMP1ST = 1;  // 1 until the first window has written the map headers
 
+// ---- Dispersion analysis of the last reference period (IDISP 2 or 3) -----
+// Per analysed cell L, the response of the layer concentrations to a unit
+// horizontal concentration gradient, relaxed by implicit vertical diffusion.
+inline RArr3 DPROP;             // (i, j, L) product of the one-step response matrices, latest on the left
+inline RArr2 DRESX, DRESY;      // (K, L) layer response to a unit x and y gradient, over DEPMIN
+inline RArr2 DQX, DQY;          // (K, L) weights of the periodic correction of the latest call
+inline RArr1 DXX, DXY, DYX, DYY;  // flux sums over the period; at the end the coefficients (m2/s)
+inline RArr2 SINGVAL;           // (K, L) singular values of I - DPROP (singular-value form only)
+inline int IDISPBEG = 1;        // 1 until the analysis has been set up
+inline int IDISPEND = 1;        // 1 until the coefficients and files are finished
+
 // Sizes the sums of the analyses that the run switches on.
 void allocate_analysis_fields();
 
