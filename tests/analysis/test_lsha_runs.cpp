@@ -1,15 +1,18 @@
-// The harmonic analysis of whole runs of the example estuary against the
+// The harmonic analysis of whole runs of the example estuary. Against the
 // time series of the same run: at the radiating mouth cell and at a cell of
 // the middle reach, the depth-mean east velocity's M2 constants in
 // "LSHA.OUT" are those of a double-precision least-squares fit of the
 // "UVETS" series sampled at the same steps, with the mean or with a linear
-// trend fitted alongside.
+// trend fitted alongside. Against the forcing: where the mouth prescribes
+// the surface, one period in trend mode gives back the tide and the rising
+// sea level it rides on, at model time zero and at 30 days.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/scratch.hpp"
@@ -29,18 +32,25 @@ void replace_line(std::string& deck, const std::string& from, const std::string&
   deck.replace(at + 1, from.size(), to);
 }
 
+// Replaces lines of one file of the directory.
+void edit(const ScratchDir& dir, const std::string& name,
+          const std::vector<std::pair<std::string, std::string>>& lines) {
+  std::string text = dir.read(name);
+  for (const auto& [from, to] : lines) replace_line(text, from, to);
+  dir.write(name, text);
+}
+
 // Three tidal cycles of the example, the analysis over the last two, the
 // time series at the analysis' sampling interval; the mouth location of
 // both moved onto the open-boundary cell of column 2.
 void write_example(const ScratchDir& dir, int trend) {
   dir.copy_from(std::filesystem::path(TAMO_SOURCE_DIR) / "examples" / "estuary");
-  std::string deck = dir.read("TAMO.INP");
-  replace_line(deck, "4 744 0 1 0 8 0 1 744 1 0", "3 744 0 1 0 8 0 1 744 1 0");
-  replace_line(deck, "1 3 2 0 0", "1 3 2 " + std::to_string(trend) + " 0");
-  replace_line(deck, "3 5 1 1 1 0 'MOUTH'", "2 5 1 1 1 0 'MOUTH'");
-  replace_line(deck, "1 3 0 0 12 1 3600.", "1 3 0 0 31 1 3600.");
-  replace_line(deck, "3 5 1 1 1 0 1 0 0 0 0 'MOUTH'", "2 5 1 1 1 0 1 0 0 0 0 'MOUTH'");
-  dir.write("TAMO.INP", deck);
+  edit(dir, "TAMO.INP",
+       {{"4 744 0 1 0 8 0 1 744 1 0", "3 744 0 1 0 8 0 1 744 1 0"},
+        {"1 3 2 0 0", "1 3 2 " + std::to_string(trend) + " 0"},
+        {"3 5 1 1 1 0 'MOUTH'", "2 5 1 1 1 0 'MOUTH'"},
+        {"1 3 0 0 12 1 3600.", "1 3 0 0 31 1 3600."},
+        {"3 5 1 1 1 0 1 0 0 0 0 'MOUTH'", "2 5 1 1 1 0 1 0 0 0 0 'MOUTH'"}});
 }
 
 struct Constants {
@@ -114,6 +124,51 @@ TEST(LshaRuns, EstuaryVelocityConstantsAgreeWithTheTimeSeriesAtTheMouthAndInside
       EXPECT_NEAR(lsha.amp, series.amp, 1e-3 * series.amp);
       EXPECT_NEAR(lsha.lag, series.lag, 1e-3 * kTcp);
     }
+  }
+}
+
+// The mouth prescribes the surface (flag 0): the M2 tide of 1.2 m, a quarter
+// period late (11178 s: over one period a trend removed before the fit
+// takes half of such a tide), on a sea level rising 2 cm a day from 0 at
+// model time zero. Two tidal cycles from day 0 or day 30, the analysis
+// over the second in trend mode. At the mouth cell the report gives
+// P0 = 0, P1 = 0.02 / 86400 m/s, M2 1.2 m at 11178 s.
+TEST(LshaRuns, TrendModeGivesBackThePrescribedTideAndRisingSeaAtTheMouth) {
+  const double rise = 0.02 / 86400.0, amp = 1.2, lag_hours = 11178.0 / 3600.0;
+  for (const int day : {0, 30}) {
+    SCOPED_TRACE("from day " + std::to_string(day));
+    ScratchDir dir("lsha_prescribed");
+    dir.copy_from(std::filesystem::path(TAMO_SOURCE_DIR) / "examples" / "estuary");
+    std::vector<std::pair<std::string, std::string>> deck = {
+        {"4 744 0 1 0 8 0 1 744 1 0", "2 744 0 1 0 8 0 1 744 1 0"},
+        {"86400. 0. 44712. 9.0E-5 0 1 0 0 0. 0. 0.",
+         "86400. " + std::to_string(day) + ". 44712. 9.0E-5 0 1 0 0 0. 0. 0."},
+        {"1 'M2 MOUTH' 1.2 0.", "1 'M2 MOUTH' 1.2 11178."},
+        {"1 3 2 0 0", "1 3 1 1 0"},
+        {"3 5 1 1 1 0 'MOUTH'", "2 5 1 1 1 0 'MOUTH'"}};
+    for (int j = 2; j <= 8; ++j) {
+      const std::string row = "2 " + std::to_string(j);
+      deck.push_back({row + " 1 1 1", row + " 0 1 1"});
+    }
+    edit(dir, "TAMO.INP", deck);
+    edit(dir, "PSER.INP", {{"10.   0.", "40.   0.8"}});
+    // The river's flow series, days 0 to 10, shifted to the run.
+    edit(dir, "QSER.INP",
+         {{"1  5  86400.  0.  1.  0.  0    RIVER FLOW",
+           "1  5  86400.  " + std::to_string(day) + ".  1.  0.  0    RIVER FLOW"}});
+    const testing::RunResult run = testing::run_tamo(dir, 600, 1);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<std::string> f = dir.lines("LSHA.OUT");
+    std::size_t at = 0;
+    while (at < f.size() && f[at].rfind(" FREE SURFACE DISPLACEMENT, TREND REMOVED", 0) != 0) ++at;
+    ASSERT_LT(at + 25, f.size());
+    ASSERT_EQ(f[at + 3].substr(0, 7), " MOUTH ");
+    // R7, R8, R13, R14, then the amplitude and the phase (hours) lists.
+    EXPECT_NEAR(std::stod(f[at + 6].substr(12)), 0.0, 1e-4);
+    EXPECT_NEAR(std::stod(f[at + 9].substr(8)), rise, 3e-4 * rise);
+    EXPECT_EQ(f[at + 14].substr(0, 6), " M2   ");
+    EXPECT_NEAR(std::stod(f[at + 14].substr(24, 12)), amp, 1e-4 * amp);
+    EXPECT_NEAR(std::stod(f[at + 23]), lag_hours, 1e-3);  // 0.01 degrees
   }
 }
 
