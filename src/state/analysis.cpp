@@ -33,13 +33,13 @@ void allocate_analysis_fields() {
   if (ILSHA == 1) {
     const int m = std::max(NTIDCON, 1);
     const int nl = std::max(NLSHALOC, 1);
-    for (RArr1* a : {&LSSUMC, &LSSUMS, &LSSUMTC, &LSSUMTS}) a->allocate(m);
-    for (RArr2* a : {&LSGCC, &LSGSS, &LSGCS, &LSGSC}) a->allocate(m, m);
+    for (DArr1* a : {&LSSUMC, &LSSUMS, &LSSUMTC, &LSSUMTS}) a->allocate(m);
+    for (DArr2* a : {&LSGCC, &LSGSS, &LSGCS, &LSGSC}) a->allocate(m, m);
     LLSHA.allocate(nl);
-    for (RArr2* a : {&LSPHI, &LSTPHI}) a->allocate(nl, 3);
-    for (RArr3* a : {&LSPHIC, &LSPHIS}) a->allocate(nl, m, 3);
-    for (RArr3* a : {&LSPHIK, &LSTPHIK}) a->allocate(k, nl, 3);
-    for (RArr4* a : {&LSPHICK, &LSPHISK}) a->allocate(k, nl, m, 3);
+    for (DArr2* a : {&LSPHI, &LSTPHI}) a->allocate(nl, 3);
+    for (auto* a : {&LSPHIC, &LSPHIS}) a->allocate(nl, m, 3);
+    for (auto* a : {&LSPHIK, &LSTPHIK}) a->allocate(k, nl, 3);
+    for (auto* a : {&LSPHICK, &LSPHISK}) a->allocate(k, nl, m, 3);
   }
 }
 

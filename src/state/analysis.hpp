@@ -16,15 +16,19 @@
 namespace tamo {
 
 // ---- Least-squares harmonic analysis (constituent m = 1..NTIDCON) ---------
-inline float LSCOUNT = 0, LSSUMT = 0, LSSUMT2 = 0;  // samples, sum of T (s), of T^2
-inline RArr1 LSSUMC, LSSUMS;    // (m) sum of cos, sin of constituent m
-inline RArr1 LSSUMTC, LSSUMTS;  // (m) sum of T cos, T sin
-inline RArr2 LSGCC, LSGSS, LSGCS, LSGSC;  // (n, m) sums of C_n C_m, S_n S_m, C_n S_m, S_n C_m
+// Sums in double precision: at tens of days of model time the time sums of
+// a trend fit lose its coefficients in single precision. Times t are taken
+// from the first sample, LSTIME0 (s of model time).
+inline double LSTIME0 = 0;
+inline double LSCOUNT = 0, LSSUMT = 0, LSSUMT2 = 0;  // samples, sum of t (s), of t^2
+inline DArr1 LSSUMC, LSSUMS;    // (m) sum of cos, sin of constituent m
+inline DArr1 LSSUMTC, LSSUMTS;  // (m) sum of t cos, t sin
+inline DArr2 LSGCC, LSGSS, LSGCS, LSGSC;  // (n, m) sums of C_n C_m, S_n S_m, C_n S_m, S_n C_m
 inline IArr1 LLSHA;             // (l) cell of analysis location l
-inline RArr2 LSPHI, LSTPHI;     // (l, series) sum of the series, of T times it
-inline RArr3 LSPHIC, LSPHIS;    // (l, m, series) sum of the series times C_m, S_m
-inline RArr3 LSPHIK, LSTPHIK;   // (k, l, series) layer sums
-inline RArr4 LSPHICK, LSPHISK;  // (k, l, m, series)
+inline DArr2 LSPHI, LSTPHI;     // (l, series) sum of the series, of t times it
+inline FArray<double, 3> LSPHIC, LSPHIS;    // (l, m, series) sum of the series times C_m, S_m
+inline FArray<double, 3> LSPHIK, LSTPHIK;   // (k, l, series) layer sums
+inline FArray<double, 4> LSPHICK, LSPHISK;  // (k, l, m, series)
 
 // ---- Tidal amplitude analysis: window sums of the coefficients -----------
 inline RArr1 SAMCP, SAMSP, SAMCUE, SAMSUE, SAMCVE, SAMSVE;  // per cell
