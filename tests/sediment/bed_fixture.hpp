@@ -1,4 +1,5 @@
 // A bed of two water cells side by side (L = 2 at I = 1, L = 3 at I = 2,
+// or the cells of another map given,
 // 2 m deep, bottom at -2 m, two water layers) with the class, toxic and
 // bed tables sized for the counts given, for in-process tests of the bed
 // set-up and the bed-layer step. Every class has a specific gravity of
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "input/sat_files.hpp"
 #include "state/allocate.hpp"
@@ -24,9 +26,10 @@
 
 namespace tamo::testing {
 
-inline void bed_fixture(int nsed, int nsnd, int ntox, int kb, int ipocbd = 0) {
+inline void bed_fixture(int nsed, int nsnd, int ntox, int kb, int ipocbd = 0,
+                        const std::vector<std::string>& map = {".."}) {
   reset_grid_controls();
-  set_cell_map({".."}, 2);
+  set_cell_map(map, 2);
   NSED = nsed, NSND = nsnd, NTOX = ntox, KB = kb;
   const int nc = std::max(nsed + nsnd, 1), nt = std::max(ntox, 1);
   for (RArr1* a : {&SEDCON0, &SEDBCON0, &SEDSVOL, &SEDSG, &SEDDIAM, &ESURF0, &TCSURF0, &EROEXP, &VRDREF})
@@ -41,6 +44,11 @@ inline void bed_fixture(int nsed, int nsnd, int ntox, int kb, int ipocbd = 0) {
   TRANSW(6) = nsed > 0, TRANSW(7) = nsnd > 0, TRANSW(5) = ntox > 0;
   build_grid_through_setbc();
   size_initial_fields();
+  // Fields that a second sizing keeps start empty in every case.
+  for (RArr2* a : {&HBED, &HBED1, &VRDBED, &VRDBED1, &PORBED, &PORBED1, &BDENBED, &BDENBED1, &SEDBT, &SNDBT,
+                   &VRDBED0, &SDENBED, &VDRBEDSED, &VDRBEDSND, &DOCB, &POCB})
+    a->fill(0.0f);
+  for (RArr3* a : {&BEDVFRAC, &BEDVFRAC1, &TOXPFTB}) a->fill(0.0f);
   TAUCRL.allocate(LC, std::max(kb, 1));
   for (RArr2* a : {&FOCB, &PFOCB}) a->allocate(LC, std::max(kb, 1));
   ISEDICO = 2, IBEDTHK = 0, ICONSOL = 0, ISEDDIAG = 0, IMODEV2 = 0;
