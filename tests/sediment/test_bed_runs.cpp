@@ -97,6 +97,23 @@ TEST(BedRuns, ColdStartBuildsTheBedThenStopsBeforeTheSedimentStep) {
   EXPECT_FALSE(dir.exists("BEDRST_SED.OUT"));
 }
 
+// A sediment step that never comes due (NSEDPER = 0, or more transport
+// steps than the run has) does not stop the run at its entry; the run goes
+// through its steps with the bed as built.
+TEST(BedRuns, ASedimentStepThatCannotComeDueLetsTheRunGo) {
+  for (const char* card37 : {"0 1 0 0 0.05 0.4 0 0 0.6667 0.6667 0", "999999 1 0 0 0.05 0.4 0 0 0.6667 0.6667 0"}) {
+    SCOPED_TRACE(card37);
+    ScratchDir dir("bedrun");
+    BedDeck b;
+    b.card37 = card37;
+    write_model(dir, b);
+    const testing::RunResult run = testing::run_tamo(dir);
+    EXPECT_FALSE(has(run.out, "SSEDTOX")) << run.out;
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(dir.exists("BEDINIT.SED"));
+  }
+}
+
 TEST(BedRuns, BedInputsWithoutABedStopTheStartUp) {
   struct Case {
     const char* what;
