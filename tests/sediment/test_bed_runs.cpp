@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct BedDeck {
   std::string card37 = "1 1 0 0 0.05 0.4 0 0 0.6667 0.6667 0";  // one step per sediment step, porosity 0.4
   std::string card40 = "4 0 0.001 0.2 0.3 1.5 2.0 0.7";       // given critical stress, no mass erosion
   std::string card1 = "0 0 0 1 0 0 1 1 0";                    // two time levels
+  std::string card2 = "0 0 0 0 0 0 0 0 1 0 0";                // cold start, no restart file
+  std::string cohesive_row = "1 0 0 0 0 0 0 0 0 0";           // card 6 row of the cohesive class
 };
 
 // One cohesive class whose bed holds 2650 g/m2 in layer 1 (class masses per
@@ -37,12 +40,12 @@ struct BedDeck {
 void write_model(const ScratchDir& dir, const BedDeck& b, const std::string& sedb = "0 0 2\n2650. 0.\n2650. 0.\n2650. 1325.\n") {
   Deck d;
   d.card_number(1, b.card1)
-      .card_number(2, "0 0 0 0 0 0 0 0 1 0 0")
+      .card_number(2, b.card2)
       .card_number(3, "1.8 1E-12 500 9 1.8 1E-12 500 0 0 0 0.")
       .card_number(6,
                    "1 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n"
-                   "0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n"
-                   "0 0 0 0 0 0 0 0 0 0")
+                   "0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n" +
+                       b.cohesive_row + "\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0")
       .card_number(22, "0 1 0 0 0 0 0 0 0 0 0 0 0")
       .card(44, b.card36)
       .card(45, "0 0 0 4.0 0 0 0")
@@ -112,6 +115,35 @@ TEST(BedRuns, ASedimentStepThatCannotComeDueLetsTheRunGo) {
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_TRUE(dir.exists("BEDINIT.SED"));
   }
+}
+
+// A run whose sediment step never comes due writes its restart file and the
+// bed tables at its last step; a restart from that file builds the same bed.
+TEST(BedRuns, RestartRebuildsTheBedTheRunEndedWith) {
+  ScratchDir dir("bedrun");
+  BedDeck b;
+  b.card37 = "0 1 0 0 0.05 0.4 0 0 0.6667 0.6667 0";
+  b.card2 = "0 -1 0 0 0 0 0 0 1 0 0";          // restart file at the end of the run
+  b.cohesive_row = "1 0 0 0 0 0 0 0 1 1";      // the cohesive class read from and written to it
+  write_model(dir, b);
+  const testing::RunResult first = testing::run_tamo(dir);
+  ASSERT_EQ(first.status, 0) << first.out << first.err;
+  const auto built = dir.lines("BEDINIT.ZHB");
+  // The bed tables of the last step have the layout of the echo files.
+  EXPECT_EQ(dir.lines("BEDRST_ZHB.OUT"), built);
+  EXPECT_EQ(dir.lines("BEDRST_SED.OUT"), dir.lines("BEDINIT.SED"));
+  ASSERT_TRUE(dir.exists("RESTART.OUT"));
+  std::filesystem::copy_file(dir.file("RESTART.OUT"), dir.file("RESTART.INP"));
+  for (const char* f : {"BEDINIT.ZHB", "BEDINIT.BDN", "BEDINIT.POR"}) std::filesystem::remove(dir.file(f));
+  const auto bdn = dir.lines("BEDRST_BDN.OUT");
+  b.card2 = "1 0 0 0 0 0 0 0 1 0 0";
+  write_model(dir, b);
+  std::filesystem::remove(dir.file("SEDB.INP"));  // a bed restart reads no bed file
+  const testing::RunResult again = testing::run_tamo(dir);
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_EQ(dir.lines("BEDINIT.ZHB"), built);
+  EXPECT_EQ(dir.lines("BEDINIT.BDN"), bdn);
+  EXPECT_EQ(dir.lines("BEDINIT.POR")[1], "    2    3  0.40000E+00  0.40000E+00");
 }
 
 TEST(BedRuns, BedInputsWithoutABedStopTheStartUp) {
