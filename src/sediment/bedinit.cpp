@@ -219,7 +219,6 @@ void layers_constant_porosity() {
       HBED(L, K) = HBED1(L, K) = 0.0f;
     }
   for (int L = 2; L <= LA; ++L) KBT(L) = 1;
-  if (ISEDICO >= 2 && IBEDTHK != 0) return;  // refused at entry
   for (int K = 1; K <= KB; ++K)
     for (int L = 2; L <= LA; ++L) {
       float solids = 0.0f;

@@ -32,6 +32,8 @@ TEST(SedimentStepCheck, StopsOnlyWhenTheStepCanComeDue) {
       {"no sediment transport", 0, 0, 1, 10, 1, 0, false, nullptr},
       {"a test double for the transport step", 1, 0, 1, 10, 1, 0, true, nullptr},
   };
+  const int t6 = TRANSW(6), t7 = TRANSW(7), nsedper = NSEDPER, nsteps = NSTEPS, iconcsw = ICONCSW,
+            imodev2 = IMODEV2;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TRANSW(6) = c.transw6, TRANSW(7) = c.transw7;
@@ -51,7 +53,7 @@ TEST(SedimentStepCheck, StopsOnlyWhenTheStepCanComeDue) {
       EXPECT_EQ(reason, "");
   }
   reset_members();
-  TRANSW(6) = TRANSW(7) = 0, IMODEV2 = 0;
+  TRANSW(6) = t6, TRANSW(7) = t7, NSEDPER = nsedper, NSTEPS = nsteps, ICONCSW = iconcsw, IMODEV2 = imodev2;
 }
 
 }  // namespace
