@@ -84,18 +84,31 @@ TEST(BedRuns, ColdStartBuildsTheBedThenStopsBeforeTheSedimentStep) {
                         "BEDINIT.VRS", "BEDINITC.VVF", "BEDINITF.VVF", "WATINIT.SED", "WATRINIT.SAN"})
     EXPECT_TRUE(dir.exists(f)) << f;
   // The first binary bed snapshot holds the initial bed: after the header
-  // (code, seven switches, five counts, one diameter) the time and, for
-  // each cell and layer, the layer fields.
+  // (code, seven switches, five counts, one diameter: 14 words) the time,
+  // the cell count, the top layer of each cell, and for each occupied layer
+  // its thickness, bulk density, porosity, class mass and volume fraction.
   const std::string lay = dir.read("BED_LAY.OUT");
-  ASSERT_GT(lay.size(), 60u);
-  auto word = [&](std::size_t i) {
+  ASSERT_EQ(lay.size(), 4u * (14 + 1 + 1 + 3 + 4 * 5));
+  auto real = [&](std::size_t i) {
     float v;
     std::memcpy(&v, lay.data() + 4 * i, 4);
     return v;
   };
-  bool found_thickness = false;
-  for (std::size_t i = 14; 4 * i + 4 <= lay.size(); ++i) found_thickness = found_thickness || std::fabs(word(i) - 0.0016667f) < 1e-7f;
-  EXPECT_TRUE(found_thickness);
+  auto integer = [&](std::size_t i) {
+    std::int32_t v;
+    std::memcpy(&v, lay.data() + 4 * i, 4);
+    return v;
+  };
+  EXPECT_EQ(integer(15), 3);
+  EXPECT_EQ((std::vector<int>{integer(16), integer(17), integer(18)}), (std::vector<int>{1, 1, 2}));
+  const std::vector<float> first{real(19), real(20), real(21), real(22), real(23)};
+  EXPECT_NEAR(first[0], 0.0016667f, 1e-7f);
+  EXPECT_NEAR(first[1], 1990.0f, 0.05f);
+  EXPECT_NEAR(first[2], 0.4f, 1e-6f);
+  EXPECT_EQ(first[3], 2650.0f);
+  EXPECT_EQ(first[4], 1.0f);
+  EXPECT_NEAR(real(34), 0.00083333f, 1e-8f);  // the third cell's upper layer
+  EXPECT_EQ(real(37), 1325.0f);
   // No pass ran: no restart tables.
   EXPECT_FALSE(dir.exists("BEDRST_SED.OUT"));
 }

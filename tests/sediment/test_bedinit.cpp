@@ -227,11 +227,11 @@ TEST(BedInit, BedToxicsTakeTheirUnitsAndCarbonPhases) {
   // A layer without solids is all particulate and, per mass of solids, holds no toxic.
   EXPECT_EQ(TOXPFTB(2, 2, 2), 1.0f);
   EXPECT_EQ(TOXB(2, 2, 2), 0.0f);
-  const auto dia = dir.lines("TOXBED.DIA");
-  ASSERT_EQ(dia.size(), 2u);
-  EXPECT_EQ(dia[0].substr(0, 10), "    1    1");
-  EXPECT_EQ(dia[0].size(), 10u + 4 * 13);
-  EXPECT_NE(dia[0].find("0.7000E+01"), std::string::npos) << dia[0];
+  // Layer 1 and toxic 1: the particulate fraction, the toxic, the toxic per
+  // unit bed volume and the bottom-water concentration.
+  EXPECT_EQ(dir.lines("TOXBED.DIA"),
+            (std::vector<std::string>{"    1    1   0.8564E+00   0.3333E-01   0.1000E+02   0.7000E+01",
+                                      "    2    1   0.8564E+00   0.3333E-01   0.1000E+02   0.0000E+00"}));
   const auto tox = dir.lines("BEDINIT.TOX");
   ASSERT_EQ(tox.size(), 9u);
   EXPECT_EQ(tox[0], "   IL   JL    TOXB(K=1,KB,NT)  NT =     1");
