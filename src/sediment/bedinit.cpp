@@ -74,14 +74,20 @@ bool sand_on() { return TRANSW(7) > 0; }
 float void_ratio(float por) { return por / (1.0f - por); }
 float porosity(float e) { return e / (1.0f + e); }
 
-// A text file written from its start, and one started afresh.
+// A text file written from its start, and one started afresh; a file that
+// cannot be opened stops the run naming it.
+io::Unit& opened(int unit, const char* name) {
+  io::Unit* u = io::find(unit);
+  if (!u) fatal(" THE OUTPUT FILE " + std::string(name) + " CANNOT BE WRITTEN", {6, 8});
+  return *u;
+}
 io::Unit& open_output(int unit, const char* name) {
   io::open(unit, name);
-  return io::get(unit);
+  return opened(unit, name);
 }
 io::Unit& recreate_output(int unit, const char* name) {
   outfile::recreate(unit, name);
-  return io::get(unit);
+  return opened(unit, name);
 }
 
 // ---- Checks of the bed inputs ----------------------------------------------

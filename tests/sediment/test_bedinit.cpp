@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,12 @@ TEST(BedInit, EchoFilesListTheInitialBedAndWaterColumn) {
   dir.write("BEDINIT.VDR", "old\nold\nold\nold\nold\n");
   ASSERT_EQ(build(dir), 0);
   EXPECT_EQ(dir.lines("BEDINIT.VDR").size(), 3u);
+  // An echo file that cannot be written stops the run naming it.
+  std::filesystem::remove(dir.file("BEDINIT.BDN"));
+  std::filesystem::create_directory(dir.file("BEDINIT.BDN"));
+  std::string console;
+  EXPECT_EQ(build(dir, &console), 1);
+  EXPECT_NE(console.find(" THE OUTPUT FILE BEDINIT.BDN CANNOT BE WRITTEN"), std::string::npos) << console;
 }
 
 // Zones of "SSCOHSEDPMAP.INP" with two zones of two property layers: zone 2
