@@ -167,6 +167,26 @@ TEST(BedInit, PorosityLawOfTheCohesiveShare) {
   EXPECT_EQ(BDENBED(2, 1), 1800.0f);  // not recomputed
 }
 
+// Without layer building (ICONSOL < 0) the bed stays as it was on entry:
+// only the bed thickness over the layers up to the top one, the totals and
+// the later steps run on it.
+TEST(BedInit, NoLayerBuildKeepsTheBedAsItWas) {
+  ScratchDir dir("bedinit");
+  bed_fixture(1, 0, 0, 2);
+  ICONSOL = -1;
+  HBED(2, 1) = 0.1f, HBED(2, 2) = 0.05f, VRDBED(2, 1) = 0.9f;
+  set_cohesive(2, 1, 1, 300.0f);
+  set_cohesive(2, 2, 1, 200.0f);
+  ASSERT_EQ(build(dir), 0);
+  EXPECT_EQ(KBT(2), 1);  // as on entry
+  EXPECT_FLOAT_EQ(HBEDT(2), 0.1f);
+  EXPECT_FLOAT_EQ(ZBEDB(2), BELV(2) - 0.1f);
+  EXPECT_EQ(SEDBT(2, 2), 200.0f);
+  EXPECT_EQ(VRDBED(2, 1), 0.9f);
+  EXPECT_EQ(BEDVFRAC(2, 1, 1), 0.0f);
+  EXPECT_EQ(BDENBED(2, 1), 0.0f);
+}
+
 TEST(BedInit, RestartDerivesTheBedFromTheRestoredLayers) {
   ScratchDir dir("bedinit");
   bed_fixture(1, 0, 0, 2);
