@@ -113,7 +113,7 @@ void check_cold_start_inputs() {
     for (int nx = 1; nx <= NSND; ++nx) fractions = fractions || ISNDBFMT.value_or(nx, 0) == 1;
   if (fractions && IBDDNFRM >= 2 && IBBDNFRM <= 0)
     fatal({" A BED CLASS IS GIVEN AS MASS FRACTIONS AND BEDDDN.INP HOLDS " +
-               std::string(IBDDNFRM == 2 ? "POROSITIES" : "VOID RATIOS") + " (FLAG " +
+               std::string(IBDDNFRM == 2 ? "POROSITIES" : IBDDNFRM == 3 ? "VOID RATIOS" : "NO DRY DENSITIES") + " (FLAG " +
                std::to_string(IBDDNFRM) + "):",
            " ITS DRY DENSITY NEEDS THE BULK DENSITIES OF BEDBDN.INP, WHICH ARE NOT GIVEN"},
           {6, 8, 7});
