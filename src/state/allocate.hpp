@@ -31,4 +31,8 @@ FieldExtents field_extents();
 // components and stress coefficients, kernel weights (cells 1..NCELLM).
 void allocate_forcing_fields();
 
+// The bed fields of the bed set-up and the bed-layer step (state/bed.hpp):
+// layer properties, erosion properties, zones, bed toxic phases.
+void allocate_bed_fields();
+
 }  // namespace tamo
