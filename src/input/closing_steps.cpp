@@ -9,6 +9,7 @@
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/mixing.hpp"
+#include "state/output.hpp"
 
 namespace tamo {
 
@@ -54,6 +55,26 @@ void check_repair_depth() {
         {6, 8, 7});
 }
 
+// Options whose schedules count base steps of one fixed length: each row an
+// option, the card it is on and whether the run selects it. Such a run needs
+// NDTMULT = 1 and no dynamic step: the residual particles move DT per call
+// over NSTEPREF + 1 calls and divide by TREFPER, which holds only then.
+void check_fixed_time_step() {
+  struct Row {
+    const char* name;
+    int value;
+    int card;
+    bool on;
+  };
+  const Row rows[] = {{"ILRPD", ILRPD, 67, ILRPD > 0}};
+  if (NDTMULT == 1 && IDTDYN == 0) return;
+  for (const Row& r : rows)
+    if (r.on)
+      fatal(" " + std::string(r.name) + " = " + std::to_string(r.value) + " ON CARD " + std::to_string(r.card) +
+                " NEEDS NDTMULT = 1 ON CARD 7 AND A FIXED TIME STEP (DTDYNFAC = 0 ON CARD 8)",
+            {6, 8, 7});
+}
+
 }  // namespace
 
 // Turbulence closure 1 divides by QQ, by the length scale and by the closure
@@ -83,6 +104,7 @@ void finish_control_cards() {
   check_turbulence_constants();
   check_two_level_solver();
   check_repair_depth();
+  check_fixed_time_step();
   start_wetdry_change_log();
 }
 
