@@ -58,12 +58,8 @@ TEST(Particles, UniformFlowMovesUpperLayersAtTheFlowSpeedAndTheBedLayerAtThreeQu
       ASSERT_EQ(testing::run_with_logs(dir,
                                        [&] {
                                          testing::flow_basin(testing::channel(12, north), 4);
-                                         TrackerRun r;
-                                         r.ilrpd = ilrpd;
-                                         r.i1 = r.i2 = north ? 2 : 6;
-                                         r.j1 = r.j2 = north ? 6 : 2;
-                                         r.nsteps = 11;
-                                         testing::prepare_trackers(r);
+                                         const int i = north ? 2 : 6, j = north ? 6 : 2;
+                                         testing::prepare_trackers(testing::particles_in(ilrpd, i, i, j, j, 11));
                                          testing::uniform_flow(north ? 0.0f : u0, north ? u0 : 0.0f);
                                          track(1, 11);
                                          ASSERT_EQ(NLRPD, 1);
@@ -94,14 +90,7 @@ TEST(Particles, StillWaterMovesNothingAndGivesZeroMeanVelocities) {
     ASSERT_EQ(testing::run_with_logs(dir,
                                      [&] {
                                        testing::flow_basin(testing::ringed_map(4, 3), 3);
-                                       TrackerRun r;
-                                       r.ilrpd = ilrpd;
-                                       r.i1 = 1;
-                                       r.i2 = 6;
-                                       r.j1 = 1;
-                                       r.j2 = 5;
-                                       r.nsteps = 11;
-                                       testing::prepare_trackers(r);
+                                       testing::prepare_trackers(testing::particles_in(ilrpd, 1, 6, 1, 5, 11));
                                        testing::uniform_flow(0.0f, 0.0f);
                                        track(1, 10);
                                        ASSERT_EQ(NLRPD, 12);
@@ -125,7 +114,9 @@ TEST(Particles, StillWaterMovesNothingAndGivesZeroMeanVelocities) {
                                                EXPECT_EQ(YSLA(np, k, 1), JPD(np));
                                                EXPECT_EQ(ZSLA(np, k, 1), k);
                                              }
-                                             if (ilrpd == 5) EXPECT_EQ(XSLA(np, k, 1), 0.0f);
+                                             if (ilrpd == 5) {
+                                               EXPECT_EQ(XSLA(np, k, 1), 0.0f);
+                                             }
                                            }
                                        testing::trackers_off();
                                      }),
@@ -146,10 +137,7 @@ TEST(Particles, RandomFlowsInAClosedBasinKeepEveryParticleInTheWaterOnAnyThreadC
       ASSERT_EQ(testing::run_with_logs(dir,
                                        [&] {
                                          testing::flow_basin(testing::ringed_map(24, 24), 8);
-                                         TrackerRun r;
-                                         r.ilrpd = ilrpd;
-                                         r.i1 = r.j1 = 1;
-                                         r.i2 = r.j2 = 26;
+                                         TrackerRun r = testing::particles_in(ilrpd, 1, 26, 1, 26, 1000);
                                          r.nstepref = 100;
                                          testing::prepare_trackers(r);
                                          std::mt19937 gen(11);
@@ -204,15 +192,10 @@ TEST(Particles, LogRecordsEachReleaseStartingAndEnding) {
     ASSERT_EQ(testing::run_with_logs(dir,
                                      [&] {
                                        testing::flow_basin(testing::channel(4), 2);
-                                       TrackerRun r;
-                                       r.ilrpd = 1;
-                                       r.i1 = 2;
-                                       r.i2 = 5;
-                                       r.j1 = r.j2 = 2;
+                                       TrackerRun r = testing::particles_in(1, 2, 5, 2, 2, c.nsteps);
                                        r.releases = c.releases;
                                        r.nstepref = c.nstepref;
                                        r.first = c.first;
-                                       r.nsteps = c.nsteps;
                                        testing::prepare_trackers(r);
                                        testing::uniform_flow(0.1f, 0.0f);
                                        track(c.first, c.nsteps);
@@ -234,13 +217,8 @@ TEST(Particles, FillingJoinsTheBinnedEndsLinearlyAndKeepsTheirData) {
   ASSERT_EQ(testing::run_with_logs(dir,
                                    [&] {
                                      testing::flow_basin(testing::channel(9), 2);
-                                     TrackerRun r;
-                                     r.ilrpd = 3;
-                                     r.i1 = 2;
-                                     r.i2 = 10;
-                                     r.j1 = r.j2 = 2;
+                                     TrackerRun r = testing::particles_in(3, 2, 10, 2, 2, 2);
                                      r.nstepref = 1;
-                                     r.nsteps = 2;
                                      testing::prepare_trackers(r);
                                      testing::uniform_flow(0.0f, 0.0f);
                                      track(1, 1);
@@ -286,12 +264,7 @@ TEST(Particles, MeanVelocityFilesSelectColumnsRotateSectionsAndStopAtNine) {
   ASSERT_EQ(testing::run_with_logs(dir,
                                    [&] {
                                      testing::flow_basin(testing::ringed_map(3, 3), 2);
-                                     TrackerRun r;
-                                     r.ilrpd = 1;
-                                     r.i1 = r.j1 = 2;
-                                     r.i2 = r.j2 = 4;
-                                     r.nsteps = 11;
-                                     testing::prepare_trackers(r);
+                                     testing::prepare_trackers(testing::particles_in(1, 2, 4, 2, 4, 11));
                                      NVCNVSEC = 10;
                                      NVCNVCELL.allocate(10);
                                      VCNVANG.allocate(10);

@@ -45,6 +45,11 @@ struct TrackerRun {
   int nsteps = 1000;
 };
 
+// Particles of option ilrpd in the rectangle i1..i2, j1..j2, no drifters.
+inline TrackerRun particles_in(int ilrpd, int i1, int i2, int j1, int j2, int nsteps) {
+  return TrackerRun{.x = {}, .y = {}, .z = {}, .ilrpd = ilrpd, .i1 = i1, .i2 = i2, .j1 = j1, .j2 = j2, .nsteps = nsteps};
+}
+
 inline void prepare_trackers(const TrackerRun& r) {
   const int nd = static_cast<int>(r.x.size());
   IDRIFT = nd > 0 ? 1 : 0;
