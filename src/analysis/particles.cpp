@@ -344,10 +344,12 @@ struct Bins {
   }
 };
 
-// Fields of the filling of one layer, per cell 1..LC: the three components,
-// their values of the previous sweep, the data and the data flag.
+// Fields of the filling of one layer, per cell 1..LC: the three components
+// and their second buffer, the data and the data flag, and the switches of
+// the four faces of each cell (the set-up values, open 1, closed 0).
 struct Fill {
   std::vector<float> f[3], g[3], data[3], flag;
+  std::vector<float> sw, se, ss, sn;
   void size() {
     const std::size_t n = static_cast<std::size_t>(LC) + 1;
     for (int c = 0; c < 3; ++c) {
@@ -356,6 +358,13 @@ struct Fill {
       data[c].assign(n, 0.0f);
     }
     flag.assign(n, 0.0f);
+    for (auto* a : {&sw, &se, &ss, &sn}) a->assign(n, 0.0f);
+    for (int L = 2; L <= LA; ++L) {
+      sw[L] = SUBINI(L);
+      se[L] = SUBINI(L + 1);
+      ss[L] = SVBINI(L);
+      sn[L] = SVBINI(LNCELL(L));
+    }
   }
 };
 
@@ -364,11 +373,13 @@ struct Fill {
 // the mean of its four neighbours, a closed face standing for the cell's own
 // value. F holds the result in f.
 void fill_layer(const Bins& bins, int k, Fill& F) {
+  static_assert(kFillSweeps % 2 == 0, "the sweeps alternate between the two buffers and end in the first");
   for (int c = 0; c < 3; ++c) {
     std::fill(F.f[c].begin(), F.f[c].end(), 0.0f);
     std::fill(F.data[c].begin(), F.data[c].end(), 0.0f);
   }
   std::fill(F.flag.begin(), F.flag.end(), 0.0f);
+  bool any = false;
   for (int np = 1; np <= NLRPD; ++np) {
     const std::size_t i = bins.at(np, k);
     if (bins.count[i] <= 0.0f) continue;
@@ -376,28 +387,30 @@ void fill_layer(const Bins& bins, int k, Fill& F) {
     const float vals[3] = {bins.u[i], bins.v[i], bins.w[i]};
     for (int c = 0; c < 3; ++c) F.data[c][L] = F.f[c][L] = vals[c];
     F.flag[L] = 1.0f;
+    any = true;
   }
+  if (!any) return;  // no data: the layer stays 0 through every sweep
   const int la = LA;
-  float* flag = F.flag.data();
+  const float *flag = F.flag.data(), *sw = F.sw.data(), *se = F.se.data(), *ss = F.ss.data(), *sn = F.sn.data();
+  float* a[3] = {F.f[0].data(), F.f[1].data(), F.f[2].data()};
+  float* b[3] = {F.g[0].data(), F.g[1].data(), F.g[2].data()};
+  const float* data[3] = {F.data[0].data(), F.data[1].data(), F.data[2].data()};
+  // Every cell reads the previous sweep only: any thread count gives the
+  // same values. One barrier per sweep.
+#pragma omp parallel if (la > NPARCELLS)
   for (int sweep = 0; sweep < kFillSweeps; ++sweep) {
-    for (int c = 0; c < 3; ++c) std::swap(F.f[c], F.g[c]);
-    for (int c = 0; c < 3; ++c) {
-      const float* old = F.g[c].data();
-      const float* data = F.data[c].data();
-      float* now = F.f[c].data();
-      // Every cell reads the previous sweep only: any thread count gives
-      // the same values.
-#pragma omp parallel for schedule(static) if (la > NPARCELLS)
-      for (int L = 2; L <= la; ++L) {
-        const int LN = LNCELL(L), LS = LSCELL(L);
-        const float own = old[L];
-        const float sw = SUBINI(L), se = SUBINI(L + 1), ss = SVBINI(L), sn = SVBINI(LN);
-        const float sum = (sw * old[L - 1] + (1.0f - sw) * own) + (se * old[L + 1] + (1.0f - se) * own) +
-                          (ss * old[LS] + (1.0f - ss) * own) + (sn * old[LN] + (1.0f - sn) * own);
-        now[L] = flag[L] * data[L] + (1.0f - flag[L]) * (0.25f * sum);
+    float* const* old = sweep % 2 == 0 ? a : b;
+    float* const* now = sweep % 2 == 0 ? b : a;
+#pragma omp for schedule(static)
+    for (int L = 2; L <= la; ++L) {
+      const int LN = LNCELL(L), LS = LSCELL(L);
+      for (int c = 0; c < 3; ++c) {
+        const float* o = old[c];
+        const float own = o[L];
+        const float sum = (sw[L] * o[L - 1] + (1.0f - sw[L]) * own) + (se[L] * o[L + 1] + (1.0f - se[L]) * own) +
+                          (ss[L] * o[LS] + (1.0f - ss[L]) * own) + (sn[L] * o[LN] + (1.0f - sn[L]) * own);
+        now[c][L] = flag[L] * data[c][L] + (1.0f - flag[L]) * (0.25f * sum);
       }
-      now[1] = old[1];
-      now[LC] = old[LC];
     }
   }
 }
@@ -407,8 +420,9 @@ void fill_layer(const Bins& bins, int k, Fill& F) {
 void binned_means() {
   const int avg = NLRPDREL + 1;
   const float periods = static_cast<float>(NSTEPREF + 1);
-  // Time-mean positions: the trapezoidal sum over the NSTEPREF intervals
-  // of a release, less half the final position, over the interval count.
+  // Time-mean positions: the trapezoidal sum over the NSTEPREF + 1 moves of
+  // a release (half the start, every later position, the final one in
+  // full), less half the final position, over the interval count.
   for (int nr = 1; nr <= NLRPDREL; ++nr)
     for (int k = 1; k <= KC; ++k)
       for (int np = 1; np <= NLRPD; ++np) {
