@@ -135,6 +135,58 @@ TEST(Drifter, IsHeldInsideItsLastCellAtAClosedFaceAndAtTheSurface) {
             0);
 }
 
+// A dynamic step twice the base step: the face speeds, rising from 0 at the
+// old level to U at the new one, are extrapolated to 2 U at its end, so the
+// drifter covers the integral 2 DT U.
+TEST(Drifter, DynamicStepTakesItsOwnLengthAndExtrapolatesTheFaceSpeeds) {
+  ScratchDir dir("drifter");
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [&] {
+                                     testing::flow_basin(testing::channel(12), 2);
+                                     testing::prepare_trackers(TrackerRun{{4.3f}, {2.0f}, {1.0f}});
+                                     testing::uniform_flow(2.0f, 0.0f);
+                                     for (int L = 1; L <= LC; ++L)
+                                       for (int k = 1; k <= KC; ++k) U1(L, k) = 0.0f;
+                                     IDTDYN = 1;
+                                     DTDYN = 2.0f * DT;
+                                     N = 1;
+                                     DRIFTER();
+                                     EXPECT_NEAR(XDRIFTP(1), 4.3f + 2.0f * DT * 2.0f * 0.01f, 2e-5f);
+                                     IDTDYN = 0;
+                                     testing::trackers_off();
+                                   }),
+            0);
+}
+
+// Two diagonal cell-layers whose flows both lead to their shared edge: in
+// column 3, layer 3 the drifter goes east and down, in column 4, layer 2
+// west and up, so on the edge every sub-step is a tiny hop back across it.
+// After 1000 of them the drifter keeps its position for the step and the
+// run log says so.
+TEST(Drifter, ADrifterThatMakesNoProgressIsHeldAndLogged) {
+  ScratchDir dir("drifter");
+  const float x0 = std::nextafter(3.5f, 0.0f);
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [&] {
+                                     testing::flow_basin(testing::channel(6), 3);
+                                     testing::prepare_trackers(TrackerRun{{x0}, {2.0f}, {2.5f}});
+                                     testing::uniform_flow(0.0f, 0.0f);
+                                     const int L3 = LIJMAP(3, 2), L4 = LIJMAP(4, 2);
+                                     U(L4, 3) = U1(L4, 3) = 1.0f;
+                                     U(L4, 2) = U1(L4, 2) = -1.0f;
+                                     W(L3, 2) = W1(L3, 2) = -0.01f;
+                                     W(L4, 2) = W1(L4, 2) = 0.01f;
+                                     N = 1;
+                                     DRIFTER();
+                                     EXPECT_EQ(XDRIFTP(1), x0);
+                                     EXPECT_EQ(ZDRIFTP(1), 2.5f);
+                                     testing::trackers_off();
+                                   }),
+            0);
+  EXPECT_NE(dir.read("TAMOLOG.OUT").find(" DRIFTER 1 HELD AT STEP 1: NO PROGRESS IN 1000 SUB-STEPS\n"),
+            std::string::npos);
+}
+
 // Random divergence-free layer flows, changing every step, in a closed
 // basin of 24 x 24 cells and 3 layers with 5000 drifters (enough for a
 // team of threads): every drifter stays in a water cell and a layer, and
