@@ -199,7 +199,6 @@ void DRIFTER() {
       YDRIFTP(n) = YDRIFT(n);
       ZDRIFTP(n) = ZDRIFT(n);
     }
-    held.assign(static_cast<std::size_t>(std::max(NDRIFT, 1)), 0);
     const int unit = io::free_unit();
     outfile::recreate(unit, "DRIFTER.OUT");
     IDRIF1ST = 0;
@@ -213,6 +212,7 @@ void DRIFTER() {
 
   const float step = IDTDYN != 0 ? DTDYN : DT;
   const int count = NDRIFT;
+  if (held.size() < static_cast<std::size_t>(count)) held.assign(static_cast<std::size_t>(count), 0);
   // Each drifter moves alone and reads shared fields only: any thread count
   // gives the same positions. Small sets stay on one thread.
 #pragma omp parallel for schedule(static) if (count > NPARCELLS)

@@ -5,7 +5,8 @@
 // vector files and the section families, ending normally. One and four
 // threads give the same files. And the start-up stops on trackers it cannot
 // run: a drifter on land or outside the layers, a release rectangle outside
-// the grid, and particles with a multiplied or dynamic time step.
+// the grid, a section cell off the water, and particles with a multiplied
+// or dynamic time step.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -34,6 +35,7 @@ struct Tracking {
   std::string card7 = values(2, kSteps / 2, 0, 0, 1, 4, 0, 0, 10, 1, 0);
   std::string dtdynfac = "0.";
   int sections = 2;
+  std::string cells = "0. 3 3\n0. 4 3\n0. 5 3\n0. 4 2\n0. 4 3\n0. 4 4";  // card 79
 };
 
 // The basin deck: two layers, two time levels, the conjugate-gradient
@@ -42,7 +44,7 @@ struct Tracking {
 void write_basin(const ScratchDir& dir, const Tracking& t) {
   Deck d;
   std::string sections = "1 3 0. 'ALONG ROW 3'\n2 3 90. 'ACROSS COLUMN 4'";
-  std::string cells = "0. 3 3\n0. 4 3\n0. 5 3\n0. 4 2\n0. 4 3\n0. 4 4";
+  std::string cells = t.cells;
   if (t.sections == 0) sections = cells = "";
   d.card_number(1, "0 0 0 1 0 0 1 1 0")
       .card_number(3, "1.8 1E-12 500 9 1.8 1E-12 500 0 0 0 0.")
@@ -156,6 +158,9 @@ TEST(ParticleRuns, StartUpStopsOnTrackersItCannotRun) {
   add("rectangle below the first row",
       "  THE PARTICLE RELEASE RECTANGLE I = 2..7, J = 0..4 OF CARD 67 IS NOT INSIDE THE GRID I = 1..8, J = 1..5",
       [](Tracking& t) { t.rectangle = "2 7 0 4"; });
+  add("section cell on the closed ring, read for the particles alone",
+      "  THE CELL I,J = 1,3 OF CELL 1 OF SECTION 1 OF CARD 79 IS NOT A WATER CELL OF THE GRID",
+      [](Tracking& t) { t.cells = "0. 1 3\n0. 4 3\n0. 5 3\n0. 4 2\n0. 4 3\n0. 4 4"; });
   add("multiplied step",
       " ILRPD = 2 ON CARD 67 NEEDS NDTMULT = 1 ON CARD 7 AND A FIXED TIME STEP (DTDYNFAC = 0 ON CARD 8)",
       [](Tracking& t) {
