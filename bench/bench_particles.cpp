@@ -91,10 +91,16 @@ int run(bool quick) {
                   ilrpd <= 2 ? "LRPDTRK" : "GLMRES", ilrpd, threads, t / count * 1e9, count);
     }
     if (ilrpd == 3) {
+      // Time sums as if the releases had run their whole period near where
+      // they are now, so that every layer has binned data to fill from.
+      for (RArr3* a : {&XSLA, &YSLA, &ZSLA}) {
+        const RArr3& x = a == &XSLA ? XLA : a == &YSLA ? YLA : ZLA;
+        for (std::size_t i = 0; i < a->size(); ++i) a->data()[i] = static_cast<float>(NSTEPREF + 1) * x.data()[i];
+      }
+      // The end of run works on the positions in place: from a copy each time.
+      const RArr3 x0 = XLA, y0 = YLA, z0 = ZLA, sx = XSLA, sy = YSLA, sz = ZSLA;
       for (const int threads : {1, 4}) {
         omp_set_num_threads(threads);
-        // The end of run works on the positions in place: from a copy each time.
-        const RArr3 x0 = XLA, y0 = YLA, z0 = ZLA, sx = XSLA, sy = YSLA, sz = ZSLA;
         const double t = bench::time_of(quick ? 1 : 3, [&] {
           XLA = x0, YLA = y0, ZLA = z0, XSLA = sx, YSLA = sy, ZSLA = sz;
           N = NSTEPS;
