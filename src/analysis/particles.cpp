@@ -350,6 +350,7 @@ struct Bins {
 struct Fill {
   std::vector<float> f[3], g[3], data[3], flag;
   std::vector<float> sw, se, ss, sn;
+  std::vector<int> ls, ln;  // south and north neighbours
   void size() {
     const std::size_t n = static_cast<std::size_t>(LC) + 1;
     for (int c = 0; c < 3; ++c) {
@@ -359,7 +360,11 @@ struct Fill {
     }
     flag.assign(n, 0.0f);
     for (auto* a : {&sw, &se, &ss, &sn}) a->assign(n, 0.0f);
+    ls.assign(n, 1);
+    ln.assign(n, 1);
     for (int L = 2; L <= LA; ++L) {
+      ls[L] = LSCELL(L);
+      ln[L] = LNCELL(L);
       sw[L] = SUBINI(L);
       se[L] = SUBINI(L + 1);
       ss[L] = SVBINI(L);
@@ -367,6 +372,21 @@ struct Fill {
     }
   }
 };
+
+// One Jacobi sweep of one component over cells 2..la, shared among the
+// threads of the enclosing team (no barrier at its end).
+void jacobi_sweep(const float* __restrict o, float* __restrict now, const float* __restrict d,
+                  const float* __restrict flag, const float* __restrict sw, const float* __restrict se,
+                  const float* __restrict ss, const float* __restrict sn, const int* __restrict ls,
+                  const int* __restrict ln, int la) {
+#pragma omp for schedule(static) nowait
+  for (int L = 2; L <= la; ++L) {
+    const float own = o[L];
+    const float sum = (sw[L] * o[L - 1] + (1.0f - sw[L]) * own) + (se[L] * o[L + 1] + (1.0f - se[L]) * own) +
+                      (ss[L] * o[ls[L]] + (1.0f - ss[L]) * own) + (sn[L] * o[ln[L]] + (1.0f - sn[L]) * own);
+    now[L] = flag[L] * d[L] + (1.0f - flag[L]) * (0.25f * sum);
+  }
+}
 
 // Fills one layer: the release cells whose bin holds particles keep their
 // bin values; every other water cell takes, over kFillSweeps Jacobi sweeps,
@@ -395,23 +415,16 @@ void fill_layer(const Bins& bins, int k, Fill& F) {
   float* a[3] = {F.f[0].data(), F.f[1].data(), F.f[2].data()};
   float* b[3] = {F.g[0].data(), F.g[1].data(), F.g[2].data()};
   const float* data[3] = {F.data[0].data(), F.data[1].data(), F.data[2].data()};
+  const int* ls = F.ls.data();
+  const int* ln = F.ln.data();
   // Every cell reads the previous sweep only: any thread count gives the
   // same values. One barrier per sweep.
 #pragma omp parallel if (la > NPARCELLS)
   for (int sweep = 0; sweep < kFillSweeps; ++sweep) {
-    float* const* old = sweep % 2 == 0 ? a : b;
-    float* const* now = sweep % 2 == 0 ? b : a;
-#pragma omp for schedule(static)
-    for (int L = 2; L <= la; ++L) {
-      const int LN = LNCELL(L), LS = LSCELL(L);
-      for (int c = 0; c < 3; ++c) {
-        const float* o = old[c];
-        const float own = o[L];
-        const float sum = (sw[L] * o[L - 1] + (1.0f - sw[L]) * own) + (se[L] * o[L + 1] + (1.0f - se[L]) * own) +
-                          (ss[L] * o[LS] + (1.0f - ss[L]) * own) + (sn[L] * o[LN] + (1.0f - sn[L]) * own);
-        now[c][L] = flag[L] * data[c][L] + (1.0f - flag[L]) * (0.25f * sum);
-      }
-    }
+    for (int c = 0; c < 3; ++c)
+      jacobi_sweep(sweep % 2 == 0 ? a[c] : b[c], sweep % 2 == 0 ? b[c] : a[c], data[c], flag, sw, se, ss, sn, ls, ln,
+                   la);
+#pragma omp barrier
   }
 }
 
