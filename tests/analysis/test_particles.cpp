@@ -256,8 +256,10 @@ TEST(Particles, FillingJoinsTheBinnedEndsLinearlyAndKeepsTheirData) {
 
 // Mean-velocity files after a uniform eastward flow of 0.5 m/s in a
 // 3 x 3 basin: the red and the black cells together are every column once;
-// a section at 0 degrees has the flow as its normal, one at 90 degrees as
-// its negative tangential; ten sections give nine file sets and a log line.
+// rotated grid axes turn the written vectors and a cell whose vertical
+// switch is off writes zeros; a section at 0 degrees has the flow as its
+// normal, one at 90 degrees as its negative tangential; ten sections give
+// nine file sets and a log line.
 TEST(Particles, MeanVelocityFilesSelectColumnsRotateSectionsAndStopAtNine) {
   ScratchDir dir("particles");
   std::vector<std::vector<std::string>> vectors;
@@ -285,9 +287,32 @@ TEST(Particles, MeanVelocityFilesSelectColumnsRotateSectionsAndStopAtNine) {
                                        LMVVECH();
                                        vectors.push_back(dir.lines("LMVVECH.OUT"));
                                      }
+                                     // Grid axes turned a quarter east of north: east is
+                                     // minus the grid's v, north its u. The centre cell's
+                                     // vertical-velocity switch is off: it writes zeros.
+                                     for (int L = 1; L <= LC; ++L) {
+                                       ROTEU(L) = ROTNV(L) = 0.0f;
+                                       ROTEV(L) = -1.0f;
+                                       ROTNU(L) = 1.0f;
+                                     }
+                                     SWVEL(LIJMAP(3, 3)) = 0.0f;
+                                     ILMVOUT = 1;
+                                     LMVVECH();
+                                     vectors.push_back(dir.lines("LMVVECH.OUT"));
                                      testing::trackers_off();
                                    }),
             0);
+  // Columns in cell order: (3, 2) has the flow of the centre row's west
+  // half, (3, 3) its switch off.
+  const std::vector<double> turned = numbers(vectors[2][5]), off = numbers(vectors[2][8]);
+  ASSERT_EQ(vectors[2].size(), 4u + 9u);
+  EXPECT_EQ(turned[0], 3.0);
+  EXPECT_EQ(turned[4], 0.0);
+  EXPECT_GT(turned[5], 10.0);  // north = u, cm/s
+  EXPECT_EQ(off[0], 3.0);
+  EXPECT_EQ(off[1], 3.0);
+  for (int v = 4; v < 8; ++v) EXPECT_EQ(off[v], 0.0);
+  vectors.pop_back();
   std::multiset<std::string> columns;
   for (const auto& lines : vectors)
     for (std::size_t i = 4; i < lines.size(); ++i) columns.insert(lines[i].substr(0, 10));
