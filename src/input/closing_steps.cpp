@@ -55,24 +55,26 @@ void check_repair_depth() {
         {6, 8, 7});
 }
 
-// Options whose schedules count base steps of one fixed length: each row an
-// option, the card it is on and whether the run selects it. Such a run needs
-// NDTMULT = 1 and no dynamic step: the residual particles move DT per call
-// over NSTEPREF + 1 calls and divide by TREFPER, which holds only then.
+// The analyses whose tables take one base step per call need a fixed step:
+// under dynamic stepping every call stands for NSTEPINC base steps. The
+// residual particles move DT per call over NSTEPREF + 1 calls and divide by
+// TREFPER, so they need the base step itself as well (NDTMULT = 1).
 void check_fixed_time_step() {
   struct Row {
-    const char* name;
-    int value;
-    int card;
-    bool on;
+    bool selected;
+    bool base_step;  // needs NDTMULT = 1 too
+    std::string what;
   };
-  const Row rows[] = {{"ILRPD", ILRPD, 67, ILRPD > 0}};
-  if (NDTMULT == 1 && IDTDYN == 0) return;
-  for (const Row& r : rows)
-    if (r.on)
-      fatal(" " + std::string(r.name) + " = " + std::to_string(r.value) + " ON CARD " + std::to_string(r.card) +
-                " NEEDS NDTMULT = 1 ON CARD 7 AND A FIXED TIME STEP (DTDYNFAC = 0 ON CARD 8)",
-            {6, 8, 7});
+  const Row rows[] = {
+      {IDISP == 2 || IDISP == 3, false, " IDISP = " + std::to_string(IDISP) + " ON CARD 5"},
+      {ILRPD > 0, true, " ILRPD = " + std::to_string(ILRPD) + " ON CARD 67"},
+  };
+  for (const Row& r : rows) {
+    if (!r.selected) continue;
+    if (r.base_step && (NDTMULT != 1 || IDTDYN != 0))
+      fatal(r.what + " NEEDS NDTMULT = 1 ON CARD 7 AND A FIXED TIME STEP (DTDYNFAC = 0 ON CARD 8)", {6, 8, 7});
+    if (IDTDYN != 0) fatal(r.what + " NEEDS A FIXED TIME STEP (DTDYNFAC = 0 ON CARD 8)", {6, 8, 7});
+  }
 }
 
 }  // namespace
