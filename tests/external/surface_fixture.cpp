@@ -80,7 +80,16 @@ void build_basin(const SurfaceSpec& spec) {
   for (RArr1* a : {&PSERT, &PSERT2, &PSEROFF, &PSEROFF2}) a->allocate(Dim(0, std::max(NPSER, 1)));
 
   set_cell_map(spec.map, spec.kc);
-  build_grid_through_geometry(uniform_depth(spec.depth, spec.bed));
+  if (spec.bed_at)
+    build_grid_through_geometry([&spec] {
+      for (int l = 1; l <= LC; ++l) {
+        const float b = l >= 2 && l < LC ? spec.bed_at(IL(l), JL(l)) : spec.bed;
+        BELV(l) = b;
+        HSTATIC(l) = -b;
+      }
+    });
+  else
+    build_grid_through_geometry(uniform_depth(spec.depth, spec.bed));
   // Surface forcing fields, as the series readers size them.
   for (RArr1* a : {&WINDSPD, &TAUSX, &TAUSY, &EVAPFLX, &CEVAP, &VAPRES, &ATMPRES, &AGWELV,
                    &AGWELV1, &AGWELV2})

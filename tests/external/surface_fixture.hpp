@@ -33,6 +33,9 @@ struct SurfaceSpec {
   float dx = 500.0f;             // cell size (m)
   float depth = 10.0f;           // still-water depth (m)
   float bed = -10.0f;            // bottom elevation (m)
+  // Bottom elevation of column i, row j (m), when the bed is uneven; the
+  // static depth is then -bed (still water at elevation 0).
+  std::function<float(int, int)> bed_at;
   int kc = 1;                    // layers
   float dt = 20.0f;              // time step (s)
   std::vector<BoundaryCell> west, east, south, north;
