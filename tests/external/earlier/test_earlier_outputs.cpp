@@ -262,6 +262,7 @@ TEST_F(EarlierOutputs, ExtrapolatedPassMatchesTheEvolvingPassBitForBit) {
     return out;
   };
   setup();
+  NDM = 1;  // one thread: the serial conjugate gradient
   earlier_pass(CALPUVA2, 2);
   const std::vector<float> fu(&FUHDYE(1), &FUHDYE(1) + LC), fv(&FVHDXE(1), &FVHDXE(1) + LC);
   const std::vector<float> a2 = fields();
