@@ -38,7 +38,10 @@ struct StartupSystems {
 StartupSystems startup;
 
 void first_call() {
-  if (NRED > 0 && !CSR.allocated())
+  // The compact tables are sized to the colour lists when the start-up
+  // system is formed (not in a transport-only run, nor with ISOLVER 9).
+  const auto sized = [](const RArr1& a, int n) { return n == 0 || (a.allocated() && a.ubound(1) == n); };
+  if (!sized(CSR, NRED) || !sized(CSB, NBLACK))
     fatal(" CALPUVA1 NEEDS THE START-UP FREE-SURFACE SYSTEM, WHICH THIS RUN DID NOT FORM",
           {6, 8, 7});
   for (int L = 1; L <= LC; ++L) {

@@ -72,8 +72,9 @@ TEST_F(EarlierOutputs, EquationDumpsHoldTheLastCall) {
       ASSERT_EQ(eq.size(), block);
       EXPECT_EQ(eq[0], "    " + std::to_string(N) + "    0");
       EXPECT_EQ(eq[1].size(), 10u + 6u * 13u);
-      if (s == 1)  // the correction system and the right side before the call
+      if (s == 1) {  // the correction system of step 1
         EXPECT_NEAR(std::stod(eq[1].substr(10 + 2 * 13, 13)), cgcc_start, 1e-3 * cgcc_start);
+      }
       EXPECT_NEAR(std::stod(eq[1].substr(10 + 5 * 13, 13)), fp_before,
                   1e-3 * std::fabs(fp_before) + 1e-30);
       EXPECT_EQ(dir_.exists("EQTERM.OUT"), N <= 2);
@@ -196,7 +197,9 @@ TEST_F(EarlierOutputs, StaticPassCarriesTheSurfaceCorrection) {
       const double e = 0.5 * (p[L - 1] + p[L - 2]) / 9.81, dp = p[L - 1] - p[L - 2];
       const double expected = -e * dp * DYFACU(L);
       EXPECT_NEAR(FBUOYU(L), expected, 1e-5 * std::fabs(expected)) << L;
-      if (slope == 0.0f) EXPECT_EQ(FBUOYU(L), 0.0f);
+      if (slope == 0.0f) {
+        EXPECT_EQ(FBUOYU(L), 0.0f);
+      }
     }
   }
 }

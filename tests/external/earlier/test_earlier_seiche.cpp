@@ -231,10 +231,11 @@ TEST_F(EarlierWaveTest, ASourceAddsItsVolumeAndEntersTheSurfaceAfterItsStartStep
         }
         if (s == 1) {
           const float out = std::fabs(UHDYE(src)) + std::fabs(UHDYE(src + 1));
-          if (start_steps == 1)
+          if (start_steps == 1) {
             EXPECT_EQ(out, 0.0f);
-          else
+          } else {
             EXPECT_GT(out, 0.0f);
+          }
         }
       }
     }

@@ -46,7 +46,9 @@ TEST(EarlierSolverChoice, FollowsTheOptionTableOfEachMember) {
     SCOPED_TRACE("member " + std::to_string(int(r.member)) + " option " + std::to_string(r.isolver));
     const EarlierChoice c = earlier_solver_choice(r.member, r.isolver, 0, 0);
     EXPECT_EQ(c.solver, r.solver);
-    if (r.solver == S::LINBCG) EXPECT_EQ(c.itol, r.itol);
+    if (r.solver == S::LINBCG) {
+      EXPECT_EQ(c.itol, r.itol);
+    }
     EXPECT_EQ(c.colour_preparation, r.colour_preparation);
   }
 }
@@ -173,6 +175,25 @@ TEST_F(EarlierSolve, RefusedOptionsStopBeforeAnythingChanges) {
       for (const RArr1* f : {&P, &P1, &HP, &H1P, &HU, &UHDYE, &FBUOYU, &CS, &CGCS})
         for (int L = 1; L <= LC; ++L) ASSERT_EQ((*f)(L), before[k++]);
     }
+  }
+}
+
+// CALPUVA1 solves on the start-up system: in a run that formed none it
+// stops at its first call.
+TEST_F(EarlierSolve, StaticPassNeedsTheStartupSystem) {
+  SurfaceSpec spec;
+  spec.map = closed_channel(6);
+  build_basin(spec);
+  prepare_earlier(0);
+  set_surface([](int) { return 0.0f; });
+  for (RArr1* a : {&CSR, &CWR, &CER, &CNR, &CSB, &CWB, &CEB, &CNB}) a->deallocate();
+  try {
+    CALPUVA1(3);
+    ADD_FAILURE() << "no stop";
+  } catch (const RunStop& s) {
+    EXPECT_NE(s.status, 0);
+    EXPECT_EQ(s.reason,
+              " CALPUVA1 NEEDS THE START-UP FREE-SURFACE SYSTEM, WHICH THIS RUN DID NOT FORM");
   }
 }
 
