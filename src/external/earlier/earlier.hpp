@@ -45,8 +45,9 @@ struct EarlierChoice {
 };
 EarlierChoice earlier_solver_choice(EarlierMember member, int isolver, int ndm, int nthrq);
 
-// The pass's unassembled rows for the full-system solvers: coefficients of
-// each row with its centre coefficient and that coefficient's reciprocal.
+// The rows of a pass as assembled, before their division by the centre
+// coefficient, for the full-system solvers: the neighbour and centre
+// coefficients of each cell and the reciprocal centre coefficient.
 struct EarlierRows {
   const float *cs, *cw, *ce, *cn, *cc, *cci;  // element 1 = cell 1
 };
