@@ -17,6 +17,7 @@
 #include "state/constants.hpp"
 #include "state/forcing.hpp"
 #include "state/mixing.hpp"
+#include "state/series.hpp"
 #include "support/crash_dump.hpp"
 
 namespace tamo::testing {
@@ -148,6 +149,42 @@ TEST_F(EarlierOutputs, AZeroDepthStopsTheRun) {
   EXPECT_NE(console.find(" ZERO OR NON-FINITE DEPTH AT CELL CENTER\n"), std::string::npos);
   EXPECT_NE(console.find("  NEG DEPTH AT I,J =   3   2  HP,H1P,H2P ="), std::string::npos);
   expect_crash_dump(dir_);
+}
+
+// A prescribed west cell takes the surface of its pressure series plus its
+// constituents at the pass's time (DT N): alone, or with three of them.
+TEST_F(EarlierOutputs, PrescribedBoundaryCellTakesTheSeriesAndItsConstituents) {
+  struct Row {
+    std::vector<float> periods, acos, asin;
+  };
+  const Row rows[] = {{{}, {}, {}},
+                      {{1000.0f, 1500.0f, 2100.0f}, {0.05f, -0.02f, 0.03f}, {0.01f, 0.04f, -0.02f}}};
+  for (const Member m : {Member(CALPUVA1), Member(CALPUVA2), Member(calpuva3_linear)})
+    for (const Row& r : rows) {
+      SurfaceSpec spec;
+      spec.map = closed_channel(5);
+      spec.periods = r.periods;
+      spec.npser = 1;
+      BoundaryCell b;
+      b.i = 2;
+      b.j = 2;
+      b.ser = 1;
+      b.acos = r.acos;
+      b.asin = r.asin;
+      spec.west = {b};
+      build_basin(spec);
+      prepare_earlier(0);
+      set_surface([](int) { return 0.0f; });
+      PSERT(1) = 9.81f * 0.07f;
+      N = 3;
+      earlier_pass(m, 2);
+      double eta = 0.07;
+      for (std::size_t k = 0; k < r.periods.size(); ++k) {
+        const double ph = 2.0 * 3.14159265358979 * N * DT / r.periods[k];
+        eta += r.acos[k] * std::cos(ph) + r.asin[k] * std::sin(ph);
+      }
+      EXPECT_NEAR(elevation(LIJMAP(2, 2)), eta, 2e-6) << r.periods.size() << " constituents";
+    }
 }
 
 // Still water: no residual exceeds 0, so the largest names no cell (0, 0);
