@@ -80,11 +80,11 @@ void baroclinic_sweep() {
   }
 }
 
-// Cell and face of a radiating entry: the inward face f with its static
-// depth, inverse centre distance, inverse width and explicit transport, the
-// sign of the outgoing characteristic, and the coefficient slot of the
-// row (the neighbour across f).
+// The coefficient of a row towards one neighbour: south, west, east, north.
 enum class Slot { S, W, E, N };
+
+// The open-boundary entries of one side and the slot of their rows that
+// points inward (east for the west side, and so on).
 struct Side {
   int count;
   const IArr1 &cells, &flag, &ser;
@@ -111,6 +111,13 @@ RArr1& colour_slot(const ColourSet& c, Slot s, bool red) {
   return red ? *c.nr : *c.nb;
 }
 
+// The row of a radiating cell L: the outgoing characteristic through its
+// inward face f (static depth h, inverse centre distance d, inverse width
+// w, explicit transport q, s the sign of an outgoing flow) with the
+// implicit part of the surface gradient, C = sqrt(G h) DELT d:
+//   P(L) + (1 - C)/(1 + C) P(inside) = (4 PB + s 2 sqrt(G/h) q w)/(1 + C),
+// PB in FP(L) on entry. The coefficient goes into both systems and both
+// colour sets.
 void radiating_row(const Pass& p, const Rows& three, const Rows& two, Slot slot, int L) {
   float h = 0.0f, d = 0.0f, w = 0.0f, q = 0.0f, s = 1.0f;
   switch (slot) {
