@@ -35,8 +35,9 @@ namespace {
 // be a multiple of it to be met.
 constexpr int kItnwqStep = 2;
 
-// A block file kept open between calls, on a unit of its own (unit 1 is
-// opened and closed by the writers of the same step).
+// A block file kept open between calls, on a unit of its own: unit 1 and
+// the numbers up to 99 are opened and closed by the readers and writers of
+// every step, which would close the file and start it again.
 struct DayFile {
   std::unique_ptr<SatelliteFile> in;
   bool warned = false;
@@ -46,7 +47,7 @@ bool g_benz_checked = false;  // benthic-flux zones of the map checked against t
 
 SatelliteFile& open_day_file(DayFile& df, const std::string& name) {
   if (!df.in) {
-    const int unit = io::free_unit(10, 99);
+    const int unit = io::free_unit(200, 299);
     if (unit == 0) fatal(" NO FREE UNIT FOR THE INPUT FILE " + name);
     df.in = std::make_unique<SatelliteFile>(name, 0, ReadErrorTo::ConsoleAndLog, unit);
   }

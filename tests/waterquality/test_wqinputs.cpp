@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/units.hpp"
 #include "state/clock.hpp"
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
@@ -330,6 +331,11 @@ TEST(WqBlockFiles, TwoStateBlocksThenEndRefreshTheDerivedFields) {
                               EXPECT_EQ(next, 2);
                               EXPECT_FLOAT_EQ(WQWC(cell(2, 2), 1, 1), 1.2345f);
                               EXPECT_FLOAT_EQ(WQWC(cell(3, 3), 2, 1), 1.2345f);
+                              // The writers of the step open and close their own units.
+                              for (int unit : {1, 3, 11, 99}) {
+                                io::open(unit, "OTHER.OUT");
+                                io::close(unit);
+                              }
                               RWQICI(next);
                               EXPECT_EQ(next, 4);
                             }),
