@@ -544,6 +544,28 @@ TEST(WqInputFaults, MissingOrBadInputStopsNamingTheFile) {
       {"benthic file starting after the model time", {}, "WQBENZ.INP",
        "# t\n# t\n# t\n3\n5\n1 1 1 1 1 1 1\n2 2 2 2 2 2 2\n3 3 3 3 3 3 3\n", benz,
        "ERROR!! FIRST DAY IN FILE WQBENZ.INP IS AFTER THE MODEL TIME"},
+      {"state file missing", {}, "", "", [] {
+         int next = 0;
+         ICIFN = "WQICI.INP";
+         RWQICI(next);
+       },
+       " THE INPUT FILE WQICI.INP WAS NOT FOUND IN THE WORKING DIRECTORY"},
+      {"state record on a closed cell", {}, "WQICI.INP", "T1\nT2\nT3\n" + state_block("1.0").replace(
+                                                             state_block("1.0").find("    3    3    2"), 15,
+                                                             "    5    3    1"),
+       [] {
+         int next = 0;
+         ICIFN = "WQICI.INP";
+         RWQICI(next);
+       },
+       "ERROR!! INVALID (I,J) IN FILE 1\n FILE: WQICI.INP"},
+      {"rate file ending before its marker", {}, "WQAGR.INP",
+       "T1\nT2\nT3\nskipped\nheader\n1 1 2 3 4 5 6 7 8 9 10 11 12 0.5\n", [] {
+         int next = 0;
+         AGRFN = "WQAGR.INP";
+         RWQAGR(next);
+       },
+       " END OF FILE WHILE READING FILE WQAGR.INP AT LINE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
