@@ -13,7 +13,6 @@
 #include "input/satellite.hpp"
 #include "input/series.hpp"
 #include "input/skipcom.hpp"
-#include "output/files.hpp"
 #include "platform/console.hpp"
 #include "platform/fformat.hpp"
 #include "platform/freeformat.hpp"
@@ -68,8 +67,7 @@ void fixed_read(SatelliteFile& f, const char* fmt, std::span<const io::FRef> ref
 template <class Block>
 void block_file(DayFile& df, const std::string& name, const char* label, int& next, int& option, Block&& block) {
   SatelliteFile& f = open_day_file(df, name);
-  outfile::open_append(kListing, "WQ3D.OUT");
-  io::Unit& out = io::get(kListing);
+  io::Unit& out = open_listing();
   if (next == 0) {
     out.write_line(" ");
     for (int n = 0; n < 3; ++n) out.write_line(padded(f.line(false), 79));
@@ -200,8 +198,7 @@ void RWQBEN(int& next) {
 
 void RWQBENZ(float& day) {
   SatelliteFile f(BENFN, 0);
-  outfile::open_append(wq::kListing, "WQ3D.OUT");
-  io::Unit& out = io::get(wq::kListing);
+  io::Unit& out = wq::open_listing();
   out.write_line(" ");
   for (int n = 0; n < 3; ++n) out.write_line(wq::padded(f.line(false), 79));
   f.text().rewind();

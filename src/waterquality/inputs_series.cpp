@@ -6,7 +6,6 @@
 
 #include "input/satellite.hpp"
 #include "input/series.hpp"
-#include "output/files.hpp"
 #include "platform/fformat.hpp"
 #include "platform/freeformat.hpp"
 #include "platform/stop.hpp"
@@ -287,7 +286,7 @@ void RWQPSL() {
   }
   const bool diagnose = ITNWQ == 0;
   if (diagnose) {
-    outfile::recreate(1, "WQPSLT.DIA");
+    open_output_file("WQPSLT.DIA");
     io::fwrite(1, "(' N, TIME = ',I10,F12.5)", {N, tdiag});
     io::get(1).write_line("");
     io::FList rec;
@@ -305,7 +304,7 @@ void RWQPSL() {
       for (int k = 1; k <= KC; ++k) WQWPSL(L, k, nw) = 0.0f;
   wq::g_loaded_cells.clear();
   if (diagnose) {
-    outfile::recreate(1, "WQPSL.DIA");
+    open_output_file("WQPSL.DIA");
     io::fwrite(1, "(' N, TIME = ',I10,F12.5)", {N, tdiag});
     io::get(1).write_line("");
   }
@@ -346,7 +345,7 @@ void WQATMDEP() {
     for (int i = 0; i < n; ++i) load[i] = c * rain[i] * area[i];
   }
   if (ITNWQ != 0) return;
-  outfile::recreate(1, "WQATM.DIA");
+  open_output_file("WQATM.DIA");
   io::get(1).write_line("# WET ATMOSPHERIC DEPOSITION DIAGNOSTIC FILE");
   io::fwrite(1, "(' N, TIME = ',I10,F12.5)", {N, wq::model_seconds() / 86400.0f});
   io::get(1).write_line("");

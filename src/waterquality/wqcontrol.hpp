@@ -17,6 +17,10 @@ namespace tamo::wq {
 
 inline constexpr int kListing = 2;  // unit of "WQ3D.OUT"
 
+// Opens "WQ3D.OUT" for appending on its unit; a listing that cannot be
+// written stops the run.
+io::Unit& open_listing();
+
 // Inputs of the temperature-rate tables that nothing keeps after them.
 struct TableInputs {
   float TMC1 = 0, TMC2 = 0, TMD1 = 0, TMD2 = 0, TMG1 = 0, TMG2 = 0, TMDX1 = 0, TMDX2 = 0;

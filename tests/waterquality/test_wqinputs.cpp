@@ -485,9 +485,12 @@ TEST(WqSolarRadiation, HoursStoredAsDaysAndTheActivePartInterpolated) {
                             EXPECT_NEAR(SUNSOLT, 0.5f * 150.0f, 1e-3f);
                             EXPECT_NEAR(SUNFRDT, 0.55f, 1e-6f);
                             ITNWQ = 2;
-                            N = 2160;  // 36 hours
+                            IDTDYN = 1;  // dynamic steps: the model time is TIMESEC
+                            N = 1;
+                            TIMESEC = 129600.0;  // 36 hours
                             RWQSUN();
                             EXPECT_NEAR(SUNSOLT, 0.5f * 250.0f, 1e-3f);
+                            IDTDYN = 0;
                           }),
             0);
 }
