@@ -34,6 +34,9 @@ namespace {
 std::vector<int> g_loaded_cells;
 // Names of the series files by variable, formed once when they are read.
 std::vector<std::string> g_series_names;
+// The point of the last series read, as the read-error line gives it: a
+// failed series head names the last point read before it (0 at the start).
+int g_last_point = 0;
 
 std::string series_file(int nw) {
   return io::fstring("('CWQSR',I2.2,'.INP')", {nw});
@@ -61,7 +64,7 @@ std::vector<StagedSeries> read_concentration_file(int nw) {
   SatelliteFile f(series_file(nw), 15);
   std::vector<StagedSeries> out(static_cast<std::size_t>(NWQCSR(nw)));
   std::vector<float> frac(static_cast<std::size_t>(KC));
-  int md = 0;  // the point of the last read, as the error line gives it
+  int& md = g_last_point;
   for (int ns = 1; ns <= NWQCSR(nw); ++ns) {
     const auto error = [&] {
       return io::fstring("(A,3I5)", {" READ ERROR WQ TIME SERIES, NWQ,NSER,MDATA = ", nw, ns, md});
@@ -119,6 +122,7 @@ void check_boundary_series() {
 
 void read_concentration_series() {
   check_boundary_series();
+  g_last_point = 0;
   g_series_names.assign(static_cast<std::size_t>(NWQV) + 1, std::string());
   for (int nw = 1; nw <= NWQV; ++nw) g_series_names[static_cast<std::size_t>(nw)] = series_file(nw);
   std::vector<std::vector<StagedSeries>> staged(static_cast<std::size_t>(NWQV) + 1);
