@@ -357,7 +357,7 @@ TEST(WqBlockFiles, TwoStateBlocksThenEndRefreshTheDerivedFields) {
   }
 }
 
-TEST(WqBlockFiles, ZoneRatesFillTheZonesInFileOrder) {
+TEST(WqBlockFiles, ZoneRatesAndFluxesFillTheZonesInFileOrder) {
   ScratchDir dir("wqagr");
   std::string console;
   ASSERT_TRUE(read_basin(dir, {}, &console)) << console;
@@ -366,16 +366,27 @@ TEST(WqBlockFiles, ZoneRatesFillTheZonesInFileOrder) {
                          "      0 END\n");
   dir.write("WQSTL.INP", "T1\nT2\nT3\nskipped\n  ZONE  WSC ...\n"
                          "1 0.1 0.2 0.3 0.4 0.5 0.6 1.5\n2 1.1 1.2 1.3 1.4 1.5 1.6 2.5\n      2 NXT\n");
-  AGRFN = "WQAGR.INP", STLFN = "WQSTL.INP";
+  // Fluxes per parameter zone in fixed columns, the last without points.
+  dir.write("WQBEN.INP", "T1\nT2\nT3\nskipped\n    ZONE    FPO4 ...\n"
+                         "       1   1.000   2.000   3.000   4.000   5.000   6.000\n"
+                         "       2     100     200     300     400     500     600\n      0 END\n");
+  AGRFN = "WQAGR.INP", STLFN = "WQSTL.INP", BENFN = "WQBEN.INP";
   IWQAGR = IWQSTL = 1;
+  IWQBEN = 1;
   ASSERT_EQ(run_with_logs(dir,
                           [] {
-                            int agr = 0, stl = 0;
+                            int agr = 0, stl = 0, ben = 0;
                             RWQAGR(agr);
                             RWQSTL(stl);
+                            RWQBEN(ben);
                             EXPECT_EQ(stl, 2);
                           }),
             0);
+  // The east column lies in zone 2, the others in zone 1.
+  EXPECT_FLOAT_EQ(FNH4(cell(4, 3)), 0.2f);
+  EXPECT_FLOAT_EQ(BFO2(cell(4, 3)), 0.6f);
+  EXPECT_FLOAT_EQ(BFO2(cell(3, 3)), 6.0f);
+  EXPECT_EQ(IWQBEN, 0);
   EXPECT_FLOAT_EQ(PMC(1), 1.0f);
   EXPECT_FLOAT_EQ(PMC(2), 21.0f);
   EXPECT_FLOAT_EQ(KEBASE(2), 0.9f);
