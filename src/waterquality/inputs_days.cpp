@@ -244,6 +244,7 @@ void RWQBENZ(float& day) {
     }
     if (at_end) break;
   }
+  if (!have_block && at_end) fatal("ERROR!! NO DAY OF BENTHIC FLUXES IN FILE " + BENFN);
   if (!have_block) fatal("ERROR!! FIRST DAY IN FILE " + BENFN + " IS AFTER THE MODEL TIME");
   if (at_end) {
     io::fwrite(wq::kListing,

@@ -558,6 +558,8 @@ TEST(WqInputFaults, MissingOrBadInputStopsNamingTheFile) {
       {"benthic file starting after the model time", {}, "WQBENZ.INP",
        "# t\n# t\n# t\n3\n5\n1 1 1 1 1 1 1\n2 2 2 2 2 2 2\n3 3 3 3 3 3 3\n", benz,
        "ERROR!! FIRST DAY IN FILE WQBENZ.INP IS AFTER THE MODEL TIME"},
+      {"benthic file without a day", {}, "WQBENZ.INP", "# t\n# t\n# t\n3\n", benz,
+       "ERROR!! NO DAY OF BENTHIC FLUXES IN FILE WQBENZ.INP"},
       {"state file missing", {}, "", "", [] {
          int next = 0;
          ICIFN = "WQICI.INP";
