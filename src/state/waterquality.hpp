@@ -148,4 +148,42 @@ inline IArr2 IWQZMAP;
 inline RArr1 MUD;
 inline IArr1 IZMUD, IZSAND;
 
+// Run-time inputs of the water-quality step, sized when their files are
+// first read. Concentration series of the boundaries, per variable NW:
+// points, seconds per time unit and time shift of series NS (NS, NW), point
+// times (M, NS, NW), values (M, K, NS, NW), cursors (NS, NW) and current
+// values (K, 0..NS, NW), series 0 standing for none and always 0.
+inline IArr2 MCWQSR, MCWQPTR;
+inline RArr2 TCCWQSR, TACWQSR;
+inline RArr3 TCWQSR, CWQSRT;
+inline RArr4 CWQSER;
+// Open-boundary outflow memory of the transport, (M, K, NW) per side: the
+// concentration that last left through the cell and the step it left at.
+inline RArr3 WQOBLASTS, WQOBLASTW, WQOBLASTE, WQOBLASTN;
+inline IArr3 NWQOBLASTS, NWQOBLASTW, NWQOBLASTE, NWQOBLASTN;
+// Point-source load series of "WQPSL.INP" (g/day, never negative): points,
+// time factor and shift, cursor (NS); point times (M, NS); loads (M, NW,
+// NS); current loads (NW, 0..NS). The total point-source and wet-deposition
+// loads of every cell and layer (L, K, NW), g/day.
+inline IArr1 MWQPSR, MWQPSPTR;
+inline RArr1 TCWQPSR, TAWQPSR;
+inline RArr2 TWQPSER, WQPSSRT;
+inline RArr3 WQPSSER, WQWPSL, WQATML;
+// Daily solar radiation of "SUNDAY.INP": times (days), photosynthetically
+// active radiation (Ly/day) and fractional day length per point, the cursor
+// and the current values.
+inline int NSUNDAY = 0, MSUNPTR = 1;
+inline RArr1 SUNT, SUNSOL, SUNFRD;
+inline float SUNSOLT = 0, SUNFRDT = 0;
+// Benthic fluxes by zone and day: the next block day (days), the zone count
+// and the six fluxes of each zone (zone, flux 1..6 in the order FPO4D, FNH4,
+// FNO3, FSAD, BFCOD, BFO2).
+inline float BENDAY = 0;
+inline int NBENZ = 0;
+inline RArr2 BENZFLX;
+
+// Values per cell and layer of the water-quality restart files: the 21
+// standard variables and macroalgae when they are modelled.
+inline int NWQVM() { return IWQMALG > 0 ? NWQV + 1 : NWQV; }
+
 }  // namespace tamo

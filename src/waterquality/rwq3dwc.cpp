@@ -27,6 +27,14 @@ ControlFile::ControlFile() : in_("WQ3DWC.INP", 0) {
   if (iskip_) SKIPCOM(1, '#');
 }
 
+io::Unit& open_listing() {
+  io::OpenOptions append;
+  append.position = io::FilePosition::Append;
+  if (io::open(kListing, "WQ3D.OUT", append) != io::IoStatus::Ok)
+    fatal(" THE OUTPUT FILE WQ3D.OUT CANNOT BE WRITTEN");
+  return io::get(kListing);
+}
+
 void ControlFile::blank() { io::get(kListing).write_line(" "); }
 
 void ControlFile::comments() {
@@ -185,10 +193,7 @@ void check_wq_blocks() {
 }
 
 void RWQ3DWC(int& IWQDTSTEP) {
-  io::OpenOptions append;
-  append.position = io::FilePosition::Append;
-  if (io::open(wq::kListing, "WQ3D.OUT", append) != io::IoStatus::Ok)
-    fatal(" THE OUTPUT FILE WQ3D.OUT CANNOT BE WRITTEN");
+  wq::open_listing();
   wq::ControlFile f;
   wq::read_control_cards(f, IWQDTSTEP);
   wq::read_kinetic_cards(f);

@@ -79,8 +79,8 @@ void read_side(ControlFile& f, const Side& s) {
   }
 }
 
-// The suspended sediment that sorbs phosphate and silica at a cell and
-// layer: the sum of the cohesive classes, none when they are not modelled.
+}  // namespace
+
 float suspended_sediment(int L, int K) {
   if (TRANSW(6) <= 0 || !SED.allocated()) return 0.0f;
   float s = 0.0f;
@@ -88,7 +88,20 @@ float suspended_sediment(int L, int K) {
   return s;
 }
 
-}  // namespace
+void dissolved_parts(const float* c, float tss, float& tamp, float& po4d, float& sad) {
+  const float po4t = c[10], sa = c[17], dox = c[19], tam = c[20];
+  po4d = po4t;
+  sad = sa;
+  if (IWQSRP == 1) {
+    const float tamd = std::min(tam, WQTAMSOL * std::exp(-WQTAMDO * std::max(dox, 0.0f)));
+    tamp = tam - tamd;
+    po4d = po4t / (1.0f + KPO4P * tamp);
+    sad = sa / (1.0f + KSAP * tamp);
+  } else if (IWQSRP == 2) {
+    po4d = po4t / (1.0f + KPO4P * tss);
+    sad = sa / (1.0f + KSAP * tss);
+  }
+}
 
 void read_boundary_and_initial_cards(ControlFile& f) {
   ControlFile::blank();
@@ -140,19 +153,11 @@ void read_boundary_and_initial_cards(ControlFile& f) {
   // Dissolved phosphate and silica of the constant state: metal sorption
   // takes the particulate metal above its DO-dependent solubility,
   // sediment sorption the suspended sediment of the first water cell.
-  const float po4t = c(10), sa = c(17), dox = c(19), tam = c(20);
   const float chl = c(1) * CCHLC + c(2) * CCHLD + c(3) * CCHLG;
-  float tamp = TAMPWQ(1, 1), po4d = po4t, sad = sa;
-  if (IWQSRP == 1) {
-    const float tamd = std::min(tam, WQTAMSOL * std::exp(-WQTAMDO * std::max(dox, 0.0f)));
-    tamp = tam - tamd;
-    po4d = po4t / (1.0f + KPO4P * tamp);
-    sad = sa / (1.0f + KSAP * tamp);
-  } else if (IWQSRP == 2) {
-    const float s = LA >= 2 ? suspended_sediment(2, 1) : 0.0f;
-    po4d = po4t / (1.0f + KPO4P * s);
-    sad = sa / (1.0f + KSAP * s);
-  }
+  float tamp = TAMPWQ(1, 1), po4d = 0.0f, sad = 0.0f;
+  float state[23] = {};
+  for (int nw = 1; nw <= NWQV; ++nw) state[nw] = c(nw);
+  dissolved_parts(state, IWQSRP == 2 && LA >= 2 ? suspended_sediment(2, 1) : 0.0f, tamp, po4d, sad);
 
   // The dummy cells hold the constants in the state and its copy; every
   // water cell takes them (the block check guarantees the blocks tile the

@@ -17,6 +17,10 @@ namespace tamo::wq {
 
 inline constexpr int kListing = 2;  // unit of "WQ3D.OUT"
 
+// Opens "WQ3D.OUT" for appending on its unit; a listing that cannot be
+// written stops the run.
+io::Unit& open_listing();
+
 // Inputs of the temperature-rate tables that nothing keeps after them.
 struct TableInputs {
   float TMC1 = 0, TMC2 = 0, TMD1 = 0, TMD2 = 0, TMG1 = 0, TMG2 = 0, TMDX1 = 0, TMDX2 = 0;
@@ -100,6 +104,16 @@ void read_benthic_map();
 // that ends at the end of the file ends there, while a record cut short by
 // it is an error.
 bool only_blank_lines_left(io::TextBuffer& text);
+
+// The suspended sediment that sorbs phosphate and silica at a cell and
+// layer: the sum of the cohesive classes, none when they are not modelled.
+float suspended_sediment(int L, int K);
+// The dissolved phosphate and silica of a state c (c[nw], variables 1..21)
+// by the sorption option: metal sorption takes the particulate metal tamp
+// above its DO-dependent solubility (tamp is set), sediment sorption the
+// suspended sediment tss (tamp is left as it is); without sorption all is
+// dissolved.
+void dissolved_parts(const float* c, float tss, float& tamp, float& po4d, float& sad);
 
 // The temperature of table entry m (degC): steps of 0.25 from -30 at entry 1.
 inline float table_temperature(int m) { return 0.25f * static_cast<float>(m) - 30.25f; }
