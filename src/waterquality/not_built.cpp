@@ -8,6 +8,5 @@ namespace tamo {
 TAMO_NOT_BUILT(WQ3D, ())
 TAMO_NOT_BUILT(CALSFT, (int))
 TAMO_NOT_BUILT(WWQWCRST, ())
-TAMO_NOT_BUILT(WWQSDRST, ())
 
 }  // namespace tamo
