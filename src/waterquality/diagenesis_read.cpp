@@ -100,9 +100,14 @@ void read_controls(ControlFile& f, int IWQDTSTEP) {
                           : "* HYSTERESIS IN BENTHIC MIXING IS NOT ACTIVATED   ");
   if (ISMZB == 1) {
     wq::text50("* DIAGNOSTIC OUTPUT FOR FUNC ZBRENT (ZBRENT.LOG)  ");
-    io::Unit& u = open_output_file("ZBRENT.LOG");
+    // The control file holds unit 1; the log goes on a free unit.
+    io::OpenOptions replace;
+    replace.status = io::FileStatus::Replace;
+    const int u = io::free_unit(2, 99);
+    if (u == 0 || io::open(u, "ZBRENT.LOG", replace) != io::IoStatus::Ok)
+      fatal(" THE OUTPUT FILE ZBRENT.LOG CANNOT BE WRITTEN");
     io::fwrite(u, "(A48)", {"   ITNWQ    L    I    J         SOD          "});
-    io::close(1);
+    io::close(u);
   } else {
     wq::text50("* NO DIAGNOSTIC OUTPUT FOR FUNC ZBRENT            ");
   }
