@@ -133,10 +133,12 @@ int run_sd(const ScratchDir& dir, const std::function<void()>& fn, std::string* 
 }
 
 int read_sd_control(const ScratchDir& dir, std::string* console, const std::function<void()>& before, int iwqdtstep,
-                    float dtwq) {
+                    float dtwq, int kc) {
   static const std::function<void()>* hook = nullptr;
   static int step = 1;
   static float dt_wq = 0.25f;
+  static int layers = 1;
+  layers = kc;
   hook = &before;
   step = iwqdtstep;
   dt_wq = dtwq;
@@ -144,22 +146,26 @@ int read_sd_control(const ScratchDir& dir, std::string* console, const std::func
       dir,
       [] {
         reset_grid_controls();
-        set_cell_map(ringed_map(2, 1), 1);
+        set_cell_map(ringed_map(2, 1), layers);
         build_grid_through_geometry();
         set_wq_dimensions(dt_wq);
         WQWC.ensure(LC, KC, 22);
         WQWC.fill(0.0f);
         for (int L = 2; L <= LA; ++L) {
-          TEM(L, 1) = 20.0f;
-          SAL(L, 1) = L == 2 ? 30.0f : 0.0f;
-          WQWC(L, 1, 19) = 8.0f;
-          WQWC(L, 1, 14) = 0.1f;
-          WQWC(L, 1, 15) = 0.2f;
+          for (int k = 1; k <= KC; ++k) {
+            TEM(L, k) = 20.0f;
+            SAL(L, k) = L == 2 ? 30.0f : 0.0f;
+            WQWC(L, k, 19) = 8.0f;
+            WQWC(L, k, 14) = 0.1f;
+            WQWC(L, k, 15) = 0.2f;
+          }
         }
         SMSETUP();
         for (int L = 2; L <= LA; ++L) {
-          PO4DWQ(L, 1) = 0.01f;
-          SADWQ(L, 1) = 1.0f;
+          for (int k = 1; k <= KC; ++k) {
+            PO4DWQ(L, k) = 0.01f;
+            SADWQ(L, k) = 1.0f;
+          }
         }
         if (*hook) (*hook)();
         int s = step;

@@ -31,7 +31,7 @@ void set_wq_dimensions(float dtwq);
 // cell 2 and 0 in cell 3), runs `before`, then SMSETUP and RWQ3DSD in the
 // directory; returns the exit status and the console text.
 int read_sd_control(const ScratchDir& dir, std::string* console = nullptr, const std::function<void()>& before = {},
-                    int iwqdtstep = 1, float dtwq = 0.25f);
+                    int iwqdtstep = 1, float dtwq = 0.25f, int kc = 1);
 
 // Runs fn in the directory with the run logs open; exit status and console.
 int run_sd(const ScratchDir& dir, const std::function<void()>& fn, std::string* console = nullptr);
