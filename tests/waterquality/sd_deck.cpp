@@ -161,6 +161,11 @@ int read_sd_control(const ScratchDir& dir, std::string* console, const std::func
           }
         }
         SMSETUP();
+        // Nothing settles unless a test says so.
+        for (RArr1* a : {&DEPBC, &DEPBD, &DEPBG, &DEPRPC, &DEPLPC, &DEPRPP, &DEPLPP, &DEPRPN, &DEPLPN, &DEPSU, &ALGPCR})
+          a->fill(0.0f);
+        for (RArr1* a : {&FPO4D, &FNH4, &FNO3, &FSAD, &BFCOD, &BFO2, &G1NO3, &G1PO4, &G1H2S, &G1SI}) a->fill(0.0f);
+        SMTS0();
         for (int L = 2; L <= LA; ++L) {
           for (int k = 1; k <= KC; ++k) {
             PO4DWQ(L, k) = 0.01f;

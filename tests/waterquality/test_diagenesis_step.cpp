@@ -215,5 +215,175 @@ TEST(DiagenesisStep, ConservesNitrogenPhosphorusAndCarbonEveryStep) {
   }
 }
 
+TEST(DiagenesisStep, TableEntryIsTruncatedAndClampedWithOneLogRecord) {
+  ScratchDir dir("smstep");
+  SdDeck d;
+  d.data["C4"] = "  0.0000";  // no heat exchange: the sediment keeps its temperature
+  d.write(dir, true);
+  ASSERT_EQ(read_sd_control(dir), 0);
+  SMT(2) = -5.05f;
+  SMT(3) = -5.0f;
+  TEM(2, 1) = -5.05f;
+  std::string console;
+  ASSERT_EQ(run_sd(dir, [] { SMSTEP(); }, &console), 0);
+  EXPECT_EQ(ISMT(2), 1);
+  EXPECT_EQ(ISMT(3), 1);
+  EXPECT_FLOAT_EQ(SMT(2), -5.05f);  // clamped index, temperature kept
+  EXPECT_EQ(dir.read("ERROR.LOG"),
+            " \nERROR!! INVALID SEDIMENT TEMPERATURE\n"
+            "TIME, L, I, J, TEM(L,1), SMT(L) =    0.00000   2   2   2   -5.0500   -5.0500\n");
+  EXPECT_NE(console.find("L, TEM(L,1), SMT(L) =  2 -5.05 -5.05"), std::string::npos) << console;
+}
+
+TEST(DiagenesisStep, DecayAloneFollowsTheImplicitFormula) {
+  ScratchDir dir("smstep");
+  SdDeck().write(dir, true);
+  ASSERT_EQ(read_sd_control(dir), 0);
+  std::vector<float> pon, poc;
+  for (int g = 1; g <= 3; ++g) pon.push_back(GPON(2, g)), poc.push_back(GPOC(2, g));
+  ASSERT_EQ(run_sd(dir, [] { SMSTEP(); }), 0);
+  const int m = ISMT(2);
+  for (int g = 1; g <= 3; ++g) {
+    EXPECT_FLOAT_EQ(GPON(2, g), pon[g - 1] / (SMTDN(m, g) * DTWQ + SMW2DTH(1)));
+    EXPECT_FLOAT_EQ(GPOC(2, g), poc[g - 1] / (SMTDC(m, g) * DTWQ + SMW2DTH(1)));
+    EXPECT_FLOAT_EQ(DFN(2, g), 0.0f);
+  }
+}
+
+TEST(DiagenesisStep, OpenBoundaryCellKeepsItsFluxesAndLosesItsParticulates) {
+  ScratchDir dir("smstep");
+  SdDeck().write(dir, true);
+  ASSERT_EQ(read_sd_control(dir), 0);
+  set_deposition();
+  PBMASK(3) = 0.0f;
+  FNH4(3) = 7.0f;
+  BFO2(3) = -7.0f;
+  G2NH4(3) = 9.0f;
+  ASSERT_EQ(run_sd(dir, [] { SMSTEP(); }), 0);
+  PBMASK(3) = 1.0f;
+  EXPECT_FLOAT_EQ(FNH4(3), 7.0f);
+  EXPECT_FLOAT_EQ(BFO2(3), -7.0f);
+  EXPECT_FLOAT_EQ(G2NH4(3), 9.0f);
+  for (int g = 1; g <= 3; ++g) {
+    EXPECT_FLOAT_EQ(DFC(3, g), 0.0f);
+    EXPECT_FLOAT_EQ(GPOC(3, g), 0.0f);
+  }
+  EXPECT_FLOAT_EQ(DGFC(3), 0.0f);
+  EXPECT_FLOAT_EQ(SMKL12(3), 0.0f);
+  EXPECT_GT(DFC(2, 1), 0.0f);
+}
+
+TEST(DiagenesisStep, LowOxygenIsRaisedToThreeAndBuildsStress) {
+  ScratchDir dir("smstep");
+  SdDeck().write(dir, true);
+  ASSERT_EQ(read_sd_control(dir), 0);
+  WQWC(2, 1, 19) = 0.5f;
+  ASSERT_EQ(run_sd(dir, [] { SMSTEP(); }), 0);
+  EXPECT_FLOAT_EQ(SMO2(2), 3.0f);
+  EXPECT_FLOAT_EQ(SMO2(3), 8.0f);
+  // GBST = (GBST0 + (1 - O2/KMDP) dt) / (1 + KBST dt) from 0.
+  EXPECT_FLOAT_EQ(GBST(2), SMBSTF * (1.0f - 3.0f / 4.0f) * DTWQ);
+  EXPECT_FLOAT_EQ(GBST(3), 0.0f);
+}
+
+TEST(DiagenesisStep, HysteresisHoldsTheStressAfterThreeLowOxygenSteps) {
+  ScratchDir dir("smstep");
+  SdDeck d;
+  d.data["C1"] = "1 0 0 1 0";
+  d.data["C11"] = "5.0 0.5 0.75";  // critical O2 5; hold 2 steps, trigger 3 steps
+  d.write(dir, true);
+  ASSERT_EQ(read_sd_control(dir), 0);
+  ASSERT_EQ(ISMTDMBS, 3);
+  ASSERT_EQ(ISMTCMBS, 2);
+  // Low (3.5), high (8), low, high, low: on after the third low step.
+  const float dos[] = {3.5f, 8.0f, 3.5f, 8.0f, 3.5f};
+  for (float o : dos) {
+    WQWC(2, 1, 19) = o;
+    EXPECT_EQ(SMHYPD(2), 0);
+    ASSERT_EQ(run_sd(dir, [] { SMSTEP(); }), 0);
+  }
+  EXPECT_EQ(SMHYPD(2), 1);
+  const float held = GBST(2);
+  ASSERT_GT(held, 0.0f);
+  // Stress frozen through two steps at or above the critical oxygen, the
+  // second of which ends the hysteresis.
+  WQWC(2, 1, 19) = 3.5f;
+  ASSERT_EQ(run_sd(dir, [] { SMSTEP(); }), 0);
+  EXPECT_FLOAT_EQ(GBST(2), held);
+  WQWC(2, 1, 19) = 8.0f;
+  ASSERT_EQ(run_sd(dir, [] { SMSTEP(); }), 0);
+  EXPECT_FLOAT_EQ(GBST(2), held);
+  EXPECT_EQ(SMHYPD(2), 1);
+  ASSERT_EQ(run_sd(dir, [] { SMSTEP(); }), 0);
+  EXPECT_FLOAT_EQ(GBST(2), held);
+  EXPECT_EQ(SMHYPD(2), 0);
+  ASSERT_EQ(run_sd(dir, [] { SMSTEP(); }), 0);
+  EXPECT_LT(GBST(2), held);
+}
+
+TEST(DiagenesisStep, WithoutSilicaTheSilicaStateStays) {
+  ScratchDir dir("smstep");
+  SdDeck().write(dir, true);
+  ASSERT_EQ(read_sd_control(dir, nullptr, [] { IWQSI = 0; }), 0);
+  FSAD(2) = 4.0f;
+  G1SI(2) = 3.0f;
+  ASSERT_EQ(run_sd(dir, [] { SMSTEP(); }), 0);
+  EXPECT_FLOAT_EQ(GPSI(2), 10.0f);
+  EXPECT_FLOAT_EQ(G2SI(2), 5.0f);
+  EXPECT_FLOAT_EQ(G1SI(2), 3.0f);
+  EXPECT_FLOAT_EQ(FSAD(2), 4.0f);
+  IWQSI = 1;
+  ASSERT_EQ(run_sd(dir, [] { SMSTEP(); }), 0);
+  EXPECT_NE(G2SI(2), 5.0f);
+}
+
+TEST(DiagenesisStep, UnbracketedRootLogsTheCellAndZeroesItsOxygenFlux) {
+  ScratchDir dir("smstep");
+  SdDeck().write(dir, true);
+  ASSERT_EQ(read_sd_control(dir), 0);
+  // A carbon load whose demand exceeds 100 g O2/m2/day at any trial SOD.
+  DEPLPC(2) = 1.0E7f;
+  ITNWQ = 12;
+  ASSERT_EQ(run_sd(dir, [] { SMSTEP(); }), 0);
+  ITNWQ = 0;
+  DEPLPC(2) = 0.0f;
+  EXPECT_EQ(dir.lines("ZBRENT.LOG"),
+            (std::vector<std::string>{"      ITNWQ    L    I    J         SOD          ",
+                                      "      12    2    2    2   0.000E+00 ROOT MUST BE BRACKETED FOR ZBRENT  "}));
+  EXPECT_FLOAT_EQ(BFO2(2), 0.0f);
+  EXPECT_FLOAT_EQ(SMSS(2), 100.0f / 8.0f);  // fluxes of the evaluation at SOD = 100
+  EXPECT_LT(BFO2(3), 0.0f);
+}
+
+TEST(DiagenesisStep, GeneralizedLayersReadTheBottomActiveLayer) {
+  // The same bottom water in layer 1 (SMSTEP) and in layer 2 under other
+  // water in layer 1 (SMSTEPGVC) gives the same sediment.
+  std::vector<float> results[2];
+  for (int gvc = 0; gvc < 2; ++gvc) {
+    ScratchDir dir("smstepgvc");
+    SdDeck().write(dir, true);
+    ASSERT_EQ(read_sd_control(dir, nullptr, {}, 1, 0.25f, 2), 0);
+    set_deposition();
+    for (int L = 2; L <= LA; ++L) {
+      const int bottom = gvc ? 2 : 1;
+      for (int k = 1; k <= 2; ++k) {
+        const bool b = k == bottom;
+        TEM(L, k) = b ? 12.0f : 25.0f;
+        WQWC(L, k, 19) = b ? 5.0f : 9.0f;
+        WQWC(L, k, 14) = b ? 0.3f : 0.0f;
+        WQWC(L, k, 18) = b ? 0.5f : 0.0f;
+        PO4DWQ(L, k) = b ? 0.02f : 0.0f;
+        SAL(L, k) = b ? (L == 2 ? 20.0f : 0.5f) : 35.0f;
+      }
+      KGVCP(L) = bottom;
+    }
+    ASSERT_EQ(run_sd(dir, [&] { gvc ? SMSTEPGVC() : SMSTEP(); }), 0);
+    for (int L = 2; L <= LA; ++L)
+      for (float v : {SMT(L), BFO2(L), FNH4(L), BFCOD(L), FPO4D(L), G2H2S(L), JGCH4(L)}) results[gvc].push_back(v);
+    for (int L = 2; L <= LA; ++L) KGVCP(L) = 1;
+  }
+  EXPECT_EQ(results[0], results[1]);
+}
+
 }  // namespace
 }  // namespace tamo
