@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,8 +50,14 @@ double model_seconds() {
         " EXPECTED");
 }
 
-// "WQSDICI.INP" stays open from one block to the next.
-std::unique_ptr<SatelliteFile> g_ici;
+// "WQSDICI.INP" stays open from one block to the next; the end of the run
+// closes its unit with all others (so no destructor runs at exit).
+SatelliteFile* g_ici = nullptr;
+
+void close_ici() {
+  delete g_ici;
+  g_ici = nullptr;
+}
 
 }  // namespace
 
@@ -98,20 +103,21 @@ void write_series_headers() {
 void SMSETUP() {
   sm::size_fields();
   for (int L = 2; L <= LA; ++L) SMHYPD(L) = 0;
-  g_ici.reset();
+  close_ici();
 }
 
 void RWQSDICI(int& next_step) {
-  if (!g_ici) {
-    const int u = io::free_unit(2, 99);
-    if (u == 0) fatal(" NO AVAILABLE IO UNITS FOR FILE WQSDICI.INP");
-    g_ici = std::make_unique<SatelliteFile>("WQSDICI.INP", 0, ReadErrorTo::ConsoleAndLog, u);
-  }
-  SatelliteFile& f = *g_ici;
   io::OpenOptions append;
   append.position = io::FilePosition::Append;
   if (io::open(wq::kListing, "WQ3D.OUT", append) != io::IoStatus::Ok)
     fatal(" THE OUTPUT FILE WQ3D.OUT CANNOT BE WRITTEN");
+  if (!g_ici) {
+    // A unit of its own, which no writer of the step reopens.
+    const int u = io::free_unit(2, 99);
+    if (u == 0) fatal(" NO AVAILABLE IO UNITS FOR FILE WQSDICI.INP");
+    g_ici = new SatelliteFile("WQSDICI.INP", 0, ReadErrorTo::ConsoleAndLog, u);
+  }
+  SatelliteFile& f = *g_ici;
   io::Unit& out = io::get(wq::kListing);
   if (next_step == 0) {
     out.write_line(" ");
@@ -152,7 +158,7 @@ void RWQSDICI(int& next_step) {
   code = wq::padded(code, 3);
   tail.write(out, {next_step, code});
   if (code == "END") {
-    g_ici.reset();
+    close_ici();
     ISMICI = 0;
   } else {
     // ITNWQ advances by the base steps one call covers (two on three
