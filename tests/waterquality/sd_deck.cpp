@@ -59,7 +59,14 @@ std::vector<Card> layout() {
   };
 }
 
+int basin_nx = 2, basin_ny = 1;
+
 }  // namespace
+
+void set_sd_basin(int nx, int ny) {
+  basin_nx = nx;
+  basin_ny = ny;
+}
 
 SdDeck::SdDeck() {
   data["C1"] = "1 0 1 0 1";
@@ -146,7 +153,7 @@ int read_sd_control(const ScratchDir& dir, std::string* console, const std::func
       dir,
       [] {
         reset_grid_controls();
-        set_cell_map(ringed_map(2, 1), layers);
+        set_cell_map(ringed_map(basin_nx, basin_ny), layers);
         build_grid_through_geometry();
         set_wq_dimensions(dt_wq);
         WQWC.ensure(LC, KC, 22);

@@ -33,6 +33,10 @@ void set_wq_dimensions(float dtwq);
 int read_sd_control(const ScratchDir& dir, std::string* console = nullptr, const std::function<void()>& before = {},
                     int iwqdtstep = 1, float dtwq = 0.25f, int kc = 1);
 
+// The basin of the following read_sd_control calls: nx x ny water cells
+// (2 x 1 unless set).
+void set_sd_basin(int nx, int ny);
+
 // Runs fn in the directory with the run logs open; exit status and console.
 int run_sd(const ScratchDir& dir, const std::function<void()>& fn, std::string* console = nullptr);
 

@@ -3,6 +3,7 @@
 // closed-form steady state, the per-step budgets of N, P and C, the
 // temperature tables, stress, hysteresis, open boundaries and silica.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <functional>
@@ -383,6 +384,38 @@ TEST(DiagenesisStep, GeneralizedLayersReadTheBottomActiveLayer) {
     for (int L = 2; L <= LA; ++L) KGVCP(L) = 1;
   }
   EXPECT_EQ(results[0], results[1]);
+}
+
+TEST(DiagenesisStep, ThreadedStepMatchesTheSerialOne) {
+  // A basin large enough for the threaded sweep, with salt and fresh
+  // cells, varied oxygen and one cell whose root is not bracketed.
+  std::vector<float> results[2];
+  std::string logs[2];
+  for (int threads : {1, 4}) {
+    ScratchDir dir("smstepomp");
+    SdDeck().write(dir, true);
+    testing::set_sd_basin(65, 65);
+    const int status = read_sd_control(dir);
+    testing::set_sd_basin(2, 1);
+    ASSERT_EQ(status, 0);
+    ASSERT_GT(LA, 4000);
+    set_deposition();
+    for (int L = 2; L <= LA; ++L) {
+      SAL(L, 1) = L % 3 == 0 ? 0.0f : 25.0f;
+      WQWC(L, 1, 19) = 2.0f + 0.002f * static_cast<float>(L % 4000);
+    }
+    DEPLPC(777) = 1.0E7f;
+    omp_set_num_threads(threads);
+    ASSERT_EQ(run_sd(dir, [] { steps(3); }), 0);
+    omp_set_num_threads(4);
+    for (int L = 2; L <= LA; ++L)
+      for (float v : {BFO2(L), FNH4(L), FNO3(L), FPO4D(L), FSAD(L), BFCOD(L), G2H2S(L), GPOC(L, 1), SDFLXSUM(L, 1)})
+        results[threads == 4].push_back(v);
+    logs[threads == 4] = dir.read("ZBRENT.LOG");
+  }
+  EXPECT_EQ(results[0], results[1]);
+  EXPECT_EQ(logs[0], logs[1]);
+  EXPECT_NE(logs[0].find("  777   "), std::string::npos);
 }
 
 }  // namespace
