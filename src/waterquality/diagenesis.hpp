@@ -86,6 +86,11 @@ float zbrent_search(SodCell& c, int& flag);
 // Recreates "WQSDTS1.OUT" and "WQSDTS2.OUT" with their header lines.
 void write_series_headers();
 
+// Model time of the present step (s): TIMESEC with the dynamic step, else
+// N DT + TUNIT TSTART; and the same in the time unit of the series output.
+double model_seconds();
+double output_time();
+
 // Sizes the diagenesis fields (once; sizes kept on later calls).
 void size_fields();
 

@@ -41,10 +41,6 @@ float& state_value(int L, int n) {
   return (*rest[n - 10])(L);
 }
 
-double model_seconds() {
-  return IDTDYN != 0 ? TIMESEC : static_cast<double>(DT) * N + static_cast<double>(TUNIT) * TSTART;
-}
-
 [[noreturn]] void wrong_cell(int n, int L) {
   fatal("ERROR!! CELL " + std::to_string(n) + " IN FILE WQSDRST.INP (OR .BIN) WHERE CELL " + std::to_string(L) +
         " EXPECTED");
@@ -62,6 +58,13 @@ void close_ici() {
 }  // namespace
 
 namespace sm {
+
+double model_seconds() {
+  return IDTDYN != 0 ? TIMESEC : static_cast<double>(DT) * N + static_cast<double>(TUNIT) * TSTART;
+}
+
+// A run without a series time unit counts in seconds.
+double output_time() { return model_seconds() / (TSOUTFAC > 0.0f ? TSOUTFAC : 1.0f); }
 
 void size_fields() {
   const int nt = std::max(NWQTD, 1), nz = std::max(NSMZ, 1);
@@ -252,7 +255,7 @@ void WWQSDRST() {
 }
 
 void WWQSDTS() {
-  const float time = static_cast<float>(model_seconds() / (TSOUTFAC > 0.0f ? TSOUTFAC : 1.0f));
+  const float time = static_cast<float>(sm::output_time());
   io::OpenOptions append;
   append.position = io::FilePosition::Append;
   const int u1 = io::free_unit(2, 99);

@@ -116,7 +116,7 @@ void read_controls(ControlFile& f, int IWQDTSTEP) {
   float start = 0, end = 0, hours = 0;
   f.card({ISMTS, start, end, hours, ISSDBIN});
   if (ISMTS > NWQTS) {
-    wq::text50("** ISMTS SHOULD BE <= NWQTS **");
+    wq::text50(wq::padded("** ISMTS SHOULD BE <= NWQTS **", 50));
     ISMTS = NWQTS;
   }
   io::fwrite(kListing, "(3(A26,F10.4,A5,/),2(A26,I8,A10,/))",

@@ -41,11 +41,6 @@ constexpr int kNH4 = 14, kNO3 = 15, kCOD = 18, kDO = 19;
 // holds: stress, mixing, oxygen demand and the sorption switches all see it.
 constexpr float kLeastO2 = 3.0f;
 
-// Model time (s) of the present step.
-double model_seconds() {
-  return IDTDYN != 0 ? TIMESEC : static_cast<double>(DT) * N + static_cast<double>(TUNIT) * TSTART;
-}
-
 // Step 1: sediment temperature relaxing toward the overlying water, and the
 // table entry, clamped with a report when it leaves the tables.
 void temperature(bool gvc) {
@@ -55,10 +50,7 @@ void temperature(bool gvc) {
     SMT(L) = (SMTRA(iz) * TEM(L, k) + SMT(L)) * SMTRB(iz);
     int m = static_cast<int>(10.0f * SMT(L) + 51.0f);
     if (m < 1 || m > NWQTD) {
-      const float days =
-          static_cast<float>(IDTDYN != 0 ? TIMESEC / 86400.0
-                                         : (static_cast<double>(TUNIT) * TSTART + static_cast<double>(DT) * N) /
-                                               86400.0);
+      const float days = static_cast<float>(sm::model_seconds() / 86400.0);
       io::OpenOptions append;
       append.position = io::FilePosition::Append;
       const int u = io::free_unit(2, 99);
@@ -311,8 +303,7 @@ void accumulate() {
     SDFLXSUM(L, 8) += GBST(L);
   }
   ++NSUMSD;
-  // A run without a series time unit counts in seconds.
-  TSUMSD += model_seconds() / (TSOUTFAC > 0.0f ? TSOUTFAC : 1.0f);
+  TSUMSD += sm::output_time();
 }
 
 void diagenesis_step(bool gvc) {

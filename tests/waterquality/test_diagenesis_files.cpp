@@ -214,6 +214,17 @@ TEST(DiagenesisInitialStates, BlocksAreReadUntilTheEndCode) {
   EXPECT_NE(listing.find("\n    2    2      0.2100E+02      0.2200E+02"), std::string::npos);
 }
 
+TEST(DiagenesisInitialStates, MissingFileStopsNamingIt) {
+  ScratchDir dir("wqsdici");
+  SdDeck().write(dir, true);
+  ASSERT_EQ(read_sd_control(dir), 0);
+  int next = 0;
+  std::string console;
+  EXPECT_EQ(run_sd(dir, [&] { RWQSDICI(next); }, &console), 1);
+  EXPECT_NE(console.find(" THE INPUT FILE WQSDICI.INP WAS NOT FOUND IN THE WORKING DIRECTORY"), std::string::npos);
+  SMSETUP();
+}
+
 TEST(DiagenesisInitialStates, WarnsOfANextBlockTheCounterNeverReaches) {
   struct Case {
     int is2tin, next;

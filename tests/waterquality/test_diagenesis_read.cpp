@@ -183,6 +183,37 @@ TEST(DiagenesisControlFile, ZoneMapGivesEveryCellItsZone) {
   }
 }
 
+TEST(DiagenesisControlFile, SeriesLocationsAreClampedOrAbsent) {
+  {
+    // No locations: the header line is still read, one blank line echoed,
+    // the window still computed; the series files keep their headers.
+    ScratchDir dir("wq3dsd");
+    SdDeck d;
+    d.data["C2"] = "0 1.0 2.0 1.0 0";
+    d.data["LOC"] = "";
+    d.write(dir, true);
+    ASSERT_EQ(read_sd_control(dir), 0);
+    const std::string listing = dir.read("WQ3D.OUT");
+    EXPECT_EQ(listing.find(": ICSMTS(I)=1"), std::string::npos);
+    EXPECT_NE(listing.find(" (0=OFF)\n\n \n: TIME-SERIES STARTING TIME STEP (IN DT UNIT) =       1440\n"),
+              std::string::npos);
+    EXPECT_EQ(ISMTSE, 2880);
+    EXPECT_EQ(dir.lines("WQSDTS1.OUT").size(), 1u);
+  }
+  {
+    // More locations than NWQTS = 2: reported, and two are read.
+    ScratchDir dir("wq3dsd");
+    SdDeck d;
+    d.data["C2"] = "3 0.0 10.0 1.0 0";
+    d.data["LOC"] = "       2       2       1       1\n       3       2       0       1";
+    d.write(dir, true);
+    ASSERT_EQ(read_sd_control(dir), 0);
+    EXPECT_EQ(ISMTS, 2);
+    EXPECT_EQ(LSMTS(2), LIJMAP(3, 2));
+    EXPECT_NE(dir.read("WQ3D.OUT").find("\n** ISMTS SHOULD BE <= NWQTS **"), std::string::npos);
+  }
+}
+
 TEST(DiagenesisControlFile, MissingControlFileStopsNamingIt) {
   ScratchDir dir("wq3dsd");
   std::string console;
