@@ -419,6 +419,9 @@ void read_zone_map() {
 }  // namespace
 
 void RWQ3DSD(int& IWQDTSTEP) {
+  // The class fields hold three classes and the tables need an entry.
+  if (NSMG < 1 || NSMG > 3) fatal("ERROR!! NSMG OF WQ3DWC.INP SHOULD BE 1, 2 OR 3");
+  if (NWQTD < 1) fatal("ERROR!! NWQTD OF WQ3DWC.INP SHOULD BE >= 1");
   sm::size_fields();
   // The series files start anew with their header lines.
   sm::write_series_headers();

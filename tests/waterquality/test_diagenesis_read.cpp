@@ -132,6 +132,25 @@ TEST(DiagenesisControlFile, StopsWithTheReasonOnBadInput) {
   }
 }
 
+TEST(DiagenesisControlFile, StopsOnDimensionsTheFieldsCannotHold) {
+  struct Case {
+    int nsmg, nwqtd;
+    const char* stop;
+  };
+  const Case cases[] = {{4, 800, "ERROR!! NSMG OF WQ3DWC.INP SHOULD BE 1, 2 OR 3"},
+                        {3, 0, "ERROR!! NWQTD OF WQ3DWC.INP SHOULD BE >= 1"}};
+  for (const Case& c : cases) {
+    ScratchDir dir("wq3dsd");
+    SdDeck().write(dir, true);
+    static int nsmg = 0, nwqtd = 0;
+    nsmg = c.nsmg;
+    nwqtd = c.nwqtd;
+    std::string console;
+    EXPECT_EQ(read_sd_control(dir, &console, [] { NSMG = nsmg, NWQTD = nwqtd; }), 1);
+    EXPECT_NE(console.find(c.stop), std::string::npos) << console;
+  }
+}
+
 TEST(DiagenesisControlFile, SeriesIntervalMustBeAMultipleOfTheOutputStep) {
   // 1.5 hours of 60-s steps are 90 steps, no multiple of 4.
   ScratchDir dir("wq3dsd");
