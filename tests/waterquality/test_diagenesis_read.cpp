@@ -82,6 +82,16 @@ TEST(DiagenesisControlFile, KeepsTheCoefficientsTheStepUses) {
   EXPECT_EQ(dir.lines("WQSDTS1.OUT").size(), 1u);
 }
 
+TEST(DiagenesisControlFile, HeatDiffusionWithoutAPointHasFourImpliedDecimals) {
+  ScratchDir dir("wq3dsd");
+  SdDeck d;
+  d.data["C4"] = "      10    9999";  // ten fields a line allowed, the first read
+  d.write(dir, false);
+  ASSERT_EQ(read_sd_control(dir), 0);
+  EXPECT_FLOAT_EQ(SMDIFT, 0.001f * 86400.0f);
+  EXPECT_NE(dir.read("WQ3D.OUT").find("* DIFF COEFF (M^2/S) FOR SED TEMPERATURE   = 0.1000E-02"), std::string::npos);
+}
+
 TEST(DiagenesisControlFile, InitialStatesFromFilesLeaveTheConstantCardsUnusedAndCutTheOptionLine) {
   ScratchDir dir("wq3dsd");
   SdDeck d;
