@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "output/binheader.hpp"
+#include "platform/units.hpp"
 #include "state/clock.hpp"
 #include "state/controls.hpp"
 #include "state/diagenesis.hpp"
@@ -173,6 +174,29 @@ TEST(WaterQualityBinaryFiles, AppendWithoutAFileCreatesOneAndAnotherLayoutStops)
   EXPECT_EQ(run_sd(dir, [] { INITBIN4(); }, &console), 1);
   EXPECT_NE(console.find("ERROR!! WQSDTS.BIN HOLDS ANOTHER LAYOUT; USE SWITCH 1 TO REPLACE IT"), std::string::npos);
   ISSDBIN = 0;
+}
+
+TEST(WaterQualityBinaryFiles, NoFreeUnitHaltsTheSetUp) {
+  ScratchDir dir("wqsdts");
+  SdDeck().write(dir, true);
+  write_lxly(dir);
+  ASSERT_EQ(read_sd_control(dir), 0);
+  std::string console;
+  ISSDBIN = 1;
+  EXPECT_EQ(run_sd(
+                dir,
+                [] {
+                  for (int u = 2; u <= 99; ++u)
+                    if (!io::is_open(u)) io::open(u, "UNIT" + std::to_string(u) + ".TXT");
+                  INITBIN4();
+                },
+                &console),
+            1);
+  ISSDBIN = 0;
+  EXPECT_NE(console.find(" NO AVAILABLE IO UNITS ... IO > 99\n TAMO HALTED IN SUBROUTINE INITBIN4\n"),
+            std::string::npos)
+      << console;
+  EXPECT_FALSE(dir.exists("WQSDTS.BIN"));
 }
 
 TEST(WaterQualityBinaryFiles, NextRecordOfAnAppendedFile) {
