@@ -7,6 +7,5 @@ namespace tamo {
 
 TAMO_NOT_BUILT(WQ3D, ())
 TAMO_NOT_BUILT(CALSFT, (int))
-TAMO_NOT_BUILT(WWQSDRST, ())
 
 }  // namespace tamo

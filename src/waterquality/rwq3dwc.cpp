@@ -18,7 +18,7 @@ namespace tamo {
 
 namespace wq {
 
-ControlFile::ControlFile() : in_("WQ3DWC.INP", 0) {
+ControlFile::ControlFile(std::string name) : in_(std::move(name), 0) {
   // Comment mode when the very first character of the file is "#".
   io::TextBuffer& text = in_.text();
   std::string_view first = in_.line(false);

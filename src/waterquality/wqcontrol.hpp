@@ -35,7 +35,9 @@ struct TableInputs {
 
 class ControlFile {
  public:
-  ControlFile();
+  // Opens the control file ("WQ3DWC.INP" or "WQ3DSD.INP") on unit 1 and
+  // passes its leading comment lines in comment mode.
+  explicit ControlFile(std::string name = "WQ3DWC.INP");
 
   SatelliteFile& file() { return in_; }
   bool comment_mode() const { return iskip_; }
