@@ -58,14 +58,6 @@ void basin(int kc) {
   IDTDYN = 0;
 }
 
-std::vector<double> numbers(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<double> v;
-  double x;
-  while (in >> x) v.push_back(x);
-  return v;
-}
-
 // The files a call left in the directory besides the run listings.
 std::vector<std::string> written_files(const ScratchDir& dir) {
   std::vector<std::string> names;
@@ -212,7 +204,7 @@ TEST(ResidualVectors, CountsAndFormsByTheSwitchAndLayout) {
     // The mean mass transport is the sum of the two, value by value.
     for (std::size_t i = 4; i < r.size(); ++i) {
       if (i == 4 + cells) continue;  // the second time record
-      const auto a = numbers(r[i]), b = numbers(p[i]), s = numbers(m[i]);
+      const auto a = testing::numbers(r[i]), b = testing::numbers(p[i]), s = testing::numbers(m[i]);
       ASSERT_EQ(a.size(), s.size());
       const std::size_t lead = c.layout == 0 ? 0 : c.layout == 1 ? 2 : 4;
       for (std::size_t j = lead; j < a.size(); ++j) EXPECT_NEAR(s[j], a[j] + b[j], 1e-5 * std::abs(s[j]) + 1e-9);
@@ -355,12 +347,12 @@ TEST(ResidualSections, NormalTangentialAndVerticalVelocitiesOfTheThreeKinds) {
       EXPECT_EQ(lines[3], kTime10);
       EXPECT_EQ(lines[4], "    1    1   0.100000E+03  0.500000E+02  0.000000E+00  0.400000E+01");
       const double per_k = (f < 3 ? c.normal : c.tangent) * factor[f % 3];
-      const auto v = numbers(lines[5]);
+      const auto v = testing::numbers(lines[5]);
       ASSERT_EQ(v.size(), 2u);
       for (int K = 1; K <= 2; ++K) EXPECT_NEAR(v[K - 1], per_k * K, 1e-5) << K;
       if (f >= 6) {
         // 50 times the sum of the bed-side and surface-side interfaces.
-        const auto w = numbers(lines[6]);
+        const auto w = testing::numbers(lines[6]);
         for (double x : w) EXPECT_NEAR(x, 0.1 * factor[f % 3], 1e-7);
       }
       EXPECT_EQ(lines[4 + 3 * per_cell], kTime20);

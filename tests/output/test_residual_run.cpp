@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "output/basin.hpp"
 #include "support/basin_deck.hpp"
 #include "support/deck.hpp"
 #include "support/scratch.hpp"
@@ -19,14 +20,6 @@ namespace {
 
 using testing::Deck;
 using testing::ScratchDir;
-
-std::vector<double> numbers(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<double> v;
-  double x;
-  while (in >> x) v.push_back(x);
-  return v;
-}
 
 // Cards of the residual outputs: salinity contours (layout 2), the surface,
 // vectors (layout 1), a concentration and a velocity section along the
@@ -79,7 +72,7 @@ TEST(ResidualRun, LakeAtRestWritesEveryFamilyOncePerPeriod) {
   // The means of a lake at rest.
   const auto sal = dir.lines("RSALCNH.OUT");
   for (std::size_t i = 4; i < 16; ++i) {
-    const auto v = numbers(sal[i]);
+    const auto v = testing::numbers(sal[i]);
     ASSERT_EQ(v.size(), 6u) << sal[i];
     EXPECT_NEAR(v[4], 30.0, 1e-3);
     EXPECT_NEAR(v[5], 30.0, 1e-3);
@@ -87,7 +80,7 @@ TEST(ResidualRun, LakeAtRestWritesEveryFamilyOncePerPeriod) {
   // Cell records of the two blocks: lines 4..15 and 17..28.
   const auto surface = dir.lines("RSURFCN.OUT"), mmt = dir.lines("MVELVCH.OUT");
   for (std::size_t i : {4u, 15u, 17u, 28u}) {
-    const auto e = numbers(surface[i]), v = numbers(mmt[i]);
+    const auto e = testing::numbers(surface[i]), v = testing::numbers(mmt[i]);
     ASSERT_EQ(e.size(), 5u) << surface[i];
     EXPECT_NEAR(e[4], 0.0, 1e-4);
     ASSERT_EQ(v.size(), 6u) << mmt[i];
