@@ -53,7 +53,7 @@ constexpr int kThreadedCells = 2048;
 
 bool long_period() { return NLOGPER >= NSTEPREF; }
 
-// The residual writers selected by the switches, in the order of the
+// The linkage writers selected by the switches, in the order of the
 // hand-over; a selected writer that this build lacks stops the run at the
 // first call, before a whole period has been averaged for nothing.
 void stop_at_missing_writers() {
@@ -66,15 +66,6 @@ void stop_at_missing_writers() {
   need(IWASP == 7, "WASPOUT7");
   need(IRCA > 0, "RCALINK");
   need(IICM > 0, "ICMLINK");
-  for (int k = 1; k <= 7; ++k) {
-    const bool members = k <= 4 || (k == 5 && NTOX > 0) || (k == 6 && NSED > 0) || (k == 7 && NSND > 0);
-    need(IRCONH(k) == 1 && TRANSW(k) > 0 && members, "RCNHOUT");
-  }
-  need(IRVECHOUT > 0, "RVECHOUT");
-  need(IRSURFOUT == 1, "RSURFCN");
-  for (int k = 1; k <= 7; ++k) need(IRCNVOUT(k) > 0, "RCVOUT");
-  need(IRVCNVOUT > 0, "RVLCNVOUT");
-  need(IR3DOUT > 0, "ROUT3D");
 }
 
 // ---- Accumulator sets -------------------------------------------------------

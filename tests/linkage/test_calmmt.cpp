@@ -1,6 +1,7 @@
 // Residual averaging: period means of the pass fields, weighted by the base
-// steps of each pass, the hand-over at period ends, the open-boundary
-// flows, the Lagrangian correction and the writers a run cannot have yet.
+// steps of each pass, the period ends, the open-boundary
+// flows, the Lagrangian correction, the hand-over to the residual writers
+// and the linkage writers a run cannot have yet.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -324,7 +325,7 @@ TEST(ResidualAveraging, ThreadedPassesGiveTheSerialSumsBitForBit) {
   omp_set_num_threads(omp_get_num_procs());
 }
 
-// A residual writer that this build lacks stops the run at the first call,
+// A linkage writer that this build lacks stops the run at the first call,
 // naming it, before any averaging.
 TEST(ResidualAveraging, SelectedWriterThatIsNotBuiltStopsTheFirstCall) {
   struct Case {
