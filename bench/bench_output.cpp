@@ -1,8 +1,12 @@
 // Speed of the snapshot and time-series writers on a 200 x 200 basin of 10
 // layers (40,000 water cells): one event each of the salinity contours
 // (layout 2), the surface snapshot (layout 2 and binary), the vectors
-// (layout 1 and binary), the binary bed snapshot and the time series at 999
-// locations with the hydrodynamic families. The writers run on the main
+// (layout 1 and binary), the binary bed snapshot, the time series at 999
+// locations with the hydrodynamic families, and the residual writers of a
+// period end: the salinity contours (layout 2), the vectors (layout 1), the
+// section velocities on 9 sections of 200 cells (per section cell), and the
+// residual three-dimensional dump on 20 levels with every row selected and
+// the box slices of the whole grid. The writers run on the main
 // thread, so one figure per writer: the median ms per event and ns per
 // water cell (per location for the time series), files written in a
 // scratch folder.
@@ -13,6 +17,8 @@
 #include <vector>
 
 #include "bench_common.hpp"
+#include "control/setup.hpp"
+#include "linkage/linkage.hpp"
 #include "output/output.hpp"
 #include "platform/units.hpp"
 #include "sediment/bedinit.hpp"
@@ -27,6 +33,7 @@
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
 #include "state/output.hpp"
+#include "state/residual.hpp"
 #include "state/sizes.hpp"
 
 namespace {
@@ -52,7 +59,14 @@ void basin(int nx, int ny, int kc) {
       U(l, k) = 0.3f * s;
       V(l, k) = 0.2f * s;
       SAL(l, k) = 30.0f - static_cast<float>(k);
+      SALLPF(l, k) = SAL(l, k) + 0.1f * s;
+      UHLPF(l, k) = ULPF(l, k) = U(l, k);
+      VHLPF(l, k) = VLPF(l, k) = V(l, k);
+      UCORLPF(l, k) = 0.1f * U(l, k);
+      VCORLPF(l, k) = 0.1f * V(l, k);
     }
+    HLPF(l) = HSTATIC(l) = HP(l);
+    RHP(l) = 1.0f / HP(l);
   }
   for (int c = 0; c <= 8; ++c) TRANSW(c) = 0;
   TRANSW(1) = 1;
@@ -130,12 +144,55 @@ int run(bool quick) {
   ITS1ST = 1;
   TSOUT();  // the headers
   rows.push_back({"TSOUT 999 locations", bench::time_of(reps, [] { TSOUT(); }), static_cast<double>(m)});
+
+  // The residual writers of one period end.
+  ICONHFMT(1) = 2;
+  IRCONH1ST(1) = 1;
+  RCNHOUT(1, SALLPF);  // the headers
+  rows.push_back({"RCNHOUT kind 1, layout 2", bench::time_of(reps, [] { RCNHOUT(1, SALLPF); }), cells});
+  IRVECHOUT = 1;
+  IVECHFMT = 1;
+  IRVEC1ST = 1;
+  RVECHOUT();
+  rows.push_back({"RVECHOUT layout 1", bench::time_of(reps, [] { RVECHOUT(); }), cells});
+  // Nine sections (the most the residual files name) along grid rows.
+  const int sections = 9, length = nx;
+  NVCNVSEC = sections;
+  NVCNVCELL.allocate(sections);
+  VCNVANG.allocate(sections);
+  VCNVSECNM.assign(static_cast<std::size_t>(sections), "ROW");
+  IVCNVSEC.allocate(length, sections);
+  JVCNVSEC.allocate(length, sections);
+  for (int n = 1; n <= sections; ++n) {
+    NVCNVCELL(n) = length;
+    VCNVANG(n) = 10.0f * n;
+    for (int i = 1; i <= length; ++i) IVCNVSEC(i, n) = i, JVCNVSEC(i, n) = 1 + (n * 17) % nx;
+  }
+  ZZ.allocate(kc);
+  for (int k = 1; k <= kc; ++k) ZZ(k) = (static_cast<float>(k) - 0.5f) / static_cast<float>(kc);
+  KS = kc - 1;
+  IRVCNVOUT = IRVCNV1ST = 1;
+  RVLCNVOUT();
+  rows.push_back({"RVLCNVOUT 9 x 200 cells", bench::time_of(reps, [] { RVLCNVOUT(); }),
+                  static_cast<double>(sections * length)});
+  // Twenty levels through the water column, every row, box slices on.
+  IR3DOUT = 1;
+  N3DLEV = 20;
+  ELV3DMIN = -2.2f;
+  ELV3DMAX = 0.2f;
+  I3DGRID = 1;
+  I3DWIN1 = J3DWIN1 = 1;
+  I3DWIN2 = ICOLSG = ICOLS;
+  J3DWIN2 = JROWSG = JROWS;
+  set_3d_output_levels();
+  for (int r = 1; r <= 9; ++r) I3DVAR(r) = 1, I3DSCL(r) = 1;
+  rows.push_back({"ROUT3D 20 levels, box", bench::time_of(reps, [] { ROUT3D(); }), cells});
   io::close_all();
 
   std::printf("bench_output: %d x %d cells, %d layers, main thread\n", nx, nx, kc);
   for (const Row& r : rows)
     std::printf("  %-26s %9.2f ms per event %10.1f ns per %s\n", r.what, 1e3 * r.s, 1e9 * r.s / r.per,
-                r.per == cells ? "cell" : "location");
+                r.per == cells ? "cell" : r.per == 999 ? "location" : "section cell");
   return 0;
 }
 

@@ -61,9 +61,9 @@ void check_sections(const IArr2& ic, const IArr2& jc, const IArr1& cells, int co
 }
 
 // The section writers name their files by a two-digit section number on
-// units of their own (10 contour sections, 30 velocity sections), and an
-// option other than 0, 1 or 2 would append headerless snapshots to the
-// files of an earlier run.
+// units of their own (10 contour sections, 30 velocity sections; the
+// residual files 9 of each), and an option other than 0, 1 or 2 would
+// append headerless snapshots to the files of an earlier run.
 void check_section_counts() {
   for (int k = 1; k <= 7; ++k)
     if (ICNVOUT(k) < 0 || ICNVOUT(k) > 2)
@@ -82,6 +82,17 @@ void check_section_counts() {
   if (IVCNVOUT > 0 && NVCNVSEC > 30)
     fatal(" CARD 77 ASKS FOR " + std::to_string(NVCNVSEC) +
               " VELOCITY SECTIONS: THE SECTION FILES TAKE AT MOST 30",
+          {6, 8, 7});
+  // The residual section files are named by one digit.
+  bool residual = false;
+  for (int k = 1; k <= 7; ++k) residual = residual || IRCNVOUT(k) > 0;
+  if (residual && NCNVSEC > 9)
+    fatal(" CARD 74 ASKS FOR " + std::to_string(NCNVSEC) +
+              " CONTOUR SECTIONS: THE RESIDUAL SECTION FILES TAKE AT MOST 9",
+          {6, 8, 7});
+  if (IRVCNVOUT > 0 && NVCNVSEC > 9)
+    fatal(" CARD 77 ASKS FOR " + std::to_string(NVCNVSEC) +
+              " VELOCITY SECTIONS: THE RESIDUAL SECTION FILES TAKE AT MOST 9",
           {6, 8, 7});
 }
 

@@ -53,7 +53,7 @@ constexpr int kThreadedCells = 2048;
 
 bool long_period() { return NLOGPER >= NSTEPREF; }
 
-// The residual writers selected by the switches, in the order of the
+// The linkage writers selected by the switches, in the order of the
 // hand-over; a selected writer that this build lacks stops the run at the
 // first call, before a whole period has been averaged for nothing.
 void stop_at_missing_writers() {
@@ -66,15 +66,6 @@ void stop_at_missing_writers() {
   need(IWASP == 7, "WASPOUT7");
   need(IRCA > 0, "RCALINK");
   need(IICM > 0, "ICMLINK");
-  for (int k = 1; k <= 7; ++k) {
-    const bool members = k <= 4 || (k == 5 && NTOX > 0) || (k == 6 && NSED > 0) || (k == 7 && NSND > 0);
-    need(IRCONH(k) == 1 && TRANSW(k) > 0 && members, "RCNHOUT");
-  }
-  need(IRVECHOUT > 0, "RVECHOUT");
-  need(IRSURFOUT == 1, "RSURFCN");
-  for (int k = 1; k <= 7; ++k) need(IRCNVOUT(k) > 0, "RCVOUT");
-  need(IRVCNVOUT > 0, "RVLCNVOUT");
-  need(IR3DOUT > 0, "ROUT3D");
 }
 
 // ---- Accumulator sets -------------------------------------------------------
@@ -88,7 +79,7 @@ void each_common(F f) {
                    &WLPF, &ABLPF, &ABSALLPF, &SEDBFLPF, &SNDBFLPF, &QSBLXLPF, &QSBLYLPF, &SEDQLPF,
                    &SNDQLPF})
     f(*a);
-  for (RArr3* a : {&SEDLPF, &SNDLPF, &TOXLPF, &SEDBLPF, &SNDBLPF, &SEDUFLPF, &SEDVFLPF, &SEDWFLPF,
+  for (RArr3* a : {&SEDLPF, &SNDLPF, &TOXLPF, &SEDBLPF, &SNDBLPF, &TOXBLPF, &SEDUFLPF, &SEDVFLPF, &SEDWFLPF,
                    &SNDUFLPF, &SNDVFLPF, &SNDWFLPF})
     f(*a);
   f(TOXPFLPF);
@@ -210,7 +201,7 @@ void add_class_members(float w, int kint, int members, const IArr1& ncmap, const
 // middle of the pass since the period start) and the correlations of
 // velocity and displacement.
 void add_cells(float w, float t, bool lp) {
-  const int kc = KC, nsed = NSED, nsnd = NSND, ntox = NTOX, la = LA;
+  const int kc = KC, kb = KB, nsed = NSED, nsnd = NSND, ntox = NTOX, la = LA;
   const int kint = KC > 1 ? KS : 0;  // interfaces summed; none in a one-layer run
   const bool gw = IGWATER != 0;
   const bool ab_depth = !lp || IWASP == 99 || IICM > 0;
@@ -297,6 +288,10 @@ void add_cells(float w, float t, bool lp) {
 #pragma omp for schedule(static) nowait
           for (int l = 2; l <= la; ++l) TOXPFLPF(l, k, nsc, nt) += w * TOXPFW(l, k, nsc, nt);
         }
+      for (int k = 1; k <= kb; ++k) {
+#pragma omp for schedule(static) nowait
+        for (int l = 2; l <= la; ++l) TOXBLPF(l, k, nt) += w * TOXB(l, k, nt);
+      }
     }
 
     if (lp) {
@@ -478,17 +473,15 @@ void hand_over() {
   for (RArr2* a : {&SEDBTLPF, &SNDBTLPF, &SEDTLPF, &SNDTLPF}) zero(*a);
   for (int k = 1; k <= KC; ++k)
     for (int l = 1; l <= LC; ++l) WRK3DB(l, k) = TOXLPF(l, k, 1);
-  if (IRCONH(5) == 1 && TRANSW(5) > 0)
-    for (int nt = 1; nt <= NTOX; ++nt) RCNHOUT(5, WRK3DB);
+  // One block per period for each class kind that has members.
+  if (IRCONH(5) == 1 && TRANSW(5) > 0 && NTOX > 0) RCNHOUT(5, WRK3DB);
   if (NSED > 0) {
     class_totals(SEDLPF, SEDBLPF, NSED, SEDTLPF, SEDBTLPF);
-    if (IRCONH(6) == 1 && TRANSW(6) > 0)
-      for (int ns = 1; ns <= NSED; ++ns) RCNHOUT(6, SEDTLPF);
+    if (IRCONH(6) == 1 && TRANSW(6) > 0) RCNHOUT(6, SEDTLPF);
   }
   if (NSND > 0) {
     class_totals(SNDLPF, SNDBLPF, NSND, SNDTLPF, SNDBTLPF);
-    if (IRCONH(7) == 1 && TRANSW(7) > 0)
-      for (int nx = 1; nx <= NSND; ++nx) RCNHOUT(7, SNDTLPF);
+    if (IRCONH(7) == 1 && TRANSW(7) > 0) RCNHOUT(7, SNDTLPF);
   }
 
   if (IRVECHOUT > 0) RVECHOUT();

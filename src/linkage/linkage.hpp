@@ -40,4 +40,8 @@ void RSURFCN();
 void RVLCNVOUT();
 void ROUT3D();
 
+// Instantaneous three-dimensional field files, at the dump steps of the
+// generalized-vertical driver.
+void OUT3D();
+
 }  // namespace tamo

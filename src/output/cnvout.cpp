@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "output/files.hpp"
 #include "output/output.hpp"
 #include "platform/fformat.hpp"
 #include "platform/units.hpp"
@@ -59,37 +60,6 @@ std::string file_name(const char* stem, int section) {
   return buf;
 }
 
-std::string padded(std::string s, std::size_t n) {
-  s.resize(n, ' ');
-  return s;
-}
-
-// Model time in input time units.
-float model_time() {
-  return IDTDYN == 0 ? (DT * static_cast<float>(N) + TUNIT * TSTART) / TUNIT : TIMESEC / TUNIT;
-}
-
-void recreate(int unit, const std::string& name) {
-  io::open(unit, name);
-  io::close(unit, io::CloseMode::Delete);
-  io::open(unit, name);
-}
-
-// Header of a section file: the title's first 40 characters, the section
-// name, the cell and layer counts and the layer-centre heights.
-void header(int unit, const char* title, const std::string& section_name, int cells) {
-  io::Unit& u = io::get(unit);
-  io::fwrite(u, "(A40,2X,A20)", {padded(title, 40), padded(section_name, 20)});
-  io::fwrite(u, "(2I10)", {cells, KC});
-  io::cached_format("(12E12.4)").write(u, std::span<const float>(ZZ.data(), static_cast<std::size_t>(KC)));
-}
-
-void open_append(int unit, const std::string& name) {
-  io::OpenOptions opt;
-  opt.position = io::FilePosition::Append;
-  io::open(unit, name, opt);
-}
-
 std::string section_name(const std::vector<std::string>& names, int s) {
   return s - 1 < static_cast<int>(names.size()) ? names[static_cast<std::size_t>(s - 1)] : std::string();
 }
@@ -107,14 +77,14 @@ float field_value(int kind, int L, int K, int n) {
   }
 }
 
+// The layers 1..KC of a work column.
+std::span<const float> work_layers(const std::vector<float>& work) {
+  return std::span<const float>(work.data(), static_cast<std::size_t>(KC));
+}
+
 int members_of(int kind) {
   if (kind <= 4) return 1;
   return kind == 5 ? NTOX : kind == 6 ? NSED : NSND;
-}
-
-// Layer values of one cell, bottom layer first, as one (12E12.4) record.
-void layer_record(io::Unit& u, std::vector<float>& work) {
-  io::cached_format("(12E12.4)").write(u, std::span<const float>(work.data(), static_cast<std::size_t>(KC)));
 }
 
 }  // namespace
@@ -125,24 +95,24 @@ void CNVOUT(int kind) {
   if (ICNV1ST(kind) == 1) {
     if (TRANSW(kind) > 0 && NCNVSEC > 0) {
       for (int s = 1; s <= NCNVSEC; ++s) {
-        recreate(k.unit_base + s, file_name(k.stem, s));
-        header(k.unit_base + s, k.title, section_name(CNVSECNM, s), NCNVCELL(s));
+        outfile::recreate(k.unit_base + s, file_name(k.stem, s));
+        outfile::section_header(io::get(k.unit_base + s), k.title, section_name(CNVSECNM, s), NCNVCELL(s));
         io::close(k.unit_base + s);
       }
     }
     ICNV1ST(kind) = 0;
   }
   if (TRANSW(kind) <= 0 || NCNVSEC <= 0) return;
-  const float t = model_time();
+  const float t = outfile::model_time();
   const io::FFormat& cell_line = io::cached_format("(2I5,1X,6E14.6)");
   static std::vector<float> work;
   if (static_cast<int>(work.size()) < KC) work.resize(static_cast<std::size_t>(KC));
   const int members = members_of(kind);
   for (int s = 1; s <= NCNVSEC; ++s) {
     const int unit = k.unit_base + s;
-    open_append(unit, file_name(k.stem, s));
+    outfile::open_append(unit, file_name(k.stem, s));
     io::Unit& u = io::get(unit);
-    io::fwrite(u, "(I10,F12.4)", {N, t});
+    outfile::time_record(u, t);
     for (int m = 1; m <= NCNVCELL(s); ++m) {
       const int L = LIJMAP(ICNVSEC(m, s), JCNVSEC(m, s));
       // Salinity shows the surface elevation and the bottom; the others
@@ -152,7 +122,7 @@ void CNVOUT(int kind) {
       cell_line.write(u, {IL(L), JL(L), DLONG(L), DLAT(L), c5, c6});
       for (int n = 1; n <= members; ++n) {
         for (int K = 1; K <= KC; ++K) work[static_cast<std::size_t>(K - 1)] = field_value(kind, L, K, n);
-        layer_record(u, work);
+        outfile::layer_record(u, work_layers(work));
       }
     }
     io::close(unit);
@@ -164,17 +134,17 @@ void VELCNVOUT() {
   const char* kTangent = "INSTANTANEOUS TANGENTIAL VELOCITY VECTORS";
   if (IVCNV1ST == 1) {
     for (int s = 1; s <= NVCNVSEC; ++s) {
-      recreate(10 + s, file_name("VELCNV", s));
-      recreate(40 + s, file_name("VELVCV", s));
+      outfile::recreate(10 + s, file_name("VELCNV", s));
+      outfile::recreate(40 + s, file_name("VELVCV", s));
       const std::string name = section_name(VCNVSECNM, s);
-      header(10 + s, kNormal, name, NVCNVCELL(s));
-      header(40 + s, kTangent, name, NVCNVCELL(s));
+      outfile::section_header(io::get(10 + s), kNormal, name, NVCNVCELL(s));
+      outfile::section_header(io::get(40 + s), kTangent, name, NVCNVCELL(s));
       io::close(10 + s);
       io::close(40 + s);
     }
     IVCNV1ST = 0;
   }
-  const float t = model_time();
+  const float t = outfile::model_time();
   if (NVCNVSEC <= 0) return;
   const io::FFormat& cell_line = io::cached_format("(2I5,1X,6E14.6)");
   static std::vector<float> un, ut, uw;
@@ -188,12 +158,12 @@ void VELCNVOUT() {
   // The surface rise of the pass, which may stand for several base steps.
   const float dtpass = DT * static_cast<float>(NSTEPINC > 0 ? NSTEPINC : 1);
   for (int s = 1; s <= NVCNVSEC; ++s) {
-    open_append(10 + s, file_name("VELCNV", s));
-    open_append(40 + s, file_name("VELVCV", s));
+    outfile::open_append(10 + s, file_name("VELCNV", s));
+    outfile::open_append(40 + s, file_name("VELVCV", s));
     io::Unit& fn = io::get(10 + s);
     io::Unit& ft = io::get(40 + s);
-    io::fwrite(fn, "(I10,F12.4)", {N, t});
-    io::fwrite(ft, "(I10,F12.4)", {N, t});
+    outfile::time_record(fn, t);
+    outfile::time_record(ft, t);
     const float th = VCNVANG(s) * pi / 180.0f;
     const float c = std::cos(th), sn = std::sin(th);
     for (int m = 1; m <= NVCNVCELL(s); ++m) {
@@ -218,9 +188,9 @@ void VELCNVOUT() {
       const float elev = P(L) * gi - CNVZFAC(1) * (HSTATIC(L) + BELV(L));
       cell_line.write(fn, {IL(L), JL(L), DLONG(L), DLAT(L), elev, HSTATIC(L)});
       cell_line.write(ft, {IL(L), JL(L), DLONG(L), DLAT(L), elev, HSTATIC(L)});
-      layer_record(fn, un);
-      layer_record(ft, ut);
-      layer_record(ft, uw);
+      outfile::layer_record(fn, work_layers(un));
+      outfile::layer_record(ft, work_layers(ut));
+      outfile::layer_record(ft, work_layers(uw));
     }
     io::close(10 + s);
     io::close(40 + s);

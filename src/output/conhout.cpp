@@ -123,13 +123,9 @@ void CONHOUT(int kind, const RArr2& field) {
   kind_files(kind, files);
   if (ICONH1ST(kind) == 1) {
     if (layout <= 2 && !(kind == 7 && NSND <= 0)) {
-      static const float levels[3] = {0.0f, 99.0f, -99.0f};
       for (const ContourFile& f : files) {
         outfile::recreate(kUnit, f.name);
-        io::Unit& u = io::get(kUnit);
-        io::fwrite(u, "(A80)", {outfile::padded(f.title, 80)});
-        io::fwrite(u, "(2I10)", {LA - 1, f.levels});
-        io::cached_format("(12E12.4)").write(u, std::span<const float>(levels, static_cast<std::size_t>(f.levels)));
+        outfile::contour_header(io::get(kUnit), f.title, LA - 1, f.levels);
         io::close(kUnit);
       }
     }
@@ -137,28 +133,17 @@ void CONHOUT(int kind, const RArr2& field) {
   }
   if (layout > 2) return;
   const float t = outfile::model_time();
-  const io::FFormat& values_only = io::cached_format("(1X,8E14.6)");
-  const io::FFormat& with_cell = io::cached_format("(2I5,1X,8E14.6)");
   static std::vector<float> v;
-  static io::FList list;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const int unit = kUnit + static_cast<int>(i);
     outfile::open_append(unit, files[i].name);
-    io::fwrite(unit, "(I10,F12.4)", {N, t});
+    outfile::time_record(io::get(unit), t);
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
     io::Unit& u = io::get(kUnit + static_cast<int>(i));
     for (int L = 2; L <= LA; ++L) {
       cell_values(kind, static_cast<int>(i), files[i], field, L, v);
-      if (layout <= 0) {
-        values_only.write(u, std::span<const float>(v.data(), v.size()));
-        continue;
-      }
-      list.clear();
-      list << IL(L) << JL(L);
-      if (layout == 2) list << DLONG(L) << DLAT(L);
-      list.add(std::span<const float>(v.data(), v.size()));
-      with_cell.write(u, list);
+      outfile::cell_record(u, layout <= 0 ? 0 : layout, L, std::span<const float>(v.data(), v.size()));
     }
   }
   for (std::size_t i = 0; i < files.size(); ++i) io::close(kUnit + static_cast<int>(i));

@@ -77,17 +77,14 @@ void SURFCON() {
   }
   if (ISURF1ST == 1) {
     outfile::recreate(kTextUnit, "SURFCON.OUT");
-    io::Unit& u = io::get(kTextUnit);
-    io::fwrite(u, "(A80)", {outfile::padded("INSTANTANEOUS SURFACE ELEVATION CONTOURS", 80)});
-    io::fwrite(u, "(2I10)", {LA - 1, 1});
-    io::fwrite(u, "(12E12.4)", {0.0f});
+    outfile::contour_header(io::get(kTextUnit), "INSTANTANEOUS SURFACE ELEVATION CONTOURS", LA - 1, 1);
     io::close(kTextUnit);
     ISURF1ST = 0;
   }
   const float t = outfile::model_time();
   outfile::open_append(kTextUnit, "SURFCON.OUT");
   io::Unit& u = io::get(kTextUnit);
-  io::fwrite(u, "(I10,F12.4)", {N, t});
+  outfile::time_record(u, t);
   const io::FFormat& with_cell = io::cached_format("(2I5,1X,9E14.5)");
   const io::FFormat& values_only = io::cached_format("(9E14.5)");
   static io::FList list;

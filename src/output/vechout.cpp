@@ -166,15 +166,11 @@ void VECHOUT() {
   // The header's cell count is the count of the records each snapshot holds.
   const int cells = layout == 2 ? NRED : LA - 1;
   if (IVECH1ST == 1) {
-    static const float levels[2] = {0.0f, 99.0f};
     for (int f = 0; f < kFiles; ++f) {
       if (!file_on(f)) continue;
       const VecInfo& vi = kVec[f];
       outfile::recreate(vi.unit, vi.name);
-      io::Unit& u = io::get(vi.unit);
-      io::fwrite(u, "(A80)", {outfile::padded(vi.title, 80)});
-      io::fwrite(u, "(2I10)", {cells, vi.levels});
-      io::cached_format("(12E12.4)").write(u, std::span<const float>(levels, static_cast<std::size_t>(vi.levels)));
+      outfile::contour_header(io::get(vi.unit), vi.title, cells, vi.levels);
       io::close(vi.unit);
     }
     IVECH1ST = 0;
@@ -183,7 +179,7 @@ void VECHOUT() {
   for (int f : {kVel, kTau, kSbl, kZbr, kCcu, kWcu, kCoc}) {
     if (!file_on(f)) continue;
     outfile::open_append(kVec[f].unit, kVec[f].name);
-    io::fwrite(kVec[f].unit, "(I10,F12.4)", {N, t});
+    outfile::time_record(io::get(kVec[f].unit), t);
   }
   const io::FFormat& lead = io::cached_format("(2I5,1X,10E14.6)");
   const io::FFormat& bare = io::cached_format("(8E14.6)");

@@ -156,14 +156,16 @@ inline int N3DLEV = 0;      // fixed-elevation level intervals of the output gri
 inline int NGCELL = 0;      // records of the mapped output grid
 inline int I3DWIN1 = 0, I3DWIN2 = 0;  // output window, first grid direction
 inline int J3DWIN1 = 0, J3DWIN2 = 0;  // second grid direction
-inline int I3DGRID = 0;     // 1: also map the fields onto the mapped output grid
+inline int I3DGRID = 0;     // 1: every field file of an event written as box slices of the window
+                            // (on the mapped grid when ILXLY != 0 and NGCELL != 0)
 inline float ELV3DMAX = 0;  // top elevation of the output grid (m)
 inline float ELV3DMIN = 0;  // bottom elevation (m)
 // Fixed-elevation level grid of the 3-D output, built at start-up.
 inline float DZ3D = 0;      // level spacing (m)
 inline RArr1 Z3DLEV;        // (0..N3DLEV) level elevations (m)
 inline RArr1 Z3DMID;        // (1..N3DLEV) mid-level elevations (m)
-inline IArr1 K3DBOT;        // per cell: level interval that holds the bottom of the cell
+inline IArr1 K3DBOT;        // per cell: lowest level whose centre lies at or above the bed
+inline IArr1 K3DTOP;        // per cell: highest level whose centre lies at or below the surface
 inline int N3DCNT = 0;      // call counter of the instantaneous writer
 inline int NR3DCNT = 0;     // call counter of the residual writer
 inline int N3DBEG = 0;      // first step of the instantaneous output

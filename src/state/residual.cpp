@@ -47,6 +47,7 @@ void allocate_residual_fields() {
   TOXPFLPF.allocate(n, k, nclass, ntox);
   SEDBLPF.allocate(n, kb, nsed);
   SNDBLPF.allocate(n, kb, nsnd);
+  TOXBLPF.allocate(n, kb, ntox);
   SEDBTLPF.allocate(n, kb);
   SNDBTLPF.allocate(n, kb);
   for (RArr2* a : {&SEDBFLPF, &SEDQLPF}) a->allocate(n, nsed);
@@ -65,6 +66,7 @@ void allocate_residual_fields() {
   for (RArr3* a : {&MFLXU, &MFLXV, &AFLXU, &AFLXV}) ensure_zero(*a, n, k, nc);
   for (RArr3* a : {&MFLXW, &AFLXW}) ensure_zero(*a, n, kint, nc);
   ensure_zero(HBED, n, kb);
+  ensure_zero(TOXB, n, kb, ntox);
   ensure_zero(SEDF, n, Dim(0, ks), nsed);
   ensure_zero(SNDF, n, Dim(0, ks), nsnd);
   ensure_zero(QSBDLDX, n, nsnd);

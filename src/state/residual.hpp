@@ -61,6 +61,7 @@ inline RArr2 UCORLPF, VCORLPF, WCORLPF;
 inline RArr3 SEDLPF, SNDLPF, TOXLPF;  // (L, K, member) concentrations
 inline FArray<float, 4> TOXPFLPF;     // (L, K, class of NSED + NSND, NT) sorbed fraction
 inline RArr3 SEDBLPF, SNDBLPF;        // (L, bed layer, member) bed masses
+inline RArr3 TOXBLPF;                 // (L, bed layer, NT) bed toxic
 inline RArr3 SEDUFLPF, SEDVFLPF;      // (L, K, NS) advective plus limiter flux, west and south face
 inline RArr3 SEDWFLPF;                // (L, interface, NS) the same through the top of the layer
 inline RArr3 SNDUFLPF, SNDVFLPF, SNDWFLPF;  // the same for the sand members

@@ -322,6 +322,39 @@ TEST(OutputLevels, BottomsFallInTheIntervalAboveALevel) {
   EXPECT_NE(console.find("N3DLEV"), std::string::npos) << console;
 }
 
+// The box slices need a window on the output grid; without the box form,
+// or without three-dimensional output, the window is not looked at.
+TEST(OutputLevels, BoxWindowOutsideTheOutputGridStopsTheSetUp) {
+  struct Case {
+    int i1, i2, j1, j2, box, residual;
+    bool stops;
+  };
+  const Case cases[] = {
+      {1, 7, 1, 1, 1, 1, false}, {0, 7, 1, 1, 1, 1, true}, {1, 8, 1, 1, 1, 1, true}, {3, 2, 1, 1, 1, 1, true},
+      {1, 7, 1, 2, 1, 1, true},  {1, 8, 1, 1, 0, 1, false}, {1, 8, 1, 1, 1, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.i1) + ".." + std::to_string(c.i2) + ", " + std::to_string(c.j1) + ".." +
+                 std::to_string(c.j2));
+    reset_initial_controls();
+    testing::set_cell_map({"999999999", "9.......9", "999999999"}, 1);
+    build_grid();
+    ICOLSG = 7, JROWSG = 1;
+    N3DLEV = 2;
+    ELV3DMIN = -2.0f;
+    ELV3DMAX = 0.0f;
+    I3DWIN1 = c.i1, I3DWIN2 = c.i2, J3DWIN1 = c.j1, J3DWIN2 = c.j2;
+    I3DGRID = c.box;
+    IR3DOUT = c.residual;
+    ScratchDir dir("window");
+    std::string console;
+    const int status = testing::run_with_logs(dir, [] { set_3d_output_levels(); }, &console);
+    EXPECT_EQ(status, c.stops ? 1 : 0) << console;
+    if (c.stops) EXPECT_NE(console.find("THE BOX WINDOW OF CARD 80"), std::string::npos) << console;
+  }
+  I3DGRID = IR3DOUT = 0;
+}
+
 TEST(LayerHalving, FourLayersBecomeTwo) {
   LC = 3;
   LA = 2;

@@ -1,8 +1,8 @@
 // The two-level sigma driver with the real residual averaging, residual
 // print and run summary (doubles for the other members): the means of
 // every period reach "RESTRAN.OUT" and "RESTRAN.BIN", the residual maps
-// and the run summary reach "TAMO.OUT", and a residual writer the build
-// lacks stops the run at the first pass.
+// and the run summary reach "TAMO.OUT", and the residual writers append
+// one block at each period end.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -75,15 +75,21 @@ TEST_F(ResidualDriverTest, EveryPeriodIsStoredAndPrintedAndTheRunEndsWithItsSumm
   }
 }
 
-TEST_F(ResidualDriverTest, ResidualWriterNotBuiltStopsTheRunAtTheFirstPass) {
+TEST_F(ResidualDriverTest, ResidualWritersGetOneBlockAtEachPeriodEnd) {
   lake_with_averaging(0);
-  IRVECHOUT = 1;
-  ScratchDir dir("lake-residual-stop");
-  std::string console;
-  EXPECT_EQ(testing::run_driver(dir, &console), 1);
-  EXPECT_NE(console.find(" RVECHOUT: THIS PART OF THE MODEL IS NOT BUILT YET"), std::string::npos) << console;
-  EXPECT_EQ(N, 1);
-  EXPECT_FALSE(dir.exists("RESTRAN.BIN"));
+  IRVECHOUT = IRVEC1ST = 1;
+  IVECHFMT = 0;
+  IRSURFOUT = IRSURF1ST = 1;
+  ScratchDir dir("lake-residual-files");
+  ASSERT_EQ(testing::run_driver(dir), 0);
+  for (const char* f : {"RVELVCH.OUT", "PVELVCH.OUT", "MVELVCH.OUT", "RSURFCN.OUT"}) {
+    SCOPED_TRACE(f);
+    const std::vector<std::string> lines = dir.lines(f);
+    // Header, then the periods ending at steps 4 and 8 with nine cells each.
+    ASSERT_EQ(lines.size(), 3u + 2u * 10u);
+    EXPECT_EQ(lines[3].substr(0, 10), "         4");
+    EXPECT_EQ(lines[13].substr(0, 10), "         8");
+  }
 }
 
 }  // namespace

@@ -100,6 +100,10 @@ TEST(CardPositions, PositionsOfUsedEntriesMustNameWaterCells) {
       {"eleven contour sections, all kinds off", [] { NCNVSEC = 11; }, nullptr},
       {"thirty-one velocity sections", [] { IVCNVOUT = 2, NVCNVSEC = 31; },
        " CARD 77 ASKS FOR 31 VELOCITY SECTIONS: THE SECTION FILES TAKE AT MOST 30"},
+      {"ten contour sections with residual section files", [] { IRCNVOUT(6) = 1, NCNVSEC = 10; },
+       " CARD 74 ASKS FOR 10 CONTOUR SECTIONS: THE RESIDUAL SECTION FILES TAKE AT MOST 9"},
+      {"ten velocity sections with residual section files", [] { IRVCNVOUT = 1, NVCNVSEC = 10; },
+       " CARD 77 ASKS FOR 10 VELOCITY SECTIONS: THE RESIDUAL SECTION FILES TAKE AT MOST 9"},
       {"contour option 3", [] { ICNVOUT(5) = 3; },
        " THE SECTION CONTOUR OPTION ICNVOUT OF ROW 5 OF CARD 74 IS 3: IT TAKES 0, 1 OR 2"},
       {"velocity option -1", [] { IVCNVOUT = -1; },
@@ -130,6 +134,7 @@ TEST(CardPositions, PositionsOfUsedEntriesMustNameWaterCells) {
     NTSWSET = 0;
     NTSWSETL.deallocate();
     NCNVSEC = NVCNVSEC = 0;
+    IRCNVOUT(6) = IRVCNVOUT = 0;
   }
 }
 

@@ -1,19 +1,23 @@
 // Residual averaging: period means of the pass fields, weighted by the base
-// steps of each pass, the hand-over at period ends, the open-boundary
-// flows, the Lagrangian correction and the writers a run cannot have yet.
+// steps of each pass, the period ends, the open-boundary
+// flows, the Lagrangian correction, the hand-over to the residual writers
+// and the linkage writers a run cannot have yet.
 #include <gtest/gtest.h>
 #include <omp.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "linkage/averaging_fixture.hpp"
+#include "control/setup.hpp"
 #include "linkage/linkage.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
+#include "state/bed.hpp"
 #include "state/forcing.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
@@ -30,6 +34,7 @@ namespace {
 
 using testing::averaging_basin;
 using testing::run_calmmt;
+using testing::ScratchDir;
 
 const std::vector<std::string> kBlock = {"9999999", "9.....9", "9.....9", "9.....9", "9999999"};
 
@@ -320,7 +325,7 @@ TEST(ResidualAveraging, ThreadedPassesGiveTheSerialSumsBitForBit) {
   omp_set_num_threads(omp_get_num_procs());
 }
 
-// A residual writer that this build lacks stops the run at the first call,
+// A linkage writer that this build lacks stops the run at the first call,
 // naming it, before any averaging.
 TEST(ResidualAveraging, SelectedWriterThatIsNotBuiltStopsTheFirstCall) {
   struct Case {
@@ -331,12 +336,6 @@ TEST(ResidualAveraging, SelectedWriterThatIsNotBuiltStopsTheFirstCall) {
       {[] { IWASP = 5; }, "WASPOUT5"},
       {[] { IRCA = 1; }, "RCALINK"},
       {[] { IICM = 1; }, "ICMLINK"},
-      {[] { IRCONH(2) = 1; TRANSW(2) = 1; }, "RCNHOUT"},
-      {[] { IRVECHOUT = 1; }, "RVECHOUT"},
-      {[] { IRSURFOUT = 1; }, "RSURFCN"},
-      {[] { IRCNVOUT(3) = 1; }, "RCVOUT"},
-      {[] { IRVCNVOUT = 1; }, "RVLCNVOUT"},
-      {[] { IR3DOUT = 1; }, "ROUT3D"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -350,13 +349,85 @@ TEST(ResidualAveraging, SelectedWriterThatIsNotBuiltStopsTheFirstCall) {
         << console;
     EXPECT_EQ(NMMTCNT, 1);
   }
-  // The sediment contours are asked for only when there are such classes.
-  ASSERT_EQ(averaging_basin(kBlock, 1, 10, 100), 0);
-  IRCONH(6) = 1;
-  TRANSW(6) = 1;
-  N = 1;
-  EXPECT_EQ(run_calmmt(), 0);
-  EXPECT_EQ(NMMTCNT, 2);
+}
+
+// Lines of a file that are the time record of step n.
+int time_records(const std::vector<std::string>& lines, int n) {
+  char head[16];
+  std::snprintf(head, sizeof head, "%10d", n);
+  int count = 0;
+  for (const std::string& l : lines) count += l.size() == 22 && l.compare(0, 10, head) == 0;
+  return count;
+}
+
+// Every residual family on, over four steps in periods of two: each file
+// holds its header and one block per period end (the toxic kind once per
+// period, whatever the number of toxics), or the last period alone when
+// the outputs wait for the end of the run.
+TEST(ResidualAveraging, HandsEachPeriodOnceToEveryResidualWriter) {
+  for (const int iresavg : {0, 1}) {
+    SCOPED_TRACE(iresavg);
+    ASSERT_EQ(averaging_basin(kBlock, 2, 2, 100), 0);
+    // Two toxics and one bed layer, sized after the grid set-up.
+    NTOX = 2;
+    KB = 1;
+    TOX.allocate(LC, KC, NTOX);
+    TOXB.allocate(LC, KB, NTOX);
+    TOXPFW.allocate(LC, KC, 1, NTOX);
+    allocate_residual_fields();
+    ZZ.allocate(KC);
+    for (int k = 1; k <= KC; ++k) ZZ(k) = (k - 0.5f) / static_cast<float>(KC);
+    IRESAVG = iresavg;
+    NSTEPS = 4;
+    for (int k : {1, 5}) TRANSW(k) = IRCONH(k) = IRCONH1ST(k) = 1, ICONHFMT(k) = 0;
+    IRCNVOUT(1) = IRCNV1ST(1) = 1;
+    IRSURFOUT = IRSURF1ST = 1;
+    IRVECHOUT = IRVEC1ST = 1;
+    IVECHFMT = 0;
+    IRVCNVOUT = IRVCNV1ST = 1;
+    NCNVSEC = NVCNVSEC = 1;
+    for (IArr1* a : {&NCNVCELL, &NVCNVCELL}) a->allocate(1), (*a)(1) = 2;
+    for (IArr2* a : {&ICNVSEC, &JCNVSEC, &IVCNVSEC, &JVCNVSEC}) a->allocate(2, 1);
+    for (int m = 1; m <= 2; ++m) ICNVSEC(m, 1) = IVCNVSEC(m, 1) = m + 1, JCNVSEC(m, 1) = JVCNVSEC(m, 1) = 2;
+    CNVSECNM = VCNVSECNM = {"ROW 2"};
+    VCNVANG.allocate(1);
+    VCNVANG(1) = 0.0f;
+    IR3DOUT = 1;
+    NR3DCNT = 0;
+    N3DLEV = 2;
+    ELV3DMIN = -2.0f;
+    ELV3DMAX = 0.0f;
+    I3DVAR.fill(0);
+    I3DVAR(4) = 1;
+    I3DSCL(4) = 0;
+    for (int l = 2; l <= LA; ++l) {
+      HP(l) = 2.0f;
+      RHP(l) = 0.5f;
+      KBT(l) = 1;
+      for (int nt = 1; nt <= 2; ++nt) TOXB(l, 1, nt) = 0.5f * nt;
+    }
+    ScratchDir dir("handover");
+    ASSERT_EQ(testing::run_with_logs(dir, [] {
+      set_3d_output_levels();
+      for (int n = 1; n <= 4; ++n) {
+        N = n;
+        CALMMT();
+      }
+    }), 0);
+    const std::vector<int> ends = iresavg == 0 ? std::vector<int>{2, 4} : std::vector<int>{4};
+    for (const char* f : {"RSALCNH.OUT", "RTOXCNH.OUT", "RTXPCNH.OUT", "RSURFCN.OUT", "RVELVCH.OUT", "PVELVCH.OUT",
+                          "MVELVCH.OUT", "RSALCV1.OUT", "RVISCV1.OUT", "RVEFCV1.OUT", "RVLCNV1.OUT", "MVLVCV1.OUT"}) {
+      SCOPED_TRACE(f);
+      const auto lines = dir.lines(f);
+      for (int n : {2, 4}) EXPECT_EQ(time_records(lines, n), iresavg == 0 || n == 4 ? 1 : 0) << n;
+    }
+    // The toxic file's bed column is a thousand times the mean bed toxic 1.
+    EXPECT_EQ(dir.lines("RTOXCNH.OUT")[4].substr(29), "  0.500000E+03");
+    EXPECT_FLOAT_EQ(TOXBLPF(2, 1, 2), 1.0f);
+    EXPECT_EQ(NR3DCNT, static_cast<int>(ends.size()));
+    EXPECT_TRUE(dir.exists(iresavg == 0 ? "RSAL3D02.ASC" : "RSAL3D01.ASC"));
+    EXPECT_FALSE(dir.exists(iresavg == 0 ? "RSAL3D03.ASC" : "RSAL3D02.ASC"));
+  }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <algorithm>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "state/bed.hpp"
 #include "state/clock.hpp"
@@ -22,6 +24,15 @@ namespace tamo::testing {
 inline std::string pad(std::string s, std::size_t n) {
   s.resize(n, ' ');
   return s;
+}
+
+// The numbers of a record, read as free-format values.
+inline std::vector<double> numbers(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<double> v;
+  double x;
+  while (in >> x) v.push_back(x);
+  return v;
 }
 
 // Sizes the class and bed fields the writers read for the class counts and
