@@ -149,10 +149,12 @@ float follow_plume(int n, float TIME, MomentBlock& mb, int& KFLAG) {
   float rhoa = DENSUNESCO(a[kConc], total_sediment(a + kConc), a[kConc + 1]);
   p.phi = JPVANG(n);
   p.thr = JPHANG(n) - std::atan2(a[kVa], a[kUa]) * kDeg;
-  p.Uapar = Ua_abs * std::cos(phi0) * std::cos(p.thr * kRad);
+  p.cphi = std::cos(phi0);
+  p.cthr = std::cos(p.thr * kRad);
+  p.Uapar = Ua_abs * p.cphi * p.cthr;
   float dMs_prev = shear_entrainment(p.h / p.V, p, rho0, rhoa, frc);
   float dMf_prev = 0.0f;
-  float P_prev = std::cos(phi0) * std::cos(p.thr * kRad);
+  float P_prev = p.cphi * p.cthr;
   float Q = Q0;
   const float spacing = HP(L) / static_cast<float>(JPNOUTLV(n) - 2);
   float Znext = JPZPORT(n) + spacing;
@@ -177,7 +179,7 @@ float follow_plume(int n, float TIME, MomentBlock& mb, int& KFLAG) {
       const float Af_old = 0.5f * (dMf_prev + dMf_last);
       dMs = shear_entrainment(dt, c, c.rho, rhoa, frc);
       // Cross-flow entrainment through the projected area of the element.
-      const float P = std::cos(c.phi * kRad) * std::cos(c.thr * kRad);
+      const float P = c.cphi * c.cthr;
       const float ds = NI == 1 ? 0.0f : c.s - p.s;
       float E = 2.0f * std::sqrt(std::max(1.0f - P * P, 0.0f));
       if (ds > 0.0f) E += kPi * P * (c.b - p.b) / ds + kHalfPi * c.b * (P - P_prev) / ds;
@@ -213,7 +215,9 @@ float follow_plume(int n, float TIME, MomentBlock& mb, int& KFLAG) {
       c.V = static_cast<float>(std::sqrt(ud * ud + vd * vd + wd * wd));
       c.phi = std::atan2(c.w, std::sqrt(c.u * c.u + c.v * c.v)) * kDeg;
       c.thr = (std::atan2(c.v, c.u) - std::atan2(a[kVa], a[kUa])) * kDeg;
-      c.Uapar = Ua_abs * std::cos(c.phi * kRad) * std::cos(c.thr * kRad);
+      c.cphi = std::cos(c.phi * kRad);
+      c.cthr = std::cos(c.thr * kRad);
+      c.Uapar = Ua_abs * c.cphi * c.cthr;
       c.h = p.h * c.V / p.V;
       c.b = std::sqrt(c.M / (c.rho * kPi * c.h));
 
@@ -227,7 +231,7 @@ float follow_plume(int n, float TIME, MomentBlock& mb, int& KFLAG) {
       };
       if (NE == 2 || (JPLOGOPT(n) == 1 && NE % 100 == 0)) iteration_line();
 
-      const float cb = c.b * std::cos(c.phi * kRad);
+      const float cb = c.b * c.cphi;
       const char* end = nullptr;
       float zend = c.z, zlim = 0.0f;
       if (NI > JPMAXIT(n)) {
@@ -286,7 +290,7 @@ float follow_plume(int n, float TIME, MomentBlock& mb, int& KFLAG) {
     p = c;
     dMs_prev = dMs;
     dMf_prev = dMf;
-    P_prev = std::cos(c.phi * kRad) * std::cos(c.thr * kRad);
+    P_prev = c.cphi * c.cthr;
     NE_final = NE;
   }
 

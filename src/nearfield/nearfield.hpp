@@ -84,6 +84,7 @@ void partition(const float* c, float* tpf);
 struct Element {
   float x = 0, y = 0, z = 0, s = 0, b = 0, h = 0, V = 0, u = 0, v = 0, w = 0, M = 0, rho = 0;
   float phi = 0, thr = 0, Uapar = 0;
+  float cphi = 0, cthr = 0;  // cosines of phi and thr
   std::vector<float> c;
   std::vector<float> tpf;
 };

@@ -31,4 +31,8 @@ FieldExtents field_extents();
 // components and stress coefficients, kernel weights (cells 1..NCELLM).
 void allocate_forcing_fields();
 
+// The jet tables of cards 27 to 31 for NQJPIJ jets (one slot at least),
+// max(KC, 1) layers, constituents 1..NCMAX and series columns 0..NCMAX.
+void allocate_jet_tables();
+
 }  // namespace tamo

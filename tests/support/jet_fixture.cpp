@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "support/grid_fixture.hpp"
+#include "state/allocate.hpp"
 #include "state/bed.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
@@ -71,13 +72,7 @@ void jet_column_fields(float depth) {
 
 void jet_tables(int n) {
   NQJPIJ = n;
-  for (IArr1* t : {&JPTYPE, &IQJPIJ, &JQJPIJ, &KQJP, &JPNPORT, &JPMAXEL, &JPMAXIT, &JPENTOPT, &JPPENOPT,
-                   &JPUPDPER, &JPOUTOPT, &JPNOUTLV, &JPLOGOPT, &JPWCOL, &JPWROW, &JPWLAY, &JPWRSER, &JPUPDCNT})
-    t->allocate(n);
-  for (RArr1* t : {&JPZPORT, &JPVANG, &JPHANG, &JPDIAM, &JPFRFAC, &JPTOL, &JPQCON, &JPWQCON}) t->allocate(n);
-  NSERJP.allocate(n, Dim(0, NCMAX));
-  JPCQ.allocate(KC, n, NCMAX);
-  JPCRISE.allocate(n, NCMAX);
+  allocate_jet_tables();
   for (int j = 1; j <= n; ++j) {
     JPTYPE(j) = 1;
     IQJPIJ(j) = JQJPIJ(j) = 1;
