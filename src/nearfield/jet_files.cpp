@@ -20,7 +20,7 @@ namespace tamo::nearfield {
 
 namespace {
 
-constexpr int kLog = 10, kGeo = 1, kVel = 2, kCon = 3, kTox = 4, kTpf = 14, kTable = 1, kMoment = 11;
+constexpr int kLog = kJetLogUnit, kGeo = 1, kVel = 2, kCon = 3, kTox = 4, kTpf = 14, kTable = 1, kMoment = 11;
 
 std::string jet_file(const char* stem, int n, const char* ext) {
   std::string nn = std::to_string(n);

@@ -227,7 +227,7 @@ float follow_plume(int n, float TIME, MomentBlock& mb, int& KFLAG) {
       auto iteration_line = [&] {
         g.list.clear();
         g.list << "NJ,NE,NI,IT,DS,DSO,DF,DFO = " << n << NE << NI << (IT ? 1 : 0) << As << As_old << Af << Af_old;
-        jet_log(fline("(A,4I6,4E13.4)"));
+        io::cached_format("(A,4I6,4E13.4)").write(io::get(kJetLogUnit), g.list);
       };
       if (NE == 2 || (JPLOGOPT(n) == 1 && NE % 100 == 0)) iteration_line();
 

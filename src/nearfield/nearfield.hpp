@@ -100,6 +100,9 @@ struct NearFieldTable {
   const float* entry(int i) const { return &data[static_cast<std::size_t>(i * stride)]; }
 };
 
+// Unit of the jet log while a jet's turn lasts.
+inline constexpr int kJetLogUnit = 10;
+
 // Jet n's files at the start of its turn: at the first step the per-jet
 // files of earlier runs are deleted; the jet log is opened for appending.
 void open_jet_log(int n);
