@@ -54,8 +54,6 @@ void table_line(const float* v, int count, int stride = 1) {
   if (count > 0) io::fwrite(kTable, "(10E12.4)", g_list);
 }
 
-bool g_moment_open = false;
-
 }  // namespace
 
 void NearFieldTable::reset(int entries_hint) {
@@ -213,10 +211,10 @@ void write_near_field(int n, float time, float qvjtot, const NearFieldTable& t) 
 }
 
 void write_moment_block(int n, const MomentBlock& m) {
-  if (!g_moment_open) {
+  // The file stays open from the first block of a call to the last.
+  if (!io::is_open(kMoment)) {
     if (N == 1) io::remove_file("JPMOMENT.OUT");
     outfile::open_append(kMoment, "JPMOMENT.OUT");
-    g_moment_open = true;
   }
   io::Unit& u = io::get(kMoment);
   u.write_line("");
@@ -233,8 +231,7 @@ void write_moment_block(int n, const MomentBlock& m) {
 }
 
 void close_moment_file() {
-  if (g_moment_open) io::close(kMoment);
-  g_moment_open = false;
+  if (io::is_open(kMoment)) io::close(kMoment);
 }
 
 }  // namespace tamo::nearfield

@@ -66,12 +66,15 @@ TEST(JetControls, TwoIterationsPerElementAndOneElementTime) {
   jet_tables(1);
   JPOUTOPT(1) = 1;
   JPTOL(1) = 0.5f;  // met at once
+  JPLOGOPT(1) = 1;  // iteration lines of element 2 and of every hundredth
   ScratchDir dir("twoiter");
   run_jets(dir);
   const auto it = lines_starting(dir.read("JPLOG01.OUT"), "NJ,NE,NI,IT,DS,DSO,DF,DFO = ");
-  ASSERT_EQ(it.size(), 2u);  // element 2 only, no log option
+  ASSERT_GE(it.size(), 4u);
   EXPECT_EQ(it[0].substr(28, 24), "     1     2     1     0");
   EXPECT_EQ(it[1].substr(28, 24), "     1     2     2     0");
+  EXPECT_EQ(it[2].substr(28, 24), "     1   100     1     0");
+  EXPECT_EQ(it[3].substr(28, 24), "     1   100     2     0");
   const auto geo = numeric_lines(dir, "JPGEO01.OUT"), vel = numeric_lines(dir, "JPVEL01.OUT");
   ASSERT_GE(geo.size(), 5u);
   const double dt0 = geo[0][8] / vel[0][3];
@@ -96,6 +99,47 @@ TEST(JetControls, IterationLimitKeepsTheLastLayer) {
   EXPECT_EQ(end[0].substr(76, 12), "   1   3   1");
   EXPECT_EQ(lines_starting(dir.read("JPLOG01.OUT"), "NJ,NE,NI,IT").size(), 3u);  // two iterations, then again at the limit
   EXPECT_GT(QJPENTT(1), 0.0f);  // the unconverged element's entrainment counts
+}
+
+// A dense discharge (sea water into fresh) sent out level near the bed
+// sinks: the centreline or the boundary test ends it at the bed, or,
+// without a test, it runs to the element limit below the bed, where its
+// elements add to no layer. It never rises past a record level, so its
+// record files hold the port and the final element only.
+TEST(JetControls, SinkingJetEndsAtTheBedByItsPenetrationTest) {
+  struct Case {
+    int penopt;
+    const char* message;  // "" for none
+  };
+  for (const Case& c : std::vector<Case>{{1, " JET/PLUME CTRLN PEN BOTT NJ,NE,NI,Z,ZB = "},
+                                         {2, " JET/PLUME BNDRY PEN BOTT NJ,NE,NI,Z,ZB = "},
+                                         {0, ""}}) {
+    SCOPED_TRACE(c.penopt);
+    jet_column(2, 4.0f);
+    jet_tables(1);
+    JPCQ(1, 1, 1) = 30.0f;
+    JPVANG(1) = 0.0f;
+    JPZPORT(1) = -3.7f;
+    JPPENOPT(1) = c.penopt;
+    JPMAXEL(1) = 3000;
+    JPOUTOPT(1) = 1;
+    ScratchDir dir("sinking");
+    const std::string out = run_jets(dir);
+    if (*c.message) {
+      const auto end = lines_starting(out, c.message);
+      ASSERT_EQ(end.size(), 1u) << out;
+      EXPECT_EQ(end[0].substr(end[0].size() - 10), "     -4.00");
+    } else {
+      EXPECT_EQ(out.find(" PEN "), std::string::npos) << out;
+    }
+    const auto geo = numeric_lines(dir, "JPGEO01.OUT");
+    ASSERT_EQ(geo.size(), 2u);
+    EXPECT_EQ(geo[0][1], 1.0);
+    EXPECT_LT(geo[1][5], c.penopt == 2 ? -3.7 : -4.0 + 1e-3);
+    EXPECT_EQ(KEFFJP(1), 1);
+    EXPECT_GT(QJPENT(1, 1), 0.0f);
+    EXPECT_FLOAT_EQ(QJPENT(2, 1), 0.0f);
+  }
 }
 
 // A jet without flow goes to its port layer with no entrainment and logs
