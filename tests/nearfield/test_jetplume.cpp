@@ -10,7 +10,9 @@
 
 #include "nearfield/nearfield.hpp"
 #include "platform/units.hpp"
+#include "state/bed.hpp"
 #include "state/clock.hpp"
+#include "state/constituents.hpp"
 #include "state/controls.hpp"
 #include "state/forcing.hpp"
 #include "state/geometry.hpp"
@@ -194,6 +196,53 @@ TEST(JetControls, CrossCurrentBendsTheJetAndTheEntrainmentOptionsDiffer) {
     EXPECT_NEAR(geo.back()[4], 0.0, 1e-6) << "not north";
   }
   EXPECT_GT(flux[1], 1.05 * flux[0]);
+}
+
+// A toxic sorbed onto one cohesive class, both carried by a jet into clean
+// still water: the element's mass times its concentration stays that of
+// the port for either (nothing enters with the ambient water), the
+// particulate fraction follows the diluting sediment, and the
+// concentration records carry dye third and the class after it.
+TEST(JetFiles, ToxicAndSedimentRecordsConserveTheElementsLoad) {
+  jet_column(1, 3.0f);
+  NTOX = NSED = 1;
+  NCMAX = 6;
+  NCTOX.allocate(1);
+  NCSED.allocate(1);
+  NCTOX(1) = 5;
+  NCSED(1) = 6;
+  ITXSWC.allocate(1, 1);
+  TXPCWC.allocate(1, 1);
+  TXP2WC.allocate(1, 1);
+  TXPCWC(1, 1) = 0.01f;
+  TRANSW(5) = TRANSW(6) = 1;
+  jet_tables(1);
+  JPCQ(1, 1, 3) = 2.0f;    // dye
+  JPCQ(1, 1, 5) = 1.0f;    // toxic
+  JPCQ(1, 1, 6) = 100.0f;  // cohesive sediment (g/m3)
+  JPOUTOPT(1) = 1;
+  ScratchDir dir("jettox");
+  run_jets(dir);
+  const auto vel = numeric_lines(dir, "JPVEL01.OUT"), tox = numeric_lines(dir, "JPTOX01.OUT"),
+             tpf = numeric_lines(dir, "JPTPF01.OUT"), con = numeric_lines(dir, "JPCON01.OUT");
+  ASSERT_GE(vel.size(), 5u);
+  ASSERT_EQ(tox.size(), vel.size());
+  ASSERT_EQ(con.size(), vel.size());
+  EXPECT_EQ(con[0], (std::vector<double>{1, 1, 10.0, 0.0, 20.0, 2.0, 100.0}));
+  EXPECT_NEAR(tpf[0][3], 0.5, 1e-4);  // R = 100 x 0.01
+  const double M0 = vel[0][8];
+  for (std::size_t i = 1; i < vel.size(); ++i) {
+    SCOPED_TRACE(i);
+    const double m = vel[i][8] / M0;
+    EXPECT_NEAR(tox[i][3] * m, 1.0, 2e-3);
+    EXPECT_NEAR(con[i][5] * m, 2.0, 4e-3);
+    EXPECT_NEAR(con[i][6] * m, 100.0, 0.2);
+    const double R = con[i][6] * 0.01;
+    EXPECT_NEAR(tpf[i][3], R / (1 + R), 2e-3);
+  }
+  NTOX = NSED = 0;
+  NCMAX = 4;
+  TRANSW(5) = TRANSW(6) = 0;
 }
 
 // Output option, toxic class -> the jet files of a run.
