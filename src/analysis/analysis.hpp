@@ -53,10 +53,16 @@ void check_lsha_record();
 // Stops a run whose tidal amplitude analysis would fit at the wrong
 // frequency: its tables take one base step per pass of a reference period.
 void check_surfamp_step();
-// One step of the dispersion analysis: by singular value decomposition
-// (DISTENSVD) or LU decomposition (DISTENLU).
+// One call of the dispersion analysis of the last reference period: by
+// singular value decomposition (DISTENSVD) or LU decomposition (DISTENLU).
+// Set-up at the first call from step NDISPBEG on, the step of every water
+// cell, and at the last call of the run the coefficients and their files.
 void DISTENSVD();
 void DISTENLU();
+// Warns at start-up when the three-level driver would never call the
+// dispersion analysis (NCORPER < 1), and stops a run whose minimum depth,
+// the scale of the analysis, is not positive.
+void check_dispersion_step();
 // Drifters, and the Lagrangian residual particles (LRPDTRK) or mean flow
 // (GLMRES).
 void DRIFTER();

@@ -4,17 +4,18 @@
 // of the normal equations (src/state/analysis.hpp): the cosine and sine of
 // every tidal constituent at the sample time and, per location, the surface
 // elevation, the depth-mean velocity and, per layer, salinity and the layer
-// velocity, all rotated to east and north. The final call (LSHAFIN = 1)
-// forms the normal matrix once, decomposes it, solves one right-hand side
-// per reported series and writes amplitudes, phases and current ellipses to
-// "LSHA.OUT" (unit 97). Before the fit either a least-squares linear trend
-// is removed from every series (ILSHATRD = 1) or a constant mean is fitted
-// with the harmonics.
+// velocity, all rotated to east and north, the velocities at the cell
+// centre by the time series' face-to-centre rule. The final call
+// (LSHAFIN = 1) forms the normal matrix once, decomposes it, solves one
+// right-hand side per reported series and writes amplitudes, phases and
+// current ellipses to "LSHA.OUT" (unit 97). The harmonics are fitted
+// together with a constant mean or, with ILSHATRD = 1, with a linear trend
+// P0 + P1 T (T in s of model time), whose coefficients the report gives.
 //
 // Fields read: N, DT, TUNIT, TSTART, TIMESEC, IDTDYN, KC, NTIDCON,
 // TCSYMBOL, TCPERIOD, P, HP, UHDYE, VHDXE, U, V, SAL, LIJMAP, LNCELL, DXCELL,
-// DYCELL, ROTEU, ROTEV, ROTNU, ROTNV, GI, PI, PI2 and the controls of cards
-// 82 and 83. Written: the sums, LLSHA, ILSHA1ST, "LSHA.OUT".
+// DYCELL, PBMASK, ROTEU, ROTEV, ROTNU, ROTNV, GI, PI, PI2 and the controls of
+// cards 82 and 83. Written: the sums, LSTIME0, LLSHA, ILSHA1ST, "LSHA.OUT".
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -23,6 +24,7 @@
 
 #include "analysis/analysis.hpp"
 #include "analysis/svd.hpp"
+#include "output/cell_centre.hpp"
 #include "platform/fformat.hpp"
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
@@ -45,11 +47,11 @@ constexpr int kUnit = 97;
 enum Series { Scalar = 1, East = 2, North = 3 };
 
 void clear_sums() {
-  LSCOUNT = LSSUMT = LSSUMT2 = 0.0f;
-  for (RArr1* a : {&LSSUMC, &LSSUMS, &LSSUMTC, &LSSUMTS}) a->fill(0.0f);
-  for (RArr2* a : {&LSGCC, &LSGSS, &LSGCS, &LSGSC, &LSPHI, &LSTPHI}) a->fill(0.0f);
-  for (RArr3* a : {&LSPHIC, &LSPHIS, &LSPHIK, &LSTPHIK}) a->fill(0.0f);
-  for (RArr4* a : {&LSPHICK, &LSPHISK}) a->fill(0.0f);
+  LSTIME0 = LSCOUNT = LSSUMT = LSSUMT2 = 0.0;
+  for (DArr1* a : {&LSSUMC, &LSSUMS, &LSSUMTC, &LSSUMTS}) a->fill(0.0);
+  for (DArr2* a : {&LSGCC, &LSGSS, &LSGCS, &LSGSC, &LSPHI, &LSTPHI}) a->fill(0.0);
+  for (auto* a : {&LSPHIC, &LSPHIS, &LSPHIK, &LSTPHIK}) a->fill(0.0);
+  for (auto* a : {&LSPHICK, &LSPHISK}) a->fill(0.0);
   for (int l = 1; l <= NLSHALOC; ++l) LLSHA(l) = LIJMAP(ILSHALOC(l), JLSHALOC(l));
   ILSHA1ST = 0;
 }
@@ -63,15 +65,20 @@ void rotate(int L, float u, float v, float& ue, float& vn) {
 void take_sample() {
   const int M = NTIDCON;
   const float T = IDTDYN == 0 ? TUNIT * TSTART + DT * static_cast<float>(N) : TIMESEC;
+  // The trend's time, from the first sample on, in double precision: a
+  // single-precision model time of tens of days keeps only a quarter second.
+  const double tmodel = IDTDYN == 0 ? double(TUNIT) * TSTART + double(DT) * N : TIMESEC;
+  if (LSCOUNT == 0.0) LSTIME0 = tmodel;
+  const double t = tmodel - LSTIME0;
   // Cosine and sine of each constituent; the exact remainder by the period
   // keeps the argument small at any model time.
-  static std::vector<float> cw, sw;  // grown once to the constituent count
+  static std::vector<double> cw, sw;  // grown once to the constituent count
   if (static_cast<int>(cw.size()) < M) {
     cw.resize(static_cast<std::size_t>(M));
     sw.resize(static_cast<std::size_t>(M));
   }
-  float* c = cw.data();
-  float* s = sw.data();
+  double* c = cw.data();
+  double* s = sw.data();
   for (int m = 1; m <= M; ++m) {
     const float tcp = TCPERIOD(m);
     const float r = static_cast<float>(std::fmod(static_cast<double>(T), static_cast<double>(tcp)));
@@ -79,14 +86,14 @@ void take_sample() {
     c[m - 1] = std::cos(theta);
     s[m - 1] = std::sin(theta);
   }
-  LSCOUNT += 1.0f;
-  LSSUMT += T;
-  LSSUMT2 += T * T;
+  LSCOUNT += 1.0;
+  LSSUMT += t;
+  LSSUMT2 += t * t;
   for (int m = 1; m <= M; ++m) {
     LSSUMC(m) += c[m - 1];
     LSSUMS(m) += s[m - 1];
-    LSSUMTC(m) += T * c[m - 1];
-    LSSUMTS(m) += T * s[m - 1];
+    LSSUMTC(m) += t * c[m - 1];
+    LSSUMTS(m) += t * s[m - 1];
     for (int n = 1; n <= M; ++n) {
       LSGCC(n, m) += c[n - 1] * c[m - 1];
       LSGSS(n, m) += s[n - 1] * s[m - 1];
@@ -100,30 +107,33 @@ void take_sample() {
     const int LN = LNCELL(L);
     // A cell without water has no velocity.
     const bool wet = HP(L) > 0.0f;
+    const float w = face_to_centre(L);
     float phi[4];
     phi[Scalar] = GI * P(L);
-    const float u = wet ? 0.5f * (UHDYE(L) + UHDYE(L + 1)) / (DYCELL(L) * HP(L)) : 0.0f;
-    const float v = wet ? 0.5f * (VHDXE(L) + VHDXE(LN)) / (DXCELL(L) * HP(L)) : 0.0f;
+    const float u = wet ? w * (UHDYE(L) + UHDYE(L + 1)) / (DYCELL(L) * HP(L)) : 0.0f;
+    const float v = wet ? w * (VHDXE(L) + VHDXE(LN)) / (DXCELL(L) * HP(L)) : 0.0f;
     rotate(L, u, v, phi[East], phi[North]);
     for (int q = 1; q <= 3; ++q) {
-      LSPHI(l, q) += phi[q];
-      LSTPHI(l, q) += T * phi[q];
+      const double f = phi[q];
+      LSPHI(l, q) += f;
+      LSTPHI(l, q) += t * f;
       for (int m = 1; m <= M; ++m) {
-        LSPHIC(l, m, q) += phi[q] * c[m - 1];
-        LSPHIS(l, m, q) += phi[q] * s[m - 1];
+        LSPHIC(l, m, q) += f * c[m - 1];
+        LSPHIS(l, m, q) += f * s[m - 1];
       }
     }
     for (int k = 1; k <= KC; ++k) {
       phi[Scalar] = SAL(L, k);
-      const float uk = wet ? 0.5f * (U(L, k) + U(L + 1, k)) : 0.0f;
-      const float vk = wet ? 0.5f * (V(L, k) + V(LN, k)) : 0.0f;
+      const float uk = wet ? w * (U(L, k) + U(L + 1, k)) : 0.0f;
+      const float vk = wet ? w * (V(L, k) + V(LN, k)) : 0.0f;
       rotate(L, uk, vk, phi[East], phi[North]);
       for (int q = 1; q <= 3; ++q) {
-        LSPHIK(k, l, q) += phi[q];
-        LSTPHIK(k, l, q) += T * phi[q];
+        const double f = phi[q];
+        LSPHIK(k, l, q) += f;
+        LSTPHIK(k, l, q) += t * f;
         for (int m = 1; m <= M; ++m) {
-          LSPHICK(k, l, m, q) += phi[q] * c[m - 1];
-          LSPHISK(k, l, m, q) += phi[q] * s[m - 1];
+          LSPHICK(k, l, m, q) += f * c[m - 1];
+          LSPHISK(k, l, m, q) += f * s[m - 1];
         }
       }
     }
@@ -132,10 +142,10 @@ void take_sample() {
 
 // ---- The fit ---------------------------------------------------------------
 
-// The sums of one series: alone, times T, times each C_m and S_m.
+// The sums of one series: alone, times t, times each C_m and S_m.
 struct SeriesSums {
-  float sum, tsum;
-  std::vector<float> csum, ssum;
+  double sum, tsum;
+  std::vector<double> csum, ssum;
 };
 
 SeriesSums location_series(int l, int q) {
@@ -156,38 +166,54 @@ SeriesSums layer_series(int k, int l, int q) {
   return r;
 }
 
-// One fitted series: the trend (P0, P1) or the mean, and per constituent
-// the cosine and sine coefficients a, b.
+// One fitted series: the trend P0 + P1 T (T in s of model time) or the
+// mean, and per constituent the cosine and sine coefficients a, b.
 struct Fit {
-  float p0 = 0, p1 = 0, mean = 0;
-  std::vector<float> a, b;
+  double p0 = 0, p1 = 0, mean = 0;
+  std::vector<double> a, b;
 };
 
+// One least-squares system for every series: the mean (the trend's
+// intercept), in trend mode the trend's slope, then a_1..a_M and b_1..b_M.
+// The trend is fitted together with the constituents because over a finite
+// record a straight line is not orthogonal to them: removed first, it would
+// take part of the tide with it. Its column is the time from the first
+// sample divided by the record's root-mean-square time, so that it is of
+// the size of the others. Normal matrix, decomposition and solutions are in
+// double precision, rounded once when printed.
 class Fitter {
  public:
-  Fitter() : M_(NTIDCON), trend_(ILSHATRD == 1), nu_(trend_ ? 2 * M_ : 2 * M_ + 1) {
+  Fitter() : M_(NTIDCON), trend_(ILSHATRD == 1), o_(trend_ ? 2 : 1), nu_(2 * M_ + o_) {
     ld_ = std::max(22, nu_);
-    A_.assign(static_cast<std::size_t>(ld_) * ld_, 0.0f);
-    V_.assign(static_cast<std::size_t>(ld_) * ld_, 0.0f);
-    W_.assign(static_cast<std::size_t>(ld_), 0.0f);
-    B_.assign(static_cast<std::size_t>(ld_), 0.0f);
-    X_.assign(static_cast<std::size_t>(ld_), 0.0f);
+    A_.assign(static_cast<std::size_t>(ld_) * ld_, 0.0);
+    V_.assign(static_cast<std::size_t>(ld_) * ld_, 0.0);
+    W_.assign(static_cast<std::size_t>(ld_), 0.0);
+    B_.assign(static_cast<std::size_t>(ld_), 0.0);
+    X_.assign(static_cast<std::size_t>(ld_), 0.0);
+    tscale_ = LSCOUNT > 0.0 ? std::sqrt(LSSUMT2 / LSCOUNT) : 0.0;
+    if (!(tscale_ > 0.0)) tscale_ = 1.0;
   }
   int nu() const { return nu_; }
   bool trend() const { return trend_; }
-  const std::vector<float>& singular_values() const { return W_; }
+  float singular_value(int j) const { return static_cast<float>(W_[static_cast<std::size_t>(j)]); }
   int unconverged() const { return unconverged_; }
   int left_out() const { return left_out_; }
-  float threshold() const { return threshold_; }
+  float threshold() const { return static_cast<float>(threshold_); }
 
   void decompose() {
-    const int M = M_;
-    const int o = trend_ ? 0 : 1;  // the mean's row and column come first in mean mode
-    if (!trend_) {
-      a(1, 1) = LSCOUNT;
-      for (int m = 1; m <= M; ++m) {
-        a(1, 1 + m) = a(1 + m, 1) = LSSUMC(m);
-        a(1, 1 + M + m) = a(1 + M + m, 1) = LSSUMS(m);
+    const int M = M_, o = o_;
+    const double r = 1.0 / tscale_;
+    a(1, 1) = LSCOUNT;
+    if (trend_) {
+      a(1, 2) = a(2, 1) = LSSUMT * r;
+      a(2, 2) = LSSUMT2 * r * r;
+    }
+    for (int m = 1; m <= M; ++m) {
+      a(1, o + m) = a(o + m, 1) = LSSUMC(m);
+      a(1, o + M + m) = a(o + M + m, 1) = LSSUMS(m);
+      if (trend_) {
+        a(2, o + m) = a(o + m, 2) = LSSUMTC(m) * r;
+        a(2, o + M + m) = a(o + M + m, 2) = LSSUMTS(m) * r;
       }
     }
     for (int n = 1; n <= M; ++n)
@@ -198,41 +224,38 @@ class Fitter {
         a(o + M + n, o + M + m) = LSGSS(n, m);
       }
     unconverged_ = SVDDECOMP(A_.data(), nu_, nu_, ld_, ld_, W_.data(), V_.data());
-    // Values below the rounding level of the largest carry no information:
-    // the back-substitution leaves them out, giving the minimum-norm fit.
-    float wmax = 0.0f;
+    // The samples are single-precision model fields: values below their
+    // rounding level relative to the largest carry no information, and the
+    // back-substitution leaves them out, giving the minimum-norm fit.
+    double wmax = 0.0;
     for (int j = 0; j < nu_; ++j) wmax = std::max(wmax, W_[static_cast<std::size_t>(j)]);
-    threshold_ = static_cast<float>(nu_) * FLT_EPSILON * wmax;
+    threshold_ = static_cast<double>(nu_) * FLT_EPSILON * wmax;
     Wcut_ = W_;
     left_out_ = 0;
     for (int j = 0; j < nu_; ++j)
       if (Wcut_[static_cast<std::size_t>(j)] <= threshold_) {
-        Wcut_[static_cast<std::size_t>(j)] = 0.0f;
+        Wcut_[static_cast<std::size_t>(j)] = 0.0;
         ++left_out_;
       }
   }
 
   Fit solve(const SeriesSums& s) {
-    const int M = M_;
-    Fit f;
-    if (trend_) {
-      const float D = LSCOUNT * LSSUMT2 - LSSUMT * LSSUMT;
-      f.p0 = (LSSUMT2 * s.sum - LSSUMT * s.tsum) / D;
-      f.p1 = (LSCOUNT * s.tsum - LSSUMT * s.sum) / D;
-      for (int m = 1; m <= M; ++m) {
-        B_[m - 1] = s.csum[m - 1] - f.p0 * LSSUMC(m) - f.p1 * LSSUMTC(m);
-        B_[M + m - 1] = s.ssum[m - 1] - f.p0 * LSSUMS(m) - f.p1 * LSSUMTS(m);
-      }
-    } else {
-      B_[0] = s.sum;
-      for (int m = 1; m <= M; ++m) {
-        B_[m] = s.csum[m - 1];
-        B_[M + m] = s.ssum[m - 1];
-      }
+    const int M = M_, o = o_;
+    B_[0] = s.sum;
+    if (trend_) B_[1] = s.tsum / tscale_;
+    for (int m = 1; m <= M; ++m) {
+      B_[o + m - 1] = s.csum[m - 1];
+      B_[o + M + m - 1] = s.ssum[m - 1];
     }
     SVDBACKSUB(A_.data(), Wcut_.data(), V_.data(), nu_, nu_, ld_, ld_, B_.data(), X_.data());
-    const int o = trend_ ? 0 : 1;
-    if (!trend_) f.mean = X_[0];
+    Fit f;
+    if (trend_) {
+      // Back from the first sample's time to model time zero.
+      f.p1 = X_[1] / tscale_;
+      f.p0 = X_[0] - f.p1 * LSTIME0;
+    } else {
+      f.mean = X_[0];
+    }
     for (int m = 1; m <= M; ++m) {
       f.a.push_back(X_[o + m - 1]);
       f.b.push_back(X_[o + M + m - 1]);
@@ -241,14 +264,18 @@ class Fitter {
   }
 
  private:
-  float& a(int i, int j) { return A_[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * ld_]; }
+  double& a(int i, int j) {
+    return A_[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(j - 1) * ld_];
+  }
   int M_;
   bool trend_;
+  int o_;  // coefficients before the constituents': the mean, and the slope in trend mode
   int nu_;
   int ld_ = 22;
-  std::vector<float> A_, V_, W_, Wcut_, B_, X_;
+  double tscale_ = 1.0;  // (s) root-mean-square time of the samples from the first
+  std::vector<double> A_, V_, W_, Wcut_, B_, X_;
   int unconverged_ = 0, left_out_ = 0;
-  float threshold_ = 0.0f;
+  double threshold_ = 0.0;
 };
 
 // Phase angle of (b, a), 999999 when both are exactly zero (double).
@@ -256,8 +283,8 @@ double angle(double b, double a) { return a == 0.0 && b == 0.0 ? 999999.0 : std:
 
 // Amplitude and phase lag (s, 0..TCP) of a cosine coefficient a and a sine
 // coefficient b of constituent m.
-void amplitude_phase(float a, float b, int m, float& amp, float& tau) {
-  const double da = a, db = b, tcp = TCPERIOD(m);
+void amplitude_phase(double da, double db, int m, float& amp, float& tau) {
+  const double tcp = TCPERIOD(m);
   amp = static_cast<float>(std::sqrt(da * da + db * db));
   double t = angle(db, da) * tcp / static_cast<double>(PI2);
   if (t < 0.0) t += tcp;
@@ -268,11 +295,11 @@ struct Ellipse {
   float amu, phu, amv, phv, maj, min, ang, phe;
 };
 
-Ellipse ellipse(float au, float bu, float av, float bv, int m, bool trend) {
+Ellipse ellipse(double au, double bu, double av, double bv, int m, bool trend) {
   Ellipse e{};
   amplitude_phase(au, bu, m, e.amu, e.phu);
   amplitude_phase(av, bv, m, e.amv, e.phv);
-  const double a1 = double(au) + bv, b1 = double(av) - bu, a2 = double(au) - bv, b2 = double(av) + bu;
+  const double a1 = au + bv, b1 = av - bu, a2 = au - bv, b2 = av + bu;
   const double wp = 0.5 * std::sqrt(a1 * a1 + b1 * b1), wm = 0.5 * std::sqrt(a2 * a2 + b2 * b2);
   const double thp = angle(b1, a1), thm = angle(b2, a2);
   const double pi = PI, tcp = TCPERIOD(m);
@@ -340,10 +367,10 @@ std::string symbol(int m) {
 // mode for the phase list) or salinity of one layer (hours in both).
 void scalar_section(Report& r, const Fit& f, bool trend, bool phase_in_seconds) {
   if (trend) {
-    r.line("('  INTERSEPT=',2X,E12.4)", {f.p0}, 2);
-    r.line("('  SLOPE=',2X,E12.4)", {f.p1}, 2);
+    r.line("('  INTERSEPT=',2X,E12.4)", {float(f.p0)}, 2);
+    r.line("('  SLOPE=',2X,E12.4)", {float(f.p1)}, 2);
   } else {
-    r.line("('  MEAN=',2X,E12.4)", {f.mean}, 2);
+    r.line("('  MEAN=',2X,E12.4)", {float(f.mean)}, 2);
   }
   r.line("('  SYMBOL',3X,'TCP',12X,'AMPLITUDE',6X,'PHASE')", {}, 1);
   std::vector<float> amp, hours, secs;
@@ -367,10 +394,10 @@ void scalar_section(Report& r, const Fit& f, bool trend, bool phase_in_seconds) 
 // seconds in mean mode, as R20 for the depth mean and R19 for a layer.
 void velocity_section(Report& r, const Fit& fu, const Fit& fv, bool trend, bool layer) {
   if (trend) {
-    r.line("('  U INTERSEPT=',2X,E12.4,4X,'V INTERSEPT=',2X,E12.4)", {fu.p0, fv.p0}, 2);
-    r.line("('  U SLOPE=',2X,E12.4,4X,'V SLOPE=',2X,E12.4)", {fu.p1, fv.p1}, 2);
+    r.line("('  U INTERSEPT=',2X,E12.4,4X,'V INTERSEPT=',2X,E12.4)", {float(fu.p0), float(fv.p0)}, 2);
+    r.line("('  U SLOPE=',2X,E12.4,4X,'V SLOPE=',2X,E12.4)", {float(fu.p1), float(fv.p1)}, 2);
   } else {
-    r.line("('  U MEAN=',2X,E12.4,4X,'V MEAN=',2X,E12.4)", {fu.mean, fv.mean}, 2);
+    r.line("('  U MEAN=',2X,E12.4,4X,'V MEAN=',2X,E12.4)", {float(fu.mean), float(fv.mean)}, 2);
   }
   std::vector<Ellipse> e;
   for (int m = 1; m <= NTIDCON; ++m)
@@ -432,8 +459,8 @@ void final_analysis() {
   // numbers allow no fit: say so instead of writing what a division by zero
   // gives.
   const int taken = static_cast<int>(LSCOUNT);
-  const float D = LSCOUNT * LSSUMT2 - LSSUMT * LSSUMT;
-  if (taken < samples_needed() || (trend && !(D > 0.0f)) || !sums_finite()) {
+  const double D = LSCOUNT * LSSUMT2 - LSSUMT * LSSUMT;
+  if (taken < samples_needed() || (trend && !(D > 0.0)) || !sums_finite()) {
     const std::string why = io::fstring("('  NO HARMONIC FIT: ',I8,' SAMPLES TAKEN,',I5,' NEEDED')",
                                         {taken, samples_needed()});
     r.title(mode);
@@ -449,7 +476,7 @@ void final_analysis() {
   fit.decompose();
   r.title(mode);
   r.line("('  SINGULAR VALUES')", {}, 2);
-  for (int j = 0; j < fit.nu(); ++j) r.line("(1X,E12.4)", {fit.singular_values()[static_cast<std::size_t>(j)]});
+  for (int j = 0; j < fit.nu(); ++j) r.line("(1X,E12.4)", {fit.singular_value(j)});
   if (fit.left_out() > 0)
     r.line("('  RANK-DEFICIENT HARMONIC FIT:',I3,' OF',I3,' SINGULAR VALUES LEFT OUT, BELOW',E12.4)",
            {fit.left_out(), fit.nu(), fit.threshold()});

@@ -2,7 +2,8 @@
 //
 // Over windows of two reference periods (N2PERIOD passes) each pass adds the
 // surface potential, the depth-mean velocity and every layer's velocity,
-// rotated to east and north, times the cosine and the sine of the reference
+// rotated to east and north (at the cell centre by the time series'
+// face-to-centre rule), times the cosine and the sine of the reference
 // period's phase at the pass (tables HACOS1, HASIN1 of the run constants).
 // At a window's end the sums become cosine and sine coefficients through
 // the inverse normal matrix (HAI11, HAI22, HAI12); the coefficients of the
@@ -15,13 +16,14 @@
 // finished window.
 //
 // Fields read: NSAMCNT, N2PERIOD, HACOS1, HASIN1, HAI11, HAI12, HAI22, P,
-// HP, RHP, UHDYE, VHDXE, U, V, DXCELL, DYCELL, LNCELL, ROTEU..ROTNV, GI, PI2,
-// TREFPER, IL, JL, DLONG, DLAT, N. Written: the window sums, AMCP, AMSP,
+// HP, RHP, UHDYE, VHDXE, U, V, DXCELL, DYCELL, LNCELL, PBMASK, ROTEU..ROTNV,
+// GI, PI2, TREFPER, IL, JL, DLONG, DLAT, N. Written: the window sums, AMCP, AMSP,
 // AMCUE, AMSUE, AMCVE, AMSVE, AMCU, AMSU, AMCV, AMSV, NSAMCNT.
 #include <cmath>
 #include <string>
 
 #include "analysis/analysis.hpp"
+#include "output/cell_centre.hpp"
 #include "platform/fformat.hpp"
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
@@ -83,9 +85,10 @@ void accumulate(float c, float s) {
     const bool wet = HP(L) > 0.0f;
     const int LN = LNCELL(L);
     float ue = 0.0f, vn = 0.0f;
+    const float w = face_to_centre(L);
     if (wet) {
-      const float uc = 0.5f * (UHDYE(L) + UHDYE(L + 1)) * RHP(L) / DYCELL(L);
-      const float vc = 0.5f * (VHDXE(L) + VHDXE(LN)) * RHP(L) / DXCELL(L);
+      const float uc = w * (UHDYE(L) + UHDYE(L + 1)) * RHP(L) / DYCELL(L);
+      const float vc = w * (VHDXE(L) + VHDXE(LN)) * RHP(L) / DXCELL(L);
       east_north(L, uc, vc, ue, vn);
     }
     SAMCUE(L) += c * ue;
@@ -94,7 +97,7 @@ void accumulate(float c, float s) {
     SAMSVE(L) += s * vn;
     for (int k = 1; k <= kc; ++k) {
       float uek = 0.0f, vnk = 0.0f;
-      if (wet) east_north(L, 0.5f * (U(L, k) + U(L + 1, k)), 0.5f * (V(L, k) + V(LN, k)), uek, vnk);
+      if (wet) east_north(L, w * (U(L, k) + U(L + 1, k)), w * (V(L, k) + V(LN, k)), uek, vnk);
       SAMCU(L, k) += c * uek;
       SAMSU(L, k) += s * uek;
       SAMCV(L, k) += c * vnk;

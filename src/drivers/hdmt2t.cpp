@@ -128,6 +128,7 @@ void check_selected_members() {
 
 void check_controls() {
   check_surfamp_step();
+  check_dispersion_step();
   // The residual averaging is skipped when the ICM linkage is chosen, so no
   // ICM file would ever be written.
   if (IWASP == 99)

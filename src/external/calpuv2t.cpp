@@ -8,7 +8,8 @@
 //
 //   CS P(LS) + CW P(L-1) + CC P(L) + CE P(L+1) + CN P(LN) = FP
 //
-// with CW = -G DT/4 SUB GCONDU RFRICU HUOLD (likewise the other faces) and
+// with CW = -G DT/4 SUB GCONDU RFRICU HUOLD (likewise the other faces; with
+// the buoyancy on, GCONDBU in place of GCONDU, see baroclinic_forcing) and
 // CC = CELLAREA/DT - CS - CW - CE - CN. The depth then follows from
 // continuity with the mean of the old and new transports, so the volume of a
 // closed basin is kept to rounding.
@@ -78,30 +79,47 @@ void delete_dumps() {
 // External baroclinic forcing of each face from the buoyancy integrals:
 // the depth-integrated pressure gradient of the density excess, with the
 // new term extrapolated from the old one when IAB2T = 1.
+//
+// The part of the force that multiplies the difference of the cell depths,
+// -HWFACU1 HU (BDEP(L-1) + BDEP(L)) (HP(L) - HP(L-1)), is split with
+// HP = P/G - BELV into a slope of the free surface and a bed-elevation
+// remainder. The slope part is not added here: it enters the face
+// conductance of the surface gradient, GCONDBU = GCONDU + RDXFACU HWFACU1
+// (BDEP(L-1) + BDEP(L))/G, and so is taken half at the old and half at the
+// new level in the implicit solve, like the gravity wave it belongs to.
+// Taken explicitly at the start-of-step depth alone it would grow a two-cell
+// surface oscillation in any basin of uniform salinity at rest. The total
+// force of a steady state is unchanged; only the bed remainder and the
+// moment and column terms stay explicit here.
 void baroclinic_forcing() {
   CALEBI();
   const float wn = IAB2T == 1 ? 1.5f : 1.0f;
   const float wo = IAB2T == 1 ? -0.5f : 0.0f;
+  const float gi = GI;
   const int la = LA;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) {
     const int LS = LSCELL(L);
+    const float bu = BDEP(L - 1) + BDEP(L);
+    const float bv = BDEP(LS) + BDEP(L);
     BAROEXU(L) = wo * BAROEXU(L) -
                  wn * HWFACU1(L) * HU(L) *
-                     ((BDEP(L - 1) + BDEP(L)) * (HP(L) - HP(L - 1)) +
-                      2.0f * HU(L) * (BMOM(L) - BMOM(L - 1)) +
+                     (-bu * (BELV(L) - BELV(L - 1)) + 2.0f * HU(L) * (BMOM(L) - BMOM(L - 1)) +
                       (BINT(L - 1) + BINT(L)) * (BELV(L) - BELV(L - 1)));
     BAROEXV(L) = wo * BAROEXV(L) -
                  wn * HWFACV1(L) * HV(L) *
-                     ((BDEP(LS) + BDEP(L)) * (HP(L) - HP(LS)) +
-                      2.0f * HV(L) * (BMOM(L) - BMOM(LS)) +
+                     (-bv * (BELV(L) - BELV(LS)) + 2.0f * HV(L) * (BMOM(L) - BMOM(LS)) +
                       (BINT(LS) + BINT(L)) * (BELV(L) - BELV(LS)));
+    GCONDBU(L) = GCONDU(L) != 0.0f ? GCONDU(L) + RDXFACU(L) * HWFACU1(L) * bu * gi : 0.0f;
+    GCONDBV(L) = GCONDV(L) != 0.0f ? GCONDV(L) + RDYFACV(L) * HWFACV1(L) * bv * gi : 0.0f;
   }
 }
 
 // Explicit transports of the faces: old transport, half the old surface
 // gradient, and the stresses, Coriolis, baroclinic and advective terms.
 void explicit_transports(float dt, float hdt) {
+  const RArr1& gu = surface_conductance_u();
+  const RArr1& gv = surface_conductance_v();
   const int la = LA;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) {
@@ -112,12 +130,12 @@ void explicit_transports(float dt, float hdt) {
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) {
     FUHDYE(L) = UHDYE(L) +
-                SUB(L) * (-hdt * GCONDU(L) * HUOLD(L) * (P(L) - P(L - 1)) +
+                SUB(L) * (-hdt * gu(L) * HUOLD(L) * (P(L) - P(L - 1)) +
                           dt * RDXFACU(L) *
                               ((TAUSX(L) - BFEXPWT * BSTRX(L)) * AREAU(L) + CORFUE(L) +
                                BAROEXU(L) - RAMPFAC * EXFUE(L)));
     FVHDXE(L) = VHDXE(L) +
-                SVB(L) * (-hdt * GCONDV(L) * HVOLD(L) * (P(L) - PSOUTHW(L)) +
+                SVB(L) * (-hdt * gv(L) * HVOLD(L) * (P(L) - PSOUTHW(L)) +
                           dt * RDYFACV(L) *
                               ((TAUSY(L) - BFEXPWT * BSTRY(L)) * AREAV(L) - CORFVE(L) +
                                BAROEXV(L) - RAMPFAC * EXFVE(L)));
@@ -269,6 +287,8 @@ void dump_fp() {
 
 // Coefficients of the interior cells.
 void coefficients(float dt) {
+  const RArr1& gu = surface_conductance_u();
+  const RArr1& gv = surface_conductance_v();
   const float c = 0.25f * G * dt;
   const int la = LA;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
@@ -276,10 +296,10 @@ void coefficients(float dt) {
     const float pb = PBMASK(L);
     if (pb <= 0.0f) continue;
     const int LN = LNCELL(L);
-    CS(L) = -c * pb * SVB(L) * GCONDV(L) * RFRICV(L) * HVOLD(L);
-    CW(L) = -c * pb * SUB(L) * GCONDU(L) * RFRICU(L) * HUOLD(L);
-    CE(L) = -c * pb * SUB(L + 1) * GCONDU(L + 1) * RFRICU(L + 1) * HUOLD(L + 1);
-    CN(L) = -c * pb * SVB(LN) * GCONDV(LN) * RFRICV(LN) * HVOLD(LN);
+    CS(L) = -c * pb * SVB(L) * gv(L) * RFRICV(L) * HVOLD(L);
+    CW(L) = -c * pb * SUB(L) * gu(L) * RFRICU(L) * HUOLD(L);
+    CE(L) = -c * pb * SUB(L + 1) * gu(L + 1) * RFRICU(L + 1) * HUOLD(L + 1);
+    CN(L) = -c * pb * SVB(LN) * gv(LN) * RFRICV(LN) * HVOLD(LN);
     CC(L) = pb * (CELLAREA(L) / dt - CS(L) - CW(L) - CE(L) - CN(L));
   }
 }
@@ -369,13 +389,15 @@ void dump_equation() {
 // New transports from the solved potential, then the depths by continuity
 // with the mean of the old and new transports.
 void transports_and_continuity(float dt, float hdt) {
+  const RArr1& gu = surface_conductance_u();
+  const RArr1& gv = surface_conductance_v();
   const int la = LA;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) PSOUTHW(L) = P(LSCELL(L));
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) {
-    UHDYE(L) = SUB(L) * (FUHDYE(L) - hdt * GCONDU(L) * RFRICU(L) * HUOLD(L) * (P(L) - P(L - 1)));
-    VHDXE(L) = SVB(L) * (FVHDXE(L) - hdt * GCONDV(L) * RFRICV(L) * HVOLD(L) * (P(L) - PSOUTHW(L)));
+    UHDYE(L) = SUB(L) * (FUHDYE(L) - hdt * gu(L) * RFRICU(L) * HUOLD(L) * (P(L) - P(L - 1)));
+    VHDXE(L) = SVB(L) * (FVHDXE(L) - hdt * gv(L) * RFRICV(L) * HVOLD(L) * (P(L) - PSOUTHW(L)));
     UHE(L) = UHDYE(L) * RDYFACU(L);
     VHE(L) = VHDXE(L) * RDXFACV(L);
   }

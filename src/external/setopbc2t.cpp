@@ -11,8 +11,9 @@
 //
 // Reads N, DT, TUNIT, TSTART, IDTDYN, TIMESEC, NTIDCON, TCPERIOD, the side
 // tables (NELx, LELx, IELx, NPSOBx, NPSOBx2, RWELx, PCOSx, PSINx), IHBOPT,
-// PSERT, PSERT2, PSEROFF, PSEROFF2, CELLAREA, GCONDU, GCONDV, RFRICU, RFRICV,
-// HUOLD, HVOLD, RDXFACU, RDYFACV, RDYFACU, RDXFACV, FUHDYE, FVHDXE, RHU, RHV.
+// PSERT, PSERT2, PSEROFF, PSEROFF2, CELLAREA, the surface-gradient
+// conductances (GCONDU, GCONDV, or GCONDBU, GCONDBV with the buoyancy on),
+// RFRICU, RFRICV, HUOLD, HVOLD, RDXFACU, RDYFACV, RDYFACU, RDXFACV, FUHDYE, FVHDXE, RHU, RHV.
 // Writes CC, CS, CW, CE, CN and FPEXPL of the boundary cells, FPEXPL of the
 // interior neighbours of prescribed cells, HARMCOS, HARMSIN.
 #include <cmath>
@@ -74,7 +75,7 @@ void boundary_side(const Side& sd, float hdt, float dti) {
       case Face::South: nb = LNCELL(L); fc = LNCELL(L); break;
       case Face::North: nb = LSCELL(L); fc = L; break;
     }
-    const float cond = u_face ? GCONDU(fc) : GCONDV(fc);
+    const float cond = u_face ? surface_conductance_u()(fc) : surface_conductance_v()(fc);
     const float rfric = u_face ? RFRICU(fc) : RFRICV(fc);
     const float hold = u_face ? HUOLD(fc) : HVOLD(fc);
     const float K = 0.5f * hdt * G * cond * rfric * hold;

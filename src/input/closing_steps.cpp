@@ -54,6 +54,21 @@ void check_repair_depth() {
         {6, 8, 7});
 }
 
+// The analyses whose tables take one base step per call need a fixed step:
+// under dynamic stepping every call stands for NSTEPINC base steps.
+void check_fixed_time_step() {
+  if (IDTDYN == 0) return;
+  struct Row {
+    bool selected;
+    std::string what;
+  };
+  const Row rows[] = {
+      {IDISP == 2 || IDISP == 3, " IDISP = " + std::to_string(IDISP) + " ON CARD 5"},
+  };
+  for (const Row& r : rows)
+    if (r.selected) fatal(r.what + " NEEDS A FIXED TIME STEP (DTDYNFAC = 0 ON CARD 8)", {6, 8, 7});
+}
+
 }  // namespace
 
 // Turbulence closure 1 divides by QQ, by the length scale and by the closure
@@ -83,6 +98,7 @@ void finish_control_cards() {
   check_turbulence_constants();
   check_two_level_solver();
   check_repair_depth();
+  check_fixed_time_step();
   start_wetdry_change_log();
 }
 

@@ -15,20 +15,20 @@
 
 namespace tamo {
 
-SatelliteFile::SatelliteFile(std::string name, int header_lines, ReadErrorTo channels)
-    : name_(std::move(name)), message_("  READ ERROR FOR FILE " + name_ + " "), channels_(channels) {
+SatelliteFile::SatelliteFile(std::string name, int header_lines, ReadErrorTo channels, int unit)
+    : name_(std::move(name)), message_("  READ ERROR FOR FILE " + name_ + " "), channels_(channels), number_(unit) {
   io::OpenOptions existing;
   existing.status = io::FileStatus::Old;
-  if (io::open(1, name_, existing) != io::IoStatus::Ok)
+  if (io::open(number_, name_, existing) != io::IoStatus::Ok)
     fatal(" THE INPUT FILE " + name_ + " WAS NOT FOUND IN THE WORKING DIRECTORY", {6, 8});
-  unit_ = &io::get(1);
+  unit_ = &io::get(number_);
   for (int i = 0; i < header_lines; ++i) line(false);
 }
 
 SatelliteFile::~SatelliteFile() { close(); }
 
 void SatelliteFile::close() {
-  if (unit_) io::close(1);
+  if (unit_) io::close(number_);
   unit_ = nullptr;
 }
 

@@ -34,9 +34,10 @@ enum class ReadErrorTo { ConsoleAndLog, Console };
 
 class SatelliteFile {
  public:
-  // Opens the existing file on unit 1 and skips its header lines.
+  // Opens the existing file on the unit (1 unless a reader keeps another
+  // file open there) and skips its header lines.
   SatelliteFile(std::string name, int header_lines,
-                ReadErrorTo channels = ReadErrorTo::ConsoleAndLog);
+                ReadErrorTo channels = ReadErrorTo::ConsoleAndLog, int unit = 1);
   ~SatelliteFile();
   SatelliteFile(const SatelliteFile&) = delete;
   SatelliteFile& operator=(const SatelliteFile&) = delete;
@@ -108,6 +109,7 @@ class SatelliteFile {
   std::string name_;
   std::string message_;
   ReadErrorTo channels_;
+  int number_ = 1;
   io::Unit* unit_ = nullptr;
 };
 

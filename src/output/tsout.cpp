@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "input/cards_output.hpp"
+#include "output/cell_centre.hpp"
 #include "output/files.hpp"
 #include "output/output.hpp"
 #include "platform/fformat.hpp"
@@ -377,9 +378,9 @@ void constituents(int m, int L) {
 
 void hydrodynamics(int m, int L) {
   const int LN = LNCELL(L);
-  // Face-to-centre factor: half the sum of the two faces in cm/s, or the
+  // Face-to-centre factor in cm/s: half the sum of the two faces, or the
   // whole sum at an open-boundary cell.
-  const float F = PBMASK(L) != 0.0f ? 50.0f : 100.0f;
+  const float F = 100.0f * face_to_centre(L);
   auto east = [L](float a, float b) { return ROTEU(L) * a + ROTEV(L) * b; };
   auto north = [L](float a, float b) { return ROTNU(L) * a + ROTNV(L) * b; };
   if (at(MTSAVB, m) == 1) {

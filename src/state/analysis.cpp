@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "state/allocate.hpp"
+#include "state/controls.hpp"
 #include "state/forcing.hpp"
+#include "state/grid.hpp"
 #include "state/output.hpp"
 
 namespace tamo {
@@ -19,16 +21,25 @@ void allocate_analysis_fields() {
     for (RArr1* a : {&SAMCP, &SAMSP, &SAMCUE, &SAMSUE, &SAMCVE, &SAMSVE}) a->allocate(n);
     for (RArr2* a : {&SAMCU, &SAMSU, &SAMCV, &SAMSV}) a->allocate(n, k);
   }
+  IDISPBEG = 1;
+  IDISPEND = 1;
+  if (IDISP == 2 || IDISP == 3) {
+    const int kc = std::max(KC, 1);  // each cell's block KC x KC, contiguous
+    DPROP.allocate(kc, kc, n);
+    for (RArr2* a : {&DRESX, &DRESY, &DQX, &DQY}) a->allocate(k, n);
+    for (RArr1* a : {&DXX, &DXY, &DYX, &DYY}) a->allocate(n);
+    if (IDISP == 2) SINGVAL.allocate(k, n);
+  }
   if (ILSHA == 1) {
     const int m = std::max(NTIDCON, 1);
     const int nl = std::max(NLSHALOC, 1);
-    for (RArr1* a : {&LSSUMC, &LSSUMS, &LSSUMTC, &LSSUMTS}) a->allocate(m);
-    for (RArr2* a : {&LSGCC, &LSGSS, &LSGCS, &LSGSC}) a->allocate(m, m);
+    for (DArr1* a : {&LSSUMC, &LSSUMS, &LSSUMTC, &LSSUMTS}) a->allocate(m);
+    for (DArr2* a : {&LSGCC, &LSGSS, &LSGCS, &LSGSC}) a->allocate(m, m);
     LLSHA.allocate(nl);
-    for (RArr2* a : {&LSPHI, &LSTPHI}) a->allocate(nl, 3);
-    for (RArr3* a : {&LSPHIC, &LSPHIS}) a->allocate(nl, m, 3);
-    for (RArr3* a : {&LSPHIK, &LSTPHIK}) a->allocate(k, nl, 3);
-    for (RArr4* a : {&LSPHICK, &LSPHISK}) a->allocate(k, nl, m, 3);
+    for (DArr2* a : {&LSPHI, &LSTPHI}) a->allocate(nl, 3);
+    for (auto* a : {&LSPHIC, &LSPHIS}) a->allocate(nl, m, 3);
+    for (auto* a : {&LSPHIK, &LSTPHIK}) a->allocate(k, nl, 3);
+    for (auto* a : {&LSPHICK, &LSPHISK}) a->allocate(k, nl, m, 3);
   }
 }
 

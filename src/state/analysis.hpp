@@ -16,20 +16,35 @@
 namespace tamo {
 
 // ---- Least-squares harmonic analysis (constituent m = 1..NTIDCON) ---------
-inline float LSCOUNT = 0, LSSUMT = 0, LSSUMT2 = 0;  // samples, sum of T (s), of T^2
-inline RArr1 LSSUMC, LSSUMS;    // (m) sum of cos, sin of constituent m
-inline RArr1 LSSUMTC, LSSUMTS;  // (m) sum of T cos, T sin
-inline RArr2 LSGCC, LSGSS, LSGCS, LSGSC;  // (n, m) sums of C_n C_m, S_n S_m, C_n S_m, S_n C_m
+// Sums in double precision: at tens of days of model time the time sums of
+// a trend fit lose its coefficients in single precision. Times t are taken
+// from the first sample, LSTIME0 (s of model time).
+inline double LSTIME0 = 0;
+inline double LSCOUNT = 0, LSSUMT = 0, LSSUMT2 = 0;  // samples, sum of t (s), of t^2
+inline DArr1 LSSUMC, LSSUMS;    // (m) sum of cos, sin of constituent m
+inline DArr1 LSSUMTC, LSSUMTS;  // (m) sum of t cos, t sin
+inline DArr2 LSGCC, LSGSS, LSGCS, LSGSC;  // (n, m) sums of C_n C_m, S_n S_m, C_n S_m, S_n C_m
 inline IArr1 LLSHA;             // (l) cell of analysis location l
-inline RArr2 LSPHI, LSTPHI;     // (l, series) sum of the series, of T times it
-inline RArr3 LSPHIC, LSPHIS;    // (l, m, series) sum of the series times C_m, S_m
-inline RArr3 LSPHIK, LSTPHIK;   // (k, l, series) layer sums
-inline RArr4 LSPHICK, LSPHISK;  // (k, l, m, series)
+inline DArr2 LSPHI, LSTPHI;     // (l, series) sum of the series, of t times it
+inline FArray<double, 3> LSPHIC, LSPHIS;    // (l, m, series) sum of the series times C_m, S_m
+inline FArray<double, 3> LSPHIK, LSTPHIK;   // (k, l, series) layer sums
+inline FArray<double, 4> LSPHICK, LSPHISK;  // (k, l, m, series)
 
 // ---- Tidal amplitude analysis: window sums of the coefficients -----------
 inline RArr1 SAMCP, SAMSP, SAMCUE, SAMSUE, SAMCVE, SAMSVE;  // per cell
 inline RArr2 SAMCU, SAMSU, SAMCV, SAMSV;                    // per cell and layer
 inline int ISAMP1ST = 1;  // 1 until the first window has written the map headers
+
+// ---- Dispersion analysis of the last reference period (IDISP 2 or 3) -----
+// Per analysed cell L, the response of the layer concentrations to a unit
+// horizontal concentration gradient, relaxed by implicit vertical diffusion.
+inline RArr3 DPROP;             // (i, j, L) product of the one-step response matrices, latest on the left
+inline RArr2 DRESX, DRESY;      // (K, L) layer response to a unit x and y gradient, over DEPMIN
+inline RArr2 DQX, DQY;          // (K, L) weights of the periodic correction of the latest call
+inline RArr1 DXX, DXY, DYX, DYY;  // flux sums over the period; at the end the coefficients (m2/s)
+inline RArr2 SINGVAL;           // (K, L) singular values of I - DPROP (singular-value form only)
+inline int IDISPBEG = 1;        // 1 until the analysis has been set up
+inline int IDISPEND = 1;        // 1 until the coefficients and files are finished
 
 // Sizes the sums of the analyses that the run switches on.
 void allocate_analysis_fields();

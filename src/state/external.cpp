@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "state/controls.hpp"
 #include "state/drivers.hpp"
 #include "state/flow.hpp"
 #include "state/forcing.hpp"
@@ -15,7 +16,7 @@ void allocate_external_fields() {
   const int n = std::max(NCELLM, 1);
   const int k = std::max(NLAYM, 1);
   for (RArr1* a : {&BAROEXU, &BAROEXV, &HUOLD, &HVOLD, &RFRICU, &RFRICV, &FPEXPL,
-                   &BINT, &BMOM, &BDEP, &PSOUTHW, &NORTHW, &CELLW})
+                   &BINT, &BMOM, &BDEP, &GCONDBU, &GCONDBV, &PSOUTHW, &NORTHW, &CELLW})
     a->allocate(n);
   IDRYST.allocate(n);
   HARMCOS.allocate(std::max(NTIDCON, 1));
@@ -32,5 +33,8 @@ void allocate_external_fields() {
     a->ensure(n);
   for (RArr2* a : {&QSUM, &CFLU, &CFLV, &CFLW, &CFLC}) a->ensure(n, k);
 }
+
+const RArr1& surface_conductance_u() { return BSC > 1.0e-6f ? GCONDBU : GCONDU; }
+const RArr1& surface_conductance_v() { return BSC > 1.0e-6f ? GCONDBV : GCONDV; }
 
 }  // namespace tamo

@@ -29,6 +29,19 @@ inline RArr1 FPEXPL;
 // multiplies the depth difference across a face.
 inline RArr1 BINT, BMOM, BDEP;
 
+// Face conductances of the surface gradient when the buoyancy is on: GCONDU
+// and GCONDV plus the part of the baroclinic force that is a slope of the
+// free surface (B x grad eta with the depth-weighted buoyancy B of the two
+// cells), so that this part is taken at the time levels of the surface
+// gradient in the implicit solve. Formed each step with the buoyancy
+// integrals; GCONDU and GCONDV serve when the buoyancy is off.
+inline RArr1 GCONDBU, GCONDBV;
+
+// The conductances of the surface gradient in this step: the ones with the
+// buoyancy slope while the buoyancy is on, the geometric ones otherwise.
+const RArr1& surface_conductance_u();
+const RArr1& surface_conductance_v();
+
 // Dry-state code per cell: 0 wet, 1 closed with a changing depth, 2 closed
 // with its depth held (set by the repairing negative-depth check).
 inline IArr1 IDRYST;

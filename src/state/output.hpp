@@ -177,7 +177,7 @@ inline RArr1 S3DMIN(Dim(1, 9));  // lower scale limit
 inline int ILSHA = 0;      // 1: least-squares harmonic analysis at the listed locations
 inline int NLSHALOC = 0;   // number of analysis locations
 inline int NPLSHA = 0;     // reference periods analysed, counted back from the end
-inline int ILSHATRD = 0;   // 1: linear trend removed before the fit
+inline int ILSHATRD = 0;   // 1: a linear trend fitted with the harmonics, else a mean
 inline int ISURFAMP = 0;   // 1: tidal amplitude, phase and ellipse analysis
 inline IArr1 ILSHALOC;     // grid column of location n
 inline IArr1 JLSHALOC;     // grid row

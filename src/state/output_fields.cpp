@@ -43,10 +43,13 @@ void allocate_output_fields() {
   for (RArr3* a : {&TOXPFTB, &TOXFDB, &TOXCDB}) a->allocate(n, kb, ntox);
   // The water-quality state is large; it holds the cells only in runs with
   // water quality.
-  if (TRANSW(8) > 0)
+  if (TRANSW(8) > 0) {
     WQWC.allocate(n, k, 22);
-  else
+    WQWCO.allocate(n, k, 22);
+  } else {
     WQWC.allocate(1, 1, 22);
+    WQWCO.allocate(1, 1, 22);
+  }
 
   // Read from the other groups.
   for (RArr1* a : {&WINDSPD, &WINDVX, &WINDVY, &TAUSX, &TAUSY, &RAINFLX, &EVAPFLX, &QSUME, &EVAPQ, &GWEVAPQ,

@@ -21,15 +21,18 @@
 #include <utility>
 #include <vector>
 
+#include "support/basin_deck.hpp"
 #include "support/deck.hpp"
 #include "support/scratch.hpp"
 
 namespace tamo {
 namespace {
 
+using testing::common_deck;
 using testing::Deck;
 using testing::ScratchDir;
 using testing::values;
+using testing::write_cells;
 
 // The figures of one balance period of "BAL2T.OUT", each list in the order
 // VOL, SAL, DYE, ENE, UMO, VMO of its heading (1 for a row not found).
@@ -98,82 +101,6 @@ void expect_books_close(const std::vector<Period>& p, double bound, bool dye = t
       EXPECT_LT(std::fabs(q.rel_end[2]), bound);
     }
   }
-}
-
-// Cell types of an nx by ny block of water cells with a closed ring round it.
-std::string cell_map(int nx, int ny) {
-  std::string s = "C\nC\nC\nC\n";
-  for (int j = ny + 2; j >= 1; --j) {
-    char row[16];
-    std::snprintf(row, sizeof row, "%3d  ", j);
-    s += row;
-    for (int i = 1; i <= nx + 2; ++i) s += (j == 1 || j == ny + 2 || i == 1 || i == nx + 2) ? '9' : '5';
-    s += '\n';
-  }
-  return s;
-}
-
-// Card 6 with hydrodynamics, salinity (read from "SALT.INP") and dye (from
-// "DYE.INP") on, both with the options of row.
-std::string constituent_classes(const std::string& class_row) {
-  std::string s = "1 0 0 0 0 0 0 0 0 0\n" + class_row + "\n0 0 0 0 0 0 0 0 0 0\n" + class_row;
-  for (int c = 4; c <= 8; ++c) s += "\n0 0 0 0 0 0 0 0 0 0";
-  return s;
-}
-
-// Equal layers, bottom first.
-std::string layer_card(int kc) {
-  std::string s;
-  for (int k = 1; k <= kc; ++k) s += values(k, 1.0 / kc) + (k < kc ? "\n" : "");
-  return s;
-}
-
-// The cards every run here shares: two time levels, balances on, the
-// conjugate-gradient surface solve, salinity and dye, nx by ny cells of
-// 100 m in kc layers, steps of dt seconds with a balance period of nlogper
-// steps.
-Deck common_deck(int nx, int ny, int kc, int steps, double dt, int nlogper, const std::string& class_row) {
-  Deck d;
-  d.card_number(1, "0 0 0 1 0 0 1 1 0")
-      .card_number(2, "0 0 0 0 0 0 0 0 1 0 0")
-      .card_number(3, "1.8 1E-12 500 9 1.8 1E-12 500 0 0 0 0.")
-      .card_number(6, constituent_classes(class_row))
-      .card_number(7, values(1, steps, 0, 0, 1, 4, 0, 0, nlogper, 1, 0))
-      .card_number(8, values("86400.", "0.", steps * dt, "1E-4", 0, 0, 0, 0, "0.", "0.", "0."))
-      .card_number(9, values(nx + 2, ny + 2, nx * ny + 2, nx * ny, 0, 1, nx * ny, 0, 0, 0, 0, "0.", "0."))
-      .card_number(901, values(kc, 1, 0, "0.", "0.", 0))
-      .card_number(10, layer_card(kc));
-  return d;
-}
-
-// "DXDY.INP" and "SALT.INP" of the cells in cell order (rows from the south,
-// west to east): bed elevation and surface elevation of each cell, and the
-// salinity of each layer from its column, row and height in the water
-// column (0 at the bed layer, 1 at the top one). "DYE.INP" is the same
-// field.
-void write_cells(const ScratchDir& dir, int nx, int ny, int kc, const std::function<double(int, int)>& belv,
-                 const std::function<double(int, int)>& surface,
-                 const std::function<double(int, int, double)>& salinity) {
-  std::string dxdy = "C\nC\nC\nC\n", salt = "C\nC\nC\nC\n1\n";
-  int l = 2;
-  char rec[160];
-  for (int j = 2; j <= ny + 1; ++j)
-    for (int i = 2; i <= nx + 1; ++i, ++l) {
-      const double b = belv(i, j);
-      std::snprintf(rec, sizeof rec, "%d %d 100. 100. %.4f %.4f 0.01\n", i, j, surface(i, j) - b, b);
-      dxdy += rec;
-      std::snprintf(rec, sizeof rec, "%d %d %d", l, i, j);
-      salt += rec;
-      for (int k = 1; k <= kc; ++k) {
-        std::snprintf(rec, sizeof rec, " %.3f", salinity(i, j, kc == 1 ? 0.5 : (k - 1) / double(kc - 1)));
-        salt += rec;
-      }
-      salt += "\n";
-    }
-  dir.write("CELL.INP", cell_map(nx, ny));
-  dir.write("DXDY.INP", dxdy);
-  dir.write("SALT.INP", salt);
-  dir.write("DYE.INP", salt);
 }
 
 // ---- Closed basin -----------------------------------------------------------

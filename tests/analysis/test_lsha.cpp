@@ -72,7 +72,7 @@ void sample(int periods, Surface zeta, Velocity uv) {
   const int L = LIJMAP(2, 1);
   for (int j = 0; j <= 24 * periods; ++j) {
     N = 1 + j * (NSTEPREF / 24);
-    const double t = double(DT) * N;
+    const double t = double(TUNIT) * TSTART + double(DT) * N;  // model time (s)
     P(L) = G * static_cast<float>(zeta(t));
     float u = 0, v = 0;
     uv(t, u, v);
@@ -180,6 +180,93 @@ TEST(Lsha, ConstantSeriesGivesItsMeanOrItsInterceptAndNoTide) {
     const auto amp = after(f, "  SYMBOL   TCP            AMPLITUDE      PHASE", 6, 1);
     EXPECT_NEAR(value(amp[0]), 0.0, 1e-3);
     EXPECT_EQ(text.find("NaN"), std::string::npos);
+  }
+}
+
+// The numbers of an R14 row: TCP, amplitude, phase lag (E12.4 fields).
+std::vector<double> row_numbers(const std::string& row, int n) {
+  std::vector<double> v;
+  for (int i = 0; i < n; ++i) v.push_back(std::stod(row.substr(9 + 15 * i, 12)));
+  return v;
+}
+
+double after_equals(const std::string& text, const std::string& key) {
+  const auto at = text.find(key);
+  EXPECT_NE(at, std::string::npos) << key;
+  return at == std::string::npos ? 0.0 : std::stod(text.substr(at + key.size(), 16));
+}
+
+// A tide of 0.5 m on a level rising 1.7 cm a day, over one and two periods
+// of M2 analysed with M4, at model time zero and at 30 days: the trend is
+// fitted with the tide, so the tide keeps its amplitude and phase, the
+// absent M4 stays absent, and intercept (at model time zero) and slope come
+// back. A line removed before the fit would give M2 0.24 m, 6.7 degrees
+// late, and an M4 of 0.13 m over one period.
+TEST(Lsha, TrendModeRecoversTideAndTrendOverShortRecordsAtAnyModelTime) {
+  const float m2 = 44712.0f;
+  const double A = 0.5, tau = 3600.0, p0 = 0.3, p1 = 2e-7;
+  for (const int periods : {1, 2})
+    for (const float start_day : {0.0f, 30.0f}) {
+      SCOPED_TRACE(std::to_string(periods) + " periods from day " + std::to_string(start_day));
+      set_up({{"M2   ", m2, 0, 0}, {"M4   ", m2 / 2, 0, 0}}, 1, periods);
+      TUNIT = 86400.0f;
+      TSTART = start_day;
+      sample(periods,
+             [&](double t) { return p0 + p1 * t + A * std::cos(2 * M_PI * (t - tau) / m2); },
+             [](double, float& u, float& v) { u = v = 0.0f; });
+      ScratchDir dir("trend");
+      const std::vector<std::string> f = finish(dir);
+      const std::string text = dir.read("LSHA.OUT");
+      EXPECT_NEAR(after_equals(text, "  INTERSEPT="), p0, 1e-4 * p0);
+      EXPECT_NEAR(after_equals(text, "  SLOPE="), p1, 1e-4 * p1);
+      const std::string head = "  SYMBOL   TCP            AMPLITUDE      PHASE";
+      const std::vector<double> M2 = row_numbers(after(f, head, 1, 1).at(0), 3);
+      const std::vector<double> M4 = row_numbers(after(f, head, 3, 1).at(0), 3);
+      EXPECT_NEAR(M2[1], A, 1e-4 * A);
+      EXPECT_NEAR(M2[2], tau, 1.0);  // s: 0.008 degrees
+      EXPECT_LT(M4[1], 1e-5 * A);
+    }
+}
+
+// At a cell whose surface the open boundary prescribes, the outer face is
+// closed and the inner one carries the flow: the analysed velocity is that
+// face's, as in the time series, not half of it. Inside the model the cell
+// takes the mean of its two faces.
+TEST(Lsha, OpenBoundaryCellTakesItsInnerFaceVelocity) {
+  const float m2 = 44712.0f;
+  for (const bool open : {true, false}) {
+    SCOPED_TRACE(open ? "open-boundary cell" : "interior cell");
+    set_up({{"M2   ", m2, 0, 0}}, 0, 2);
+    const int L = LIJMAP(2, 1);
+    PBMASK(L) = open ? 0.0f : 1.0f;
+    for (int j = 0; j <= 48; ++j) {
+      N = 1 + j * (NSTEPREF / 24);
+      const float u = 0.4f * static_cast<float>(std::cos(2 * M_PI * double(DT) * N / m2));
+      P(L) = 0.0f;
+      HP(L) = 2.0f;
+      UHDYE(L) = open ? 0.0f : u * DYCELL(L) * HP(L);
+      UHDYE(L + 1) = u * DYCELL(L) * HP(L);
+      VHDXE(L) = VHDXE(LNCELL(L)) = 0.0f;
+      for (int k = 1; k <= KC; ++k) {
+        U(L, k) = open ? 0.0f : u;
+        U(L + 1, k) = u;
+        V(L, k) = V(LNCELL(L), k) = 0.0f;
+      }
+      LSHA();
+    }
+    ScratchDir dir("boundary_cell");
+    const std::vector<std::string> f = finish(dir);
+    // Each velocity section's R15 row: AMU, PHU, AMV, PHV.
+    const std::string head = "  SYMBOL   TCP            AMU            PHU            AMV            PHV";
+    int sections = 0;
+    for (std::size_t i = 0; i + 2 < f.size(); ++i)
+      if (f[i] == head) {
+        ++sections;
+        const std::vector<double> r = row_numbers(f[i + 2], 5);
+        EXPECT_NEAR(r[1], 0.4, 1e-5);
+        EXPECT_NEAR(r[3], 0.0, 1e-6);
+      }
+    EXPECT_EQ(sections, 1 + KC);  // the depth mean and every layer
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "state/clock.hpp"
 #include "state/constants.hpp"
 #include "state/controls.hpp"
+#include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/output.hpp"
@@ -56,8 +58,9 @@ void set_up() {
 
 // One window of passes with the surface G A cos(w m - phi) in every cell
 // and the ellipse velocity (a, b, theta) in the top layer, east-west
-// oscillation in the bottom layer.
-void run_passes(int passes, float A, float phi) {
+// oscillation in the bottom layer; adjust may change the fields before each
+// pass.
+void run_passes(int passes, float A, float phi, const std::function<void()>& adjust = {}) {
   for (int m = 1; m <= passes; ++m) {
     N = m;
     const double w = 2 * M_PI * m / kSteps;
@@ -71,6 +74,7 @@ void run_passes(int passes, float A, float phi) {
       V(L, 2) = V(LNCELL(L), 2) = float(std::sin(th) * std::cos(w) + b * std::cos(th) * std::sin(w));
       V(L, 1) = V(LNCELL(L), 1) = 0.0f;
     }
+    if (adjust) adjust();
     SURFAMP();
   }
 }
@@ -105,6 +109,29 @@ TEST(Surfamp, WindowGivesAmplitudePhaseAndEllipses) {
   EXPECT_NEAR(axes[4], 1.0f, 1e-4f);  // bottom XMAJ, pointing east
   EXPECT_NEAR(axes[5], 0.0f, 1e-5f);  // bottom YMAJ
   EXPECT_EQ(dir.read("SURFAMP.OUT").find("NaN"), std::string::npos);
+}
+
+// A west open-boundary cell (the first) has its west face closed: its
+// bottom-layer ellipse is the east face's, 1 m/s as the time series give
+// it, not the half of it that the mean of the two faces would be. Its
+// neighbour inside keeps the mean of its faces.
+TEST(Surfamp, OpenBoundaryCellTakesItsInnerFaceVelocity) {
+  set_up();
+  const int L = 2;
+  PBMASK(L) = 0.0f;
+  ScratchDir dir("boundary_cell");
+  // The closed west face, and the depth-mean flow of the east one.
+  auto boundary = [] {
+    U(2, 1) = 0.0f;
+    UHDYE(2) = 0.0f;
+    UHDYE(3) = U(3, 1) * HP(2) * DYCELL(2);
+  };
+  ASSERT_EQ(testing::run_with_logs(dir, [&] { run_passes(2 * kSteps, 0.75f, 1.0f, boundary); }), 0);
+  const auto bottom = dir.lines("TIDELKB.OUT");
+  EXPECT_NEAR(values_of(bottom[4])[3], 1.0f, 1e-4f);  // the open-boundary cell
+  EXPECT_NEAR(values_of(bottom[5])[3], 1.0f, 1e-4f);  // the cell inside
+  // The depth-mean east velocity's cosine coefficient: cos w, 1 m/s.
+  EXPECT_NEAR(AMCUE(L), 1.0f, 1e-4f);
 }
 
 // Mid-window the coefficients and files keep the last finished window.

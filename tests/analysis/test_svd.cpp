@@ -48,14 +48,19 @@ TEST(Svd, KnownDecompositionsAndSolutions) {
   EXPECT_EQ(SVDDECOMP(&a, 0, 0, 1, 1, &w, &v), 0);
 }
 
-TEST(Svd, RandomMatrixIsRebuiltFromItsFactors) {
+// A random 21 x 21 matrix (the largest harmonic fit of mean mode) is
+// rebuilt from its factors, and the factors are orthogonal, to the rounding
+// level of each precision: single precision for the analyses' own sums,
+// double for the harmonic fit.
+template <class R>
+void rebuild_random_matrix(double tolerance) {
   const int n = 21;
   std::mt19937 gen(7);
   std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-  std::vector<float> a0(LD * LD, 0.0f);
+  std::vector<R> a0(LD * LD, R(0));
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i) a0[i + j * LD] = u(gen);
-  std::vector<float> a = a0, v(LD * LD), w(LD);
+  std::vector<R> a = a0, v(LD * LD), w(LD);
   ASSERT_EQ(SVDDECOMP(a.data(), n, n, LD, LD, w.data(), v.data()), 0);
   double err = 0.0, ortho = 0.0;
   for (int i = 0; i < n; ++i)
@@ -69,9 +74,14 @@ TEST(Svd, RandomMatrixIsRebuiltFromItsFactors) {
       err = std::max(err, std::fabs(s - a0[i + j * LD]));
       ortho = std::max({ortho, std::fabs(uu - (i == j)), std::fabs(vv - (i == j))});
     }
-  EXPECT_LT(err, 1e-5);
-  EXPECT_LT(ortho, 1e-5);
-  for (int j = 0; j < n; ++j) EXPECT_GE(w[j], 0.0f);
+  EXPECT_LT(err, tolerance);
+  EXPECT_LT(ortho, tolerance);
+  for (int j = 0; j < n; ++j) EXPECT_GE(w[j], R(0));
+}
+
+TEST(Svd, RandomMatrixIsRebuiltFromItsFactors) {
+  rebuild_random_matrix<float>(1e-5);
+  rebuild_random_matrix<double>(1e-13);
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+// The reading of "WQ3DWC.INP" shared by the steps of RWQ3DWC: the line
+// handling of the file (comment mode or fixed heading lines), the
+// free-format card reads with their echo to "WQ3D.OUT", and the values that
+// live only while the file is read.
+#pragma once
+
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "input/satellite.hpp"
+#include "platform/fformat.hpp"
+
+namespace tamo::wq {
+
+inline constexpr int kListing = 2;  // unit of "WQ3D.OUT"
+
+// Inputs of the temperature-rate tables that nothing keeps after them.
+struct TableInputs {
+  float TMC1 = 0, TMC2 = 0, TMD1 = 0, TMD2 = 0, TMG1 = 0, TMG2 = 0, TMDX1 = 0, TMDX2 = 0;
+  float KTGLC = 0, KTGUC = 0, KTGLD = 0, KTGUD = 0, KTGLG = 0, KTGUG = 0, KTDX1 = 0, KTDX2 = 0;
+  float TRC = 0, TRD = 0, TRM = 0, KTBC = 0, KTBD = 0, KTBG = 0;
+  float TRHDR = 0, TRMNL = 0, KTHDR = 0, KTMNL = 0;
+  float WQNITTR = 0, KNIT1 = 0, KNIT2 = 0;
+  float WQPSIKD = 0, WQPSITR = 0, WQPSIKT = 0;
+  float WQCODTR = 0, WQCODKT = 0;
+  float WQTAMREL = 0, WQTAMTR = 0, WQTAMKT = 0, WQFCBKD = 0, WQFCBTH = 0;
+};
+
+class ControlFile {
+ public:
+  ControlFile();
+
+  SatelliteFile& file() { return in_; }
+  bool comment_mode() const { return iskip_; }
+
+  // One blank line (1X) to the listing.
+  static void blank();
+  // Comment lines passed over (comment mode only).
+  void comments();
+  // One line read as text of 79 characters, echoed when asked.
+  std::string heading(bool echo);
+  // n lines read as text and echoed.
+  void text_lines(int n);
+  // Comment lines in comment mode, else n lines read and discarded.
+  void skip(int n = 1);
+  // n lines read and discarded in either mode.
+  void discard(int n);
+  // Comment lines, then one heading echoed.
+  void header() {
+    comments();
+    heading(true);
+  }
+
+  // One free-format card of the items, echoed as one free-format line.
+  void card(std::initializer_list<io::FRef> items) { card(std::span(items.begin(), items.size())); }
+  void card(std::span<const io::FRef> items);
+
+  // Values 1..NWQV of a per-variable card, read in three parts (1-6, 7-13,
+  // 14 on), each with its echo: `lead` items come before the first part,
+  // `tail` items after the last.
+  void variables(std::vector<io::FRef> lead, float* v, std::initializer_list<io::FRef> tail = {});
+
+  void close() { in_.close(); }
+
+  TableInputs t;     // the table inputs of the kinetic cards
+  int IWQKINF = 0;   // 1: zone kinetics from "KINETICS.INP"
+
+ private:
+  SatelliteFile in_;
+  bool iskip_ = false;
+};
+
+// Listing lines.
+void text50(std::string_view text);                              // (A50)
+void option(std::string_view label, int value);                  // (A47,I10)
+void group(std::string_view label, std::initializer_list<float> values);  // (A27,4(F8.4,2X))
+void single(std::string_view label, float value);                // (A45,F8.4)
+void exponents(std::string_view label, std::initializer_list<float> values);  // (A27,1P,4E11.3)
+// A text cut or padded with blanks to n characters, as a text field holds it.
+std::string padded(std::string_view text, std::size_t n);
+
+// Sizes the water-quality state from card 1 and the cell and layer counts.
+void size_wq_fields();
+
+// The steps of RWQ3DWC, in their order.
+void read_control_cards(ControlFile& f, int& IWQDTSTEP);
+void read_kinetic_cards(ControlFile& f);
+void build_rate_tables(const TableInputs& t);
+void read_boundary_and_initial_cards(ControlFile& f);
+void read_macroalgae_map();
+void read_rate_load_and_name_cards(ControlFile& f);
+void read_zone_kinetics(const ControlFile& f);
+void read_zone_map();
+void read_benthic_map();
+
+// True when only blank lines remain before the end of the text: a list
+// that ends at the end of the file ends there, while a record cut short by
+// it is an error.
+bool only_blank_lines_left(io::TextBuffer& text);
+
+// The temperature of table entry m (degC): steps of 0.25 from -30 at entry 1.
+inline float table_temperature(int m) { return 0.25f * static_cast<float>(m) - 30.25f; }
+
+}  // namespace tamo::wq

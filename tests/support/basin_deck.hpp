@@ -1,0 +1,37 @@
+// Decks of closed rectangular basins of square cells for whole runs of the
+// executable: the shared cards (two time levels, balances on, the
+// conjugate-gradient surface solve, salinity and dye) and the cell files.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "support/deck.hpp"
+#include "support/scratch.hpp"
+
+namespace tamo::testing {
+
+// Cell types of an nx by ny block of water cells with a closed ring round it.
+std::string cell_map(int nx, int ny);
+
+// Card 6 with hydrodynamics, salinity (read from "SALT.INP") and dye (from
+// "DYE.INP") on, both with the options of class_row.
+std::string constituent_classes(const std::string& class_row);
+
+// Card 10 with kc equal layers, bottom first.
+std::string layer_card(int kc);
+
+// The cards every basin run shares: nx by ny cells in kc layers, steps of
+// dt seconds with a balance period of nlogper steps.
+Deck common_deck(int nx, int ny, int kc, int steps, double dt, int nlogper, const std::string& class_row);
+
+// "CELL.INP", "DXDY.INP", "SALT.INP" and "DYE.INP" of the cells in cell
+// order (rows from the south, west to east): bed elevation and surface
+// elevation of each cell, and the salinity of each layer from its column,
+// row and height in the water column (0 at the bed layer, 1 at the top
+// one). "DYE.INP" is the same field. Cells are dx metres square.
+void write_cells(const ScratchDir& dir, int nx, int ny, int kc, const std::function<double(int, int)>& belv,
+                 const std::function<double(int, int)>& surface,
+                 const std::function<double(int, int, double)>& salinity, double dx = 100.0);
+
+}  // namespace tamo::testing
