@@ -245,6 +245,32 @@ TEST(JetFiles, ToxicAndSedimentRecordsConserveTheElementsLoad) {
   TRANSW(5) = TRANSW(6) = 0;
 }
 
+// Seven cohesive classes make a concentration record of eleven values:
+// the eleventh continues on a line of its own under the values.
+TEST(JetFiles, LongConcentrationRecordContinuesUnderItsValues) {
+  jet_column(1, 3.0f);
+  NSED = 7;
+  NCMAX = 11;
+  NCSED.allocate(7);
+  for (int i = 1; i <= 7; ++i) NCSED(i) = 4 + i;
+  TRANSW(6) = 1;
+  jet_tables(1);
+  JPMAXEL(1) = 1;
+  JPOUTOPT(1) = 1;
+  for (int i = 1; i <= 7; ++i) JPCQ(1, 1, 4 + i) = static_cast<float>(i);
+  ScratchDir dir("jetcon");
+  run_jets(dir);
+  const std::vector<std::string> con = dir.lines("JPCON01.OUT");
+  ASSERT_EQ(con.size(), 5u);  // header, port and final record of two lines each
+  EXPECT_EQ(con[1].substr(0, 12), "     1     1");
+  EXPECT_EQ(con[1].size(), 12u + 10u * 12u);
+  EXPECT_EQ(con[1].substr(12 + 9 * 12), "  0.6000E+01");
+  EXPECT_EQ(con[2], std::string(12, ' ') + "  0.7000E+01");
+  NSED = 0;
+  NCMAX = 4;
+  TRANSW(6) = 0;
+}
+
 // Output option, toxic class -> the jet files of a run.
 TEST(JetFiles, EachOutputOptionWritesItsFiles) {
   struct Case {
