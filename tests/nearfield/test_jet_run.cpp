@@ -1,7 +1,8 @@
 // The example estuary with two jets, run by the real executable for one
 // tidal cycle: a river-water outfall near the bed in mid-channel (a source
 // jet) and a cooling-water return drawn from the surface layer further up
-// (a withdrawal-return jet). And the jet inputs the start-up refuses.
+// (a withdrawal-return jet), with a third jet switched off. And the jet
+// inputs the start-up refuses.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,15 +24,17 @@ std::map<std::string, std::vector<std::string>> jet_cards() {
   return {
       // number, kind, I, J, port layer, ports, x, y, port elevation, vertical and
       // horizontal angle, diameter, Froude factor, tolerance
-      {"27", {"1 1 30 5 1 1 0. 0. -6.0 90. 0. 0.2 3. 0.01", "2 2 40 5 1 1 0. 0. -5.0 45. 90. 0.1 3. 0.01"}},
+      {"27",
+       {"1 1 30 5 1 1 0. 0. -6.0 90. 0. 0.2 3. 0.01", "2 2 40 5 1 1 0. 0. -5.0 45. 90. 0.1 3. 0.01",
+        "3 0 30 5 9 1 0. 0. -6.0 90. 0. 0. 0. 0.01"}},  // switched off, with numbers an active jet may not have
       // number, elements, iterations, entrainment, penetration, update period,
       // output option, output levels, log option, withdrawal cell and layer
-      {"28", {"1 5000 20 1 1 50 3 12 0 0 0 0", "2 5000 20 1 1 50 1 12 0 45 5 3"}},
+      {"28", {"1 5000 20 1 1 50 3 12 0 0 0 0", "2 5000 20 1 1 50 1 12 0 45 5 3", "3 5000 0 1 1 50 0 2 0 0 0 0"}},
       // number, flow, flow series, withdrawal series, concentration series
-      {"29", {"1 0.5 0 0 0 0 0 0 0 0 0", "2 0.3 0 0 0 0 0 0 0 0 0"}},
+      {"29", {"1 0.5 0 0 0 0 0 0 0 0 0", "2 0.3 0 0 0 0 0 0 0 0 0", "3 0.1 0 0 0 0 0 0 0 0 0"}},
       // fresh water with dye; cooling water 5 deg C warmer than withdrawn
-      {"30", {"0. 20. 1. 0.", "0. 5. 0. 0."}},
-      {"31", {"NO SEDIMENT CLASSES: LINE PASSED OVER", "NO SEDIMENT CLASSES: LINE PASSED OVER"}},
+      {"30", {"0. 20. 1. 0.", "0. 5. 0. 0.", "0. 0. 0. 0."}},
+      {"31", std::vector<std::string>(3, "NO SEDIMENT CLASSES: LINE PASSED OVER")},
   };
 }
 
@@ -40,7 +43,7 @@ void write_jet_estuary(const ScratchDir& dir, const std::map<std::string, std::v
   dir.copy_from(std::filesystem::path(TAMO_SOURCE_DIR) / "examples" / "estuary");
   const std::map<std::string, std::pair<std::string, std::string>> edits = {
       {"7", {"4 744 0 1 0 8 0 1 744 1 0", "1 744 0 1 0 8 0 1 744 1 0"}},
-      {"23", {"1 0 1 0 0 0 0 0", "1 2 1 0 0 0 0 0"}},
+      {"23", {"1 0 1 0 0 0 0 0", "1 3 1 0 0 0 0 0"}},
       {"82", {"1 3 2 0 0", "0 3 2 0 0"}},
   };
   std::string text, card;
@@ -62,7 +65,7 @@ void write_jet_estuary(const ScratchDir& dir, const std::map<std::string, std::v
   dir.write("TAMO.INP", text);
 }
 
-TEST(JetRun, EstuaryWithTwoJetsRunsToItsEnd) {
+TEST(JetRun, EstuaryWithTwoJetsAndOneSwitchedOffRunsToItsEnd) {
   ScratchDir dir("jetestuary");
   write_jet_estuary(dir, jet_cards());
   const testing::RunResult run = testing::run_tamo(dir, 300, 2);
@@ -75,14 +78,17 @@ TEST(JetRun, EstuaryWithTwoJetsRunsToItsEnd) {
     EXPECT_EQ(lines_starting(text, " BEGIN JET/PLUME").size(), 15u);
     EXPECT_EQ(lines_starting(text, " END JET/PLUME").size(), 15u);
   }
-  EXPECT_EQ(lines_starting(dir.read("TAMOLOG.OUT"), " BEGIN JET/PLUME").size(), 30u);
+  EXPECT_EQ(lines_starting(dir.read("TAMOLOG.OUT"), " BEGIN JET/PLUME").size(), 45u);
+  // The switched-off jet passes the start-up checks and logs its begin
+  // lines only; the two others a momentum block each per call.
+  EXPECT_EQ(dir.lines("JPLOG03.OUT").size(), 15u);
   EXPECT_EQ(lines_starting(dir.read("JPMOMENT.OUT"), "NJP,N = ").size(), 30u);
   // Jet 1 writes the record files and the formatted table, jet 2 the
   // record files only.
   for (const char* f : {"JPGEO01.OUT", "JPVEL01.OUT", "JPCON01.OUT", "NRFLD01.OUT", "JPGEO02.OUT", "JPCON02.OUT"})
     EXPECT_TRUE(dir.exists(f)) << f;
   for (const char* f : {"NRFLD02.OUT", "NRFLD01.BIN", "JPTOX01.OUT"}) EXPECT_FALSE(dir.exists(f)) << f;
-  EXPECT_EQ(dir.lines("JPBUG").size(), 6u);  // three layers of two jets, the last call
+  EXPECT_EQ(dir.lines("JPBUG").size(), 6u);  // three layers of the two active jets, the last call
   EXPECT_EQ(run.out.find("NOT BUILT"), std::string::npos);
 }
 
@@ -121,15 +127,6 @@ TEST(JetRun, UnusableJetInputsStopTheStartUp) {
     EXPECT_NE(dir.read("TAMOLOG.OUT").find(c.message), std::string::npos);
     EXPECT_FALSE(dir.exists("JPLOG01.OUT"));
   }
-  // An inactive jet is not checked.
-  auto cards = jet_cards();
-  cards["27"][0] = "1 0 30 5 9 1 0. 0. -6.0 90. 0. 0. 0. 0.01";
-  ScratchDir dir("jetoff");
-  write_jet_estuary(dir, cards);
-  const testing::RunResult run = testing::run_tamo(dir, 300, 2);
-  EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(lines_starting(dir.read("JPLOG01.OUT"), " BEGIN JET/PLUME").size(), 15u);
-  EXPECT_EQ(lines_starting(dir.read("JPMOMENT.OUT"), "NJP,N = ").size(), 15u);
 }
 
 }  // namespace

@@ -251,6 +251,8 @@ TEST(JetFiles, LongConcentrationRecordContinuesUnderItsValues) {
   jet_column(1, 3.0f);
   NSED = 7;
   NCMAX = 11;
+  SED.allocate(LC, KC, NSED);  // the column was sized for one class
+  SED1.allocate(LC, KC, NSED);
   NCSED.allocate(7);
   for (int i = 1; i <= 7; ++i) NCSED(i) = 4 + i;
   TRANSW(6) = 1;
