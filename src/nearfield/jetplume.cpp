@@ -303,7 +303,7 @@ float follow_plume(int n, float TIME, MomentBlock& mb, int& KFLAG) {
     sum_entrainment(n);
   }
   announce(entrainment_line(" FINAL JPENT ", n, TIME));
-  write_records(n, NE_final, TIME, F, F.M - p.M, NE_final == 1 ? (rhoa - rho0) / rhoa : (rhoa - F.rho) / rhoa);
+  write_records(n, NE_final, TIME, F, F.M - p.M, (rhoa - F.rho) / rhoa);
   g.table.add(F);
   close_record_files();
   write_near_field(n, TIME, QVJTOT, g.table);
