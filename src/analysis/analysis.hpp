@@ -68,5 +68,11 @@ void check_dispersion_step();
 void DRIFTER();
 void LRPDTRK();
 void GLMRES();
+// The Lagrangian-mean velocity files of the particle trackers, written once
+// at the last step: horizontal vectors at the surface and bed layers
+// ("LMVVECH.OUT", "ALMVVCH.OUT") and the vertical-section families
+// (LMVCNVs, LMVCVTs, LMVVCVs and their averages, s = 1..9).
+void LMVVECH();
+void LMVCNV();
 
 }  // namespace tamo

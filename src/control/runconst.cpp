@@ -199,6 +199,7 @@ void derive_run_constants() {
   if (IRSURFOUT > 0) IRSURF1ST = 1;
   if (IRVCNVOUT > 0) IRVCNV1ST = 1;
   IDRIF1ST = 1;
+  NDRIFTCNT = 1;
   IDRIF2ST = 1;
   ILSHA1ST = 1;
   if (ILSHA == 1) {

@@ -79,6 +79,7 @@ void check_selected_members() {
   if (IMDCHAN > 0 || IWETDRY > 0) TAMO_REQUIRE(CALPUV2TDRY);
   TAMO_REQUIRE(CALUVW);
   if (ICONCSW == 1) TAMO_REQUIRE(CALCONC);
+  require_sediment_step();
   if (ICONCSW >= 2 || ICONCSW == -1) TAMO_REQUIRE(CALCONC_PAR);
   if (TRANSW(8) > 0) TAMO_REQUIRE(WQ3D);
   if (TRANSW(4) > 0) TAMO_REQUIRE(CALSFT);

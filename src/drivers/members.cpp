@@ -1,6 +1,10 @@
 #include "drivers/members.hpp"
 
 #include "analysis/analysis.hpp"
+#include "platform/stop.hpp"
+#include "state/bed.hpp"
+#include "state/clock.hpp"
+#include "state/controls.hpp"
 #include "external/external.hpp"
 #include "forcing/forcing.hpp"
 #include "internal/calbuoy.hpp"
@@ -84,5 +88,14 @@ DriverMembers& members() {
 }
 
 void reset_members() { members() = real_members(); }
+
+void require_sediment_step() {
+  if (!(TRANSW(6) > 0 || TRANSW(7) > 0)) return;
+  if (NSEDPER < 1 || NSEDPER > NSTEPS) return;
+  if (ICONCSW == 1 && members().CALCONC == real_members().CALCONC) {
+    const char* step = IMODEV2 == 0 ? "SSEDTOX" : "SSEDTOXV2";
+    if (is_not_built(step)) not_built(step);
+  }
+}
 
 }  // namespace tamo

@@ -58,4 +58,11 @@ const DriverMembers& real_members();
 // Puts the model's own routines back into every entry.
 void reset_members();
 
+// Part of every driver's entry check: the sediment-toxic step that the
+// model's own transport step calls directly (not through the table), when
+// sediment transport is on and the step can come due within the run
+// (1 <= NSEDPER <= NSTEPS); a step still to be built stops the run with the
+// not-built message before the first pass.
+void require_sediment_step();
+
 }  // namespace tamo

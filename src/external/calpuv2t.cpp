@@ -420,8 +420,6 @@ void transports_and_continuity(float dt, float hdt) {
   }
 }
 
-bool bad_depth(float h) { return h == 0.0f || !std::isfinite(h); }
-
 // Face depths from the cell depths, a stop on a zero or non-finite depth
 // of a cell or an open face, and the reciprocals (0 at a closed face of
 // depth 0).
@@ -439,29 +437,8 @@ void face_depths() {
     HU(L) = 0.5f * (v + DXCELL(L - 1) * DYCELL(L - 1) * HP(L - 1)) / (DXFACU(L) * DYFACU(L));
     HV(L) = 0.5f * (v + CELLW(L) * PSOUTHW(L)) / (DXFACV(L) * DYFACV(L));
   }
-  bool bad = false;
-  for (int L = 2; L <= la; ++L)
-    if (bad_depth(HP(L))) {
-      depth_block(" ZERO OR NON-FINITE DEPTH AT CELL CENTER", L);
-      bad = true;
-    }
-  for (int L = 2; L <= la; ++L)
-    if (SUBINI(L) > 0.5f && bad_depth(HU(L))) {
-      depth_block(" ZERO OR NON-FINITE DEPTH AT WEST FACE", L);
-      bad = true;
-    }
-  for (int L = 2; L <= la; ++L)
-    if (SVBINI(L) > 0.5f && bad_depth(HV(L))) {
-      depth_block(" ZERO OR NON-FINITE DEPTH AT SOUTH FACE", L);
-      bad = true;
-    }
-  if (bad) bad_depth_stop(0.0f, 0.0f, kLevel, " ZERO OR NON-FINITE DEPTH");
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    RHP(L) = 1.0f / HP(L);
-    RHU(L) = HU(L) != 0.0f ? 1.0f / HU(L) : 0.0f;
-    RHV(L) = HV(L) != 0.0f ? 1.0f / HV(L) : 0.0f;
-  }
+  zero_depth_stop(kLevel);
+  depth_reciprocals();
 }
 
 // Soil-water table: raised by infiltration, lowered by evaporation from it,
@@ -505,9 +482,7 @@ void divergence_report(float dt) {
       lmn = L;
     }
   }
-  auto ij = [](int L, bool i) { return L == 0 ? 0 : i ? IL(L) : JL(L); };
-  console_line(io::fstring("('  DIVEXMX=',E13.5,5X,2I10)", {mx, ij(lmx, true), ij(lmx, false)}));
-  console_line(io::fstring("('  DIVEXMN=',E13.5,5X,2I10)", {mn, ij(lmn, true), ij(lmn, false)}));
+  divergence_lines(mx, lmx, mn, lmn, "E13.5");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/farray.hpp"
 #include "platform/fformat.hpp"
 #include "platform/units.hpp"
 #include "state/clock.hpp"
@@ -21,13 +22,15 @@ inline constexpr int kDumpUnit = 1;
 void open_dump(std::string_view name, bool fresh);
 
 // Writes one dump: the header record (N, ISTL), then per water cell L the
-// record IL(L), JL(L) and the values row(L, list) appends; closes the file.
+// record IL(L), JL(L) and the values row(L, list) appends, in the layout fmt
+// (the header in header_fmt when one is given); closes the file.
 template <class Row>
-void write_dump(std::string_view name, bool fresh, int istl, Row row) {
+void write_dump(std::string_view name, bool fresh, int istl, Row row,
+                std::string_view fmt = kDumpFormat, std::string_view header_fmt = {}) {
   open_dump(name, fresh);
   io::Unit& u = io::get(kDumpUnit);
-  const io::FFormat& f = io::cached_format(kDumpFormat);
-  f.write(u, {N, istl});
+  const io::FFormat& f = io::cached_format(fmt);
+  io::cached_format(header_fmt.empty() ? fmt : header_fmt).write(u, {N, istl});
   io::FList list;
   for (int L = 2; L <= LA; ++L) {
     list.clear();
@@ -61,6 +64,38 @@ void report_line(std::string_view line);
 // The six-line depth report of cell L under the given title, first to the
 // console, then to the run log.
 void depth_block(std::string_view title, int L);
+// The same report without its title line: the depths of the cell at its
+// three levels and of its four faces at two.
+void depth_block(int L);
+
+// Model time (s) at which the harmonic constituents of the open boundaries
+// are evaluated in a three-level pass, in single precision: the start time
+// plus N steps, or the running time with dynamic stepping.
+float harmonic_time();
+
+// Cosine and sine of the phase of every constituent at time t (s) into
+// HARMCOS, HARMSIN: the remainder of t over the period by truncating
+// division, in single precision.
+void harmonic_phases(float t);
+
+// Surface potential (m2/s2) of open-boundary entry M of a side: its
+// pressure series plus the constituents in increasing order.
+float boundary_potential(int series, const RArr2& pcos, const RArr2& psin, int M);
+
+// The continuity-residual lines "  DIVEXMX=" and "  DIVEXMN=" on the console:
+// the largest and smallest residual (m3/s) in the exponent field efield
+// ("E13.5" or "E12.4") with the column and row of their cells (0, 0 when no
+// cell reached the extreme, cell 0).
+void divergence_lines(float mx, int lmx, float mn, int lmn, std::string_view efield);
+
+// A zero or non-finite depth of a water cell or of an open face (SUBINI,
+// SVBINI > 0.5) has no reciprocal: each gets its report block, then the
+// bad-depth stop (ISTL in the file headers).
+void zero_depth_stop(int istl);
+
+// RHP, RHU, RHV of the water cells from HP, HU, HV; a closed face of depth 0
+// gets 0.
+void depth_reciprocals();
 
 // The bad-depth stop: the channel-link table (when there are links), the
 // crash dump, "EQCOEF.OUT" of the solver copies and "EQTERM.OUT" written

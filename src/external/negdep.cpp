@@ -7,6 +7,7 @@
 // and, on its fatal path, N, KC, GI, P, P1, BELV, IDRY, IDRYST, the solver
 // copies, SUB, SVB, GCONDU, GCONDV, HUOLD, HVOLD, the Courant maxima and the
 // channel-link tables; it changes nothing.
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "state/external.hpp"
 #include "state/geometry.hpp"
 #include "state/hydro.hpp"
+#include "state/limits.hpp"
 
 namespace tamo {
 
@@ -53,24 +55,68 @@ void report_line(std::string_view line) {
   if (io::Unit* log = run_log()) log->write_line(line);
 }
 
-void depth_block(std::string_view title, int L) {
+namespace {
+
+// The five depth lines of cell L.
+std::array<std::string, 5> depth_lines(int L) {
   const int LN = LNCELL(L);
   const std::string_view at = "  NEG DEPTH AT I,J =";
   auto face_line = [&](std::string_view text, int lf, const RArr1& h, const RArr1& h1) {
     return io::fstring("(A,2I4,A,2(2X,E12.4))", {at, IL(L), JL(L), text, h(lf), h1(lf)});
   };
-  const std::string lines[6] = {
-      std::string(title),
-      io::fstring("(A,2I4,A,3(2X,E12.4))",
-                  {at, IL(L), JL(L), "  HP,H1P,H2P =", HP(L), H1P(L), H2P(L)}),
-      face_line("  HUW,H1UW =", L, HU, H1U),
-      face_line("  HUE,H1UE =", L + 1, HU, H1U),
-      face_line("  HVS,H1VS =", L, HV, H1V),
-      face_line("  HVN,H1VN =", LN, HV, H1V),
-  };
+  return {io::fstring("(A,2I4,A,3(2X,E12.4))",
+                      {at, IL(L), JL(L), "  HP,H1P,H2P =", HP(L), H1P(L), H2P(L)}),
+          face_line("  HUW,H1UW =", L, HU, H1U), face_line("  HUE,H1UE =", L + 1, HU, H1U),
+          face_line("  HVS,H1VS =", L, HV, H1V), face_line("  HVN,H1VN =", LN, HV, H1V)};
+}
+
+void write_block(const std::string* title, const std::array<std::string, 5>& lines) {
+  if (title) console_line(*title);
   for (const std::string& s : lines) console_line(s);
-  if (io::Unit* log = run_log())
+  if (io::Unit* log = run_log()) {
+    if (title) log->write_line(*title);
     for (const std::string& s : lines) log->write_line(s);
+  }
+}
+
+}  // namespace
+
+void depth_block(std::string_view title, int L) {
+  const std::string t(title);
+  write_block(&t, depth_lines(L));
+}
+
+void depth_block(int L) { write_block(nullptr, depth_lines(L)); }
+
+void zero_depth_stop(int istl) {
+  auto bad_depth = [](float h) { return h == 0.0f || !std::isfinite(h); };
+  bool bad = false;
+  for (int L = 2; L <= LA; ++L)
+    if (bad_depth(HP(L))) {
+      depth_block(" ZERO OR NON-FINITE DEPTH AT CELL CENTER", L);
+      bad = true;
+    }
+  for (int L = 2; L <= LA; ++L)
+    if (SUBINI(L) > 0.5f && bad_depth(HU(L))) {
+      depth_block(" ZERO OR NON-FINITE DEPTH AT WEST FACE", L);
+      bad = true;
+    }
+  for (int L = 2; L <= LA; ++L)
+    if (SVBINI(L) > 0.5f && bad_depth(HV(L))) {
+      depth_block(" ZERO OR NON-FINITE DEPTH AT SOUTH FACE", L);
+      bad = true;
+    }
+  if (bad) bad_depth_stop(0.0f, 0.0f, istl, " ZERO OR NON-FINITE DEPTH");
+}
+
+void depth_reciprocals() {
+  const int la = LA;
+#pragma omp parallel for schedule(static) if (la > NPARCELLS)
+  for (int L = 2; L <= la; ++L) {
+    RHP(L) = 1.0f / HP(L);
+    RHU(L) = HU(L) != 0.0f ? 1.0f / HU(L) : 0.0f;
+    RHV(L) = HV(L) != 0.0f ? 1.0f / HV(L) : 0.0f;
+  }
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "input/cards_sediment.hpp"
+#include "input/side_file.hpp"
 #include "platform/fformat.hpp"
 #include "platform/freeformat.hpp"
 #include "platform/stop.hpp"
@@ -59,65 +60,6 @@ void allocate_class_tables() {
 }
 
 // ---- Side files of the cohesive classes -----------------------------------
-
-// A side file read while the control file is open: opened as an existing
-// file (a missing one stops the run with a message naming it and what
-// called for it), every read tested, and a fault or a premature end of the
-// file stops the run with the file's name and the line.
-class SideFile {
- public:
-  SideFile(int unit, std::string name, const std::string& called_by)
-      : unit_(unit), name_(std::move(name)) {
-    io::OpenOptions existing;
-    existing.status = io::FileStatus::Old;
-    if (io::open(unit_, name_, existing) != io::IoStatus::Ok)
-      fatal({" THE INPUT FILE " + name_ + " WAS NOT FOUND IN THE WORKING DIRECTORY",
-             " IT IS CALLED FOR BY " + called_by},
-            {6, 8, 7});
-  }
-  ~SideFile() { io::close(unit_); }
-  SideFile(const SideFile&) = delete;
-  SideFile& operator=(const SideFile&) = delete;
-
-  void skip_lines(int count) {
-    std::string_view line;
-    io::TextBuffer& text = io::get(unit_).text();
-    for (int i = 0; i < count; ++i)
-      if (!text.next_line(line)) ended(text.line_number());
-  }
-
-  // One free-format read: items(io::ListReader&) lists its items.
-  template <class Items>
-  void read(Items&& items) {
-    io::ListReader r(io::get(unit_));
-    items(r);
-    const io::IoStatus st = r.finish();
-    if (st == io::IoStatus::Fault) faulted(r.line_number());
-    if (st == io::IoStatus::End) ended(r.line_number());
-  }
-
-  // Stops with a message on a value of the file that the model cannot use.
-  [[noreturn]] void bad_value(const std::string& what) {
-    fatal({" " + what, where(io::get(unit_).text().line_number())}, {6, 8, 7});
-  }
-
- private:
-  std::string where(long line) const {
-    return " IN FILE " + name_ + " AT LINE " + std::to_string(line);
-  }
-  [[noreturn]] void faulted(long line) {
-    fatal({"  READ ERROR FOR FILE " + name_ + " ",
-           " INVALID VALUE WHILE READING FILE " + name_ + " AT LINE " + std::to_string(line)},
-          {6, 8, 7});
-  }
-  [[noreturn]] void ended(long line) {
-    fatal(" END OF FILE WHILE READING FILE " + name_ + " AT LINE " + std::to_string(line),
-          {6, 8, 7});
-  }
-
-  int unit_;
-  std::string name_;
-};
 
 constexpr int kTauCritUnit = 1001;
 constexpr int kCohPropUnit = 99;
@@ -217,13 +159,14 @@ void read_card_362(ControlFile& cf) {
   if (st == io::IoStatus::Fault) cf.read_error(362);
 }
 
-// Card 37: sediment-step period, consolidation, layer thicknesses and the
-// bed porosity, with the void ratios derived from it. The void ratios of new
-// deposits are set in every run.
+// Card 37: sediment-step period, consolidation, layer thickness, the bed
+// porosity and the consolidation time scale TCONSOL (item 11), with the void
+// ratios derived from the porosity. The void ratios of new deposits are set
+// in every run.
 void read_card_37(ControlFile& cf) {
   if (have_sediment_classes()) {
     cf.read(37, [](CardRead& r) {
-      r(NSEDPER)(NCALTOXB)(ICONSOL)(IPWFLOW)(HBNOM)(BEDPOR0)(SEDCOEF7)(SEDCOEF8)(VRDCOH)(VRDCOH2)(HBMIN);
+      r(NSEDPER)(NCALTOXB)(ICONSOL)(IPWFLOW)(HBNOM)(BEDPOR0)(SEDCOEF7)(SEDCOEF8)(VRDCOH)(VRDCOH2)(TCONSOL);
     });
     ISEDCNT = 0;
     ICALTOXB = 0;

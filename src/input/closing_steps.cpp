@@ -9,6 +9,7 @@
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/mixing.hpp"
+#include "state/output.hpp"
 
 namespace tamo {
 
@@ -55,18 +56,25 @@ void check_repair_depth() {
 }
 
 // The analyses whose tables take one base step per call need a fixed step:
-// under dynamic stepping every call stands for NSTEPINC base steps.
+// under dynamic stepping every call stands for NSTEPINC base steps. The
+// residual particles move DT per call over NSTEPREF + 1 calls and divide by
+// TREFPER, so they need the base step itself as well (NDTMULT = 1).
 void check_fixed_time_step() {
-  if (IDTDYN == 0) return;
   struct Row {
     bool selected;
+    bool base_step;  // needs NDTMULT = 1 too
     std::string what;
   };
   const Row rows[] = {
-      {IDISP == 2 || IDISP == 3, " IDISP = " + std::to_string(IDISP) + " ON CARD 5"},
+      {IDISP == 2 || IDISP == 3, false, " IDISP = " + std::to_string(IDISP) + " ON CARD 5"},
+      {ILRPD > 0, true, " ILRPD = " + std::to_string(ILRPD) + " ON CARD 67"},
   };
-  for (const Row& r : rows)
-    if (r.selected) fatal(r.what + " NEEDS A FIXED TIME STEP (DTDYNFAC = 0 ON CARD 8)", {6, 8, 7});
+  for (const Row& r : rows) {
+    if (!r.selected) continue;
+    if (r.base_step && (NDTMULT != 1 || IDTDYN != 0))
+      fatal(r.what + " NEEDS NDTMULT = 1 ON CARD 7 AND A FIXED TIME STEP (DTDYNFAC = 0 ON CARD 8)", {6, 8, 7});
+    if (IDTDYN != 0) fatal(r.what + " NEEDS A FIXED TIME STEP (DTDYNFAC = 0 ON CARD 8)", {6, 8, 7});
+  }
 }
 
 }  // namespace

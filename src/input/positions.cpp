@@ -6,6 +6,8 @@
 #include "input/positions.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -111,6 +113,34 @@ void check_jet_parameters() {
   }
 }
 
+// Drifter starts (card 68) in a water cell and a layer of the model, and a
+// particle release rectangle (card 67) inside the grid. A reversed
+// rectangle releases nothing and passes.
+void check_tracker_positions() {
+  if (IDRIFT == 1) {
+    const int n = std::min<int>(NDRIFT, static_cast<int>(std::min({XDRIFT.size(), YDRIFT.size(), ZDRIFT.size()})));
+    // Nearest index, halves away from zero, as the tracker finds the cell.
+    auto nearest = [](float v) { return std::fabs(v) < 1.0e8f ? static_cast<int>(std::lround(v)) : -1; };
+    for (int d = 1; d <= n; ++d) {
+      water_cell_at(nearest(XDRIFT(d)), nearest(YDRIFT(d)), entry("DRIFTER", d, 68));
+      const int k = nearest(ZDRIFT(d));
+      if (k >= 1 && k <= KC) continue;
+      char z[32];
+      std::snprintf(z, sizeof z, "%g", static_cast<double>(ZDRIFT(d)));
+      fatal("  THE START LAYER " + std::string(z) + " OF DRIFTER " + std::to_string(d) +
+                " OF CARD 68 IS NOT INSIDE THE LAYERS 1.." + std::to_string(KC),
+            {6, 8});
+    }
+  }
+  if (ILRPD > 0 && ILRPDMIN <= ILRPDMAX && JLRPDMIN <= JLRPDMAX &&
+      (ILRPDMIN < 1 || ILRPDMAX > ICOLS || JLRPDMIN < 1 || JLRPDMAX > JROWS))
+    fatal("  THE PARTICLE RELEASE RECTANGLE I = " + std::to_string(ILRPDMIN) + ".." + std::to_string(ILRPDMAX) +
+              ", J = " + std::to_string(JLRPDMIN) + ".." + std::to_string(JLRPDMAX) +
+              " OF CARD 67 IS NOT INSIDE THE GRID I = 1.." + std::to_string(ICOLS) + ", J = 1.." +
+              std::to_string(JROWS),
+          {6, 8});
+}
+
 }  // namespace
 
 int cell_type_at(int i, int j) { return in_grid(i, j) ? IJCT(i, j) : 0; }
@@ -178,7 +208,10 @@ void check_card_positions() {
   bool contours = false;
   for (int k = 1; k <= 7; ++k) contours = contours || ICNVOUT(k) > 0 || IRCNVOUT(k) > 0;
   if (contours) check_sections(ICNVSEC, JCNVSEC, NCNVCELL, NCNVSEC, 76);
-  if (IVCNVOUT > 0 || IRVCNVOUT > 0) check_sections(IVCNVSEC, JVCNVSEC, NVCNVCELL, NVCNVSEC, 79);
+  // The particle trackers read the sections too, for their mean-velocity
+  // section files.
+  if (IVCNVOUT > 0 || IRVCNVOUT > 0 || ILRPD > 0) check_sections(IVCNVSEC, JVCNVSEC, NVCNVCELL, NVCNVSEC, 79);
+  check_tracker_positions();
   if (ILSHA == 1) check_cells(ILSHALOC, JLSHALOC, NLSHALOC, 83);
   if (ITSOUT > 0) {
     check_cells(ILTMSR, JLTMSR, std::min(MLTMSR, MLTMSRM), 87);

@@ -1,6 +1,9 @@
 #include "sediment/sediment_formulas.hpp"
 
+#include <algorithm>
 #include <cmath>
+
+#include "state/sediment_v2.hpp"
 
 namespace tamo {
 
@@ -33,6 +36,111 @@ void CRSHIELDS(float& TAUCR, float& SHIELDS, float d, float s, float& DSTAR, flo
     SHIELDS = 0.055f;
   TAUCR = (s - 1.0f) * kGrav * d * SHIELDS;
   USTARC = std::sqrt(TAUCR);
+}
+
+float WSETCOH(int /*L*/, float C, float G, int option) {
+  // Written so that a NaN, like a negative value, is taken as 0.
+  const float c = C > 0.0f ? C : 0.0f;
+  const float g = G > 0.0f ? G : 0.0f;
+  const float x = (10000.0f * g) * c;
+  switch (option) {
+    case 1: {  // largest, 0.0008 m/s, at 2000 g/m3
+      const float lam = std::log10(c / 2000.0f);
+      const float y = 16.0f * lam * lam / -9.0f;
+      return std::pow(10.0f, y) * 0.0008f;
+    }
+    case 2: {  // per hour
+      const float cc = 0.001f * c;
+      return std::exp(0.1465f * g - 4.20706f) * std::pow(cc, 0.0386f * g + 0.11075f) / 3600.0f;
+    }
+    case 3: {
+      const float cc = 1.0e-6f * c;
+      const float x3 = std::max(10000.0f * g * cc, 7.51e-6f);
+      const float a = -0.4f - 0.25f * std::log10(x3 - 7.5e-6f);
+      return std::pow(1.0e-8f, a) * 0.00096f * 0.01f * std::pow(x3, -0.85f - a);
+    }
+    case 4:
+      if (x < 40.0f) return 1.51e-5f * std::pow(x, 0.45f);
+      if (x <= 400.0f) return 8.0e-5f;
+      return 8.93e-7f * std::pow(x, 0.75f);
+    case 5:  // per day, from the version-2 reference concentration
+      if (c <= CREFWS) return WSREF / 86400.0f;
+      return (WSREF * CREFWS + (c - CREFWS) * WSEXCESS) / c / 86400.0f;
+    case 6:
+      if (x < 100.0f) return 2.32e-5f * std::sqrt(x);
+      return 3.68e-5f * std::pow(x, 0.4f);
+    case 7:
+      return 0.0052f * std::pow(g * c, 0.470138f);
+    case 8:  // per day
+      if (x < 3.8f) return 1.27f * std::pow(x, 0.79f) / 86400.0f;
+      return 3.024f * std::pow(x, 0.14f) / 86400.0f;
+    default:
+      return 0.0f;
+  }
+}
+
+float DEPPROB(float taud, float taub) {
+  if (!(taub > taud)) return 1.0f;
+  const float s = ((taub / taud - 1.0f) * 0.25f) * std::exp(1.27f * taud);
+  const float y = 2.04f * std::log(s);
+  const float z = std::fabs(y);
+  const float t = 1.0f / (1.0f + 0.3327f * z);
+  // Upper tail of the standard normal distribution (rational approximation
+  // with four-digit coefficients).
+  const float q = 0.3989f * std::exp(-0.5f * z * z) * t * (0.4362f + t * (-0.1202f + 0.9373f * t));
+  const float phi = y >= 0.0f ? 1.0f - q : q;
+  return 1.0f - phi;
+}
+
+float TAUCRSURF(float rho, float tau0, float e0, float e, float e2, int option, int L) {
+  const float rg = 0.001f * rho;  // g/cm3
+  if (option >= 99) return L <= 265 ? 2.0e-4f : 4.0e-4f;
+  switch (option) {
+    case 1:
+      return rg <= 1.065f ? 0.0f : (0.883f * std::pow(rg - 1.065f, 0.2f) + 0.05f) * 0.001f;
+    case 2:
+      return tau0 * (1.0f + e0) / (1.0f + e);
+    case 3:
+      return tau0 * (1.0f + e0) / (1.0f + e2);
+    case 4:
+    case 5:
+      return tau0;
+    default:
+      return 0.0f;
+  }
+}
+
+float ERATESURF(float rho, float E0, float e0, float e, float e2, int option) {
+  const float rg = 0.001f * rho;  // g/cm3
+  if (option >= 99) return E0;
+  switch (option) {
+    case 1:  // ten to the power exp(...): very large rates just above the threshold
+      return rg <= 1.065f ? 0.62f : 0.00064f * std::pow(10.0f, std::exp(0.198f / (rg - 1.0023f)));
+    case 2:
+      return E0 * (1.0f + e0) / (1.0f + e);
+    case 3:
+      return E0 * (1.0f + e0) / (1.0f + e2);
+    case 4: {
+      const float r = (1.0f + e0) / (1.0f + e);
+      return std::exp(-r) * E0 * r;
+    }
+    case 5: {
+      const float r = (1.0f + e0) / (1.0f + e2);
+      return std::exp(-r) * E0 * r;
+    }
+    default:
+      return 0.0f;
+  }
+}
+
+float TAUCRMASS(float rho, float /*tau0*/, float /*e0*/, float /*e*/, float /*e2*/, int option) {
+  const float rg = 0.001f * rho;  // g/cm3
+  if (option != 1 && option != 2) return 0.0f;
+  return rg <= 1.013f ? 0.0f : (9.808f * rg - 9.934f) * 0.001f;
+}
+
+float ERATEMASS(float /*rho*/, float /*E0*/, float /*e0*/, float /*e*/, float /*e2*/, int /*option*/) {
+  return 0.0f;
 }
 
 }  // namespace tamo

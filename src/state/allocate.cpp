@@ -120,6 +120,7 @@ void allocate_cell_fields() {
   DOCB.allocate(n, kb);
   POCB.allocate(n, kb);
   FPOCB.allocate(n, kb, IPOCBD == 4 ? std::max(nclass, 4) : nclass);
+  allocate_bed_fields();
 
   allocate_work_arrays();
   allocate_mixing_fields();

@@ -35,4 +35,8 @@ void allocate_forcing_fields();
 // max(KC, 1) layers, constituents 1..NCMAX and series columns 0..NCMAX.
 void allocate_jet_tables();
 
+// The bed fields of the bed set-up and the bed-layer step (state/bed.hpp):
+// layer properties, erosion properties, zones, bed toxic phases.
+void allocate_bed_fields();
+
 }  // namespace tamo

@@ -41,6 +41,18 @@ void allocate_analysis_fields() {
     for (auto* a : {&LSPHIK, &LSTPHIK}) a->allocate(k, nl, 3);
     for (auto* a : {&LSPHICK, &LSPHISK}) a->allocate(k, nl, m, 3);
   }
+  if (IDRIFT == 1)
+    for (RArr1* a : {&XDRIFTP, &YDRIFTP, &ZDRIFTP}) a->allocate(std::max(NDRIFT, 1));
+  if (ILRPD > 0) {
+    const int nr = std::max(NLRPDREL, 1) + 1;
+    for (IArr1* a : {&IPD, &JPD, &NPDCELL}) a->allocate(n);
+    for (RArr3* a : {&XLA, &YLA, &ZLA, &ZELA0}) a->allocate(n, k, nr);
+    HPLRPD.allocate(n, nr);
+    for (IArr1* a : {&LRPDSTAT, &LRPDCNT}) a->allocate(nr);
+    if (ILRPD >= 3)
+      for (RArr3* a : {&XSLA, &YSLA, &ZSLA, &HPLA}) a->allocate(n, k, nr);
+    NLRPD = 0;
+  }
 }
 
 }  // namespace tamo

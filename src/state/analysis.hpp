@@ -46,6 +46,30 @@ inline RArr2 SINGVAL;           // (K, L) singular values of I - DPROP (singular
 inline int IDISPBEG = 1;        // 1 until the analysis has been set up
 inline int IDISPEND = 1;        // 1 until the coefficients and files are finished
 
+// ---- Drifters (card 68) ------------------------------------------------------
+// Present drifter positions in grid-index units (column, row, layer; the
+// cell (I, J) and layer K span I+-0.5, J+-0.5 and K+-0.5): the start
+// positions of card 68 at the first call, moved in place every step.
+inline RArr1 XDRIFTP, YDRIFTP, ZDRIFTP;
+
+// ---- Lagrangian residual particles ------------------------------------------
+// A particle column is one release cell of type 5 inside the release
+// rectangle; it holds one particle per layer and release. Per-release
+// arrays run over the releases 1..NLRPDREL and the average slot
+// NLRPDREL + 1; column index fastest, then layer, then release.
+inline int NLRPD = 0;     // particle columns seeded
+inline IArr1 IPD, JPD;    // (np) grid column and row of the release cell (ICOLS, JROWS beyond NLRPD)
+inline IArr1 NPDCELL;     // (L) particle column released in cell L; LC where none
+inline RArr3 XLA, YLA, ZLA;  // (np, K, NR) position (index units); at the run's end the mean velocity (m/s)
+inline RArr3 ZELA0;       // (np, K, NR) elevation of the particle when its release starts (m)
+inline RArr2 HPLRPD;      // (np, NR) depth of the release cell when the release's tracking ends (m)
+inline IArr1 LRPDSTAT;    // (NR) 0 idle, 1 activated at this step, 2 active
+inline IArr1 LRPDCNT;     // (NR) tracking calls since the release started
+// Second method only: trapezoidal sums of the positions (half the start
+// position, then every position after a move), the time-mean position at
+// the run's end, and the depth at the particle after its latest move (m).
+inline RArr3 XSLA, YSLA, ZSLA, HPLA;
+
 // Sizes the sums of the analyses that the run switches on.
 void allocate_analysis_fields();
 

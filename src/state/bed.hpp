@@ -17,7 +17,7 @@ namespace tamo {
 
 // Initial state and settling of the classes, bed layers, diagnostics.
 inline int ISEDICO = 0;   // initial state: 0 uniform SEDCON0, 1 water column from files, 2 bed from files, 3 both
-inline int IBEDTHK = 0;   // initial bed-layer thicknesses: 0 from class masses x SEDSVOL, else from the bed-layer file
+inline int IBEDTHK = 0;   // bed class inputs with ISEDICO >= 2: 0 masses per unit area (g/m2), 1 mass fractions
 inline int ISED36C = 0;   // read and echoed only
 inline int IMUDVIS = 0;   // 1+: bottom stress uses a viscosity of the near-bed cohesive concentration
 inline int ISED36E = 0;   // read and echoed only
@@ -56,7 +56,7 @@ inline float SEDCOEF7 = 0.0f; // coefficient of the sediment step (square root o
 inline float SEDCOEF8 = 0.0f; // see SEDCOEF7
 inline float VRDCOH = 0.0f;   // void ratio of cohesive deposits
 inline float VRDCOH2 = 0.0f;  // second cohesive void ratio of the consolidation
-inline float HBMIN = 0.0f;    // smallest bed-layer thickness (m)
+inline float TCONSOL = 0.0f;  // consolidation time scale (s); below 0 with ICONSOL = 1 a split layer takes its parent's initial void ratio and solids density
 inline int ISEDCNT = 0;       // transport steps since the last sediment step
 inline int ICALTOXB = 0;      // transport steps since the last bed toxic solve
 inline float VRDPOR = 0.0f;   // void ratio of BEDPOR0: BEDPOR0 / (1 - BEDPOR0)
@@ -281,5 +281,29 @@ inline RArr2 FLOCSIZE, WSETOUT;
 // bed (L, K bed layer, NT); TOXPFTB is the bed particulate fraction.
 inline RArr3 TOXPFTW, TOXFDW, TOXCDW;
 inline RArr3 TOXPFTB, TOXFDB, TOXCDB;
+
+// ---- Bed layers built at start-up and kept by the bed-layer step ----------
+// Per cell and bed layer (L, K = 1..KB) unless said otherwise.
+inline RArr2 PORBED1, BDENBED1;   // porosity and bulk density at the start of the sediment step
+inline RArr2 VRDBED0;             // void ratio of the layer when the bed was built
+inline RArr2 SDENBED;             // density of the solids of the layer (kg/m3)
+inline RArr3 BEDVFRAC1;           // (L, K, N) class volume fractions at the start of the step
+inline RArr2 VDRBEDSED, VDRBEDSND;  // void ratios of the cohesive and of the sand share of the layer
+// Erosion properties of the cohesive bed: critical stress (m2/s2) and rate
+// of surface and of mass erosion; the second critical stress and the
+// erosion exponent of the cell's property zone.
+inline RArr2 TAUCRSURFA, ERATESURFA, TAUCRMASSA, ERATEMASSA;
+inline RArr2 SSCTAU2, SSCEXP;
+inline IArr1 SSCZONE;  // cohesive property zone of the cell ("SSCOHSEDPMAP.INP")
+inline RArr1 SSCFACT;  // erosion-rate factor of the cell (1 when the map gives none)
+// (L, K, phase, NT) sorption weight of each toxic on each phase of the bed:
+// the cohesive classes, the sand classes, dissolved and particulate carbon.
+inline FArray<float, 4> TOXPFB;
+inline RArr3 SEDBINI, SNDBINI;  // bed class masses as the bed was built (g/m2)
+// (L, 0..KB) upward pore-water discharge through the top of each bed layer
+// (m/s); interface 0 carries the inflow through the bottom of the bed.
+inline RArr2 QPWBED;
+inline float DMAXSND = 0.0f;  // largest grain diameter of the sand classes (m)
+inline float HLAYMIN = 0.0f;  // smallest bed-layer thickness of the current sediment step (m)
 
 }  // namespace tamo

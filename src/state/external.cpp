@@ -16,7 +16,8 @@ void allocate_external_fields() {
   const int n = std::max(NCELLM, 1);
   const int k = std::max(NLAYM, 1);
   for (RArr1* a : {&BAROEXU, &BAROEXV, &HUOLD, &HVOLD, &RFRICU, &RFRICV, &FPEXPL,
-                   &BINT, &BMOM, &BDEP, &GCONDBU, &GCONDBV, &PSOUTHW, &NORTHW, &CELLW})
+                   &BINT, &BMOM, &BDEP, &GCONDBU, &GCONDBV, &PSOUTHW, &NORTHW, &CELLW, &FSCORU,
+                   &FSCORV})
     a->allocate(n);
   IDRYST.allocate(n);
   HARMCOS.allocate(std::max(NTIDCON, 1));

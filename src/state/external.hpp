@@ -15,6 +15,14 @@ namespace tamo {
 // step: added to the explicit transports after DT x face reciprocal), kept
 // between steps for the time extrapolation of IAB2T = 1.
 inline RArr1 BAROEXU, BAROEXV;
+// The same storage under the names of the three-level passes, which keep
+// their (filtered or last) baroclinic face forcing there between calls: one
+// external member runs in a run.
+inline RArr1& FBUOYU = BAROEXU;
+inline RArr1& FBUOYV = BAROEXV;
+// Coefficient of the surface-elevation correction of the U and V faces of
+// the static-depth surface pass: half of 1/G times the face width (s2).
+inline RArr1 FSCORU, FSCORV;
 // Face depths at the start of the step (m).
 inline RArr1 HUOLD, HVOLD;
 // Implicit bottom-friction and assimilation factors of the U and V faces,

@@ -29,7 +29,7 @@ inline int ILRPDMAX = 0;
 inline int JLRPDMIN = 0;   // first and last grid row
 inline int JLRPDMAX = 0;
 inline int NLRPDREL = 0;   // particle releases per reference period
-inline int ILMVOUT = 0;    // record layout (1-3) of "LMVVECH.OUT"
+inline int ILMVOUT = 0;    // columns of "LMVVECH.OUT": 1 all, 2 red cells, 3 black cells, else none
 inline RArr1 XDRIFT;       // drifter start position, grid-column units (per drifter)
 inline RArr1 YDRIFT;       // grid-row units
 inline RArr1 ZDRIFT;       // layer units: 0.5 the bed, KC + 0.5 the surface
@@ -263,6 +263,7 @@ inline IArr1 NLRPDBEG;       // start steps of the particle releases
 inline int ILRPD1ST = 0;     // first-call flag of the particle tracking
 inline int IDRIF1ST = 0;     // first-call flags of the drifter output
 inline int IDRIF2ST = 0;
+inline int NDRIFTCNT = 0;    // drifter calls since the last write of "DRIFTER.OUT"
 inline int IRESTR1ST = 0;    // first-write flag of "RESTRAN.OUT"
 inline int ILINK1ST = 0;     // first-write flag of the linkage files
 inline int IBAL1ST = 0;      // first-call flags of the balance reports

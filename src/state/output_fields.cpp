@@ -34,7 +34,8 @@ void allocate_output_fields() {
 
   for (RArr1* a : {&HBEDT, &ZBEDB, &TAUBED, &WVQQ2, &ACHX, &ACHY}) a->allocate(n);
   for (RArr2* a : {&PORBED, &BDENBED}) a->allocate(n, kb);
-  BEDVFRAC.allocate(n, kb, nclass);
+  // Four class slots at least where the bed carbon's class fit may run.
+  BEDVFRAC.allocate(n, kb, IPOCBD == 4 ? std::max(nclass, 4) : nclass);
   for (RArr2* a : {&CQSX, &CQSY, &SNDEQCL, &SNDFBL}) a->allocate(n, nsnd);
   for (RArr2* a : {&FLOCSIZE, &WSETOUT}) a->allocate(n, k);
   std::fill_n(FLOCSIZE.data(), FLOCSIZE.size(), 0.0004f);

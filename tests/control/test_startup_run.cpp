@@ -146,8 +146,9 @@ TEST(StartupRun, ToxicAndTemperatureFilesReachTheDriverChoice) {
 }
 
 // One cohesive class started from "SEDW.INP" and "SEDB.INP": the start-up
-// reads both and stops at the bed initialisation, not built yet.
-TEST(StartupRun, CohesiveSedimentStopsAtTheBedInitialisation) {
+// reads both, builds the bed and stops at the three-level driver, not built
+// yet.
+TEST(StartupRun, CohesiveSedimentBuildsTheBedBeforeTheDriverChoice) {
   ScratchDir dir("cohesive");
   Deck d;
   d.card_number(6,
@@ -171,7 +172,8 @@ TEST(StartupRun, CohesiveSedimentStopsAtTheBedInitialisation) {
   dir.write("SEDB.INP", head8 + "0 0 2\n100. 200.\n100. 200.\n100. 200.\n");
   const testing::RunResult run = testing::run_tamo(dir);
   EXPECT_NE(run.status, 0);
-  EXPECT_TRUE(has(run.out, " BEDINIT: THIS PART OF THE MODEL IS NOT BUILT YET")) << run.out << run.err;
+  EXPECT_TRUE(has(run.out, " HDMT: THIS PART OF THE MODEL IS NOT BUILT YET")) << run.out << run.err;
+  EXPECT_EQ(dir.lines("BEDINIT.SED")[1], "    2    3  0.10000E+03  0.20000E+03");
   // A bed file with more layers than the bed stops naming the file.
   dir.write("SEDB.INP", head8 + "0 0 3\n1. 2. 3.\n1. 2. 3.\n1. 2. 3.\n");
   const testing::RunResult again = testing::run_tamo(dir);

@@ -1,5 +1,7 @@
 #include "surface_fixture.hpp"
 
+#include <omp.h>
+
 #include <cmath>
 
 #include "control/setup.hpp"
@@ -80,7 +82,16 @@ void build_basin(const SurfaceSpec& spec) {
   for (RArr1* a : {&PSERT, &PSERT2, &PSEROFF, &PSEROFF2}) a->allocate(Dim(0, std::max(NPSER, 1)));
 
   set_cell_map(spec.map, spec.kc);
-  build_grid_through_geometry(uniform_depth(spec.depth, spec.bed));
+  if (spec.bed_at)
+    build_grid_through_geometry([&spec] {
+      for (int l = 1; l <= LC; ++l) {
+        const float b = l >= 2 && l < LC ? spec.bed_at(IL(l), JL(l)) : spec.bed;
+        BELV(l) = b;
+        HSTATIC(l) = -b;
+      }
+    });
+  else
+    build_grid_through_geometry(uniform_depth(spec.depth, spec.bed));
   // Surface forcing fields, as the series readers size them.
   for (RArr1* a : {&WINDSPD, &TAUSX, &TAUSY, &EVAPFLX, &CEVAP, &VAPRES, &ATMPRES, &AGWELV,
                    &AGWELV1, &AGWELV2})
@@ -145,6 +156,27 @@ double basin_volume() {
 }
 
 float elevation(int L) { return HP(L) + BELV(L); }
+
+std::vector<std::string> threading_basin() {
+  std::vector<std::string> map(72, "9" + std::string(70, '.') + "9");
+  map.front() = map.back() = std::string(72, '9');
+  return map;
+}
+
+float threading_mode(int L) {
+  return 0.1f * std::cos(3.14159265f * (IL(L) - 1.5f) / 70) *
+         std::cos(3.14159265f * (JL(L) - 1.5f) / 70);
+}
+
+void expect_thread_count_free(const std::function<std::vector<float>(int)>& run) {
+  const int before = omp_get_max_threads();
+  const std::vector<float> one = run(1);
+  ASSERT_GT(LA - 1, 4096) << "the sweeps thread above 4096 cells";
+  const std::vector<float> four = run(4);
+  omp_set_num_threads(before);
+  ASSERT_EQ(one.size(), four.size());
+  for (std::size_t i = 0; i < one.size(); ++i) ASSERT_EQ(one[i], four[i]) << i;
+}
 
 void SurfaceTest::SetUp() {
   here_ = std::filesystem::current_path();

@@ -33,6 +33,9 @@ struct SurfaceSpec {
   float dx = 500.0f;             // cell size (m)
   float depth = 10.0f;           // still-water depth (m)
   float bed = -10.0f;            // bottom elevation (m)
+  // Bottom elevation of column i, row j (m), when the bed is uneven; the
+  // static depth is then -bed (still water at elevation 0).
+  std::function<float(int, int)> bed_at;
   int kc = 1;                    // layers
   float dt = 20.0f;              // time step (s)
   std::vector<BoundaryCell> west, east, south, north;
@@ -57,6 +60,15 @@ double basin_volume();
 
 // Surface elevation HP + BELV of cell L (m).
 float elevation(int L);
+
+// A 70 x 70 basin ringed by closed cells: more cells than the threshold
+// above which the cell sweeps thread. Its first-mode surface (m) of cell L.
+std::vector<std::string> threading_basin();
+float threading_mode(int L);
+
+// Runs run(threads) on one thread and on four, restores the thread count
+// and expects the returned fields to be the same, bit for bit.
+void expect_thread_count_free(const std::function<std::vector<float>(int)>& run);
 
 // Runs each test in its own scratch directory with "TAMO.OUT" and
 // "TAMOLOG.OUT" open; stops surface as RunStop.

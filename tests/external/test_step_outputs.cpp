@@ -62,18 +62,13 @@ using ThreadedStages = SurfaceTest;
 // A basin large enough for the stages to run on several threads: every
 // field of the step is the same, bit for bit, on one thread and on four.
 TEST_F(ThreadedStages, GiveTheSerialAnswer) {
-  auto run = [](int threads) {
+  expect_thread_count_free([](int threads) {
     omp_set_num_threads(threads);
     SurfaceSpec spec;
-    const std::string row = "9" + std::string(70, '.') + "9";
-    spec.map = std::vector<std::string>(72, row);
-    spec.map.front() = spec.map.back() = std::string(72, '9');
+    spec.map = threading_basin();
     spec.kc = 3;
     build_basin(spec);
-    set_surface([](int L) {
-      return 0.1f * std::cos(3.14159265f * (IL(L) - 1.5f) / 70) *
-             std::cos(3.14159265f * (JL(L) - 1.5f) / 70);
-    });
+    set_surface(threading_mode);
     for (int L = 2; L <= LA; ++L)
       for (int K = 1; K <= KC; ++K) BUOY(L, K) = 1.0e-4f * (IL(L) % 7) * (4 - K);
     BSC = 1.0f;
@@ -83,14 +78,7 @@ TEST_F(ThreadedStages, GiveTheSerialAnswer) {
     for (const RArr1* f : {&HP, &HU, &HV, &P, &UHDYE, &VHDXE, &BAROEXU, &BAROEXV, &RHU})
       for (int L = 2; L <= LA; ++L) out.push_back((*f)(L));
     return out;
-  };
-  const int before = omp_get_max_threads();
-  const std::vector<float> one = run(1);
-  ASSERT_GT(LA - 1, 4096) << "the stages thread above 4096 cells";
-  const std::vector<float> four = run(4);
-  omp_set_num_threads(before);
-  ASSERT_EQ(one.size(), four.size());
-  for (std::size_t i = 0; i < one.size(); ++i) ASSERT_EQ(one[i], four[i]) << i;
+  });
 }
 
 }  // namespace

@@ -68,3 +68,105 @@ TEST(ShieldsCurve, GivesCriticalValuesInEachRangeOfTheGrainDiameter) {
 
 }  // namespace
 }  // namespace tamo
+
+namespace tamo {
+namespace {
+
+// ---- Cohesive settling, deposition and erosion ------------------------------
+
+void expect_rel(float got, double want, double rel, const char* what) {
+  EXPECT_NEAR(got, want, rel * std::fabs(want) + 1e-30) << what;
+}
+
+TEST(CohesiveSettling, EachLawAtItsBreakPointsAndOutsideItsDomain) {
+  struct Case {
+    const char* what;
+    int law;
+    float C, G;
+    double ws, rel;
+  };
+  const float nan = std::nanf("");
+  const Case cases[] = {
+      {"no law 0", 0, 100.0f, 1.0f, 0.0, 0.0},
+      {"no law 9", 9, 100.0f, 1.0f, 0.0, 0.0},
+      {"no law 99", 99, 100.0f, 1.0f, 0.0, 0.0},
+      {"law 1 peaks at 2000 g/m3", 1, 2000.0f, 0.0f, 0.0008, 1e-6},
+      {"law 1 clear water", 1, 0.0f, 0.0f, 0.0, 0.0},
+      // c = 0.05, G = 2: exp(0.293 - 4.20706) 0.05^0.18795 / 3600.
+      {"law 2 per hour", 2, 50.0f, 2.0f, 3.1572884e-6, 1e-5},
+      // G C = 0: x3 takes its floor 7.51e-6 and the logarithm stays finite.
+      {"law 3 floor", 3, 0.0f, 0.0f, 5.4571e-6, 1e-3},
+      // x = 10000 G C with G = 1e-4: x = C.
+      {"law 4 at x = 40", 4, 40.0f, 1e-4f, 8.0e-5, 1e-6},
+      {"law 4 at x = 400", 4, 400.0f, 1e-4f, 8.0e-5, 1e-6},
+      {"law 4 below 40", 4, 20.0f, 1e-4f, 1.51e-5 * std::pow(20.0, 0.45), 1e-5},
+      {"law 5 outside the version-2 mode", 5, 10.0f, 1.0f, 0.0, 0.0},
+      {"law 6 at x = 100 takes the power law", 6, 100.0f, 1e-4f, 2.3219230e-4, 1e-5},
+      {"law 7", 7, 50.0f, 2.0f, 0.045318898, 1e-5},
+      {"law 8 at x = 3.8 takes the second law", 8, 3.8f, 1e-4f, 4.2192742e-5, 1e-5},
+      // A negative concentration settles as clear water, not as NaN.
+      {"law 4 negative C", 4, -5.0f, 1.0f, 0.0, 0.0},
+      {"law 1 negative C", 1, -5.0f, 1.0f, 0.0, 0.0},
+      {"law 3 negative C", 3, -5.0f, 1.0f, 5.4571e-6, 1e-3},
+      {"law 6 NaN C", 6, nan, 1.0f, 0.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    const float ws = WSETCOH(7, c.C, c.G, c.law);
+    EXPECT_FALSE(std::isnan(ws)) << c.what;
+    expect_rel(ws, c.ws, c.rel, c.what);
+  }
+}
+
+TEST(CohesiveDeposition, ProbabilityFallsFromOneThroughOneHalf) {
+  // s = ((taub/taud - 1)/4) exp(1.27 taud) = 1 at taub = taud (1 + 4/exp(1.27)).
+  const float taud = 1.0f;
+  const float at_one = taud * (1.0f + 4.0f / std::exp(1.27f));
+  EXPECT_NEAR(DEPPROB(taud, at_one), 0.49994, 2e-5);
+  const float below = DEPPROB(taud, at_one * 0.99999f), above = DEPPROB(taud, at_one * 1.00001f);
+  EXPECT_GT(below, DEPPROB(taud, at_one));
+  EXPECT_LT(above, DEPPROB(taud, at_one));
+  EXPECT_LT(below - above, 5e-4);  // no jump through s = 1
+  EXPECT_GT(DEPPROB(taud, 1.0001f * taud), 0.999f);
+  EXPECT_LT(DEPPROB(taud, 50.0f * taud), 0.01f);
+  for (float taub : {0.5f, 1.0f}) EXPECT_EQ(DEPPROB(taud, taub), 1.0f) << taub;
+}
+
+TEST(CohesiveErosion, SurfaceAndMassLawsByOption) {
+  struct Case {
+    const char* what;
+    float value;
+    double want, rel;
+  };
+  const float rho = 1200.0f, tau0 = 0.3f, E0 = 0.02f, e0 = 1.5f;
+  const Case cases[] = {
+      {"split of the grid at cell 265", TAUCRSURF(rho, tau0, e0, 2.0f, 2.0f, 99, 265), 2.0e-4, 1e-6},
+      {"split of the grid at cell 266", TAUCRSURF(1000.0f, tau0, e0, 9.0f, 9.0f, 999, 266), 4.0e-4, 1e-6},
+      {"density law, no strength at 1000 kg/m3", TAUCRSURF(1000.0f, tau0, e0, e0, e0, 1, 2), 0.0, 0.0},
+      {"density law at 1200 kg/m3", TAUCRSURF(rho, tau0, e0, e0, e0, 1, 2), 6.4159904e-4, 1e-5},
+      {"void-ratio law at e = e0", TAUCRSURF(rho, tau0, e0, e0, 3.0f, 2, 2), tau0, 1e-6},
+      {"second void-ratio law at e2 = e0", TAUCRSURF(rho, tau0, e0, 3.0f, e0, 3, 2), tau0, 1e-6},
+      {"void-ratio law, looser bed", TAUCRSURF(rho, tau0, e0, 4.0f, 4.0f, 2, 2), tau0 * 2.5 / 5.0, 1e-6},
+      {"given stress", TAUCRSURF(rho, tau0, e0, 4.0f, 4.0f, 5, 2), tau0, 0.0},
+      {"no surface law 6", TAUCRSURF(rho, tau0, e0, e0, e0, 6, 2), 0.0, 0.0},
+      {"no surface law -1", TAUCRSURF(rho, tau0, e0, e0, e0, -1, 2), 0.0, 0.0},
+      {"rate at 1000 kg/m3", ERATESURF(1000.0f, E0, e0, e0, e0, 1), 0.62, 1e-6},
+      // Ten to the power exp(0.198 / 0.1977).
+      {"rate at 1200 kg/m3", ERATESURF(rho, E0, e0, e0, e0, 1), 0.33774567, 2e-4},
+      {"rate void-ratio law at e = e0", ERATESURF(rho, E0, e0, e0, 3.0f, 2), E0, 1e-6},
+      {"rate second void-ratio law at e2 = e0", ERATESURF(rho, E0, e0, 3.0f, e0, 3), E0, 1e-6},
+      {"rate option 4 at e = e0", ERATESURF(rho, E0, e0, e0, 3.0f, 4), E0 * 0.36787944, 1e-6},
+      {"rate option 5 at e2 = e0", ERATESURF(rho, E0, e0, 3.0f, e0, 5), E0 * 0.36787944, 1e-6},
+      {"given rate", ERATESURF(rho, E0, e0, 3.0f, 3.0f, 99), E0, 0.0},
+      {"no rate law 0", ERATESURF(rho, E0, e0, e0, e0, 0), 0.0, 0.0},
+      {"mass erosion, no strength at 1013 kg/m3", TAUCRMASS(1013.0f, tau0, e0, e0, e0, 1), 0.0, 0.0},
+      {"mass erosion option 2 at 1100 kg/m3", TAUCRMASS(1100.0f, tau0, e0, e0, e0, 2), 8.548e-4, 1e-4},
+      {"no mass law 3", TAUCRMASS(1100.0f, tau0, e0, e0, e0, 3), 0.0, 0.0},
+      {"mass-erosion rate", ERATEMASS(1100.0f, E0, e0, e0, e0, 1), 0.0, 0.0},
+  };
+  for (const Case& c : cases) expect_rel(c.value, c.want, c.rel, c.what);
+  // Just above the density threshold the rate is very large, as the law says.
+  EXPECT_GT(ERATESURF(1065.1f, E0, e0, e0, e0, 1), 1.0e19f);
+}
+
+}  // namespace
+}  // namespace tamo

@@ -1,0 +1,72 @@
+// An earlier generation of three-level external-mode passes, kept as
+// complete routines beside the live ones; no driver calls them.
+//
+// One call of a member advances the depth-integrated face transports, the
+// surface potential P and the cell depths by one leapfrog pass over DT2
+// (ISTL = 3) or one two-level correction pass over DT (ISTL = 2). Each
+// assembles the five-point surface equation with every row divided by its
+// centre coefficient, imposes the open-boundary rows (prescribed surface or
+// radiation), and solves for the increment of P over its first guess
+// through earlier_solve. See README.md in this folder.
+#pragma once
+
+#include <string_view>
+
+namespace tamo {
+
+// Static-depth pass: the start-up five-point system (static face depths)
+// is used unchanged, the rest of the surface gradient is carried explicitly
+// as a surface correction of the baroclinic face forcing. Solver by ISOLVER
+// 0..3; stops at entry on any other value.
+void CALPUVA1(int ISTL);
+
+// Pass with evolving face depths (extrapolated to mid-pass on a leapfrog
+// pass), equation dumps, the conjugate gradient on one or more threads by
+// max(NDM, NTHRQ).
+void CALPUVA2(int ISTL);
+
+// CALPUVA2 with the explicit face transports supplied whole by the momentum
+// step (EXFUE, EXFVE), the baroclinic forcing extrapolated in time, and the
+// solver by ISOLVER 0..3; stops at entry on any other value.
+void CALPUVA3(int ISTL);
+
+// ---- Solver hand-over of the generation ------------------------------------
+
+enum class EarlierMember { CALPUVA1 = 1, CALPUVA2, CALPUVA3, CALPUVA4, CALPUVA5 };
+enum class EarlierSolver { None, RELAXRB, RELAXRBV, CONGRAD, CONGRAD_PAR, CONGRADRB, LINBCG };
+
+// What a member calls for a solver option (NDM, NTHRQ for CALPUVA2): the
+// solver, the stopping-test selector ITOL handed to LINBCG, and whether the
+// colour-ordered system is prepared from the assembled one first.
+struct EarlierChoice {
+  EarlierSolver solver = EarlierSolver::None;
+  int itol = 0;
+  bool colour_preparation = false;
+};
+EarlierChoice earlier_solver_choice(EarlierMember member, int isolver, int ndm, int nthrq);
+
+// The rows of a pass as assembled, before their division by the centre
+// coefficient, for the full-system solvers: the neighbour and centre
+// coefficients of each cell and the reciprocal centre coefficient.
+struct EarlierRows {
+  const float *cs, *cw, *ce, *cn, *cc, *cci;  // element 1 = cell 1
+};
+
+// The solve of one pass of a member. CALPUVA1..3 (increment form): the
+// colour right sides already hold the residuals of the first guess P; P is
+// saved in LMAPFLD, the increment solved from zero and added back. The
+// full-system solvers get the pass's rows (rows, or the solver copy as it
+// stands when rows is null) and the residual times each row's centre
+// coefficient. CALPUVA4, CALPUVA5: colour preparation from CS..CN, CGFP and
+// CCI where the option asks for it, then the solver on P as it stands.
+void earlier_solve(EarlierMember member, int ISTL, const EarlierRows* rows = nullptr);
+
+// Stops the run, before a member changes anything, when ISOLVER names no
+// solver of that member (the accepted values are one table per member).
+void check_earlier_solver(EarlierMember member);
+
+// Forgets what the members set up at their first call (private copies of
+// the start-up system, face correction coefficients), for a new grid.
+void reset_earlier_members();
+
+}  // namespace tamo
