@@ -9,6 +9,7 @@
 #include "forcing/forcing.hpp"
 #include "forcing/series_time.hpp"
 #include "input/series.hpp"
+#include "nearfield/nearfield.hpp"
 #include "platform/console.hpp"
 #include "platform/fformat.hpp"
 #include "platform/stop.hpp"
@@ -208,6 +209,46 @@ void warn_source_cells() {
   }
 }
 
+// The jet model at the first step and then every JPUPDPER(1) counted
+// passes (a three-level pass counts, and every pass of a two-level run),
+// then the volume its results move: the discharge cell gives each layer's
+// entrained flow to the plume, which releases the discharge with all the
+// entrained water in layer KEFFJP; a withdrawal-return jet draws its
+// discharge from the withdrawal cell and layer. All flows are per port.
+void jet_sources(int ISTL) {
+  if (N == 1) JETPLUME();
+  const int counts = (ISTL == 3 ? 1 : 0) + (I2TLMODE > 0 ? 1 : 0);
+  for (int c = 0; c < counts; ++c) {
+    if (JPUPDCNT(1) == JPUPDPER(1)) {
+      JETPLUME();
+      JPUPDCNT(1) = 1;
+    } else {
+      ++JPUPDCNT(1);
+    }
+  }
+  for (int n = 1; n <= NQJPIJ; ++n) {
+    const int kind = JPTYPE(n);
+    if (kind != 1 && kind != 2) continue;
+    const int L = LIJMAP(IQJPIJ(n), JQJPIJ(n));
+    const float ports = static_cast<float>(JPNPORT(n));
+    float q = 0.0f;
+    if (kind == 1) {
+      q = JPQCON(n);
+      for (int K = 1; K <= KC; ++K) q += QSERT(K, NSERJP(n, 0));
+    } else {
+      q = JPWQCON(n) + QWRSERT(JPWRSER(n));
+    }
+    for (int K = 1; K <= KC; ++K)
+      if (LGVCP(L, K)) QSUM(L, K) -= ports * QJPENT(K, n);
+    const int ke = KEFFJP(n);
+    if (ke >= 1 && ke <= KC && LGVCP(L, ke)) QSUM(L, ke) += ports * (q + QJPENTT(n));
+    if (kind == 2) {
+      const int Lw = LIJMAP(JPWCOL(n), JPWROW(n)), Kw = JPWLAY(n);
+      if (LGVCP(Lw, Kw)) QSUM(Lw, Kw) -= ports * q;
+    }
+  }
+}
+
 void source_listing();
 
 }  // namespace
@@ -217,9 +258,9 @@ bool structure_leaves_model(int n) { return (ICTLDN(n) == 0 && JCTLDN(n) == 0) |
 // Reads the series tables, the source, structure and pair tables, HP, BELV,
 // TEM, the surface fields of the atmosphere and QSUMDA; writes QSUM, QSUME,
 // QSERT, QCTL, QCTLREL (three-level passes), GWSERT, QGWL, QWRSERT,
-// CQWRSERT, EVAPFLX and the cursors.
+// CQWRSERT, EVAPFLX and the cursors; through the jet model KEFFJP, QJPENT,
+// QJPENTT and JPUPDCNT.
 void CALQSRC(int ISTL) {
-  if (NQJPIJ > 0) not_built("JETPLUME");
   const float DTS = IDTDYN != 0 ? DTDYN : (ISTL == 2 ? DT : 2.0f * DT);
   const int kc = KC;
 
@@ -286,6 +327,8 @@ void CALQSRC(int ISTL) {
     if (LGVCP(LU, KWRUP(i))) QSUM(LU, KWRUP(i)) -= q;
     if (LGVCP(LD, KWRDN(i))) QSUM(LD, KWRDN(i)) += q;
   }
+
+  if (NQJPIJ > 0) jet_sources(ISTL);
 
   rain_and_evaporation();
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "input/cards_hydro.hpp"
+#include "state/allocate.hpp"
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
 #include "state/forcing.hpp"
@@ -104,16 +105,7 @@ void read_card_23(ControlFile& cf) {
   NSERQS.allocate(ns, series_nc);
   CQS.allocate(kl, ns, nc);
 
-  const int nj = std::max(NQJPIJ, 1);
-  for (IArr1* t : {&JPTYPE, &IQJPIJ, &JQJPIJ, &KQJP, &JPNPORT, &JPMAXEL, &JPMAXIT, &JPENTOPT,
-                   &JPPENOPT, &JPUPDPER, &JPOUTOPT, &JPNOUTLV, &JPLOGOPT, &JPWCOL, &JPWROW,
-                   &JPWLAY, &JPWRSER, &JPUPDCNT})
-    t->allocate(nj);
-  for (RArr1* t : {&JPZPORT, &JPVANG, &JPHANG, &JPDIAM, &JPFRFAC, &JPTOL, &JPQCON, &JPWQCON})
-    t->allocate(nj);
-  NSERJP.allocate(nj, series_nc);
-  JPCQ.allocate(kl, nj, nc);
-  JPCRISE.allocate(nj, nc);
+  allocate_jet_tables();
 
   const int nq = std::max(NQCTL, 1);
   for (IArr1* t : {&ICTLUP, &JCTLUP, &ICTLDN, &JCTLDN, &ICTLKIND, &NCTLTAB, &ICTLWOPT})

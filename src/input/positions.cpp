@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fformat.hpp"
 #include "platform/stop.hpp"
 #include "state/boundaries.hpp"
 #include "state/constituents.hpp"
@@ -96,6 +97,33 @@ void check_section_counts() {
           {6, 8, 7});
 }
 
+// The numbers of an active jet that its plume cannot be followed with: a
+// port layer outside the model, a port without area, a zero Froude factor
+// (it divides the buoyancy term), a kind that defines no discharge, too few
+// output levels for their spacing HP/(JPNOUTLV - 2), no iteration allowed.
+void check_jet_parameters() {
+  for (int n = 1; n <= NQJPIJ; ++n) {
+    if (JPTYPE(n) <= 0) continue;
+    auto stop = [n](const char* what, int item, int card, const std::string& value, const char* rule) {
+      fatal(" " + std::string(what) + " (ITEM " + std::to_string(item) + " OF CARD " + std::to_string(card) +
+                ") OF JET " + std::to_string(n) + " IS " + value + ": " + rule,
+            {6, 8, 7});
+    };
+    auto real = [](float v) { return io::fstring("(E12.4)", {v}); };
+    if (JPTYPE(n) > 2)
+      stop("THE JET KIND JPTYPE", 2, 27, std::to_string(JPTYPE(n)), "AN ACTIVE JET TAKES 1 OR 2");
+    if (KQJP(n) < 1 || KQJP(n) > KC)
+      stop("THE PORT LAYER KQJP", 5, 27, std::to_string(KQJP(n)),
+           ("IT MUST BE A LAYER OF THE MODEL (1.." + std::to_string(KC) + ")").c_str());
+    if (!(JPDIAM(n) > 0.0f)) stop("THE PORT DIAMETER JPDIAM", 12, 27, real(JPDIAM(n)), "IT MUST BE POSITIVE");
+    if (JPFRFAC(n) == 0.0f) stop("THE FROUDE FACTOR JPFRFAC", 13, 27, real(JPFRFAC(n)), "IT MUST NOT BE ZERO");
+    if (JPMAXIT(n) < 1)
+      stop("THE ITERATION LIMIT JPMAXIT", 3, 28, std::to_string(JPMAXIT(n)), "IT MUST BE AT LEAST 1");
+    if (JPNOUTLV(n) <= 2)
+      stop("THE OUTPUT LEVEL COUNT JPNOUTLV", 8, 28, std::to_string(JPNOUTLV(n)), "IT MUST EXCEED 2");
+  }
+}
+
 // Drifter starts (card 68) in a water cell and a layer of the model, and a
 // particle release rectangle (card 67) inside the grid. A reversed
 // rectangle releases nothing and passes.
@@ -157,6 +185,7 @@ void check_card_positions() {
       water_cell_at(JPWCOL(n), JPWROW(n), entry("WITHDRAWAL OF JET", n, 28));
       check_layer(JPWLAY(n), n, 28);
     }
+  check_jet_parameters();
   // Hydraulic structures (card 32): a downstream cell unless both are 0.
   check_cells(ICTLUP, JCTLUP, NQCTL, 32);
   for (int n = 1; n <= NQCTL; ++n)

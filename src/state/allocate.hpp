@@ -31,6 +31,10 @@ FieldExtents field_extents();
 // components and stress coefficients, kernel weights (cells 1..NCELLM).
 void allocate_forcing_fields();
 
+// The jet tables of cards 27 to 31 for NQJPIJ jets (one slot at least),
+// max(KC, 1) layers, constituents 1..NCMAX and series columns 0..NCMAX.
+void allocate_jet_tables();
+
 // The bed fields of the bed set-up and the bed-layer step (state/bed.hpp):
 // layer properties, erosion properties, zones, bed toxic phases.
 void allocate_bed_fields();

@@ -153,7 +153,7 @@ inline int TOXALLC = 0;    // budget output counter
 inline int TOXALLNXT = 0;  // first budget write step: NSTEPREF / NTOXALLW
 
 // Sorption onto the sediment classes, (N, NT).
-inline FArray<int, 2> ITXSWC;    // water-column sorption option (0 none)
+inline FArray<int, 2> ITXSWC;    // water-column sorption option (0 constant coefficient, 1 power law)
 inline FArray<float, 2> TXPCWC;  // water-column partition coefficient
 inline FArray<float, 2> TXP2WC;  // second water-column sorption constant
 inline FArray<int, 2> ITXSBD;    // bed sorption option (0 none)

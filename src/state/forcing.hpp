@@ -115,7 +115,7 @@ inline IArr1 JPENTOPT;      // 0 larger of the two entrainment parts, otherwise 
 inline IArr1 JPPENOPT;      // end of the plume: 1 centreline, 2 boundary reaches surface or bed
 inline IArr1 JPUPDPER;      // time steps between jet updates (jet 1's value for all)
 inline IArr1 JPOUTOPT;      // output option of the jet model
-inline IArr1 JPNOUTLV;      // spacing of the jet model's output levels
+inline IArr1 JPNOUTLV;      // output levels: records every HP/(JPNOUTLV - 2) of rise above the port
 inline IArr1 JPLOGOPT;      // 1: iteration log of every hundredth element
 inline IArr1 JPWCOL, JPWROW, JPWLAY;  // withdrawal cell column, row and layer (withdrawal-return jets)
 inline RArr1 JPQCON;        // constant flow per port of a source jet (m3/s)
@@ -161,6 +161,7 @@ inline RArr1 QGWL;  // (L) groundwater inflow of the cell (m3/s); not part of QS
 // ---- Results of the jet and plume model, jet n = 1..NQJPIJ -------------------
 inline IArr1 KEFFJP;  // layer in which the plume's flow is released
 inline RArr2 QJPENT;  // (K, n) ambient flow entrained per port in layer K (m3/s)
+inline RArr1 QJPENTT; // (n) ambient flow entrained per port over all layers (m3/s)
 
 // ---- Wave field with dissipation (wave option 2 or more) --------------------
 // Zero until the wave-field routine fills them.

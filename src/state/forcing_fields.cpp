@@ -1,4 +1,9 @@
 #include "state/allocate.hpp"
+
+#include <algorithm>
+
+#include "state/constituents.hpp"
+#include "state/grid.hpp"
 #include "state/forcing.hpp"
 #include "state/series.hpp"
 
@@ -9,6 +14,19 @@ void allocate_forcing_fields() {
   for (RArr2* a : {&QSUM, &QSUMDA}) a->allocate(e.n, e.k);
   for (RArr1* a : {&QSUME, &QGWL, &WINDVX, &WINDVY, &WSTRXX, &WSTRXY, &WSTRYX, &WSTRYY}) a->allocate(e.n);
   WKERN.allocate(e.n, 8);
+}
+
+void allocate_jet_tables() {
+  const int nj = std::max(NQJPIJ, 1), kl = std::max(KC, 1);
+  for (IArr1* t : {&JPTYPE, &IQJPIJ, &JQJPIJ, &KQJP, &JPNPORT, &JPMAXEL, &JPMAXIT, &JPENTOPT,
+                   &JPPENOPT, &JPUPDPER, &JPOUTOPT, &JPNOUTLV, &JPLOGOPT, &JPWCOL, &JPWROW,
+                   &JPWLAY, &JPWRSER, &JPUPDCNT})
+    t->allocate(nj);
+  for (RArr1* t : {&JPZPORT, &JPVANG, &JPHANG, &JPDIAM, &JPFRFAC, &JPTOL, &JPQCON, &JPWQCON})
+    t->allocate(nj);
+  NSERJP.allocate(nj, Dim(0, NCMAX));
+  JPCQ.allocate(kl, nj, Dim(1, NCMAX));
+  JPCRISE.allocate(nj, Dim(1, NCMAX));
 }
 
 }  // namespace tamo

@@ -27,8 +27,14 @@ void allocate_transport_fields() {
   // Fields of neighbouring steps that the transport reads.
   AUXFAC.allocate(n, k);
   AUXFAC.fill(1.0f);
-  KEFFJP.allocate(std::max(NQJPIJ, 1));
-  QJPENT.allocate(k, std::max(NQJPIJ, 1));
+  // A jet releases its flow in its port layer until the plume model has
+  // placed it, so a pass before the first jet update (the restart readers'
+  // source pass) finds a layer of the model.
+  const int nj = std::max(NQJPIJ, 1);
+  KEFFJP.allocate(nj);
+  QJPENT.allocate(k, nj);
+  QJPENTT.allocate(nj);
+  for (int j = 1; j <= NQJPIJ && KQJP.allocated() && j <= KQJP.ubound(1); ++j) KEFFJP(j) = KQJP(j);
 }
 
 }  // namespace tamo

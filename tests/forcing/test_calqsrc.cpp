@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "forcing/forcing.hpp"
 #include "forcing_fixture.hpp"
@@ -16,7 +17,9 @@
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/series.hpp"
+#include "state/transport.hpp"
 #include "support/grid_fixture.hpp"
+#include "support/jet_fixture.hpp"
 #include "support/scratch.hpp"
 
 namespace tamo {
@@ -361,15 +364,102 @@ TEST(VolumeSources, SecondListingOptionListsTwoLevelPassesOnly) {
   EXPECT_EQ(dir.lines("QDIAG.OUT")[0], "  SOURCE/SINK DIAGNOSTICS AT TIME STEP =       2");
 }
 
-TEST(VolumeSources, JetDischargesAreNotBuiltYet) {
-  row_model();
-  NQJPIJ = 1;
-  try {
-    CALQSRC(2);
-    FAIL() << "no stop";
-  } catch (const RunStop& s) {
-    EXPECT_NE(s.reason.find("JETPLUME"), std::string::npos);
+// The jet model runs at the first step and then every JPUPDPER(1) counted
+// passes: each pass of a two-level run counts, of a three-level run only
+// the three-level passes. An inactive jet still logs its begin line, which
+// marks each run of the jet model.
+TEST(JetSources, JetModelRunsAtTheFirstStepThenOnJetOnesCounter) {
+  struct Case {
+    int period, i2tl, istl;
+    std::vector<int> runs;  // runs of the jet model at N = 1..7
+  };
+  const std::vector<Case> cases = {
+      {1, 1, 2, {2, 1, 1, 1, 1, 1, 1}},
+      {3, 1, 2, {1, 0, 1, 0, 0, 1, 0}},
+      {3, 0, 3, {1, 0, 1, 0, 0, 1, 0}},
+      {3, 0, 2, {1, 0, 0, 0, 0, 0, 0}},
+      {3, 1, 3, {1, 1, 1, 0, 1, 1, 0}},  // two counts a pass
+  };
+  const testing::ScratchDir dir("jetschedule");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.period * 100 + c.i2tl * 10 + c.istl);
+    row_model();
+    testing::jet_column_fields(2.0f);
+    testing::jet_tables(2);
+    JPTYPE(1) = JPTYPE(2) = 0;
+    JPUPDPER(1) = JPUPDPER(2) = c.period;
+    JPUPDPER(2) = 1;  // only jet 1's period counts
+    I2TLMODE = c.i2tl;
+    for (int n = 1; n <= 7; ++n) {
+      N = n;
+      std::string console;
+      ASSERT_EQ(testing::run_with_logs(dir, [&] { CALQSRC(c.istl); }, &console), 0);
+      EXPECT_EQ(testing::lines_starting(console, " BEGIN JET/PLUME NJP,TIME =      1").size(),
+                static_cast<std::size_t>(c.runs[n - 1]))
+          << "N = " << n;
+    }
   }
+  NQJPIJ = 0;
+}
+
+// Entrainment only moves water between the layers of the discharge cell:
+// the cell gains the discharge of its ports, and a withdrawal-return jet
+// takes that water from its withdrawal cell and layer.
+TEST(JetSources, CellsGainTheDischargeAndEntrainmentMovesWaterBetweenLayers) {
+  for (const int kind : {1, 2}) {
+    SCOPED_TRACE(kind);
+    row_model(3);
+    testing::jet_column_fields(6.0f);
+    testing::layer_salinity({30.0f, 30.0f, 30.0f});
+    testing::jet_tables(1);
+    JPTYPE(1) = kind;
+    JPNPORT(1) = 2;
+    JPDIAM(1) = 0.02f;
+    JPFRFAC(1) = 3.0f;
+    JPMAXEL(1) = 200000;
+    const float q0 = 2e-5f;
+    if (kind == 1) {
+      JPQCON(1) = q0;
+    } else {
+      JPQCON(1) = 0.0f;
+      JPWQCON(1) = q0;
+      JPWCOL(1) = 3;
+      JPWROW(1) = 1;
+      JPWLAY(1) = 3;
+      JPCRISE(1, 1) = -30.0f;  // fresh water back from the withdrawn sea water
+    }
+    const testing::ScratchDir dir("jetvolume");
+    ASSERT_EQ(testing::run_with_logs(dir, [] { CALQSRC(2); }), 0);
+    const int L = LIJMAP(1, 1), Lw = LIJMAP(3, 1);
+    ASSERT_GT(QJPENTT(1), 10 * q0);
+    ASSERT_EQ(KEFFJP(1), 3);  // the fresh plume reaches the surface
+    for (int K = 1; K <= 3; ++K) {
+      const float gain = K == KEFFJP(1) ? 2.0f * (q0 + QJPENTT(1)) : 0.0f;
+      EXPECT_NEAR(QSUM(L, K), gain - 2.0f * QJPENT(K, 1), 1e-6f);
+    }
+    EXPECT_NEAR(QSUME(L), 2.0f * q0, 2e-6f);
+    EXPECT_NEAR(QSUME(Lw), kind == 2 ? -2.0f * q0 : 0.0f, 1e-9f);
+    if (kind == 2) EXPECT_NEAR(QSUM(Lw, 3), -2.0f * q0, 1e-9f);
+  }
+  NQJPIJ = 0;
+}
+
+// Before the jet model has run (the restart readers' source pass at
+// N = 0) a jet releases its discharge in its port layer.
+TEST(JetSources, PassBeforeTheFirstJetUpdateReleasesInThePortLayer) {
+  row_model(3);
+  testing::jet_column_fields(6.0f);
+  testing::jet_tables(1);
+  JPUPDPER(1) = 5;
+  KQJP(1) = 2;
+  allocate_transport_fields();
+  N = 0;
+  const testing::ScratchDir dir("jetrestart");
+  ASSERT_EQ(testing::run_with_logs(dir, [] { CALQSRC(2); }), 0);
+  EXPECT_FALSE(dir.exists("JPLOG01.OUT"));
+  const int L = LIJMAP(1, 1);
+  EXPECT_FLOAT_EQ(QSUM(L, 2), 0.01f);
+  EXPECT_FLOAT_EQ(QSUM(L, 1) + QSUM(L, 3), 0.0f);
   NQJPIJ = 0;
 }
 
