@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bench_common.hpp"
-#include "nearfield/nearfield.hpp"
+#include "forcing/jetplume.hpp"
 #include "platform/units.hpp"
 #include "state/allocate.hpp"
 #include "state/clock.hpp"

@@ -9,7 +9,7 @@
 #include "forcing/forcing.hpp"
 #include "forcing/series_time.hpp"
 #include "input/series.hpp"
-#include "nearfield/nearfield.hpp"
+#include "forcing/jetplume.hpp"
 #include "platform/console.hpp"
 #include "platform/fformat.hpp"
 #include "platform/stop.hpp"

@@ -4,7 +4,7 @@
 // column gains the discharge's mass only.
 #include <gtest/gtest.h>
 
-#include "nearfield/nearfield.hpp"
+#include "forcing/jetplume.hpp"
 #include "state/allocate.hpp"
 #include "state/constants.hpp"
 #include "state/constituents.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "nearfield/nearfield.hpp"
+#include "forcing/jetplume.hpp"
 #include "platform/units.hpp"
 #include "state/bed.hpp"
 #include "state/clock.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "nearfield/nearfield.hpp"
+#include "forcing/jetplume.hpp"
 #include "state/controls.hpp"
 #include "state/forcing.hpp"
 #include "state/geometry.hpp"

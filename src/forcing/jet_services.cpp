@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "nearfield/nearfield.hpp"
+#include "forcing/jetplume.hpp"
 #include "output/files.hpp"
 #include "platform/fformat.hpp"
 #include "state/bed.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "nearfield/nearfield.hpp"
+#include "forcing/jetplume.hpp"
 #include "state/bed.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "nearfield/nearfield.hpp"
+#include "forcing/jetplume.hpp"
 #include "output/files.hpp"
 #include "platform/console.hpp"
 #include "platform/fformat.hpp"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "nearfield/nearfield.hpp"
+#include "forcing/jetplume.hpp"
 #include "output/files.hpp"
 #include "platform/fformat.hpp"
 #include "platform/units.hpp"
