@@ -133,6 +133,31 @@ TEST(BedLoad, CriticalValuesAndSwitchesDecideWhereTheFormulasApply) {
     for (int L = 1; L <= LC; ++L) EXPECT_EQ((*a)(L, 1), 0.0f);
 }
 
+// Where a formula has no real value (a negative excess raised to a
+// fractional power, or the hiding correction of formula 1 at 19 d = D50)
+// the cell carries no load, never a NaN.
+TEST(BedLoad, FormulaWithoutRealValueGivesNoLoad) {
+  for (const int formula : {0, 1}) {
+    SCOPED_TRACE(formula);
+    ScratchDir dir("noreal");
+    bed_basin(dir);
+    ISNDM2(1) = formula;
+    BLDCOEF(1, 1) = 1.5f;  // fractional exponent of the excess
+    BLDCOEF(1, 4) = 2.0f;  // G2 > G1: 0.08 - 2 x 0.05 < 0 in cell 6
+    if (formula == 1) {
+      BLDCOEF(1, 4) = 1.0f;
+      IBEDLAYM = 1;
+      SEDD50(3, 1) = 19.0f * kD;  // log10(19 d / D50) = 0 in cell 3
+    }
+    for (int L = 2; L <= LA; ++L) BSTRSND(L) = 0.08f;
+    bedload();
+    const int none = formula == 0 ? 6 : 3;
+    EXPECT_EQ(BLRATE(none), 0.0f);
+    for (int L = 2; L <= LA; ++L) EXPECT_FALSE(std::isnan(QSBLLDXDY(L, 1))) << L;
+    if (formula == 1) EXPECT_GT(BLRATE(6), 0.0f);  // the other cells move
+  }
+}
+
 // A face whose upslope gradient equals the limit keeps its load, a steeper
 // one loses it; a bed of 1 g/m2 loses half of it in the step.
 TEST(BedLoad, SlopeAndHalfBedLimitsCapTheOutflow) {

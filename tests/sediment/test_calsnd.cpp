@@ -4,6 +4,7 @@
 // and bed exchange, the cells that exchange nothing, the log of negative
 // values and the generalized-grid twin.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <string>
@@ -18,6 +19,7 @@
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
+#include "state/limits.hpp"
 #include "state/mixing.hpp"
 #include "state/sediment_step.hpp"
 #include "support/grid_fixture.hpp"
@@ -161,6 +163,73 @@ TEST(SandStep, ColumnsKeepTheirBudgetsAndExchangeOnlyWhereTheyMay) {
   EXPECT_FLOAT_EQ(QWBEDF(plain), SNDF(plain, 0, 1) * 0.6f * v);
   EXPECT_FLOAT_EQ(SNDFDTAP(plain, 1), SNDF(plain, 0, 1) * DTSED);
   EXPECT_EQ(SNDFDTAN(plain, 1), 0.0f);
+}
+
+// Two layers with the anti-diffusive correction: the interior interface
+// takes the velocity -(1 + w dt / (HP dz2)) w dz2 (C2 - C1) / ((dz1 + dz2) C2)
+// from the concentrations the settling and exchange left, positive
+// (settling) where the upper layer is the clearer one, and the column keeps
+// its sand.
+TEST(SandStep, TwoLayerCorrectionVelocitySteepensTheProfile) {
+  ScratchDir dir("anti");
+  auto setup = [&](int opt) {
+    testing::sand_columns(dir, 1, 1, 2, 1);
+    ISNDM6(1) = 0;
+    CLASSOPT(7) = opt;
+    const int L = testing::cell(1, 1);
+    SNDB(L, 1, 1) = 1.0e4f;
+    SND(L, 1, 1) = 40.0f, SND(L, 2, 1) = 10.0f;
+  };
+  const int L = 2;
+  setup(0);
+  sand_step(dir);
+  const double c1 = SND(L, 1, 1), c2 = SND(L, 2, 1), w = WSEDCL(1), dt = DTSED, h = HP(L);
+  const double mass = (c1 + c2) * 0.5;
+  setup(1);
+  sand_step(dir);
+  const double want = -(1 + w * dt / (h * 0.5)) * w * 0.5 * (c2 - c1) / (1.0 * c2);
+  EXPECT_GT(want, 0.0);
+  EXPECT_NEAR(WSETCOHA(L, 2, 1), want, 1e-5 * want);
+  EXPECT_LT(SND(L, 2, 1), c2);
+  EXPECT_NEAR((SND(L, 1, 1) + SND(L, 2, 1)) * 0.5, mass, 1e-4 * mass);
+}
+
+// A basin above the threading threshold, two classes with hindered
+// settling, hiding, bed load and the anti-diffusive correction: one thread
+// and four give the same bits.
+TEST(SandStep, ThreadedStepMatchesTheSerialOne) {
+  auto run = [](int threads) {
+    ScratchDir dir("threads");
+    testing::sand_columns(dir, 70, 60, 3, 2);
+    ASSERT_GT(LA, NPARCELLS);
+    SEDDIAM(2) = 4.0e-4f, WSEDCL(2) = 0.04f;
+    NHINDSND = 3, IBEDLAYM = 1, IBEDLOAD = 1, IBLFACE = 0, CLASSOPT(7) = 1;
+    for (int nx = 1; nx <= 2; ++nx) {
+      ISNDM2(nx) = 1;
+      const float coef[7] = {2.1f, 0, 1, 1, 0, 0, 0};
+      for (int k = 1; k <= 7; ++k) BLDCOEF(nx, k) = coef[k - 1];
+    }
+    for (int L = 2; L <= LA; ++L) {
+      const float x = 0.001f * float(L % 97);
+      USTARBED(L) = USTSAND(L) = 0.03f + x, BSTRSND(L) = USTSAND(L) * USTSAND(L);
+      UBEDDIRX(L) = std::cos(3.0f * x), UBEDDIRY(L) = std::sin(3.0f * x);
+      for (int nx = 1; nx <= 2; ++nx) {
+        SNDB(L, 1, nx) = 50.0f + 40.0f * float(L % 7) * nx;
+        for (int K = 1; K <= KC; ++K) SND(L, K, nx) = 5.0f + float((L + K * nx) % 11);
+      }
+    }
+    omp_set_num_threads(threads);
+    sand_step(dir);
+    omp_set_num_threads(4);
+  };
+  run(1);
+  const std::vector<float> c(SND.data(), SND.data() + SND.size()), b(SNDB.data(), SNDB.data() + SNDB.size()),
+      f(SNDF.data(), SNDF.data() + SNDF.size()), q(QSBLLDXDY.data(), QSBLLDXDY.data() + QSBLLDXDY.size());
+  run(4);
+  EXPECT_EQ(c, std::vector<float>(SND.data(), SND.data() + SND.size()));
+  EXPECT_EQ(b, std::vector<float>(SNDB.data(), SNDB.data() + SNDB.size()));
+  EXPECT_EQ(f, std::vector<float>(SNDF.data(), SNDF.data() + SNDF.size()));
+  EXPECT_EQ(q, std::vector<float>(QSBLLDXDY.data(), QSBLLDXDY.data() + QSBLLDXDY.size()));
 }
 
 // A negative concentration and a negative bed mass, each one line.
