@@ -92,6 +92,7 @@ void bed_mixture() {
       const int NS = NSED + NX;
       GRAINPHI(NS) = -std::log(1000.0f * SEDDIAM(NS)) / std::log(2.0f);
     }
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
     for (int L = 2; L <= LA; ++L) {
       const int kt = KBT(L);
       float W = 0.0f, mean = 0.0f;
@@ -108,6 +109,7 @@ void bed_mixture() {
     }
   }
   if (hide) {
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
     for (int L = 2; L <= LA; ++L) {
       const int kt = KBT(L);
       float total = 0.0f;
@@ -377,6 +379,7 @@ void sand_step() {
   // the specific gravity of the first sand class.
   if (NSND > 0) {
     const float s = SEDSG(NSED + 1);
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
     for (int L = 2; L <= LA; ++L) {
       float tau = 0.0f, dstar = 0.0f, uc = 0.0f;
       CRSHIELDS(tau, SHIELDSDG(L), SEDD50(L, KBT(L)), s, dstar, uc);
