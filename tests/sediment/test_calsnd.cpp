@@ -165,6 +165,33 @@ TEST(SandStep, ColumnsKeepTheirBudgetsAndExchangeOnlyWhereTheyMay) {
   EXPECT_EQ(SNDFDTAN(plain, 1), 0.0f);
 }
 
+// Settling velocities by the hindered-settling exponent: a negative one
+// keeps those of the previous call, 0 the class value, a positive one
+// (1 - a S)^n with S the sand sum of the layer as the step finds it.
+TEST(SandStep, HinderedSettlingFollowsTheSandSumOfEachLayer) {
+  struct Case {
+    int n;
+    float want1, want2;  // layers 1 and 2 (sand sums 1.325e6 and 0 g/m3)
+  };
+  for (const Case c : {Case{-1, 0.123f, 0.123f}, Case{0, 0.01f, 0.01f}, Case{2, 0.0025f, 0.01f}}) {
+    SCOPED_TRACE(c.n);
+    ScratchDir dir("hinder");
+    testing::sand_columns(dir, 1, 1, 2, 2);
+    NHINDSND = c.n;
+    const int L = testing::cell(1, 1);
+    for (int nx = 1; nx <= 2; ++nx) {
+      SND(L, 1, nx) = 0.6625e6f;  // half the packed concentration 1 / SEDSVOL in total
+      SND(L, 2, nx) = 0.0f;
+      for (int K = 1; K <= 2; ++K) WSETCOHA(L, K, nx) = 0.123f;
+    }
+    sand_step(dir);
+    for (int nx = 1; nx <= 2; ++nx) {
+      EXPECT_FLOAT_EQ(WSETCOHA(L, 1, nx), c.want1);
+      EXPECT_FLOAT_EQ(WSETCOHA(L, 2, nx), c.want2);
+    }
+  }
+}
+
 // Two layers with the anti-diffusive correction: the interior interface
 // takes the velocity -(1 + w dt / (HP dz2)) w dz2 (C2 - C1) / ((dz1 + dz2) C2)
 // from the concentrations the settling and exchange left, positive
