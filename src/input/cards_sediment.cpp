@@ -54,7 +54,7 @@ void allocate_class_tables() {
                             &ISNDM7})
     a->allocate(nc);
   const int ns = std::max(NSND, 1);
-  for (FArray<int, 1>* a : {&ISNDSUSF, &ISNDUST, &ISNDM10}) a->allocate(ns);
+  for (FArray<int, 1>* a : {&ISNDROUSE, &ISNDSUSF, &ISNDUST}) a->allocate(ns);
   RSNDSUS.allocate(ns);
   BLDCOEF.allocate(ns, 7);
 }
@@ -248,8 +248,8 @@ void read_card_42a(ControlFile& cf) {
   for (int n = 1; n <= NSND; ++n) {
     const int N = NSED + n;
     CardRead r(cf.unit().text());
-    r(ISNDBL(N))(ISNDM2(N))(TCSURF0(N))(TCBOT(N))(SHIELDS(N))(ISNDM6(N))(ISNDM7(N))(ISNDSUSF(n))
-        (ISNDUST(n))(ISNDM10(n))(RSNDSUS(n));
+    r(ISNDBL(N))(ISNDM2(N))(TCSURF0(N))(TCBOT(N))(SHIELDS(N))(ISNDM6(N))(ISNDM7(N))(ISNDROUSE(n))
+        (ISNDSUSF(n))(ISNDUST(n))(RSNDSUS(n));
     const io::IoStatus st = r.finish();
     float dstar = 0.0f;   // dimensionless grain diameter
     float ustarc = 0.0f;  // critical shear velocity (m/s)
@@ -274,6 +274,17 @@ void read_card_42b(ControlFile& cf) {
       for (int k = 1; k <= 7; ++k) r(BLDCOEF(n, k));
       r(IBLFACE)(BLSLOPE);
     });
+  // The critical value of the bed-load formula 2 is chosen by ISNDM7 among
+  // four forms; any other value leaves the formula without one.
+  if (IBEDLOAD == 0) return;
+  for (int n = 1; n <= NSND; ++n) {
+    const int N = NSED + n;
+    if (ISNDM2(N) == 2 && (ISNDM7(N) < 0 || ISNDM7(N) > 3))
+      fatal({io::fstring("(A,I3,A,I5)", {" BED-LOAD CRITICAL-VALUE OPTION ON CARD 42 (FIRST), ITEM 7, OF SAND CLASS",
+                                         n, " IS", ISNDM7(N)}),
+             " FORMULA 2 OF THE BED LOAD TAKES 0, 1, 2 OR 3"},
+            {6, 8, 7});
+  }
 }
 
 }  // namespace tamo

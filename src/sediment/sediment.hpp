@@ -14,4 +14,13 @@ void FOODCHAIN(int mode);
 void SSEDTOX(int ISTL, int IS2TL);
 void SSEDTOXV2(int ISTL, int IS2TL);
 
+// Sand step of one sediment step on sigma layers and on the generalized
+// vertical grid: settling, bed exchange and bed load of every sand class.
+void CALSND();
+void CALSNDGVC();
+// Bed load of sand class NX (sediment class NS), of grain diameter d (m),
+// gpd = (s - 1) G d (m2/s2) and rsnd = 1 / (1e6 s) the solids volume per
+// gram (m3/g).
+void BEDLOAD(int NX, int NS, float d, float gpd, float rsnd);
+
 }  // namespace tamo

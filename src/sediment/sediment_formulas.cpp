@@ -38,6 +38,116 @@ void CRSHIELDS(float& TAUCR, float& SHIELDS, float d, float s, float& DSTAR, flo
   USTARC = std::sqrt(TAUCR);
 }
 
+namespace {
+constexpr float kGravRef = 9.8f;  // gravity of the reference height and concentration (m/s2)
+
+// Dimensionless grain diameter of the reference-height and concentration
+// laws.
+float dstar98(float d, float s) { return 1.0e4f * d * std::pow((s - 1.0f) * kGravRef, 0.333f); }
+
+// Critical stress of the van Rijn bed-form and concentration laws.
+float taucrit_vr(float ws, float dstar) {
+  if (dstar <= 10.0f) {
+    const float r = 4.0f * ws / dstar;
+    return r * r;
+  }
+  return 0.016f * ws * ws;
+}
+
+// max(x, 0), a NaN giving 0.
+float pos(float x) { return x > 0.0f ? x : 0.0f; }
+}  // namespace
+
+float HINDSET(float c, float a, int n) { return std::pow(1.0f - a * c, static_cast<float>(n)); }
+
+float SNDZREF(float d, float gpd, float taucr, float taub, float d50, float H, int option, float s, float ws) {
+  switch (option) {
+    case 1:
+      return 0.05f;
+    case 2:
+      return std::max(26.3f * (taub - taucr) * d * d50 / (gpd * H * d50), 0.01f);
+    case 3: {
+      const float t = taucrit_vr(ws, dstar98(d, s));
+      const float T = pos(taub / t - 1.0f);
+      const float hb = (1.0f - std::exp(-0.5f * T)) * 0.11f * (25.0f - T) * 0.5f * std::pow(H, 0.7f) *
+                       std::pow(d50, 0.3f) / H;
+      return std::max(hb, 0.01f);
+    }
+    default:
+      return 0.0f;
+  }
+}
+
+float SNDEQCONC(float d, float s, float ws, float taucr, float taub, float d50, float sigphi, float z, float e,
+                int option, int m) {
+  const float ustar = std::sqrt(taub);
+  if (ws > ustar) return 0.0f;
+  switch (option) {
+    case 1: {
+      const float rp = 1.0e6f * d * std::sqrt((s - 1.0f) * kGravRef * d);
+      const float h = m > 0 ? std::pow(d / d50, 0.2f) : 1.0f;
+      const float Z = h * (1.0f - 0.29f * sigphi) * std::pow(rp, 0.6f) * ustar / ws;
+      const float A = 1.3e-7f * std::pow(Z, 5.0f);
+      return 1.0e6f * s * A / (1.0f + 3.33f * A);
+    }
+    case 2: {
+      const float T = pos(0.0024f * (taub / taucr - 1.0f));
+      return 1.0e6f * s * 0.65f * T / (1.0f + T);
+    }
+    case 3: {
+      const float ds = dstar98(d, s);
+      const float T = pos(taub / taucrit_vr(ws, ds) - 1.0f);
+      return 1.0e6f * s * 0.015f * d / (3.0f * z) * std::pow(T, 1.5f) / std::pow(ds, 0.3f);
+    }
+    case 4:
+    case 5: {
+      const float X = std::pow(dstar98(d, s), 1.333f) * ustar / ws;
+      const float f = option == 5 && X <= 1.0f ? 0.0f : std::pow(X - 1.0f, 5.0f);
+      return 1.0e6f * s * 4.0e-9f * f / (1.0f + e);
+    }
+    default:
+      return 0.0f;
+  }
+}
+
+float SNDSUSFRAC(float ws, float u1, float u2, float rc, int option, int sel, int part) {
+  if (!(ws > 0.0f)) return 1.0f;
+  const float r = (sel != 0 ? u2 : u1) / ws;
+  const float f = std::max(std::min((r - 0.4f) / 9.6f, 1.0f), 0.0f);
+  const bool bed = part == 1;
+  switch (option) {
+    case 0:
+      return 1.0f;
+    case 1:
+      return bed || r >= rc ? 1.0f : 0.0f;
+    case 2:
+      return bed ? 1.0f : f;
+    case 3:
+      return (bed ? r < rc : r >= rc) ? 1.0f : 0.0f;
+    case 4:
+      return bed ? 1.0f - f : f;
+    default:
+      return 0.0f;
+  }
+}
+
+float BLCOEF(float d, float gpd, float d50, float H, float pe, float ph, float thetac, float c0, int option) {
+  switch (option) {
+    case 0:
+      return c0;
+    case 1: {
+      const float rp = 1.0e6f * d * std::sqrt(gpd);
+      return 0.053f * std::pow(1.0f / rp, 0.2f) / std::pow(thetac, 2.1f);
+    }
+    case 2:
+      return 2.0367f * std::pow(H / d50, 0.33333f) * std::pow(pe / ph, 1.125f);
+    case 3:
+      return 0.0053f / std::pow(0.03f * std::pow(ph / pe, 0.6f), 2.2f);
+    default:
+      return 0.0f;
+  }
+}
+
 float WSETCOH(int /*L*/, float C, float G, int option) {
   // Written so that a NaN, like a negative value, is taken as 0.
   const float c = C > 0.0f ? C : 0.0f;

@@ -24,6 +24,39 @@ float SNDSETVEL(float d, float s);
 // water density (m2/s2) and the critical shear velocity USTARC (m/s).
 void CRSHIELDS(float& TAUCR, float& SHIELDS, float d, float s, float& DSTAR, float& USTARC);
 
+// Hindered-settling factor (1 - a c)^n of a suspension of total sand
+// concentration c (g/m3), a the solids volume per unit mass (m3/g).
+float HINDSET(float c, float a, int n);
+
+// Reference height of the suspended-sand profile as a fraction of the depth
+// H, by formula `option`: 1 a fixed 0.05, 2 from the excess bed stress
+// (at least 0.01), 3 half the van Rijn bed-form height (at least 0.01).
+// gpd = (s - 1) g d as the caller forms it; taucr and taub kinematic;
+// d50 the mean sand diameter of the bed; ws the settling velocity. Gravity
+// is 9.8 m/s2 here.
+float SNDZREF(float d, float gpd, float taucr, float taub, float d50, float H, int option, float s, float ws);
+
+// Near-bed equilibrium concentration of a sand class (g/m3) at the
+// reference height z, by formula `option` 1..5; 0 where the settling
+// velocity exceeds the shear velocity sqrt(taub). sigphi is the spread of the
+// bed's grain size in phi units, e the void ratio of the top bed layer and m
+// the bed-mixture switch (positive: grain hiding). Option 4 is not limited
+// below. Gravity is 9.8 m/s2 here.
+float SNDEQCONC(float d, float s, float ws, float taucr, float taub, float d50, float sigphi, float z, float e,
+                int option, int m);
+
+// Share of the sand load that moves in suspension (part != 1) or as bed
+// load (part = 1), by split `option` 0..4, from the ratio of the shear
+// velocity (u2 when sel is nonzero, else u1) to the settling velocity ws and
+// the critical ratio rc; 1 when ws <= 0.
+float SNDSUSFRAC(float ws, float u1, float u2, float rc, int option, int sel, int part);
+
+// Dimensionless bed-load coefficient of formula `option` 0..3: 0 the given
+// c0; 1 van Rijn's; 2 from the depth over the bed's mean diameter and the
+// exposure pe over hiding ph; 3 from the hiding over exposure. gpd =
+// (s - 1) g d, thetac the critical Shields parameter.
+float BLCOEF(float d, float gpd, float d50, float H, float pe, float ph, float thetac, float c0, int option);
+
 // Settling velocity (m/s, positive downward) of a cohesive class at
 // concentration C (g/m3) under shear G, by settling law `option` 1..8 (0 for
 // any other law). The cell index L is passed by every caller and used by no

@@ -121,6 +121,7 @@ void allocate_cell_fields() {
   POCB.allocate(n, kb);
   FPOCB.allocate(n, kb, IPOCBD == 4 ? std::max(nclass, 4) : nclass);
   allocate_bed_fields();
+  allocate_sediment_step_fields();
 
   allocate_work_arrays();
   allocate_mixing_fields();

@@ -39,4 +39,7 @@ void allocate_jet_tables();
 // layer properties, erosion properties, zones, bed toxic phases.
 void allocate_bed_fields();
 
+// The fields of the sediment step and the sand step (state/sediment_step.hpp).
+void allocate_sediment_step_fields();
+
 }  // namespace tamo

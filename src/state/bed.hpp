@@ -100,9 +100,9 @@ inline FArray<int, 1> ISNDM7;      // option of the bed-load routine
 inline FArray<float, 1> VRDDEP;    // void ratio of new deposits: VRDCOH cohesive, VRDPOR sand
 
 // Sand classes, n = 1..NSND.
-inline FArray<int, 1> ISNDSUSF;    // suspended-fraction option 0..4
-inline FArray<int, 1> ISNDUST;     // shear velocity of the suspended fraction (0 first, else second)
-inline FArray<int, 1> ISNDM10;     // option of the non-cohesive step
+inline FArray<int, 1> ISNDROUSE;   // shear velocity of the Rouse number: 0 USTARBED, else USTSAND
+inline FArray<int, 1> ISNDSUSF;    // option of the split into suspended load and bed load, 0..4
+inline FArray<int, 1> ISNDUST;     // shear velocity of the split: 0 USTARBED, else USTSAND
 inline FArray<float, 1> RSNDSUS;   // threshold ratio of suspended-fraction options 1 and 3
 inline FArray<float, 2> BLDCOEF;   // (n, 1..7) coefficients of the bed-load formula
 inline int IBEDLOAD = 0;           // bed-load computation (0 off); the last sand row holds
@@ -272,7 +272,9 @@ inline RArr3 BEDVFRAC;    // (L, K, N) volume fraction of sediment class N in be
 inline RArr1 TAUBED;      // bed shear stress of the sediment processes (m2/s2)
 inline RArr2 CQSX, CQSY;  // (L, NX) bed-load concentrations across the west and south face (g/m3)
 inline RArr2 SNDEQCL;     // (L, NX) near-bed equilibrium concentration of sand class NX
-inline RArr2 SNDFBL;      // (L, NX) net bed-load export of sand class NX (g/m2/s)
+// (L, NX) net bed-load export of sand class NX (g/m2/s): the bed-load loss
+// of the top layer QSBLLDXDY, one storage under both names.
+inline RArr2& SNDFBL = QSBLLDXDY;
 // Floc size (m) and settling velocity (m/s) of the cohesive settling laws 98
 // and 99, per cell and layer; start values 0.0004 and 8.0E-5.
 inline RArr2 FLOCSIZE, WSETOUT;

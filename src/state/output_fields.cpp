@@ -36,7 +36,7 @@ void allocate_output_fields() {
   for (RArr2* a : {&PORBED, &BDENBED}) a->allocate(n, kb);
   // Four class slots at least where the bed carbon's class fit may run.
   BEDVFRAC.allocate(n, kb, IPOCBD == 4 ? std::max(nclass, 4) : nclass);
-  for (RArr2* a : {&CQSX, &CQSY, &SNDEQCL, &SNDFBL}) a->allocate(n, nsnd);
+  for (RArr2* a : {&CQSX, &CQSY, &SNDEQCL}) a->allocate(n, nsnd);
   for (RArr2* a : {&FLOCSIZE, &WSETOUT}) a->allocate(n, k);
   std::fill_n(FLOCSIZE.data(), FLOCSIZE.size(), 0.0004f);
   std::fill_n(WSETOUT.data(), WSETOUT.size(), 8.0E-5f);
@@ -62,7 +62,7 @@ void allocate_output_fields() {
   need(TOXF, n, Dim(0, ks), ntox);
   need(TOXFB, n, kb, ntox);
   need(SEDF, n, Dim(0, ks), nsed);
-  need(SNDF, n, Dim(0, ks), nsnd);
+  need(SNDF, n, Dim(0, k), nsnd);
 }
 
 }  // namespace tamo

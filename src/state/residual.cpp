@@ -68,7 +68,7 @@ void allocate_residual_fields() {
   ensure_zero(HBED, n, kb);
   ensure_zero(TOXB, n, kb, ntox);
   ensure_zero(SEDF, n, Dim(0, ks), nsed);
-  ensure_zero(SNDF, n, Dim(0, ks), nsnd);
+  ensure_zero(SNDF, n, Dim(0, k), nsnd);
   ensure_zero(QSBDLDX, n, nsnd);
   ensure_zero(QSBDLDY, n, nsnd);
   ensure_zero(TOXPFW, n, k, nclass, ntox);

@@ -244,7 +244,10 @@ void check_full_run(const CardsRun& r) {
   EXPECT_EQ(ISURFERO(2), 4);
   EXPECT_EQ(ISNDBL(1), 0);
   EXPECT_EQ(ISNDBL(3), 1);
-  EXPECT_EQ(ISNDM10(2), 5);
+  // Items 8 to 10: the Rouse shear velocity, the load split and its shear velocity.
+  EXPECT_EQ(ISNDROUSE(2), 3);
+  EXPECT_EQ(ISNDSUSF(2), 4);
+  EXPECT_EQ(ISNDUST(2), 5);
   EXPECT_FLOAT_EQ(RSNDSUS(2), 6.5f);
   EXPECT_FLOAT_EQ(BLDCOEF(2, 7), 17.0f);
   EXPECT_EQ(IBEDLOAD, 2);  // the last sand row holds
@@ -412,6 +415,21 @@ TEST(SedimentCards, PorosityOfOneStopsNamingCardAndItem) {
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.log.find("BEDPOR0 = 1 ON CARD 37, ITEM 6"), std::string::npos) << r.log;
   EXPECT_EQ(r.heads(38), 0);
+}
+
+// Bed-load formula 2 has four critical values; another option stops the
+// run at the card while bed load is on, and is harmless while it is off.
+TEST(SedimentCards, BedLoadCriticalOptionOutsideItsSetStopsWhileBedLoadIsOn) {
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    Deck d = full_deck();
+    d.card(52, "1 0 -1 0.5 0.0 0 0 1 0 0 1.5\n0 2 0.3 0.4 0.05 1 7 3 4 5 6.5");
+    if (!on) d.card(53, "0 1 2 3 4 5 6 7 0 0.5\n0 11 12 13 14 15 16 17 1 0.0");
+    const CardsRun r = run(d, kFull);
+    const bool stopped = r.log.find("CARD 42 (FIRST), ITEM 7, OF SAND CLASS  2 IS    7") != std::string::npos;
+    EXPECT_EQ(stopped, on) << r.log;
+    if (on) EXPECT_NE(r.status, 0);
+  }
 }
 
 // Read faults: the rows that echo before the check show what was read (and
@@ -632,6 +650,8 @@ TEST(SedimentCardsInModelDeck, ProgramReadsPastCard66OrStopsWithTheMessage) {
   std::map<int, std::string> porous = cohesive_lines(1, 0, 4);
   porous[47] = "1 1 0 0 0.05 1.0 0 0 7.0 8.0 0.001";
   const std::string cohesive = "0 1 0 0 0 0 0 0 0 0 0 0 0";
+  std::map<int, std::string> no_critical_value = full_lines();
+  no_critical_value[52] = "1 0 -1 0.5 0.0 0 0 1 0 0 1.5\n0 2 0.3 0.4 0.05 1 7 3 4 5 6.5";
   const Case cases[] = {
       {"default deck", "0 0 0 0 0 0 0 0 0 0 0 0 0", {}, {}, ""},
       {"classes, toxics and boundaries", kFullCounts, full_lines(), {}, ""},
@@ -642,6 +662,8 @@ TEST(SedimentCardsInModelDeck, ProgramReadsPastCard66OrStopsWithTheMessage) {
       {"property file faulty", cohesive, cohesive_lines(2, 0, 999),
        {{"SSCOHSEDPROP.INP", property_file("1 1 X\n")}}, "  READ ERROR FOR FILE SSCOHSEDPROP.INP "},
       {"porosity of one", cohesive, porous, {}, " BED POROSITY BEDPOR0 = 1 ON CARD 37, ITEM 6"},
+      {"bed-load formula 2 without a critical value", kFullCounts, no_critical_value, {},
+       " BED-LOAD CRITICAL-VALUE OPTION ON CARD 42 (FIRST), ITEM 7, OF SAND CLASS  2 IS    7"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

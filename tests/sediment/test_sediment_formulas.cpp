@@ -168,5 +168,94 @@ TEST(CohesiveErosion, SurfaceAndMassLawsByOption) {
   EXPECT_GT(ERATESURF(1065.1f, E0, e0, e0, e0, 1), 1.0e19f);
 }
 
+// The sand exchange laws, against values worked from the laws (gravity 9.8
+// m/s2 in the reference height and concentration): d = 0.2 mm quartz, whose
+// dimensionless diameter 1e4 d (1.65 x 9.8)^0.333 is 5.05278.
+TEST(SandExchangeLaws, ReferenceHeightConcentrationAndHinderedSettling) {
+  const float d = 2.0e-4f, s = 2.65f, gpd = 1.65f * 9.81f * d;
+  struct Zref {
+    int option;
+    float taub, ws;
+    double want;
+  };
+  const Zref zref[] = {
+      {1, 0.1f, 0.02f, 0.05},
+      {2, 0.1f, 0.02f, 0.08107806},   // 26.3 (taub - tauc) d / (g'd H)
+      {2, 1.0e-4f, 0.02f, 0.01},      // no excess stress: the lower bound
+      {3, 0.001f, 0.02f, 0.05924735}, // bed forms of transport stage 2.989
+      {3, 1.0e-5f, 0.02f, 0.01},
+      {4, 0.1f, 0.02f, 0.0},
+      {5, 0.1f, 0.02f, 0.0},
+      {0, 0.1f, 0.02f, 0.0},
+  };
+  for (const Zref& c : zref) {
+    SCOPED_TRACE(c.option);
+    expect_close(SNDZREF(d, gpd, 2.0e-4f, c.taub, 2.0e-4f, 2.0f, c.option, s, c.ws), c.want, "reference height");
+  }
+  struct Ceq {
+    const char* what;
+    int option;
+    float ws, taub;
+    double want;  // < 0: only the sign is checked
+  };
+  const Ceq ceq[] = {
+      {"1, hiding by D50 = 0.4 mm, spread 0.5 phi", 1, 0.02f, 0.0025f, 11149.67},
+      {"2, excess-stress stage", 2, 0.02f, 0.0025f, 46264.11},
+      {"3 at the reference height 0.05", 3, 0.02f, 0.0025f, 876.2238},
+      {"4", 4, 0.02f, 0.0025f, 24963.0},
+      {"settling as fast as the shear velocity computes", 2, 0.05f, 0.0025f, 46264.11},
+      {"settling just faster gives nothing", 2, 0.0501f, 0.0025f, 0.0},
+      {"unknown option", 6, 0.02f, 0.0025f, 0.0},
+  };
+  for (const Ceq& c : ceq) {
+    SCOPED_TRACE(c.what);
+    expect_close(SNDEQCONC(d, s, c.ws, 2.0e-4f, c.taub, 4.0e-4f, 0.5f, 0.05f, 0.6f, c.option, 1), c.want,
+                 "concentration");
+  }
+  // A fine grain settling as fast as the shear velocity: X = D*^1.333 < 1,
+  // option 4 goes negative, option 5 gives 0.
+  EXPECT_LT(SNDEQCONC(2.0e-5f, s, 0.05f, 2.0e-4f, 0.0025f, 2.0e-5f, 0.0f, 0.05f, 0.6f, 4, 0), 0.0f);
+  EXPECT_EQ(SNDEQCONC(2.0e-5f, s, 0.05f, 2.0e-4f, 0.0025f, 2.0e-5f, 0.0f, 0.05f, 0.6f, 5, 0), 0.0f);
+
+  EXPECT_FLOAT_EQ(HINDSET(0.5f, 1.0f, 2), 0.25f);
+  EXPECT_EQ(HINDSET(1.0f, 1.0f, 3), 0.0f);  // a packed suspension does not settle
+  EXPECT_EQ(HINDSET(0.3f, 1.0f, 0), 1.0f);
+}
+
+TEST(SandExchangeLaws, SuspendedShareAndBedLoadCoefficient) {
+  struct Split {
+    int option, part;
+    float ustar;  // with ws = 0.01 and critical ratio 2: r = 100 ustar
+    double want;
+  };
+  const Split split[] = {
+      {0, 2, 0.05f, 1}, {1, 2, 0.03f, 1}, {1, 2, 0.01f, 0}, {1, 1, 0.01f, 1},
+      {2, 2, 0.004f, 0}, {2, 2, 0.1f, 1}, {2, 2, 0.05f, 4.6 / 9.6}, {2, 1, 0.05f, 1},
+      {3, 2, 0.03f, 1}, {3, 1, 0.03f, 0}, {3, 1, 0.01f, 1},
+      {4, 2, 0.05f, 4.6 / 9.6}, {4, 1, 0.05f, 5.0 / 9.6}, {7, 2, 0.05f, 0},
+  };
+  for (const Split& c : split) {
+    SCOPED_TRACE(10 * c.option + c.part);
+    EXPECT_NEAR(SNDSUSFRAC(0.01f, 0.0f, c.ustar, 2.0f, c.option, 1, c.part), c.want, 1e-6);
+  }
+  EXPECT_EQ(SNDSUSFRAC(0.01f, 0.05f, 0.0f, 2.0f, 2, 0, 2), SNDSUSFRAC(0.01f, 0.0f, 0.05f, 2.0f, 2, 1, 2));
+  EXPECT_EQ(SNDSUSFRAC(0.0f, 0.0f, 0.0f, 2.0f, 7, 0, 2), 1.0f);  // no settling: all of it
+
+  const float d = 2.0e-4f;
+  struct Coef {
+    int option;
+    float pe, ph;
+    double want;
+  };
+  const Coef coef[] = {
+      {0, 1, 1, 3.5}, {1, 1, 1, 10.62517}, {2, 0.5f, 2, 9.224218}, {2, 1, 1, 2.0367 * std::pow(1.0e4, 0.33333)},
+      {3, 0.5f, 2, 1.904978}, {3, 1, 1, 11.87433}, {4, 1, 1, 0},
+  };
+  for (const Coef& c : coef) {
+    SCOPED_TRACE(c.option);
+    expect_close(BLCOEF(d, 0.5f, 2.0e-4f, 2.0f, c.pe, c.ph, 0.05f, 3.5f, c.option), c.want, "coefficient");
+  }
+}
+
 }  // namespace
 }  // namespace tamo

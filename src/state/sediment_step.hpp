@@ -1,0 +1,56 @@
+// Fields of one sediment step: the values the sediment and toxic step
+// prepares for its process routines before it calls them, and the fields of
+// the sand step and the bed load of the sand classes.
+//
+// Per-cell fields hold cells L = 1..LC; layer fields (L, K = 1..KC); bed
+// fields (L, bed layer 1..KB); class fields by sand class NX = 1..NSND
+// unless said otherwise.
+#pragma once
+
+#include "platform/farray.hpp"
+
+namespace tamo {
+
+// ---- Prepared by the sediment and toxic step before its process routines ---
+// Sediment time step (s) and its reciprocal; the weights of the present and
+// the previous bed level in the bed copies SEDB1, SNDB1 (S3TL = 1, S2TL = 0
+// on full steps; 0 and 1 on the correction passes of three-level runs).
+inline float DTSED = 0.0f, DTSEDI = 0.0f, S3TL = 1.0f, S2TL = 0.0f;
+inline RArr1 USTARBED;  // shear velocity of the total bed stress (m/s)
+inline RArr1 USTSAND;   // shear velocity of the bed stress on the sand, sqrt(BSTRSND) (m/s)
+// Unit vector of the near-bed velocity at the cell centre (both 0 where
+// that velocity is 0).
+inline RArr1 UBEDDIRX, UBEDDIRY;
+inline RArr1 SEDRFAC;   // resuspension multiplier (1 unless a process reduces it)
+inline RArr1 PARTRAT;   // stress-partition factor of bed-load formula 2 (0 where not partitioned)
+inline RArr2 SEDD50;    // (L, bed layer) geometric-mean sand diameter of the layer (m)
+inline RArr2 VFRCOH;    // (L, bed layer) volume fraction of the cohesive classes in the solids
+inline RArr3 SNDSAV;    // (L, K, NX) sand concentration at the start of the step (g/m3)
+// (L, K, class of NSED + NSND) settling velocity of each class (m/s,
+// positive downward), the sand classes at NSED + NX.
+inline RArr3 WSETCOHA;
+inline RArr2 SNDSUMW;   // (L, K) sum of the sand concentrations after advection (g/m3)
+// (L, K) share of the depth that compact layer K holds on the generalized
+// vertical grid: the fraction DZC of the grid layer whose water it carries,
+// set by the generalized-vertical form of the sediment step.
+inline RArr2 GVCDZA;
+
+// ---- Sand step and bed load ---------------------------------------------
+// Run-long sums of the upward (erosion) and downward (deposition) parts of
+// the bed-water sand flux times the sediment step (g/m2), (L, NX).
+inline RArr2 SNDFDTAP, SNDFDTAN;
+inline RArr1 SHIELDSDG;             // critical Shields parameter of the top bed layer's mean diameter
+inline RArr2 EXPOSEPRB, HIDINGPRB;  // (L, NX) exposure and hiding probabilities of the class in the top layer
+inline RArr2 PHISTDBED;             // (L, bed layer) spread of the sand grain size in phi units
+inline RArr1 GRAINPHI;              // (class) grain diameter on the phi scale
+inline RArr1 BLRATE;                // bed-load rate per unit width of the class last handled (g/m/s)
+inline RArr2 QSBLIN;                // (L, NX) bed load arriving at a receiving cell from its boundary cell (g/s)
+// Work planes of the class being handled, reused for each class: Rouse
+// number, reference height (fraction of the depth), reference and
+// bottom-layer equilibrium concentrations (g/m3), suspended share.
+inline RArr1 ROUSENUM, ZREFSND, CEQREF, CEQLAY1, SUSFRACL;
+
+// Sizes the fields above, zeroed, for the grid and class counts of the run.
+void allocate_sediment_step_fields();
+
+}  // namespace tamo
