@@ -14,4 +14,19 @@ void FOODCHAIN(int mode);
 void SSEDTOX(int ISTL, int IS2TL);
 void SSEDTOXV2(int ISTL, int IS2TL);
 
+// The cohesive sediment step of one sediment step, called by the sediment and
+// toxic step after it has prepared the step values, the bed stresses and the
+// bed-surface properties: settling, erosion and deposition of every cohesive
+// class on sigma layers (CALSED), on the generalized vertical layers moved
+// down to layers 1..N (CALSEDGVC), by the version-2 rules (CALSEDV2,
+// CALSEDV2GVC), and the form of CALSED that runs its column work over NBLK
+// blocks of consecutive cells on the threads in force (CALSED_PAR).
+void CALSED();
+void CALSEDGVC();
+void CALSEDV2();
+void CALSEDV2GVC();
+void CALSED_PAR(int NBLK);
+// Start-up warning of one-layer floc laws shared by several cohesive classes.
+void cohesive_startup_warnings();
+
 }  // namespace tamo

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/farray.hpp"
+#include "state/constituents.hpp"
 
 namespace tamo {
 
@@ -193,7 +194,8 @@ inline RArr2 HBED1;        // (L, K) bed-layer thickness of the previous level (
 inline RArr2 VRDBED, VRDBED1;  // (L, K) bed-layer void ratio, present and previous
 // Exchange of the step: volume fluxes of solids and of water through the
 // bed surface (m/s), the mass fluxes of each class through the interfaces
-// (L, 0..KS, class; interface 0 is the bed-water exchange) and the bed load
+// (L, 0..KC, class; interface 0 is the bed-water exchange, KC the surface,
+// which carries none) and the bed load
 // of each sand class along I and J (L, NX).
 inline RArr1 QSBEDF, QWBEDF;
 inline RArr3 SEDF, SNDF;
@@ -273,9 +275,12 @@ inline RArr1 TAUBED;      // bed shear stress of the sediment processes (m2/s2)
 inline RArr2 CQSX, CQSY;  // (L, NX) bed-load concentrations across the west and south face (g/m3)
 inline RArr2 SNDEQCL;     // (L, NX) near-bed equilibrium concentration of sand class NX
 inline RArr2 SNDFBL;      // (L, NX) net bed-load export of sand class NX (g/m2/s)
-// Floc size (m) and settling velocity (m/s) of the cohesive settling laws 98
-// and 99, per cell and layer; start values 0.0004 and 8.0E-5.
-inline RArr2 FLOCSIZE, WSETOUT;
+// Floc size (m) and bottom-layer settling velocity (m/s) of the one-layer
+// floc laws 98 and 99, (L, K) with the state in column K = 1: the same
+// storage as the auxiliary cohesive fields SEDAUX2 and SEDAUX3 (start values
+// 0.0004 and 8.0E-5, the size 0.001 after a restart).
+inline RArr2& FLOCSIZE = SEDAUX2;
+inline RArr2& WSETOUT = SEDAUX3;
 // Toxic partition fractions: particulate, freely dissolved and complexed
 // with dissolved organic carbon, in the water column (L, K, NT) and in the
 // bed (L, K bed layer, NT); TOXPFTB is the bed particulate fraction.
@@ -303,6 +308,36 @@ inline RArr3 SEDBINI, SNDBINI;  // bed class masses as the bed was built (g/m2)
 // (L, 0..KB) upward pore-water discharge through the top of each bed layer
 // (m/s); interface 0 carries the inflow through the bottom of the bed.
 inline RArr2 QPWBED;
+// ---- The cohesive sediment step ------------------------------------------
+// Settling velocity through the bottom face of each water layer (m/s,
+// downward), (L, K, class of NSED + NSND); where the anti-diffusive
+// correction runs, the interior entries hold its velocities after the step.
+inline RArr3 WSETCOHA;
+// Running sums of the erosion (positive) and deposition (negative) mass of
+// each cohesive class through the bed surface (g/m2), (L, NS).
+inline RArr2 SEDFDTAP, SEDFDTAN;
+inline float RSNDDEN = 0.0f;  // specific volume of the class being moved, 1 / (1e6 SEDSG) (m3/g)
+inline float FLOCCHG = 0.0f;  // last change of the version-2 floc-size iteration (m)
+// Values the sediment and toxic step prepares before the cohesive step: the
+// sediment step (s) and its reciprocal, the concentration above which the
+// whole settling flux of the bottom layer deposits (g/m3), the weight 4/pi
+// of the wave-current cross term, the erosion factor of the cell, the
+// bottom-layer speed at the cell centre (m/s), the factor of the cell-centre
+// velocity that gives the current direction, the summed cohesive volume
+// fraction of each bed layer (L, KB) and the concentrations at the start of
+// the step (L, K, NS).
+inline float DTSED = 0.0f, DTSEDI = 0.0f, SEDMIXGM = 0.0f, FOURBYPI = 0.0f;
+inline RArr1 SEDRFAC, UBEDMAG, CCVFAC;
+inline RArr2 VFRCOH;
+inline RArr3 SEDSAV;
+// Layer geometry of the generalized-vertical arrangement moved down to layers
+// 1..N: the thickness fraction of layer k and the squared half inverse
+// spacing 0.25 DZIG**2 of interface k, (L, 1..KC).
+inline RArr2 GVCDZA, GVCDZC;
+// Work planes of the anti-diffusive re-solve, (L, K): lower, main and upper
+// coefficients, right side, solution and elimination factors.
+inline RArr2 SEDTDA, SEDTDB, SEDTDC, SEDTDR, SEDTDX, SEDTDG;
+
 inline float DMAXSND = 0.0f;  // largest grain diameter of the sand classes (m)
 inline float HLAYMIN = 0.0f;  // smallest bed-layer thickness of the current sediment step (m)
 

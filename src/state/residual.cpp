@@ -65,8 +65,8 @@ void allocate_residual_fields() {
   for (RArr3* a : {&MFLXU, &MFLXV, &AFLXU, &AFLXV}) ensure_zero(*a, n, k, nc);
   for (RArr3* a : {&MFLXW, &AFLXW}) ensure_zero(*a, n, kint, nc);
   ensure_zero(HBED, n, kb);
-  ensure_zero(SEDF, n, Dim(0, ks), nsed);
-  ensure_zero(SNDF, n, Dim(0, ks), nsnd);
+  ensure_zero(SEDF, n, Dim(0, k), nsed);
+  ensure_zero(SNDF, n, Dim(0, k), nsnd);
   ensure_zero(QSBDLDX, n, nsnd);
   ensure_zero(QSBDLDY, n, nsnd);
   ensure_zero(TOXPFW, n, k, nclass, ntox);
