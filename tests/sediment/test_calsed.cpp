@@ -570,5 +570,33 @@ TEST(CohesiveStep, VersionTwoRules) {
   EXPECT_NE(log.find("FLOC SIZE NOT CONVERGED IN 1 CELLS"), std::string::npos) << log;
 }
 
+// Several cohesive classes under a one-layer floc law share one floc state:
+// the start-up says so once, on the console and in the log; one class, or
+// a law without floc state, says nothing.
+TEST(CohesiveStep, SharedFlocStateIsWarnedAtStartUp) {
+  struct Case {
+    int kc, nsed, law;
+    bool warned;
+  };
+  const Case cases[] = {{1, 2, 98, true}, {1, 2, 99, true}, {1, 1, 99, false}, {2, 2, 99, false}, {1, 2, 5, false}};
+  for (const Case& c : cases) {
+    ScratchDir dir("flocwarn");
+    std::string console;
+    ASSERT_EQ(run_with_logs(
+                  dir,
+                  [&] {
+                    cohesive_fixture(c.kc, c.nsed);
+                    ISETVEL = c.law;
+                    cohesive_startup_warnings();
+                  },
+                  &console),
+              0);
+    const std::string line = " WARNING: SETTLING LAW ISETVEL = " + std::to_string(c.law) +
+                             " (CARD 36 ITEM 6) WITH NSED = 2: THE COHESIVE CLASSES SHARE ONE FLOC STATE";
+    EXPECT_EQ(console.find(line) != std::string::npos, c.warned) << console;
+    EXPECT_EQ(dir.read("TAMOLOG.OUT").find(line) != std::string::npos, c.warned);
+  }
+}
+
 }  // namespace
 }  // namespace tamo
