@@ -21,7 +21,9 @@
 // (one-layer floc laws) and, in the standard sigma step with ISURFERO = 0,
 // TAUCRSURFA and ERATESURFA.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "output/files.hpp"
@@ -55,6 +57,14 @@ constexpr int kFlocIterations = 100;
 // max(x, 0) and min(x, 0), with NaN giving 0.
 inline float pos(float x) { return x > 0.0f ? x : 0.0f; }
 inline float neg(float x) { return x < 0.0f ? x : 0.0f; }
+
+// a where c holds, else b, bit for bit and without a branch, so that a
+// cell loop that keeps the values of cells without water still vectorises
+// (a conditional store would not).
+inline float pick(bool c, float a, float b) {
+  const std::uint32_t m = 0u - static_cast<std::uint32_t>(c);
+  return std::bit_cast<float>((std::bit_cast<std::uint32_t>(a) & m) | (std::bit_cast<std::uint32_t>(b) & ~m));
+}
 
 // Layer geometry of cell L: thickness and inverse thickness of layer K as
 // fractions of the depth, and half the inverse centre spacing of interface K
@@ -354,60 +364,133 @@ void bed_exchange(int ns, int L, int kc) {
   }
 }
 
-// Anti-diffusive correction of the settling (step C7) over cells lf..ll:
-// the velocity WAD(K) that sharpens the profile at each interior interface,
-// stored in WSETCOHA(L,K+1), and the implicit upwind re-solve of the column
-// with it, with no flux through the bed or the surface.
+// Unit-stride view of layer K of a cell block: the thickness fraction and
+// its inverse per cell, from the per-cell arrangement or the grid's layer.
 template <bool GVC>
-void antidiffusion(int ns, int kc, int lf, int ll) {
-  using G = Geo<GVC>;
+struct LayerSlice {
+  const float* __restrict a = nullptr;   // GVCDZA of the block's cells
+  const float* __restrict s = nullptr;   // GVCSCL
+  const float* __restrict si = nullptr;  // GVCSCLI
+  float dzc = 0.0f, dzic = 0.0f;
+  LayerSlice(int K, int lf) {
+    if constexpr (GVC) {
+      a = &GVCDZA(lf, K), s = &GVCSCL(lf), si = &GVCSCLI(lf);
+    } else {
+      dzc = DZC(K), dzic = DZIC(K);
+    }
+  }
+  float dz(int i) const {
+    if constexpr (GVC) return a[i] * s[i];
+    else return dzc;
+  }
+  float dzi(int i) const {
+    if constexpr (GVC) return (1.0f / a[i]) * si[i];
+    else return dzic;
+  }
+};
+
+// One forward elimination step of the tridiagonal solve for n cells: the
+// factor g of layer K from the upper coefficient cm and pivot bm of layer
+// K - 1, the pivot b of layer K and its forward solution x.
+void eliminate(int n, const float* __restrict cm, const float* __restrict bm, const float* __restrict xm,
+               const float* __restrict a, const float* __restrict r, float* __restrict b, float* __restrict g,
+               float* __restrict x) {
+  for (int i = 0; i < n; ++i) {
+    const float gi = cm[i] / bm[i];
+    g[i] = gi;
+    const float bi = b[i] - a[i] * gi;
+    b[i] = bi;
+    x[i] = (r[i] - a[i] * xm[i]) / bi;
+  }
+}
+
+// The two-layer system of the re-solve by Cramer's rule for n cells; cells
+// without water keep their concentrations s1, s2.
+void cramer(int n, const float* __restrict hp, const float* __restrict b1, const float* __restrict c1,
+            const float* __restrict r1, const float* __restrict a2, const float* __restrict b2,
+            const float* __restrict r2, float* __restrict s1, float* __restrict s2) {
+  for (int i = 0; i < n; ++i) {
+    const float det = b1[i] * b2[i] - c1[i] * a2[i];
+    const bool wet = hp[i] > 0.0f;
+    const float x1 = (r1[i] * b2[i] - c1[i] * r2[i]) / det;
+    const float x2 = (b1[i] * r2[i] - a2[i] * r1[i]) / det;
+    s1[i] = pick(wet, x1, s1[i]);
+    s2[i] = pick(wet, x2, s2[i]);
+  }
+}
+
+// Anti-diffusive correction of the settling (step C7) over the n cells from
+// lf: the velocity WAD(K) that sharpens the profile at each interior
+// interface, stored in WSETCOHA(L,K+1), and the implicit upwind re-solve of
+// the column with it, with no flux through the bed or the surface. The
+// coefficient planes hold a (coupling to the layer below), b, c (to the
+// layer above) and the right side.
+template <bool GVC>
+void antidiffusion(int ns, int kc, int lf, int n) {
   const int ks = kc - 1;
-  for (int K = 1; K <= ks; ++K)
-    for (int L = lf; L <= ll; ++L) {
-      const float w = WSETCOHA(L, K + 1, ns);
-      const float cl = SED(L, K, ns), cu = SED(L, K + 1, ns);
-      const float dl = G::dz(L, K), du = G::dz(L, K + 1);
-      const float wad = -(1.0f + w * DTSED * RHP(L) * G::dzi(L, K + 1)) * du * w * ((cu - cl) / (dl + du)) /
-                        (0.5f * (cu + cl + 1.0E-16f));
-      WSETCOHA(L, K + 1, ns) = HP(L) > 0.0f ? wad : w;
+  const float* __restrict hp = &HP(lf);
+  const float* __restrict rhp = &RHP(lf);
+  const float dts = DTSED, rdts = DTSEDI;
+  for (int K = 1; K <= ks; ++K) {
+    const LayerSlice<GVC> lo(K, lf), up(K + 1, lf);
+    const float* __restrict cl = &SED(lf, K, ns);
+    const float* __restrict cu = &SED(lf, K + 1, ns);
+    float* __restrict w = &WSETCOHA(lf, K + 1, ns);
+    for (int i = 0; i < n; ++i) {
+      const float dl = lo.dz(i), du = up.dz(i);
+      const float wad = -(1.0f + w[i] * dts * rhp[i] * up.dzi(i)) * du * w[i] * ((cu[i] - cl[i]) / (dl + du)) /
+                        (0.5f * (cu[i] + cl[i] + 1.0E-16f));
+      w[i] = pick(hp[i] > 0.0f, wad, w[i]);
     }
-  // Coefficients of layer K: a couples to the layer below, c to the one above.
-  for (int K = 1; K <= kc; ++K)
-    for (int L = lf; L <= ll; ++L) {
-      const float m = HP(L) * G::dz(L, K) * DTSEDI;
-      const float wlo = K >= 2 ? WSETCOHA(L, K, ns) : 0.0f;
-      const float wup = K <= ks ? WSETCOHA(L, K + 1, ns) : 0.0f;
-      SEDTDA(L, K) = neg(wlo);
-      SEDTDB(L, K) = m + pos(wlo) - neg(wup);
-      SEDTDC(L, K) = -pos(wup);
-      SEDTDR(L, K) = m * SED(L, K, ns);
+  }
+  for (int K = 1; K <= kc; ++K) {
+    const LayerSlice<GVC> g(K, lf);
+    const float* __restrict c = &SED(lf, K, ns);
+    const float* __restrict wlo = &WSETCOHA(lf, K, ns);
+    const float* __restrict wup = &WSETCOHA(lf, std::min(K + 1, kc), ns);
+    float* __restrict pa = &SEDTDA(lf, K);
+    float* __restrict pb = &SEDTDB(lf, K);
+    float* __restrict pc = &SEDTDC(lf, K);
+    float* __restrict pr = &SEDTDR(lf, K);
+    const bool below = K >= 2, above = K <= ks;
+    for (int i = 0; i < n; ++i) {
+      const float m = hp[i] * g.dz(i) * rdts;
+      const float wli = wlo[i], wui = wup[i];
+      const float wl = pick(below, wli, 0.0f);
+      const float wu = pick(above, wui, 0.0f);
+      pa[i] = neg(wl);
+      pb[i] = m + pos(wl) - neg(wu);
+      pc[i] = -pos(wu);
+      pr[i] = m * c[i];
     }
+  }
   if (kc == 2) {
-    // Two layers: Cramer's rule.
-    for (int L = lf; L <= ll; ++L) {
-      const float b1 = SEDTDB(L, 1), c1 = SEDTDC(L, 1), a2 = SEDTDA(L, 2), b2 = SEDTDB(L, 2);
-      const float r1 = SEDTDR(L, 1), r2 = SEDTDR(L, 2);
-      const float det = b1 * b2 - c1 * a2;
-      const bool wet = HP(L) > 0.0f;
-      SED(L, 1, ns) = wet ? (r1 * b2 - c1 * r2) / det : SED(L, 1, ns);
-      SED(L, 2, ns) = wet ? (b1 * r2 - a2 * r1) / det : SED(L, 2, ns);
-    }
+    cramer(n, hp, &SEDTDB(lf, 1), &SEDTDC(lf, 1), &SEDTDR(lf, 1), &SEDTDA(lf, 2), &SEDTDB(lf, 2), &SEDTDR(lf, 2),
+           &SED(lf, 1, ns), &SED(lf, 2, ns));
     return;
   }
   // Elimination without pivoting: every column is diagonally dominant. The
   // main-diagonal plane receives the pivots.
-  for (int L = lf; L <= ll; ++L) SEDTDX(L, 1) = SEDTDR(L, 1) / SEDTDB(L, 1);
+  {
+    const float* __restrict r = &SEDTDR(lf, 1);
+    const float* __restrict b = &SEDTDB(lf, 1);
+    float* __restrict x = &SEDTDX(lf, 1);
+    for (int i = 0; i < n; ++i) x[i] = r[i] / b[i];
+  }
   for (int K = 2; K <= kc; ++K)
-    for (int L = lf; L <= ll; ++L) {
-      const float g = SEDTDC(L, K - 1) / SEDTDB(L, K - 1);
-      SEDTDG(L, K) = g;
-      SEDTDB(L, K) = SEDTDB(L, K) - SEDTDA(L, K) * g;
-      SEDTDX(L, K) = (SEDTDR(L, K) - SEDTDA(L, K) * SEDTDX(L, K - 1)) / SEDTDB(L, K);
-    }
-  for (int K = ks; K >= 1; --K)
-    for (int L = lf; L <= ll; ++L) SEDTDX(L, K) = SEDTDX(L, K) - SEDTDG(L, K + 1) * SEDTDX(L, K + 1);
-  for (int K = 1; K <= kc; ++K)
-    for (int L = lf; L <= ll; ++L) SED(L, K, ns) = HP(L) > 0.0f ? SEDTDX(L, K) : SED(L, K, ns);
+    eliminate(n, &SEDTDC(lf, K - 1), &SEDTDB(lf, K - 1), &SEDTDX(lf, K - 1), &SEDTDA(lf, K), &SEDTDR(lf, K),
+              &SEDTDB(lf, K), &SEDTDG(lf, K), &SEDTDX(lf, K));
+  for (int K = ks; K >= 1; --K) {
+    const float* __restrict g = &SEDTDG(lf, K + 1);
+    const float* __restrict xp = &SEDTDX(lf, K + 1);
+    float* __restrict x = &SEDTDX(lf, K);
+    for (int i = 0; i < n; ++i) x[i] = x[i] - g[i] * xp[i];
+  }
+  for (int K = 1; K <= kc; ++K) {
+    const float* __restrict x = &SEDTDX(lf, K);
+    float* __restrict c = &SED(lf, K, ns);
+    for (int i = 0; i < n; ++i) c[i] = pick(hp[i] > 0.0f, x[i], c[i]);
+  }
 }
 
 // Steps C5 to C8 of class ns over the cells lf..ll: the settling sweep, the
@@ -416,26 +499,45 @@ void antidiffusion(int ns, int kc, int lf, int ll) {
 // column, so any division of the cells into blocks gives the same result.
 template <bool V2, bool GVC>
 void column_stage(int ns, int kc, int lf, int ll) {
-  using G = Geo<GVC>;
-  for (int L = lf; L <= ll; ++L) SEDF(L, kc, ns) = 0.0f;
-  for (int K = kc; K >= 2; --K)
-    for (int L = lf; L <= ll; ++L) {
-      const float r = DTSED * RHP(L) * G::dzi(L, K);
-      const float w = WSETCOHA(L, K, ns);
-      const float s = (pos(SED(L, K, ns)) - SEDF(L, K, ns) * r) / (1.0f + r * w);
-      const bool wet = HP(L) > 0.0f;
-      SED(L, K, ns) = wet ? s : SED(L, K, ns);
-      SEDF(L, K - 1, ns) = wet ? -w * s : 0.0f;
+  const int n = ll - lf + 1;
+  const float* __restrict hp = &HP(lf);
+  const float* __restrict rhp = &RHP(lf);
+  const float dts = DTSED, rdts = DTSEDI;
+  {
+    float* __restrict top = &SEDF(lf, kc, ns);
+    for (int i = 0; i < n; ++i) top[i] = 0.0f;
+  }
+  for (int K = kc; K >= 2; --K) {
+    const LayerSlice<GVC> g(K, lf);
+    const float* __restrict w = &WSETCOHA(lf, K, ns);
+    const float* __restrict fin = &SEDF(lf, K, ns);
+    float* __restrict c = &SED(lf, K, ns);
+    float* __restrict fout = &SEDF(lf, K - 1, ns);
+    for (int i = 0; i < n; ++i) {
+      const float r = dts * rhp[i] * g.dzi(i);
+      const float cn = (pos(c[i]) - fin[i] * r) / (1.0f + r * w[i]);
+      const bool wet = hp[i] > 0.0f;
+      c[i] = pick(wet, cn, c[i]);
+      fout[i] = pick(wet, -w[i] * cn, 0.0f);
     }
+  }
   for (int L = lf; L <= ll; ++L) bed_exchange<V2, GVC>(ns, L, kc);
   if (kc < 2) return;
-  if (CLASSOPT(6) == 1) antidiffusion<GVC>(ns, kc, lf, ll);
-  const int ks = kc - 1;
-  for (int L = lf; L <= ll; ++L)
-    SEDF(L, ks, ns) = HP(L) * G::dz(L, kc) * DTSEDI * (SED(L, kc, ns) - SEDSAV(L, kc, ns));
-  for (int K = ks; K >= 2; --K)
-    for (int L = lf; L <= ll; ++L)
-      SEDF(L, K - 1, ns) = SEDF(L, K, ns) + HP(L) * G::dz(L, K) * DTSEDI * (SED(L, K, ns) - SEDSAV(L, K, ns));
+  if (CLASSOPT(6) == 1) antidiffusion<GVC>(ns, kc, lf, n);
+  // Interface fluxes from the top down: each interface carries the mass
+  // change of every layer above it.
+  for (int K = kc; K >= 2; --K) {
+    const LayerSlice<GVC> g(K, lf);
+    const float* __restrict c = &SED(lf, K, ns);
+    const float* __restrict c0 = &SEDSAV(lf, K, ns);
+    const float* __restrict fup = &SEDF(lf, K, ns);
+    float* __restrict f = &SEDF(lf, K - 1, ns);
+    const bool surface = K == kc;
+    for (int i = 0; i < n; ++i) {
+      const float d = hp[i] * g.dz(i) * rdts * (c[i] - c0[i]);
+      f[i] = surface ? d : fup[i] + d;
+    }
+  }
 }
 
 // Surface-erosion constants of every bed layer (step C2): the class values,
