@@ -54,17 +54,17 @@ constexpr int kBlockCells = 256;
 // Repetitions of the version-2 floc-size iteration before it counts as failed.
 constexpr int kFlocIterations = 100;
 
-// max(x, 0) and min(x, 0), with NaN giving 0.
-inline float pos(float x) { return x > 0.0f ? x : 0.0f; }
-inline float neg(float x) { return x < 0.0f ? x : 0.0f; }
-
-// a where c holds, else b, bit for bit and without a branch, so that a
-// cell loop that keeps the values of cells without water still vectorises
-// (a conditional store would not).
+// a where c holds, else b, bit for bit and without a branch, so that cell
+// loops with a choice per cell still vectorise (a conditional store, or a
+// choice the compiler keeps as a branch, would not).
 inline float pick(bool c, float a, float b) {
   const std::uint32_t m = 0u - static_cast<std::uint32_t>(c);
   return std::bit_cast<float>((std::bit_cast<std::uint32_t>(a) & m) | (std::bit_cast<std::uint32_t>(b) & ~m));
 }
+
+// max(x, 0) and min(x, 0), with NaN giving 0.
+inline float pos(float x) { return pick(x > 0.0f, x, 0.0f); }
+inline float neg(float x) { return pick(x < 0.0f, x, 0.0f); }
 
 // Layer geometry of cell L: thickness and inverse thickness of layer K as
 // fractions of the depth, and half the inverse centre spacing of interface K
@@ -404,6 +404,28 @@ void eliminate(int n, const float* __restrict cm, const float* __restrict bm, co
   }
 }
 
+// Coefficients of layer K of the re-solve for n cells, from the storage
+// term M = HP dz / DTSED and the correction velocities of the interfaces
+// below (wlo, when below) and above (wup, when above): a couples to the
+// layer below, c to the layer above, b is the main coefficient, r the
+// right side.
+template <bool GVC>
+void coefficients(int n, const LayerSlice<GVC> g, const float* __restrict hp, const float* __restrict c,
+                  const float* __restrict wlo, const float* __restrict wup, bool below, bool above,
+                  float* __restrict pa, float* __restrict pb, float* __restrict pc, float* __restrict pr) {
+  const float rdts = DTSEDI;
+  for (int i = 0; i < n; ++i) {
+    const float m = hp[i] * g.dz(i) * rdts;
+    const float wli = wlo[i], wui = wup[i];
+    const float wl = pick(below, wli, 0.0f);
+    const float wu = pick(above, wui, 0.0f);
+    pa[i] = neg(wl);
+    pb[i] = m + pos(wl) - neg(wu);
+    pc[i] = -pos(wu);
+    pr[i] = m * c[i];
+  }
+}
+
 // The two-layer system of the re-solve by Cramer's rule for n cells; cells
 // without water keep their concentrations s1, s2.
 void cramer(int n, const float* __restrict hp, const float* __restrict b1, const float* __restrict c1,
@@ -430,7 +452,7 @@ void antidiffusion(int ns, int kc, int lf, int n) {
   const int ks = kc - 1;
   const float* __restrict hp = &HP(lf);
   const float* __restrict rhp = &RHP(lf);
-  const float dts = DTSED, rdts = DTSEDI;
+  const float dts = DTSED;
   for (int K = 1; K <= ks; ++K) {
     const LayerSlice<GVC> lo(K, lf), up(K + 1, lf);
     const float* __restrict cl = &SED(lf, K, ns);
@@ -443,27 +465,10 @@ void antidiffusion(int ns, int kc, int lf, int n) {
       w[i] = pick(hp[i] > 0.0f, wad, w[i]);
     }
   }
-  for (int K = 1; K <= kc; ++K) {
-    const LayerSlice<GVC> g(K, lf);
-    const float* __restrict c = &SED(lf, K, ns);
-    const float* __restrict wlo = &WSETCOHA(lf, K, ns);
-    const float* __restrict wup = &WSETCOHA(lf, std::min(K + 1, kc), ns);
-    float* __restrict pa = &SEDTDA(lf, K);
-    float* __restrict pb = &SEDTDB(lf, K);
-    float* __restrict pc = &SEDTDC(lf, K);
-    float* __restrict pr = &SEDTDR(lf, K);
-    const bool below = K >= 2, above = K <= ks;
-    for (int i = 0; i < n; ++i) {
-      const float m = hp[i] * g.dz(i) * rdts;
-      const float wli = wlo[i], wui = wup[i];
-      const float wl = pick(below, wli, 0.0f);
-      const float wu = pick(above, wui, 0.0f);
-      pa[i] = neg(wl);
-      pb[i] = m + pos(wl) - neg(wu);
-      pc[i] = -pos(wu);
-      pr[i] = m * c[i];
-    }
-  }
+  for (int K = 1; K <= kc; ++K)
+    coefficients(n, LayerSlice<GVC>(K, lf), hp, &SED(lf, K, ns), &WSETCOHA(lf, K, ns),
+                 &WSETCOHA(lf, std::min(K + 1, kc), ns), K >= 2, K <= ks, &SEDTDA(lf, K), &SEDTDB(lf, K),
+                 &SEDTDC(lf, K), &SEDTDR(lf, K));
   if (kc == 2) {
     cramer(n, hp, &SEDTDB(lf, 1), &SEDTDC(lf, 1), &SEDTDR(lf, 1), &SEDTDA(lf, 2), &SEDTDB(lf, 2), &SEDTDR(lf, 2),
            &SED(lf, 1, ns), &SED(lf, 2, ns));
