@@ -331,6 +331,58 @@ TEST(CohesiveStep, OneLayerStressAndFlocLaws) {
   });
 }
 
+// The shear argument each settling law receives: the combined wave-current
+// bed stress at the bottom (current along the waves, so cos = 1), the
+// law-of-the-wall shear rate of option 2, the interface stress of the
+// layers above, and the one-layer half stresses with waves.
+TEST(CohesiveStep, SettlingLawsReceiveTheirShear) {
+  in_scratch([] {
+    const float tc = 0.01f, tb = 0.02f, c = 300.0f;
+    const float tauwc = std::sqrt(tc * (tc + 4.0f / 3.14159265f * tb) + 0.5f * tb * tb);
+    for (int law : {2, 3}) {
+      cohesive_fixture(2);
+      ISETVEL = law;
+      QQ(2, 0) = tc, WVBSTR(2) = tb, WVDIR(2) = 0.0f;
+      for (int K = 1; K <= 2; ++K) SED(2, K, 1) = c;
+      U(2, 1) = U(3, 1) = 0.2f;
+      U(2, 2) = U(3, 2) = 0.5f;  // shear 0.6 across the interface
+      AV(2, 1) = 0.004f;
+      start_step();
+      CALSED();
+      const float g1 = law == 2 ? 2.0f * 2.0f * 0.5f * std::sqrt(tauwc) / 0.4f : tauwc;
+      const float g2 = law == 2 ? 0.5f * DZIG(1) * 0.5f * 0.6f : 0.5f * DZIG(1) * 0.004f * 0.6f;
+      EXPECT_NEAR(WSETCOHA(2, 1, 1), WSETCOH(2, c, g1, law), 1e-6f * WSETCOH(2, c, g1, law)) << law;
+      EXPECT_NEAR(WSETCOHA(2, 2, 1), WSETCOH(2, c, g2, law), 1e-6f * WSETCOH(2, c, g2, law)) << law;
+    }
+    cohesive_fixture(1);
+    ISETVEL = 4, IWAVEOPT = 1;
+    QQ(2, 0) = tc, QQ(2, 1) = 0.006f, WVBSTR(2) = tb;
+    U(2, 1) = U(3, 1) = 0.2f;
+    SED(2, 1, 1) = c;
+    start_step();
+    CALSED();
+    const float g = 0.5f * tauwc + 0.5f * 0.006f;
+    EXPECT_NEAR(WSETCOHA(2, 1, 1), WSETCOH(2, c, g, 4), 1e-6f * WSETCOH(2, c, g, 4));
+  });
+}
+
+// A cell keeping one of its two layers: the moved arrangement has a clear
+// layer 2 above, so the one active layer settles as the whole depth does,
+// C0 / (1 + ws DTSED / H), as its thickness HP GVCDZA GVCSCL says.
+TEST(CohesiveStep, OneActiveLayerSettlesOverTheWholeDepth) {
+  in_scratch([] {
+    settling_column(2, 40.0f, 1.0e-3f);
+    SED(2, 2, 1) = 0.0f;
+    GVCDZA(2, 1) = DZC(2);
+    GVCSCL(2) = 2.0f, GVCSCLI(2) = 0.5f;
+    start_step();
+    CALSEDGVC();
+    EXPECT_FLOAT_EQ(SED(2, 1, 1), 40.0f / (1.0f + 1.0e-3f * 64.0f / 2.0f));
+    EXPECT_EQ(SED(2, 2, 1), 0.0f);
+    EXPECT_FLOAT_EQ(SEDF(2, 1, 1), 0.0f);
+  });
+}
+
 // Negative values already in the column and the bed are logged with the
 // model time, also when the class work is switched off; a call with nothing
 // negative leaves the file as it was. The period sums grow by the stored
