@@ -191,6 +191,14 @@ void set_initial_fields() {
   }
   start_sediment(6, SED, SED1, SEDWIC, SEDB, SEDB1, SEDBIC, NSED, 0);
   start_sediment(7, SND, SND1, SNDWIC, SNDB, SNDB1, SNDBIC, NSND, std::max(NSED, 0));
+  // A version-2 cold start begins its floc model from the size of a restart,
+  // 0.001 m, carried as SEDAUX = 0.001 SED of the start concentrations.
+  if (IMODEV2 == 1 && IRSTIN <= 0)
+    for (int k = 1; k <= KC; ++k)
+      for (int l = 2; l <= LA; ++l) {
+        SEDAUX(l, k) = 0.001f * SED(l, k, 1);
+        SEDAUX2(l, k) = 0.001f;
+      }
 
   if (IGVC == 1) clear_dead_layers();
 

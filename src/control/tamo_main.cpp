@@ -17,6 +17,7 @@
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
 #include "restart/restart.hpp"
+#include "sediment/sediment.hpp"
 #include "state/controls.hpp"
 #include "state/flow.hpp"
 #include "transport/transport.hpp"
@@ -158,6 +159,7 @@ void MAIN__() {
   ITAUBFST = 1;
   CFMAX = CORCON;
   transport_startup_warnings();
+  cohesive_startup_warnings();
   select_driver();
   write_timing_report();
   io::close(7);

@@ -22,5 +22,19 @@ void CALSNDGVC();
 // gpd = (s - 1) G d (m2/s2) and rsnd = 1 / (1e6 s) the solids volume per
 // gram (m3/g).
 void BEDLOAD(int NX, int NS, float d, float gpd, float rsnd);
+// The cohesive sediment step of one sediment step, called by the sediment and
+// toxic step after it has prepared the step values, the bed stresses and the
+// bed-surface properties: settling, erosion and deposition of every cohesive
+// class on sigma layers (CALSED), on the generalized vertical layers moved
+// down to layers 1..N (CALSEDGVC), by the version-2 rules (CALSEDV2,
+// CALSEDV2GVC), and the form of CALSED that runs its column work over NBLK
+// blocks of consecutive cells on the threads in force (CALSED_PAR).
+void CALSED();
+void CALSEDGVC();
+void CALSEDV2();
+void CALSEDV2GVC();
+void CALSED_PAR(int NBLK);
+// Start-up warning of one-layer floc laws shared by several cohesive classes.
+void cohesive_startup_warnings();
 
 }  // namespace tamo

@@ -26,6 +26,12 @@ void allocate_bed_fields() {
   SEDBINI.ensure(n, kb, nsed);
   SNDBINI.ensure(n, kb, nsnd);
   QPWBED.ensure(n, Dim(0, kb));
+  // The cohesive step.
+  for (RArr2* a : {&SEDFDTAP, &SEDFDTAN}) a->ensure(n, nsed);
+  for (RArr1* a : {&UBEDMAG, &CCVFAC}) a->ensure(n);
+  CCVFAC.fill(1.0f);
+  SEDSAV.ensure(n, k, nsed);
+  for (RArr2* a : {&GVCDZC, &SEDTDA, &SEDTDB, &SEDTDC, &SEDTDR, &SEDTDX, &SEDTDG}) a->ensure(n, k);
 }
 
 }  // namespace tamo

@@ -10,6 +10,8 @@
 #pragma once
 
 #include "platform/farray.hpp"
+#include "state/sediment_step.hpp"
+#include "state/constituents.hpp"
 
 namespace tamo {
 
@@ -193,7 +195,8 @@ inline RArr2 HBED1;        // (L, K) bed-layer thickness of the previous level (
 inline RArr2 VRDBED, VRDBED1;  // (L, K) bed-layer void ratio, present and previous
 // Exchange of the step: volume fluxes of solids and of water through the
 // bed surface (m/s), the mass fluxes of each class through the interfaces
-// (L, 0..KS, class; interface 0 is the bed-water exchange) and the bed load
+// (L, 0..KC, class; interface 0 is the bed-water exchange, KC the surface,
+// which carries none) and the bed load
 // of each sand class along I and J (L, NX).
 inline RArr1 QSBEDF, QWBEDF;
 inline RArr3 SEDF, SNDF;
@@ -275,9 +278,12 @@ inline RArr2 SNDEQCL;     // (L, NX) near-bed equilibrium concentration of sand 
 // (L, NX) net bed-load export of sand class NX (g/m2/s): the bed-load loss
 // of the top layer QSBLLDXDY, one storage under both names.
 inline RArr2& SNDFBL = QSBLLDXDY;
-// Floc size (m) and settling velocity (m/s) of the cohesive settling laws 98
-// and 99, per cell and layer; start values 0.0004 and 8.0E-5.
-inline RArr2 FLOCSIZE, WSETOUT;
+// Floc size (m) and bottom-layer settling velocity (m/s) of the one-layer
+// floc laws 98 and 99, (L, K) with the state in column K = 1: the same
+// storage as the auxiliary cohesive fields SEDAUX2 and SEDAUX3 (start values
+// 0.0004 and 8.0E-5, the size 0.001 after a restart).
+inline RArr2& FLOCSIZE = SEDAUX2;
+inline RArr2& WSETOUT = SEDAUX3;
 // Toxic partition fractions: particulate, freely dissolved and complexed
 // with dissolved organic carbon, in the water column (L, K, NT) and in the
 // bed (L, K bed layer, NT); TOXPFTB is the bed particulate fraction.
@@ -305,6 +311,34 @@ inline RArr3 SEDBINI, SNDBINI;  // bed class masses as the bed was built (g/m2)
 // (L, 0..KB) upward pore-water discharge through the top of each bed layer
 // (m/s); interface 0 carries the inflow through the bottom of the bed.
 inline RArr2 QPWBED;
+// ---- The cohesive sediment step ------------------------------------------
+// The settling velocities WSETCOHA of every class, the sediment step
+// DTSED, DTSEDI, the erosion factor SEDRFAC, the cohesive volume fraction
+// VFRCOH and the generalized-vertical layer shares GVCDZA are prepared with
+// the other values of one sediment step in state/sediment_step.hpp; where
+// the anti-diffusive correction runs, the interior entries of WSETCOHA hold
+// its velocities after the step.
+// Running sums of the erosion (positive) and deposition (negative) mass of
+// each cohesive class through the bed surface (g/m2), (L, NS).
+inline RArr2 SEDFDTAP, SEDFDTAN;
+inline float RSNDDEN = 0.0f;  // specific volume of the class being moved, 1 / (1e6 SEDSG) (m3/g)
+inline float FLOCCHG = 0.0f;  // last change of the version-2 floc-size iteration (m)
+// Further values the sediment and toxic step prepares before the cohesive
+// step: the concentration above which the whole settling flux of the bottom
+// layer deposits (g/m3), the weight 4/pi of the wave-current cross term, the
+// bottom-layer speed at the cell centre (m/s), the factor of the cell-centre
+// velocity that gives the current direction and the concentrations at the
+// start of the step (L, K, NS).
+inline float SEDMIXGM = 0.0f, FOURBYPI = 0.0f;
+inline RArr1 UBEDMAG, CCVFAC;
+inline RArr3 SEDSAV;
+// Squared half inverse spacing 0.25 DZIG**2 of interface k of the
+// generalized-vertical arrangement moved down to layers 1..N, (L, 1..KC).
+inline RArr2 GVCDZC;
+// Work planes of the anti-diffusive re-solve, (L, K): lower, main and upper
+// coefficients, right side, solution and elimination factors.
+inline RArr2 SEDTDA, SEDTDB, SEDTDC, SEDTDR, SEDTDX, SEDTDG;
+
 inline float DMAXSND = 0.0f;  // largest grain diameter of the sand classes (m)
 inline float HLAYMIN = 0.0f;  // smallest bed-layer thickness of the current sediment step (m)
 

@@ -37,9 +37,6 @@ void allocate_output_fields() {
   // Four class slots at least where the bed carbon's class fit may run.
   BEDVFRAC.allocate(n, kb, IPOCBD == 4 ? std::max(nclass, 4) : nclass);
   for (RArr2* a : {&CQSX, &CQSY, &SNDEQCL}) a->allocate(n, nsnd);
-  for (RArr2* a : {&FLOCSIZE, &WSETOUT}) a->allocate(n, k);
-  std::fill_n(FLOCSIZE.data(), FLOCSIZE.size(), 0.0004f);
-  std::fill_n(WSETOUT.data(), WSETOUT.size(), 8.0E-5f);
   for (RArr3* a : {&TOXPFTW, &TOXFDW, &TOXCDW}) a->allocate(n, k, ntox);
   for (RArr3* a : {&TOXPFTB, &TOXFDB, &TOXCDB}) a->allocate(n, kb, ntox);
   // The water-quality state is large; it holds the cells only in runs with
@@ -61,7 +58,7 @@ void allocate_output_fields() {
   for (RArr2* a : {&QSBDLDX, &QSBDLDY}) need(*a, n, nsnd);
   need(TOXF, n, Dim(0, ks), ntox);
   need(TOXFB, n, kb, ntox);
-  need(SEDF, n, Dim(0, ks), nsed);
+  need(SEDF, n, Dim(0, k), nsed);
   need(SNDF, n, Dim(0, k), nsnd);
 }
 

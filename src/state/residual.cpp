@@ -67,7 +67,7 @@ void allocate_residual_fields() {
   for (RArr3* a : {&MFLXW, &AFLXW}) ensure_zero(*a, n, kint, nc);
   ensure_zero(HBED, n, kb);
   ensure_zero(TOXB, n, kb, ntox);
-  ensure_zero(SEDF, n, Dim(0, ks), nsed);
+  ensure_zero(SEDF, n, Dim(0, k), nsed);
   ensure_zero(SNDF, n, Dim(0, k), nsnd);
   ensure_zero(QSBDLDX, n, nsnd);
   ensure_zero(QSBDLDY, n, nsnd);

@@ -170,6 +170,39 @@ TEST(InitialFields, RestartControlsDecideWhetherTheSaltFileIsUsed) {
   }
 }
 
+// The floc state that the time-series and vector writers show (FLOCSIZE)
+// is the auxiliary field the start-up sets: the law's start size 0.0004 m
+// on a cold start, 0.001 m after a restart and on a version-2 cold start,
+// whose carrier SEDAUX is then 0.001 times the concentration.
+TEST(InitialFields, FlocStateStartsFromTheRestartSizeWhereTheModelNeedsIt) {
+  struct Case {
+    int irstin, imodev2;
+    float size;
+  };
+  const Case cases[] = {{0, 0, 0.0004f}, {1, 0, 0.001f}, {0, 1, 0.001f}};
+  for (const Case& c : cases) {
+    row_with_two_boundaries();
+    NOBW = NOBE = 0;
+    IRSTIN = c.irstin;
+    IMODEV2 = c.imodev2;
+    ScratchDir dir("floc");
+    dir.write("SALT.INP", kSalt);
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [] {
+                                       testing::build_grid_through_setbc();
+                                       set_layer_weights();
+                                       read_initial_field_files();
+                                       SED(3, 1, 1) = 40.0f;
+                                       set_initial_fields();
+                                     }),
+              0);
+    EXPECT_EQ(FLOCSIZE(3, 1), c.size) << c.irstin << " " << c.imodev2;
+    EXPECT_EQ(&FLOCSIZE, &SEDAUX2);
+    if (c.size == 0.001f) EXPECT_FLOAT_EQ(SEDAUX(3, 1), 0.04f) << c.irstin << " " << c.imodev2;
+  }
+  IMODEV2 = 0;
+}
+
 // A 4 x 2 block of water cells of 2 m depth, one layer, with its face
 // conductances.
 void block_with_conductances() {
