@@ -210,10 +210,10 @@ void diurnal_output() {
   wq::close_snapshot(2, "WQDIURDO.BIN");
 }
 
-// Adds the quantities of one cell over its layers to the statistics.
-void accumulate_cell(int L, bool fold_min, bool fold_max, bool diurnal) {
+// Adds the quantities of a cell and layer to the statistics.
+void accumulate(int L, int K, bool fold_min, bool fold_max, bool diurnal) {
   float q[kQuantities + 1];
-  for (int K = 1; K <= KC; ++K) {
+  {
     wq::step_average(L, K, q);
     const float sedsum = wq::suspended_sediment(L, K);
     const wq::Totals t = wq::totals(q, sedsum, g_bod5[static_cast<std::size_t>(IWQZMAP(L, K))]);
@@ -237,7 +237,7 @@ void accumulate_cell(int L, bool fold_min, bool fold_max, bool diurnal) {
       for (int n = 1; n <= kFold; ++n) WCMIN(L, K, n) = std::min(WCMIN(L, K, n), q[n]);
     if (fold_max)
       for (int n = 1; n <= kFold; ++n) WCMAX(L, K, n) = std::max(WCMAX(L, K, n), q[n]);
-    if (!diurnal) continue;
+    if (!diurnal) return;
     const float bc = q[1], bd = q[2], bg = q[3], malg = q[22];
     const float o2c = 0.5f * WQO2C;
     float d[kDiurnal + 1];
@@ -313,8 +313,11 @@ void WWQWCBIN() {
 
   const bool fold_min = ISWQMIN > 0 && WCMIN.allocated(), fold_max = ISWQMAX > 0 && WCMAX.allocated();
   const bool diurnal = ISDIURDO > 0 && DIUSUM.allocated();
-#pragma omp parallel for schedule(static) if (frame::wide())
-  for (int L = 2; L <= LA; ++L) accumulate_cell(L, fold_min, fold_max, diurnal);
+  // Layer by layer over the cells, so that each quantity is swept at unit
+  // stride; every cell and layer is independent of the others.
+#pragma omp parallel for collapse(2) schedule(static) if (frame::wide())
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) accumulate(L, K, fold_min, fold_max, diurnal);
   TSUMWC += time;
   TSUMDIU += time;
   ++NSUMWC;

@@ -17,7 +17,10 @@ namespace tamo::wq {
 inline constexpr int kStateSlots = 22;
 
 // The step average of the state at a cell and layer, 0.5 x WQWCO (c[0] 0).
-void step_average(int L, int K, float* c);
+inline void step_average(int L, int K, float* c) {
+  c[0] = 0.0f;
+  for (int nw = 1; nw <= kStateSlots; ++nw) c[nw] = 0.5f * WQWCO(L, K, nw);
+}
 // Reaeration velocity of option 2 from the cell-centre current of the
 // layer and the depth; 0 for other options and for a dry cell.
 float reaeration_velocity(int L, int K);

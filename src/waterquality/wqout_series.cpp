@@ -31,11 +31,6 @@ float dosat(float t, float s) {
 
 namespace wq {
 
-void step_average(int L, int K, float* c) {
-  c[0] = 0.0f;
-  for (int nw = 1; nw <= kStateSlots; ++nw) c[nw] = 0.5f * WQWCO(L, K, nw);
-}
-
 float reaeration_velocity(int L, int K) {
   const int zone = IWQZMAP(L, K);
   if (IWQKA(zone) != 2 || !(HP(L) > 0.0f)) return 0.0f;
