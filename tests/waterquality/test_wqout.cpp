@@ -4,6 +4,7 @@
 // two-cell, two-layer water column over three kinetics calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -188,6 +189,32 @@ TEST_F(WriterState, SeriesLineHasTheFixedLayout) {
   EXPECT_EQ(dir.lines("WQWCTS.OUT")[1],
             "    3    2    2    1.50000   0.100E+00  0.825E+01  0.000E+00  0.200E+02  0.000E+00  0.909E+01"
             "  0.000E+00  0.973E+00");
+}
+
+TEST_F(WriterState, OlderSeriesLayoutHoldsTheDerivedTotals) {
+  IWQTS = 1;
+  LWQTS(1) = 2;
+  for (int nw = 1; nw <= 22; ++nw) WQWCO(2, 1, nw) = 2.0f * nw;  // averages 1..22
+  KDC(1) = 0.1f;
+  ScratchDir dir("wqts2");
+  ASSERT_EQ(run(dir, WWQWCTS2), 0);
+  const std::vector<float> v = values(dir.lines("WQWCTS.OUT")[0], 0);
+  ASSERT_EQ(v.size(), 21u);
+  struct Case {
+    int at;
+    float expected;
+  };
+  for (const Case& c : {Case{0, 0.6f},     // chlorophyll of the three groups
+                        Case{1, 21.0f},    // organic carbon with the algae
+                        Case{3, 34.15f},   // phosphorus with the algal 6 / 40
+                        Case{6, 10.0f},    // no sorption: all phosphate dissolved
+                        Case{8, 65.0f},    // nitrogen
+                        Case{12, 0.0f},    // no silica model
+                        Case{16, 2.67f * (1.0f - std::exp(-0.5f)) * 6.0f},  // five-day demand of DOC
+                        Case{20, 21.0f}}) {
+    SCOPED_TRACE(c.at);
+    EXPECT_NEAR(v[static_cast<std::size_t>(c.at)], c.expected, 5e-3f * std::max(1.0f, c.expected));
+  }
 }
 
 TEST_F(WriterState, NegativeConcentrationsAreLoggedInCellLayerVariableOrder) {
