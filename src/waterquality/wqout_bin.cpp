@@ -300,9 +300,10 @@ void WWQWCBIN() {
     INITBIN();
     INITBIN2();
     g_first_call = false;
-    if (!WCSUM.allocated()) WQWCAVG0();
-    if (ISDIURDO > 0 && !DIUSUM.allocated()) WQDIUR0();
-    if (!DOCOMPSUM.allocated()) WQDOCOMP0();
+    // Nothing has been added to the statistics before the first call; the
+    // component sums may already hold the kinetics' additions and are kept.
+    WQWCAVG0();
+    WQDIUR0();
   }
   const double time = sm::output_time();
 
