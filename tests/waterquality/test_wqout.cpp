@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -413,6 +414,21 @@ TEST_F(WriterState, AveragesStopWhenTheirUnitIsTaken) {
                 &console),
             1);
   EXPECT_NE(console.find("ERROR:  UNIT=2 ALREADY OPENED.\nTAMO HALTED\n"), std::string::npos);
+}
+
+TEST_F(WriterState, LostSnapshotWriteStopsNamingTheFile) {
+  ScratchDir dir("wqdiufull");
+  write_lxly(dir);
+  ISDIURDO = 1;
+  IWQDIUDT = 6;
+  ITNWQ = 2;
+  ASSERT_EQ(run(dir, WWQWCBIN), 0);  // the header, no snapshot yet
+  std::filesystem::remove(dir.file("WQDIURDO.BIN"));
+  std::filesystem::create_symlink("/dev/full", dir.file("WQDIURDO.BIN"));
+  ITNWQ = 6;
+  std::string console;
+  EXPECT_EQ(run_with_logs(dir, [] { WWQWCBIN(); }, &console), 1);
+  EXPECT_NE(console.find("  WRITE ERROR ON FILE WQDIURDO.BIN"), std::string::npos) << console;
 }
 
 TEST(WaterQualityOutput, ComponentFileIsSetUpWithTheControlFile) {
