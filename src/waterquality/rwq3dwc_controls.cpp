@@ -14,7 +14,9 @@
 #include "state/drivers.hpp"
 #include "state/waterquality.hpp"
 #include "waterquality/rwq3dwc.hpp"
+#include "waterquality/wqbin.hpp"
 #include "waterquality/wqcontrol.hpp"
+#include "waterquality/wqout.hpp"
 
 namespace tamo::wq {
 
@@ -158,9 +160,6 @@ void read_control_cards(ControlFile& f, int& IWQDTSTEP) {
   f.skip();
   float WQTSBEGD = 0, WQTSENDD = 0, WQTSDTH = 0;
   f.card({IWQTS, WQTSBEGD, WQTSENDD, WQTSDTH, ISWQAVG, ISWQMIN, ISWQMAX, ISCOMP});
-  // The oxygen-component accumulators and their binary file come with the
-  // water-quality output writers.
-  if (ISCOMP > 0) not_built("WQDOCOMP0");
   if (IWQTS > NWQTS) {
     text50("** IWQTS SHOULD BE <= NWQTS **                    ");
     IWQTS = NWQTS;
@@ -222,6 +221,12 @@ void read_control_cards(ControlFile& f, int& IWQDTSTEP) {
   if (IWQDTSTEP <= 0) fatal("ERROR!! IWQDT OF CARD 3 SHOULD BE > 0");
   if (IWQTSDT % IWQDTSTEP != 0) fatal("ERROR!! IWQTSDT SHOULD BE MULTIPLE OF IWQDT");
   ControlFile::blank();
+  // The oxygen-component sums start empty and "WQDOCOMP.BIN" is created or
+  // reopened once the output interval its header records is known.
+  if (ISCOMP > 0) {
+    WQDOCOMP0();
+    INITBIN3();
+  }
 }
 
 }  // namespace tamo::wq

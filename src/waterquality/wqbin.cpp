@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "output/binheader.hpp"
@@ -181,27 +182,40 @@ void WWQSDBIN() {
   const float tavg = static_cast<float>(TSUMSD / NSUMSD);
   ++NRECSD;
   const int u = io::free_unit(2, 99);
-  if (u == 0 || io::open(u, "WQSDTS.BIN", direct(4 * RECLSD)) != io::IoStatus::Ok)
-    fatal(" THE FILE WQSDTS.BIN CANNOT BE OPENED");
-  io::Unit& f = io::get(u);
-  unsigned char head[32] = {};
-  f.read_direct(1, head, sizeof head);
-  const std::int32_t n = NRECSD;
-  std::memcpy(head, &n, 4);
-  std::memcpy(head + 4, &TSTART, 4);
-  std::memcpy(head + 8, &tavg, 4);
-  f.write_direct(1, head, sizeof head);
-  long rec = IRECSD;
-  f.write_direct(rec++, &tavg, 4);
+  if (u == 0) fatal(" THE FILE WQSDTS.BIN CANNOT BE OPENED");
+  long rec = wq::open_snapshot(u, "WQSDTS.BIN", RECLSD, NRECSD, tavg, IRECSD);
   const float rn = static_cast<float>(NSUMSD);
   float v[8];
   for (int L = 2; L <= LA; ++L) {
     for (int k = 1; k <= 8; ++k) v[k - 1] = SDFLXSUM(L, k) / rn;
-    f.write_direct(rec++, v, sizeof v);
+    io::get(u).write_direct(rec++, v, sizeof v);
   }
-  if (io::close_checked(u) != io::IoStatus::Ok) fatal("  WRITE ERROR ON FILE WQSDTS.BIN");
+  wq::close_snapshot(u, "WQSDTS.BIN");
   IRECSD = static_cast<int>(rec);
   SMTS0();
 }
+
+namespace wq {
+
+long open_snapshot(int unit, const char* file, int recl_units, int nrec, float tavg, long irec) {
+  if (io::open(unit, file, direct(4 * recl_units)) != io::IoStatus::Ok)
+    fatal(std::string(" THE FILE ") + file + " CANNOT BE OPENED");
+  io::Unit& u = io::get(unit);
+  unsigned char head[32] = {};
+  u.read_direct(1, head, sizeof head);
+  const std::int32_t n = nrec;
+  std::memcpy(head, &n, 4);
+  std::memcpy(head + 4, &TSTART, 4);
+  std::memcpy(head + 8, &tavg, 4);
+  u.write_direct(1, head, sizeof head);
+  u.write_direct(irec, &tavg, 4);
+  return irec + 1;
+}
+
+void close_snapshot(int unit, const char* file) {
+  if (io::close_checked(unit) != io::IoStatus::Ok) fatal(std::string("  WRITE ERROR ON FILE ") + file);
+}
+
+}  // namespace wq
 
 }  // namespace tamo

@@ -13,4 +13,17 @@ void INITBIN2();
 void INITBIN3();
 void INITBIN4();
 
+namespace wq {
+
+// Opens a snapshot file on a unit (record length recl_units 4-byte units,
+// times four bytes), rewrites record 1 with the snapshot count nrec, the
+// first time TSTART and the snapshot time tavg (the stored DT, interval and
+// sizes kept), and writes tavg into record irec; returns the record after
+// it. A file that cannot be opened stops the run naming it.
+long open_snapshot(int unit, const char* file, int recl_units, int nrec, float tavg, long irec);
+// Closes the snapshot file; a lost write stops the run naming the file.
+void close_snapshot(int unit, const char* file);
+
+}  // namespace wq
+
 }  // namespace tamo

@@ -291,8 +291,6 @@ TEST(WqControlFile, StopsWithTheReasonOnBadInput) {
       {"benthic map with a cell twice", [](WqDeck& d) { d.files["WQBENMAP.INP"] += "2 2 50.0 1 1\n"; },
        "ERROR!! NUMBER OF LINES IN FILE WQBENMAP.INP <> (LA-1)",
        " ALL ACTIVE WATER CELLS SHOULD BE MAPPED FOR WQ PAR.\n"},
-      {"oxygen components before their writer exists", [](WqDeck& d) { d.data["C6"] = "2 0.0 10.0 1.0 0 0 0 1"; },
-       " WQDOCOMP0: THIS PART OF THE MODEL IS NOT BUILT YET; THE RUN STOPS HERE"},
       {"benthic zone 0", [](WqDeck& d) { d.files["WQBENMAP.INP"] = with(d.files["WQBENMAP.INP"], "3 3 40.0 1 1",
                                                                           "3 3 40.0 0 1"); },
        "ERROR!! INVALID ZONE IN FILE WQBENMAP.INP", " RECORD 5 OF FILE WQBENMAP.INP\n"},
