@@ -1,6 +1,7 @@
 // The transport adjustment and the period reader, in process on the small
 // basins of the averaging fixture.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <cstdio>
@@ -56,14 +57,14 @@ double residual(int L, double tp) {
 
 // 6 x 4 cells in two layers with one east and one west elevation boundary
 // cell in the third row, random flows of the two periods and a depth change.
-void adjustment_basin(unsigned seed) {
-  ASSERT_EQ(testing::averaging_basin(testing::ringed_map(6, 4), 2, 50, 100), 0);
+void adjustment_basin(unsigned seed, int nx = 6, int ny = 4) {
+  ASSERT_EQ(testing::averaging_basin(testing::ringed_map(nx, ny), 2, 50, 100), 0);
   size_flow_fields();
   IRESTRAN = 1;
   NELE = NELW = 1;
   NELN = NELS = 0;
   for (IArr1* a : {&LELE, &LELW, &LELN, &LELS}) a->allocate(1);
-  LELE(1) = LIJMAP(7, 3);
+  LELE(1) = LIJMAP(nx + 1, 3);
   LELW(1) = LIJMAP(2, 3);
   PBMASK(LELE(1)) = PBMASK(LELW(1)) = 0.0f;
   set_initial_surface_system();
@@ -162,6 +163,26 @@ TEST(TransportAdjustment, RemovesTheResidualAndKeepsTheBoundaryShares) {
     EXPECT_EQ(dia[1].substr(32), io::fstring("(E12.4)", {UHDY2E(le)}));
     EXPECT_EQ(dia.back().substr(0, 10), "FPSUM =   ");
   }
+}
+
+// Within a colour the relaxation updates are independent: threads give the
+// same potential, bit for bit, and stop at the same sweep.
+TEST(TransportAdjustment, ThreadedRelaxationMatchesTheSerialOne) {
+  std::vector<float> p[2];
+  int iter[2] = {0, 0};
+  for (int t = 0; t < 2; ++t) {
+    adjustment_basin(5, 100, 90);
+    RSQTOLADJ = 1e-6f;
+    MAXITADJ = 300;
+    omp_set_num_threads(t == 0 ? 1 : 4);
+    ScratchDir dir("adjmmt-threads");
+    ASSERT_EQ(testing::run_with_logs(dir, [] { ADJMMT(); }), 0);
+    for (int L = 2; L <= LA; ++L) p[t].push_back(P(L));
+    iter[t] = ITER;
+  }
+  omp_set_num_threads(1);
+  EXPECT_EQ(iter[0], iter[1]);
+  EXPECT_EQ(p[0], p[1]);
 }
 
 // Writes one long-layout cell record set per water cell: cell L has
