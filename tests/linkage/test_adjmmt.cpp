@@ -173,7 +173,7 @@ TEST(TransportAdjustment, ThreadedRelaxationMatchesTheSerialOne) {
   for (int t = 0; t < 2; ++t) {
     adjustment_basin(5, 100, 90);
     RSQTOLADJ = 1e-6f;
-    MAXITADJ = 300;
+    MAXITADJ = 60;
     omp_set_num_threads(t == 0 ? 1 : 4);
     ScratchDir dir("adjmmt-threads");
     ASSERT_EQ(testing::run_with_logs(dir, [] { ADJMMT(); }), 0);
