@@ -165,6 +165,65 @@ TEST(TransportAdjustment, RemovesTheResidualAndKeepsTheBoundaryShares) {
   }
 }
 
+// A channel of three cells between a west and an east elevation boundary,
+// by hand: interval flows 4 and 12 m3/s through the interior cell's west
+// and east face leave it 8 m3/s short; the shares 8 x 4/16 and 8 x 12/16
+// raise the west inflow to 6 and cut the east outflow to 6, which balances
+// the cell without any potential.
+TEST(TransportAdjustment, ThreeCellChannelReportAndDiagnosticFile) {
+  ASSERT_EQ(testing::averaging_basin(testing::ringed_map(3, 1), 1, 50, 100), 0);
+  size_flow_fields();
+  IRESTRAN = 1;
+  NELE = NELW = 1;
+  NELN = NELS = 0;
+  for (IArr1* a : {&LELE, &LELW, &LELN, &LELS}) a->allocate(1);
+  LELW(1) = 2;
+  LELE(1) = 4;
+  PBMASK(2) = PBMASK(4) = 0.0f;
+  set_initial_surface_system();
+  size_restran_work();
+  TREFPER = 3600.0f;
+  RPADJ = 1.0f;
+  RSQTOLADJ = 1e-12f;
+  MAXITADJ = 10;
+  for (int L = 1; L <= LC; ++L) {
+    const float q = L == 3 ? 4.0f : L == 4 ? 12.0f : 0.0f;
+    UHDYE(L) = UHDY1E(L) = UHDY(L, 1) = UHDY1(L, 1) = q;
+    VHDXE(L) = VHDX1E(L) = VHDX(L, 1) = VHDX1(L, 1) = 0.0f;
+    HLPF(L) = restran_work.HSTART(L) = 2.0f;
+    QSUMELPF(L) = 0.0f;
+  }
+  P.fill(0.0f);
+  ScratchDir dir("adjmmt-3");
+  std::string console;
+  ASSERT_EQ(testing::run_with_logs(dir, [] { ADJMMT(); }, &console), 0);
+  EXPECT_EQ(console,
+            "  ITER=         0   DIVERTEG=    0.8000E+01\n"
+            "  DIVMAX=    0.8000E+01     I,J=         3         2\n"
+            "  DIVMIN=    0.0000E+00     I,J=         2         2\n"
+            "  ITER=         1   DIVERTEG=    0.0000E+00\n"
+            "  DIVMAX=    0.0000E+00     I,J=         2         2\n"
+            "  DIVMIN=    0.0000E+00     I,J=         2         2\n");
+  const auto dia = dir.lines("ADJMMT.DIA");
+  ASSERT_EQ(dia.size(), 22u);
+  const std::vector<std::string> head = {"EAST , I,J,UHDY2E =     4    2    0.1200E+02",
+                                         "EAST , I,J,UHDY2E =     4    2    0.6000E+01",
+                                         "", "", "",
+                                         "WEST , I,J,UHDY2E =     2    2    0.4000E+01",
+                                         "WEST , I,J,UHDY2E =     2    2    0.6000E+01",
+                                         "", "", "", "", "", "",
+                                         "    I    J          CC          CS          CW          CE          CN"
+                                         "          FP    QSUMELPF",
+                                         ""};
+  EXPECT_EQ(std::vector<std::string>(dia.begin(), dia.begin() + 15), head);
+  EXPECT_EQ(dia[16].substr(0, 10), "    3    2");
+  EXPECT_EQ(dia.back(), "FPSUM =    0.0000E+00");
+  EXPECT_EQ(UHDY2E(3), 6.0f);
+  EXPECT_EQ(UHDY2E(4), 6.0f);
+  EXPECT_EQ(UHDY2(3, 1), 6.0f);
+  EXPECT_EQ(ITER, 1);
+}
+
 // Within a colour the relaxation updates are independent: threads give the
 // same potential, bit for bit, and stop at the same sweep.
 TEST(TransportAdjustment, ThreadedRelaxationMatchesTheSerialOne) {
