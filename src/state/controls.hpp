@@ -85,7 +85,7 @@ inline float RALTPUV = 0.0f;    // factor of the diagonally scaled external-mode
 
 // Transport-only mode (card 4).
 inline int IRESAVG = 0;   // residual averaging: 0 every period, 1 last step only, 2 off
-inline int IRTOPT = 0;    // 0 clears the transport-only loop's work fields each period
+inline int IRTOPT = 0;    // transport-only start: 0 zero salinity, else the first period's mean
 inline int ICOMPACT = 0;  // non-zero: compact-vector conjugate gradient in the two-level solve
 
 // Momentum scheme, analyses, linkage, wetting and drying (card 5) and the

@@ -35,9 +35,9 @@ void allocate_residual_fields() {
     a->allocate(n);
   for (RArr2* a : {&SALLPF, &TEMLPF, &DYELPF, &SFLLPF, &AHULPF, &AHVLPF, &UHLPF, &VHLPF,
                    &QSUMLPF, &ULPF, &VLPF, &UTLPF, &VTLPF, &UTTLPF, &VTTLPF, &CORUVLPF,
-                   &UCORLPF, &VCORLPF, &SEDTLPF, &SNDTLPF})
+                   &UCORLPF, &VCORLPF, &SEDTLPF, &SNDTLPF, &VPZLPF})
     a->allocate(n, k);
-  for (RArr2* a : {&WLPF, &ABLPF, &ABSALLPF, &WTLPF, &WTTLPF, &CORWULPF, &CORVWLPF, &WCORLPF})
+  for (RArr2* a : {&WLPF, &ABLPF, &ABSALLPF, &WTLPF, &WTTLPF, &CORWULPF, &CORVWLPF, &WCORLPF, &VPXLPF, &VPYLPF})
     a->allocate(n, kint);
   for (RArr3* a : {&SEDLPF, &SEDUFLPF, &SEDVFLPF}) a->allocate(n, k, nsed);
   for (RArr3* a : {&SNDLPF, &SNDUFLPF, &SNDVFLPF}) a->allocate(n, k, nsnd);

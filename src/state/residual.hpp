@@ -56,6 +56,10 @@ inline RArr2 CORUVLPF, CORWULPF, CORVWLPF;
 // The correction transports, the curl of that vector potential: per unit
 // width at the faces (m2/s) and the vertical velocity at the interfaces (m/s).
 inline RArr2 UCORLPF, VCORLPF, WCORLPF;
+// Period vector potential read by the transport-only mode: the vertical
+// component at the south-west corner of each layer (m3/s) and the x and y
+// components at the south and west face of each interface (m2/s).
+inline RArr2 VPZLPF, VPXLPF, VPYLPF;
 
 // ---- Sediment and toxic means ---------------------------------------------
 inline RArr3 SEDLPF, SNDLPF, TOXLPF;  // (L, K, member) concentrations

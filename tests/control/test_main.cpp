@@ -95,7 +95,7 @@ TEST(MainProgram, RestartAndDriverChoiceFollowTheControls) {
       {0, 0, 0, 1, 0, "", ""},             {0, 0, 0, 1, 1, "", "HDMT2TGVC"},
       {0, 0, 1, 1, 0, "", "HDMT1D"},       {0, 0, 0, 0, 2, "", ""},
       {0, 0, 0, -1, 0, "", ""},            {-1, 1, 0, 0, 0, "", ""},
-      {1, 1, 0, 0, 0, "", "RESTRANRUN"},   {0, 1, 0, 0, 0, "RESTART.INP", "HDMT:"},
+      {1, 1, 0, 0, 0, "", "TRANSPORT-ONLY RUN"},   {0, 1, 0, 0, 0, "RESTART.INP", "HDMT:"},
       {0, -1, 0, 0, 0, "RESTART.INP", "HDMT:"}, {0, 2, 0, 0, 0, "RESTART.INP", "HDMT:"},
       {0, 10, 0, 0, 0, "RESTART.INP", "HDMT:"}, {0, 3, 0, 0, 0, "", "HDMT:"},
       {0, -2, 0, 0, 0, "", "HDMT:"},

@@ -1,0 +1,203 @@
+// Whole transport-only runs of the executable on a closed channel of 20 x 1
+// cells of 100 m in two layers, driven by a hand-made "RESTRAN.INP": an
+// estuarine circulation (bottom layer to the east, top layer to the west,
+// no net flow) of 0.2 m2/s per unit width under a 2 m deep water column.
+//   - A uniform salinity stays uniform (the adjusted layer flows and their
+//     vertical velocity are divergence free).
+//   - Salt is conserved: sum of SAL x HP x area x DZC over the channel, to
+//     1e-5 relative, also while the depth rises 1 % per period, which only
+//     holds when every step books the depth change of one step.
+// The final salinity is read back from the end-of-run contour file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "output/basin.hpp"
+#include "support/basin_deck.hpp"
+#include "support/deck.hpp"
+#include "support/scratch.hpp"
+
+namespace tamo {
+namespace {
+
+using testing::Deck;
+using testing::ScratchDir;
+
+constexpr int kNx = 20, kKc = 2;
+
+// One period of the channel in the layout 12E12.4: per cell the depths and
+// source, layer flows per width, face diffusivities, salinity, interface
+// diffusivity (short layout), plus the vector potential in the long layout.
+struct Period {
+  double depth = 2.0;
+  double q = 0.2;  // bottom-layer flow per unit width at interior faces (m2/s)
+  std::function<double(int, int)> salinity = [](int, int) { return 30.0; };
+  bool long_layout = false;
+};
+
+std::string record(const std::vector<double>& v) {
+  std::string s;
+  char f[16];
+  for (std::size_t n = 0; n < v.size(); ++n) {
+    std::snprintf(f, sizeof f, "%12.4E", v[n]);
+    s += f;
+    if (n % 12 == 11 && n + 1 < v.size()) s += '\n';
+  }
+  return s + '\n';
+}
+
+std::string period_text(const Period& p) {
+  std::string s;
+  for (int i = 1; i <= kNx; ++i) {
+    const double u = i == 1 ? 0.0 : p.q;  // the west end's west face is closed
+    s += record({p.depth, p.depth, 0.0});
+    s += record({u, -u});
+    s += record({0.0, 0.0});
+    if (p.long_layout) s += record({0.0, 0.0});
+    s += record({0.0, 0.0});
+    s += record({0.0, 0.0});
+    s += record({p.salinity(i, 1), p.salinity(i, 2)});
+    if (p.long_layout) s += record({0.0}) + record({0.0});
+    s += record({1e-4});
+  }
+  return s;
+}
+
+// The channel deck: steps of 10 s, a period of nlogper steps; card 4 with the
+// transport-only switch, the steady switch and the start from the file.
+Deck channel_deck(int steps, int nlogper, int isteady, const std::string& class_row = "1 0 0 0 0 0 0 0 0 0") {
+  Deck d = testing::common_deck(kNx, 1, kKc, steps, 10.0, nlogper, class_row);
+  d.card_number(4, testing::values(1, isteady, 1, 0, "0.0", "0.0", 0, 0))
+      .card_number(71, "0 0 1 1\n0 0 0 0\n0 0 0 0\n0 0 0 0\n0 0 0 0\n0 0 0 0\n0 0 0 0");
+  return d;
+}
+
+void write_channel(const ScratchDir& dir, const Deck& deck, const std::string& restran) {
+  deck.write(dir);
+  testing::write_cells(
+      dir, kNx, 1, kKc, [](int, int) { return -2.0; }, [](int, int) { return 0.0; },
+      [](int, int, double) { return 0.0; });
+  dir.write("RESTRAN.INP", restran);
+}
+
+// Final salinity (cell, layer) from the end-of-run contour file.
+std::vector<std::vector<double>> final_salinity(const ScratchDir& dir) {
+  std::vector<std::vector<double>> s;
+  for (const std::string& line : dir.lines("RSALCNH.OUT")) {
+    const auto v = testing::numbers(line);
+    if (v.size() == 4) s.push_back({v[2], v[3]});
+  }
+  return s;
+}
+
+// 2 m rising 1 % a period, as the file's four decimals hold it.
+double depth_of_period(int n) { return std::round(2.0e4 * std::pow(1.01, n)) / 1.0e4; }
+
+double salinity_pulse(int i, int k) { return (i >= 5 && i <= 8) ? 10.0 * k : 0.0; }
+
+TEST(TransportOnlyRun, UniformSalinityStaysUniform) {
+  struct Case {
+    const char* name;
+    int advopt, isteady;
+  };
+  for (const Case& c : {Case{"upwind steady", 0, 1}, Case{"centred steady", 1, 1}, Case{"upwind unsteady", 0, 0},
+                        Case{"centred unsteady", 1, 0}}) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir("restran-uniform");
+    Period p;
+    std::string file = period_text(p);
+    if (c.isteady == 0) file += period_text(p) + period_text(p);
+    write_channel(dir, channel_deck(100, 50, c.isteady, "1 0 " + std::to_string(c.advopt) + " 0 0 0 0 0 0 0"), file);
+    const auto run = testing::run_tamo(dir, 120);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const auto s = final_salinity(dir);
+    ASSERT_EQ(s.size(), std::size_t(kNx));
+    for (const auto& cell : s)
+      for (double v : cell) EXPECT_NEAR(v, 30.0, 1e-3);
+    EXPECT_NE(run.out.find("  ITER="), std::string::npos);
+    EXPECT_TRUE(dir.exists("ADJMMT.DIA"));
+  }
+}
+
+// Salt content of the channel from the final salinity at depth h.
+double salt(const std::vector<std::vector<double>>& s, double h) {
+  double m = 0;
+  for (const auto& cell : s) m += (cell[0] + cell[1]) * 0.5 * h * 100.0 * 100.0;
+  return m;
+}
+
+TEST(TransportOnlyRun, ClosedChannelConservesSalt) {
+  // Initial salt: the pulse at 2 m depth.
+  double m0 = 0;
+  for (int i = 1; i <= kNx; ++i) m0 += (salinity_pulse(i, 1) + salinity_pulse(i, 2)) * 0.5 * 2.0 * 1e4;
+  struct Case {
+    const char* name;
+    int advopt, isteady;
+    double final_depth;
+    double tolerance;
+  };
+  // Unsteady: 10 periods of 50 steps, the depth rising 1 % a period. The
+  // centred three-level scheme leaves a two-grid wave behind the pulse whose
+  // single-precision round-off allows a little more.
+  for (const Case& c : {Case{"upwind steady", 0, 1, 2.0, 1e-5}, Case{"centred steady", 1, 1, 2.0, 3e-5},
+                        Case{"upwind rising", 0, 0, depth_of_period(10), 1e-5},
+                        Case{"centred rising", 1, 0, depth_of_period(10), 3e-5}}) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir("restran-salt");
+    std::string file;
+    for (int n = 0; n <= 11; ++n) {
+      Period p;
+      p.depth = depth_of_period(n);
+      p.salinity = salinity_pulse;
+      file += period_text(p);
+      if (c.isteady) break;
+    }
+    write_channel(dir, channel_deck(500, 50, c.isteady, "1 0 " + std::to_string(c.advopt) + " 0 0 0 0 0 0 0"), file);
+    const auto run = testing::run_tamo(dir, 120);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const auto s = final_salinity(dir);
+    ASSERT_EQ(s.size(), std::size_t(kNx));
+    EXPECT_NEAR(salt(s, c.final_depth) / m0, 1.0, c.tolerance);
+    // The pulse has moved: salt has reached cells outside it.
+    EXPECT_GT(s[10][0] + s[2][1], 0.0);
+  }
+}
+
+}  // namespace
+}  // namespace tamo
+
+namespace tamo {
+namespace {
+
+// Faults of the input that must stop the run with a message and exit 1.
+TEST(TransportOnlyRun, InputFaultsStopWithAMessage) {
+  const std::string one = period_text(Period{});
+  struct Case {
+    const char* name;
+    int isteady, nlogper;
+    std::string file;  // "-" for no file
+    const char* message;
+  };
+  const std::string bad = "  2.0000E+00  abcdefghijk  0.0000E+00\n" + one.substr(one.find('\n') + 1);
+  for (const Case& c : {Case{"missing file", 1, 50, "-", "RESTRAN.INP IS MISSING"},
+                        Case{"end of file in the second period", 0, 50, one + one.substr(0, one.size() / 2),
+                             "END OF FILE IN PERIOD 2, CELL L = 12, READ 1"},
+                        Case{"unreadable field", 1, 50, bad, "UNREADABLE FIELD IN PERIOD 1, CELL L = 2, READ 1"},
+                        Case{"no averaging period", 0, 0, one + one, "NINTH ITEM OF THE TIME CARD"}}) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir("restran-faults");
+    write_channel(dir, channel_deck(100, c.nlogper, c.isteady), c.file == "-" ? "" : c.file);
+    if (c.file == "-") std::filesystem::remove(dir.file("RESTRAN.INP"));
+    const auto run = testing::run_tamo(dir, 60);
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+  }
+}
+
+}  // namespace
+}  // namespace tamo
