@@ -196,5 +196,248 @@ TEST(WaspLinkageVersion4, TwoLayerBasinWritesTheHandWrittenFiles) {
   EXPECT_EQ(h.back(), "  0.1000E+01");
 }
 
+
+// A reader of the unformatted description written from its record list:
+// each record framed by its length in bytes, 4-byte little-endian, before
+// and after; integers and reals 4 bytes each.
+struct Records {
+  std::vector<std::string> payloads;
+  bool framed = true;  // every pair of markers equal to the payload length
+};
+
+Records read_records(const std::string& bytes) {
+  Records r;
+  std::size_t at = 0;
+  auto marker = [&](std::size_t pos) {
+    std::int32_t n = 0;
+    std::memcpy(&n, bytes.data() + pos, 4);
+    return n;
+  };
+  while (at < bytes.size()) {
+    if (at + 4 > bytes.size()) return r.framed = false, r;
+    const std::int32_t n = marker(at);
+    if (n < 0 || at + 8 + static_cast<std::size_t>(n) > bytes.size() || marker(at + 4 + n) != n)
+      return r.framed = false, r;
+    r.payloads.push_back(bytes.substr(at + 4, static_cast<std::size_t>(n)));
+    at += 8 + static_cast<std::size_t>(n);
+  }
+  return r;
+}
+
+float real_at(const std::string& rec, int item) {
+  float v = 0;
+  std::memcpy(&v, rec.data() + 4 * item, 4);
+  return v;
+}
+
+std::int32_t int_at(const std::string& rec, int item) {
+  std::int32_t v = 0;
+  std::memcpy(&v, rec.data() + 4 * item, 4);
+  return v;
+}
+
+std::vector<double> numbers(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<double> v;
+  for (double x; in >> x;) v.push_back(x);
+  return v;
+}
+
+// The second period of a run: the flows change and the west face of cell
+// (3, 2) has dried since the first.
+void second_period() {
+  N = 200;
+  for (int l = 2; l <= LA; ++l)
+    for (int k = 1; k <= KC; ++k) {
+      UHLPF(l, k) *= 1.5f;
+      VHLPF(l, k) *= 0.5f;
+    }
+  SUB(3) = 0.0f;
+  for (int k = 1; k <= KC; ++k) UHLPF(3, k) = 0.0f;
+}
+
+TEST(WaspLinkageVersion4, UnformattedDescriptionReadsBackAsItsTextTwin) {
+  basin(2);
+  ScratchDir dir("wasp4-bin");
+  dir.write("TAMO.WSP", kControl);
+  ASSERT_EQ(run_writer(dir, WASPOUT4), 0);
+  second_period();
+  ASSERT_EQ(run_writer(dir, WASPOUT4), 0);
+
+  const std::string bytes = bytes_of(dir, "WASPDHU.OUT");
+  // The counts record: length 32, 12 segments, 20 flows, 86.4 s, 0, 200
+  // steps, 0, multiplier 1, start 0.0 days, length 32.
+  const unsigned char head[40] = {0x20, 0, 0, 0, 0x0c, 0, 0, 0, 0x14, 0, 0, 0, 0xcd, 0xcc, 0xac, 0x42, 0, 0, 0, 0,
+                                  0xc8, 0, 0, 0, 0, 0, 0, 0, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x20, 0, 0, 0};
+  ASSERT_GE(bytes.size(), 40u);
+  EXPECT_EQ(std::memcmp(bytes.data(), head, 40), 0);
+
+  const Records r = read_records(bytes);
+  ASSERT_TRUE(r.framed);
+  const int nseg = 12, nflow = 20;
+  ASSERT_EQ(r.payloads.size(), 1u + nflow + nseg + 2u * (nseg + nflow));
+  EXPECT_EQ(int_at(r.payloads[0], 0), nseg);
+  EXPECT_EQ(int_at(r.payloads[0], 1), nflow);
+
+  // The text twin holds the same values, to its four decimals; it has one
+  // step line more per period.
+  const std::vector<std::string> text = dir.lines("WASPDH.OUT");
+  ASSERT_EQ(text.size(), 1u + nflow + nseg + 2u * (1u + nseg + nflow));
+  EXPECT_EQ(text[1 + nflow + nseg + 1 + nseg + nflow], "  100");
+  auto near = [](double a, double b) { return std::abs(a - b) <= 5e-5 * std::max(std::abs(b), 1e-30) + 1e-30; };
+  std::size_t t = 1;
+  for (std::size_t n = 1; n < r.payloads.size(); ++n, ++t) {
+    if (t == 1 + nflow + nseg || t == 1 + nflow + nseg + 1 + nseg + nflow) ++t;  // step lines
+    const std::string& rec = r.payloads[n];
+    const std::vector<double> v = numbers(text[t]);
+    SCOPED_TRACE("record " + std::to_string(n) + ": " + text[t]);
+    const bool exchange = n <= static_cast<std::size_t>(nflow);
+    const bool segment = !exchange && n <= static_cast<std::size_t>(nflow + nseg);
+    const std::size_t reals = exchange ? 3 : segment ? 1 : v.size();
+    ASSERT_EQ(rec.size(), 4 * v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (i < reals)
+        EXPECT_TRUE(near(real_at(rec, static_cast<int>(i)), v[i])) << i;
+      else
+        EXPECT_EQ(int_at(rec, static_cast<int>(i)), static_cast<std::int32_t>(v[i])) << i;
+    }
+  }
+}
+
+// Every count line equals the records that follow it, the dried face
+// included; and each segment's net inflow is the sum of the listed flows
+// into it less those out of it, plus its source.
+TEST(WaspLinkageVersion4, CountsFollowTheOpenFacesAndFlowsBalanceEachSegment) {
+  basin(2);
+  for (int l = 2; l <= LA; ++l) QSUMELPF(l) = 0.25f * static_cast<float>(l);
+  ScratchDir dir("wasp4-sum");
+  dir.write("TAMO.WSP", kControl);
+  ASSERT_EQ(run_writer(dir, WASPOUT4), 0);
+  second_period();
+  ASSERT_EQ(run_writer(dir, WASPOUT4), 0);
+
+  for (const char* name : {"WASPB.OUT", "WASPD.OUT"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::string> lines = dir.lines(name);
+    const bool groups = std::string(name) == "WASPD.OUT";
+    std::size_t at = 2;
+    for (int expected : {20, 18}) {  // two west faces fewer in the second period
+      ASSERT_LT(at, lines.size());
+      EXPECT_EQ(static_cast<int>(numbers(lines[at]).at(0)), expected);
+      int listed = 0;
+      ++at;
+      while (at < lines.size() && lines[at] != "    6") {
+        listed += groups ? static_cast<int>(numbers(lines[at]).size() / 3) : 1;
+        ++at;
+      }
+      EXPECT_EQ(listed, expected);
+      at += 3;
+    }
+  }
+
+  // Per period: segment records after the step line, then the flows of the
+  // numbered exchanges of the table.
+  const std::vector<std::string> h = dir.lines("WASPDH.OUT");
+  const int nseg = 12, nflow = 20;
+  std::vector<std::pair<int, int>> ends;
+  for (int n = 1; n <= nflow; ++n) {
+    const std::vector<double> v = numbers(h[n]);
+    ends.emplace_back(static_cast<int>(v[3]), static_cast<int>(v[4]));
+  }
+  for (int period = 0; period < 2; ++period) {
+    const std::size_t base = 1 + nflow + nseg + static_cast<std::size_t>(period) * (1 + nseg + nflow) + 1;
+    std::vector<double> net(nseg + 1, 0.0);
+    for (int n = 0; n < nflow; ++n) {
+      const double q = numbers(h[base + nseg + n]).at(0);
+      if (ends[n].first >= 1) net[ends[n].first] -= q;
+      net[ends[n].second] += q;
+    }
+    for (int s = 1; s <= nseg; ++s) {
+      const std::vector<double> v = numbers(h[base + s - 1]);
+      SCOPED_TRACE("period " + std::to_string(period) + " segment " + std::to_string(s));
+      EXPECT_NEAR(v[2], net[s] + v[1], 1e-3 * (1.0 + std::abs(v[2])));
+    }
+  }
+}
+
+// One layer: no interface exchanges, the only layer of type 1 above the
+// benthic segments. A period shorter than a reference period drops the
+// correction transports from the flows but keeps the dispersion.
+TEST(WaspLinkageVersion4, OneLayerAndShortPeriods) {
+  basin(1);
+  ScratchDir one("wasp4-kc1");
+  one.write("TAMO.WSP", kControl);
+  ASSERT_EQ(run_writer(one, WASPOUT4), 0);
+  const std::vector<std::string> c = one.lines("WASPC.OUT");
+  ASSERT_EQ(c.size(), 2u + 12u);
+  EXPECT_EQ(c[2].substr(0, 30), "         1         7         1");
+  EXPECT_EQ(c[8].substr(0, 30), "         7         0         3");
+  EXPECT_EQ(one.lines("WASPP.OUT")[6].substr(0, 10), "    7    2");
+  EXPECT_EQ(one.lines("WASPB.OUT")[2], "    7");
+  EXPECT_EQ(one.lines("WASPD.OUT")[2], "    7");
+  EXPECT_EQ(one.lines("WASPDHD.OUT")[0], "    6    7");
+
+  struct Case {
+    int nstepref;
+    const char* flows;
+  };
+  const Case cases[] = {
+      {100, " 0.550E+02    1    2"},  // long period: 0.5 x 100 x (1 + 0.1)
+      {101, " 0.500E+02    1    2"},  // short period: the correction drops out
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.nstepref);
+    basin(2);
+    NSTEPREF = k.nstepref;
+    for (int l = 2; l <= LA; ++l)
+      for (int kk = 1; kk <= KC; ++kk) UCORLPF(l, kk) = 0.1f * SUB(l);
+    ScratchDir dir("wasp4-f");
+    dir.write("TAMO.WSP", kControl);
+    ASSERT_EQ(run_writer(dir, WASPOUT4), 0);
+    EXPECT_EQ(dir.lines("WASPD.OUT")[3].substr(0, 20), k.flows);
+    EXPECT_EQ(dir.lines("WASPB.OUT")[3], " 0.100E+01 0.100E+01    1    2");
+  }
+}
+
+// A missing, short or unreadable control file, and a linkage map whose
+// numbering the segments cannot follow, stop the first call before any
+// output file is made.
+TEST(WaspLinkageVersion4, FaultyControlFileOrLinkageMapStopsBeforeAnyFile) {
+  struct Case {
+    const char* control;  // nullptr: no file
+    void (*spoil)();
+    const char* message;
+  };
+  const Case cases[] = {
+      {nullptr, [] {}, "TAMO.WSP WAS NOT FOUND"},
+      {"C1\nC1\n 1 2 1.5 2.5 0.1 0.2 0.3 0.4\nC2\nC2\n 3 0.5\n", [] {}, "CARD 2: VALUE C2.3 IS MISSING"},
+      {"C1\nC1\n 1 2 1.5 2.5 0.1 0.2 0.3 0.4\nC2\nC2\n 3 0.5 0.75\n", [] {}, "BEFORE THE HEADING LINES OF CARD 3"},
+      {"C1\nC1\n 1 2.5 1.5 2.5 0.1 0.2 0.3 0.4\n", [] {}, "CARD 1: VALUE C1.2 IS NOT READABLE"},
+      // Cell (3, 2) numbered after (2, 3): its west face is open but the
+      // previous linkage cell is not its west neighbour.
+      {kControl, [] {
+         std::swap(ILCLT(3), ILCLT(5));
+         std::swap(JLCLT(3), JLCLT(5));
+         LSCLT(3) = 2;
+         LSCLT(5) = LCLT;
+       },
+       "PREVIOUS LINKAGE CELL IS NOT THE WEST NEIGHBOUR"},
+      {kControl, [] { LSCLT(6) = 0; }, "THE SOUTH NEIGHBOUR IS NO LINKAGE CELL"},
+      {kControl, [] { ILCLT(4) = 5; }, "THE LINKAGE CELL IS NOT A WATER CELL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    basin(2);
+    c.spoil();
+    ScratchDir dir("wasp4-bad");
+    if (c.control) dir.write("TAMO.WSP", c.control);
+    std::string console;
+    EXPECT_EQ(run_writer(dir, WASPOUT4, &console), 1);
+    EXPECT_NE(console.find(c.message), std::string::npos) << console;
+    EXPECT_FALSE(dir.exists("WASPP.OUT"));
+    EXPECT_EQ(dir.exists("TAMO.WSP"), c.control != nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace tamo
