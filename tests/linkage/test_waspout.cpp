@@ -439,5 +439,195 @@ TEST(WaspLinkageVersion4, FaultyControlFileOrLinkageMapStopsBeforeAnyFile) {
   }
 }
 
+const char* kControl5 =
+    "C1\nC1\n 1 2 1.5 2.5 0.1 0.2 0.3 0.4\n"
+    "C2\nC2\n 3 0.5 0.75 %D\n"
+    "C3\nC3\n 4 5 1.25 1.75 'FLOWS' %F %T\n"
+    "C4\nC4\n 0.1 9.5 0.02\n";
+
+// The control file of version 5 with its three switches: horizontal
+// dispersion (C2.4), the flow file (C3.6) and the description tables (C3.7).
+std::string control5(int dispersion, int flow_file, int tables) {
+  std::string s = kControl5;
+  s.replace(s.find("%D"), 2, std::to_string(dispersion));
+  s.replace(s.find("%F"), 2, std::to_string(flow_file));
+  s.replace(s.find("%T"), 2, std::to_string(tables));
+  return s;
+}
+
+// The basin of version 4 with the linkage cells (2, 2) and (4, 3) of type 8:
+// open-boundary neighbours of (3, 2) on its west, of (2, 3) on its south,
+// of (3, 3) on its east and of (4, 2) on its north.
+void basin5(int kc) {
+  basin(kc);
+  IWASP = 5;
+  IJCTCLT(2, 2) = 8;
+  IJCTCLT(4, 3) = 8;
+}
+
+std::string padded(std::string s, std::size_t n) {
+  s.resize(n, ' ');
+  return s;
+}
+
+TEST(WaspLinkageVersion5, TwoLayerBasinWithBoundaryNeighboursWritesTheHandWrittenFiles) {
+  basin5(2);
+  ScratchDir dir("wasp5");
+  dir.write("TAMO.WSP", control5(1, 1, 1));
+  ASSERT_EQ(run_writer(dir, WASPOUT5), 0);
+  EXPECT_EQ(ILINK1ST, 0);
+
+  // Water segments 1-12, upper benthic 13-18 above the deep segment 19.
+  const std::vector<std::string> c = dir.lines("WASPC.OUT");
+  ASSERT_EQ(c.size(), 2u + 12u + 6u + 1u);
+  EXPECT_EQ(c[0], padded("    1    2    9.5000          VOLUME INFO", 80));
+  EXPECT_EQ(c[1], "    1.5000    2.5000");
+  EXPECT_EQ(c[2], "    1    7    1      10000.00000000      0.10      0.20      0.30      0.40");
+  EXPECT_EQ(c[13], "   12   18    2      10000.00000000      0.10      0.20      0.30      0.40");
+  EXPECT_EQ(c[14], "   13   19    3       1000.00000000      0.10      0.20      0.30      0.40");
+  EXPECT_EQ(c[20], "   19    0    4       6000.00000000      0.10      0.20      0.30      0.40");
+  const std::vector<std::string> p = dir.lines("WASPP.OUT");
+  ASSERT_EQ(p.size(), 19u);
+  EXPECT_EQ(p[12], "   13    3    2    2  200.0000   20.0000");
+  EXPECT_EQ(p[18], "   19    4    4    3  400.0000   30.0000");
+
+  // Dispersion in the order of version 4, boundary neighbours as segment 0.
+  EXPECT_EQ(dir.read("WASPB.OUT"),
+            padded("    3          DIFFUSIVE FLUX", 65) + "\n" +
+                "    2    0.5000    0.7500\n   20\n"
+                " 0.100E+01 0.100E+01    0    2\n"
+                " 0.100E+01 0.100E+01    2    3\n"
+                " 0.100E+01 0.100E+01    4    5\n"
+                " 0.100E+01 0.100E+01    5    6\n"
+                " 0.100E+01 0.100E+01    0    8\n"
+                " 0.100E+01 0.100E+01    8    9\n"
+                " 0.100E+01 0.100E+01   10   11\n"
+                " 0.100E+01 0.100E+01   11   12\n"
+                " 0.200E+01 0.100E+01    0    4\n"
+                " 0.200E+01 0.100E+01    2    5\n"
+                " 0.200E+01 0.100E+01    3    6\n"
+                " 0.200E+01 0.100E+01    0   10\n"
+                " 0.200E+01 0.100E+01    8   11\n"
+                " 0.200E+01 0.100E+01    9   12\n"
+                " 0.200E+02 0.100E+01    1    7\n"
+                " 0.200E+02 0.100E+01    2    8\n"
+                " 0.200E+02 0.100E+01    3    9\n"
+                " 0.200E+02 0.100E+01    4   10\n"
+                " 0.200E+02 0.100E+01    5   11\n"
+                " 0.200E+02 0.100E+01    6   12\n" +
+                kPulse);
+
+  // Flows layer by layer, each west face with its east-boundary exchange
+  // and each south face with its north-boundary one, in one list.
+  EXPECT_EQ(dir.read("WASPD.OUT"),
+            std::string("    4    5FLOWS       \n    2    1.2500    1.7500\n   24\n"
+                        " 0.500E+02    0    2 0.500E+02    2    3 0.500E+02    4    5 0.500E+02    5    0\n"
+                        " 0.500E+02    5    6 0.100E+03    3    0 0.100E+03    0    4 0.100E+03    2    5\n"
+                        " 0.100E+03    3    6 0.500E+02    0    8 0.500E+02    8    9 0.500E+02   10   11\n"
+                        " 0.500E+02   11    0 0.500E+02   11   12 0.100E+03    9    0 0.100E+03    0   10\n"
+                        " 0.100E+03    8   11 0.100E+03    9   12 0.100E+01    1    7 0.100E+01    2    8\n"
+                        " 0.100E+01    3    9 0.100E+01    4   10 0.100E+01    5   11 0.100E+01    6   12\n") +
+                kPulse);
+
+  const std::vector<std::string> adv = dir.lines("ADVMOD.WSP");
+  ASSERT_EQ(adv.size(), 24u);
+  EXPECT_EQ(adv[0], "    0    2    1.00   ! FROM I,J =     2    2 TO I,J =     3    2 LAYER =     1");
+  EXPECT_EQ(adv[3], "    5    0    1.00   ! FROM I,J =     3    3 TO I,J =     4    3 LAYER =     1");
+  EXPECT_EQ(adv[5], "    3    0    1.00   ! FROM I,J =     4    2 TO I,J =     4    3 LAYER =     1");
+  EXPECT_EQ(adv[6], "    0    4    1.00   ! FROM I,J =     2    2 TO I,J =     2    3 LAYER =     1");
+  EXPECT_EQ(adv[9], "    0    8    1.00   ! FROM I,J =     2    2 TO I,J =     3    2 LAYER =     2");
+  EXPECT_EQ(adv[18], "    1    7    1.00   ! I,J =     2    2 FROM LAYER =     1 TO LAYER =     2");
+
+  // Description: header, exchanges, segments, then per period the flows
+  // and the segment states.
+  const std::vector<std::string> hd = dir.lines("WASPDHD.OUT");
+  ASSERT_EQ(hd.size(), 1u + 24u + 12u + 24u + 12u);
+  EXPECT_EQ(hd[0], "   12   24         86.40000153          0.00000000      17280.00000000    0");
+  EXPECT_EQ(hd[4], "    4          100.00000000        100.00000000          0.00000000    5    0");
+  EXPECT_EQ(hd[25], "    1        10000.00000000    2    2");
+  EXPECT_EQ(hd[37], "    0           50.00000000    2    3    2    2");
+  EXPECT_EQ(hd[43], "    0          100.00000000    2    2    3    2");
+  EXPECT_EQ(hd[55], "    0            1.00000000    2    2    2    1");
+  EXPECT_EQ(hd[61], "    1        10000.00000000    2    2    2");
+  const std::vector<std::string> h = dir.lines("WASPDH.OUT");
+  ASSERT_EQ(h.size(), 1u + 24u + 12u + 24u + 12u);
+  EXPECT_EQ(h[0], hd[0]);
+  EXPECT_EQ(h[1], "    0    2");
+  EXPECT_EQ(h[25], "      10000.00000000          0.00000000          1.00000000          0.00000000");
+  EXPECT_EQ(h[37], "         50.00000000");
+  EXPECT_EQ(h[61], "      10000.00000000          0.00000000          1.00000000          0.55901700");
+  EXPECT_FALSE(dir.exists("WASPDHU.OUT"));
+
+  // The last period adds the benthic exchanges: 2 x 0.02 x 1e4 / 0.1.
+  N = 200;
+  ASSERT_EQ(run_writer(dir, WASPOUT5), 0);
+  const std::vector<std::string> b = dir.lines("WASPB.OUT");
+  const std::vector<std::string> tail(b.end() - 13, b.end());
+  const std::vector<std::string> expected = {
+      "    1    1.0000    1.0000",
+      "    6",
+      " 0.400E+04 0.100E+01   13   19",
+      " 0.400E+04 0.100E+01   14   19",
+      " 0.400E+04 0.100E+01   15   19",
+      " 0.400E+04 0.100E+01   16   19",
+      " 0.400E+04 0.100E+01   17   19",
+      " 0.400E+04 0.100E+01   18   19",
+      "    6",
+      "   0.00000  -0.00002   0.00000   0.09999   1.00000   0.10001   1.00000   0.19999",
+      "   0.00000   0.20001   0.00000   0.20002",
+      "    0    0    0    0    0    0    0    0    0    0    0    0    0    0    0    0",
+  };
+  EXPECT_EQ(std::vector<std::string>(tail.begin() + 1, tail.end()), expected);
+  EXPECT_EQ(dir.lines("WASPDH.OUT").size(), h.size() + 24u + 12u);
+}
+
+// The switches of the control file: no horizontal dispersion leaves the
+// interfaces (and none with one layer); no flow file; no description
+// tables leaves "WASPDHD.OUT" empty. A single linkage cell has its deep
+// segment right under its upper benthic one.
+TEST(WaspLinkageVersion5, SwitchesAndTheSingleCellGrid) {
+  struct Case {
+    int kc, dispersion, flow_file, tables;
+    const char* count;  // the exchange count of "WASPB.OUT"
+  };
+  const Case cases[] = {{2, 0, 1, 1, "    6"}, {1, 0, 0, 0, "    0"}, {2, 1, 0, 0, "   20"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.kc) + std::to_string(k.dispersion) + std::to_string(k.flow_file) +
+                 std::to_string(k.tables));
+    basin5(k.kc);
+    ScratchDir dir("wasp5-sw");
+    dir.write("TAMO.WSP", control5(k.dispersion, k.flow_file, k.tables));
+    ASSERT_EQ(run_writer(dir, WASPOUT5), 0);
+    const std::vector<std::string> b = dir.lines("WASPB.OUT");
+    EXPECT_EQ(b[2], k.count);
+    EXPECT_EQ(b.size(), 3u + std::stoul(k.count) + 3u);
+    EXPECT_EQ(dir.exists("WASPD.OUT"), k.flow_file == 1);
+    EXPECT_TRUE(dir.exists("WASPDHD.OUT"));
+    EXPECT_EQ(dir.read("WASPDHD.OUT").empty(), k.tables == 0);
+    EXPECT_FALSE(dir.lines("WASPDH.OUT").empty());
+    EXPECT_FALSE(dir.lines("ADVMOD.WSP").empty());
+  }
+
+  ASSERT_EQ(averaging_basin({"999", "9.9", "999"}, 2, 100, 100, [] {
+              IWASP = 5;
+              for (int j = 0; j <= JROWS + 1; ++j)
+                for (int i = 0; i <= ICOLS + 1; ++i) IJCTCLT(i, j) = IJCT(i, j);
+            }),
+            0);
+  set_layer_constants();
+  ILINK1ST = 1;
+  N = 100;
+  NSTEPS = 200;
+  DT = 86.4f;
+  for (int l = 1; l <= LC; ++l) HLPF(l) = 2.0f;
+  ScratchDir dir("wasp5-one");
+  dir.write("TAMO.WSP", control5(1, 1, 1));
+  ASSERT_EQ(run_writer(dir, WASPOUT5), 0);
+  const std::vector<std::string> c = dir.lines("WASPC.OUT");
+  ASSERT_EQ(c.size(), 2u + 2u + 1u + 1u);
+  EXPECT_EQ(c[4].substr(0, 15), "    3    4    3");
+  EXPECT_EQ(c[5].substr(0, 15), "    4    0    4");
+}
+
 }  // namespace
 }  // namespace tamo
