@@ -84,6 +84,18 @@ void ControlReader::text(std::string& v, std::size_t len, std::string_view name)
   check(name);
 }
 
+void read_card1(ControlReader& r, SegmentCard& c) {
+  r.card("1");
+  r.value(c.c11, "C1.1");
+  r.value(c.c12, "C1.2");
+  r.value(c.c13, "C1.3");
+  r.value(c.c14, "C1.4");
+  r.value(c.c15, "C1.5");
+  r.value(c.c16, "C1.6");
+  r.value(c.c17, "C1.7");
+  r.value(c.c18, "C1.8");
+}
+
 // ---- Segments ---------------------------------------------------------------
 
 namespace {

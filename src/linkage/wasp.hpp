@@ -47,6 +47,15 @@ class ControlReader {
   std::optional<io::ListReader> reader_;
 };
 
+// Card 1, the same in every version: two integers and two reals of the
+// header of "WASPC.OUT", and four reals copied into every segment line.
+struct SegmentCard {
+  int c11 = 0, c12 = 0;
+  float c13 = 0, c14 = 0;
+  float c15 = 0, c16 = 0, c17 = 0, c18 = 0;
+};
+void read_card1(ControlReader& r, SegmentCard& c);
+
 // ---- Segments ---------------------------------------------------------------
 
 // The linkage cells with their hydrodynamic cells, set at the first call.

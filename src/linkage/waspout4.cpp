@@ -30,8 +30,7 @@ namespace {
 
 // The values of "TAMO.WSP", kept from the first call on.
 struct Controls {
-  int c11 = 0, c12 = 0;
-  float c13 = 0, c14 = 0, c15 = 0, c16 = 0, c17 = 0, c18 = 0;  // WASPC.OUT header and segment constants
+  wasp::SegmentCard seg;
   int c21 = 0;
   float c22 = 0, c23 = 0;  // WASPB.OUT header
   int c31 = 0, c32 = 0;
@@ -42,15 +41,7 @@ Controls wsp;
 
 void read_controls() {
   wasp::ControlReader r;
-  r.card("1");
-  r.value(wsp.c11, "C1.1");
-  r.value(wsp.c12, "C1.2");
-  r.value(wsp.c13, "C1.3");
-  r.value(wsp.c14, "C1.4");
-  r.value(wsp.c15, "C1.5");
-  r.value(wsp.c16, "C1.6");
-  r.value(wsp.c17, "C1.7");
-  r.value(wsp.c18, "C1.8");
+  wasp::read_card1(r, wsp.seg);
   r.card("2");
   r.value(wsp.c21, "C2.1");
   r.value(wsp.c22, "C2.2");
@@ -72,8 +63,8 @@ std::vector<wasp::Exchange> dispersions, flows, numbered;
 void write_segments() {
   wasp::File p("WASPP.OUT", true);
   wasp::File c("WASPC.OUT", true);
-  io::fwrite(c, "(2I5)", {wsp.c11, wsp.c12});
-  io::fwrite(c, "(2F10.4)", {wsp.c13, wsp.c14});
+  io::fwrite(c, "(2I5)", {wsp.seg.c11, wsp.seg.c12});
+  io::fwrite(c, "(2F10.4)", {wsp.seg.c13, wsp.seg.c14});
   const io::FFormat& fp = io::cached_format("(4I5,2F10.4)");
   const io::FFormat& fc = io::cached_format("(3I10,5E10.3)");
   const int nsegl = wasp::grid.nsegl;
@@ -81,12 +72,12 @@ void write_segments() {
     for (int lt = 2; lt <= LACLT; ++lt) {
       const int l = wasp::grid.l[lt], s = wasp::iseg(lt, k, KC);
       fp.write(p, {s, KC - k + 1, ILCLT(lt), JLCLT(lt), DLONG(l), DLAT(l)});
-      fc.write(c, {s, s + nsegl, k == KC ? 1 : 2, DZC(k) * CELLAREA(l) * HLPF(l), wsp.c15, wsp.c16, wsp.c17, wsp.c18});
+      fc.write(c, {s, s + nsegl, k == KC ? 1 : 2, DZC(k) * CELLAREA(l) * HLPF(l), wsp.seg.c15, wsp.seg.c16, wsp.seg.c17, wsp.seg.c18});
     }
   for (int lt = 2; lt <= LACLT; ++lt) {
     const int l = wasp::grid.l[lt], s = KC * nsegl + lt - 1;
     fp.write(p, {s, KC + 1, ILCLT(lt), JLCLT(lt), DLONG(l), DLAT(l)});
-    fc.write(c, {s, 0, 3, wsp.benthic_thickness * CELLAREA(l), wsp.c15, wsp.c16, wsp.c17, wsp.c18});
+    fc.write(c, {s, 0, 3, wsp.benthic_thickness * CELLAREA(l), wsp.seg.c15, wsp.seg.c16, wsp.seg.c17, wsp.seg.c18});
   }
 }
 

@@ -36,8 +36,7 @@ constexpr int kBoundary = 8;  // linkage cell type of an open-boundary neighbour
 
 // The values of "TAMO.WSP", kept from the first call on.
 struct Controls {
-  int c11 = 0, c12 = 0;
-  float c13 = 0, c14 = 0, c15 = 0, c16 = 0, c17 = 0, c18 = 0;  // WASPC.OUT header and segment constants
+  wasp::SegmentCard seg;
   int c21 = 0;
   float c22 = 0, c23 = 0;  // WASPB.OUT header
   int horizontal_dispersion = 0;
@@ -54,15 +53,7 @@ Controls wsp;
 
 void read_controls() {
   wasp::ControlReader r;
-  r.card("1");
-  r.value(wsp.c11, "C1.1");
-  r.value(wsp.c12, "C1.2");
-  r.value(wsp.c13, "C1.3");
-  r.value(wsp.c14, "C1.4");
-  r.value(wsp.c15, "C1.5");
-  r.value(wsp.c16, "C1.6");
-  r.value(wsp.c17, "C1.7");
-  r.value(wsp.c18, "C1.8");
+  wasp::read_card1(r, wsp.seg);
   r.card("2");
   r.value(wsp.c21, "C2.1");
   r.value(wsp.c22, "C2.2");
@@ -89,8 +80,8 @@ int deep_segment() { return (KC + 1) * wasp::grid.nsegl + 1; }
 void write_segments() {
   wasp::File p("WASPP.OUT", true);
   wasp::File c("WASPC.OUT", true);
-  io::fwrite(c, "(2I5,F10.4,10X,A50)", {wsp.c11, wsp.c12, wsp.c42, outfile::padded("VOLUME INFO", 50)});
-  io::fwrite(c, "(2F10.4)", {wsp.c13, wsp.c14});
+  io::fwrite(c, "(2I5,F10.4,10X,A50)", {wsp.seg.c11, wsp.seg.c12, wsp.c42, outfile::padded("VOLUME INFO", 50)});
+  io::fwrite(c, "(2F10.4)", {wsp.seg.c13, wsp.seg.c14});
   const io::FFormat& fp = io::cached_format("(4I5,2F10.4)");
   const io::FFormat& fc = io::cached_format("(3I5,F20.8,4F10.2)");
   const int nsegl = wasp::grid.nsegl, deep = deep_segment();
@@ -98,18 +89,18 @@ void write_segments() {
     for (int lt = 2; lt <= LACLT; ++lt) {
       const int l = wasp::grid.l[lt], s = wasp::iseg(lt, k, KC);
       fp.write(p, {s, KC - k + 1, ILCLT(lt), JLCLT(lt), DLONG(l), DLAT(l)});
-      fc.write(c, {s, s + nsegl, k == KC ? 1 : 2, DZC(k) * CELLAREA(l) * HLPF(l), wsp.c15, wsp.c16, wsp.c17, wsp.c18});
+      fc.write(c, {s, s + nsegl, k == KC ? 1 : 2, DZC(k) * CELLAREA(l) * HLPF(l), wsp.seg.c15, wsp.seg.c16, wsp.seg.c17, wsp.seg.c18});
     }
   float area = 0.0f;
   for (int lt = 2; lt <= LACLT; ++lt) {
     const int l = wasp::grid.l[lt], s = KC * nsegl + lt - 1;
     area += CELLAREA(l);
     fp.write(p, {s, KC + 1, ILCLT(lt), JLCLT(lt), DLONG(l), DLAT(l)});
-    fc.write(c, {s, deep, 3, wsp.benthic_thickness * CELLAREA(l), wsp.c15, wsp.c16, wsp.c17, wsp.c18});
+    fc.write(c, {s, deep, 3, wsp.benthic_thickness * CELLAREA(l), wsp.seg.c15, wsp.seg.c16, wsp.seg.c17, wsp.seg.c18});
   }
   const int last = wasp::grid.l[LACLT];
   fp.write(p, {deep, KC + 2, ILCLT(LACLT), JLCLT(LACLT), DLONG(last), DLAT(last)});
-  fc.write(c, {deep, 0, 4, wsp.benthic_thickness * area, wsp.c15, wsp.c16, wsp.c17, wsp.c18});
+  fc.write(c, {deep, 0, 4, wsp.benthic_thickness * area, wsp.seg.c15, wsp.seg.c16, wsp.seg.c17, wsp.seg.c18});
 }
 
 void write_dispersion_header() {
