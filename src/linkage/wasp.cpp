@@ -56,7 +56,7 @@ void ControlReader::card(std::string_view name) {
   std::string_view line;
   for (int i = 0; i < 2; ++i)
     if (!text.next_line(line))
-      control_fault("END OF FILE TAMO.WSP BEFORE THE HEADING LINES OF CARD " + card_);
+      control_fault("END OF FILE TAMO.WSP BEFORE THE HEADING LINES OF " + card_);
   reader_.emplace(text);
 }
 
@@ -64,9 +64,13 @@ void ControlReader::check(std::string_view name) {
   if (reader_->ok()) return;
   const std::string where = " AT LINE " + std::to_string(reader_->line_number());
   if (reader_->status() == io::IoStatus::End)
-    control_fault("END OF FILE TAMO.WSP IN CARD " + card_ + ": VALUE " + std::string(name) + " IS MISSING");
-  control_fault("READ ERROR IN FILE TAMO.WSP, CARD " + card_ + ": VALUE " + std::string(name) +
-                " IS NOT READABLE" + where);
+    control_fault("END OF FILE TAMO.WSP IN " + card_ + ": VALUE " + std::string(name) + " IS MISSING");
+  control_fault("READ ERROR IN FILE TAMO.WSP, " + card_ + ": VALUE " + std::string(name) + " IS NOT READABLE" +
+                where);
+}
+
+void ControlReader::reject(std::string_view name, std::string_view why) {
+  control_fault("FILE TAMO.WSP, " + card_ + ": VALUE " + std::string(name) + " " + std::string(why));
 }
 
 void ControlReader::value(int& v, std::string_view name) {
@@ -84,16 +88,16 @@ void ControlReader::text(std::string& v, std::size_t len, std::string_view name)
   check(name);
 }
 
-void read_card1(ControlReader& r, SegmentCard& c) {
-  r.card("1");
-  r.value(c.c11, "C1.1");
-  r.value(c.c12, "C1.2");
-  r.value(c.c13, "C1.3");
-  r.value(c.c14, "C1.4");
-  r.value(c.c15, "C1.5");
-  r.value(c.c16, "C1.6");
-  r.value(c.c17, "C1.7");
-  r.value(c.c18, "C1.8");
+void read_card1(ControlReader& r, SegmentCard& c, std::string_view label, const char* const (&names)[8]) {
+  r.card(label);
+  r.value(c.c11, names[0]);
+  r.value(c.c12, names[1]);
+  r.value(c.c13, names[2]);
+  r.value(c.c14, names[3]);
+  r.value(c.c15, names[4]);
+  r.value(c.c16, names[5]);
+  r.value(c.c17, names[6]);
+  r.value(c.c18, names[7]);
 }
 
 // ---- Segments ---------------------------------------------------------------
@@ -133,6 +137,23 @@ void set_grid(int boundary_code) {
     if (SVB(l) == 1.0f && !boundary_at(i, j - 1, boundary_code) && (LSCLT(lt) < 2 || LSCLT(lt) > LACLT))
       numbering_fault("THE SOUTH FACE IS OPEN BUT THE SOUTH NEIGHBOUR IS NO LINKAGE CELL", lt);
   }
+}
+
+void write_segment_map(bool with_deep) {
+  File p("WASPP.OUT", true);
+  const io::FFormat& fp = io::cached_format("(4I5,2F10.4)");
+  for (int k = KC; k >= 1; --k)
+    for (int lt = 2; lt <= LACLT; ++lt) {
+      const int l = grid.l[lt];
+      fp.write(p, {iseg(lt, k, KC), KC - k + 1, ILCLT(lt), JLCLT(lt), DLONG(l), DLAT(l)});
+    }
+  for (int lt = 2; lt <= LACLT; ++lt) {
+    const int l = grid.l[lt];
+    fp.write(p, {benthic(lt, KC), KC + 1, ILCLT(lt), JLCLT(lt), DLONG(l), DLAT(l)});
+  }
+  if (!with_deep) return;
+  const int last = grid.l[LACLT];
+  fp.write(p, {deep(KC), KC + 2, ILCLT(LACLT), JLCLT(LACLT), DLONG(last), DLAT(last)});
 }
 
 // ---- Exchanges --------------------------------------------------------------
@@ -269,30 +290,36 @@ std::vector<float> pulse() {
           0.0f, static_cast<float>(tr + 0.00002)};
 }
 
-void write_pulse(io::Unit& u) {
+void write_pulse(io::Unit& u, std::string_view pair_format, bool zero) {
   io::cached_format("(I5)").write(u, {6});
-  const std::vector<float> p = pulse();
-  io::cached_format("(4(2F10.5))").write(u, std::span<const float>(p));
+  std::vector<float> p = pulse();
+  if (zero) p.assign(p.size(), 0.0f);
+  io::cached_format(pair_format).write(u, std::span<const float>(p));
 }
 
-void write_flow_groups(io::Unit& u, const std::vector<Exchange>& list, std::size_t begin, std::size_t end, float f) {
+void write_groups(io::Unit& u, const std::vector<Entry>& entries, std::size_t begin, std::size_t end) {
   if (begin >= end) return;
   static io::FList groups;
   groups.clear();
-  for (std::size_t n = begin; n < end; ++n) groups << flow(list[n], f) << list[n].from << list[n].to;
+  for (std::size_t n = begin; n < end; ++n) groups << entries[n].value << entries[n].from << entries[n].to;
   io::cached_format("(4(E10.3,2I5))").write(u, groups);
+}
+
+void add_flows(std::vector<Entry>& entries, const std::vector<Exchange>& list, std::size_t begin, std::size_t end,
+               float f) {
+  for (std::size_t n = begin; n < end; ++n) entries.push_back({flow(list[n], f), list[n].from, list[n].to});
 }
 
 // ---- Files ------------------------------------------------------------------
 
-File::File(std::string_view name, bool fresh, bool binary) : unit_(io::free_unit()) {
+File::File(std::string_view name, Mode mode, bool binary) : unit_(io::free_unit()) {
   if (unit_ == 0) fatal(" NO FREE UNIT FOR FILE " + std::string(name), {6, 8, 7});
   io::OpenOptions opt;
   if (binary) opt.form = io::FileForm::Unformatted;
-  if (fresh) {
+  if (mode == Fresh) {
     io::open(unit_, name, opt);
     io::close(unit_, io::CloseMode::Delete);
-  } else {
+  } else if (mode == Append) {
     opt.position = io::FilePosition::Append;
   }
   if (io::open(unit_, name, opt) != io::IoStatus::Ok) fatal(" CANNOT OPEN FILE " + std::string(name), {6, 8, 7});

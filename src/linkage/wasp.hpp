@@ -34,8 +34,11 @@ class ControlReader {
   ControlReader(const ControlReader&) = delete;
   ControlReader& operator=(const ControlReader&) = delete;
 
-  // Passes over the card's two heading lines and starts its free-format read.
+  // Passes over the two heading lines of a card ("CARD 1", "GROUP 2") and
+  // starts its free-format read.
   void card(std::string_view name);
+  // Stops the run: a value read that the linkage cannot use.
+  [[noreturn]] void reject(std::string_view name, std::string_view why);
   void value(int& v, std::string_view name);
   void value(float& v, std::string_view name);
   void text(std::string& v, std::size_t len, std::string_view name);
@@ -54,7 +57,8 @@ struct SegmentCard {
   float c13 = 0, c14 = 0;
   float c15 = 0, c16 = 0, c17 = 0, c18 = 0;
 };
-void read_card1(ControlReader& r, SegmentCard& c);
+// names: the card's label and the names of its eight values.
+void read_card1(ControlReader& r, SegmentCard& c, std::string_view label, const char* const (&names)[8]);
 
 // ---- Segments ---------------------------------------------------------------
 
@@ -76,6 +80,16 @@ inline Grid grid;
 void set_grid(int boundary_code = 0);
 
 inline int iseg(int lt, int k, int kc) { return (kc - k) * grid.nsegl + lt - 1; }
+// The upper benthic segment of linkage cell lt, and the one deep benthic
+// segment under all of them.
+inline int benthic(int lt, int kc) { return kc * grid.nsegl + lt - 1; }
+inline int deep(int kc) { return (kc + 1) * grid.nsegl + 1; }
+
+// Writes the segment map "WASPP.OUT": segment, layer position from the
+// surface, column, row and cell-centre coordinates of the water segments,
+// then of the upper benthic segments, then, with_deep, of the deep segment
+// (at the last linkage cell).
+void write_segment_map(bool with_deep);
 
 // ---- Exchanges --------------------------------------------------------------
 
@@ -138,21 +152,35 @@ float speed(int l, int k, float f);
 // days, in the order written: value then time.
 std::vector<float> pulse();
 
-// Writes the count 6 and the pulse pairs, four pairs to a line.
-void write_pulse(io::Unit& u);
+// Writes the count 6 and the pulse pairs, four pairs to a line, in the
+// given pair format; zero writes twelve zeros in place of the pulse.
+void write_pulse(io::Unit& u, std::string_view pair_format = "(4(2F10.5))", bool zero = false);
 
-// Writes the flows of a run of exchanges as (flow, from, to) groups, four
-// groups to a line, from a new line; nothing for an empty run.
-void write_flow_groups(io::Unit& u, const std::vector<Exchange>& list, std::size_t begin, std::size_t end, float f);
+// One entry of a flow list: a value and the segments it runs from and to.
+struct Entry {
+  float value;
+  int from, to;
+};
+
+// Writes entries as (value, from, to) groups, four groups to a line, from a
+// new line; nothing for an empty run.
+void write_groups(io::Unit& u, const std::vector<Entry>& entries, std::size_t begin, std::size_t end);
+
+// Appends the period flows of a run of exchanges to a flow list.
+void add_flows(std::vector<Entry>& entries, const std::vector<Exchange>& list, std::size_t begin, std::size_t end,
+               float f);
 
 // ---- Files ------------------------------------------------------------------
 
 // A linkage file on a free unit for the length of one call: recreated
 // (opened, closed with deletion, opened) when fresh, else opened for
-// appending; closed when the object goes.
+// appending, or, rewrite, opened as it stands and written from its start;
+// closed when the object goes.
 class File {
  public:
-  File(std::string_view name, bool fresh, bool binary = false);
+  enum Mode { Append = 0, Fresh = 1, Rewrite = 2 };
+  File(std::string_view name, bool fresh, bool binary = false) : File(name, fresh ? Fresh : Append, binary) {}
+  File(std::string_view name, Mode mode, bool binary = false);
   ~File();
   File(const File&) = delete;
   File& operator=(const File&) = delete;

@@ -41,17 +41,17 @@ Controls wsp;
 
 void read_controls() {
   wasp::ControlReader r;
-  wasp::read_card1(r, wsp.seg);
-  r.card("2");
+  wasp::read_card1(r, wsp.seg, "CARD 1", {"C1.1", "C1.2", "C1.3", "C1.4", "C1.5", "C1.6", "C1.7", "C1.8"});
+  r.card("CARD 2");
   r.value(wsp.c21, "C2.1");
   r.value(wsp.c22, "C2.2");
   r.value(wsp.c23, "C2.3");
-  r.card("3");
+  r.card("CARD 3");
   r.value(wsp.c31, "C3.1");
   r.value(wsp.c32, "C3.2");
   r.value(wsp.c33, "C3.3");
   r.value(wsp.c34, "C3.4");
-  r.card("4");
+  r.card("CARD 4");
   r.value(wsp.benthic_thickness, "C4.1");
 }
 
@@ -61,22 +61,19 @@ void read_controls() {
 std::vector<wasp::Exchange> dispersions, flows, numbered;
 
 void write_segments() {
-  wasp::File p("WASPP.OUT", true);
+  wasp::write_segment_map(false);
   wasp::File c("WASPC.OUT", true);
   io::fwrite(c, "(2I5)", {wsp.seg.c11, wsp.seg.c12});
   io::fwrite(c, "(2F10.4)", {wsp.seg.c13, wsp.seg.c14});
-  const io::FFormat& fp = io::cached_format("(4I5,2F10.4)");
   const io::FFormat& fc = io::cached_format("(3I10,5E10.3)");
   const int nsegl = wasp::grid.nsegl;
   for (int k = KC; k >= 1; --k)
     for (int lt = 2; lt <= LACLT; ++lt) {
       const int l = wasp::grid.l[lt], s = wasp::iseg(lt, k, KC);
-      fp.write(p, {s, KC - k + 1, ILCLT(lt), JLCLT(lt), DLONG(l), DLAT(l)});
       fc.write(c, {s, s + nsegl, k == KC ? 1 : 2, DZC(k) * CELLAREA(l) * HLPF(l), wsp.seg.c15, wsp.seg.c16, wsp.seg.c17, wsp.seg.c18});
     }
   for (int lt = 2; lt <= LACLT; ++lt) {
-    const int l = wasp::grid.l[lt], s = KC * nsegl + lt - 1;
-    fp.write(p, {s, KC + 1, ILCLT(lt), JLCLT(lt), DLONG(l), DLAT(l)});
+    const int l = wasp::grid.l[lt], s = wasp::benthic(lt, KC);
     fc.write(c, {s, 0, 3, wsp.benthic_thickness * CELLAREA(l), wsp.seg.c15, wsp.seg.c16, wsp.seg.c17, wsp.seg.c18});
   }
 }
@@ -105,9 +102,12 @@ void append_flows(float f) {
   wasp::File d("WASPD.OUT", false);
   io::fwrite(d, "(I5)", {static_cast<int>(flows.size())});
   // Each kind of flow starts on a new line.
+  static std::vector<wasp::Entry> entries;
+  entries.clear();
+  wasp::add_flows(entries, flows, 0, flows.size(), f);
   std::size_t begin = 0;
   for (int n : counts) {
-    wasp::write_flow_groups(d, flows, begin, begin + static_cast<std::size_t>(n), f);
+    wasp::write_groups(d, entries, begin, begin + static_cast<std::size_t>(n));
     begin += static_cast<std::size_t>(n);
   }
   wasp::write_pulse(d);

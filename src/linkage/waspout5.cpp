@@ -53,13 +53,13 @@ Controls wsp;
 
 void read_controls() {
   wasp::ControlReader r;
-  wasp::read_card1(r, wsp.seg);
-  r.card("2");
+  wasp::read_card1(r, wsp.seg, "CARD 1", {"C1.1", "C1.2", "C1.3", "C1.4", "C1.5", "C1.6", "C1.7", "C1.8"});
+  r.card("CARD 2");
   r.value(wsp.c21, "C2.1");
   r.value(wsp.c22, "C2.2");
   r.value(wsp.c23, "C2.3");
   r.value(wsp.horizontal_dispersion, "C2.4");
-  r.card("3");
+  r.card("CARD 3");
   r.value(wsp.c31, "C3.1");
   r.value(wsp.c32, "C3.2");
   r.value(wsp.c33, "C3.3");
@@ -67,7 +67,7 @@ void read_controls() {
   r.text(wsp.c35, 12, "C3.5");
   r.value(wsp.write_flows, "C3.6");
   r.value(wsp.write_tables, "C3.7");
-  r.card("4");
+  r.card("CARD 4");
   r.value(wsp.benthic_thickness, "C4.1");
   r.value(wsp.c42, "C4.2");
   r.value(wsp.benthic_exchange, "C4.3");
@@ -75,31 +75,24 @@ void read_controls() {
 
 std::vector<wasp::Exchange> dispersions, flows, numbered;
 
-int deep_segment() { return (KC + 1) * wasp::grid.nsegl + 1; }
-
 void write_segments() {
-  wasp::File p("WASPP.OUT", true);
+  wasp::write_segment_map(true);
   wasp::File c("WASPC.OUT", true);
   io::fwrite(c, "(2I5,F10.4,10X,A50)", {wsp.seg.c11, wsp.seg.c12, wsp.c42, outfile::padded("VOLUME INFO", 50)});
   io::fwrite(c, "(2F10.4)", {wsp.seg.c13, wsp.seg.c14});
-  const io::FFormat& fp = io::cached_format("(4I5,2F10.4)");
   const io::FFormat& fc = io::cached_format("(3I5,F20.8,4F10.2)");
-  const int nsegl = wasp::grid.nsegl, deep = deep_segment();
+  const int nsegl = wasp::grid.nsegl, deep = wasp::deep(KC);
   for (int k = KC; k >= 1; --k)
     for (int lt = 2; lt <= LACLT; ++lt) {
       const int l = wasp::grid.l[lt], s = wasp::iseg(lt, k, KC);
-      fp.write(p, {s, KC - k + 1, ILCLT(lt), JLCLT(lt), DLONG(l), DLAT(l)});
       fc.write(c, {s, s + nsegl, k == KC ? 1 : 2, DZC(k) * CELLAREA(l) * HLPF(l), wsp.seg.c15, wsp.seg.c16, wsp.seg.c17, wsp.seg.c18});
     }
   float area = 0.0f;
   for (int lt = 2; lt <= LACLT; ++lt) {
-    const int l = wasp::grid.l[lt], s = KC * nsegl + lt - 1;
+    const int l = wasp::grid.l[lt], s = wasp::benthic(lt, KC);
     area += CELLAREA(l);
-    fp.write(p, {s, KC + 1, ILCLT(lt), JLCLT(lt), DLONG(l), DLAT(l)});
     fc.write(c, {s, deep, 3, wsp.benthic_thickness * CELLAREA(l), wsp.seg.c15, wsp.seg.c16, wsp.seg.c17, wsp.seg.c18});
   }
-  const int last = wasp::grid.l[LACLT];
-  fp.write(p, {deep, KC + 2, ILCLT(LACLT), JLCLT(LACLT), DLONG(last), DLAT(last)});
   fc.write(c, {deep, 0, 4, wsp.benthic_thickness * area, wsp.seg.c15, wsp.seg.c16, wsp.seg.c17, wsp.seg.c18});
 }
 
@@ -126,12 +119,12 @@ void append_dispersions() {
   int cells = 0;
   for (int lt = 2; lt <= LACLT; ++lt) cells += PBMASK(wasp::grid.l[lt]) == 1.0f ? 1 : 0;
   io::fwrite(b, "(I5)", {cells});
-  const int deep = deep_segment();
+  const int deep = wasp::deep(KC);
   for (int lt = 2; lt <= LACLT; ++lt) {
     const int l = wasp::grid.l[lt];
     if (PBMASK(l) != 1.0f) continue;
     fe.write(b, {2.0f * wsp.benthic_exchange * CELLAREA(l) / wsp.benthic_thickness, 1.0f,
-                 KC * wasp::grid.nsegl + lt - 1, deep});
+                 wasp::benthic(lt, KC), deep});
   }
   wasp::write_pulse(b);
   io::cached_format("(16I5)").write(b, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
@@ -152,7 +145,10 @@ void append_flows(bool first, float f) {
   }
   wasp::File d("WASPD.OUT", false);
   io::fwrite(d, "(I5)", {static_cast<int>(flows.size())});
-  wasp::write_flow_groups(d, flows, 0, flows.size(), f);
+  static std::vector<wasp::Entry> entries;
+  entries.clear();
+  wasp::add_flows(entries, flows, 0, flows.size(), f);
+  wasp::write_groups(d, entries, 0, entries.size());
   wasp::write_pulse(d);
 }
 
