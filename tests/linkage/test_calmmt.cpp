@@ -328,7 +328,7 @@ TEST(ResidualAveraging, SelectedWriterThatIsNotBuiltStopsTheFirstCall) {
     const char* name;
   };
   const Case cases[] = {
-      {[] { IWASP = 6; }, "WASPOUT6"},
+      {[] { IWASP = 7; }, "WASPOUT7"},
       {[] { IRCA = 1; }, "RCALINK"},
       {[] { IICM = 1; }, "ICMLINK"},
       {[] { IRCONH(2) = 1; TRANSW(2) = 1; }, "RCNHOUT"},

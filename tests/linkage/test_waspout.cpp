@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -627,6 +628,222 @@ TEST(WaspLinkageVersion5, SwitchesAndTheSingleCellGrid) {
   ASSERT_EQ(c.size(), 2u + 2u + 1u + 1u);
   EXPECT_EQ(c[4].substr(0, 15), "    3    4    3");
   EXPECT_EQ(c[5].substr(0, 15), "    4    0    4");
+}
+
+// Version 6: the linkage cells (3..5, 2..3) of a basin whose cell (2, 2),
+// west of (3, 2), and (6, 3), east of (5, 3), are open-boundary cells of
+// type 8 without segments; the means as in basin().
+const std::vector<std::string> kBasin6 = {"9999999", "99....9", "9....99", "9999999"};
+
+const char* kControl6 =
+    "GROUP 1\nGROUP 1\n 1 2 1.5 2.5 0.1 0.2 0.3 0.4\n"
+    "GROUP 2\nGROUP 2\n 3 0.5 0.75 %X\n"
+    "GROUP 3\nGROUP 3\n %H 5 1.25 1.75 'FLOWS' 1 1\n"
+    "GROUP 4\nGROUP 4\n 0.1 9.5 0.02 0.5 0.6 0.7\n";
+
+std::string control6(int ihexch, int ihydfmt) {
+  std::string s = kControl6;
+  s.replace(s.find("%X"), 2, std::to_string(ihexch));
+  s.replace(s.find("%H"), 2, std::to_string(ihydfmt));
+  return s;
+}
+
+void basin6(int kc, int iwasp = 6) {
+  static int version;
+  version = iwasp;
+  ASSERT_EQ(averaging_basin(kBasin6, kc, 100, 100, [] {
+              IWASP = version;
+              for (int j = 0; j <= JROWS + 1; ++j)
+                for (int i = 0; i <= ICOLS + 1; ++i) IJCTCLT(i, j) = IJCT(i, j);
+              IJCTCLT(2, 2) = 8;
+              IJCTCLT(6, 3) = 8;
+            }),
+            0);
+  ASSERT_EQ(LACLT, 7);
+  IWASP = iwasp;
+  ILINK1ST = 1;
+  set_layer_constants();
+  DT = 86.4f;
+  TUNIT = 86400.0f;
+  TSTART = 0.0f;
+  N = 100;
+  NSTEPS = 200;
+  NDTMULT = 1;
+  for (int l = 1; l <= LC; ++l) {
+    HLPF(l) = 2.0f;
+    QSUMELPF(l) = 0.0f;
+    DLONG(l) = 100.0f * static_cast<float>(IL(l));
+    DLAT(l) = 10.0f * static_cast<float>(JL(l));
+    for (int k = 1; k <= KC; ++k) {
+      UHLPF(l, k) = SUB(l) * 1.0f;
+      VHLPF(l, k) = SVB(l) * 2.0f;
+      AHULPF(l, k) = 1.0f;
+      AHVLPF(l, k) = 2.0f;
+      UCORLPF(l, k) = VCORLPF(l, k) = 0.0f;
+    }
+    for (int k = 0; k <= KC; ++k) WLPF(l, k) = WCORLPF(l, k) = ABLPF(l, k) = 0.0f;
+    for (int k = 1; k < KC; ++k) {
+      WLPF(l, k) = -1e-4f;
+      ABLPF(l, k) = 1e-3f;
+    }
+  }
+}
+
+// The 24 flows of the period: per layer the west faces (with the east
+// boundary face of (5, 3) to segment 0) and the south faces, then the
+// interfaces.
+const char* kFlows6 =
+    " 0.500E+02    0    1 0.500E+02    1    2 0.500E+02    2    3 0.500E+02    4    5\n"
+    " 0.500E+02    5    6 0.500E+02    6    0 0.100E+03    1    4 0.100E+03    2    5\n"
+    " 0.100E+03    3    6 0.500E+02    0    7 0.500E+02    7    8 0.500E+02    8    9\n"
+    " 0.500E+02   10   11 0.500E+02   11   12 0.500E+02   12    0 0.100E+03    7   10\n"
+    " 0.100E+03    8   11 0.100E+03    9   12 0.100E+01    1    7 0.100E+01    2    8\n"
+    " 0.100E+01    3    9 0.100E+01    4   10 0.100E+01    5   11 0.100E+01    6   12\n";
+
+TEST(WaspLinkageVersion6, TwoLayerBasinWithBoundaryCellsWritesTheHandWrittenFiles) {
+  basin6(2);
+  ScratchDir dir("wasp6");
+  dir.write("TAMO.WSP", control6(1, 3));
+  ASSERT_EQ(run_writer(dir, WASPOUT6), 0);
+  EXPECT_EQ(ILINK1ST, 0);
+
+  const std::vector<std::string> c = dir.lines("WASPC.OUT");
+  ASSERT_EQ(c.size(), 2u + 12u + 6u + 1u);
+  EXPECT_EQ(c[0], padded("    1    2    9.5000          DATA GROUP C: VOLUMES", 80));
+  EXPECT_EQ(c[2], "         1         7         1   10000.0     0.100     0.200     1.000     0.400");
+  EXPECT_EQ(c[14], "        13        19         3    1000.0     0.100     0.200     0.100     0.400");
+  EXPECT_EQ(c[20], "        19         0         4    6000.0     0.100     0.200     0.100     0.400");
+  EXPECT_EQ(dir.lines("WASPP.OUT").back(), "   19    4    5    3  500.0000   30.0000");
+
+  // Exchanges of the first period, then the pore-water field: every upper
+  // benthic segment with the one deep segment, 2 x 0.02 x 1e4 / 0.1.
+  std::string b = padded("    3          DATA GROUP B: EXCHANGE COEFFICIENTS", 65) +
+                  "\n    2    0.5000    0.7500\n   22\n";
+  for (const char* e : {"    0    1", "    1    2", "    2    3", "    4    5", "    5    6", "    0    7",
+                        "    7    8", "    8    9", "   10   11", "   11   12"})
+    b += std::string(" 0.100E+01 0.100E+01") + e + "\n";
+  for (const char* e : {"    1    4", "    2    5", "    3    6", "    7   10", "    8   11", "    9   12"})
+    b += std::string(" 0.200E+01 0.100E+01") + e + "\n";
+  for (const char* e : {"    1    7", "    2    8", "    3    9", "    4   10", "    5   11", "    6   12"})
+    b += std::string(" 0.200E+02 0.100E+01") + e + "\n";
+  const std::string pulse =
+      "    6\n"
+      " 0.000E+00  -0.00002 0.000E+00  -0.00001 0.100E+01   0.00001 0.100E+01   0.09999\n"
+      " 0.000E+00   0.10001 0.000E+00   0.20002\n";
+  b += pulse + "    1    1.0000    1.0000\n    6\n";
+  for (const char* e : {"   13   19", "   14   19", "   15   19", "   16   19", "   17   19", "   18   19"})
+    b += std::string(" 0.400E+04 0.100E+01") + e + "\n";
+  const std::string zeros = "    0    0    0    0    0    0    0    0    0    0    0    0    0    0    0    0\n";
+  b += pulse + zeros;
+  EXPECT_EQ(dir.read("WASPB.OUT"), b);
+
+  EXPECT_EQ(dir.read("WASPD.OUT"), std::string("    3    5FLOWS       \n    2    1.2500    1.7500\n   24\n") +
+                                       kFlows6 + kPulse);
+
+  // The flow template: the advective flows of the call, then the settling
+  // of each water segment into the one below (1e4 m2), in three fields.
+  std::string settling;
+  settling += " 0.100E+05    1    7 0.100E+05    2    8 0.100E+05    3    9 0.100E+05    4   10\n";
+  settling += " 0.100E+05    5   11 0.100E+05    6   12 0.100E+05    7   13 0.100E+05    8   14\n";
+  settling += " 0.100E+05    9   15 0.100E+05   10   16 0.100E+05   11   17 0.100E+05   12   18\n";
+  std::string mrm = "    3    5FLOWS         DATA GROUP D: FLOWS\n"
+                    "    0 0.100E+01 0.116E-04  DATA BLOCK D.2 PORE WATER FLOWS\n";
+  const char* fields[3][2] = {{"    1 0.100E+01 0.116E-04  DATA BLOCK D.3 SEDIMENT #1 TRANSPORT FIELD", " 0.500E+00"},
+                              {"    1 0.100E+01 0.116E-04  DATA BLOCK D.4 SEDIMENT #2 TRANSPORT FIELD", " 0.600E+00"},
+                              {"    1 0.100E+01 0.116E-04  DATA BLOCK D.5 SEDIMENT #3 TRANSPORT FIELD", " 0.700E+00"}};
+  for (const auto& f : fields)
+    mrm += std::string(f[0]) + "\n   36\n" + kFlows6 + settling + "    2\n" + f[1] + "   1.00000" + f[1] +
+           " 366.00000\n";
+  EXPECT_EQ(dir.read("WASPD.MRM"), mrm + zeros);
+
+  std::string mb = padded("    3          DATA GROUP B: EXCHANGE COEFFICIENTS", 65) +
+                   "\n    1    1.0000    1.0000\n   24\n";
+  const std::vector<std::string> groups = numbers(kFlows6).empty() ? std::vector<std::string>{} : [] {
+    std::vector<std::string> v;
+    std::istringstream in(kFlows6);
+    for (std::string q, from, to; in >> q >> from >> to;) v.push_back(from + " " + to);
+    return v;
+  }();
+  ASSERT_EQ(groups.size(), 24u);
+  for (const std::string& g : groups) {
+    std::istringstream in(g);
+    int from = 0, to = 0;
+    in >> from >> to;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, " 0.100E+01 0.100E+01%5d%5d\n", from, to);
+    mb += buf;
+  }
+  mb += "    2\n 0.000E+00   0.00000 0.000E+00   0.20000\n    1    1.0000    1.0000\n    6\n";
+  for (const char* e : {"   13   19", "   14   19", "   15   19", "   16   19", "   17   19", "   18   19"})
+    mb += std::string(" 0.100E+05 0.100E+00") + e + "\n";
+  mb += "    2\n 0.200E-01   0.00000 0.200E-01   0.20000\n" + zeros;
+  EXPECT_EQ(dir.read("WASPB.MRM"), mb);
+
+  // The geometry and the first period: the east boundary face of (5, 3) is
+  // the west face of (6, 3) and carries the dispersion of the west face of
+  // (5, 3).
+  const std::vector<std::string> hd = dir.lines("WASPDHD.OUT");
+  ASSERT_EQ(hd.size(), 1u + 24u + 12u + 24u + 12u);
+  EXPECT_EQ(hd[0], "   12   24");
+  EXPECT_EQ(hd[6], "    6          100.00000000        100.00000000          0.00000000    6    0");
+  EXPECT_EQ(hd[37 + 5], "    6           50.00000000    5    6    3    2");
+  EXPECT_EQ(hd[37 + 6], "    7          100.00000000    3    2    3    2");
+  EXPECT_EQ(hd[37 + 18], "   19            1.00000000    3    2    1    2");
+  EXPECT_EQ(hd[61], "    1        10000.00000000    3    2    2");
+  const std::vector<std::string> h = dir.lines("WASPDH.OUT");
+  ASSERT_EQ(h.size(), 1u + 24u + 12u + 24u + 12u);
+  EXPECT_EQ(h[0], "   12   24       8640.00000000          0.00000000      17280.00000000    0");
+  EXPECT_EQ(h[6], "    6    0");
+  EXPECT_EQ(h[25], "      10000.00000000          0.00000000          1.00000000          0.00000000");
+  EXPECT_EQ(h[37 + 5], "  0.500000000E+02  0.100000000E+01");
+  EXPECT_EQ(h[37 + 18], "  0.100000000E+01  0.200000000E+02");
+  EXPECT_FALSE(dir.exists("WASPDHU.OUT"));
+
+  // A later period: a block of flows with a zero time function, one more
+  // period block of the hydrodynamic files, the rest as it was.
+  N = 200;
+  const std::string before = dir.read("WASPB.OUT") + dir.read("WASPD.MRM") + dir.read("WASPB.MRM");
+  ASSERT_EQ(run_writer(dir, WASPOUT6), 0);
+  EXPECT_EQ(dir.read("WASPB.OUT") + dir.read("WASPD.MRM") + dir.read("WASPB.MRM"), before);
+  const std::vector<std::string> d = dir.lines("WASPD.OUT");
+  ASSERT_EQ(d.size(), 2u + 2u * (1u + 6u + 3u));
+  EXPECT_EQ(d[d.size() - 2], "   0.00000   0.00000   0.00000   0.00000   0.00000   0.00000   0.00000   0.00000");
+  EXPECT_EQ(dir.lines("WASPDH.OUT").size(), h.size() + 36u);
+  EXPECT_EQ(dir.lines("WASPDHD.OUT").size(), hd.size() + 36u);
+}
+
+// Horizontal exchanges off, the hydrodynamic file forms, one layer, and a
+// switch the linkage cannot read.
+TEST(WaspLinkageVersion6, SwitchesOneLayerAndABadExchangeSwitch) {
+  struct Case {
+    int kc, ihexch, ihydfmt;
+    const char* count;
+    bool text, binary;
+  };
+  const Case cases[] = {{2, 0, 4, "    6", false, true}, {1, 1, 3, "    8", true, false}, {2, 1, 0, "   22", false, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.kc) + " " + std::to_string(k.ihexch) + " " + std::to_string(k.ihydfmt));
+    basin6(k.kc);
+    ScratchDir dir("wasp6-sw");
+    dir.write("TAMO.WSP", control6(k.ihexch, k.ihydfmt));
+    ASSERT_EQ(run_writer(dir, WASPOUT6), 0);
+    EXPECT_EQ(dir.lines("WASPB.OUT")[2], k.count);
+    EXPECT_EQ(dir.exists("WASPDH.OUT"), k.text);
+    EXPECT_EQ(dir.exists("WASPDHU.OUT"), k.binary);
+    if (k.kc == 1) {
+      // No interfaces: the template ends after its face records.
+      const std::vector<std::string> mb = dir.lines("WASPB.MRM");
+      EXPECT_EQ(mb.size(), 3u + 9u);
+      EXPECT_EQ(dir.lines("WASPC.OUT")[2].substr(0, 30), "         1         7         1");
+    }
+  }
+  basin6(2);
+  ScratchDir dir("wasp6-bad");
+  dir.write("TAMO.WSP", control6(2, 3));
+  std::string console;
+  EXPECT_EQ(run_writer(dir, WASPOUT6, &console), 1);
+  EXPECT_NE(console.find("TAMO.WSP, GROUP 2: VALUE IHEXCH MUST BE 0 OR 1, IT IS 2"), std::string::npos) << console;
+  EXPECT_FALSE(dir.exists("WASPP.OUT"));
 }
 
 }  // namespace
