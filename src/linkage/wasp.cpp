@@ -297,12 +297,12 @@ void write_pulse(io::Unit& u, std::string_view pair_format, bool zero) {
   io::cached_format(pair_format).write(u, std::span<const float>(p));
 }
 
-void write_groups(io::Unit& u, const std::vector<Entry>& entries, std::size_t begin, std::size_t end) {
+void write_groups(io::Unit& u, const std::vector<Entry>& entries, std::size_t begin, std::size_t end, bool scaled) {
   if (begin >= end) return;
   static io::FList groups;
   groups.clear();
   for (std::size_t n = begin; n < end; ++n) groups << entries[n].value << entries[n].from << entries[n].to;
-  io::cached_format("(4(E10.3,2I5))").write(u, groups);
+  io::cached_format(scaled ? "(1P,4(E10.3,2I5))" : "(4(E10.3,2I5))").write(u, groups);
 }
 
 void add_flows(std::vector<Entry>& entries, const std::vector<Exchange>& list, std::size_t begin, std::size_t end,

@@ -163,8 +163,10 @@ struct Entry {
 };
 
 // Writes entries as (value, from, to) groups, four groups to a line, from a
-// new line; nothing for an empty run.
-void write_groups(io::Unit& u, const std::vector<Entry>& entries, std::size_t begin, std::size_t end);
+// new line; nothing for an empty run. scaled writes the values with one
+// digit before the point.
+void write_groups(io::Unit& u, const std::vector<Entry>& entries, std::size_t begin, std::size_t end,
+                  bool scaled = false);
 
 // Appends the period flows of a run of exchanges to a flow list.
 void add_flows(std::vector<Entry>& entries, const std::vector<Exchange>& list, std::size_t begin, std::size_t end,

@@ -20,6 +20,7 @@
 
 #include "linkage/linkage.hpp"
 #include "linkage/wasp.hpp"
+#include "linkage/wasp67.hpp"
 #include "output/files.hpp"
 #include "platform/fformat.hpp"
 #include "state/clock.hpp"
@@ -34,60 +35,8 @@ namespace tamo {
 
 namespace {
 
-constexpr int kBoundary = 8;  // linkage cell type of an open-boundary neighbour
-constexpr std::string_view kTitleB = "DATA GROUP B: EXCHANGE COEFFICIENTS";
-constexpr std::string_view kTitleC = "DATA GROUP C: VOLUMES";
+using namespace wasp67;
 
-// The values of "TAMO.WSP", kept from the first call on.
-struct Controls {
-  wasp::SegmentCard seg;  // IVOLH1, IVOLH2, RVOLH1, RVOLH2, VOLC1..VOLC4
-  int iexchh = 0;
-  float exchf2 = 0, exchf3 = 0;
-  int ihexch = 0;  // 1: horizontal exchanges in "WASPB.OUT"
-  int ihydfmt = 0;  // 3: text hydrodynamic file, 4: unformatted
-  int iflowh2 = 0;
-  float flowf1 = 0, flowf2 = 0;
-  std::string flowtxt;
-  int iwspdout = 0;  // 1: "WASPD.OUT"
-  int iwspdhd = 0;   // 1: the descriptive records of "WASPDHD.OUT"
-  float hbenth = 0;  // upper benthic thickness (m)
-  float volhf = 0;
-  float ebenth = 0;  // pore-water exchange coefficient (m2/s)
-  float sedtf[3] = {0, 0, 0};
-};
-Controls wsp;
-
-void read_controls() {
-  wasp::ControlReader r;
-  wasp::read_card1(r, wsp.seg, "GROUP 1",
-                   {"IVOLH1", "IVOLH2", "RVOLH1", "RVOLH2", "VOLC1", "VOLC2", "VOLC3", "VOLC4"});
-  r.card("GROUP 2");
-  r.value(wsp.iexchh, "IEXCHH");
-  r.value(wsp.exchf2, "EXCHF2");
-  r.value(wsp.exchf3, "EXCHF3");
-  r.value(wsp.ihexch, "IHEXCH");
-  if (wsp.ihexch != 0 && wsp.ihexch != 1) r.reject("IHEXCH", "MUST BE 0 OR 1, IT IS " + std::to_string(wsp.ihexch));
-  r.card("GROUP 3");
-  r.value(wsp.ihydfmt, "IHYDFMT");
-  r.value(wsp.iflowh2, "IFLOWH2");
-  r.value(wsp.flowf1, "FLOWF1");
-  r.value(wsp.flowf2, "FLOWF2");
-  r.text(wsp.flowtxt, 12, "FLOWTXT");
-  r.value(wsp.iwspdout, "IWSPDOUT");
-  r.value(wsp.iwspdhd, "IWSPDHD");
-  r.card("GROUP 4");
-  r.value(wsp.hbenth, "HBENTH");
-  r.value(wsp.volhf, "VOLHF");
-  r.value(wsp.ebenth, "EBENTH");
-  r.value(wsp.sedtf[0], "SEDTF1");
-  r.value(wsp.sedtf[1], "SEDTF2");
-  r.value(wsp.sedtf[2], "SEDTF3");
-}
-
-// The faces of the period lists and of the hydrodynamic files, fixed at the
-// first call, and the flow table of the lists, sized then.
-std::vector<wasp::Exchange> faces, dispersions;
-std::vector<wasp::Entry> table;
 
 void write_volumes() {
   wasp::File c("WASPC.OUT", true);
@@ -110,56 +59,6 @@ void write_volumes() {
   }
   fc.write(c, {deep, 0, 4, wsp.hbenth * area, wsp.seg.c15, wsp.seg.c16, wsp.hbenth, wsp.seg.c18});
   wsp.seg.c17 = wsp.hbenth;
-}
-
-// The pore-water exchanges between every upper benthic segment and the
-// deep one, for the cells whose switch is 1.
-void write_benthic_field(io::Unit& b, const RArr1& mask) {
-  const io::FFormat& fe = io::cached_format("(2E10.3,2I5)");
-  for (int lt = 2; lt <= LACLT; ++lt) {
-    const int l = wasp::grid.l[lt];
-    if (mask(l) == 1.0f) fe.write(b, {2.0f * wsp.ebenth * CELLAREA(l) / wsp.hbenth, 1.0f, wasp::benthic(lt, KC), wasp::deep(KC)});
-  }
-}
-
-int cells_with(const RArr1& mask) {
-  int n = 0;
-  for (int lt = 2; lt <= LACLT; ++lt) n += mask(wasp::grid.l[lt]) == 1.0f ? 1 : 0;
-  return n;
-}
-
-void write_exchanges() {
-  wasp::File b("WASPB.OUT", true);
-  io::fwrite(b, "(I5,10X,A50)", {wsp.iexchh, outfile::padded(kTitleB, 50)});
-  io::fwrite(b, "(I5,2F10.4)", {NSTEPS / NLOGPER, wsp.exchf2, wsp.exchf3});
-  wasp::ListRule rule{&SUB, &SVB, &PBMASK};
-  rule.horizontal = wsp.ihexch == 1;
-  rule.boundary_code = kBoundary;
-  wasp::exchanges(rule, dispersions);
-  io::fwrite(b, "(I5)", {static_cast<int>(dispersions.size())});
-  const io::FFormat& fe = io::cached_format("(2E10.3,2I5)");
-  for (const wasp::Exchange& e : dispersions) fe.write(b, {wasp::dispersion(e), 1.0f, e.from, e.to});
-  wasp::write_pulse(b, "(4(E10.3,F10.5))");
-  wsp.exchf2 = wsp.exchf3 = 1.0f;
-  io::fwrite(b, "(I5,2F10.4)", {1, wsp.exchf2, wsp.exchf3});
-  io::fwrite(b, "(I5)", {cells_with(PBMASK)});
-  write_benthic_field(b, PBMASK);
-  wasp::write_pulse(b, "(4(E10.3,F10.5))");
-  io::cached_format("(16I5)").write(b, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-}
-
-void append_flows(bool first, float f) {
-  if (first) {
-    wasp::File d("WASPD.OUT", true);
-    io::fwrite(d, "(2I5,A12)", {wsp.ihydfmt, wsp.iflowh2, wsp.flowtxt});
-    io::fwrite(d, "(I5,2F10.4)", {NSTEPS / NLOGPER, wsp.flowf1, wsp.flowf2});
-  }
-  wasp::File d("WASPD.OUT", false);
-  wasp::add_flows(table, faces, 0, faces.size(), f);
-  io::fwrite(d, "(I5)", {static_cast<int>(table.size())});
-  wasp::write_groups(d, table, 0, table.size());
-  // Later periods carry no time function of their own.
-  wasp::write_pulse(d, "(4(2F10.5))", !first);
 }
 
 // Step A: the flow template, with the settling of every layer into the one
@@ -186,13 +85,8 @@ void write_flow_template() {
     io::fwrite(m, "(I5)", {2});
     io::fwrite(m, "(2(E10.3,F10.5))", {wsp.sedtf[n], 1.0f, wsp.sedtf[n], 366.0f});
   }
-  io::cached_format("(16I5)").write(m, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  write_zeros(m);
 }
-
-// The hydrodynamic file chosen by the control file: 3 text, 4 unformatted,
-// else none.
-bool text_file() { return wsp.ihydfmt == 3; }
-bool binary_file() { return wsp.ihydfmt == 4; }
 
 // Step B: the geometry of the faces and segments and the exchange template.
 void write_geometry() {
@@ -234,7 +128,7 @@ void write_geometry() {
     }
     io::fwrite(mb, "(I5)", {2});
     io::fwrite(mb, "(4(E10.3,F10.5))", {wsp.ebenth, TSTART, wsp.ebenth, tend});
-    io::cached_format("(16I5)").write(mb, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    write_zeros(mb);
   }
   const io::FFormat& shd = io::cached_format("(I5,2X,F20.8,10I5)");
   const io::FFormat& sh = io::cached_format("(4F20.8)");
@@ -246,22 +140,6 @@ void write_geometry() {
       if (text_file()) sh.write(*h, {vol, 0.0f, d, 0.0f});
       if (binary_file()) (rec << vol << d << 0.0f).write(*h);
     }
-}
-
-// Dispersion beside the flow of a face: that of the cell's own west or
-// south face (a boundary face carries it too) where the face is open now,
-// of the interface where its switch is 1; else 0.
-float face_dispersion(const wasp::Exchange& e) {
-  wasp::Exchange own = e;
-  own.face = e.l;
-  switch (e.kind) {
-    case wasp::Face::West:
-    case wasp::Face::East: own.kind = wasp::Face::West; return SUB(e.l) == 1.0f ? wasp::dispersion(own) : 0.0f;
-    case wasp::Face::South:
-    case wasp::Face::North: own.kind = wasp::Face::South; return SVB(e.l) == 1.0f ? wasp::dispersion(own) : 0.0f;
-    case wasp::Face::Vertical: return PBMASK(e.l) == 1.0f ? wasp::dispersion(e) : 0.0f;
-  }
-  return 0.0f;
 }
 
 // Step C: the period records.
@@ -309,18 +187,13 @@ void WASPOUT6() {
   if (first) {
     read_controls();
     wasp::set_grid(kBoundary);
-    wasp::ListRule rule{&SUBINI, &SVBINI, &SWVEL};
-    rule.boundary_code = kBoundary;
-    rule.by_layer = true;
-    wasp::exchanges(rule, faces);
-    // Room for the flows and the settling entries of the first call.
-    table.reserve(faces.size() + static_cast<std::size_t>(KC) * static_cast<std::size_t>(wasp::grid.nsegl));
+    list_faces();
     wasp::write_segment_map(true);
     write_volumes();
     write_exchanges();
   }
   table.clear();
-  if (wsp.iwspdout == 1) append_flows(first, f);
+  if (wsp.iwspdout == 1) write_flows(first, f, false);
   if (first) {
     write_flow_template();
     write_geometry();
