@@ -5,7 +5,6 @@
 
 namespace tamo {
 
-TAMO_NOT_BUILT(WASPOUT7, ())
 TAMO_NOT_BUILT(RCALINK, ())
 TAMO_NOT_BUILT(ICMLINK, ())
 TAMO_NOT_BUILT(RCNHOUT, (int, const RArr2&))

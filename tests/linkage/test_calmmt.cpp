@@ -328,7 +328,6 @@ TEST(ResidualAveraging, SelectedWriterThatIsNotBuiltStopsTheFirstCall) {
     const char* name;
   };
   const Case cases[] = {
-      {[] { IWASP = 7; }, "WASPOUT7"},
       {[] { IRCA = 1; }, "RCALINK"},
       {[] { IICM = 1; }, "ICMLINK"},
       {[] { IRCONH(2) = 1; TRANSW(2) = 1; }, "RCNHOUT"},

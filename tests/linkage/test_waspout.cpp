@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -23,6 +24,7 @@
 #include "state/controls.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
+#include "state/hydro.hpp"
 #include "state/output.hpp"
 #include "state/residual.hpp"
 #include "support/grid_fixture.hpp"
@@ -844,6 +846,173 @@ TEST(WaspLinkageVersion6, SwitchesOneLayerAndABadExchangeSwitch) {
   EXPECT_EQ(run_writer(dir, WASPOUT6, &console), 1);
   EXPECT_NE(console.find("TAMO.WSP, GROUP 2: VALUE IHEXCH MUST BE 0 OR 1, IT IS 2"), std::string::npos) << console;
   EXPECT_FALSE(dir.exists("WASPP.OUT"));
+}
+
+std::string control7(int ihydfmt, int iwspdhd) {
+  std::string s = control6(1, ihydfmt);
+  s.replace(s.find("'FLOWS' 1 1"), 11, "'FLOWS' 1 " + std::to_string(iwspdhd));
+  return s;
+}
+
+TEST(WaspLinkageVersion7, TwoLayerBasinWithBoundaryCellsWritesTheHandWrittenFiles) {
+  basin6(2, 7);
+  ScratchDir dir("wasp7");
+  dir.write("TAMO.WSP", control7(3, 1));
+  ASSERT_EQ(run_writer(dir, WASPOUT7), 0);
+  EXPECT_EQ(ILINK1ST, 0);
+
+  // Segment, position, column, row, cell and layer (0 upper benthic, -1 deep).
+  const std::vector<std::string> p = dir.lines("WASPP.OUT");
+  ASSERT_EQ(p.size(), 19u);
+  EXPECT_EQ(p[0], "    1    1    3    2    3    2");
+  EXPECT_EQ(p[11], "   12    2    5    3    8    1");
+  EXPECT_EQ(p[12], "   13    3    3    2    3    0");
+  EXPECT_EQ(p[18], "   19    4    5    3    8   -1");
+  const std::vector<std::string> c = dir.lines("WASPC.OUT");
+  ASSERT_EQ(c.size(), 21u);
+  EXPECT_EQ(c[2], "         1         7         1   10000.0     0.100     0.200     1.000     0.400   !    3    2    3    2");
+  EXPECT_EQ(c[20], "        19         0         4    6000.0     0.100     0.200     0.100     0.400   !    5    3    8   -1");
+  EXPECT_EQ(dir.lines("WASPB.OUT")[2], "   22");
+
+  std::string flows = kFlows6;
+  for (auto [from, to] : {std::pair{" 0.500E+02", " 5.000E+01"}, {" 0.100E+03", " 1.000E+02"}, {" 0.100E+01", " 1.000E+00"}})
+    for (std::size_t at; (at = flows.find(from)) != std::string::npos;) flows.replace(at, 10, to);
+  EXPECT_EQ(dir.read("WASPD.OUT"), std::string("    3    5FLOWS       \n    2    1.2500    1.7500\n   24\n") + flows + kPulse);
+
+  // Settling only, in three fields.
+  std::string mrm = "    3    5FLOWS           DATA GROUP D: FLOWS\n"
+                    "    0 1.000E+00 1.157E-05    DATA BLOCK D.2 PORE WATER FLOWS\n";
+  const char* fields[3][2] = {{"    1 1.000E+00 1.157E-05    DATA BLOCK D.3 SED. #1 TRANSPORT FIELD", " 0.500E+00"},
+                              {"    1 1.000E+00 1.157E-05    DATA BLOCK D.4 SED. #2 TRANSPORT FIELD", " 0.600E+00"},
+                              {"    1 1.000E+00 1.157E-05    DATA BLOCK D.5 SED. #3 TRANSPORT FIELD", " 0.700E+00"}};
+  for (const auto& f : fields)
+    mrm += std::string(f[0]) +
+           "\n   12\n"
+           " 1.000E+04    1    7 1.000E+04    2    8 1.000E+04    3    9 1.000E+04    4   10\n"
+           " 1.000E+04    5   11 1.000E+04    6   12 1.000E+04    7   13 1.000E+04    8   14\n"
+           " 1.000E+04    9   15 1.000E+04   10   16 1.000E+04   11   17 1.000E+04   12   18\n"
+           "    2\n" +
+           f[1] + "   1.00000" + f[1] + " 366.00000\n";
+  const std::string zeros = "    0    0    0    0    0    0    0    0    0    0    0    0    0    0    0    0\n";
+  EXPECT_EQ(dir.read("WASPD.MRM"), mrm + zeros);
+
+  // Every interface with its kind; the benthic field joins the bottom water
+  // segments to the upper benthic ones.
+  const std::vector<std::string> mb = dir.lines("WASPB.MRM");
+  ASSERT_EQ(mb.size(), 3u + 24u + 4u + 6u + 3u);
+  EXPECT_EQ(mb[3], " 0.100E+01 0.100E+01    0    1     1.000   !    3    2    2   U 0");
+  EXPECT_EQ(mb[8], " 0.100E+01 0.100E+01    6    0     1.000   !    5    3    2   U+1");
+  EXPECT_EQ(mb[9], " 0.100E+01 0.100E+01    1    4     1.000   !    3    3    2   V 0");
+  EXPECT_EQ(mb[21], " 0.100E+01 0.100E+01    1    7     1.000   !    3    2    1   W 0");
+  EXPECT_EQ(std::vector<std::string>(mb.begin() + 27, mb.begin() + 32),
+            (std::vector<std::string>{"    2", " 0.000E+00   0.00000 0.000E+00   0.20000", "    1    1.0000    1.0000",
+                                      "    6", " 0.100E+05 0.100E+00    7   13"}));
+  EXPECT_EQ(mb[36], " 0.100E+05 0.100E+00   12   18");
+  EXPECT_EQ(mb[38], " 0.200E-01   0.00000 0.200E-01   0.20000");
+
+  // Hydrodynamic text file: flow, rate, exchange coefficient and direction
+  // per interface; volume, depth and speed per segment. The west face of
+  // (3, 2): 50 m3/s, 2 x 1 / 100 / (2 + 2) = 0.005 1/s, coefficient 1; the
+  // interface under segment 1: 1 m3/s down, 2 x -1e-4 / 2 1/s, 20 m3/s
+  // (the rates as single precision holds them).
+  const std::vector<std::string> h = dir.lines("WASPDH.OUT");
+  ASSERT_EQ(h.size(), 1u + 24u + 12u + 24u + 12u);
+  EXPECT_EQ(h[1], "    0    1    !    3    2    2   U 0");
+  EXPECT_EQ(h[25], "      10000.00000000          1.00000000          0.00000000");
+  EXPECT_EQ(h[37], "  0.500000000E+02  0.499999989E-02  0.100000000E+01    1");
+  EXPECT_EQ(h[42], "  0.500000000E+02  0.499999989E-02  0.100000000E+01    1");
+  EXPECT_EQ(h[43], "  0.100000000E+03  0.999999978E-02  0.200000000E+01    2");
+  EXPECT_EQ(h[55], "  0.100000000E+01 -0.999999975E-04  0.200000000E+02    3");
+  EXPECT_EQ(h[61].substr(0, 34), "  0.100000000E+05  0.100000000E+01");
+  const std::vector<std::string> hd = dir.lines("WASPDHD.OUT");
+  ASSERT_EQ(hd.size(), h.size());
+  EXPECT_EQ(hd[37 + 5], "    6           50.00000000    5    6    3    2");
+  EXPECT_EQ(hd[37 + 18], "   19            1.00000000    3    2    1    2");
+}
+
+// The unformatted hydrodynamic file of two periods, read back by the reader
+// of its own and compared with the text file of the same run.
+TEST(WaspLinkageVersion7, UnformattedHydrodynamicFileReadsBackAsItsTextTwin) {
+  ScratchDir text_dir("wasp7-text"), bin_dir("wasp7-bin");
+  for (ScratchDir* dir : {&text_dir, &bin_dir}) {
+    basin6(2, 7);
+    dir->write("TAMO.WSP", control7(dir == &text_dir ? 3 : 4, 1));
+    ASSERT_EQ(run_writer(*dir, WASPOUT7), 0);
+    N = 200;
+    for (int l = 2; l <= LA; ++l)
+      for (int k = 1; k <= KC; ++k) UHLPF(l, k) *= 1.5f;
+    ASSERT_EQ(run_writer(*dir, WASPOUT7), 0);
+  }
+  EXPECT_FALSE(text_dir.exists("WASPDHU.OUT"));
+  EXPECT_FALSE(bin_dir.exists("WASPDH.OUT"));
+  const std::string bytes = bytes_of(bin_dir, "WASPDHU.OUT");
+  // Header: 24 bytes of 12 segments, 24 interfaces, 8640 s, 0 s, 17280 s, 0.
+  const unsigned char head[40] = {0x18, 0, 0, 0, 0x0c, 0, 0, 0, 0x18, 0, 0, 0, 0, 0x00, 0x07, 0x46, 0, 0, 0, 0,
+                                  0, 0, 0x87, 0x46, 0, 0, 0, 0, 0x18, 0, 0, 0, 0x08, 0, 0, 0, 0, 0, 0, 0};
+  ASSERT_GE(bytes.size(), 40u);
+  EXPECT_EQ(std::memcmp(bytes.data(), head, 40), 0);
+
+  const Records r = read_records(bytes);
+  ASSERT_TRUE(r.framed);
+  const std::size_t nseg = 12, nface = 24;
+  ASSERT_EQ(r.payloads.size(), 1u + nface + nseg + 2u * (nface + nseg));
+  const std::vector<std::string> text = text_dir.lines("WASPDH.OUT");
+  ASSERT_EQ(text.size(), r.payloads.size());
+  auto near = [](double a, double b) { return std::abs(a - b) <= 1e-6 * std::max(std::abs(b), 1e-30) + 1e-30; };
+  for (std::size_t n = 1; n < r.payloads.size(); ++n) {
+    SCOPED_TRACE("record " + std::to_string(n) + ": " + text[n]);
+    const std::string& rec = r.payloads[n];
+    if (n <= nface) {  // from, to
+      ASSERT_EQ(rec.size(), 8u);
+      const std::vector<double> v = numbers(text[n].substr(0, 10));
+      EXPECT_EQ(int_at(rec, 0), v[0]);
+      EXPECT_EQ(int_at(rec, 1), v[1]);
+      continue;
+    }
+    const std::vector<double> v = numbers(text[n]);
+    const std::size_t block = (n - 1 - nface - nseg) % (nface + nseg);
+    const bool face = n > nface + nseg && block < nface;
+    ASSERT_EQ(rec.size(), 4 * v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (face && i == 3)
+        EXPECT_EQ(int_at(rec, 3), v[3]);
+      else
+        EXPECT_TRUE(near(real_at(rec, static_cast<int>(i)), v[i])) << i << " " << real_at(rec, static_cast<int>(i));
+    }
+  }
+}
+
+// One layer; a period shorter than a reference period (still depths in the
+// tables, present depths in the period volumes); the short description
+// with its diffusivity records.
+TEST(WaspLinkageVersion7, OneLayerShortPeriodAndShortDescription) {
+  basin6(1, 7);
+  ScratchDir one("wasp7-kc1");
+  one.write("TAMO.WSP", control7(3, 1));
+  ASSERT_EQ(run_writer(one, WASPOUT7), 0);
+  EXPECT_EQ(one.lines("WASPB.MRM").size(), 3u + 9u);
+  EXPECT_EQ(one.lines("WASPD.MRM")[3], "    0");
+  EXPECT_EQ(one.lines("WASPC.OUT")[2].substr(0, 30), "         1         7         1");
+
+  basin6(2, 7);
+  NSTEPREF = 101;
+  for (int l = 1; l <= LC; ++l) {
+    HSTATIC(l) = 3.0f;
+    HP(l) = 4.0f;
+  }
+  ScratchDir dir("wasp7-short");
+  dir.write("TAMO.WSP", control7(3, 2));
+  ASSERT_EQ(run_writer(dir, WASPOUT7), 0);
+  EXPECT_EQ(dir.lines("WASPC.OUT")[2].substr(30, 30), "   15000.0     0.100     0.200");
+  const std::vector<std::string> h = dir.lines("WASPDH.OUT");
+  EXPECT_EQ(h[25], "      15000.00000000          1.50000000          0.00000000");
+  EXPECT_EQ(h[61].substr(0, 34), "  0.200000000E+05  0.100000000E+01");
+  // Header, 24 short interface lines, then per period 6 diffusivity records
+  // among the interfaces; no segment lines.
+  const std::vector<std::string> hd = dir.lines("WASPDHD.OUT");
+  ASSERT_EQ(hd.size(), 1u + 24u + 6u);
+  EXPECT_EQ(hd[1], "    0    1");
+  EXPECT_EQ(hd[25], "    3    2    1    3   0.1000E-02");
 }
 
 }  // namespace
