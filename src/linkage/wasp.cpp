@@ -152,6 +152,11 @@ void write_segment_map(bool with_deep) {
     fp.write(p, {benthic(lt, KC), KC + 1, ILCLT(lt), JLCLT(lt), DLONG(l), DLAT(l)});
   }
   if (!with_deep) return;
+  // The deep segment stands at the last linkage cell (nowhere without one).
+  if (LACLT < 2) {
+    fp.write(p, {deep(KC), KC + 2, 0, 0, 0.0f, 0.0f});
+    return;
+  }
   const int last = grid.l[LACLT];
   fp.write(p, {deep(KC), KC + 2, ILCLT(LACLT), JLCLT(LACLT), DLONG(last), DLAT(last)});
 }
