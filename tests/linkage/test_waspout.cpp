@@ -1015,5 +1015,27 @@ TEST(WaspLinkageVersion7, OneLayerShortPeriodAndShortDescription) {
   EXPECT_EQ(hd[25], "    3    2    1    3   0.1000E-02");
 }
 
+// A face dried at the first period: "WASPB.OUT" leaves it out and counts the
+// exchanges it lists; the flow lists keep the face, with a dispersion of 0.
+// With dynamic stepping the period ends at the model time of the clock.
+TEST(WaspLinkageVersion6, DriedFaceAndDynamicStepping) {
+  basin6(2);
+  SUB(4) = 0.0f;  // west face of (4, 2), open at set-up
+  IDTDYN = 1;
+  TIMESEC = 0.5 * 86400.0;
+  ScratchDir dir("wasp6-dry");
+  dir.write("TAMO.WSP", control6(1, 3));
+  ASSERT_EQ(run_writer(dir, WASPOUT6), 0);
+  const std::vector<std::string> b = dir.lines("WASPB.OUT");
+  EXPECT_EQ(b[2], "   20");
+  EXPECT_EQ(b[2 + 20 + 1], "    6");
+  EXPECT_EQ(b[2 + 20 + 2], " 0.000E+00  -0.00002 0.000E+00   0.39999 0.100E+01   0.40001 0.100E+01   0.49999");
+  const std::vector<std::string> d = dir.lines("WASPD.OUT");
+  EXPECT_EQ(d[2], "   24");
+  EXPECT_EQ(d[d.size() - 2], "   0.00000  -0.00002   0.00000   0.39999   1.00000   0.40001   1.00000   0.49999");
+  // Face 2 (the dried one) keeps its flow; its dispersion is 0.
+  EXPECT_EQ(dir.lines("WASPDH.OUT")[37 + 1], "  0.500000000E+02  0.000000000E+00");
+}
+
 }  // namespace
 }  // namespace tamo
