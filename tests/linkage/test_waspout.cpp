@@ -760,21 +760,18 @@ TEST(WaspLinkageVersion6, TwoLayerBasinWithBoundaryCellsWritesTheHandWrittenFile
 
   std::string mb = padded("    3          DATA GROUP B: EXCHANGE COEFFICIENTS", 65) +
                    "\n    1    1.0000    1.0000\n   24\n";
-  const std::vector<std::string> groups = numbers(kFlows6).empty() ? std::vector<std::string>{} : [] {
-    std::vector<std::string> v;
-    std::istringstream in(kFlows6);
-    for (std::string q, from, to; in >> q >> from >> to;) v.push_back(from + " " + to);
-    return v;
-  }();
-  ASSERT_EQ(groups.size(), 24u);
-  for (const std::string& g : groups) {
-    std::istringstream in(g);
+  // One record of unit values per face of the flow list.
+  std::istringstream faces_in(kFlows6);
+  int listed = 0;
+  for (std::string q; faces_in >> q;) {
     int from = 0, to = 0;
-    in >> from >> to;
+    faces_in >> from >> to;
     char buf[64];
     std::snprintf(buf, sizeof buf, " 0.100E+01 0.100E+01%5d%5d\n", from, to);
     mb += buf;
+    ++listed;
   }
+  ASSERT_EQ(listed, 24);
   mb += "    2\n 0.000E+00   0.00000 0.000E+00   0.20000\n    1    1.0000    1.0000\n    6\n";
   for (const char* e : {"   13   19", "   14   19", "   15   19", "   16   19", "   17   19", "   18   19"})
     mb += std::string(" 0.100E+05 0.100E+00") + e + "\n";
