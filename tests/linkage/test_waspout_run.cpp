@@ -89,8 +89,9 @@ TEST(WaspLinkageRun, ClosedBasinWritesEveryPeriodAndKeepsItsWater) {
       for (std::size_t s = 0; s < nseg; ++s) total += numbers(h.at(first + s)).at(0);
       totals.push_back(total);
     }
-    // To the printed precision: four digits (10 m3 of a segment) in version 4.
-    const double printed = version == 4 ? 24 * 5.0 : 1.0;
+    // To the printed precision of two totals: four digits (10 m3 of a
+    // segment) in version 4.
+    const double printed = version == 4 ? 2 * 24 * 5.0 : 1.0;
     for (double t : totals) EXPECT_NEAR(t, totals[0], printed);
     EXPECT_NEAR(totals[0], 12 * 1e4 * (2.0 + 1.0 / 2.0), 0.01 * totals[0]);  // mean depth 2.5 m
   }
