@@ -7,6 +7,11 @@
 // the correction and the open-boundary sums; no files), in ns per
 // cell-layer.
 //
+// Then the linkage writers of the box-model water-quality program, versions
+// 4 to 7, on a ringed basin of the same size whose every water cell is a
+// linkage cell: the time of the first call (control file, set-up files and
+// the first period) and the median time of a later period, in ms.
+//
 // Usage: bench_calmmt [quick]
 #include <omp.h>
 
@@ -14,9 +19,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "bench_common.hpp"
+#include "platform/units.hpp"
 #include "linkage/linkage.hpp"
 #include "state/allocate.hpp"
 #include "state/clock.hpp"
@@ -90,6 +97,77 @@ void time_variant(int nlogper, int nstepref, int reps, double& add, double& end)
   end = bench::median(ends);
 }
 
+// The linkage numbering of the basin: every water cell a linkage cell, in
+// the order of the model's own numbering.
+void link_every_cell() {
+  using namespace tamo;
+  for (int j = 0; j <= JROWS + 1; ++j)
+    for (int i = 0; i <= ICOLS + 1; ++i) {
+      IJCTCLT(i, j) = IJCT(i, j);
+      LIJCLT(i, j) = LIJMAP(i, j);
+    }
+  LACLT = LA;
+  LCLT = LACLT + 1;
+  for (IArr1* a : {&ILCLT, &JLCLT, &LCTCLT, &LNCLT, &LSCLT}) a->allocate(LCLT);
+  for (int lt = 2; lt <= LACLT; ++lt) {
+    ILCLT(lt) = IL(lt);
+    JLCLT(lt) = JL(lt);
+    LCTCLT(lt) = 5;
+    LSCLT(lt) = LSCELL(lt) == LC ? LCLT : LSCELL(lt);
+    LNCLT(lt) = LNCELL(lt) == LC ? LCLT : LNCELL(lt);
+  }
+  for (int l = 1; l <= LC; ++l) {
+    HLPF(l) = 2.0f;
+    QSUMELPF(l) = 0.0f;
+    for (int k = 1; k <= KC; ++k) {
+      UHLPF(l, k) = 0.5f * SUB(l);
+      VHLPF(l, k) = 0.25f * SVB(l);
+      AHULPF(l, k) = AHVLPF(l, k) = 1.0f;
+    }
+    for (int k = 1; k < KC; ++k) {
+      WLPF(l, k) = 1e-5f;
+      ABLPF(l, k) = 1e-3f;
+    }
+  }
+}
+
+const char* kControl[4] = {
+    "C\nC\n1 2 1.5 2.5 .1 .2 .3 .4\nC\nC\n3 .5 .75\nC\nC\n4 5 1.25 1.75\nC\nC\n.1\n",
+    "C\nC\n1 2 1.5 2.5 .1 .2 .3 .4\nC\nC\n3 .5 .75 1\nC\nC\n4 5 1.25 1.75 'FLOWS' 1 1\nC\nC\n.1 9.5 .02\n",
+    "C\nC\n1 2 1.5 2.5 .1 .2 .3 .4\nC\nC\n3 .5 .75 1\nC\nC\n4 5 1.25 1.75 'FLOWS' 1 1\nC\nC\n.1 9.5 .02 .5 .6 .7\n",
+    "C\nC\n1 2 1.5 2.5 .1 .2 .3 .4\nC\nC\n3 .5 .75 1\nC\nC\n4 5 1.25 1.75 'FLOWS' 1 1\nC\nC\n.1 9.5 .02 .5 .6 .7\n",
+};
+
+// Times (s) of the first call and the median of later periods of the
+// writer of one version; the hydrodynamic file of versions 6 and 7 is the
+// unformatted one.
+int time_writer(int version, int reps, double& first, double& later) {
+  using namespace tamo;
+  void (*writers[4])() = {WASPOUT4, WASPOUT5, WASPOUT6, WASPOUT7};
+  return bench::run_in_scratch("bench_wasp", false, [&] {
+    io::open(1, "TAMO.WSP");
+    io::get(1).write_line(kControl[version - 4]);
+    io::close(1);
+    IWASP = version;
+    ILINK1ST = 1;
+    N = NLOGPER = 100;
+    NSTEPREF = 100;
+    NSTEPS = 100 * (reps + 1);
+    const auto t0 = Clock::now();
+    writers[version - 4]();
+    first = std::chrono::duration<double>(Clock::now() - t0).count();
+    std::vector<double> times;
+    for (int r = 0; r < reps; ++r) {
+      N += NLOGPER;
+      const auto t1 = Clock::now();
+      writers[version - 4]();
+      times.push_back(std::chrono::duration<double>(Clock::now() - t1).count());
+    }
+    later = bench::median(times);
+    return 0;
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,5 +185,19 @@ int main(int argc, char** argv) {
       std::printf("%-8s %8d %12.2f %12.2f\n", lp ? "long" : "short", threads, add / cl * 1e9, end / cl * 1e9);
     }
   }
-  return 0;
+
+  tamo::bench::ringed_basin(nx, nx, kc, 100.0f, [](int l) {
+    tamo::HSTATIC(l) = 2.0f;
+    tamo::BELV(l) = -2.0f;
+  });
+  link_every_cell();
+  std::printf("Linkage writers on %dx%dx%d (ms per call)\n", nx, nx, kc);
+  std::printf("%-8s %12s %12s\n", "version", "first call", "period");
+  int status = 0;
+  for (int version = 4; version <= 7; ++version) {
+    double first = 0, later = 0;
+    status |= time_writer(version, quick ? 1 : 3, first, later);
+    std::printf("%-8d %12.1f %12.1f\n", version, first * 1e3, later * 1e3);
+  }
+  return status;
 }

@@ -333,7 +333,6 @@ TEST(ResidualAveraging, SelectedWriterThatIsNotBuiltStopsTheFirstCall) {
     const char* name;
   };
   const Case cases[] = {
-      {[] { IWASP = 5; }, "WASPOUT5"},
       {[] { IRCA = 1; }, "RCALINK"},
       {[] { IICM = 1; }, "ICMLINK"},
   };
