@@ -341,6 +341,7 @@ void buoyancy() {
   for (int K = 1; K <= KC; ++K) {
     for (int L = 2; L <= LA; ++L) BUOY(L, K) = 0.0f;
   }
+  BUOYZERO = true;
 }
 
 // Bottom stress and the turbulence boundary values of the new level, with
