@@ -31,6 +31,7 @@
 #include "state/output.hpp"
 #include "state/series.hpp"
 #include "state/work.hpp"
+#include "transport/transport.hpp"
 
 namespace tamo {
 
@@ -217,31 +218,6 @@ void one_layer_velocities() {
     V(L, 1) = VHDXE(L) * RHV(L) * RDXFACV(L);
     W(L, 1) = 0.0f;
   }
-}
-
-void class_totals() {
-  for (int K = 1; K <= std::max(KB, 1); ++K)
-    for (int L = 1; L <= LC; ++L) {
-      SEDBT(L, K) = 0.0f;
-      SNDBT(L, K) = 0.0f;
-    }
-  for (int NS = 1; NS <= NSED; ++NS)
-    for (int K = 1; K <= KB; ++K)
-      for (int L = 1; L <= LC; ++L) SEDBT(L, K) += SEDB(L, K, NS);
-  for (int NX = 1; NX <= NSND; ++NX)
-    for (int K = 1; K <= KB; ++K)
-      for (int L = 1; L <= LC; ++L) SNDBT(L, K) += SNDB(L, K, NX);
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 1; L <= LC; ++L) {
-      SEDT(L, K) = 0.0f;
-      SNDT(L, K) = 0.0f;
-    }
-  for (int NS = 1; NS <= NSED; ++NS)
-    for (int K = 1; K <= KC; ++K)
-      for (int L = 1; L <= LC; ++L) SEDT(L, K) += SED(L, K, NS);
-  for (int NX = 1; NX <= NSND; ++NX)
-    for (int K = 1; K <= KC; ++K)
-      for (int L = 1; L <= LC; ++L) SNDT(L, K) += SND(L, K, NX);
 }
 
 // Position of the last maximum and minimum found in one field; kept from
@@ -645,7 +621,7 @@ void one_pass() {
     m.CALCONC_PAR(kISTL, kI2TLFLG);
     ICONCSW = -1;
   }
-  class_totals();
+  sediment_class_totals();
   check_extremes();
   water_quality_transports();
   buoyancy();

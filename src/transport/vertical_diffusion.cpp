@@ -9,6 +9,7 @@
 // C DZC is kept. The Thomas elimination forms its pivots and factors (GAMVD)
 // once per cell and layer and applies them to every selected constituent.
 // Then the sediment class totals SEDT, SNDT, SEDBT, SNDBT are rebuilt.
+#include <algorithm>
 #include <vector>
 
 #include "state/bed.hpp"
@@ -67,7 +68,9 @@ void diffuse_constituents_vertically(float delt) {
   const Column* c = cols.data();
   const bool team = transport_team();
 
-  if (KC > 1) {
+  // The pivots and factors serve the constituents only: with none selected
+  // the elimination is not formed.
+  if (KC > 1 && nf > 0) {
     // Layer 1: no lower coefficient.
 #pragma omp parallel for schedule(static) if (team)
     for (int L = 2; L <= LA; ++L) {
@@ -105,13 +108,21 @@ void diffuse_constituents_vertically(float delt) {
     }
   }
 
-  // Class totals of the water column and the bed, all cells.
-#pragma omp parallel for schedule(static) if (team)
+  sediment_class_totals();
+}
+
+void sediment_class_totals() {
+  // Every cell sums its classes in ascending order, so the totals are the
+  // same on any number of threads. Bed layers 1..max(KB, 1) are written.
+  const int kb = std::max(KB, 1);
+#pragma omp parallel for schedule(static) if (transport_team())
   for (int L = 1; L <= LC; ++L) {
-    for (int K = 1; K <= KB; ++K) {
+    for (int K = 1; K <= kb; ++K) {
       float sb = 0.0f, xb = 0.0f;
-      for (int m = 1; m <= NSED; ++m) sb += SEDB(L, K, m);
-      for (int m = 1; m <= NSND; ++m) xb += SNDB(L, K, m);
+      if (K <= KB) {
+        for (int m = 1; m <= NSED; ++m) sb += SEDB(L, K, m);
+        for (int m = 1; m <= NSND; ++m) xb += SNDB(L, K, m);
+      }
       SEDBT(L, K) = sb;
       SNDBT(L, K) = xb;
     }
