@@ -173,18 +173,38 @@ void CALEXP2T() {
   const bool two_layer = IEX2TFLG == 1 && KC == 2;
   const bool extrapolate = IAB2T == 1;
 
-  // Clear the work arrays, the layer terms and the depth integrals.
+  // Clear the work arrays, the layer terms and the depth integrals. Outside
+  // the two-layer correction the horizontal fluxes, the face Coriolis forces
+  // and the layer terms of cells 2..LA, and the vertical fluxes of the
+  // interior interfaces, are all written before they are read: only the
+  // dummy cells and the bed and surface interfaces are cleared for them.
+  const bool whole = two_layer;
 #pragma omp parallel if (LA > NPARCELLS)
   {
     for (int k = 1; k <= KC; ++k) {
+      if (!whole) {
+#pragma omp single nowait
+        for (int l : {1, LC}) {
+          fuu(l, k) = fvu(l, k) = fuv(l, k) = fvv(l, k) = 0.0f;
+          CORFU(l, k) = CORFV(l, k) = EXFU(l, k) = EXFV(l, k) = 0.0f;
+        }
+      }
 #pragma omp for schedule(static) nowait
       for (int l = 1; l <= LC; ++l) {
-        fuu(l, k) = fvu(l, k) = fuv(l, k) = fvv(l, k) = 0.0f;
+        if (whole) {
+          fuu(l, k) = fvu(l, k) = fuv(l, k) = fvv(l, k) = 0.0f;
+          CORFU(l, k) = CORFV(l, k) = EXFU(l, k) = EXFV(l, k) = 0.0f;
+        }
         qmu(l, k) = qmv(l, k) = 0.0f;
-        CORCUR(l, k) = CORFU(l, k) = CORFV(l, k) = EXFU(l, k) = EXFV(l, k) = 0.0f;
+        CORCUR(l, k) = 0.0f;
       }
     }
     for (int k = 0; k <= KC; ++k) {
+      if (!whole && k > 0 && k < KC && KC >= 2) {
+#pragma omp single nowait
+        for (int l : {1, LC}) fwu(l, k) = fwv(l, k) = 0.0f;
+        continue;
+      }
 #pragma omp for schedule(static) nowait
       for (int l = 1; l <= LC; ++l) fwu(l, k) = fwv(l, k) = 0.0f;
     }
@@ -378,8 +398,9 @@ void CALEXP2T() {
   // previous step, then the body forces.
   const bool body_all = IFBODY == 1 || IUVDASW > 0;
   const bool body_top = IFBODY == 2;
-#pragma omp parallel if (LA > NPARCELLS)
-  for (int k = 1; k <= KC; ++k) {
+  const bool body = IHDIFF > 0 || body_all || body_top;
+#pragma omp parallel if (LA > NPARCELLS && body)
+  for (int k = 1; k <= (body ? KC : 0); ++k) {
 #pragma omp for schedule(static)
     for (int l = 2; l <= LA; ++l) {
       if (IHDIFF > 0 && WETMASK(l)) {
