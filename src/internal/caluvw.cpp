@@ -311,15 +311,23 @@ void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSla
   const RArr1& hold = istl == 3 ? H2P : H1P;
 #pragma omp parallel if (LA > NPARCELLS)
   {
+    // Thickness-weighted sums over the layers, cell by cell in layer order.
+    const int nb = cell_block_count(1, LC);
 #pragma omp for schedule(static)
-    for (int l = 1; l <= LC; ++l) {
-      float su = 0.0f, sv = 0.0f;
+    for (int b = 0; b < nb; ++b) {
+      const auto [l0, n] = cell_block(1, LC, b);
+      Run su = qu.ptr(l0, 1), sv = qv.ptr(l0, 1);
+      std::fill(su, su + n, 0.0f);
+      std::fill(sv, sv + n, 0.0f);
       for (int k = 1; k <= KC; ++k) {
-        su += DZC(k) * UHDY2(l, k);
-        sv += DZC(k) * VHDX2(l, k);
+        ConstRun u = UHDY2.ptr(l0, k), v = VHDX2.ptr(l0, k);
+        const float dz = DZC(k);
+#pragma omp simd
+        for (int i = 0; i < n; ++i) {
+          su[i] += dz * u[i];
+          sv[i] += dz * v[i];
+        }
       }
-      qu(l, 1) = su;
-      qv(l, 1) = sv;
     }
 #pragma omp for schedule(static)
     for (int l = 2; l <= LA; ++l) {
