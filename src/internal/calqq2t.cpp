@@ -86,48 +86,62 @@ void for_blocks(F&& f) {
 
 bool computed(int l) { return (IDTDHDT == 0 || WETMASK(l)) && HP(l) > 0.0f; }
 
-// Whether each cell of l0..l1 is computed, indexed from l0. The kernels
-// form every cell's values and keep them only where the mask is set, so
-// that their loops have no branches and become vector code; a cell not
-// computed keeps its fields, and its values in the work arrays, which no
-// other cell reads, are left unused.
-void compute_mask(bool* on, int l0, int l1) {
-  for (int l = l0; l <= l1; ++l) on[l - l0] = computed(l);
+// Whether each cell of l0..l1 is computed (1) or not (0), indexed from l0.
+// The kernels form every cell's values and keep them only where the mask
+// is set, so that their loops have no branches and become vector code; a
+// cell not computed keeps its fields, and its values in the work arrays,
+// which no other cell reads, are left unused.
+void compute_mask(float* on, int l0, int l1) {
+  for (int l = l0; l <= l1; ++l) on[l - l0] = computed(l) ? 1.0f : 0.0f;
 }
 
 // Advective fluxes of cells l0..l1 from the entry values: through the
 // middle of each layer K = 1..KC, and through the west and south faces at
 // each interface K = 1..KS.
-void fluxes(TransportWork& w, const Form& f, const bool* on, int l0, int l1) {
+void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
   const bool dw = f.depth_weighted;
-  for (int k = 1; k <= KC; ++k)
-    for (int l = l0; l <= l1; ++l) {
-      const float wb = 0.5f * CELLAREA(l) * (W2(l, k - 1) + W2(l, k));
-      const float fq = pos(wb) * QQ(l, k - 1) + neg(wb) * QQ(l, k);
-      float fl = pos(wb) * QQLEN(l, k - 1) + neg(wb) * QQLEN(l, k);
-      if (dw) fl *= H1P(l);
-      const bool c = on[l - l0];
-      QQFLUXW(l, k) = c ? fq : 0.0f;
-      QQLFLUXW(l, k) = c ? fl : 0.0f;
+  const int n = l1 - l0 + 1;
+  ConstRun area = CELLAREA.ptr(l0), h1p = H1P.ptr(l0);
+  const int* lsc = LSCELL.ptr(l0);
+  for (int k = 1; k <= KC; ++k) {
+    ConstRun w0 = W2.ptr(l0, k - 1), w1 = W2.ptr(l0, k), q0 = QQ.ptr(l0, k - 1), q1 = QQ.ptr(l0, k);
+    ConstRun ql0 = QQLEN.ptr(l0, k - 1), ql1 = QQLEN.ptr(l0, k);
+    Run fq = QQFLUXW.ptr(l0, k), fl = QQLFLUXW.ptr(l0, k);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const float wb = 0.5f * area[i] * (w0[i] + w1[i]);
+      const float q = pos(wb) * q0[i] + neg(wb) * q1[i];
+      float ql = pos(wb) * ql0[i] + neg(wb) * ql1[i];
+      const float h1 = h1p[i];
+      if (dw) ql *= h1;
+      fq[i] = on[i] != 0.0f ? q : 0.0f;
+      fl[i] = on[i] != 0.0f ? ql : 0.0f;
     }
-  for (int k = 1; k <= KS; ++k)
-    for (int l = l0; l <= l1; ++l) {
-      const int ls = LSCELL(l);
-      const float hw = dw ? H1P(l - 1) : 1.0f;
-      const float hs = dw ? H1P(ls) : 1.0f;
-      const float hl = dw ? H1P(l) : 1.0f;
-      const float uf = 0.5f * (UHDY2(l, k) + UHDY2(l, k + 1));
-      const float vf = 0.5f * (VHDX2(l, k) + VHDX2(l, k + 1));
-      const float fqu = pos(uf) * QQ(l - 1, k) + neg(uf) * QQ(l, k);
-      const float flu = pos(uf) * QQLEN(l - 1, k) * hw + neg(uf) * QQLEN(l, k) * hl;
-      const float fqv = pos(vf) * QQ(ls, k) + neg(vf) * QQ(l, k);
-      const float flv = pos(vf) * QQLEN(ls, k) * hs + neg(vf) * QQLEN(l, k) * hl;
-      const bool c = on[l - l0];
-      w.QQFLUXU(l, k) = c ? fqu : 0.0f;
-      w.QQLFLUXU(l, k) = c ? flu : 0.0f;
-      w.QQFLUXV(l, k) = c ? fqv : 0.0f;
-      w.QQLFLUXV(l, k) = c ? flv : 0.0f;
+  }
+  for (int k = 1; k <= KS; ++k) {
+    ConstRun u0 = UHDY2.ptr(l0, k), u1 = UHDY2.ptr(l0, k + 1), v0 = VHDX2.ptr(l0, k), v1 = VHDX2.ptr(l0, k + 1);
+    ConstRun q = QQ.ptr(l0, k), ql = QQLEN.ptr(l0, k);
+    Run fqu = w.QQFLUXU.ptr(l0, k), flu = w.QQLFLUXU.ptr(l0, k), fqv = w.QQFLUXV.ptr(l0, k),
+        flv = w.QQLFLUXV.ptr(l0, k);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const int ds = lsc[i] - l0;  // the south neighbour, from the block's first cell
+      const float hw0 = h1p[i - 1], hs0 = h1p[ds], hl0 = h1p[i];
+      const float hw = dw ? hw0 : 1.0f;
+      const float hs = dw ? hs0 : 1.0f;
+      const float hl = dw ? hl0 : 1.0f;
+      const float uf = 0.5f * (u0[i] + u1[i]);
+      const float vf = 0.5f * (v0[i] + v1[i]);
+      const float a = pos(uf) * q[i - 1] + neg(uf) * q[i];
+      const float b = pos(uf) * ql[i - 1] * hw + neg(uf) * ql[i] * hl;
+      const float c = pos(vf) * q[ds] + neg(vf) * q[i];
+      const float d = pos(vf) * ql[ds] * hs + neg(vf) * ql[i] * hl;
+      fqu[i] = on[i] != 0.0f ? a : 0.0f;
+      flu[i] = on[i] != 0.0f ? b : 0.0f;
+      fqv[i] = on[i] != 0.0f ? c : 0.0f;
+      flv[i] = on[i] != 0.0f ? d : 0.0f;
     }
+  }
   for (int k = KS + 1; k <= KC; ++k)
     for (int l = l0; l <= l1; ++l) w.QQFLUXU(l, k) = w.QQLFLUXU(l, k) = w.QQFLUXV(l, k) = w.QQLFLUXV(l, k) = 0.0f;
 }
@@ -307,7 +321,7 @@ void column_solve(TransportWork& w, float delt, float fac, int l0, int l1) {
 // New level of cells l0..l1: the level shift, the floors and the length
 // scale, limited in stable water to sqrt(CTURBG) times the buoyancy length
 // sqrt(QQ)/N when ITURBOPT2 = 2. Cells not computed keep every value.
-void new_level(TransportWork& w, const Form& f, const bool* on, int l0, int l1) {
+void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
   const int n = l1 - l0 + 1;
   const bool limit = ITURBOPT2 == 2;
   const bool dw = f.depth_weighted;
@@ -318,7 +332,7 @@ void new_level(TransportWork& w, const Form& f, const bool* on, int l0, int l1) 
     ConstRun qw = w.QQWORK.ptr(l0, k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const bool c = on[i];
+      const bool c = on[i] != 0.0f;
       const float q = qq[i];
       qq1[i] = c ? q : qq1[i];
       qq[i] = c ? std::max(qw[i] * rhp[i], qqmin) : q;
@@ -330,7 +344,7 @@ void new_level(TransportWork& w, const Form& f, const bool* on, int l0, int l1) 
     Run qlen = QQLEN.ptr(l0, k), qlen1 = QQLEN1.ptr(l0, k), turb = TURBLEN.ptr(l0, k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const bool c = on[i];
+      const bool c = on[i] != 0.0f;
       const float q = qq[i], r = rhp[i], ql0 = qlen[i];
       qlen1[i] = c ? ql0 : qlen1[i];
       const float sol = dw ? qlw[i] * r * r : qlw[i] * r;
@@ -384,7 +398,7 @@ void turbulence_transport(const Form& f) {
       w.QQWORK(l, k) = w.QQLWORK(l, k) = QQFLUXW(l, k) = QQLFLUXW(l, k) = 0.0f;
     }
   for_blocks([&](int l0, int l1) {
-    bool on[kBlock];
+    float on[kBlock];
     compute_mask(on, l0, l1);
     for (int k = 1; k <= KS; ++k)
       for (int l = l0; l <= l1; ++l) {
@@ -399,7 +413,7 @@ void turbulence_transport(const Form& f) {
       for (int k = 1; k <= KS; ++k)
         for (int l = l0; l <= l1; ++l)
           WRK3DC(l, k) = WVDISS(l, k) * WVDSFDN(k) + WVDISS(l, k + 1) * WVDSFUP(k);
-    bool on[kBlock];
+    float on[kBlock];
     compute_mask(on, l0, l1);
     explicit_values(w, f, delt, waves, rampw, l0, l1);
     column_solve(w, delt, f.qqldfac, l0, l1);
