@@ -224,14 +224,17 @@ void vertical_velocity(int istl) {
       diveo[i] = ueo(l + 1) - ueo(l) + veo(ln) - veo(l);
     }
     ConstRun sw = SWVEL.ptr(l0), ra = RCELLAREA.ptr(l0), qe = QSUME.ptr(l0);
+    const int* lnc = LNCELL.ptr(l0);
     for (int k = 1; k <= KS; ++k) {
       Run w = W.ptr(l0, k);
       ConstRun wb = W.ptr(l0, k - 1), wob = wo.ptr(l0, k - 1), wok = wo.ptr(l0, k), q = QSUM.ptr(l0, k);
+      ConstRun un = UHDY.ptr(l0, k), vn = VHDX.ptr(l0, k), u1 = uo.ptr(l0, k), v1 = vo.ptr(l0, k);
       const float dz = DZC(k);
+#pragma omp simd
       for (int i = 0; i < n; ++i) {
-        const int l = l0 + i, ln = LNCELL(l);
-        const float divn = (UHDY(l + 1, k) - UHDY(l, k) + VHDX(ln, k) - VHDX(l, k)) - dive[i];
-        const float divo = (uo(l + 1, k) - uo(l, k) + vo(ln, k) - vo(l, k)) - diveo[i];
+        const int d = lnc[i] - l0;  // the north neighbour, from the block's first cell
+        const float divn = (un[i + 1] - un[i] + vn[d] - vn[i]) - dive[i];
+        const float divo = (u1[i + 1] - u1[i] + v1[d] - v1[i]) - diveo[i];
         w[i] = sw[i] * (wb[i] + wob[i] - wok[i] +
                         ra[i] * (2.0f * (q[i] - dz * qe[i]) - dz * (divn + divo)));
       }
@@ -414,10 +417,12 @@ void CALUVW(int ISTL, int I2TLFLG) {
       const float dzig = DZIG(k);
 #pragma omp simd
       for (int i = 0; i < n; ++i) {
-        cu[i] = std::max(cu[i], delt * std::fabs(u[i] * rdxu[i]));
-        cv[i] = std::max(cv[i], delt * std::fabs(v[i] * rdyv[i]));
-        cw[i] = std::max(cw[i], delt * std::fabs(w[i] * rhp[i] * dzig));
-        cc[i] = std::max(cc[i], delt * std::fabs(cor[i] * ra[i] * rhp[i]));
+        const float xu = delt * std::fabs(u[i] * rdxu[i]), xv = delt * std::fabs(v[i] * rdyv[i]);
+        const float xw = delt * std::fabs(w[i] * rhp[i] * dzig), xc = delt * std::fabs(cor[i] * ra[i] * rhp[i]);
+        cu[i] = max_of(cu[i], xu);
+        cv[i] = max_of(cv[i], xv);
+        cw[i] = max_of(cw[i], xw);
+        cc[i] = max_of(cc[i], xc);
       }
     }
   }

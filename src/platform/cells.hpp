@@ -21,6 +21,12 @@ using ConstRun = const float* __restrict__;
 // level-2 cache of one core.
 inline constexpr int kCellBlock = 256;
 
+// std::max and std::min taken by value: the same result for every pair
+// (the first argument when they compare equal or unordered), but no
+// reference to a temporary, so a vector loop can hold them.
+inline float max_of(float a, float b) { return a < b ? b : a; }
+inline float min_of(float a, float b) { return b < a ? b : a; }
+
 // Block b (0-based) of the cells lo..hi: its first cell and its length.
 struct CellBlock {
   int l0 = 0;
