@@ -158,25 +158,30 @@ void write_deck(const fs::path& dir, const Basin& m) {
 // The driver's time and the members' times of one run (s).
 struct Times {
   double step = 0, exp = 0, uvw = 0, qq = 0, avb = 0, conc = 0, puv = 0, taub = 0;
+  double triad = 0;  // ns per element of the float triad on the run's threads, after the run
   bool ok = false;
 };
 
-// One run of the model in dir on the given threads, in a child process so
-// that every run starts from a clean model state.
-Times run_model(const fs::path& dir, int threads) {
+double triad_ns(int n);
+
+// One run of the model in dir on the given threads, then the triad over
+// cells arrays of the size of one 3-D field, in a child process so that
+// every run starts from a clean model state (this process never starts the
+// OpenMP team, which a forked child could not use).
+Times run_model(const fs::path& dir, int threads, int cells) {
   int fd[2];
   if (pipe(fd) != 0) return {};
+  std::fflush(stdout);  // or the child would write the table's lines again
   const pid_t pid = fork();
   if (pid == 0) {
     close(fd[0]);
     fs::current_path(dir);
-    std::fflush(stdout);
     std::freopen("CONSOLE.TXT", "w", stdout);
     std::freopen("/dev/null", "r", stdin);
     omp_set_num_threads(threads);
     const int status = tamo::run_program();
     using namespace tamo;
-    Times t{THDMT, TCEXP, TUVW, TQQQ, TAVB, TSADV + TVDIF, TPUV, TTBXY, status == 0};
+    Times t{THDMT, TCEXP, TUVW, TQQQ, TAVB, TSADV + TVDIF, TPUV, TTBXY, triad_ns(cells), status == 0};
     if (write(fd[1], &t, sizeof t) != static_cast<ssize_t>(sizeof t)) _exit(3);
     _exit(status);
   }
@@ -191,7 +196,9 @@ Times run_model(const fs::path& dir, int threads) {
 
 // ns per element of the float triad over n elements on the current threads.
 double triad_ns(int n) {
-  std::vector<float> a(static_cast<std::size_t>(n)), b(a.size(), 1.0f), c(a.size(), 2.0f);
+  tamo::RArr1 a(n), b(n), c(n);
+  b.fill(1.0f);
+  c.fill(2.0f);
   float* pa = a.data();
   const float* pb = b.data();
   const float* pc = c.data();
@@ -225,9 +232,9 @@ bool bench_basin(const Basin& m, const std::vector<int>& thread_counts, int reps
               "triad  speed-up\n");
   double serial = 0;
   for (int threads : thread_counts) {
-    std::vector<double> f[9];
+    std::vector<double> f[9], triads;
     for (int r = 0; r < reps; ++r) {
-      const Times t = run_model(dir, threads);
+      const Times t = run_model(dir, threads, m.cells() * m.kc);
       if (!t.ok) {
         std::printf("  the run on %d thread(s) did not end normally (see %s)\n", threads,
                     (dir / "CONSOLE.TXT").c_str());
@@ -238,9 +245,9 @@ bool bench_basin(const Basin& m, const std::vector<int>& thread_counts, int reps
       for (int i = 0; i < 8; ++i) f[i].push_back(per * parts[i]);
       for (int i = 1; i < 8; ++i) rest -= parts[i];
       f[8].push_back(per * rest);
+      triads.push_back(t.triad);
     }
-    omp_set_num_threads(threads);
-    const double triad = triad_ns(m.cells() * m.kc);
+    const double triad = tamo::bench::median(triads);
     const double step = tamo::bench::median(f[0]);
     if (threads == thread_counts.front()) serial = step;
     std::printf("  %7d %6.1f %9.1f %7.1f %8.1f %7.1f %8.1f %9.1f %8.1f %5.1f %7.2f %8.2fx\n", threads, step,
