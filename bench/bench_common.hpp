@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,6 +30,23 @@
 #include "state/sizes.hpp"
 
 namespace tamo::bench {
+
+// printf-style formatting of one line of an input file.
+inline std::string fmt(const char* f, auto... v) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, f, v...);
+  return buf;
+}
+
+// Writes an input file of a benchmark deck; stops the benchmark if it cannot.
+inline void write_file(const std::filesystem::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+  if (!out) {
+    std::fprintf(stderr, "cannot write %s\n", p.c_str());
+    std::exit(2);
+  }
+}
 
 // True when the program is asked for its short run ("quick" as the first
 // argument): a smaller basin or fewer repetitions, for a check that it runs.

@@ -59,6 +59,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_common.hpp"
 #include "control/setup.hpp"
 #include "control/tamo_main.hpp"
 #include "control/timing.hpp"
@@ -80,6 +81,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using tamo::bench::fmt;
+using tamo::bench::write_file;
+
 // ---------------------------------------------------------------------------
 // The model and its input files.
 
@@ -95,21 +99,6 @@ struct Model {
 };
 
 constexpr double kCell = 500.0;  // cell size (m)
-
-std::string fmt(const char* f, auto... v) {
-  char buf[256];
-  std::snprintf(buf, sizeof buf, f, v...);
-  return buf;
-}
-
-void write_file(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-  if (!out) {
-    std::fprintf(stderr, "cannot write %s\n", p.c_str());
-    std::exit(2);
-  }
-}
 
 // Static depth (m) of water cell (i, j): 10 m at the mouth to 3 m at the
 // head, 15% shallower at the banks than on the centre line. With the wave

@@ -151,6 +151,7 @@ void mixing() {
   for (RArr2* a : {&SAL, &SAL1, &DYE, &DYE1, &SFL, &SFL1, &U, &U1, &V, &V1, &UHDY, &VHDX, &BUOY,
                    &BUOY1, &WRK3DA, &WRK3DB})
     a->fill(0.0f);
+  BUOYZERO = false;
   ThreadScratch& s = thread_scratch();
   s.TPSCR1.fill(0.0f);
   s.TPSCR2.fill(0.0f);

@@ -31,6 +31,7 @@
 #include "state/output.hpp"
 #include "state/series.hpp"
 #include "state/work.hpp"
+#include "transport/transport.hpp"
 
 namespace tamo {
 
@@ -188,21 +189,25 @@ void advance_table_volume() {
   VOLTOT0 = static_cast<float>(VOLTOT0 + dv);
 }
 
+// The new level of the layer velocities and flows becomes the previous
+// one: one contiguous copy per field and layer of cells 2..LA. The pass
+// means U2, V2, W2, UHDY2, VHDX2 are not shifted, since CALUVW forms them
+// from the two levels before anything reads them.
 void shift_layer_levels() {
-  #pragma omp parallel for collapse(2) schedule(static) if (frame::wide())
-  for (int K = 1; K <= KC; ++K) {
-    for (int L = 2; L <= LA; ++L) {
-      W2(L, K) = W1(L, K);
-      W1(L, K) = W(L, K);
-      V2(L, K) = V1(L, K);
-      V1(L, K) = V(L, K);
-      U2(L, K) = U1(L, K);
-      U1(L, K) = U(L, K);
-      VHDX2(L, K) = VHDX1(L, K);
-      VHDX1(L, K) = VHDX(L, K);
-      UHDY2(L, K) = UHDY1(L, K);
-      UHDY1(L, K) = UHDY(L, K);
-    }
+  struct Shift {
+    const RArr2* from;
+    RArr2* to;
+  };
+  const Shift shifts[] = {{&W, &W1}, {&V, &V1}, {&U, &U1}, {&VHDX, &VHDX1}, {&UHDY, &UHDY1}};
+  constexpr int nf = static_cast<int>(sizeof(shifts) / sizeof(shifts[0]));
+  const int n = LA - 1;
+  if (n <= 0) return;
+#pragma omp parallel for schedule(static) if (frame::wide())
+  for (int i = 0; i < nf * KC; ++i) {
+    const Shift& s = shifts[i % nf];
+    const int K = 1 + i / nf;
+    const float* from = s.from->ptr(2, K);
+    std::copy(from, from + n, s.to->ptr(2, K));
   }
 }
 
@@ -215,31 +220,6 @@ void one_layer_velocities() {
     V(L, 1) = VHDXE(L) * RHV(L) * RDXFACV(L);
     W(L, 1) = 0.0f;
   }
-}
-
-void class_totals() {
-  for (int K = 1; K <= std::max(KB, 1); ++K)
-    for (int L = 1; L <= LC; ++L) {
-      SEDBT(L, K) = 0.0f;
-      SNDBT(L, K) = 0.0f;
-    }
-  for (int NS = 1; NS <= NSED; ++NS)
-    for (int K = 1; K <= KB; ++K)
-      for (int L = 1; L <= LC; ++L) SEDBT(L, K) += SEDB(L, K, NS);
-  for (int NX = 1; NX <= NSND; ++NX)
-    for (int K = 1; K <= KB; ++K)
-      for (int L = 1; L <= LC; ++L) SNDBT(L, K) += SNDB(L, K, NX);
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 1; L <= LC; ++L) {
-      SEDT(L, K) = 0.0f;
-      SNDT(L, K) = 0.0f;
-    }
-  for (int NS = 1; NS <= NSED; ++NS)
-    for (int K = 1; K <= KC; ++K)
-      for (int L = 1; L <= LC; ++L) SEDT(L, K) += SED(L, K, NS);
-  for (int NX = 1; NX <= NSND; ++NX)
-    for (int K = 1; K <= KC; ++K)
-      for (int L = 1; L <= LC; ++L) SNDT(L, K) += SND(L, K, NX);
 }
 
 // Position of the last maximum and minimum found in one field; kept from
@@ -339,6 +319,7 @@ void buoyancy() {
   for (int K = 1; K <= KC; ++K) {
     for (int L = 2; L <= LA; ++L) BUOY(L, K) = 0.0f;
   }
+  BUOYZERO = true;
 }
 
 // Bottom stress and the turbulence boundary values of the new level, with
@@ -642,7 +623,7 @@ void one_pass() {
     m.CALCONC_PAR(kISTL, kI2TLFLG);
     ICONCSW = -1;
   }
-  class_totals();
+  sediment_class_totals();
   check_extremes();
   water_quality_transports();
   buoyancy();

@@ -21,6 +21,7 @@
 #include <cmath>
 
 #include "internal/turbulence.hpp"
+#include "platform/cells.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
 #include "state/controls.hpp"
@@ -72,46 +73,72 @@ constexpr int kBlock = 512;
 
 int cell_blocks() { return LA >= 2 ? (LA - 2) / kBlock + 1 : 0; }
 
+// Cells of l0..l1 that dried in this step restart from the background values.
+void dried_cells(int l0, int l1) {
+  for (int k = 1; k <= KS; ++k)
+    for (int l = l0; l <= l1; ++l)
+      if (IDRYST(l) == 1) {
+        AV(l, k) = AVBKG * RHP(l);
+        AB(l, k) = ABBKG * RHP(l);
+      }
+}
+
 // New coefficients at the wet cells of cells l0..l1 (steps 3 and 4),
-// folding them into the extremes.
+// folding them into the extremes. Every cell's coefficients are formed in
+// one branch-free run; only the wet cells of positive depth keep them and
+// enter the extremes, in cell order.
 void new_coefficients(const StabilityConstants& c, Update update, int l0, int l1, float& avma,
                       float& avmi, float& abma, float& abmi) {
   const float bkg = IAVBOPT2 < 1 ? 1.0f : 0.0f;
   const float avbkg = bkg * AVBKG, abbkg = bkg * ABBKG;
   const float ghlower = GHLOWER, ghupper = CTURBG;
   const bool bounded_above = ITURBOPT2 > 0;
-  const float qimax = 1.0f / QQMIN;
+  const float qimax = 1.0f / QQMIN, abdamp = ABDAMP;
+  const int n = l1 - l0 + 1;
+  bool on[kBlock];
+  float avn_b[kBlock], abn_b[kBlock];
+  ConstRun hp = HP.ptr(l0), rhp = RHP.ptr(l0), pbm = PBMASK.ptr(l0);
+  const bool* wet = WETMASK.ptr(l0);
+  for (int i = 0; i < n; ++i) on[i] = wet[i] && hp[i] > 0.0f;
   for (int k = 1; k <= KS; ++k) {
     const float gdz = GBUOYNOW * DZIG(k);
-    for (int l = l0; l <= l1; ++l) {
-      const float hp = HP(l);
-      if (!WETMASK(l) || !(hp > 0.0f)) continue;
-      const float qq = QQ(l, k), tl = TURBLEN(l, k), rhp = RHP(l);
+    ConstRun qqp = QQ.ptr(l0, k), tlp = TURBLEN.ptr(l0, k), b0 = BUOY.ptr(l0, k), b1 = BUOY.ptr(l0, k + 1);
+    Run avp = AV.ptr(l0, k), abp = AB.ptr(l0, k);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const float h = hp[i];
+      const float qq = qqp[i], tl = tlp[i], r = rhp[i];
       const float qi = std::min(1.0f / qq, qimax);
-      float gh = -(gdz * hp * tl * tl * (BUOY(l, k + 1) - BUOY(l, k)) * qi);
+      float gh = -(gdz * h * tl * tl * (b1[i] - b0[i]) * qi);
       gh = std::max(gh, ghlower);
       if (bounded_above) gh = std::min(gh, ghupper);
-      const float ql = ABDAMP * tl * hp * std::sqrt(qq);
+      const float ql = abdamp * tl * h * std::sqrt(qq);
       const float avn = stability_sv(c, gh) * ql + avbkg;
       const float abn = stability_sb(c, gh) * ql + abbkg;
-      avma = std::max(avma, avn);
-      avmi = std::min(avmi, avn);
-      abma = std::max(abma, abn);
-      abmi = std::min(abmi, abn);
-      const float avh = avn * rhp, abh = abn * rhp;
+      avn_b[i] = avn;
+      abn_b[i] = abn;
+      const float avh = avn * r, abh = abn * r;
+      const float av0 = avp[i], ab0 = abp[i];
       float av = avh, ab = abh;
       if (update == Update::Arithmetic) {
-        av = 0.5f * (avh + AV(l, k));
-        ab = 0.5f * (abh + AB(l, k));
+        av = 0.5f * (avh + av0);
+        ab = 0.5f * (abh + ab0);
       } else if (update == Update::Geometric) {
         // A negative product (a negative stored value) has no geometric
         // mean: such a value takes the arithmetic mean instead.
-        const float pv = AV(l, k) * rhp * avn, pb = AB(l, k) * rhp * abn;
-        av = pv >= 0.0f ? std::sqrt(pv) : 0.5f * (avh + AV(l, k));
-        ab = pb >= 0.0f ? std::sqrt(pb) : 0.5f * (abh + AB(l, k));
+        const float pv = av0 * r * avn, pb = ab0 * r * abn;
+        av = pv >= 0.0f ? std::sqrt(pv) : 0.5f * (avh + av0);
+        ab = pb >= 0.0f ? std::sqrt(pb) : 0.5f * (abh + ab0);
       }
-      AV(l, k) = av;
-      AB(l, k) = PBMASK(l) * ab;
+      avp[i] = on[i] ? av : av0;
+      abp[i] = on[i] ? pbm[i] * ab : ab0;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (!on[i]) continue;
+      avma = std::max(avma, avn_b[i]);
+      avmi = std::min(avmi, avn_b[i]);
+      abma = std::max(abma, abn_b[i]);
+      abmi = std::min(abmi, abn_b[i]);
     }
   }
 }
@@ -155,21 +182,17 @@ void vertical_mixing(const StabilityConstants& c, Update update, bool form_a, bo
   if (c.has_ghlower) GHLOWER = c.ghlower;
   float avma = AVBKG, abma = ABBKG, avmi = 10.0f, abmi = 10.0f;
 
-  // Cells that dried in this step restart from the background values.
-  for (int k = 1; k <= KS; ++k)
-    for (int l = 1; l <= LC; ++l)
-      if (IDRYST(l) == 1) {
-        AV(l, k) = AVBKG * RHP(l);
-        AB(l, k) = ABBKG * RHP(l);
-      }
-
+  // Cells that dried in this step restart from the background values: the
+  // dummy cells here, the water cells in their blocks before their update.
+  dried_cells(1, 1);
+  if (LC > 1) dried_cells(LC, LC);
   const int nb = cell_blocks();
-  if (update != Update::Keep) {
+  const bool renew = update != Update::Keep;
 #pragma omp parallel for schedule(static) if (nb > 1) reduction(max : avma, abma) reduction(min : avmi, abmi)
-    for (int b = 0; b < nb; ++b) {
-      const int l0 = 2 + b * kBlock, l1 = std::min(LA, l0 + kBlock - 1);
-      new_coefficients(c, update, l0, l1, avma, avmi, abma, abmi);
-    }
+  for (int b = 0; b < nb; ++b) {
+    const int l0 = 2 + b * kBlock, l1 = std::min(LA, l0 + kBlock - 1);
+    dried_cells(l0, l1);
+    if (renew) new_coefficients(c, update, l0, l1, avma, avmi, abma, abmi);
   }
   AVMA = avma;
   AVMI = avmi;

@@ -3,8 +3,9 @@
 // Fields read: KC, LA, SAL, TEM, SED, SND, TRANSW (rows 1, 2, 6, 7),
 // IBUOYLIN, TEMREF, SEDSVOL (particle volume per unit mass, m3/g) and SEDSG
 // (specific gravity) of the sediment classes, cohesive classes first.
-// Fields written: BUOY of the water cells, SAL (clipped at zero under the
-// equation of state with salinity on).
+// Fields written: BUOY of the water cells, BUOYZERO (whether every value
+// written is +0), SAL (clipped at zero under the equation of state with
+// salinity on).
 #include "internal/calbuoy.hpp"
 
 #include <algorithm>
@@ -55,10 +56,18 @@ float class_entry(const FArray<float, 1>& t, int n) {
   return t.allocated() && n >= t.lbound(1) && n <= t.ubound(1) ? t(n) : 0.0f;
 }
 
+// The bits of n buoyancies or-ed together: 0 exactly when every one is +0.
+inline std::uint32_t bits_of(const float* b, int n) {
+  std::uint32_t bits = 0;
+  for (int i = 0; i < n; ++i) bits |= std::bit_cast<std::uint32_t>(b[i]);
+  return bits;
+}
+
 // Mixes the suspended sediment of layer k into the buoyancy, in blocks of
 // cells: per cell the classes are summed in ascending order, cohesive
-// classes before sand classes.
-void add_sediment(int k, bool cohesive, bool sand) {
+// classes before sand classes. Returns the bits of the new values or-ed.
+std::uint32_t add_sediment(int k, bool cohesive, bool sand) {
+  std::uint32_t bits = 0;
   constexpr int kBlock = 64;
   float vf[kBlock], ex[kBlock];
   float* buoy = BUOY.ptr(2, k);  // buoy[i] is cell 2 + i
@@ -80,7 +89,9 @@ void add_sediment(int k, bool cohesive, bool sand) {
       for (int nx = 1; nx <= NSND; ++nx)
         add(SND.ptr(2, k, nx), class_entry(SEDSVOL, NSED + nx), class_entry(SEDSG, NSED + nx));
     for (int i = 0; i < n; ++i) buoy[i0 + i] = (1.0f - vf[i]) * buoy[i0 + i] + ex[i];
+    bits |= bits_of(buoy + i0, n);
   }
+  return bits;
 }
 
 }  // namespace
@@ -92,12 +103,15 @@ void CALBUOY() {
   if (KC < 1 || LA < 2) return;
   // Layer slabs from cell 2: b[i] is cell 2 + i of layer K.
   const int n = LA - 1;
+  std::uint32_t bits = 0;
   if (IBUOYLIN == 1) {
     for (int k = 1; k <= KC; ++k) {
       float* b = BUOY.ptr(2, k);
       const float* s = SAL.ptr(2, k);
       for (int i = 0; i < n; ++i) b[i] = 7.5e-4f * s[i];
+      bits |= bits_of(b, n);
     }
+    BUOYZERO = bits == 0;
     return;
   }
   const float rho0 = rw(TEMREF);
@@ -126,11 +140,15 @@ void CALBUOY() {
       }
     }
     for (int i = 0; i < n; ++i) b[i] = b[i] / rho0 - 1.0f;
+    bits |= bits_of(b, n);
   }
   const bool cohesive = TRANSW(6) > 0;
   const bool sand = TRANSW(7) > 0;
-  if (cohesive || sand)
-    for (int k = 1; k <= KC; ++k) add_sediment(k, cohesive, sand);
+  if (cohesive || sand) {
+    bits = 0;
+    for (int k = 1; k <= KC; ++k) bits |= add_sediment(k, cohesive, sand);
+  }
+  BUOYZERO = bits == 0;
 }
 
 }  // namespace tamo

@@ -35,6 +35,7 @@
 #include <cmath>
 
 #include "internal/turbulence.hpp"
+#include "platform/cells.hpp"
 #include "state/boundaries.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
@@ -85,42 +86,64 @@ void for_blocks(F&& f) {
 
 bool computed(int l) { return (IDTDHDT == 0 || WETMASK(l)) && HP(l) > 0.0f; }
 
+// Whether each cell of l0..l1 is computed (1) or not (0), indexed from l0.
+// The kernels form every cell's values and keep them only where the mask
+// is set, so that their loops have no branches and become vector code; a
+// cell not computed keeps its fields, and its values in the work arrays,
+// which no other cell reads, are left unused.
+void compute_mask(float* on, int l0, int l1) {
+  for (int l = l0; l <= l1; ++l) on[l - l0] = computed(l) ? 1.0f : 0.0f;
+}
+
 // Advective fluxes of cells l0..l1 from the entry values: through the
 // middle of each layer K = 1..KC, and through the west and south faces at
 // each interface K = 1..KS.
-void fluxes(TransportWork& w, const Form& f, int l0, int l1) {
-  for (int k = 1; k <= KC; ++k)
-    for (int l = l0; l <= l1; ++l) {
-      float fq = 0.0f, fl = 0.0f;
-      if (computed(l)) {
-        const float wb = 0.5f * CELLAREA(l) * (W2(l, k - 1) + W2(l, k));
-        fq = pos(wb) * QQ(l, k - 1) + neg(wb) * QQ(l, k);
-        fl = pos(wb) * QQLEN(l, k - 1) + neg(wb) * QQLEN(l, k);
-        if (f.depth_weighted) fl *= H1P(l);
-      }
-      QQFLUXW(l, k) = fq;
-      QQLFLUXW(l, k) = fl;
+void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
+  const bool dw = f.depth_weighted;
+  const int n = l1 - l0 + 1;
+  ConstRun area = CELLAREA.ptr(l0), h1p = H1P.ptr(l0);
+  const int* lsc = LSCELL.ptr(l0);
+  for (int k = 1; k <= KC; ++k) {
+    ConstRun w0 = W2.ptr(l0, k - 1), w1 = W2.ptr(l0, k), q0 = QQ.ptr(l0, k - 1), q1 = QQ.ptr(l0, k);
+    ConstRun ql0 = QQLEN.ptr(l0, k - 1), ql1 = QQLEN.ptr(l0, k);
+    Run fq = QQFLUXW.ptr(l0, k), fl = QQLFLUXW.ptr(l0, k);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const float wb = 0.5f * area[i] * (w0[i] + w1[i]);
+      const float q = pos(wb) * q0[i] + neg(wb) * q1[i];
+      float ql = pos(wb) * ql0[i] + neg(wb) * ql1[i];
+      const float h1 = h1p[i];
+      if (dw) ql *= h1;
+      fq[i] = on[i] != 0.0f ? q : 0.0f;
+      fl[i] = on[i] != 0.0f ? ql : 0.0f;
     }
-  for (int k = 1; k <= KC; ++k)
-    for (int l = l0; l <= l1; ++l) {
-      float fqu = 0.0f, flu = 0.0f, fqv = 0.0f, flv = 0.0f;
-      if (k <= KS && computed(l)) {
-        const int ls = LSCELL(l);
-        const float hw = f.depth_weighted ? H1P(l - 1) : 1.0f;
-        const float hs = f.depth_weighted ? H1P(ls) : 1.0f;
-        const float hl = f.depth_weighted ? H1P(l) : 1.0f;
-        const float uf = 0.5f * (UHDY2(l, k) + UHDY2(l, k + 1));
-        const float vf = 0.5f * (VHDX2(l, k) + VHDX2(l, k + 1));
-        fqu = pos(uf) * QQ(l - 1, k) + neg(uf) * QQ(l, k);
-        flu = pos(uf) * QQLEN(l - 1, k) * hw + neg(uf) * QQLEN(l, k) * hl;
-        fqv = pos(vf) * QQ(ls, k) + neg(vf) * QQ(l, k);
-        flv = pos(vf) * QQLEN(ls, k) * hs + neg(vf) * QQLEN(l, k) * hl;
-      }
-      w.QQFLUXU(l, k) = fqu;
-      w.QQLFLUXU(l, k) = flu;
-      w.QQFLUXV(l, k) = fqv;
-      w.QQLFLUXV(l, k) = flv;
+  }
+  for (int k = 1; k <= KS; ++k) {
+    ConstRun u0 = UHDY2.ptr(l0, k), u1 = UHDY2.ptr(l0, k + 1), v0 = VHDX2.ptr(l0, k), v1 = VHDX2.ptr(l0, k + 1);
+    ConstRun q = QQ.ptr(l0, k), ql = QQLEN.ptr(l0, k);
+    Run fqu = w.QQFLUXU.ptr(l0, k), flu = w.QQLFLUXU.ptr(l0, k), fqv = w.QQFLUXV.ptr(l0, k),
+        flv = w.QQLFLUXV.ptr(l0, k);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const int ds = lsc[i] - l0;  // the south neighbour, from the block's first cell
+      const float hw0 = h1p[i - 1], hs0 = h1p[ds], hl0 = h1p[i];
+      const float hw = dw ? hw0 : 1.0f;
+      const float hs = dw ? hs0 : 1.0f;
+      const float hl = dw ? hl0 : 1.0f;
+      const float uf = 0.5f * (u0[i] + u1[i]);
+      const float vf = 0.5f * (v0[i] + v1[i]);
+      const float a = pos(uf) * q[i - 1] + neg(uf) * q[i];
+      const float b = pos(uf) * ql[i - 1] * hw + neg(uf) * ql[i] * hl;
+      const float c = pos(vf) * q[ds] + neg(vf) * q[i];
+      const float d = pos(vf) * ql[ds] * hs + neg(vf) * ql[i] * hl;
+      fqu[i] = on[i] != 0.0f ? a : 0.0f;
+      flu[i] = on[i] != 0.0f ? b : 0.0f;
+      fqv[i] = on[i] != 0.0f ? c : 0.0f;
+      flv[i] = on[i] != 0.0f ? d : 0.0f;
     }
+  }
+  for (int k = KS + 1; k <= KC; ++k)
+    for (int l = l0; l <= l1; ++l) w.QQFLUXU(l, k) = w.QQLFLUXU(l, k) = w.QQFLUXV(l, k) = w.QQLFLUXV(l, k) = 0.0f;
 }
 
 // Cell of entry i of a boundary list, 0 when the entry names no water cell.
@@ -154,56 +177,79 @@ void close_boundary_inflow(TransportWork& w) {
 // the net advective inflow and the production over the step.
 void explicit_values(TransportWork& w, const Form& f, float delt, bool waves, float rampw, int l0,
                      int l1) {
+  const int n = l1 - l0 + 1;
+  const bool dw = f.depth_weighted;
+  const float g = GBUOYNOW, cte4 = CTE4, cte5 = CTE5;
+  ConstRun h1p = H1P.ptr(l0), rca = RCELLAREA.ptr(l0), hp = HP.ptr(l0);
+  const int* lnc = LNCELL.ptr(l0);
   for (int k = 1; k <= KS; ++k) {
     const float dzig = DZIG(k), dzigsq = DZIGSQ(k);
-    for (int l = l0; l <= l1; ++l) {
-      if (!computed(l)) continue;
-      const int ln = LNCELL(l);
-      const float h1 = H1P(l), ra = RCELLAREA(l);
-      const float divqq = w.QQFLUXU(l, k) - w.QQFLUXU(l + 1, k) + w.QQFLUXV(l, k) -
-                          w.QQFLUXV(ln, k) + dzig * (QQFLUXW(l, k) - QQFLUXW(l, k + 1));
-      const float divql = w.QQLFLUXU(l, k) - w.QQLFLUXU(l + 1, k) + w.QQLFLUXV(l, k) -
-                          w.QQLFLUXV(ln, k) + dzig * (QQLFLUXW(l, k) - QQLFLUXW(l, k + 1));
-      const float du = U(l + 1, k + 1) + U(l, k + 1) - U(l + 1, k) - U(l, k);
-      const float dv = V(ln, k + 1) + V(l, k + 1) - V(ln, k) - V(l, k);
-      const float ps = AV(l, k) * dzigsq * (du * du + dv * dv);
-      const float db = BUOY(l, k + 1) - BUOY(l, k);
-      const float pb = GBUOYNOW * dzig * AB(l, k) * HP(l) * db;
-      const float pw = waves ? rampw * WRK3DC(l, k) : 0.0f;
-      const float tl = TURBLEN(l, k);
-      float qq = QQ(l, k) * h1 + delt * ra * divqq;
-      float ql = QQLEN(l, k) * (f.depth_weighted ? h1 * h1 : h1) + delt * ra * divql;
-      if (f.depth_weighted) {
+    ConstRun fu = w.QQFLUXU.ptr(l0, k), flu = w.QQLFLUXU.ptr(l0, k);
+    ConstRun fv = w.QQFLUXV.ptr(l0, k), flv = w.QQLFLUXV.ptr(l0, k);
+    ConstRun fw0 = QQFLUXW.ptr(l0, k), fw1 = QQFLUXW.ptr(l0, k + 1);
+    ConstRun flw0 = QQLFLUXW.ptr(l0, k), flw1 = QQLFLUXW.ptr(l0, k + 1);
+    ConstRun u0 = U.ptr(l0, k), u1 = U.ptr(l0, k + 1), v0 = V.ptr(l0, k), v1 = V.ptr(l0, k + 1);
+    ConstRun av = AV.ptr(l0, k), ab = AB.ptr(l0, k), b0 = BUOY.ptr(l0, k), b1 = BUOY.ptr(l0, k + 1);
+    ConstRun tlp = TURBLEN.ptr(l0, k), qqp = QQ.ptr(l0, k), qlp = QQLEN.ptr(l0, k);
+    const float* wave = waves ? WRK3DC.ptr(l0, k) : nullptr;
+    Run qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const int d = lnc[i] - l0;  // the north neighbour, from the block's first cell
+      const float h1 = h1p[i], ra = rca[i];
+      const float divqq = fu[i] - fu[i + 1] + fv[i] - fv[d] + dzig * (fw0[i] - fw1[i]);
+      const float divql = flu[i] - flu[i + 1] + flv[i] - flv[d] + dzig * (flw0[i] - flw1[i]);
+      const float du = u1[i + 1] + u1[i] - u0[i + 1] - u0[i];
+      const float dv = v1[d] + v1[i] - v0[d] - v0[i];
+      const float ps = av[i] * dzigsq * (du * du + dv * dv);
+      const float db = b1[i] - b0[i];
+      const float pb = g * dzig * ab[i] * hp[i] * db;
+      const float pw = waves ? rampw * wave[i] : 0.0f;
+      const float tl = tlp[i];
+      float qq = qqp[i] * h1 + delt * ra * divqq;
+      float ql = qlp[i] * (dw ? h1 * h1 : h1) + delt * ra * divql;
+      if (dw) {
         // Buoyancy produces length scale at the shear rate only in unstable water.
-        const float eb = waves || db > 0.0f ? CTE4 : CTE5;
-        ql += delt * h1 * tl * (CTE4 * (ps + pw) + eb * pb);
+        const float eb = waves || db > 0.0f ? cte4 : cte5;
+        ql += delt * h1 * tl * (cte4 * (ps + pw) + eb * pb);
       } else {
         if (!waves) {
           qq = std::max(qq, 0.0f);
           ql = std::max(ql, 0.0f);
         }
-        ql += CTE4 * tl * delt * (ps + pb + pw);
+        ql += cte4 * tl * delt * (ps + pb + pw);
       }
-      w.QQWORK(l, k) = qq + 2.0f * delt * (ps + pb + pw);
-      w.QQLWORK(l, k) = ql;
+      qw[i] = qq + 2.0f * delt * (ps + pb + pw);
+      qlw[i] = ql;
     }
   }
 }
 
-// Coefficients of the column equations at interface k of cell l.
+// Coefficients of the column equations at interface k of the cells of a
+// block: the runs of the fields at that interface from the block's first
+// cell, and the interface's layer constants.
+struct ColumnRuns {
+  ConstRun rhp, hp, qqdif0, qqdif1, tl, qq, b1;
+  float cl, cu, prox;
+  ColumnRuns(int l0, int k)
+      : rhp(RHP.ptr(l0)), hp(HP.ptr(l0)), qqdif0(QQDIF.ptr(l0, k)), qqdif1(QQDIF.ptr(l0, k + 1)),
+        tl(TURBLEN.ptr(l0, k)), qq(QQ.ptr(l0, k)), b1(TURBB1.ptr(l0, k)), cl(CDZLT(k)), cu(CDZIU(k)),
+        prox(PROXW(k)) {}
+};
+
 struct Column {
   float aq, cq, bqq, bql;
 };
 
-inline Column column(int l, int k, float delt, float fac) {
-  const float rhp = RHP(l);
+inline Column column(const ColumnRuns& r, int i, float delt, float fac, float cte6) {
+  const float rhp = r.rhp[i];
   Column c;
-  c.aq = -delt * CDZLT(k) * QQDIF(l, k) * rhp;
-  c.cq = -delt * CDZIU(k) * QQDIF(l, k + 1) * rhp;
-  const float tl = TURBLEN(l, k);
-  const float dq = delt * std::sqrt(QQ(l, k)) / (TURBB1(l, k) * tl * HP(l));
+  c.aq = -delt * r.cl * r.qqdif0[i] * rhp;
+  c.cq = -delt * r.cu * r.qqdif1[i] * rhp;
+  const float tl = r.tl[i];
+  const float dq = delt * std::sqrt(r.qq[i]) / (r.b1[i] * tl * r.hp[i]);
   c.bqq = 1.0f - c.aq - c.cq + 2.0f * dq;
-  c.bql = 1.0f - fac * (c.aq + c.cq) + dq * (1.0f + CTE6 * PROXW(k) * tl * tl);
+  c.bql = 1.0f - fac * (c.aq + c.cq) + dq * (1.0f + cte6 * r.prox * tl * tl);
   return c;
 }
 
@@ -211,75 +257,108 @@ inline Column column(int l, int k, float delt, float fac) {
 // and surface values of QQ enter the right-hand sides of the first and
 // last interfaces, QQLEN has none.
 void column_solve(TransportWork& w, float delt, float fac, int l0, int l1) {
+  const int n = l1 - l0 + 1;
+  const float cte6 = CTE6;
+  ConstRun hp = HP.ptr(l0), rhp = RHP.ptr(l0), qbed = QQ.ptr(l0, 0), qtop = QQ.ptr(l0, KC);
   if (KC == 2) {
-    for (int l = l0; l <= l1; ++l) {
-      if (!computed(l)) continue;
-      const Column c = column(l, 1, delt, fac);
-      ELIMQQ(l, 1) = c.cq / c.bqq;
-      ELIMQQL(l, 1) = fac * c.cq / c.bql;
-      w.QQWORK(l, 1) = (w.QQWORK(l, 1) - HP(l) * (c.aq * QQ(l, 0) + c.cq * QQ(l, 2))) / c.bqq;
-      w.QQLWORK(l, 1) = w.QQLWORK(l, 1) / c.bql;
+    const ColumnRuns r(l0, 1);
+    Run e = ELIMQQ.ptr(l0, 1), el = ELIMQQL.ptr(l0, 1), qw = w.QQWORK.ptr(l0, 1), qlw = w.QQLWORK.ptr(l0, 1);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const Column c = column(r, i, delt, fac, cte6);
+      e[i] = c.cq / c.bqq;
+      el[i] = fac * c.cq / c.bql;
+      qw[i] = (qw[i] - hp[i] * (c.aq * qbed[i] + c.cq * qtop[i])) / c.bqq;
+      qlw[i] = qlw[i] / c.bql;
     }
     return;
   }
-  for (int l = l0; l <= l1; ++l) {
-    if (!computed(l)) continue;
-    const Column c = column(l, 1, delt, fac);
-    w.QQWORK(l, 1) = (w.QQWORK(l, 1) - c.aq * HP(l) * QQ(l, 0)) / c.bqq;
-    ELIMQQ(l, 1) = c.cq / c.bqq;
-    w.QQLWORK(l, 1) = w.QQLWORK(l, 1) / c.bql;
-    ELIMQQL(l, 1) = fac * c.cq / c.bql;
-    const float cqs = -delt * CDZIU(KS) * QQDIF(l, KC) * RHP(l);
-    w.QQWORK(l, KS) -= cqs * HP(l) * QQ(l, KC);
+  {
+    const ColumnRuns r(l0, 1);
+    Run e = ELIMQQ.ptr(l0, 1), el = ELIMQQL.ptr(l0, 1), qw = w.QQWORK.ptr(l0, 1), qlw = w.QQLWORK.ptr(l0, 1);
+    Run qws = w.QQWORK.ptr(l0, KS);
+    ConstRun dtop = QQDIF.ptr(l0, KC);
+    const float cus = CDZIU(KS);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const Column c = column(r, i, delt, fac, cte6);
+      qw[i] = (qw[i] - c.aq * hp[i] * qbed[i]) / c.bqq;
+      e[i] = c.cq / c.bqq;
+      qlw[i] = qlw[i] / c.bql;
+      el[i] = fac * c.cq / c.bql;
+      const float cqs = -delt * cus * dtop[i] * rhp[i];
+      qws[i] -= cqs * hp[i] * qtop[i];
+    }
   }
-  for (int k = 2; k <= KS; ++k)
-    for (int l = l0; l <= l1; ++l) {
-      if (!computed(l)) continue;
-      const Column c = column(l, k, delt, fac);
-      const float e = c.bqq - c.aq * ELIMQQ(l, k - 1);
-      ELIMQQ(l, k) = c.cq / e;
-      w.QQWORK(l, k) = (w.QQWORK(l, k) - c.aq * w.QQWORK(l, k - 1)) / e;
-      const float el = c.bql - fac * c.aq * ELIMQQL(l, k - 1);
-      ELIMQQL(l, k) = fac * c.cq / el;
-      w.QQLWORK(l, k) = (w.QQLWORK(l, k) - fac * c.aq * w.QQLWORK(l, k - 1)) / el;
+  for (int k = 2; k <= KS; ++k) {
+    const ColumnRuns r(l0, k);
+    Run e = ELIMQQ.ptr(l0, k), el = ELIMQQL.ptr(l0, k), qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
+    ConstRun eb = ELIMQQ.ptr(l0, k - 1), elb = ELIMQQL.ptr(l0, k - 1);
+    ConstRun qwb = w.QQWORK.ptr(l0, k - 1), qlwb = w.QQLWORK.ptr(l0, k - 1);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const Column c = column(r, i, delt, fac, cte6);
+      const float p = c.bqq - c.aq * eb[i];
+      e[i] = c.cq / p;
+      qw[i] = (qw[i] - c.aq * qwb[i]) / p;
+      const float pl = c.bql - fac * c.aq * elb[i];
+      el[i] = fac * c.cq / pl;
+      qlw[i] = (qlw[i] - fac * c.aq * qlwb[i]) / pl;
     }
-  for (int k = KS - 1; k >= 1; --k)
-    for (int l = l0; l <= l1; ++l) {
-      if (!computed(l)) continue;
-      w.QQWORK(l, k) -= ELIMQQ(l, k) * w.QQWORK(l, k + 1);
-      w.QQLWORK(l, k) -= ELIMQQL(l, k) * w.QQLWORK(l, k + 1);
+  }
+  for (int k = KS - 1; k >= 1; --k) {
+    Run qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
+    ConstRun e = ELIMQQ.ptr(l0, k), el = ELIMQQL.ptr(l0, k);
+    ConstRun qwa = w.QQWORK.ptr(l0, k + 1), qlwa = w.QQLWORK.ptr(l0, k + 1);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      qw[i] -= e[i] * qwa[i];
+      qlw[i] -= el[i] * qlwa[i];
     }
+  }
 }
 
 // New level of cells l0..l1: the level shift, the floors and the length
 // scale, limited in stable water to sqrt(CTURBG) times the buoyancy length
-// sqrt(QQ)/N when ITURBOPT2 = 2.
-void new_level(TransportWork& w, const Form& f, int l0, int l1) {
+// sqrt(QQ)/N when ITURBOPT2 = 2. Cells not computed keep every value.
+void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
+  const int n = l1 - l0 + 1;
   const bool limit = ITURBOPT2 == 2;
-  const float sqrt_gh = std::sqrt(CTURBG);
-  for (int k = 1; k <= KS; ++k)
-    for (int l = l0; l <= l1; ++l) {
-      if (!computed(l)) continue;
-      QQ1(l, k) = QQ(l, k);
-      QQ(l, k) = std::max(w.QQWORK(l, k) * RHP(l), QQMIN);
+  const bool dw = f.depth_weighted;
+  const float sqrt_gh = std::sqrt(CTURBG), qqmin = QQMIN, qqlmin = QQLMIN, tlenmin = TLENMIN, g = G;
+  ConstRun rhp = RHP.ptr(l0), hp = HP.ptr(l0);
+  for (int k = 1; k <= KS; ++k) {
+    Run qq = QQ.ptr(l0, k), qq1 = QQ1.ptr(l0, k);
+    ConstRun qw = w.QQWORK.ptr(l0, k);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const bool c = on[i] != 0.0f;
+      const float q = qq[i];
+      qq1[i] = c ? q : qq1[i];
+      qq[i] = c ? std::max(qw[i] * rhp[i], qqmin) : q;
     }
+  }
   for (int k = 1; k <= KS; ++k) {
     const float dzig = DZIG(k);
-    for (int l = l0; l <= l1; ++l) {
-      if (!computed(l)) continue;
-      const float rhp = RHP(l);
-      const float qq = QQ(l, k);
-      QQLEN1(l, k) = QQLEN(l, k);
-      const float sol = f.depth_weighted ? w.QQLWORK(l, k) * rhp * rhp : w.QQLWORK(l, k) * rhp;
-      float ql = std::max(sol, QQLMIN);
-      float tl = std::max(ql / qq, TLENMIN);
-      const float drop = BUOY(l, k) - BUOY(l, k + 1);
-      if (limit && drop > 0.0f) {
-        tl = std::min(sqrt_gh * std::sqrt(qq / (G * HP(l) * dzig * drop)), tl);
-        ql = qq * tl;
+    ConstRun qq = QQ.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k), b0 = BUOY.ptr(l0, k), b1 = BUOY.ptr(l0, k + 1);
+    Run qlen = QQLEN.ptr(l0, k), qlen1 = QQLEN1.ptr(l0, k), turb = TURBLEN.ptr(l0, k);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const bool c = on[i] != 0.0f;
+      const float q = qq[i], r = rhp[i], ql0 = qlen[i];
+      qlen1[i] = c ? ql0 : qlen1[i];
+      const float sol = dw ? qlw[i] * r * r : qlw[i] * r;
+      float ql = std::max(sol, qqlmin);
+      float tl = std::max(ql / q, tlenmin);
+      const float drop = b0[i] - b1[i];
+      if (limit) {
+        const float tb = std::min(sqrt_gh * std::sqrt(q / (g * hp[i] * dzig * drop)), tl);
+        const bool stable = drop > 0.0f;
+        tl = stable ? tb : tl;
+        ql = stable ? q * tl : ql;
       }
-      QQLEN(l, k) = ql;
-      TURBLEN(l, k) = tl;
+      qlen[i] = c ? ql : ql0;
+      turb[i] = c ? tl : turb[i];
     }
   }
 }
@@ -319,14 +398,14 @@ void turbulence_transport(const Form& f) {
       w.QQWORK(l, k) = w.QQLWORK(l, k) = QQFLUXW(l, k) = QQLFLUXW(l, k) = 0.0f;
     }
   for_blocks([&](int l0, int l1) {
+    float on[kBlock];
+    compute_mask(on, l0, l1);
     for (int k = 1; k <= KS; ++k)
       for (int l = l0; l <= l1; ++l) {
         QQ2(l, k) = QQ(l, k) + QQ(l, k);
         QQLEN2(l, k) = QQLEN(l, k) + QQLEN(l, k);
       }
-    for (int k = 1; k <= KC; ++k)
-      for (int l = l0; l <= l1; ++l) w.QQWORK(l, k) = w.QQLWORK(l, k) = 0.0f;
-    fluxes(w, f, l0, l1);
+    fluxes(w, f, on, l0, l1);
   });
   close_boundary_inflow(w);
   for_blocks([&](int l0, int l1) {
@@ -334,9 +413,11 @@ void turbulence_transport(const Form& f) {
       for (int k = 1; k <= KS; ++k)
         for (int l = l0; l <= l1; ++l)
           WRK3DC(l, k) = WVDISS(l, k) * WVDSFDN(k) + WVDISS(l, k + 1) * WVDSFUP(k);
+    float on[kBlock];
+    compute_mask(on, l0, l1);
     explicit_values(w, f, delt, waves, rampw, l0, l1);
     column_solve(w, delt, f.qqldfac, l0, l1);
-    new_level(w, f, l0, l1);
+    new_level(w, f, on, l0, l1);
   });
   copy_boundary_values();
 }

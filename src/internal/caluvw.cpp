@@ -20,6 +20,7 @@
 
 #include "internal/internal.hpp"
 #include "momentum/momentum.hpp"
+#include "platform/cells.hpp"
 #include "platform/fformat.hpp"
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
@@ -75,66 +76,136 @@ void friction(FaceSet& f, int istl) {
 // forcing and for a unit forcing of the bottom equation, the bottom-stress
 // closure THETA that combines them, the layer flows rebuilt from the top
 // down and shifted so that they sum to the face's depth-integrated flow,
-// and the layer velocities.
-void shear_solve(FaceSet& f, float delti) {
+// and the layer velocities. One block of n faces from l0: the interface
+// loops run outside, the faces inside, and each face's arithmetic is done
+// in the same order as a face-by-face column solve would do it.
+void shear_block(const FaceSet& f, float delti, int l0, int n) {
   const int ks = KS, kc = KC;
+  float num[kCellBlock], den[kCellBlock], acc[kCellBlock];
+  ConstRun h = f.h.ptr(l0), fr = f.fric.ptr(l0), rh = f.rh.ptr(l0), sw = f.sw.ptr(l0);
+  ConstRun width = f.width.ptr(l0), rwidth = f.rwidth.ptr(l0), hdye = f.hdye.ptr(l0);
+  Run he = f.he.ptr(l0);
+  // Interface 1 carries the bottom stress of the depth-averaged velocity.
+  {
+    Run sh = f.sh.ptr(l0, 1), un = f.unit.ptr(l0, 1), cu = f.cu.ptr(l0, 1);
+    ConstRun rav = f.ravinv.ptr(l0, 1);
+    const float cp = CDZPR(1), cl = CDZFL(1), cf = CDZFU(1);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const float beta = 1.0f / (1.0f + delti * cp * h[i] * rav[i]);
+      un[i] = beta;
+      cu[i] = cl * beta;
+      sh[i] = (sh[i] - fr[i] * cf * he[i] * rh[i]) * beta;
+    }
+  }
+  for (int k = 2; k <= ks; ++k) {
+    Run sh = f.sh.ptr(l0, k), un = f.unit.ptr(l0, k), cu = f.cu.ptr(l0, k);
+    ConstRun shb = f.sh.ptr(l0, k - 1), unb = f.unit.ptr(l0, k - 1), cub = f.cu.ptr(l0, k - 1);
+    ConstRun rav = f.ravinv.ptr(l0, k);
+    const float cp = CDZPR(k), cl = CDZFL(k), cf = CDZFU(k);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const float beta = 1.0f / (1.0f + delti * cp * h[i] * rav[i] - cf * cub[i]);
+      cu[i] = cl * beta;
+      sh[i] = (sh[i] - cf * shb[i]) * beta;
+      un[i] = -cf * unb[i] * beta;
+    }
+  }
+  for (int k = ks - 1; k >= 1; --k) {
+    Run sh = f.sh.ptr(l0, k), un = f.unit.ptr(l0, k);
+    ConstRun sha = f.sh.ptr(l0, k + 1), una = f.unit.ptr(l0, k + 1), cu = f.cu.ptr(l0, k);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      sh[i] -= cu[i] * sha[i];
+      un[i] -= cu[i] * una[i];
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    num[i] = 0.0f;
+    den[i] = 1.0f;
+  }
+  for (int k = 1; k <= ks; ++k) {
+    ConstRun sh = f.sh.ptr(l0, k), un = f.unit.ptr(l0, k), rav = f.ravinv.ptr(l0, k);
+    const float cm = CDZZM(k);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const float s = fr[i] * cm * rav[i];
+      num[i] += s * sh[i];
+      den[i] += s * un[i];
+    }
+  }
+  // theta in num; interface jumps: face depth times (velocity above -
+  // velocity below), their Z-weighted sum from the surface value in acc.
+#pragma omp simd
+  for (int i = 0; i < n; ++i) {
+    num[i] = num[i] / den[i];
+    acc[i] = he[i];
+  }
+  for (int k = 1; k <= ks; ++k) {
+    Run sh = f.sh.ptr(l0, k);
+    ConstRun un = f.unit.ptr(l0, k), rav = f.ravinv.ptr(l0, k);
+    const float dzg = DZG(k), zk = Z(k);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      sh[i] = h[i] * dzg * rav[i] * (sh[i] - num[i] * un[i]);
+      acc[i] += zk * sh[i];
+    }
+  }
+  {
+    Run q = f.hdy.ptr(l0, kc);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) q[i] = acc[i] * sw[i];
+  }
+  for (int k = ks; k >= 1; --k) {
+    Run q = f.hdy.ptr(l0, k);
+    ConstRun qa = f.hdy.ptr(l0, k + 1), sh = f.sh.ptr(l0, k);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) q[i] = qa[i] - sh[i] * sw[i];
+  }
+  for (int i = 0; i < n; ++i) acc[i] = 0.0f;
+  for (int k = 1; k <= kc; ++k) {
+    Run q = f.hdy.ptr(l0, k);
+    const float dz = DZC(k);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      q[i] *= width[i];
+      acc[i] += dz * q[i];
+    }
+  }
+  // Every layer takes the mismatch with the external flow, so the
+  // thickness-weighted layer sum equals it.
+#pragma omp simd
+  for (int i = 0; i < n; ++i) {
+    num[i] = acc[i] - hdye[i];
+    acc[i] = 0.0f;
+  }
+  for (int k = 1; k <= kc; ++k) {
+    Run q = f.hdy.ptr(l0, k), vel = f.vel.ptr(l0, k);
+    const float dz = DZC(k);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      q[i] -= num[i];
+      vel[i] = q[i] * rh[i] * rwidth[i];
+      acc[i] += dz * q[i];
+    }
+  }
+#pragma omp simd
+  for (int i = 0; i < n; ++i) he[i] = acc[i] * rwidth[i];
+}
+
+void shear_solve(FaceSet& f, float delti) {
+  const int nb = cell_block_count(2, LA);
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-  for (int l = 2; l <= LA; ++l) {
-    const float h = f.h(l);
-    const float fr = f.fric(l);
-    // Interface 1 carries the bottom stress of the depth-averaged velocity.
-    float beta = 1.0f / (1.0f + delti * CDZPR(1) * h * f.ravinv(l, 1));
-    f.unit(l, 1) = beta;
-    f.cu(l, 1) = CDZFL(1) * beta;
-    f.sh(l, 1) = (f.sh(l, 1) - fr * CDZFU(1) * f.he(l) * f.rh(l)) * beta;
-    for (int k = 2; k <= ks; ++k) {
-      beta = 1.0f / (1.0f + delti * CDZPR(k) * h * f.ravinv(l, k) - CDZFU(k) * f.cu(l, k - 1));
-      f.cu(l, k) = CDZFL(k) * beta;
-      f.sh(l, k) = (f.sh(l, k) - CDZFU(k) * f.sh(l, k - 1)) * beta;
-      f.unit(l, k) = -CDZFU(k) * f.unit(l, k - 1) * beta;
-    }
-    for (int k = ks - 1; k >= 1; --k) {
-      f.sh(l, k) -= f.cu(l, k) * f.sh(l, k + 1);
-      f.unit(l, k) -= f.cu(l, k) * f.unit(l, k + 1);
-    }
-    float num = 0.0f, den = 1.0f;
-    for (int k = 1; k <= ks; ++k) {
-      const float s = fr * CDZZM(k) * f.ravinv(l, k);
-      num += s * f.sh(l, k);
-      den += s * f.unit(l, k);
-    }
-    const float theta = num / den;
-    // Interface jumps: face depth times (velocity above - velocity below).
-    float top = f.he(l);
-    for (int k = 1; k <= ks; ++k) {
-      f.sh(l, k) = h * DZG(k) * f.ravinv(l, k) * (f.sh(l, k) - theta * f.unit(l, k));
-      top += Z(k) * f.sh(l, k);
-    }
-    const float sw = f.sw(l);
-    f.hdy(l, kc) = top * sw;
-    for (int k = ks; k >= 1; --k) f.hdy(l, k) = f.hdy(l, k + 1) - f.sh(l, k) * sw;
-    float sum = 0.0f;
-    for (int k = 1; k <= kc; ++k) {
-      f.hdy(l, k) *= f.width(l);
-      sum += DZC(k) * f.hdy(l, k);
-    }
-    // Every layer takes the mismatch with the external flow, so the
-    // thickness-weighted layer sum equals it.
-    const float qerr = sum - f.hdye(l);
-    float he = 0.0f;
-    for (int k = 1; k <= kc; ++k) {
-      f.hdy(l, k) -= qerr;
-      f.vel(l, k) = f.hdy(l, k) * f.rh(l) * f.rwidth(l);
-      he += DZC(k) * f.hdy(l, k);
-    }
-    f.he(l) = he * f.rwidth(l);
+  for (int b = 0; b < nb; ++b) {
+    const CellBlock c = cell_block(2, LA, b);
+    shear_block(f, delti, c.l0, c.n);
   }
 }
 
 // Vertical velocity from continuity, integrated upward: the sum of the new
 // and the old level's W at interface K grows by the layer's net sources and
 // both levels' flux divergences in excess of the layer's share of the
-// depth-integrated divergence.
+// depth-integrated divergence. Blocks of cells, interfaces outside.
 void vertical_velocity(int istl) {
   const bool two = istl == 2;
   const RArr2& uo = two ? UHDY1 : UHDY2;
@@ -142,17 +213,31 @@ void vertical_velocity(int istl) {
   const RArr1& ueo = two ? UHDY1E : UHDY2E;
   const RArr1& veo = two ? VHDX1E : VHDX2E;
   const RArr2& wo = two ? W1 : W2;
+  const int nb = cell_block_count(2, LA);
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-  for (int l = 2; l <= LA; ++l) {
-    const int ln = LNCELL(l);
-    const float dive = UHDYE(l + 1) - UHDYE(l) + VHDXE(ln) - VHDXE(l);
-    const float diveo = ueo(l + 1) - ueo(l) + veo(ln) - veo(l);
+  for (int b = 0; b < nb; ++b) {
+    const auto [l0, n] = cell_block(2, LA, b);
+    float dive[kCellBlock], diveo[kCellBlock];
+    for (int i = 0; i < n; ++i) {
+      const int l = l0 + i, ln = LNCELL(l);
+      dive[i] = UHDYE(l + 1) - UHDYE(l) + VHDXE(ln) - VHDXE(l);
+      diveo[i] = ueo(l + 1) - ueo(l) + veo(ln) - veo(l);
+    }
+    ConstRun sw = SWVEL.ptr(l0), ra = RCELLAREA.ptr(l0), qe = QSUME.ptr(l0);
+    const int* lnc = LNCELL.ptr(l0);
     for (int k = 1; k <= KS; ++k) {
-      const float divn = (UHDY(l + 1, k) - UHDY(l, k) + VHDX(ln, k) - VHDX(l, k)) - dive;
-      const float divo = (uo(l + 1, k) - uo(l, k) + vo(ln, k) - vo(l, k)) - diveo;
-      W(l, k) = SWVEL(l) * (W(l, k - 1) + wo(l, k - 1) - wo(l, k) +
-                            RCELLAREA(l) * (2.0f * (QSUM(l, k) - DZC(k) * QSUME(l)) -
-                                            DZC(k) * (divn + divo)));
+      Run w = W.ptr(l0, k);
+      ConstRun wb = W.ptr(l0, k - 1), wob = wo.ptr(l0, k - 1), wok = wo.ptr(l0, k), q = QSUM.ptr(l0, k);
+      ConstRun un = UHDY.ptr(l0, k), vn = VHDX.ptr(l0, k), u1 = uo.ptr(l0, k), v1 = vo.ptr(l0, k);
+      const float dz = DZC(k);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        const int d = lnc[i] - l0;  // the north neighbour, from the block's first cell
+        const float divn = (un[i + 1] - un[i] + vn[d] - vn[i]) - dive[i];
+        const float divo = (u1[i + 1] - u1[i] + v1[d] - v1[i]) - diveo[i];
+        w[i] = sw[i] * (wb[i] + wob[i] - wok[i] +
+                        ra[i] * (2.0f * (q[i] - dz * qe[i]) - dz * (divn + divo)));
+      }
     }
   }
 }
@@ -208,6 +293,20 @@ void open_boundary_faces() {
     }
 }
 
+// Mean of a field's new and previous level, 0.5 (x + x1), over n cells;
+// without a previous level (previous == nullptr) the mean held in out takes
+// its place.
+void pass_mean(Run out, ConstRun x, const float* previous, int n) {
+  if (previous != nullptr) {
+    ConstRun x1 = previous;
+#pragma omp simd
+    for (int i = 0; i < n; ++i) out[i] = 0.5f * (x[i] + x1[i]);
+  } else {
+#pragma omp simd
+    for (int i = 0; i < n; ++i) out[i] = 0.5f * (x[i] + out[i]);
+  }
+}
+
 // Depth of the pass from continuity of the advecting flows; open-boundary
 // cells take the depth of the solved surface. Sub-grid channel links move
 // their weighted flow from the partner to the host.
@@ -215,15 +314,23 @@ void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSla
   const RArr1& hold = istl == 3 ? H2P : H1P;
 #pragma omp parallel if (LA > NPARCELLS)
   {
+    // Thickness-weighted sums over the layers, cell by cell in layer order.
+    const int nb = cell_block_count(1, LC);
 #pragma omp for schedule(static)
-    for (int l = 1; l <= LC; ++l) {
-      float su = 0.0f, sv = 0.0f;
+    for (int b = 0; b < nb; ++b) {
+      const auto [l0, n] = cell_block(1, LC, b);
+      Run su = qu.ptr(l0, 1), sv = qv.ptr(l0, 1);
+      std::fill(su, su + n, 0.0f);
+      std::fill(sv, sv + n, 0.0f);
       for (int k = 1; k <= KC; ++k) {
-        su += DZC(k) * UHDY2(l, k);
-        sv += DZC(k) * VHDX2(l, k);
+        ConstRun u = UHDY2.ptr(l0, k), v = VHDX2.ptr(l0, k);
+        const float dz = DZC(k);
+#pragma omp simd
+        for (int i = 0; i < n; ++i) {
+          su[i] += dz * u[i];
+          sv[i] += dz * v[i];
+        }
       }
-      qu(l, 1) = su;
-      qv(l, 1) = sv;
     }
 #pragma omp for schedule(static)
     for (int l = 2; l <= LA; ++l) {
@@ -280,17 +387,19 @@ void CALUVW(int ISTL, int I2TLFLG) {
 
   open_boundary_faces();
 
-  // Advecting fields: the mean of the pass's two levels.
+  // Advecting fields: the mean of the pass's two levels (in a three-level
+  // pass the level two steps back, which the means hold on entry).
   const bool two = ISTL == 2;
-#pragma omp parallel if (LA > NPARCELLS)
-  for (int k = 1; k <= KC; ++k) {
-#pragma omp for schedule(static)
-    for (int l = 2; l <= LA; ++l) {
-      UHDY2(l, k) = 0.5f * (UHDY(l, k) + (two ? UHDY1(l, k) : UHDY2(l, k)));
-      VHDX2(l, k) = 0.5f * (VHDX(l, k) + (two ? VHDX1(l, k) : VHDX2(l, k)));
-      U2(l, k) = 0.5f * (U(l, k) + (two ? U1(l, k) : U2(l, k)));
-      V2(l, k) = 0.5f * (V(l, k) + (two ? V1(l, k) : V2(l, k)));
-      W2(l, k) = 0.5f * (W(l, k) + (two ? W1(l, k) : W2(l, k)));
+  const int nb = cell_block_count(2, LA);
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
+  for (int b = 0; b < nb; ++b) {
+    const auto [l0, n] = cell_block(2, LA, b);
+    for (int k = 1; k <= KC; ++k) {
+      pass_mean(UHDY2.ptr(l0, k), UHDY.ptr(l0, k), two ? UHDY1.ptr(l0, k) : nullptr, n);
+      pass_mean(VHDX2.ptr(l0, k), VHDX.ptr(l0, k), two ? VHDX1.ptr(l0, k) : nullptr, n);
+      pass_mean(U2.ptr(l0, k), U.ptr(l0, k), two ? U1.ptr(l0, k) : nullptr, n);
+      pass_mean(V2.ptr(l0, k), V.ptr(l0, k), two ? V1.ptr(l0, k) : nullptr, n);
+      pass_mean(W2.ptr(l0, k), W.ptr(l0, k), two ? W1.ptr(l0, k) : nullptr, n);
     }
   }
 
@@ -298,14 +407,23 @@ void CALUVW(int ISTL, int I2TLFLG) {
 
   // Running maxima of the Courant numbers of the faces, the interfaces and
   // the Coriolis-curvature frequency.
-#pragma omp parallel if (LA > NPARCELLS)
-  for (int k = 1; k <= KC; ++k) {
-#pragma omp for schedule(static)
-    for (int l = 2; l <= LA; ++l) {
-      CFLU(l, k) = std::max(CFLU(l, k), delt * std::fabs(U(l, k) * RDXFACU(l)));
-      CFLV(l, k) = std::max(CFLV(l, k), delt * std::fabs(V(l, k) * RDYFACV(l)));
-      CFLW(l, k) = std::max(CFLW(l, k), delt * std::fabs(W(l, k) * RHP(l) * DZIG(k)));
-      CFLC(l, k) = std::max(CFLC(l, k), delt * std::fabs(CORCUR(l, k) * RCELLAREA(l) * RHP(l)));
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
+  for (int b = 0; b < nb; ++b) {
+    const auto [l0, n] = cell_block(2, LA, b);
+    ConstRun rdxu = RDXFACU.ptr(l0), rdyv = RDYFACV.ptr(l0), rhp = RHP.ptr(l0), ra = RCELLAREA.ptr(l0);
+    for (int k = 1; k <= KC; ++k) {
+      Run cu = CFLU.ptr(l0, k), cv = CFLV.ptr(l0, k), cw = CFLW.ptr(l0, k), cc = CFLC.ptr(l0, k);
+      ConstRun u = U.ptr(l0, k), v = V.ptr(l0, k), w = W.ptr(l0, k), cor = CORCUR.ptr(l0, k);
+      const float dzig = DZIG(k);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        const float xu = delt * std::fabs(u[i] * rdxu[i]), xv = delt * std::fabs(v[i] * rdyv[i]);
+        const float xw = delt * std::fabs(w[i] * rhp[i] * dzig), xc = delt * std::fabs(cor[i] * ra[i] * rhp[i]);
+        cu[i] = max_of(cu[i], xu);
+        cv[i] = max_of(cv[i], xv);
+        cw[i] = max_of(cw[i], xw);
+        cc[i] = max_of(cc[i], xc);
+      }
     }
   }
 

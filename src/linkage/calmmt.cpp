@@ -471,10 +471,14 @@ void hand_over() {
     if (IRCONH(k) == 1 && TRANSW(k) > 0) RCNHOUT(k, *scalars[k - 1]);
 
   for (RArr2* a : {&SEDBTLPF, &SNDBTLPF, &SEDTLPF, &SNDTLPF}) zero(*a);
-  for (int k = 1; k <= KC; ++k)
-    for (int l = 1; l <= LC; ++l) WRK3DB(l, k) = TOXLPF(l, k, 1);
-  // One block per period for each class kind that has members.
-  if (IRCONH(5) == 1 && TRANSW(5) > 0 && NTOX > 0) RCNHOUT(5, WRK3DB);
+  // One block per period for each class kind that has members; the first
+  // toxic's mean goes out through the work array, copied only when its map
+  // is written.
+  if (IRCONH(5) == 1 && TRANSW(5) > 0 && NTOX > 0) {
+    for (int k = 1; k <= KC; ++k)
+      for (int l = 1; l <= LC; ++l) WRK3DB(l, k) = TOXLPF(l, k, 1);
+    RCNHOUT(5, WRK3DB);
+  }
   if (NSED > 0) {
     class_totals(SEDLPF, SEDBLPF, NSED, SEDTLPF, SEDBTLPF);
     if (IRCONH(6) == 1 && TRANSW(6) > 0) RCNHOUT(6, SEDTLPF);

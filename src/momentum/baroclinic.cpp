@@ -9,7 +9,11 @@
 // IAB2T = 1 extrapolated in time as 1.5 new - 0.5 kept), 1 a higher-order
 // integration over neighbouring layers (the basic form for two layers), 2
 // a depth-weighted form; any other value leaves BCFU, BCFV as they are.
+// Reads BUOYZERO and keeps BCFZERO.
+#include <algorithm>
+
 #include "momentum/momentum.hpp"
+#include "platform/cells.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
 #include "state/controls.hpp"
@@ -36,14 +40,14 @@ struct Face {
   float slope(float z) const { return (BELV(l) - BELV(lb)) + (HP(l) - HP(lb)) * z; }
 };
 
-float basic(const Face& f, int k, float g) {
+inline float basic(const Face& f, int k, float g) {
   return f.sw * g * f.h *
          (f.h * (DZC(k + 1) * f.db(k + 1) + DZC(k) * f.db(k)) - f.vv(k) * f.slope(Z(k)));
 }
 
 // Higher-order form for three or more layers: each interface takes the
 // along-layer and slope parts of its neighbours with weights 1/4, 3/4, 1/2.
-float spread(const Face& f, int k, float g) {
+inline float spread(const Face& f, int k, float g) {
   float a = 0.0f, p = 0.0f;
   if (k == 1) {
     a = DZC(1) * f.db(1) + 0.75f * DZC(2) * f.db(2) + 0.25f * DZC(3) * f.db(3);
@@ -62,7 +66,7 @@ float spread(const Face& f, int k, float g) {
 
 // Depth-weighted form: buoyancies weighted with the cell depths, the slope
 // term taken at the layer centres.
-float weighted(const Face& f, int k, float g) {
+inline float weighted(const Face& f, int k, float g) {
   const int l = f.l, lb = f.lb;
   const float hl = HP(l), hb = HP(lb);
   return f.sw * g *
@@ -74,8 +78,48 @@ float weighted(const Face& f, int k, float g) {
                        (hl * BUOY(l, k) + hb * BUOY(lb, k)) * ZZ(k)));
 }
 
+// The force of every face of cells l0..l0+n-1 and interface k in the form
+// Form, combined with the kept force as wo BCF + wn force.
+template <int Form>
+void face_forces(int l0, int n, int k, float g, float wo, float wn) {
+  float* bcfu = BCFU.ptr(l0, k);
+  float* bcfv = BCFV.ptr(l0, k);
+  for (int i = 0; i < n; ++i) {
+    const int l = l0 + i;
+    const Face fu{l, l - 1, HU(l), HWFACU(l) * SUB(l)};
+    const Face fv{l, LSCELL(l), HV(l), HWFACV(l) * SVB(l)};
+    float bu, bv;
+    if constexpr (Form == 0) {
+      bu = basic(fu, k, g);
+      bv = basic(fv, k, g);
+    } else if constexpr (Form == 1) {
+      bu = spread(fu, k, g);
+      bv = spread(fv, k, g);
+    } else {
+      bu = weighted(fu, k, g);
+      bv = weighted(fv, k, g);
+    }
+    bcfu[i] = wo * bcfu[i] + wn * bu;
+    bcfv[i] = wo * bcfv[i] + wn * bv;
+  }
+}
+
+template <int Form>
+void all_face_forces(float g, float wo, float wn) {
+  const int nb = cell_block_count(2, LA);
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
+  for (int b = 0; b < nb; ++b) {
+    const CellBlock c = cell_block(2, LA, b);
+    for (int k = 1; k <= KS; ++k) face_forces<Form>(c.l0, c.n, k, g, wo, wn);
+  }
+}
+
 }  // namespace
 
+// With the buoyancy +0 in every cell (and gravity, face depths and widths
+// not negative) every form gives a force of +0 on every face, and the
+// combination wo BCF + wn 0 is +0 again where the kept force is, or
+// wherever wo = 0: those passes leave +0 forces without computing them.
 void baroclinic_forcing() {
   if (KC < 2) return;
   int form = -1;  // 0 basic, 1 spread, 2 weighted
@@ -93,27 +137,21 @@ void baroclinic_forcing() {
   }
   if (form < 0) return;
   const float g = GBUOYNOW;
-#pragma omp parallel if (LA > NPARCELLS)
-  for (int k = 1; k <= KS; ++k) {
-#pragma omp for schedule(static)
-    for (int l = 2; l <= LA; ++l) {
-      const Face fu{l, l - 1, HU(l), HWFACU(l) * SUB(l)};
-      const Face fv{l, LSCELL(l), HV(l), HWFACV(l) * SVB(l)};
-      float bu = 0.0f, bv = 0.0f;
-      if (form == 0) {
-        bu = basic(fu, k, g);
-        bv = basic(fv, k, g);
-      } else if (form == 1) {
-        bu = spread(fu, k, g);
-        bv = spread(fv, k, g);
-      } else {
-        bu = weighted(fu, k, g);
-        bv = weighted(fv, k, g);
-      }
-      BCFU(l, k) = wo * BCFU(l, k) + wn * bu;
-      BCFV(l, k) = wo * BCFV(l, k) + wn * bv;
+  const bool no_force = BUOYZERO && g >= 0.0f;
+  if (no_force && BCFZERO) return;
+  if (no_force && wo == 0.0f) {
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
+    for (int k = 1; k <= KS; ++k) {
+      std::fill(BCFU.ptr(2, k), BCFU.ptr(2, k) + (LA - 1), 0.0f);
+      std::fill(BCFV.ptr(2, k), BCFV.ptr(2, k) + (LA - 1), 0.0f);
     }
+    BCFZERO = true;
+    return;
   }
+  if (form == 0) all_face_forces<0>(g, wo, wn);
+  if (form == 1) all_face_forces<1>(g, wo, wn);
+  if (form == 2) all_face_forces<2>(g, wo, wn);
+  BCFZERO = false;
 }
 
 }  // namespace tamo

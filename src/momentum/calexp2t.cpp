@@ -18,6 +18,7 @@
 
 #include "input/satellite.hpp"
 #include "momentum/momentum.hpp"
+#include "platform/cells.hpp"
 #include "platform/fformat.hpp"
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
@@ -43,6 +44,24 @@ namespace {
 
 inline float upwind(float q, float up, float down) {
   return std::max(q, 0.0f) * up + std::min(q, 0.0f) * down;
+}
+
+// Runs f(l0, n) over the blocks of the water cells 2..LA, threaded over
+// blocks on large grids: one sweep, one barrier at its end.
+template <class F>
+void sweep_blocks(F&& f) {
+  const int nb = cell_block_count(2, LA);
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
+  for (int b = 0; b < nb; ++b) {
+    const CellBlock c = cell_block(2, LA, b);
+    f(c.l0, c.n);
+  }
+}
+
+// 1 for a wet cell, 0 for a dry one, over a block's cells.
+inline void wet_factors(float* wet, int l0, int n) {
+  const bool* m = WETMASK.ptr(l0);
+  for (int i = 0; i < n; ++i) wet[i] = m[i] ? 1.0f : 0.0f;
 }
 
 // Upwind product q u of layer k with the two-layer correction: the term
@@ -173,18 +192,38 @@ void CALEXP2T() {
   const bool two_layer = IEX2TFLG == 1 && KC == 2;
   const bool extrapolate = IAB2T == 1;
 
-  // Clear the work arrays, the layer terms and the depth integrals.
+  // Clear the work arrays, the layer terms and the depth integrals. Outside
+  // the two-layer correction the horizontal fluxes, the face Coriolis forces
+  // and the layer terms of cells 2..LA, and the vertical fluxes of the
+  // interior interfaces, are all written before they are read: only the
+  // dummy cells and the bed and surface interfaces are cleared for them.
+  const bool whole = two_layer;
 #pragma omp parallel if (LA > NPARCELLS)
   {
     for (int k = 1; k <= KC; ++k) {
+      if (!whole) {
+#pragma omp single nowait
+        for (int l : {1, LC}) {
+          fuu(l, k) = fvu(l, k) = fuv(l, k) = fvv(l, k) = 0.0f;
+          CORFU(l, k) = CORFV(l, k) = EXFU(l, k) = EXFV(l, k) = 0.0f;
+        }
+      }
 #pragma omp for schedule(static) nowait
       for (int l = 1; l <= LC; ++l) {
-        fuu(l, k) = fvu(l, k) = fuv(l, k) = fvv(l, k) = 0.0f;
+        if (whole) {
+          fuu(l, k) = fvu(l, k) = fuv(l, k) = fvv(l, k) = 0.0f;
+          CORFU(l, k) = CORFV(l, k) = EXFU(l, k) = EXFV(l, k) = 0.0f;
+        }
         qmu(l, k) = qmv(l, k) = 0.0f;
-        CORCUR(l, k) = CORFU(l, k) = CORFV(l, k) = EXFU(l, k) = EXFV(l, k) = 0.0f;
+        CORCUR(l, k) = 0.0f;
       }
     }
     for (int k = 0; k <= KC; ++k) {
+      if (!whole && k > 0 && k < KC && KC >= 2) {
+#pragma omp single nowait
+        for (int l : {1, LC}) fwu(l, k) = fwv(l, k) = 0.0f;
+        continue;
+      }
 #pragma omp for schedule(static) nowait
       for (int l = 1; l <= LC; ++l) fwu(l, k) = fwv(l, k) = 0.0f;
     }
@@ -204,22 +243,28 @@ void CALEXP2T() {
   // the south-west corner (VU), y-momentum through the corner (UV) and the
   // centre (VV).
   if (!two_layer) {
-#pragma omp parallel if (LA > NPARCELLS)
-    for (int k = 1; k <= KC; ++k) {
-#pragma omp for schedule(static)
-      for (int l = 2; l <= LA; ++l) {
-        const float wet = WETMASK(l) ? 1.0f : 0.0f;
-        const int ln = LNCELL(l), ls = LSCELL(l);
-        const float uc = 0.5f * (UHDY(l, k) + UHDY(l + 1, k));
-        const float vc = 0.5f * (VHDX(l, k) + VHDX(ln, k));
-        const float usw = 0.5f * (UHDY(ls, k) + UHDY(l, k));
-        const float vsw = 0.5f * (VHDX(l - 1, k) + VHDX(l, k));
-        fuu(l, k) = wet * upwind(uc, U(l, k), U(l + 1, k));
-        fvu(l, k) = wet * upwind(vsw, U(ls, k), U(l, k));
-        fuv(l, k) = wet * upwind(usw, V(l - 1, k), V(l, k));
-        fvv(l, k) = wet * upwind(vc, V(l, k), V(ln, k));
+    sweep_blocks([&](int l0, int n) {
+      float wet[kCellBlock];
+      wet_factors(wet, l0, n);
+      const int* lnc = LNCELL.ptr(l0);
+      const int* lsc = LSCELL.ptr(l0);
+      for (int k = 1; k <= KC; ++k) {
+        ConstRun qu = UHDY.ptr(l0, k), qv = VHDX.ptr(l0, k), u = U.ptr(l0, k), v = V.ptr(l0, k);
+        Run xuu = fuu.ptr(l0, k), xvu = fvu.ptr(l0, k), xuv = fuv.ptr(l0, k), xvv = fvv.ptr(l0, k);
+#pragma omp simd
+        for (int i = 0; i < n; ++i) {
+          const int dn = lnc[i] - l0, ds = lsc[i] - l0;  // neighbours from the block's first cell
+          const float uc = 0.5f * (qu[i] + qu[i + 1]);
+          const float vc = 0.5f * (qv[i] + qv[dn]);
+          const float usw = 0.5f * (qu[ds] + qu[i]);
+          const float vsw = 0.5f * (qv[i - 1] + qv[i]);
+          xuu[i] = wet[i] * upwind(uc, u[i], u[i + 1]);
+          xvu[i] = wet[i] * upwind(vsw, u[ds], u[i]);
+          xuv[i] = wet[i] * upwind(usw, v[i - 1], v[i]);
+          xvv[i] = wet[i] * upwind(vc, v[i], v[dn]);
+        }
       }
-    }
+    });
   } else {
     const float cuu = EX2TPAR(1), cvv = EX2TPAR(2), cuv = EX2TPAR(3);
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
@@ -250,17 +295,24 @@ void CALEXP2T() {
   // Vertical momentum fluxes at the interior interfaces, upwind with the
   // vertical transport averaged to the face.
   if (KC >= 2) {
-#pragma omp parallel if (LA > NPARCELLS)
-    for (int k = 1; k <= KS; ++k) {
-#pragma omp for schedule(static)
-      for (int l = 2; l <= LA; ++l) {
-        const float wet = WETMASK(l) ? 1.0f : 0.0f;
-        const float wu = 0.5f * AREAU(l) * (W(l - 1, k) + W(l, k));
-        const float wv = 0.5f * AREAV(l) * (W(LSCELL(l), k) + W(l, k));
-        fwu(l, k) = wet * upwind(wu, U(l, k), U(l, k + 1));
-        fwv(l, k) = wet * upwind(wv, V(l, k), V(l, k + 1));
+    sweep_blocks([&](int l0, int n) {
+      float wet[kCellBlock];
+      wet_factors(wet, l0, n);
+      const int* lsc = LSCELL.ptr(l0);
+      ConstRun au = AREAU.ptr(l0), av = AREAV.ptr(l0);
+      for (int k = 1; k <= KS; ++k) {
+        ConstRun w = W.ptr(l0, k), u0 = U.ptr(l0, k), u1 = U.ptr(l0, k + 1), v0 = V.ptr(l0, k),
+                 v1 = V.ptr(l0, k + 1);
+        Run xu = fwu.ptr(l0, k), xv = fwv.ptr(l0, k);
+#pragma omp simd
+        for (int i = 0; i < n; ++i) {
+          const float wu = 0.5f * au[i] * (w[i - 1] + w[i]);
+          const float wv = 0.5f * av[i] * (w[lsc[i] - l0] + w[i]);
+          xu[i] = wet[i] * upwind(wu, u0[i], u1[i]);
+          xv[i] = wet[i] * upwind(wv, v0[i], v1[i]);
+        }
       }
-    }
+    });
   }
 
   // Coriolis-curvature coefficient: the grid-curvature part is ramped in,
@@ -288,20 +340,24 @@ void CALEXP2T() {
 
   // Coriolis-curvature forces at the faces.
   if (!two_layer) {
-#pragma omp parallel if (LA > NPARCELLS)
-    for (int k = 1; k <= KC; ++k) {
-#pragma omp for schedule(static)
-      for (int l = 2; l <= LA; ++l) {
-        const float wet = WETMASK(l) ? 1.0f : 0.0f;
-        const int ls = LSCELL(l);
-        CORFU(l, k) = wet * 0.25f * SMOMU1(l) *
-                      (CORCUR(l, k) * (V(l, k) + V(LNCELL(l), k)) +
-                       CORCUR(l - 1, k) * (V(l - 1, k) + V(LNWCELL(l), k)));
-        CORFV(l, k) = wet * 0.25f * SMOMV1(l) *
-                      (CORCUR(l, k) * (U(l, k) + U(l + 1, k)) +
-                       CORCUR(ls, k) * (U(ls, k) + U(LSECELL(l), k)));
+    sweep_blocks([&](int l0, int n) {
+      float wet[kCellBlock];
+      wet_factors(wet, l0, n);
+      const int *lnc = LNCELL.ptr(l0), *lsc = LSCELL.ptr(l0), *lnw = LNWCELL.ptr(l0), *lse = LSECELL.ptr(l0);
+      ConstRun s1u = SMOMU1.ptr(l0), s1v = SMOMV1.ptr(l0);
+      for (int k = 1; k <= KC; ++k) {
+        ConstRun cc = CORCUR.ptr(l0, k), u = U.ptr(l0, k), v = V.ptr(l0, k);
+        Run cfu = CORFU.ptr(l0, k), cfv = CORFV.ptr(l0, k);
+#pragma omp simd
+        for (int i = 0; i < n; ++i) {
+          const int ds = lsc[i] - l0;
+          cfu[i] = wet[i] * 0.25f * s1u[i] *
+                   (cc[i] * (v[i] + v[lnc[i] - l0]) + cc[i - 1] * (v[i - 1] + v[lnw[i] - l0]));
+          cfv[i] = wet[i] * 0.25f * s1v[i] *
+                   (cc[i] * (u[i] + u[i + 1]) + cc[ds] * (u[ds] + u[lse[i] - l0]));
+        }
       }
-    }
+    });
   } else {
     const float ccx = EX2TPAR(7), ccy = EX2TPAR(8);
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
@@ -327,17 +383,22 @@ void CALEXP2T() {
   one_sided_coriolis();
 
   // Divergence of the horizontal momentum fluxes plus the jet momentum.
-#pragma omp parallel if (LA > NPARCELLS)
-  for (int k = 1; k <= KC; ++k) {
-#pragma omp for schedule(static)
-    for (int l = 2; l <= LA; ++l) {
-      const float wet = WETMASK(l) ? 1.0f : 0.0f;
-      EXFU(l, k) = wet * SMOMU2(l) *
-                   (fuu(l, k) - fuu(l - 1, k) + fvu(LNCELL(l), k) - fvu(l, k) + qmu(l, k));
-      EXFV(l, k) = wet * SMOMV2(l) *
-                   (fuv(l + 1, k) - fuv(l, k) + fvv(l, k) - fvv(LSCELL(l), k) + qmv(l, k));
+  sweep_blocks([&](int l0, int n) {
+    float wet[kCellBlock];
+    wet_factors(wet, l0, n);
+    const int *lnc = LNCELL.ptr(l0), *lsc = LSCELL.ptr(l0);
+    ConstRun s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
+    for (int k = 1; k <= KC; ++k) {
+      ConstRun xuu = fuu.ptr(l0, k), xvu = fvu.ptr(l0, k), xuv = fuv.ptr(l0, k), xvv = fvv.ptr(l0, k);
+      ConstRun ju = qmu.ptr(l0, k), jv = qmv.ptr(l0, k);
+      Run eu = EXFU.ptr(l0, k), ev = EXFV.ptr(l0, k);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        eu[i] = wet[i] * s2u[i] * (xuu[i] - xuu[i - 1] + xvu[lnc[i] - l0] - xvu[i] + ju[i]);
+        ev[i] = wet[i] * s2v[i] * (xuv[i + 1] - xuv[i] + xvv[i] - xvv[lsc[i] - l0] + jv[i]);
+      }
     }
-  }
+  });
   if (dump) write_corc234();
 
   // Vegetation drag: the bottom drag's coefficients times the face area and
@@ -378,8 +439,9 @@ void CALEXP2T() {
   // previous step, then the body forces.
   const bool body_all = IFBODY == 1 || IUVDASW > 0;
   const bool body_top = IFBODY == 2;
-#pragma omp parallel if (LA > NPARCELLS)
-  for (int k = 1; k <= KC; ++k) {
+  const bool body = IHDIFF > 0 || body_all || body_top;
+#pragma omp parallel if (LA > NPARCELLS && body)
+  for (int k = 1; k <= (body ? KC : 0); ++k) {
 #pragma omp for schedule(static)
     for (int l = 2; l <= LA; ++l) {
       if (IHDIFF > 0 && WETMASK(l)) {
@@ -428,30 +490,43 @@ void CALEXP2T() {
 
   // Depth integrals for the free-surface solve, open faces only; then the
   // vertical advection, whose depth integral vanishes.
-#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-  for (int l = 2; l <= LA; ++l) {
-    if (!WETMASK(l)) continue;
-    float cu = 0.0f, cv = 0.0f, eu = 0.0f, ev = 0.0f;
+  sweep_blocks([&](int l0, int n) {
+    float wet[kCellBlock], cu[kCellBlock], cv[kCellBlock], eu[kCellBlock], ev[kCellBlock];
+    wet_factors(wet, l0, n);
+    for (int i = 0; i < n; ++i) cu[i] = cv[i] = eu[i] = ev[i] = 0.0f;
     for (int k = 1; k <= KC; ++k) {
-      cu += DZC(k) * CORFU(l, k);
-      cv += DZC(k) * CORFV(l, k);
-      eu += DZC(k) * EXFU(l, k);
-      ev += DZC(k) * EXFV(l, k);
+      ConstRun cfu = CORFU.ptr(l0, k), cfv = CORFV.ptr(l0, k), xu = EXFU.ptr(l0, k), xv = EXFV.ptr(l0, k);
+      const float dz = DZC(k);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        cu[i] += dz * cfu[i];
+        cv[i] += dz * cfv[i];
+        eu[i] += dz * xu[i];
+        ev[i] += dz * xv[i];
+      }
     }
-    CORFUE(l) = SUB(l) * cu;
-    CORFVE(l) = SVB(l) * cv;
-    EXFUE(l) = SUB(l) * eu;
-    EXFVE(l) = SVB(l) * ev;
-  }
-#pragma omp parallel if (LA > NPARCELLS)
-  for (int k = 1; k <= KC; ++k) {
-#pragma omp for schedule(static)
-    for (int l = 2; l <= LA; ++l) {
-      const float wet = WETMASK(l) ? 1.0f : 0.0f;
-      EXFU(l, k) += wet * SMOMU2(l) * DZIC(k) * (fwu(l, k) - fwu(l, k - 1));
-      EXFV(l, k) += wet * SMOMV2(l) * DZIC(k) * (fwv(l, k) - fwv(l, k - 1));
+    ConstRun sub = SUB.ptr(l0), svb = SVB.ptr(l0);
+    Run cue = CORFUE.ptr(l0), cve = CORFVE.ptr(l0), xue = EXFUE.ptr(l0), xve = EXFVE.ptr(l0);
+    const bool* m = WETMASK.ptr(l0);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      cue[i] = m[i] ? sub[i] * cu[i] : cue[i];
+      cve[i] = m[i] ? svb[i] * cv[i] : cve[i];
+      xue[i] = m[i] ? sub[i] * eu[i] : xue[i];
+      xve[i] = m[i] ? svb[i] * ev[i] : xve[i];
     }
-  }
+    ConstRun s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
+    for (int k = 1; k <= KC; ++k) {
+      ConstRun wu0 = fwu.ptr(l0, k - 1), wu1 = fwu.ptr(l0, k), wv0 = fwv.ptr(l0, k - 1), wv1 = fwv.ptr(l0, k);
+      Run xu = EXFU.ptr(l0, k), xv = EXFV.ptr(l0, k);
+      const float dzi = DZIC(k);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        xu[i] += wet[i] * s2u[i] * dzi * (wu1[i] - wu0[i]);
+        xv[i] += wet[i] * s2v[i] * dzi * (wv1[i] - wv0[i]);
+      }
+    }
+  });
 
   if (KC < 2) return;
   baroclinic_forcing();

@@ -138,14 +138,15 @@ class FArray {
   std::ptrdiff_t offset(I... idx) const {
     static_assert(sizeof...(I) == R, "one index per dimension");
     const int ix[R] = {static_cast<int>(idx)...};
-    std::ptrdiff_t off = -base_;
-    for (int d = 0; d < R; ++d) {
 #ifdef TAMO_BOUNDS_CHECK
+    for (int d = 0; d < R; ++d)
       if (ix[d] < dims_[d].lo || ix[d] > dims_[d].hi)
         farray_bounds_fault(d + 1, ix[d], dims_[d].lo, dims_[d].hi);
 #endif
-      off += static_cast<std::ptrdiff_t>(ix[d]) * stride_[d];
-    }
+    // The first index has the constant stride 1, so a loop over cells is
+    // unit-stride and its address arithmetic folds into one base pointer.
+    std::ptrdiff_t off = static_cast<std::ptrdiff_t>(ix[0]) - base_;
+    for (int d = 1; d < R; ++d) off += static_cast<std::ptrdiff_t>(ix[d]) * stride_[d];
     return off;
   }
 

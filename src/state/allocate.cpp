@@ -99,6 +99,7 @@ void allocate_cell_fields() {
                    &DYE,  &DYE1, &SFL,   &SFL1,  &SEDAUX, &SEDAUX2, &SEDAUX3, &DOCW,   &POCW,
                    &SUBK1, &SUBK2, &SUBK3, &SUBK4, &SVBK1, &SVBK2,  &SVBK3,   &SVBK4})
     a->allocate(n, k);
+  BUOYZERO = false;
   for (FArray<bool, 2>* a : {&LGVCP, &LGVCU, &LGVCV}) a->allocate(n, k);
   // Interior interfaces 1..KS and all interfaces 0..KC.
   for (RArr2* a : {&AV, &AB, &RAVU, &RAVV}) a->allocate(n, ks);

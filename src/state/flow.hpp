@@ -22,6 +22,7 @@ inline RArr1 CORFUE, CORFVE;  // their depth integrals, open faces only
 inline RArr2 EXFU, EXFV;
 inline RArr1 EXFUE, EXFVE;    // their depth integrals, open faces only
 inline RArr2 BCFU, BCFV;      // (L, K = 1..KS) baroclinic force across interface K (m4/s2)
+inline bool BCFZERO = false;  // BCFU, BCFV known to be +0 in cells 2..LA (set by the force routine)
 // (L, K) vegetation: the bottom-drag routine's resistance coefficients on
 // entry to the momentum terms, the layer drag terms (m4/s2) after them.
 inline RArr2 VEGFU, VEGFV;

@@ -52,6 +52,11 @@ inline RArr2 QQLEN, QQLEN1, QQLEN2;
 inline RArr2 TURBLEN;
 // Layers (L, K = 1..KC): buoyancy (relative density excess), present and previous.
 inline RArr2 BUOY, BUOY1;
+// True only while BUOY is known to be zero in every cell: set by the
+// routines that fill the whole field (CALBUOY, the driver with the buoyancy
+// off), cleared where the field is allocated or reset, so that a field
+// written any other way always has its baroclinic force computed.
+inline bool BUOYZERO = false;
 // Layers (L, K = 1..KC): horizontal eddy viscosity and diffusivity (m2/s).
 inline RArr2 AHCELL;
 // Extremes of AV and AB over the cells in the last mixing call (m2/s).

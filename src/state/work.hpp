@@ -36,6 +36,7 @@ struct ScratchSlabs {
   RArr2* block = nullptr;
   int base = 0;
   float& operator()(int l, int k) const { return (*block)(l, base + k); }
+  float* ptr(int l, int k) const { return block->ptr(l, base + k); }
 };
 
 // The calling thread's scratch blocks, sized to the current NCELLM.

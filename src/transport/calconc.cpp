@@ -66,9 +66,12 @@ void CALCONC(int ISTL, int IS2TL) {
   // 2. Balance opening.
   if (I2TLMODE > 0 && IBALSW > 0) BAL2T3A();
 
-  // 3. Upwind tables, defaults.
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-  for (int K = 1; K <= KC; ++K)
+  // 3. Upwind tables, defaults; only the flux-corrected scheme reads the
+  // tables, so a pass that advects no class by it builds none.
+  auto fct = [](int c) { return TRANSW(c) == 1 && ADVOPT(c) < 4; };
+  const bool tables = I1DCHAN == 0 && (fct(1) || fct(2) || fct(3) || fct(5) || fct(6) || fct(7));
+#pragma omp parallel for collapse(2) schedule(static) if (team && tables)
+  for (int K = 1; K <= (tables ? KC : 0); ++K)
     for (int L = 2; L <= LA; ++L) {
       LUPU(L, K) = L;
       LUPV(L, K) = L;
@@ -95,14 +98,14 @@ void CALCONC(int ISTL, int IS2TL) {
     if (IADVALT == 1) not_built("CALCONC: COURANT NUMBERS OF THE ALTERNATIVE ADVECTION SCHEMES");
 
     // Stage 2: upwind tables from the signs of the flows, wet cells only.
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-    for (int K = 1; K <= KC; ++K)
+#pragma omp parallel for collapse(2) schedule(static) if (team && tables)
+    for (int K = 1; K <= (tables ? KC : 0); ++K)
       for (int L = 2; L <= LA; ++L) {
         if (!WETMASK(L)) continue;
         LUPU(L, K) = UHDY2(L, K) >= 0.0f ? L - 1 : L;
         LUPV(L, K) = VHDX2(L, K) >= 0.0f ? LSCELL(L) : L;
       }
-    if (KC > 1) {
+    if (KC > 1 && tables) {
 #pragma omp parallel for collapse(2) schedule(static) if (team)
       for (int K = 1; K <= KS; ++K)
         for (int L = 2; L <= LA; ++L) {
@@ -113,7 +116,6 @@ void CALCONC(int ISTL, int IS2TL) {
 
     // Stage 3: the flux-corrected scheme.
     SectionTimer timer;
-    auto fct = [](int c) { return TRANSW(c) == 1 && ADVOPT(c) < 4; };
     if (fct(1)) caltran(1, 1, SAL, SAL1);
     if (fct(2)) caltran(2, 2, TEM, TEM1);
     if (fct(3)) caltran(3, 3, DYE, DYE1);

@@ -35,6 +35,11 @@ void CALDIFF(int ISTL, int NC, const RArr2& C);
 // pass of length delt (s), then the rebuild of the sediment class totals.
 void diffuse_constituents_vertically(float delt);
 
+// Sediment class totals SEDT, SNDT (every cell and layer) and SEDBT, SNDBT
+// (every cell, bed layers 1..max(KB, 1)): the sums of the cohesive and the
+// sand classes.
+void sediment_class_totals();
+
 // Writes once, at start-up, the console and run-log warnings for class
 // settings that leave a class diffused but not advected, or a sediment
 // step that never runs.

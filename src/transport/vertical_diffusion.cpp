@@ -9,8 +9,10 @@
 // C DZC is kept. The Thomas elimination forms its pivots and factors (GAMVD)
 // once per cell and layer and applies them to every selected constituent.
 // Then the sediment class totals SEDT, SNDT, SEDBT, SNDBT are rebuilt.
+#include <algorithm>
 #include <vector>
 
+#include "platform/cells.hpp"
 #include "state/bed.hpp"
 #include "state/constants.hpp"
 #include "state/constituents.hpp"
@@ -67,7 +69,9 @@ void diffuse_constituents_vertically(float delt) {
   const Column* c = cols.data();
   const bool team = transport_team();
 
-  if (KC > 1) {
+  // The pivots and factors serve the constituents only: with none selected
+  // the elimination is not formed.
+  if (KC > 1 && nf > 0) {
     // Layer 1: no lower coefficient.
 #pragma omp parallel for schedule(static) if (team)
     for (int L = 2; L <= LA; ++L) {
@@ -105,22 +109,34 @@ void diffuse_constituents_vertically(float delt) {
     }
   }
 
-  // Class totals of the water column and the bed, all cells.
-#pragma omp parallel for schedule(static) if (team)
-  for (int L = 1; L <= LC; ++L) {
-    for (int K = 1; K <= KB; ++K) {
-      float sb = 0.0f, xb = 0.0f;
-      for (int m = 1; m <= NSED; ++m) sb += SEDB(L, K, m);
-      for (int m = 1; m <= NSND; ++m) xb += SNDB(L, K, m);
-      SEDBT(L, K) = sb;
-      SNDBT(L, K) = xb;
+  sediment_class_totals();
+}
+
+void sediment_class_totals() {
+  // Every cell sums its classes in ascending order, so the totals are the
+  // same on any number of threads. Bed layers 1..max(KB, 1) are written.
+  const int kb = std::max(KB, 1);
+  const int nb = cell_block_count(1, LC);
+  auto sum = [](int n, float* total, auto member, int members) {
+    std::fill(total, total + n, 0.0f);
+    for (int m = 1; m <= members; ++m) {
+      ConstRun c = member(m);
+      Run t = total;
+#pragma omp simd
+      for (int i = 0; i < n; ++i) t[i] += c[i];
+    }
+  };
+#pragma omp parallel for schedule(static) if (transport_team())
+  for (int b = 0; b < nb; ++b) {
+    const auto [l0, n] = cell_block(1, LC, b);
+    for (int K = 1; K <= kb; ++K) {
+      const int ns = K <= KB ? NSED : 0, nx = K <= KB ? NSND : 0;
+      sum(n, SEDBT.ptr(l0, K), [&](int m) { return SEDB.ptr(l0, K, m); }, ns);
+      sum(n, SNDBT.ptr(l0, K), [&](int m) { return SNDB.ptr(l0, K, m); }, nx);
     }
     for (int K = 1; K <= KC; ++K) {
-      float s = 0.0f, x = 0.0f;
-      for (int m = 1; m <= NSED; ++m) s += SED(L, K, m);
-      for (int m = 1; m <= NSND; ++m) x += SND(L, K, m);
-      SEDT(L, K) = s;
-      SNDT(L, K) = x;
+      sum(n, SEDT.ptr(l0, K), [&](int m) { return SED.ptr(l0, K, m); }, NSED);
+      sum(n, SNDT.ptr(l0, K), [&](int m) { return SND.ptr(l0, K, m); }, NSND);
     }
   }
 }
