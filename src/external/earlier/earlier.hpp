@@ -30,6 +30,15 @@ void CALPUVA2(int ISTL);
 // solver by ISOLVER 0..3; stops at entry on any other value.
 void CALPUVA3(int ISTL);
 
+// Pass with wetting and drying: face depths and friction by IWETDRY, faces
+// of dry cells closed and reopened after IDRYOPT leapfrog passes, limited
+// withdrawals and soil water, sub-grid channel links iterated to a common
+// surface, and the solve repeated while the wet/dry state changes (at most
+// IALTPUV2 + 1 times). Rows unscaled (continuity times G), the solver copy
+// divided by the smallest centre coefficient; solver by ISOLVER 0..3,
+// 41..44, 51..54 or negative (none); stops at entry on any other value.
+void CALPUVA4(int ISTL);
+
 // ---- Solver hand-over of the generation ------------------------------------
 
 enum class EarlierMember { CALPUVA1 = 1, CALPUVA2, CALPUVA3, CALPUVA4, CALPUVA5 };

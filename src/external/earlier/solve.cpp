@@ -32,17 +32,25 @@ bool full_system(EarlierSolver s) {
 struct Accepted {
   EarlierMember member;
   const char* name;
-  int lo, hi;
+  bool (*accepts)(int);
   const char* values;
 };
+bool relaxation_or_cg(int v) { return v >= 0 && v <= 3; }
+// The wet/dry members also take LINBCG with a legal stopping test (ITOL 1
+// to 4 from 41..44 or 51..54); a negative option solves nothing.
+bool wet_dry_solver(int v) { return v <= 3 || (v >= 41 && v <= 44) || (v >= 51 && v <= 54); }
 constexpr Accepted kAccepted[] = {
-    {EarlierMember::CALPUVA1, "CALPUVA1", 0, 3, "0, 1, 2 OR 3"},
-    {EarlierMember::CALPUVA3, "CALPUVA3", 0, 3, "0, 1, 2 OR 3"},
+    {EarlierMember::CALPUVA1, "CALPUVA1", relaxation_or_cg, "0, 1, 2 OR 3"},
+    {EarlierMember::CALPUVA3, "CALPUVA3", relaxation_or_cg, "0, 1, 2 OR 3"},
+    {EarlierMember::CALPUVA4, "CALPUVA4", wet_dry_solver,
+     "0 TO 3, 41 TO 44, 51 TO 54 OR A NEGATIVE VALUE"},
+    {EarlierMember::CALPUVA5, "CALPUVA5", wet_dry_solver,
+     "0 TO 3, 41 TO 44, 51 TO 54 OR A NEGATIVE VALUE"},
 };
 
-// The colour-ordered system of the wet/dry members from their assembled
-// rows and right side, each times the reciprocal centre coefficient held
-// in CCI.
+// The colour-ordered system of the wet/dry members from their solver copy:
+// each row, right side included, divided by its own centre coefficient, so
+// that the colour solvers see the same equations as the full-system ones.
 void colour_preparation(int istl) {
   ensure_colour_fields();
   const bool three = istl == 3;
@@ -50,12 +58,12 @@ void colour_preparation(int istl) {
                   RArr1& f) {
     for (int i = 1; i <= count; ++i) {
       const int L = cells(i);
-      s(i) = CS(L) * CCI(L);
-      w(i) = CW(L) * CCI(L);
-      e(i) = CE(L) * CCI(L);
-      n(i) = CN(L) * CCI(L);
+      s(i) = CGCS(L) * CGCCI(L);
+      w(i) = CGCW(L) * CGCCI(L);
+      e(i) = CGCE(L) * CGCCI(L);
+      n(i) = CGCN(L) * CGCCI(L);
     }
-    for (int i = 1; i <= count; ++i) f(i) = CGFP(cells(i)) * CCI(cells(i));
+    for (int i = 1; i <= count; ++i) f(i) = CGFP(cells(i)) * CGCCI(cells(i));
   };
   if (three) {
     fill(LRED, NRED, CSRED3, CWRED3, CERED3, CNRED3, FPRED);
@@ -86,7 +94,9 @@ void full_system_increment(const EarlierRows* rows) {
   for (int j = 1; j <= NBLACK; ++j) CGFP(LBLACK(j)) = CGCC(LBLACK(j)) * FPBLACK(j);
 }
 
-void run_solver(const EarlierChoice& c, int istl) {
+// rhs: the right side LINBCG solves with (its matrix is the assembled,
+// unscaled one).
+void run_solver(const EarlierChoice& c, int istl, const float* rhs) {
   switch (c.solver) {
     case EarlierSolver::RELAXRB: RELAXRB(istl); break;
     case EarlierSolver::RELAXRBV: RELAXRBV(istl); break;
@@ -94,7 +104,7 @@ void run_solver(const EarlierChoice& c, int istl) {
     case EarlierSolver::CONGRAD_PAR: CONGRAD_PAR(istl); break;
     case EarlierSolver::CONGRADRB: CONGRADRB(istl); break;
     case EarlierSolver::LINBCG:
-      LINBCG(LC, CGFP.data(), P.data(), c.itol, RSQTOL, MAXITER, ITER, RSQ, ISOLVER);
+      LINBCG(LC, rhs, P.data(), c.itol, RSQTOL, MAXITER, ITER, RSQ, ISOLVER);
       break;
     case EarlierSolver::None: break;
   }
@@ -140,7 +150,7 @@ void earlier_solve(EarlierMember member, int ISTL, const EarlierRows* rows) {
   const EarlierChoice c = earlier_solver_choice(member, ISOLVER, NDM, NTHRQ);
   if (member == EarlierMember::CALPUVA4 || member == EarlierMember::CALPUVA5) {
     if (c.colour_preparation) colour_preparation(ISTL);
-    run_solver(c, ISTL);
+    run_solver(c, ISTL, FP.data());
     return;
   }
   if (full_system(c.solver)) full_system_increment(rows);
@@ -148,13 +158,13 @@ void earlier_solve(EarlierMember member, int ISTL, const EarlierRows* rows) {
     LMAPFLD(L) = P(L);
     P(L) = 0.0f;
   }
-  run_solver(c, ISTL);
+  run_solver(c, ISTL, CGFP.data());
   for (int L = 2; L <= LA; ++L) P(L) = P(L) + LMAPFLD(L);
 }
 
 void check_earlier_solver(EarlierMember member) {
   for (const Accepted& a : kAccepted) {
-    if (a.member != member || (ISOLVER >= a.lo && ISOLVER <= a.hi)) continue;
+    if (a.member != member || a.accepts(ISOLVER)) continue;
     fatal(" ISOLVER (ITEM 4 OF CARD 3) IS " + std::to_string(ISOLVER) + ": " + a.name +
               " TAKES " + a.values,
           {6, 8, 7});

@@ -419,11 +419,6 @@ void new_transports_static(const Pass& p) {
   }
 }
 
-// The older level of the pass: two back after a leapfrog shift, one back
-// on a correction pass.
-struct OldLevel {
-  const RArr1 &h, &u, &v;
-};
 OldLevel old_level(const Pass& p) {
   if (p.three) return {H2P, UHDY2E, VHDX2E};
   return {H1P, UHDY1E, VHDX1E};
@@ -476,21 +471,13 @@ void negative_depth_lines() {
 
 void divergence_report(const Pass& p, std::string_view efield) {
   const OldLevel o = old_level(p);
-  float mx = 0.0f, mn = 1.0e6f;
-  int lmx = 0, lmn = 0;
+  ResidualExtremes x;
   for (int L = 2; L <= LA; ++L) {
     const float r =
         PBMASK(L) * (CELLAREA(L) * p.delti * (HP(L) - o.h(L)) - QSUME(L) + 0.5f * CELLW(L));
-    if (r > mx) {
-      mx = r;
-      lmx = L;
-    }
-    if (r < mn) {
-      mn = r;
-      lmn = L;
-    }
+    x.add(r, L);
   }
-  divergence_lines(mx, lmx, mn, lmn, efield);
+  x.lines(efield);
 }
 
 }  // namespace tamo::earlier_detail

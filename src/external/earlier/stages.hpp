@@ -16,6 +16,13 @@ struct Pass {
 };
 Pass pass_constants(int istl);
 
+// The older level of a pass, depths and face transports: two back after
+// the leapfrog shift, one back on a correction pass.
+struct OldLevel {
+  const RArr1 &h, &u, &v;
+};
+OldLevel old_level(const Pass& p);
+
 // Sizes the colour-ordered system (coefficient sets, right sides, colour
 // unknowns with their zero spare ends) once for the colour lists.
 void ensure_colour_fields();

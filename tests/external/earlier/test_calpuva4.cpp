@@ -1,0 +1,227 @@
+// The earlier three-level surface pass with wetting and drying (CALPUVA4)
+// on small basins of the surface fixture, the test playing the driver: a
+// lake at rest over dry shoals stays at rest, a closed basin keeps its
+// water volume with sources and drying, the seiche keeps its long-wave
+// period, and the stops (solver option, re-solve limit, crash path) exit
+// non-zero with their messages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "earlier_fixture.hpp"
+#include "platform/console.hpp"
+#include "platform/stop.hpp"
+#include "state/clock.hpp"
+#include "state/forcing.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+
+namespace tamo::testing {
+namespace {
+
+using Calpuva4Test = SurfaceTest;
+
+// Wet/dry controls of the pass on a basin build_basin set up: explicit
+// transports formed here (IWETDRY 10), drying below 1 cm, wetting above
+// 5 cm on every face, dry cells waiting `wait` leapfrog passes.
+void prepare_a4(int isolver, int wait = 3) {
+  prepare_earlier(isolver);
+  IWETDRY = 10;
+  IBSTROPT3 = 0;
+  IDRYOPT = wait;
+  IALTPUV1 = 0;
+  IALTPUV2 = 10;
+  HDRYTH = 0.01f;
+  HWETTH = 0.05f;
+  for (int L = 1; L <= LC; ++L) {
+    HWETU(L) = HWETV(L) = HWETTH;
+    HDRYU(L) = HDRYV(L) = HDRYTH;
+  }
+  IDRY.fill(0);
+  NMDCH = 0;
+}
+
+// The basin; a shoal of the spec (bed_at above 0) is built 5 mm deep below
+// the still water, then raised to its bed: the start-up checks of a run
+// without wetting and drying would refuse a cell that starts dry.
+void build_a4(SurfaceSpec spec) {
+  const auto bed = spec.bed_at;
+  if (bed) spec.bed_at = [bed](int i, int j) { return std::min(bed(i, j), -0.005f); };
+  build_basin(spec);
+  if (!bed) return;
+  for (int L = 2; L <= LA; ++L) {
+    BELV(L) = bed(IL(L), JL(L));
+    HSTATIC(L) = -BELV(L);
+  }
+}
+
+// A channel of 12 cells, 5 m deep, whose three east cells are a shoal 0.5 m
+// above the still water, holding 5 mm of water.
+SurfaceSpec shoal_channel() {
+  SurfaceSpec spec;
+  spec.map = closed_channel(12);
+  spec.bed_at = [](int i, int) { return i >= 11 ? 0.5f : -5.0f; };
+  return spec;
+}
+float shoal_surface(int L) { return BELV(L) > 0.0f ? BELV(L) + 0.005f : 0.0f; }
+
+// One step of the three-level driver: the first a two-level pass.
+void step_a4() { earlier_step(CALPUVA4, 0); }
+
+// Still water over the shoals stays still for every solver the pass takes:
+// the wet surface keeps its level, the shoal cells go dry at the first call
+// and stay so, and no water crosses a face.
+TEST_F(Calpuva4Test, LakeAtRestOverDryShoalsStaysAtRest) {
+  for (int isolver : {0, 1, 2, 3, 41}) {
+    SCOPED_TRACE(isolver);
+    build_a4(shoal_channel());
+    prepare_a4(isolver, 100);
+    set_surface(shoal_surface);
+    std::vector<int> idry;
+    for (int s = 0; s < 6; ++s) {
+      step_a4();
+      std::vector<int> now;
+      for (int L = 2; L <= LA; ++L) now.push_back(IDRY(L) > 0);
+      if (s > 0) EXPECT_EQ(now, idry) << "step " << N;
+      idry = now;
+    }
+    for (int L = 2; L <= LA; ++L) {
+      EXPECT_NEAR(elevation(L), shoal_surface(L), 1e-5) << "cell " << IL(L);
+      EXPECT_NEAR(UHDYE(L), 0.0f, 1e-3f) << "cell " << IL(L);
+      EXPECT_EQ(IDRY(L) > 0, BELV(L) > 0.0f) << "cell " << IL(L);
+    }
+  }
+}
+
+// A closed basin with a source in the deep end and a withdrawal beside the
+// shoal: each pass changes the volume by its length times the net source it
+// kept (after the withdrawal limit and the dry-cell clip), to 1e-6 of the
+// volume, the leapfrog pass counted from two levels back.
+TEST_F(Calpuva4Test, ClosedBasinGainsExactlyItsSources) {
+  build_a4(shoal_channel());
+  prepare_a4(2);
+  set_surface(shoal_surface);
+  const int src = LIJMAP(2, 2), sink = LIJMAP(10, 2);
+  double older = basin_volume(), now = older;
+  for (int s = 0; s < 40; ++s) {
+    QSUME.fill(0.0f);
+    QSUM.fill(0.0f);
+    QSUME(src) = QSUM(src, 1) = 50.0f;
+    QSUME(sink) = QSUM(sink, 1) = s < 20 ? -20.0f : 0.0f;
+    step_a4();
+    double q = 0.0;
+    for (int L = 2; L <= LA; ++L) q += QSUME(L);
+    const double from = N == 1 ? now : older;
+    const double delt = N == 1 ? DT : 2.0 * DT;
+    const double v = basin_volume();
+    EXPECT_NEAR((v - from - delt * q) / v, 0.0, 1e-6) << "step " << N;
+    older = now;
+    now = v;
+  }
+}
+
+// A closed basin of 40 cells of 500 m, 10 m deep, frictionless, released
+// from its first mode: the period is 2 L / sqrt(g H) to 2 %, with a
+// correction pass every fifth step, and the volume is kept to 1e-6.
+TEST_F(Calpuva4Test, SeichePeriodIsTwiceTheLengthOverTheWaveSpeed) {
+  const SeicheResult r = closed_basin_seiche(CALPUVA4, [](int s) { prepare_a4(s); }, 2);
+  EXPECT_NEAR(r.period, 1.0, 0.02);
+  EXPECT_NEAR(r.volume, 1.0, 1e-6);
+  for (int l = 2; l <= LA; ++l) EXPECT_EQ(IDRY(l), 0);
+}
+
+// Runs one call and returns the stop status (0: no stop) and its reason,
+// with the console text.
+struct Outcome {
+  int status = 0;
+  std::string reason, console;
+};
+Outcome run_call(int istl) {
+  Outcome o;
+  ::testing::internal::CaptureStdout();
+  try {
+    N = N + 1;
+    CALPUVA4(istl);
+  } catch (const RunStop& s) {
+    o.status = s.status;
+    o.reason = s.reason;
+  }
+  console_flush();
+  o.console = ::testing::internal::GetCapturedStdout();
+  return o;
+}
+
+// Solver options that name no solver of the pass, or LINBCG with an
+// illegal stopping test, stop at entry with the state untouched.
+TEST_F(Calpuva4Test, RefusedSolverOptionsStopBeforeAnyChange) {
+  for (int isolver : {4, 9, 40, 45, 50, 55, 99}) {
+    SCOPED_TRACE(isolver);
+    build_a4(shoal_channel());
+    prepare_a4(2);
+    set_surface(shoal_surface);
+    ISOLVER = isolver;
+    std::vector<float> before;
+    for (const RArr1* f : {&P, &P1, &HP, &H1P, &HU, &UHDYE, &FBUOYU, &CS, &CGCS})
+      for (int L = 1; L <= LC; ++L) before.push_back((*f)(L));
+    const Outcome o = run_call(3);
+    EXPECT_NE(o.status, 0);
+    const std::string line = " ISOLVER (ITEM 4 OF CARD 3) IS " + std::to_string(isolver) +
+                             ": CALPUVA4 TAKES 0 TO 3, 41 TO 44, 51 TO 54 OR A NEGATIVE VALUE";
+    EXPECT_EQ(o.reason, line);
+    EXPECT_NE(o.console.find(line), std::string::npos);
+    std::size_t k = 0;
+    for (const RArr1* f : {&P, &P1, &HP, &H1P, &HU, &UHDYE, &FBUOYU, &CS, &CGCS})
+      for (int L = 1; L <= LC; ++L) ASSERT_EQ((*f)(L), before[k++]);
+  }
+}
+
+// The shoal going dry at the first call is one change of the wet/dry state:
+// a limit of 0 allows its re-solve, a negative one stops with the message.
+TEST_F(Calpuva4Test, WetDryResolveLimitStopsWithItsMessage) {
+  const struct {
+    int limit;
+    bool stops;
+  } cases[] = {{-1, true}, {0, false}, {2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    build_a4(shoal_channel());
+    prepare_a4(2);
+    set_surface(shoal_surface);
+    IALTPUV2 = c.limit;
+    const Outcome o = run_call(2);
+    EXPECT_EQ(o.status != 0, c.stops);
+    if (!c.stops) continue;
+    const std::string line = " CALPUVA4: WET/DRY RESOLVE PASSES EXCEED -1 AT N = 1";
+    EXPECT_EQ(o.reason, line);
+    EXPECT_NE(o.console.find(line), std::string::npos);
+  }
+}
+
+// A withdrawal larger than the cell holds, with the limit and the wet/dry
+// pass off, leaves a negative depth: with INEGDCHK = 2 the pass writes the
+// restart state and both equation files afresh and stops with its message.
+TEST_F(Calpuva4Test, NegativeDepthCrashPathWritesItsDumpsAndStops) {
+  build_a4(shoal_channel());
+  prepare_a4(2);
+  set_surface([](int) { return 0.0f; });
+  IWETDRY = 99;
+  IGWATER = -1;
+  INEGDCHK = 2;
+  const int L = LIJMAP(4, 2);
+  QSUME(L) = QSUM(L, 1) = -2.0e5f;
+  const Outcome o = run_call(2);
+  EXPECT_NE(o.status, 0);
+  EXPECT_EQ(o.reason, " CALPUVA4: NEGATIVE DEPTH, CRASH DUMP WRITTEN");
+  EXPECT_NE(o.console.find("  NEG DEPTH AT I,J ="), std::string::npos);
+  for (const char* f : {"CRASHST.OUT", "EQCOEF.OUT", "EQTERM.OUT"}) EXPECT_TRUE(dir_.exists(f)) << f;
+  // One header and one row per cell in each equation file.
+  EXPECT_EQ(split_lines(dir_.read("EQCOEF.OUT")).size(), static_cast<std::size_t>(LA));
+  EXPECT_EQ(split_lines(dir_.read("EQTERM.OUT")).size(), static_cast<std::size_t>(LA));
+}
+
+}  // namespace
+}  // namespace tamo::testing
