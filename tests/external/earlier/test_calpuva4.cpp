@@ -14,6 +14,7 @@
 #include "earlier_fixture.hpp"
 #include "platform/console.hpp"
 #include "platform/stop.hpp"
+#include "platform/units.hpp"
 #include "state/clock.hpp"
 #include "state/forcing.hpp"
 #include "state/geometry.hpp"
@@ -132,6 +133,74 @@ TEST_F(Calpuva4Test, SeichePeriodIsTwiceTheLengthOverTheWaveSpeed) {
   EXPECT_NEAR(r.period, 1.0, 0.02);
   EXPECT_NEAR(r.volume, 1.0, 1e-6);
   for (int l = 2; l <= LA; ++l) EXPECT_EQ(IDRY(l), 0);
+}
+
+// A dry cell counts the leapfrog passes it stays dry and reopens its faces
+// after IDRYOPT of them, when the wet/dry pass judges it afresh (here dry
+// again); with IDRYOPT <= 0 it never reopens.
+TEST_F(Calpuva4Test, DryShoalReopensAfterItsWaitingPasses) {
+  const struct {
+    int wait;
+    std::vector<int> idry;  // IDRY of a shoal cell after calls 1, 2, ...
+  } cases[] = {{3, {1, 2, 3, 1, 2, 3, 1}}, {1, {1, 1, 1, 1}}, {0, {1, 2, 3, 4, 5, 6}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wait);
+    build_a4(shoal_channel());
+    prepare_a4(2, c.wait);
+    set_surface(shoal_surface);
+    const int shoal = LIJMAP(12, 2);
+    std::vector<int> seen;
+    for (std::size_t s = 0; s < c.idry.size(); ++s) {
+      step_a4();
+      seen.push_back(IDRY(shoal));
+    }
+    EXPECT_EQ(seen, c.idry);
+  }
+}
+
+// Two basins joined only by a sub-grid channel (type 1: host in the west
+// basin, its channel cell in the east one), the west one 10 cm higher: the
+// link carries water east until the levels meet, the total volume is kept,
+// and each call logs its iteration count. With the iteration cap 0 the
+// first unconverged iteration writes "MODCHAN.DIA" and keeps the flows as
+// they were (none).
+TEST_F(Calpuva4Test, ChannelLinkLevelsTwoBasinsAndKeepsTheirVolume) {
+  for (int cap : {20, 0}) {
+    SCOPED_TRACE(cap);
+    SurfaceSpec spec;
+    spec.map = {"999999999", "9...9...9", "999999999"};
+    build_a4(spec);
+    prepare_a4(2);
+    NMDCH = 1;
+    for (IArr1* a : {&ICHNTYP, &LCHNH, &LCHNU, &LCHNV, &MDCHSET}) a->allocate(1);
+    for (RArr1* a : {&QCHNU, &QCHNV, &MDCHQUN, &MDCHQVN, &MDCHP}) a->allocate(1);
+    ICHNTYP(1) = 1;
+    LCHNH(1) = LIJMAP(4, 2);
+    LCHNU(1) = LIJMAP(6, 2);
+    LCHNV(1) = 1;
+    MDCHITM = cap;
+    MDCHWT = 1.0e-3f;  // flow tolerance (m3/s)
+    set_surface([](int l) { return IL(l) <= 4 ? 0.1f : 0.0f; });
+    const double v0 = basin_volume();
+    for (int s = 0; s < 60; ++s) step_a4();
+    EXPECT_NEAR(basin_volume() / v0, 1.0, 1e-6);
+    io::flush_all();
+    const std::string log = dir_.read("TAMOLOG.OUT");
+    EXPECT_NE(log.find(" MDCHITR = "), std::string::npos);
+    if (cap == 0) {
+      ASSERT_TRUE(dir_.exists("MODCHAN.DIA"));
+      const std::vector<std::string> dia = split_lines(dir_.read("MODCHAN.DIA"));
+      ASSERT_EQ(dia.size(), 3u);
+      EXPECT_EQ(dia[0].substr(0, 8), " TIME = ");
+      EXPECT_EQ(dia[1], "");
+      EXPECT_EQ(dia[2].substr(0, 7), "      1");
+      // The flows are never adopted: no water crosses.
+      EXPECT_NEAR(elevation(LIJMAP(2, 2)), 0.1f, 1e-5f);
+      EXPECT_NEAR(elevation(LIJMAP(8, 2)), 0.0f, 1e-5f);
+    } else {
+      EXPECT_NEAR(elevation(LIJMAP(2, 2)), elevation(LIJMAP(8, 2)), 0.01f);
+    }
+  }
 }
 
 // Runs one call and returns the stop status (0: no stop) and its reason,
