@@ -1,6 +1,9 @@
-// CALPUVA4: the earlier three-level surface pass with wetting and drying,
-// sub-grid channel links, soil water and the friction options of IWETDRY
-// (see README.md of this folder).
+// CALPUVA4 and CALPUVA5: the earlier three-level surface passes with
+// wetting and drying, sub-grid channel links, soil water and (CALPUVA4) the
+// friction options of IWETDRY, one pass engine for both (see README.md of
+// this folder). CALPUVA5 decides ahead of the solve which faces may carry
+// flow, from the surface extrapolated to the new level, and cuts negative
+// depths at zero.
 //
 // The rows are assembled unscaled, as continuity times G over the pass,
 //
@@ -38,6 +41,7 @@
 #include "state/clock.hpp"
 #include "state/constants.hpp"
 #include "state/controls.hpp"
+#include "state/drivers.hpp"
 #include "state/external.hpp"
 #include "state/flow.hpp"
 #include "state/forcing.hpp"
@@ -45,7 +49,6 @@
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/limits.hpp"
-#include "state/drivers.hpp"
 #include "state/series.hpp"
 
 namespace tamo {
@@ -57,7 +60,13 @@ namespace {
 
 constexpr std::string_view kCoefFormat = "(2I5,6(1X,E12.4))";
 constexpr std::string_view kTermFormat = "(3I4,8(1X,E9.2))";
-constexpr const char* kName = "CALPUVA4";
+// The member of the call, for its messages.
+const char* kName = "CALPUVA4";
+
+// Work arrays of the predictive blocking (CALPUVA5): the previous surface
+// potential floored at the bed, the expected new potential and the trial
+// face transports; sized once for the grid.
+RArr1 P1FLOOR, PEXT, UHDYT, VHDXT;
 
 // The counters of one call: face-depth passes, wet/dry re-solves and
 // channel iterations.
@@ -67,21 +76,22 @@ struct Counts {
 
 // ---- Once per call -----------------------------------------------------------
 
-void explicit_transports_a4(const Pass& p) {
+// pold: the previous surface potential of the old surface gradient.
+void explicit_transports_a4(const Pass& p, const RArr1& pold) {
   const int la = LA;
   const float dt = p.delt, hdt = p.deltd2, ramp = RAMPFAC, wexp = BFEXPWT;
 #pragma omp parallel for schedule(static) if (la > NPARCELLS)
   for (int L = 2; L <= la; ++L) {
     const int LS = LSCELL(L);
-    FUHDYE(L) = SUB(L) * (-GCONDU(L) * hdt * HUSOLV(L) * (P1(L) - P1(L - 1)) +
+    FUHDYE(L) = SUB(L) * (-GCONDU(L) * hdt * HUSOLV(L) * (pold(L) - pold(L - 1)) +
                           RDXFACU(L) * dt *
-                              ((TAUSX(L) - wexp * BSTRX(L)) * AREAU(L) + CORFUE(L) +
-                               FBUOYU(L) - ramp * EXFUE(L))) +
+                              ((TAUSX(L) - wexp * BSTRX(L)) * AREAU(L) + CORFUE(L) + FBUOYU(L) -
+                               ramp * EXFUE(L))) +
                 UHDY1E(L);
-    FVHDXE(L) = SVB(L) * (-GCONDV(L) * hdt * HVSOLV(L) * (P1(L) - P1(LS)) +
+    FVHDXE(L) = SVB(L) * (-GCONDV(L) * hdt * HVSOLV(L) * (pold(L) - pold(LS)) +
                           RDYFACV(L) * dt *
-                              ((TAUSY(L) - wexp * BSTRY(L)) * AREAV(L) - CORFVE(L) +
-                               FBUOYV(L) - ramp * EXFVE(L))) +
+                              ((TAUSY(L) - wexp * BSTRY(L)) * AREAV(L) - CORFVE(L) + FBUOYV(L) -
+                               ramp * EXFVE(L))) +
                 VHDX1E(L);
   }
 }
@@ -90,10 +100,11 @@ void explicit_transports_a4(const Pass& p) {
 // drag (10 and more, card 5 item 10 >= 1), the friction-balance factors of
 // 3 and 4 with the explicit transports dropped, the explicit transports
 // dropped alone for 2 and less.
-void friction_factors_a4(const Pass& p) {
+void friction_factors_a4(const Pass& p, bool none) {
   const int la = LA;
   RFRICU(1) = RFRICV(1) = RFRICU(LC) = RFRICV(LC) = 0.0f;
   for (int L = 2; L <= la; ++L) RFRICU(L) = RFRICV(L) = 1.0f;
+  if (none) return;
   const int iw = IWETDRY;
   if (iw >= 10) {
     if (IBSTROPT3 < 1) return;
@@ -197,9 +208,12 @@ void boundary_rows_a4(const Pass& p) {
                      : sd.dir == 'E' ? L - 1
                      : sd.dir == 'S' ? LNCELL(L)
                                      : LSCELL(L);
-      const float c = u ? f * GCONDU(K) * RFRICU(K) * HUSOLV(K)
-                        : f * GCONDV(K) * RFRICV(K) * HVSOLV(K);
-      float* inward = sd.dir == 'W' ? &CE(L) : sd.dir == 'E' ? &CW(L) : sd.dir == 'S' ? &CN(L) : &CS(L);
+      const float c =
+          u ? f * GCONDU(K) * RFRICU(K) * HUSOLV(K) : f * GCONDV(K) * RFRICV(K) * HVSOLV(K);
+      float* inward = sd.dir == 'W'   ? &CE(L)
+                      : sd.dir == 'E' ? &CW(L)
+                      : sd.dir == 'S' ? &CN(L)
+                                      : &CS(L);
       CS(L) = CW(L) = CE(L) = CN(L) = 0.0f;
       if (sd.kind(M) <= 0) {
         CC(L) = a;
@@ -251,6 +265,80 @@ void old_level_continuity(const Pass& p) {
     const int LN = LNCELL(L);
     FPEXPL(L) += PBMASK(L) * (CELLAREA(L) * dti * P1(L) -
                               hg * (VHDX1E(LN) + UHDY1E(L + 1) - UHDY1E(L) - VHDX1E(L)));
+  }
+}
+
+// ---- Predictive face blocking ---------------------------------------------
+
+void ensure_blocking_fields() {
+  for (RArr1* a : {&P1FLOOR, &PEXT, &UHDYT, &VHDXT}) a->ensure(LC);
+}
+
+// Face depths of the explicit surface gradient on the previous level and
+// the previous potential, both never below the bed; the dummy cells count
+// as dry ground.
+void floored_old_level() {
+  const int la = LA;
+  const float g = G;
+  P1FLOOR(1) = g * BELV(1);
+  P1FLOOR(LC) = g * BELV(LC);
+#pragma omp parallel for schedule(static) if (la > NPARCELLS)
+  for (int L = 2; L <= la; ++L) {
+    HUSOLV(L) = std::max(H1U(L), 0.0f);
+    HVSOLV(L) = std::max(H1V(L), 0.0f);
+    P1FLOOR(L) = std::max(g * BELV(L), P1(L));
+  }
+}
+
+// Faces that may carry flow in this pass, judged ahead of the solve from
+// the surface expected at the new level (extrapolated on a leapfrog pass):
+// a face between two cells expected dry (not deeper than HWETTH) closes, a
+// face with one dry side closes when its trial transport would leave the
+// dry cell; every face starts from its saved switch.
+void predictive_blocking(const Pass& p) {
+  const int la = LA;
+  const float hdt = p.deltd2, g = G, gw = G * HWETTH;
+  const bool three = p.three;
+  PEXT(1) = PEXT(LC) = 0.0f;
+  UHDYT(1) = UHDYT(LC) = VHDXT(1) = VHDXT(LC) = 0.0f;
+#pragma omp parallel for schedule(static) if (la > NPARCELLS)
+  for (int L = 2; L <= la; ++L) {
+    if (three) {
+      PEXT(L) = std::max(2.0f * P(L) - P1(L), 0.0f);
+      HUSOLV(L) = std::max(2.0f * HU(L) - H1U(L), 0.0f);
+      HVSOLV(L) = std::max(2.0f * HV(L) - H1V(L), 0.0f);
+    } else {
+      PEXT(L) = std::max(P(L), 0.0f);
+      HUSOLV(L) = std::max(HU(L), 0.0f);
+      HVSOLV(L) = std::max(HV(L), 0.0f);
+    }
+  }
+  // Trial transports on the switches the previous call left.
+#pragma omp parallel for schedule(static) if (la > NPARCELLS)
+  for (int L = 2; L <= la; ++L) {
+    const int LS = LSCELL(L);
+    UHDYT(L) =
+        SUB(L) * (FUHDYE(L) - hdt * GCONDU(L) * RFRICU(L) * HUSOLV(L) * (PEXT(L) - PEXT(L - 1)));
+    SUB(L) = SUBINI(L);
+    VHDXT(L) =
+        SVB(L) * (FVHDXE(L) - hdt * GCONDV(L) * RFRICV(L) * HVSOLV(L) * (PEXT(L) - PEXT(LS)));
+    SVB(L) = SVBINI(L);
+  }
+  const int lc = LC;
+  auto wet = [&](int K) { return K != 1 && K != lc && PEXT(K) - gw > g * BELV(K); };
+  // One rule for both faces: a is the west (south) cell, b the east (north)
+  // one, q the trial transport from a to b.
+  auto blocked = [](bool a, bool b, float q) {
+    if (a && b) return false;
+    if (a) return q < 0.0f;
+    if (b) return q > 0.0f;
+    return true;
+  };
+#pragma omp parallel for schedule(static) if (la > NPARCELLS)
+  for (int L = 2; L <= la; ++L) {
+    const bool here = wet(L);
+    if (blocked(wet(L - 1), here, UHDYT(L))) SUB(L) = 0.0f;
+    if (blocked(wet(LSCELL(L)), here, VHDXT(L))) SVB(L) = 0.0f;
   }
 }
 
@@ -352,7 +440,9 @@ void assemble(const Pass& p) {
     int count;
     const IArr1 &cells, &kind;
     char dir;
-  } sides[] = {{NELW, LELW, IELW, 'W'}, {NELE, LELE, IELE, 'E'}, {NELS, LELS, IELS, 'S'},
+  } sides[] = {{NELW, LELW, IELW, 'W'},
+               {NELE, LELE, IELE, 'E'},
+               {NELS, LELS, IELS, 'S'},
                {NELN, LELN, IELN, 'N'}};
   for (const auto& sd : sides)
     for (int M = 1; M <= sd.count; ++M) {
@@ -418,8 +508,8 @@ void new_transports_a4(const Pass& p) {
 // Half the net outflow of cell L over the old and new transports (m3/s).
 inline float half_divergence(const OldLevel& o, int L) {
   const int LN = LNCELL(L);
-  return 0.5f * (VHDXE(LN) + o.v(LN) + UHDYE(L + 1) + o.u(L + 1) - UHDYE(L) - o.u(L) -
-                 VHDXE(L) - o.v(L));
+  return 0.5f *
+         (VHDXE(LN) + o.v(LN) + UHDYE(L + 1) + o.u(L + 1) - UHDYE(L) - o.u(L) - VHDXE(L) - o.v(L));
 }
 
 // Soil-water losses of cell L (m3/s).
@@ -434,9 +524,9 @@ void new_depths_a4(const Pass& p) {
 #pragma omp parallel for schedule(static) if (la > NPARCELLS)
   for (int L = 2; L <= la; ++L) {
     const float pb = PBMASK(L);
-    HP(L) = pb * (dt * RCELLAREA(L) * (QSUME(L) - half_divergence(o, L) - soil_losses(L)) +
-                  o.h(L)) +
-            (1.0f - pb) * (gi * P(L) - BELV(L));
+    HP(L) =
+        pb * (dt * RCELLAREA(L) * (QSUME(L) - half_divergence(o, L) - soil_losses(L)) + o.h(L)) +
+        (1.0f - pb) * (gi * P(L) - BELV(L));
   }
 }
 
@@ -460,14 +550,18 @@ void link_depth_exchange(const Pass& p) {
 struct Face {
   int cell;  // the cell the face is stored under
   bool u;
-  int nb;    // the neighbour across it
+  int nb;  // the neighbour across it
 };
 inline Face cell_face(int L, int k) {
   switch (k) {
-    case 0: return {L, true, L - 1};
-    case 1: return {L + 1, true, L + 1};
-    case 2: return {L, false, LSCELL(L)};
-    default: break;
+    case 0:
+      return {L, true, L - 1};
+    case 1:
+      return {L + 1, true, L + 1};
+    case 2:
+      return {L, false, LSCELL(L)};
+    default:
+      break;
   }
   return {LNCELL(L), false, LNCELL(L)};
 }
@@ -500,8 +594,8 @@ void dry_soil_cut(int L, float h, float delti) {
 // depth of the surface potential pt over the pass (m3/s).
 float required_flow(const Pass& p, const OldLevel& o, int c, float pt) {
   const float e = IGWATER > 0 ? INFILQ(c) + EVAPQ(c) : 0.0f;
-  return QSUME(c) - CELLAREA(c) * p.delti * (GI * pt - BELV(c) - o.h(c)) -
-         half_divergence(o, c) - e;
+  return QSUME(c) - CELLAREA(c) * p.delti * (GI * pt - BELV(c) - o.h(c)) - half_divergence(o, c) -
+         e;
 }
 
 // Area-weighted mean surface potential of a link's cells.
@@ -712,7 +806,7 @@ void resolve_after_drying(Counts& k) {
 // Face depths and reciprocals: a depth of exactly 0 has reciprocal 0, a
 // non-finite one stops the run with its report block, a negative one keeps
 // 1/h for the negative-depth report.
-void face_depths_and_reciprocals() {
+void face_depths_and_reciprocals(bool clamp) {
   const int la = LA;
   const float g = G;
   for (int L = 2; L <= la; ++L) P(L) = g * (HP(L) + BELV(L));
@@ -720,6 +814,20 @@ void face_depths_and_reciprocals() {
   for (int L = 2; L <= la; ++L) {
     HU(L) = 0.5f * (HP(L - 1) + HP(L));
     HV(L) = 0.5f * (HP(LSCELL(L)) + HP(L));
+  }
+  if (clamp) {
+    // Depths cut at zero (P keeps the continuity depth), the inverses kept
+    // finite at a zero depth.
+#pragma omp parallel for schedule(static) if (la > NPARCELLS)
+    for (int L = 2; L <= la; ++L) {
+      HP(L) = std::max(HP(L), 0.0f);
+      HU(L) = std::max(HU(L), 0.0f);
+      HV(L) = std::max(HV(L), 0.0f);
+      RHP(L) = 1.0f / (HP(L) + 1.0e-12f);
+      RHU(L) = 1.0f / (HU(L) + 1.0e-12f);
+      RHV(L) = 1.0f / (HV(L) + 1.0e-12f);
+    }
+    return;
   }
   bool bad = false;
   const struct {
@@ -758,7 +866,7 @@ void face_depths_and_reciprocals() {
   stop_run(1, line);
 }
 
-void divergence_report_a4(const Pass& p) {
+void divergence_report_a4(const Pass& p, std::string_view efield) {
   const OldLevel o = old_level(p);
   ResidualExtremes x;
   for (int L = 2; L <= LA; ++L) {
@@ -768,7 +876,7 @@ void divergence_report_a4(const Pass& p) {
                                  half_divergence(o, L));
     x.add(r, L);
   }
-  x.lines("E13.5");
+  x.lines(efield);
 }
 
 // Running source volume of a three-level pass: DT times the net source of
@@ -782,11 +890,21 @@ void volume_accounting() {
   VOLTOT0 += d;
 }
 
-}  // namespace
+// What sets the two members apart: CALPUVA5 cuts negative depths, blocks
+// faces ahead of the solve instead of counting dry passes, forms its
+// explicit transports always and without implicit friction, and has no
+// negative-depth report.
+struct Rules {
+  EarlierMember member;
+  const char* name;
+  bool blocking;
+  const char* divex;
+};
 
-void CALPUVA4(int ISTL) {
-  check_earlier_solver(EarlierMember::CALPUVA4);
+void wet_dry_pass_call(const Rules& m, int ISTL) {
+  check_earlier_solver(m.member);
   if (LA < 2) return;
+  kName = m.name;
   ensure_colour_fields();
   if (IEQDUMP == 1) {
     reset_dumps();
@@ -794,21 +912,30 @@ void CALPUVA4(int ISTL) {
   }
   const Pass p = pass_constants(ISTL);
   const int la = LA;
-  baroclinic_forcing(true, false);
-
-  // Face depths of the explicit surface gradient.
-  const bool mean = IWETDRY >= 4 && !p.three;
-  for (int L = 2; L <= la; ++L) {
-    HUSOLV(L) = IWETDRY < 4 ? H1U(L) : mean ? 0.5f * (HU(L) + H1U(L)) : HU(L);
-    HVSOLV(L) = IWETDRY < 4 ? H1V(L) : mean ? 0.5f * (HV(L) + H1V(L)) : HV(L);
+  if (m.blocking) {
+    ensure_blocking_fields();
+    IDRY.fill(0);
+    baroclinic_forcing_clamped();
+    floored_old_level();
+    explicit_transports_a4(p, P1FLOOR);
+    friction_factors_a4(p, true);
+    predictive_blocking(p);
+  } else {
+    baroclinic_forcing(true, false);
+    // Face depths of the explicit surface gradient.
+    const bool mean = IWETDRY >= 4 && !p.three;
+    for (int L = 2; L <= la; ++L) {
+      HUSOLV(L) = IWETDRY < 4 ? H1U(L) : mean ? 0.5f * (HU(L) + H1U(L)) : HU(L);
+      HVSOLV(L) = IWETDRY < 4 ? H1V(L) : mean ? 0.5f * (HV(L) + H1V(L)) : HV(L);
+    }
+    if (IWETDRY >= 10) explicit_transports_a4(p, P1);
+    friction_factors_a4(p, false);
+    if (p.three) dry_cell_faces();
   }
-  if (IWETDRY >= 10) explicit_transports_a4(p);
-  friction_factors_a4(p);
-  if (p.three) dry_cell_faces();
   for (int L = 1; L <= LC; ++L) FP(L) = FPEXPL(L) = 0.0f;
   harmonic_phases(harmonic_time());
   boundary_rows_a4(p);
-  if (IWETDRY < 10) second_face_depths(p);
+  if (!m.blocking && IWETDRY < 10) second_face_depths(p);
   withdrawal_limit(p.delt);
   old_level_continuity(p);
   if (p.three) level_shifts();
@@ -821,7 +948,7 @@ void CALPUVA4(int ISTL) {
   for (;;) {
     assemble(p);
     if (IEQDUMP == 1) equation_dumps(k.ncordry);
-    earlier_solve(EarlierMember::CALPUVA4, ISTL);
+    earlier_solve(m.member, ISTL);
     k.pass = k.pass + 1;
     if (IWETDRY < 2) {
       for (int L = 2; L <= la; ++L) {
@@ -846,9 +973,9 @@ void CALPUVA4(int ISTL) {
     resolve_after_drying(k);
   }
 
-  face_depths_and_reciprocals();
+  face_depths_and_reciprocals(m.blocking);
   if (IGWATER > 0) soil_water(p.delt, p.three ? AGWELV2 : AGWELV1);
-  if (INEGDCHK > 0) {
+  if (!m.blocking && INEGDCHK > 0) {
     bool found = false;
     for (int L = 2; L <= la; ++L)
       if (HP(L) < 0.0f) {
@@ -857,8 +984,18 @@ void CALPUVA4(int ISTL) {
       }
     if (found && INEGDCHK == 2) crash_stop(k);
   }
-  if (IDIVEX == 1) divergence_report_a4(p);
+  if (IDIVEX == 1) divergence_report_a4(p, m.divex);
   if (IWETDRY > 0 && p.three) volume_accounting();
+}
+
+}  // namespace
+
+void CALPUVA4(int ISTL) {
+  wet_dry_pass_call({EarlierMember::CALPUVA4, "CALPUVA4", false, "E13.5"}, ISTL);
+}
+
+void CALPUVA5(int ISTL) {
+  wet_dry_pass_call({EarlierMember::CALPUVA5, "CALPUVA5", true, "E12.4"}, ISTL);
 }
 
 }  // namespace tamo

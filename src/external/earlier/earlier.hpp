@@ -39,6 +39,13 @@ void CALPUVA3(int ISTL);
 // 41..44, 51..54 or negative (none); stops at entry on any other value.
 void CALPUVA4(int ISTL);
 
+// CALPUVA4 with predictive face blocking: depths cut at zero in the
+// buoyancy force, the old surface gradient floored at the bed, faces closed
+// ahead of the solve where the extrapolated surface leaves a dry side
+// (IDRY only a 0/1 flag of the call), no implicit friction, new depths
+// clamped at zero with guarded inverses, no negative-depth report.
+void CALPUVA5(int ISTL);
+
 // ---- Solver hand-over of the generation ------------------------------------
 
 enum class EarlierMember { CALPUVA1 = 1, CALPUVA2, CALPUVA3, CALPUVA4, CALPUVA5 };

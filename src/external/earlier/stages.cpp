@@ -50,21 +50,25 @@ ColourSet colour_set(bool three) {
   return {&CSRED2, &CWRED2, &CERED2, &CNRED2, &CSBLK2, &CWBLK2, &CEBLK2, &CNBLK2};
 }
 
-template <bool Static, bool Blend>
+// With Clamp the depths of cells and faces enter by their non-negative
+// parts, so that a cell gone below its bed exerts no buoyancy force.
+template <bool Static, bool Blend, bool Clamp = false>
 void baroclinic_sweep() {
   const int la = LA;
+  auto d = [](float h) { return Clamp ? std::max(h, 0.0f) : h; };
   const float w1 = WTL1, w2 = WTL2;
   const RArr1& bed = Static ? HSTATIC : BELV;
   const float bed_sign = Static ? -1.0f : 1.0f;
 #pragma omp parallel for schedule(static) if (la > NPARCELLS)
   for (int L = 2; L <= la; ++L) {
     const int LS = LSCELL(L);
-    float bu = -HWFACU1(L) * HU(L) *
-               ((BDEP(L - 1) + BDEP(L)) * (HP(L) - HP(L - 1)) +
-                2.0f * HU(L) * (BMOM(L) - BMOM(L - 1)) +
+    const float hu = d(HU(L)), hv = d(HV(L));
+    float bu = -HWFACU1(L) * hu *
+               ((BDEP(L - 1) + BDEP(L)) * (d(HP(L)) - d(HP(L - 1))) +
+                2.0f * hu * (BMOM(L) - BMOM(L - 1)) +
                 bed_sign * (BINT(L - 1) + BINT(L)) * (bed(L) - bed(L - 1)));
-    float bv = -HWFACV1(L) * HV(L) *
-               ((BDEP(LS) + BDEP(L)) * (HP(L) - HP(LS)) + 2.0f * HV(L) * (BMOM(L) - BMOM(LS)) +
+    float bv = -HWFACV1(L) * hv *
+               ((BDEP(LS) + BDEP(L)) * (d(HP(L)) - d(HP(LS))) + 2.0f * hv * (BMOM(L) - BMOM(LS)) +
                 bed_sign * (BINT(LS) + BINT(L)) * (bed(L) - bed(LS)));
     if constexpr (Static) {
       bu -= (P(L) + P(L - 1)) * FSCORU(L) * (P(L) - P(L - 1));
@@ -204,6 +208,11 @@ void baroclinic_forcing(bool blend, bool static_bed) {
     blend ? baroclinic_sweep<true, true>() : baroclinic_sweep<true, false>();
   else
     blend ? baroclinic_sweep<false, true>() : baroclinic_sweep<false, false>();
+}
+
+void baroclinic_forcing_clamped() {
+  CALEBI();
+  baroclinic_sweep<false, true, true>();
 }
 
 void explicit_transports(const Pass& p) {

@@ -50,6 +50,8 @@ void write_dumps(const Pass& p);
 // term takes the face difference of HSTATIC with the opposite sign, and the
 // surface correction -(P(L) + P(L-1)) FSCORU (P(L) - P(L-1)) is added.
 void baroclinic_forcing(bool blend, bool static_bed);
+// The blended forcing on the non-negative parts of the cell and face depths.
+void baroclinic_forcing_clamped();
 
 // Explicit face transports FUHDYE, FVHDXE of the evolving-depth pass (with
 // the old-level surface gradient on the previous face depths) and of the

@@ -1,8 +1,9 @@
-// The earlier three-level surface pass with wetting and drying (CALPUVA4)
-// on small basins of the surface fixture, the test playing the driver: a
-// lake at rest over dry shoals stays at rest, a closed basin keeps its
-// water volume with sources and drying, the seiche keeps its long-wave
-// period, and the stops (solver option, re-solve limit, crash path) exit
+// The earlier three-level surface passes with wetting and drying
+// (CALPUVA4, CALPUVA5) on small basins of the surface fixture, the test
+// playing the driver: a lake at rest over dry shoals stays at rest, a
+// closed basin keeps its water volume with sources and drying, the seiche
+// keeps its long-wave period, dry cells reopen, channel links level their
+// basins, and the stops (solver option, re-solve limit, crash path) exit
 // non-zero with their messages.
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@
 namespace tamo::testing {
 namespace {
 
-using Calpuva4Test = SurfaceTest;
+using WetDryPassTest = SurfaceTest;
 
 // Wet/dry controls of the pass on a basin build_basin set up: explicit
 // transports formed here (IWETDRY 10), drying below 1 cm, wetting above
@@ -73,27 +74,35 @@ float shoal_surface(int L) { return BELV(L) > 0.0f ? BELV(L) + 0.005f : 0.0f; }
 // One step of the three-level driver: the first a two-level pass.
 void step_a4() { earlier_step(CALPUVA4, 0); }
 
+struct WetDryMember {
+  const char* name;
+  Member run;
+};
+const WetDryMember kWetDryMembers[] = {{"CALPUVA4", CALPUVA4}, {"CALPUVA5", CALPUVA5}};
+
 // Still water over the shoals stays still for every solver the pass takes:
 // the wet surface keeps its level, the shoal cells go dry at the first call
 // and stay so, and no water crosses a face.
-TEST_F(Calpuva4Test, LakeAtRestOverDryShoalsStaysAtRest) {
-  for (int isolver : {0, 1, 2, 3, 41}) {
-    SCOPED_TRACE(isolver);
-    build_a4(shoal_channel());
-    prepare_a4(isolver, 100);
-    set_surface(shoal_surface);
-    std::vector<int> idry;
-    for (int s = 0; s < 6; ++s) {
-      step_a4();
-      std::vector<int> now;
-      for (int L = 2; L <= LA; ++L) now.push_back(IDRY(L) > 0);
-      if (s > 0) EXPECT_EQ(now, idry) << "step " << N;
-      idry = now;
-    }
-    for (int L = 2; L <= LA; ++L) {
-      EXPECT_NEAR(elevation(L), shoal_surface(L), 1e-5) << "cell " << IL(L);
-      EXPECT_NEAR(UHDYE(L), 0.0f, 1e-3f) << "cell " << IL(L);
-      EXPECT_EQ(IDRY(L) > 0, BELV(L) > 0.0f) << "cell " << IL(L);
+TEST_F(WetDryPassTest, LakeAtRestOverDryShoalsStaysAtRest) {
+  for (const WetDryMember& m : kWetDryMembers) {
+    for (int isolver : {0, 1, 2, 3, 41}) {
+      SCOPED_TRACE(std::string(m.name) + " " + std::to_string(isolver));
+      build_a4(shoal_channel());
+      prepare_a4(isolver, 100);
+      set_surface(shoal_surface);
+      std::vector<int> idry;
+      for (int s = 0; s < 6; ++s) {
+        earlier_step(m.run, 0);
+        std::vector<int> now;
+        for (int L = 2; L <= LA; ++L) now.push_back(IDRY(L) > 0);
+        if (s > 0) EXPECT_EQ(now, idry) << "step " << N;
+        idry = now;
+      }
+      for (int L = 2; L <= LA; ++L) {
+        EXPECT_NEAR(elevation(L), shoal_surface(L), 1e-5) << "cell " << IL(L);
+        EXPECT_NEAR(UHDYE(L), 0.0f, 1e-3f) << "cell " << IL(L);
+        EXPECT_EQ(IDRY(L) > 0, BELV(L) > 0.0f) << "cell " << IL(L);
+      }
     }
   }
 }
@@ -102,43 +111,50 @@ TEST_F(Calpuva4Test, LakeAtRestOverDryShoalsStaysAtRest) {
 // shoal: each pass changes the volume by its length times the net source it
 // kept (after the withdrawal limit and the dry-cell clip), to 1e-6 of the
 // volume, the leapfrog pass counted from two levels back.
-TEST_F(Calpuva4Test, ClosedBasinGainsExactlyItsSources) {
-  build_a4(shoal_channel());
-  prepare_a4(2);
-  set_surface(shoal_surface);
-  const int src = LIJMAP(2, 2), sink = LIJMAP(10, 2);
-  double older = basin_volume(), now = older;
-  for (int s = 0; s < 40; ++s) {
-    QSUME.fill(0.0f);
-    QSUM.fill(0.0f);
-    QSUME(src) = QSUM(src, 1) = 50.0f;
-    QSUME(sink) = QSUM(sink, 1) = s < 20 ? -20.0f : 0.0f;
-    step_a4();
-    double q = 0.0;
-    for (int L = 2; L <= LA; ++L) q += QSUME(L);
-    const double from = N == 1 ? now : older;
-    const double delt = N == 1 ? DT : 2.0 * DT;
-    const double v = basin_volume();
-    EXPECT_NEAR((v - from - delt * q) / v, 0.0, 1e-6) << "step " << N;
-    older = now;
-    now = v;
+TEST_F(WetDryPassTest, ClosedBasinGainsExactlyItsSources) {
+  for (const WetDryMember& m : kWetDryMembers) {
+    SCOPED_TRACE(m.name);
+    build_a4(shoal_channel());
+    prepare_a4(2);
+    set_surface(shoal_surface);
+    const int src = LIJMAP(2, 2), sink = LIJMAP(10, 2);
+    double older = basin_volume(), now = older;
+    for (int s = 0; s < 40; ++s) {
+      QSUME.fill(0.0f);
+      QSUM.fill(0.0f);
+      QSUME(src) = QSUM(src, 1) = 50.0f;
+      QSUME(sink) = QSUM(sink, 1) = s < 20 ? -20.0f : 0.0f;
+      earlier_step(m.run, 0);
+      double q = 0.0;
+      for (int L = 2; L <= LA; ++L) q += QSUME(L);
+      const double from = N == 1 ? now : older;
+      const double delt = N == 1 ? DT : 2.0 * DT;
+      const double v = basin_volume();
+      EXPECT_NEAR((v - from - delt * q) / v, 0.0, 1e-6) << "step " << N;
+      older = now;
+      now = v;
+    }
   }
 }
 
 // A closed basin of 40 cells of 500 m, 10 m deep, frictionless, released
 // from its first mode: the period is 2 L / sqrt(g H) to 2 %, with a
 // correction pass every fifth step, and the volume is kept to 1e-6.
-TEST_F(Calpuva4Test, SeichePeriodIsTwiceTheLengthOverTheWaveSpeed) {
-  const SeicheResult r = closed_basin_seiche(CALPUVA4, [](int s) { prepare_a4(s); }, 2);
-  EXPECT_NEAR(r.period, 1.0, 0.02);
-  EXPECT_NEAR(r.volume, 1.0, 1e-6);
-  for (int l = 2; l <= LA; ++l) EXPECT_EQ(IDRY(l), 0);
+TEST_F(WetDryPassTest, SeichePeriodIsTwiceTheLengthOverTheWaveSpeed) {
+  for (const WetDryMember& m : kWetDryMembers) {
+    SCOPED_TRACE(m.name);
+    const SeicheResult r = closed_basin_seiche(
+        m.run, [](int s) { prepare_a4(s); }, 2);
+    EXPECT_NEAR(r.period, 1.0, 0.02);
+    EXPECT_NEAR(r.volume, 1.0, 1e-6);
+    for (int l = 2; l <= LA; ++l) EXPECT_EQ(IDRY(l), 0);
+  }
 }
 
 // A dry cell counts the leapfrog passes it stays dry and reopens its faces
 // after IDRYOPT of them, when the wet/dry pass judges it afresh (here dry
 // again); with IDRYOPT <= 0 it never reopens.
-TEST_F(Calpuva4Test, DryShoalReopensAfterItsWaitingPasses) {
+TEST_F(WetDryPassTest, DryShoalReopensAfterItsWaitingPasses) {
   const struct {
     int wait;
     std::vector<int> idry;  // IDRY of a shoal cell after calls 1, 2, ...
@@ -164,7 +180,7 @@ TEST_F(Calpuva4Test, DryShoalReopensAfterItsWaitingPasses) {
 // and each call logs its iteration count. With the iteration cap 0 the
 // first unconverged iteration writes "MODCHAN.DIA" and keeps the flows as
 // they were (none).
-TEST_F(Calpuva4Test, ChannelLinkLevelsTwoBasinsAndKeepsTheirVolume) {
+TEST_F(WetDryPassTest, ChannelLinkLevelsTwoBasinsAndKeepsTheirVolume) {
   for (int cap : {20, 0}) {
     SCOPED_TRACE(cap);
     SurfaceSpec spec;
@@ -209,12 +225,12 @@ struct Outcome {
   int status = 0;
   std::string reason, console;
 };
-Outcome run_call(int istl) {
+Outcome run_call(int istl, Member m = CALPUVA4) {
   Outcome o;
   ::testing::internal::CaptureStdout();
   try {
     N = N + 1;
-    CALPUVA4(istl);
+    m(istl);
   } catch (const RunStop& s) {
     o.status = s.status;
     o.reason = s.reason;
@@ -226,31 +242,33 @@ Outcome run_call(int istl) {
 
 // Solver options that name no solver of the pass, or LINBCG with an
 // illegal stopping test, stop at entry with the state untouched.
-TEST_F(Calpuva4Test, RefusedSolverOptionsStopBeforeAnyChange) {
-  for (int isolver : {4, 9, 40, 45, 50, 55, 99}) {
-    SCOPED_TRACE(isolver);
-    build_a4(shoal_channel());
-    prepare_a4(2);
-    set_surface(shoal_surface);
-    ISOLVER = isolver;
-    std::vector<float> before;
-    for (const RArr1* f : {&P, &P1, &HP, &H1P, &HU, &UHDYE, &FBUOYU, &CS, &CGCS})
-      for (int L = 1; L <= LC; ++L) before.push_back((*f)(L));
-    const Outcome o = run_call(3);
-    EXPECT_NE(o.status, 0);
-    const std::string line = " ISOLVER (ITEM 4 OF CARD 3) IS " + std::to_string(isolver) +
-                             ": CALPUVA4 TAKES 0 TO 3, 41 TO 44, 51 TO 54 OR A NEGATIVE VALUE";
-    EXPECT_EQ(o.reason, line);
-    EXPECT_NE(o.console.find(line), std::string::npos);
-    std::size_t k = 0;
-    for (const RArr1* f : {&P, &P1, &HP, &H1P, &HU, &UHDYE, &FBUOYU, &CS, &CGCS})
-      for (int L = 1; L <= LC; ++L) ASSERT_EQ((*f)(L), before[k++]);
+TEST_F(WetDryPassTest, RefusedSolverOptionsStopBeforeAnyChange) {
+  for (const WetDryMember& m : kWetDryMembers) {
+    for (int isolver : {4, 9, 40, 45, 50, 55, 99}) {
+      SCOPED_TRACE(std::string(m.name) + " " + std::to_string(isolver));
+      build_a4(shoal_channel());
+      prepare_a4(2);
+      set_surface(shoal_surface);
+      ISOLVER = isolver;
+      std::vector<float> before;
+      for (const RArr1* f : {&P, &P1, &HP, &H1P, &HU, &UHDYE, &FBUOYU, &CS, &CGCS})
+        for (int L = 1; L <= LC; ++L) before.push_back((*f)(L));
+      const Outcome o = run_call(3, m.run);
+      EXPECT_NE(o.status, 0);
+      const std::string line = " ISOLVER (ITEM 4 OF CARD 3) IS " + std::to_string(isolver) + ": " +
+                               m.name + " TAKES 0 TO 3, 41 TO 44, 51 TO 54 OR A NEGATIVE VALUE";
+      EXPECT_EQ(o.reason, line);
+      EXPECT_NE(o.console.find(line), std::string::npos);
+      std::size_t k = 0;
+      for (const RArr1* f : {&P, &P1, &HP, &H1P, &HU, &UHDYE, &FBUOYU, &CS, &CGCS})
+        for (int L = 1; L <= LC; ++L) ASSERT_EQ((*f)(L), before[k++]);
+    }
   }
 }
 
 // The shoal going dry at the first call is one change of the wet/dry state:
 // a limit of 0 allows its re-solve, a negative one stops with the message.
-TEST_F(Calpuva4Test, WetDryResolveLimitStopsWithItsMessage) {
+TEST_F(WetDryPassTest, WetDryResolveLimitStopsWithItsMessage) {
   const struct {
     int limit;
     bool stops;
@@ -270,10 +288,10 @@ TEST_F(Calpuva4Test, WetDryResolveLimitStopsWithItsMessage) {
   }
 }
 
-// A withdrawal larger than the cell holds, with the limit and the wet/dry
-// pass off, leaves a negative depth: with INEGDCHK = 2 the pass writes the
-// restart state and both equation files afresh and stops with its message.
-TEST_F(Calpuva4Test, NegativeDepthCrashPathWritesItsDumpsAndStops) {
+// Still water with a withdrawal from one cell larger than it holds in a
+// step, the withdrawal limit and the wet/dry pass off, the crash path of a
+// negative depth on (INEGDCHK = 2); returns the cell.
+int overdrawn_cell() {
   build_a4(shoal_channel());
   prepare_a4(2);
   set_surface([](int) { return 0.0f; });
@@ -282,14 +300,41 @@ TEST_F(Calpuva4Test, NegativeDepthCrashPathWritesItsDumpsAndStops) {
   INEGDCHK = 2;
   const int L = LIJMAP(4, 2);
   QSUME(L) = QSUM(L, 1) = -2.0e5f;
+  return L;
+}
+
+// That withdrawal leaves a negative depth: with INEGDCHK = 2 the pass writes the
+// restart state and both equation files afresh and stops with its message.
+TEST_F(WetDryPassTest, NegativeDepthCrashPathWritesItsDumpsAndStops) {
+  const int L = overdrawn_cell();
   const Outcome o = run_call(2);
   EXPECT_NE(o.status, 0);
   EXPECT_EQ(o.reason, " CALPUVA4: NEGATIVE DEPTH, CRASH DUMP WRITTEN");
   EXPECT_NE(o.console.find("  NEG DEPTH AT I,J ="), std::string::npos);
-  for (const char* f : {"CRASHST.OUT", "EQCOEF.OUT", "EQTERM.OUT"}) EXPECT_TRUE(dir_.exists(f)) << f;
+  for (const char* f : {"CRASHST.OUT", "EQCOEF.OUT", "EQTERM.OUT"})
+    EXPECT_TRUE(dir_.exists(f)) << f;
   // One header and one row per cell in each equation file.
   EXPECT_EQ(split_lines(dir_.read("EQCOEF.OUT")).size(), static_cast<std::size_t>(LA));
   EXPECT_EQ(split_lines(dir_.read("EQTERM.OUT")).size(), static_cast<std::size_t>(LA));
+}
+
+// CALPUVA5 on the same withdrawal: the cell ends at depth 0 with a finite
+// inverse, its surface where continuity put it, and the run goes on with
+// no report or dump.
+TEST_F(WetDryPassTest, PredictiveBlockingPassCutsNegativeDepthsAtZero) {
+  const int L = overdrawn_cell();
+  const Outcome o = run_call(2, CALPUVA5);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.console.find("NEG DEPTH"), std::string::npos);
+  EXPECT_FALSE(dir_.exists("CRASHST.OUT"));
+  EXPECT_EQ(HP(L), 0.0f);
+  EXPECT_FLOAT_EQ(RHP(L), 1.0e12f);
+  EXPECT_LT(P(L), G * BELV(L));
+  for (int l = 2; l <= LA; ++l) {
+    EXPECT_GE(HP(l), 0.0f);
+    EXPECT_GE(HU(l), 0.0f);
+    EXPECT_GE(HV(l), 0.0f);
+  }
 }
 
 }  // namespace
