@@ -1,7 +1,7 @@
-// CALPUVA4 and CALPUVA5: the earlier three-level surface passes with
-// wetting and drying, sub-grid channel links, soil water and (CALPUVA4) the
-// friction options of IWETDRY, one pass engine for both (see README.md of
-// this folder). CALPUVA5 decides ahead of the solve which faces may carry
+// CALPUVA4, CALPUVA5 and CALPUVA6: the earlier three-level surface passes
+// with wetting and drying, sub-grid channel links, soil water and (CALPUVA4,
+// CALPUVA6) the friction options of IWETDRY, one pass engine for all three
+// (see README.md of this folder). CALPUVA5 decides ahead of the solve which faces may carry
 // flow, from the surface extrapolated to the new level, and cuts negative
 // depths at zero.
 //
@@ -156,8 +156,39 @@ void close_cell_faces(int L) {
 // A three-level pass counts the passes a dry cell has stayed dry; the faces
 // of a wet cell, or of a dry one that has waited IDRYOPT passes, reopen.
 // In L order: a later dry cell closes a face an earlier wet one reopened.
-void dry_cell_faces() {
+// Staggered: three sweeps, the cell's own (west and south) faces with the
+// count, then its east faces, then its north faces by the count the first
+// sweep left, so that a dry cell's east and north faces reopen one pass
+// before its own.
+void dry_cell_faces(bool staggered) {
   const int wait = IDRYOPT;
+  if (staggered) {
+    for (int L = 2; L <= LA; ++L) {
+      bool open = IDRY(L) == 0;
+      if (!open && IDRY(L) == wait) {
+        IDRY(L) = 0;
+        open = true;
+      } else if (!open) {
+        IDRY(L) = IDRY(L) + 1;
+      }
+      SUB(L) = open ? SUBINI(L) : 0.0f;
+      SVB(L) = open ? SVBINI(L) : 0.0f;
+      HWFACU1(L) = open ? HWFACU(L) : 0.0f;
+      HWFACV1(L) = open ? HWFACV(L) : 0.0f;
+    }
+    for (int L = 2; L <= LA; ++L) {
+      const bool open = IDRY(L) == 0 || IDRY(L) == wait;
+      SUB(L + 1) = open ? SUBINI(L + 1) : 0.0f;
+      HWFACU1(L + 1) = open ? HWFACU(L + 1) : 0.0f;
+    }
+    for (int L = 2; L <= LA; ++L) {
+      const int LN = LNCELL(L);
+      const bool open = IDRY(L) == 0 || IDRY(L) == wait;
+      SVB(LN) = open ? SVBINI(LN) : 0.0f;
+      HWFACV1(LN) = open ? HWFACV(LN) : 0.0f;
+    }
+    return;
+  }
   for (int L = 2; L <= LA; ++L) {
     if (IDRY(L) == 0) {
       restore_cell_faces(L);
@@ -635,9 +666,11 @@ void write_link_diagnostic() {
 }
 
 // One channel iteration: host faces, new link flows toward the common
-// surface of each link, then the decision. Returns true when the call goes
+// surface of each link, then the decision. With common_level every link
+// levels to the common surface or carries nothing; otherwise a V-side link
+// of a shallow host holds the host at HDRYTH. Returns true when the call goes
 // back to the assembly.
-bool channel_iteration(const Pass& p, Counts& k) {
+bool channel_iteration(const Pass& p, Counts& k, bool common_level) {
   const OldLevel o = old_level(p);
   // Faces of the hosts closed where too shallow (MDCHHCK = 1, the reader's
   // NMDCHOUT position).
@@ -669,48 +702,35 @@ bool channel_iteration(const Pass& p, Counts& k) {
     float qu = 0.0f, qv = 0.0f;
     const bool active = HP(lh) > HDRYTH && IDRY(lh) == 0;
     const bool rewet = !active && HP(lh) <= HDRYTH && IMDCHOUT == 1;
-    if (active || (rewet && IDRY(lh) >= IDRYOPT)) {
+    const bool typed = t >= 1 && t <= 3;
+    if (typed && (active || (rewet && IDRY(lh) >= IDRYOPT))) {
       const float pm = common_potential(m);
       const float above = GI * pm - BELV(lh);
+      // Whether the common surface can carry the link (else no flow), the
+      // surface the channel cells are brought to, and whether the link
+      // takes part in the convergence test at all.
+      bool carries = true, counted = true;
+      float pt = pm;
       if (active) {
-        const float pt = above <= HDRYTH ? G * (BELV(lh) + HDRYTH) : pm;
-        if (t == 1) {
-          if (above > 0.0f) {
-            MDCHP(m) = pm;
-            qu = required_flow(p, o, uside(m), pm);
-          }
-          erru = std::max(erru, std::abs(qu - QCHNU(m)));
-          MDCHSET(m) = 1;
-        } else if (t == 2 || t == 3) {
-          MDCHP(m) = pt;
-          qv = required_flow(p, o, vside(m), pt);
-          errv = std::max(errv, std::abs(qv - QCHNV(m)));
-          if (t == 3) {
-            qu = required_flow(p, o, uside(m), pt);
-            erru = std::max(erru, std::abs(qu - QCHNU(m)));
-          }
-          MDCHSET(m) = 1;
-        }
-      } else if (above <= HP(lh)) {
-        // Re-wetting attempt that the common surface cannot carry.
-        if (t == 1) {
-          erru = std::max(erru, std::abs(QCHNU(m)));
-          MDCHSET(m) = 1;
-        } else {
-          MDCHSET(m) = 0;
+        if (common_level || t == 1) {
+          carries = above > 0.0f;
+        } else if (above <= HDRYTH) {
+          pt = G * (BELV(lh) + HDRYTH);  // the host held at the drying depth
         }
       } else {
-        MDCHP(m) = pm;
-        if (t == 1 || t == 3) {
-          qu = required_flow(p, o, uside(m), pm);
-          erru = std::max(erru, std::abs(qu - QCHNU(m)));
-        }
-        if (t == 2 || t == 3) {
-          qv = required_flow(p, o, vside(m), pm);
-          errv = std::max(errv, std::abs(qv - QCHNV(m)));
-        }
-        MDCHSET(m) = 1;
+        carries = above > HP(lh);  // re-wetting attempt
+        if (!carries && !common_level && t != 1) counted = false;
       }
+      if (counted) {
+        if (carries) {
+          MDCHP(m) = pt;
+          if (t != 2) qu = required_flow(p, o, uside(m), pt);
+          if (t != 1) qv = required_flow(p, o, vside(m), pt);
+        }
+        if (t != 2) erru = std::max(erru, std::abs(qu - QCHNU(m)));
+        if (t != 1) errv = std::max(errv, std::abs(qv - QCHNV(m)));
+      }
+      MDCHSET(m) = counted ? 1 : 0;
     } else if (rewet) {
       QCHNU(m) = QCHNV(m) = 0.0f;
     }
@@ -743,9 +763,9 @@ bool channel_iteration(const Pass& p, Counts& k) {
 // their saved one, a cell at or below HDRYTH closes its faces and counts as
 // dry, so does a deeper cell whose four faces are wetting with saved
 // switches under 1/2 in sum. Serial in L order: a cell's sweep reads face
-// switches set by its neighbours before it. Returns whether anything
-// changed.
-bool wet_dry_pass(const Pass& p) {
+// switches set by its neighbours before it. Without fractional switches a
+// shallow face closes outright. Returns whether anything changed.
+bool wet_dry_pass(const Pass& p, bool fractional) {
   open_dump("DRYWET.LOG", false);
   io::close(kDumpUnit);
   bool changed = false;
@@ -760,7 +780,7 @@ bool wet_dry_pass(const Pass& p) {
       if (hf <= wet_depth(fc) || saved_switch(fc) == 0.0f) {
         float& sw = face_switch(fc);
         if (sw == 1.0f) changed = true;
-        sw = std::max((hf - dry_depth(fc)) * r, 0.0f) * saved_switch(fc);
+        sw = fractional ? std::max((hf - dry_depth(fc)) * r, 0.0f) * saved_switch(fc) : 0.0f;
         face_bfac(fc) = sw * saved_bfac(fc);
         ++n;
         s += saved_switch(fc);
@@ -890,15 +910,20 @@ void volume_accounting() {
   VOLTOT0 += d;
 }
 
-// What sets the two members apart: CALPUVA5 cuts negative depths, blocks
+// What sets the members apart: CALPUVA5 cuts negative depths, blocks
 // faces ahead of the solve instead of counting dry passes, forms its
 // explicit transports always and without implicit friction, and has no
-// negative-depth report.
+// negative-depth report; CALPUVA6 closes shallow faces outright, reopens a
+// dry cell's faces staggered, levels every link to the common surface and
+// reports negative depths only with INEGDCHK = 1, without a crash path.
+enum class NegativeDepths { ReportAndCrash, None, ReportOnly };
 struct Rules {
   EarlierMember member;
   const char* name;
   bool blocking;
   const char* divex;
+  bool fractional = true, staggered = false, common_level = false;
+  NegativeDepths negative = NegativeDepths::ReportAndCrash;
 };
 
 void wet_dry_pass_call(const Rules& m, int ISTL) {
@@ -930,7 +955,7 @@ void wet_dry_pass_call(const Rules& m, int ISTL) {
     }
     if (IWETDRY >= 10) explicit_transports_a4(p, P1);
     friction_factors_a4(p, false);
-    if (p.three) dry_cell_faces();
+    if (p.three) dry_cell_faces(m.staggered);
   }
   for (int L = 1; L <= LC; ++L) FP(L) = FPEXPL(L) = 0.0f;
   harmonic_phases(harmonic_time());
@@ -968,21 +993,24 @@ void wet_dry_pass_call(const Rules& m, int ISTL) {
         HVSOLV(L) = 0.5f * (HP(L) + HP(LSCELL(L)));
       }
     if (!wetdry) break;
-    if (NMDCH > 0 && channel_iteration(p, k)) continue;
-    if (!wet_dry_pass(p)) break;
+    if (NMDCH > 0 && channel_iteration(p, k, m.common_level)) continue;
+    if (!wet_dry_pass(p, m.fractional)) break;
     resolve_after_drying(k);
   }
 
   face_depths_and_reciprocals(m.blocking);
   if (IGWATER > 0) soil_water(p.delt, p.three ? AGWELV2 : AGWELV1);
-  if (!m.blocking && INEGDCHK > 0) {
+  const bool report = m.negative == NegativeDepths::ReportAndCrash ? INEGDCHK > 0
+                      : m.negative == NegativeDepths::ReportOnly   ? INEGDCHK == 1
+                                                                   : false;
+  if (report) {
     bool found = false;
     for (int L = 2; L <= la; ++L)
       if (HP(L) < 0.0f) {
         depth_block(L);
         found = true;
       }
-    if (found && INEGDCHK == 2) crash_stop(k);
+    if (found && INEGDCHK == 2 && m.negative == NegativeDepths::ReportAndCrash) crash_stop(k);
   }
   if (IDIVEX == 1) divergence_report_a4(p, m.divex);
   if (IWETDRY > 0 && p.three) volume_accounting();
@@ -995,7 +1023,15 @@ void CALPUVA4(int ISTL) {
 }
 
 void CALPUVA5(int ISTL) {
-  wet_dry_pass_call({EarlierMember::CALPUVA5, "CALPUVA5", true, "E12.4"}, ISTL);
+  wet_dry_pass_call({EarlierMember::CALPUVA5, "CALPUVA5", true, "E12.4", true, false, false,
+                     NegativeDepths::None},
+                    ISTL);
+}
+
+void CALPUVA6(int ISTL) {
+  wet_dry_pass_call({EarlierMember::CALPUVA6, "CALPUVA6", false, "E13.5", false, true, true,
+                     NegativeDepths::ReportOnly},
+                    ISTL);
 }
 
 }  // namespace tamo

@@ -46,10 +46,26 @@ void CALPUVA4(int ISTL);
 // clamped at zero with guarded inverses, no negative-depth report.
 void CALPUVA5(int ISTL);
 
+// CALPUVA4 with the faces of a drying cell closed outright (no fractional
+// switch), a dry cell's east and north faces reopening one pass before its
+// own, sub-grid channel links that always level to the common surface, the
+// conjugate gradient over NDM domains (CONGRADPD when NDM >= 2) and the
+// negative-depth report only with INEGDCHK = 1.
+void CALPUVA6(int ISTL);
+
 // ---- Solver hand-over of the generation ------------------------------------
 
-enum class EarlierMember { CALPUVA1 = 1, CALPUVA2, CALPUVA3, CALPUVA4, CALPUVA5 };
-enum class EarlierSolver { None, RELAXRB, RELAXRBV, CONGRAD, CONGRAD_PAR, CONGRADRB, LINBCG };
+enum class EarlierMember { CALPUVA1 = 1, CALPUVA2, CALPUVA3, CALPUVA4, CALPUVA5, CALPUVA6 };
+enum class EarlierSolver {
+  None,
+  RELAXRB,
+  RELAXRBV,
+  CONGRAD,
+  CONGRAD_PAR,
+  CONGRADPD,
+  CONGRADRB,
+  LINBCG
+};
 
 // What a member calls for a solver option (NDM, NTHRQ for CALPUVA2): the
 // solver, the stopping-test selector ITOL handed to LINBCG, and whether the

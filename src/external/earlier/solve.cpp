@@ -25,7 +25,8 @@ using namespace earlier_detail;
 namespace {
 
 bool full_system(EarlierSolver s) {
-  return s == EarlierSolver::CONGRAD || s == EarlierSolver::CONGRAD_PAR;
+  return s == EarlierSolver::CONGRAD || s == EarlierSolver::CONGRAD_PAR ||
+         s == EarlierSolver::CONGRADPD;
 }
 
 // The members' accepted solver options, for the stop at entry.
@@ -45,6 +46,8 @@ constexpr Accepted kAccepted[] = {
     {EarlierMember::CALPUVA4, "CALPUVA4", wet_dry_solver,
      "0 TO 3, 41 TO 44, 51 TO 54 OR A NEGATIVE VALUE"},
     {EarlierMember::CALPUVA5, "CALPUVA5", wet_dry_solver,
+     "0 TO 3, 41 TO 44, 51 TO 54 OR A NEGATIVE VALUE"},
+    {EarlierMember::CALPUVA6, "CALPUVA6", wet_dry_solver,
      "0 TO 3, 41 TO 44, 51 TO 54 OR A NEGATIVE VALUE"},
 };
 
@@ -102,6 +105,7 @@ void run_solver(const EarlierChoice& c, int istl, const float* rhs) {
     case EarlierSolver::RELAXRBV: RELAXRBV(istl); break;
     case EarlierSolver::CONGRAD: CONGRAD(istl); break;
     case EarlierSolver::CONGRAD_PAR: CONGRAD_PAR(istl); break;
+    case EarlierSolver::CONGRADPD: CONGRADPD(istl); break;
     case EarlierSolver::CONGRADRB: CONGRADRB(istl); break;
     case EarlierSolver::LINBCG:
       LINBCG(LC, rhs, P.data(), c.itol, RSQTOL, MAXITER, ITER, RSQ, ISOLVER);
@@ -132,10 +136,15 @@ EarlierChoice earlier_solver_choice(EarlierMember member, int isolver, int ndm, 
       return c;
     case EarlierMember::CALPUVA4:
     case EarlierMember::CALPUVA5:
+    case EarlierMember::CALPUVA6:
       c.colour_preparation = isolver <= 1 || isolver == 3;
       if (isolver == 0) c.solver = EarlierSolver::RELAXRB;
       if (isolver == 1) c.solver = EarlierSolver::RELAXRBV;
       if (isolver == 2) c.solver = EarlierSolver::CONGRAD;
+      // The domain-ordered member hands a decomposed grid to the
+      // domain-partitioned conjugate gradient.
+      if (isolver == 2 && member == EarlierMember::CALPUVA6 && ndm >= 2)
+        c.solver = EarlierSolver::CONGRADPD;
       if (isolver == 3) c.solver = EarlierSolver::CONGRADRB;
       if (isolver >= 4) {
         c.solver = EarlierSolver::LINBCG;
@@ -148,7 +157,8 @@ EarlierChoice earlier_solver_choice(EarlierMember member, int isolver, int ndm, 
 
 void earlier_solve(EarlierMember member, int ISTL, const EarlierRows* rows) {
   const EarlierChoice c = earlier_solver_choice(member, ISOLVER, NDM, NTHRQ);
-  if (member == EarlierMember::CALPUVA4 || member == EarlierMember::CALPUVA5) {
+  if (member == EarlierMember::CALPUVA4 || member == EarlierMember::CALPUVA5 ||
+      member == EarlierMember::CALPUVA6) {
     if (c.colour_preparation) colour_preparation(ISTL);
     run_solver(c, ISTL, FP.data());
     return;

@@ -29,7 +29,8 @@ using WetDryPassTest = SurfaceTest;
 
 // Wet/dry controls of the pass on a basin build_basin set up: explicit
 // transports formed here (IWETDRY 10), drying below 1 cm, wetting above
-// 5 cm on every face, dry cells waiting `wait` leapfrog passes.
+// 5 cm (each plus half the bed step across a face), dry cells waiting
+// `wait` leapfrog passes.
 void prepare_a4(int isolver, int wait = 3) {
   prepare_earlier(isolver);
   IWETDRY = 10;
@@ -39,9 +40,16 @@ void prepare_a4(int isolver, int wait = 3) {
   IALTPUV2 = 10;
   HDRYTH = 0.01f;
   HWETTH = 0.05f;
+  // Each face's thresholds raised by half the bed step across it, as the
+  // start-up sets them.
   for (int L = 1; L <= LC; ++L) {
-    HWETU(L) = HWETV(L) = HWETTH;
-    HDRYU(L) = HDRYV(L) = HDRYTH;
+    const bool water = L >= 2 && L <= LA;
+    const float du = water ? 0.5f * std::fabs(BELV(L) - BELV(L - 1)) : 0.0f;
+    const float dv = water ? 0.5f * std::fabs(BELV(L) - BELV(LSCELL(L))) : 0.0f;
+    HWETU(L) = HWETTH + du;
+    HDRYU(L) = HDRYTH + du;
+    HWETV(L) = HWETTH + dv;
+    HDRYV(L) = HDRYTH + dv;
   }
   IDRY.fill(0);
   NMDCH = 0;
@@ -71,14 +79,14 @@ SurfaceSpec shoal_channel() {
 }
 float shoal_surface(int L) { return BELV(L) > 0.0f ? BELV(L) + 0.005f : 0.0f; }
 
-// One step of the three-level driver: the first a two-level pass.
-void step_a4() { earlier_step(CALPUVA4, 0); }
-
 struct WetDryMember {
   const char* name;
   Member run;
 };
-const WetDryMember kWetDryMembers[] = {{"CALPUVA4", CALPUVA4}, {"CALPUVA5", CALPUVA5}};
+const WetDryMember kWetDryMembers[] = {
+    {"CALPUVA4", CALPUVA4}, {"CALPUVA5", CALPUVA5}, {"CALPUVA6", CALPUVA6}};
+// The members that count the passes a cell stays dry.
+const WetDryMember kCountingMembers[] = {{"CALPUVA4", CALPUVA4}, {"CALPUVA6", CALPUVA6}};
 
 // Still water over the shoals stays still for every solver the pass takes:
 // the wet surface keeps its level, the shoal cells go dry at the first call
@@ -159,19 +167,20 @@ TEST_F(WetDryPassTest, DryShoalReopensAfterItsWaitingPasses) {
     int wait;
     std::vector<int> idry;  // IDRY of a shoal cell after calls 1, 2, ...
   } cases[] = {{3, {1, 2, 3, 1, 2, 3, 1}}, {1, {1, 1, 1, 1}}, {0, {1, 2, 3, 4, 5, 6}}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.wait);
-    build_a4(shoal_channel());
-    prepare_a4(2, c.wait);
-    set_surface(shoal_surface);
-    const int shoal = LIJMAP(12, 2);
-    std::vector<int> seen;
-    for (std::size_t s = 0; s < c.idry.size(); ++s) {
-      step_a4();
-      seen.push_back(IDRY(shoal));
+  for (const WetDryMember& m : kCountingMembers)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(m.name) + " " + std::to_string(c.wait));
+      build_a4(shoal_channel());
+      prepare_a4(2, c.wait);
+      set_surface(shoal_surface);
+      const int shoal = LIJMAP(12, 2);
+      std::vector<int> seen;
+      for (std::size_t s = 0; s < c.idry.size(); ++s) {
+        earlier_step(m.run, 0);
+        seen.push_back(IDRY(shoal));
+      }
+      EXPECT_EQ(seen, c.idry);
     }
-    EXPECT_EQ(seen, c.idry);
-  }
 }
 
 // Two basins joined only by a sub-grid channel (type 1: host in the west
@@ -181,42 +190,43 @@ TEST_F(WetDryPassTest, DryShoalReopensAfterItsWaitingPasses) {
 // first unconverged iteration writes "MODCHAN.DIA" and keeps the flows as
 // they were (none).
 TEST_F(WetDryPassTest, ChannelLinkLevelsTwoBasinsAndKeepsTheirVolume) {
-  for (int cap : {20, 0}) {
-    SCOPED_TRACE(cap);
-    SurfaceSpec spec;
-    spec.map = {"999999999", "9...9...9", "999999999"};
-    build_a4(spec);
-    prepare_a4(2);
-    NMDCH = 1;
-    for (IArr1* a : {&ICHNTYP, &LCHNH, &LCHNU, &LCHNV, &MDCHSET}) a->allocate(1);
-    for (RArr1* a : {&QCHNU, &QCHNV, &MDCHQUN, &MDCHQVN, &MDCHP}) a->allocate(1);
-    ICHNTYP(1) = 1;
-    LCHNH(1) = LIJMAP(4, 2);
-    LCHNU(1) = LIJMAP(6, 2);
-    LCHNV(1) = 1;
-    MDCHITM = cap;
-    MDCHWT = 1.0e-3f;  // flow tolerance (m3/s)
-    set_surface([](int l) { return IL(l) <= 4 ? 0.1f : 0.0f; });
-    const double v0 = basin_volume();
-    for (int s = 0; s < 60; ++s) step_a4();
-    EXPECT_NEAR(basin_volume() / v0, 1.0, 1e-6);
-    io::flush_all();
-    const std::string log = dir_.read("TAMOLOG.OUT");
-    EXPECT_NE(log.find(" MDCHITR = "), std::string::npos);
-    if (cap == 0) {
-      ASSERT_TRUE(dir_.exists("MODCHAN.DIA"));
-      const std::vector<std::string> dia = split_lines(dir_.read("MODCHAN.DIA"));
-      ASSERT_EQ(dia.size(), 3u);
-      EXPECT_EQ(dia[0].substr(0, 8), " TIME = ");
-      EXPECT_EQ(dia[1], "");
-      EXPECT_EQ(dia[2].substr(0, 7), "      1");
-      // The flows are never adopted: no water crosses.
-      EXPECT_NEAR(elevation(LIJMAP(2, 2)), 0.1f, 1e-5f);
-      EXPECT_NEAR(elevation(LIJMAP(8, 2)), 0.0f, 1e-5f);
-    } else {
-      EXPECT_NEAR(elevation(LIJMAP(2, 2)), elevation(LIJMAP(8, 2)), 0.01f);
+  for (const WetDryMember& m : kWetDryMembers)
+    for (int cap : {20, 0}) {
+      SCOPED_TRACE(std::string(m.name) + " " + std::to_string(cap));
+      SurfaceSpec spec;
+      spec.map = {"999999999", "9...9...9", "999999999"};
+      build_a4(spec);
+      prepare_a4(2);
+      NMDCH = 1;
+      for (IArr1* a : {&ICHNTYP, &LCHNH, &LCHNU, &LCHNV, &MDCHSET}) a->allocate(1);
+      for (RArr1* a : {&QCHNU, &QCHNV, &MDCHQUN, &MDCHQVN, &MDCHP}) a->allocate(1);
+      ICHNTYP(1) = 1;
+      LCHNH(1) = LIJMAP(4, 2);
+      LCHNU(1) = LIJMAP(6, 2);
+      LCHNV(1) = 1;
+      MDCHITM = cap;
+      MDCHWT = 1.0e-3f;  // flow tolerance (m3/s)
+      set_surface([](int l) { return IL(l) <= 4 ? 0.1f : 0.0f; });
+      const double v0 = basin_volume();
+      for (int s = 0; s < 60; ++s) earlier_step(m.run, 0);
+      EXPECT_NEAR(basin_volume() / v0, 1.0, 1e-6);
+      io::flush_all();
+      const std::string log = dir_.read("TAMOLOG.OUT");
+      EXPECT_NE(log.find(" MDCHITR = "), std::string::npos);
+      if (cap == 0) {
+        ASSERT_TRUE(dir_.exists("MODCHAN.DIA"));
+        const std::vector<std::string> dia = split_lines(dir_.read("MODCHAN.DIA"));
+        ASSERT_EQ(dia.size(), 3u);
+        EXPECT_EQ(dia[0].substr(0, 8), " TIME = ");
+        EXPECT_EQ(dia[1], "");
+        EXPECT_EQ(dia[2].substr(0, 7), "      1");
+        // The flows are never adopted: no water crosses.
+        EXPECT_NEAR(elevation(LIJMAP(2, 2)), 0.1f, 1e-5f);
+        EXPECT_NEAR(elevation(LIJMAP(8, 2)), 0.0f, 1e-5f);
+      } else {
+        EXPECT_NEAR(elevation(LIJMAP(2, 2)), elevation(LIJMAP(8, 2)), 0.01f);
+      }
     }
-  }
 }
 
 // Runs one call and returns the stop status (0: no stop) and its reason,
@@ -316,6 +326,52 @@ TEST_F(WetDryPassTest, NegativeDepthCrashPathWritesItsDumpsAndStops) {
   // One header and one row per cell in each equation file.
   EXPECT_EQ(split_lines(dir_.read("EQCOEF.OUT")).size(), static_cast<std::size_t>(LA));
   EXPECT_EQ(split_lines(dir_.read("EQTERM.OUT")).size(), static_cast<std::size_t>(LA));
+}
+
+// CALPUVA6 reports the negative depth only with INEGDCHK = 1 and never
+// takes the crash path.
+TEST_F(WetDryPassTest, DomainOrderedPassReportsNegativeDepthsWithoutStopping) {
+  for (int option : {1, 2}) {
+    SCOPED_TRACE(option);
+    const int L = overdrawn_cell();
+    INEGDCHK = option;
+    const Outcome o = run_call(2, CALPUVA6);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_LT(HP(L), 0.0f);
+    EXPECT_EQ(o.console.find("  NEG DEPTH AT I,J =") != std::string::npos, option == 1);
+    EXPECT_FALSE(dir_.exists("CRASHST.OUT"));
+  }
+}
+
+// Without drying, links or LINBCG the members that count dry passes are one
+// scheme: CALPUVA4 and CALPUVA6 give the same seiche bit for bit, and
+// CALPUVA6 on four domains of the domain-partitioned conjugate gradient
+// gives it to the solver tolerance.
+TEST_F(WetDryPassTest, CountingMembersAgreeOnAWetSeiche) {
+  auto seiche = [](Member m, int ndm) {
+    SurfaceSpec spec;
+    spec.map = closed_channel(40);
+    build_a4(spec);
+    prepare_a4(2);
+    RSQTOL = 1.0e-14f;
+    NDM = ndm;
+    LDW = ndm > 0 ? (LA - 1) / ndm : 0;
+    set_surface([](int l) { return 0.1f * std::cos(0.08f * static_cast<float>(IL(l))); });
+    for (int s = 0; s < 30; ++s) earlier_step(m, 5);
+    std::vector<float> out;
+    for (const RArr1* f : {&HP, &UHDYE, &P})
+      for (int l = 2; l <= LA; ++l) out.push_back((*f)(l));
+    return out;
+  };
+  const std::vector<float> a4 = seiche(CALPUVA4, 1), a6 = seiche(CALPUVA6, 1),
+                           a6pd = seiche(CALPUVA6, 4);
+  ASSERT_EQ(a4.size(), a6.size());
+  const std::size_t n = a4.size() / 3;
+  for (std::size_t i = 0; i < a4.size(); ++i) EXPECT_EQ(a4[i], a6[i]) << i;
+  for (std::size_t i = 0; i < n; ++i) {
+    EXPECT_NEAR(a6pd[i] / a6[i], 1.0, 1e-6) << "HP " << i;
+    EXPECT_NEAR(a6pd[2 * n + i] / G, a6[2 * n + i] / G, 1e-6) << "elevation " << i;
+  }
 }
 
 // CALPUVA5 on the same withdrawal: the cell ends at depth 0 with a finite
