@@ -1,7 +1,7 @@
-// CALPUVA4, CALPUVA5 and CALPUVA6: the earlier three-level surface passes
-// with wetting and drying, sub-grid channel links, soil water and (CALPUVA4,
-// CALPUVA6) the friction options of IWETDRY, one pass engine for all three
-// (see README.md of this folder). CALPUVA5 decides ahead of the solve which faces may carry
+// CALPUVA4 to CALPUVA7: the earlier three-level surface passes with wetting
+// and drying, sub-grid channel links, soil water and (all but CALPUVA5) the
+// friction options of IWETDRY, one pass engine for all four (see README.md
+// of this folder). CALPUVA5 decides ahead of the solve which faces may carry
 // flow, from the surface extrapolated to the new level, and cuts negative
 // depths at zero.
 //
@@ -622,9 +622,10 @@ void dry_soil_cut(int L, float h, float delti) {
 }
 
 // Flow out of channel cell c into its host that brings the cell to the
-// depth of the surface potential pt over the pass (m3/s).
-float required_flow(const Pass& p, const OldLevel& o, int c, float pt) {
-  const float e = IGWATER > 0 ? INFILQ(c) + EVAPQ(c) : 0.0f;
+// depth of the surface potential pt over the pass (m3/s), less the cell's
+// own soil-water losses when soil is set.
+float required_flow(const Pass& p, const OldLevel& o, int c, float pt, bool soil) {
+  const float e = soil && IGWATER > 0 ? INFILQ(c) + EVAPQ(c) : 0.0f;
   return QSUME(c) - CELLAREA(c) * p.delti * (GI * pt - BELV(c) - o.h(c)) - half_divergence(o, c) -
          e;
 }
@@ -650,10 +651,22 @@ double link_time_days() {
   return (static_cast<double>(TUNIT) * TSTART + static_cast<double>(N) * DT) / 86400.0;
 }
 
-void link_log_line(int mdchitr, float err) {
+// How a member's links are estimated and logged: every link levelled to
+// the common surface (else a V-side link of a shallow host holds the host
+// at HDRYTH), the soil-water losses taken from every partner (else from a
+// U-side-only link's partner alone), the iteration line written at every
+// pass (else only with ILOGSTEP > 0), its exponent field.
+struct LinkRules {
+  bool common_level = false, soil_every_type = true, log_always = true;
+  const char* efield = "E13.5";
+};
+
+void link_log_line(const LinkRules& r, int mdchitr, float err) {
+  if (!r.log_always && ILOGSTEP <= 0) return;
   io::Unit* log = run_log();
   if (!log) return;
-  log->write_line(io::fstring("(' MDCHITR = ',I5,'  QCHERM = ',E13.5)", {mdchitr, err}));
+  log->write_line(io::fstring("(' MDCHITR = ',I5,'  QCHERM = '," + std::string(r.efield) + ")",
+                              {mdchitr, err}));
 }
 
 void write_link_diagnostic() {
@@ -670,7 +683,8 @@ void write_link_diagnostic() {
 // levels to the common surface or carries nothing; otherwise a V-side link
 // of a shallow host holds the host at HDRYTH. Returns true when the call goes
 // back to the assembly.
-bool channel_iteration(const Pass& p, Counts& k, bool common_level) {
+bool channel_iteration(const Pass& p, Counts& k, const LinkRules& r) {
+  const bool common_level = r.common_level;
   const OldLevel o = old_level(p);
   // Faces of the hosts closed where too shallow (MDCHHCK = 1, the reader's
   // NMDCHOUT position).
@@ -724,8 +738,9 @@ bool channel_iteration(const Pass& p, Counts& k, bool common_level) {
       if (counted) {
         if (carries) {
           MDCHP(m) = pt;
-          if (t != 2) qu = required_flow(p, o, uside(m), pt);
-          if (t != 1) qv = required_flow(p, o, vside(m), pt);
+          const bool soil = r.soil_every_type || t == 1;
+          if (t != 2) qu = required_flow(p, o, uside(m), pt, soil);
+          if (t != 1) qv = required_flow(p, o, vside(m), pt, soil);
         }
         if (t != 2) erru = std::max(erru, std::abs(qu - QCHNU(m)));
         if (t != 1) errv = std::max(errv, std::abs(qv - QCHNV(m)));
@@ -739,7 +754,7 @@ bool channel_iteration(const Pass& p, Counts& k, bool common_level) {
   }
   const float tol = MDCHWT;
   if (erru < tol && errv < tol) {
-    link_log_line(k.mdchitr, std::max(erru, errv));
+    link_log_line(r, k.mdchitr, std::max(erru, errv));
     return false;
   }
   if (k.mdchitr < MDCHITM) {
@@ -754,7 +769,7 @@ bool channel_iteration(const Pass& p, Counts& k, bool common_level) {
     return true;
   }
   write_link_diagnostic();
-  link_log_line(k.mdchitr, std::max(erru, errv));
+  link_log_line(r, k.mdchitr, std::max(erru, errv));
   return false;
 }
 
@@ -915,14 +930,18 @@ void volume_accounting() {
 // explicit transports always and without implicit friction, and has no
 // negative-depth report; CALPUVA6 closes shallow faces outright, reopens a
 // dry cell's faces staggered, levels every link to the common surface and
-// reports negative depths only with INEGDCHK = 1, without a crash path.
+// reports negative depths only with INEGDCHK = 1, without a crash path;
+// CALPUVA7 closes shallow faces outright too, takes no soil-water losses
+// from the partners of V-side links, logs its link iterations only with
+// ILOGSTEP > 0 and reports negative depths as CALPUVA6.
 enum class NegativeDepths { ReportAndCrash, None, ReportOnly };
 struct Rules {
   EarlierMember member;
   const char* name;
   bool blocking;
   const char* divex;
-  bool fractional = true, staggered = false, common_level = false;
+  bool fractional = true, staggered = false;
+  LinkRules links;
   NegativeDepths negative = NegativeDepths::ReportAndCrash;
 };
 
@@ -993,7 +1012,7 @@ void wet_dry_pass_call(const Rules& m, int ISTL) {
         HVSOLV(L) = 0.5f * (HP(L) + HP(LSCELL(L)));
       }
     if (!wetdry) break;
-    if (NMDCH > 0 && channel_iteration(p, k, m.common_level)) continue;
+    if (NMDCH > 0 && channel_iteration(p, k, m.links)) continue;
     if (!wet_dry_pass(p, m.fractional)) break;
     resolve_after_drying(k);
   }
@@ -1023,13 +1042,31 @@ void CALPUVA4(int ISTL) {
 }
 
 void CALPUVA5(int ISTL) {
-  wet_dry_pass_call({EarlierMember::CALPUVA5, "CALPUVA5", true, "E12.4", true, false, false,
-                     NegativeDepths::None},
-                    ISTL);
+  wet_dry_pass_call(
+      {EarlierMember::CALPUVA5, "CALPUVA5", true, "E12.4", true, false, {}, NegativeDepths::None},
+      ISTL);
 }
 
 void CALPUVA6(int ISTL) {
-  wet_dry_pass_call({EarlierMember::CALPUVA6, "CALPUVA6", false, "E13.5", false, true, true,
+  wet_dry_pass_call({EarlierMember::CALPUVA6,
+                     "CALPUVA6",
+                     false,
+                     "E13.5",
+                     false,
+                     true,
+                     {true, true, true, "E13.5"},
+                     NegativeDepths::ReportOnly},
+                    ISTL);
+}
+
+void CALPUVA7(int ISTL) {
+  wet_dry_pass_call({EarlierMember::CALPUVA7,
+                     "CALPUVA7",
+                     false,
+                     "E12.4",
+                     false,
+                     false,
+                     {false, false, false, "E12.4"},
                      NegativeDepths::ReportOnly},
                     ISTL);
 }

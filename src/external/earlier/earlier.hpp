@@ -53,9 +53,15 @@ void CALPUVA5(int ISTL);
 // negative-depth report only with INEGDCHK = 1.
 void CALPUVA6(int ISTL);
 
+// CALPUVA4 with the faces of a drying cell closed outright, no soil-water
+// losses taken from the partners of V-side links, the link iteration line
+// in the run log only with ILOGSTEP > 0, and the negative-depth report only
+// with INEGDCHK = 1.
+void CALPUVA7(int ISTL);
+
 // ---- Solver hand-over of the generation ------------------------------------
 
-enum class EarlierMember { CALPUVA1 = 1, CALPUVA2, CALPUVA3, CALPUVA4, CALPUVA5, CALPUVA6 };
+enum class EarlierMember { CALPUVA1 = 1, CALPUVA2, CALPUVA3, CALPUVA4, CALPUVA5, CALPUVA6, CALPUVA7 };
 enum class EarlierSolver {
   None,
   RELAXRB,

@@ -49,6 +49,8 @@ constexpr Accepted kAccepted[] = {
      "0 TO 3, 41 TO 44, 51 TO 54 OR A NEGATIVE VALUE"},
     {EarlierMember::CALPUVA6, "CALPUVA6", wet_dry_solver,
      "0 TO 3, 41 TO 44, 51 TO 54 OR A NEGATIVE VALUE"},
+    {EarlierMember::CALPUVA7, "CALPUVA7", wet_dry_solver,
+     "0 TO 3, 41 TO 44, 51 TO 54 OR A NEGATIVE VALUE"},
 };
 
 // The colour-ordered system of the wet/dry members from their solver copy:
@@ -137,6 +139,7 @@ EarlierChoice earlier_solver_choice(EarlierMember member, int isolver, int ndm, 
     case EarlierMember::CALPUVA4:
     case EarlierMember::CALPUVA5:
     case EarlierMember::CALPUVA6:
+    case EarlierMember::CALPUVA7:
       c.colour_preparation = isolver <= 1 || isolver == 3;
       if (isolver == 0) c.solver = EarlierSolver::RELAXRB;
       if (isolver == 1) c.solver = EarlierSolver::RELAXRBV;
@@ -158,7 +161,7 @@ EarlierChoice earlier_solver_choice(EarlierMember member, int isolver, int ndm, 
 void earlier_solve(EarlierMember member, int ISTL, const EarlierRows* rows) {
   const EarlierChoice c = earlier_solver_choice(member, ISOLVER, NDM, NTHRQ);
   if (member == EarlierMember::CALPUVA4 || member == EarlierMember::CALPUVA5 ||
-      member == EarlierMember::CALPUVA6) {
+      member == EarlierMember::CALPUVA6 || member == EarlierMember::CALPUVA7) {
     if (c.colour_preparation) colour_preparation(ISTL);
     run_solver(c, ISTL, FP.data());
     return;

@@ -84,9 +84,10 @@ struct WetDryMember {
   Member run;
 };
 const WetDryMember kWetDryMembers[] = {
-    {"CALPUVA4", CALPUVA4}, {"CALPUVA5", CALPUVA5}, {"CALPUVA6", CALPUVA6}};
+    {"CALPUVA4", CALPUVA4}, {"CALPUVA5", CALPUVA5}, {"CALPUVA6", CALPUVA6}, {"CALPUVA7", CALPUVA7}};
 // The members that count the passes a cell stays dry.
-const WetDryMember kCountingMembers[] = {{"CALPUVA4", CALPUVA4}, {"CALPUVA6", CALPUVA6}};
+const WetDryMember kCountingMembers[] = {
+    {"CALPUVA4", CALPUVA4}, {"CALPUVA6", CALPUVA6}, {"CALPUVA7", CALPUVA7}};
 
 // Still water over the shoals stays still for every solver the pass takes:
 // the wet surface keeps its level, the shoal cells go dry at the first call
@@ -208,11 +209,14 @@ TEST_F(WetDryPassTest, ChannelLinkLevelsTwoBasinsAndKeepsTheirVolume) {
       MDCHWT = 1.0e-3f;  // flow tolerance (m3/s)
       set_surface([](int l) { return IL(l) <= 4 ? 0.1f : 0.0f; });
       const double v0 = basin_volume();
+      io::flush_all();
+      const std::size_t logged = dir_.read("TAMOLOG.OUT").size();
       for (int s = 0; s < 60; ++s) earlier_step(m.run, 0);
       EXPECT_NEAR(basin_volume() / v0, 1.0, 1e-6);
       io::flush_all();
       const std::string log = dir_.read("TAMOLOG.OUT");
-      EXPECT_NE(log.find(" MDCHITR = "), std::string::npos);
+      // CALPUVA7 logs its link iterations only with a per-step log.
+      EXPECT_EQ(log.find(" MDCHITR = ", logged) != std::string::npos, m.run != Member(CALPUVA7));
       if (cap == 0) {
         ASSERT_TRUE(dir_.exists("MODCHAN.DIA"));
         const std::vector<std::string> dia = split_lines(dir_.read("MODCHAN.DIA"));
@@ -328,23 +332,25 @@ TEST_F(WetDryPassTest, NegativeDepthCrashPathWritesItsDumpsAndStops) {
   EXPECT_EQ(split_lines(dir_.read("EQTERM.OUT")).size(), static_cast<std::size_t>(LA));
 }
 
-// CALPUVA6 reports the negative depth only with INEGDCHK = 1 and never
-// takes the crash path.
-TEST_F(WetDryPassTest, DomainOrderedPassReportsNegativeDepthsWithoutStopping) {
-  for (int option : {1, 2}) {
-    SCOPED_TRACE(option);
-    const int L = overdrawn_cell();
-    INEGDCHK = option;
-    const Outcome o = run_call(2, CALPUVA6);
-    EXPECT_EQ(o.status, 0);
-    EXPECT_LT(HP(L), 0.0f);
-    EXPECT_EQ(o.console.find("  NEG DEPTH AT I,J =") != std::string::npos, option == 1);
-    EXPECT_FALSE(dir_.exists("CRASHST.OUT"));
-  }
+// CALPUVA6 and CALPUVA7 report the negative depth only with INEGDCHK = 1
+// and never take the crash path.
+TEST_F(WetDryPassTest, LaterPassesReportNegativeDepthsWithoutStopping) {
+  for (Member m : {Member(CALPUVA6), Member(CALPUVA7)})
+    for (int option : {1, 2}) {
+      SCOPED_TRACE(option);
+      const int L = overdrawn_cell();
+      INEGDCHK = option;
+      const Outcome o = run_call(2, m);
+      EXPECT_EQ(o.status, 0);
+      EXPECT_LT(HP(L), 0.0f);
+      EXPECT_EQ(o.console.find("  NEG DEPTH AT I,J =") != std::string::npos, option == 1);
+      EXPECT_FALSE(dir_.exists("CRASHST.OUT"));
+    }
 }
 
 // Without drying, links or LINBCG the members that count dry passes are one
-// scheme: CALPUVA4 and CALPUVA6 give the same seiche bit for bit, and
+// scheme: CALPUVA4, CALPUVA6 and CALPUVA7 give the same seiche bit for bit,
+// and
 // CALPUVA6 on four domains of the domain-partitioned conjugate gradient
 // gives it to the solver tolerance.
 TEST_F(WetDryPassTest, CountingMembersAgreeOnAWetSeiche) {
@@ -364,10 +370,13 @@ TEST_F(WetDryPassTest, CountingMembersAgreeOnAWetSeiche) {
     return out;
   };
   const std::vector<float> a4 = seiche(CALPUVA4, 1), a6 = seiche(CALPUVA6, 1),
-                           a6pd = seiche(CALPUVA6, 4);
+                           a7 = seiche(CALPUVA7, 1), a6pd = seiche(CALPUVA6, 4);
   ASSERT_EQ(a4.size(), a6.size());
   const std::size_t n = a4.size() / 3;
-  for (std::size_t i = 0; i < a4.size(); ++i) EXPECT_EQ(a4[i], a6[i]) << i;
+  for (std::size_t i = 0; i < a4.size(); ++i) {
+    EXPECT_EQ(a4[i], a6[i]) << i;
+    EXPECT_EQ(a4[i], a7[i]) << i;
+  }
   for (std::size_t i = 0; i < n; ++i) {
     EXPECT_NEAR(a6pd[i] / a6[i], 1.0, 1e-6) << "HP " << i;
     EXPECT_NEAR(a6pd[2 * n + i] / G, a6[2 * n + i] / G, 1e-6) << "elevation " << i;
