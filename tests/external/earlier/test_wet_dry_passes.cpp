@@ -14,6 +14,7 @@
 
 #include "earlier_fixture.hpp"
 #include "platform/console.hpp"
+#include "platform/fformat.hpp"
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
 #include "state/clock.hpp"
@@ -21,6 +22,7 @@
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
+#include "state/series.hpp"
 
 namespace tamo::testing {
 namespace {
@@ -254,6 +256,99 @@ Outcome run_call(int istl, Member m = CALPUVA4) {
   return o;
 }
 
+// A cell between two prescribed-level cells takes both their couplings:
+// still water at the prescribed level, on every wet/dry member, stays
+// still.
+TEST_F(WetDryPassTest, CellBetweenTwoPrescribedLevelsStaysAtRest) {
+  for (const WetDryMember& m : kWetDryMembers) {
+    SCOPED_TRACE(m.name);
+    SurfaceSpec spec;
+    spec.map = closed_channel(3);
+    spec.npser = 1;
+    BoundaryCell w, e;
+    w.i = 2;
+    e.i = 4;
+    w.j = e.j = 2;
+    w.ser = e.ser = 1;
+    spec.west = {w};
+    spec.east = {e};
+    build_a4(spec);
+    prepare_a4(2);
+    PSERT(1) = G * 0.1f;
+    set_surface([](int) { return 0.1f; });
+    for (int s = 0; s < 10; ++s) earlier_step(m.run, 5);
+    for (int L = 2; L <= LA; ++L) EXPECT_NEAR(elevation(L), 0.1f, 1e-5f) << "cell " << IL(L);
+  }
+}
+
+// The friction options of IWETDRY on a uniform flow of 0.5 m/s over a
+// drag coefficient of 0.003, and what becomes of the explicit transports
+// the momentum step left (7 m3/s): implicit drag only from 10 on with card
+// 5 item 10 set, the friction-balance factor for 3, dropped transports up
+// to 4, kept ones for 5 to 9.
+TEST_F(WetDryPassTest, FrictionOptionsFollowIwetdry) {
+  const struct {
+    int iwetdry, implicit;
+    bool kept, dropped;
+    double rfric;  // expected factor of an interior U face; < 0: see the form
+  } cases[] = {{2, 0, false, true, 1.0},
+               {3, 0, false, true, -3.0},
+               {5, 0, true, false, 1.0},
+               {10, 0, false, false, 1.0},
+               {10, 1, false, false, -10.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.iwetdry) + " " + std::to_string(c.implicit));
+    build_a4(shoal_channel());
+    prepare_a4(2);
+    set_surface([](int) { return 0.0f; });
+    IWETDRY = c.iwetdry;
+    IBSTROPT3 = c.implicit;
+    BFIMPWT = 0.55f;
+    BFEXPWT = 0.45f;
+    for (int L = 1; L <= LC; ++L) {
+      STBX(L) = STBY(L) = 0.003f;
+      U(L, 1) = 0.5f;
+      FUHDYE(L) = 7.0f;
+      FVHDXE(L) = 0.0f;
+    }
+    const int L = LIJMAP(5, 2);
+    const float h = HU(L), delt = DT2;
+    N = 1;
+    CALPUVA4(3);
+    double expected = c.rfric;
+    if (c.rfric == -3.0) expected = 1.0 / (1.0 / h * DT * 0.003 * 0.5);
+    if (c.rfric == -10.0) expected = 1.0 / (1.0 + 1.0 / h * 0.55 * delt * 0.003 * 0.5);
+    EXPECT_NEAR(RFRICU(L), expected, 1e-5 * expected);
+    if (c.kept) EXPECT_EQ(FUHDYE(L), 7.0f);
+    if (c.dropped) EXPECT_EQ(FUHDYE(L), 0.0f);
+  }
+}
+
+// The equation files over the first three calls of a run, the first of
+// which re-solves once (the shoal drying): "EQCOEF.OUT" holds one header (N
+// and the re-solve count) and one row per cell for each solve of the
+// latest call; "EQCOEF1.OUT" is written at N = 1 and kept, "EQTERM.OUT"
+// exists after the calls at N = 1 and 2 only; "FP.OUT" never exists.
+TEST_F(WetDryPassTest, EquationFilesHoldEverySolveOfTheCall) {
+  build_a4(shoal_channel());
+  prepare_a4(2);
+  set_surface(shoal_surface);
+  IEQDUMP = 1;
+  const int solves[] = {2, 1, 1};
+  for (int n : {1, 2, 3}) {
+    SCOPED_TRACE(n);
+    const Outcome o = run_call(n == 1 ? 2 : 3);
+    ASSERT_EQ(o.status, 0);
+    const std::vector<std::string> coef = split_lines(dir_.read("EQCOEF.OUT"));
+    ASSERT_EQ(coef.size(), static_cast<std::size_t>(solves[n - 1] * LA));
+    for (int k = 0; k < solves[n - 1]; ++k)
+      EXPECT_EQ(coef[static_cast<std::size_t>(k * LA)].substr(0, 10), io::fstring("(2I5)", {n, k}));
+    EXPECT_TRUE(dir_.exists("EQCOEF1.OUT"));
+    EXPECT_EQ(dir_.exists("EQTERM.OUT"), n <= 2);
+    EXPECT_FALSE(dir_.exists("FP.OUT"));
+  }
+}
+
 // Solver options that name no solver of the pass, or LINBCG with an
 // illegal stopping test, stop at entry with the state untouched.
 TEST_F(WetDryPassTest, RefusedSolverOptionsStopBeforeAnyChange) {
@@ -320,7 +415,7 @@ int overdrawn_cell() {
 // That withdrawal leaves a negative depth: with INEGDCHK = 2 the pass writes the
 // restart state and both equation files afresh and stops with its message.
 TEST_F(WetDryPassTest, NegativeDepthCrashPathWritesItsDumpsAndStops) {
-  const int L = overdrawn_cell();
+  EXPECT_LT(BELV(overdrawn_cell()), 0.0f);
   const Outcome o = run_call(2);
   EXPECT_NE(o.status, 0);
   EXPECT_EQ(o.reason, " CALPUVA4: NEGATIVE DEPTH, CRASH DUMP WRITTEN");
