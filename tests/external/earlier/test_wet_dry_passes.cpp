@@ -6,6 +6,7 @@
 // basins, and the stops (solver option, re-solve limit, crash path) exit
 // non-zero with their messages.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -346,6 +347,32 @@ TEST_F(WetDryPassTest, EquationFilesHoldEverySolveOfTheCall) {
     EXPECT_TRUE(dir_.exists("EQCOEF1.OUT"));
     EXPECT_EQ(dir_.exists("EQTERM.OUT"), n <= 2);
     EXPECT_FALSE(dir_.exists("FP.OUT"));
+  }
+}
+
+// A basin large enough for the cell sweeps to thread, with a drying
+// corner shoal and implicit drag: every member gives the same fields, bit
+// for bit, on one thread and on four.
+TEST_F(WetDryPassTest, ThreadedSweepsGiveTheSerialAnswer) {
+  for (const WetDryMember& m : kWetDryMembers) {
+    SCOPED_TRACE(m.name);
+    expect_thread_count_free([&m](int threads) {
+      omp_set_num_threads(threads);
+      SurfaceSpec spec;
+      spec.map = threading_basin();
+      spec.bed_at = [](int i, int j) { return i > 60 && j > 60 ? 0.2f : -10.0f; };
+      build_a4(spec);
+      prepare_a4(2);
+      IBSTROPT3 = 1;
+      for (int L = 1; L <= LC; ++L) STBX(L) = STBY(L) = 0.003f;
+      set_surface([](int l) { return BELV(l) > 0.0f ? BELV(l) + 0.005f : threading_mode(l); });
+      for (int n = 0; n < 4; ++n) earlier_step(m.run, 0);
+      std::vector<float> out;
+      for (const RArr1* f : {&HP, &HU, &HV, &P, &UHDYE, &VHDXE, &RFRICU, &SUB, &SVB})
+        for (int L = 2; L <= LA; ++L) out.push_back((*f)(L));
+      for (int L = 2; L <= LA; ++L) out.push_back(static_cast<float>(IDRY(L)));
+      return out;
+    });
   }
 }
 
