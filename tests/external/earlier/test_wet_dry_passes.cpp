@@ -236,6 +236,51 @@ TEST_F(WetDryPassTest, ChannelLinkLevelsTwoBasinsAndKeepsTheirVolume) {
     }
 }
 
+// Three basins joined by one sub-grid channel with both partners (type 3:
+// host in the west basin of the upper row, its U-side channel cell in the
+// east basin of that row, its V-side one in the basin below), the host's
+// basin 10 cm higher: the link drains the host's basin into the other two,
+// alike, and keeps the total volume.
+TEST_F(WetDryPassTest, ChannelLinkWithBothPartnersLevelsThreeBasins) {
+  for (const WetDryMember& m : kWetDryMembers) {
+    SCOPED_TRACE(m.name);
+    SurfaceSpec spec;
+    spec.map = {"999999999", "9...9...9", "999999999", "9...99999", "999999999"};
+    build_a4(spec);
+    prepare_a4(2);
+    NMDCH = 1;
+    for (IArr1* a : {&ICHNTYP, &LCHNH, &LCHNU, &LCHNV, &MDCHSET}) a->allocate(1);
+    for (RArr1* a : {&QCHNU, &QCHNV, &MDCHQUN, &MDCHQVN, &MDCHP}) a->allocate(1);
+    ICHNTYP(1) = 3;
+    LCHNH(1) = LIJMAP(4, 4);
+    LCHNU(1) = LIJMAP(6, 4);
+    LCHNV(1) = LIJMAP(4, 2);
+    MDCHITM = 20;
+    MDCHWT = 1.0e-3f;
+    set_surface([](int l) { return JL(l) == 4 && IL(l) <= 4 ? 0.1f : 0.0f; });
+    const double v0 = basin_volume();
+    // Mean surface elevation of the basin of cell l (m).
+    auto level = [](int l) {
+      double v = 0.0;
+      int n = 0;
+      for (int L = 2; L <= LA; ++L)
+        if (JL(L) == JL(l) && (IL(L) <= 4) == (IL(l) <= 4)) {
+          v += elevation(L);
+          ++n;
+        }
+      return v / n;
+    };
+    for (int s = 0; s < 10; ++s) {
+      earlier_step(m.run, 0);
+      EXPECT_NEAR(basin_volume() / v0, 1.0, 1e-6);
+    }
+    // The host's basin gives, the two equal channel basins receive alike.
+    EXPECT_LT(level(LIJMAP(2, 4)), 0.09);
+    EXPECT_GT(level(LIJMAP(8, 4)), 0.005);
+    EXPECT_NEAR(level(LIJMAP(8, 4)), level(LIJMAP(2, 2)), 1e-5);
+  }
+}
+
 // Runs one call and returns the stop status (0: no stop) and its reason,
 // with the console text.
 struct Outcome {
