@@ -187,6 +187,21 @@ TEST_F(WetDryPassTest, DryShoalReopensAfterItsWaitingPasses) {
     }
 }
 
+// One sub-grid channel link of the given type, host and channel cells (1
+// for none), iterated at most cap times to a flow tolerance of 1e-3 m3/s,
+// its flows starting at zero.
+void one_link(int type, int host, int u, int v, int cap) {
+  NMDCH = 1;
+  for (IArr1* a : {&ICHNTYP, &LCHNH, &LCHNU, &LCHNV, &MDCHSET}) a->allocate(1);
+  for (RArr1* a : {&QCHNU, &QCHNV, &MDCHQUN, &MDCHQVN, &MDCHP}) a->allocate(1);
+  ICHNTYP(1) = type;
+  LCHNH(1) = host;
+  LCHNU(1) = u;
+  LCHNV(1) = v;
+  MDCHITM = cap;
+  MDCHWT = 1.0e-3f;
+}
+
 // Two basins joined only by a sub-grid channel (type 1: host in the west
 // basin, its channel cell in the east one), the west one 10 cm higher: the
 // link carries water east until the levels meet, the total volume is kept,
@@ -201,15 +216,7 @@ TEST_F(WetDryPassTest, ChannelLinkLevelsTwoBasinsAndKeepsTheirVolume) {
       spec.map = {"999999999", "9...9...9", "999999999"};
       build_a4(spec);
       prepare_a4(2);
-      NMDCH = 1;
-      for (IArr1* a : {&ICHNTYP, &LCHNH, &LCHNU, &LCHNV, &MDCHSET}) a->allocate(1);
-      for (RArr1* a : {&QCHNU, &QCHNV, &MDCHQUN, &MDCHQVN, &MDCHP}) a->allocate(1);
-      ICHNTYP(1) = 1;
-      LCHNH(1) = LIJMAP(4, 2);
-      LCHNU(1) = LIJMAP(6, 2);
-      LCHNV(1) = 1;
-      MDCHITM = cap;
-      MDCHWT = 1.0e-3f;  // flow tolerance (m3/s)
+      one_link(1, LIJMAP(4, 2), LIJMAP(6, 2), 1, cap);
       set_surface([](int l) { return IL(l) <= 4 ? 0.1f : 0.0f; });
       const double v0 = basin_volume();
       io::flush_all();
@@ -248,15 +255,7 @@ TEST_F(WetDryPassTest, ChannelLinkWithBothPartnersLevelsThreeBasins) {
     spec.map = {"999999999", "9...9...9", "999999999", "9...99999", "999999999"};
     build_a4(spec);
     prepare_a4(2);
-    NMDCH = 1;
-    for (IArr1* a : {&ICHNTYP, &LCHNH, &LCHNU, &LCHNV, &MDCHSET}) a->allocate(1);
-    for (RArr1* a : {&QCHNU, &QCHNV, &MDCHQUN, &MDCHQVN, &MDCHP}) a->allocate(1);
-    ICHNTYP(1) = 3;
-    LCHNH(1) = LIJMAP(4, 4);
-    LCHNU(1) = LIJMAP(6, 4);
-    LCHNV(1) = LIJMAP(4, 2);
-    MDCHITM = 20;
-    MDCHWT = 1.0e-3f;
+    one_link(3, LIJMAP(4, 4), LIJMAP(6, 4), LIJMAP(4, 2), 20);
     set_surface([](int l) { return JL(l) == 4 && IL(l) <= 4 ? 0.1f : 0.0f; });
     const double v0 = basin_volume();
     // Mean surface elevation of the basin of cell l (m).
