@@ -6,7 +6,11 @@
 // per member: the time per cell-layer per call of everything but the solve
 // and of the solve (conjugate gradient, or the colour-ordered one for
 // CALPUVA1), and the solver iterations per call, on one thread and on four.
-// The solvers stay on one thread.
+// The wet/dry passes CALPUVA4 and CALPUVA6 (IWETDRY 10) run on the same
+// basin with its west tenth raised into a shoal 0.3 m above the still
+// water with 2 cm of water on it, which dries at the first call and keeps
+// the wet/dry re-solves and the dry-cell counting busy. The solvers stay on
+// one thread.
 //
 // Usage: bench_earlier_external [quick]
 #include <omp.h>
@@ -48,7 +52,7 @@ void build() {
     HSTATIC(l) = kDepth;
     BELV(l) = -kDepth;
   });
-  for (RArr1* a : {&TAUSX, &TAUSY}) a->allocate(LC);
+  for (RArr1* a : {&TAUSX, &TAUSY, &AGWELV, &AGWELV1, &AGWELV2}) a->allocate(LC);
   GI = 1.0f / G;
   DT = 30.0f;
   DT2 = 2.0f * DT;
@@ -59,13 +63,18 @@ void build() {
   RAMPFAC = 1.0f;
 }
 
-void start() {
+// Cells of the shoal of the wet/dry runs: the west tenth of the columns.
+bool shoal(int L) { return IL(L) <= 1 + kNx / 10; }
+
+void start(bool drying = false) {
   const float pi = 3.14159265f;
+  for (int L = 2; L <= LA; ++L) BELV(L) = drying && shoal(L) ? 0.3f : -kDepth;
   for (int L = 2; L <= LA; ++L) {
     const float eta =
         0.2f * std::cos(pi * (IL(L) - 1.5f) / kNx) * std::cos(pi * (JL(L) - 1.5f) / kNy);
-    HP(L) = H1P(L) = H2P(L) = eta + kDepth;
-    P(L) = P1(L) = G * eta;
+    const float h = drying && shoal(L) ? 0.02f : eta + kDepth;
+    HP(L) = H1P(L) = H2P(L) = h;
+    P(L) = P1(L) = G * (h + BELV(L));
     for (int K = 1; K <= KC; ++K) BUOY(L, K) = 1.0e-4f * (1.0f - Z(K));
   }
   for (int L = 2; L <= LA; ++L) {
@@ -84,6 +93,21 @@ void start() {
   set_initial_surface_system();
   reset_earlier_members();
   N = 0;
+  // Wet/dry controls, the face thresholds raised by half the bed step.
+  IWETDRY = 10;
+  IBSTROPT3 = 0;
+  IDRYOPT = 5;
+  IALTPUV1 = 0;
+  IALTPUV2 = 20;
+  IDRY.fill(0);
+  for (int L = 2; L <= LA; ++L) {
+    const float du = 0.5f * std::fabs(BELV(L) - BELV(L - 1));
+    const float dv = 0.5f * std::fabs(BELV(L) - BELV(LSCELL(L)));
+    HWETU(L) = HWETTH + du;
+    HDRYU(L) = HDRYTH + du;
+    HWETV(L) = HWETTH + dv;
+    HDRYV(L) = HDRYTH + dv;
+  }
 }
 
 // The complete explicit transports CALPUVA3 takes from a linear momentum
@@ -97,10 +121,11 @@ void linear_momentum(int istl) {
   }
 }
 
-void run(const char* name, void (*member)(int), int isolver, int threads, int steps) {
+void run(const char* name, void (*member)(int), int isolver, int threads, int steps,
+         bool drying = false) {
   omp_set_num_threads(threads);
   ISOLVER = isolver;
-  start();
+  start(drying);
   TCONG = 0.0f;
   long iters = 0;
   int calls = 0;
@@ -143,6 +168,8 @@ int main(int argc, char** argv) {
       run("CALPUVA1 CONGRADRB", CALPUVA1, 3, threads, steps);
       run("CALPUVA2 CONGRAD", CALPUVA2, 2, threads, steps);
       run("CALPUVA3 CONGRAD", CALPUVA3, 2, threads, steps);
+      run("CALPUVA4 CONGRAD", CALPUVA4, 2, threads, steps, true);
+      run("CALPUVA6 CONGRAD", CALPUVA6, 2, threads, steps, true);
     }
     return 0;
   });

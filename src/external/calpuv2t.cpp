@@ -27,6 +27,7 @@
 
 #include "external/eqdump.hpp"
 #include "external/external.hpp"
+#include "external/step_stages.hpp"
 #include "platform/console.hpp"
 #include "platform/stop.hpp"
 #include "restart/restart.hpp"
@@ -55,18 +56,6 @@ namespace {
 // more than the loop).
 constexpr int kThreadCells = 4096;
 constexpr int kLevel = 2;  // time level passed to the solvers and checks
-
-// Saturation vapour pressure (mb) at water temperature T (deg C).
-float saturation_vapour(float T) {
-  return std::pow(10.0f, (0.7859f + 0.03477f * T) / (1.0f + 0.00412f * T));
-}
-
-// Evaporation rate (m/s) from the transfer coefficient, wind and vapour
-// pressures of the cell.
-float evaporation_rate(int L) {
-  const float es = saturation_vapour(TEM(L, KC));
-  return CEVAP(L) * 0.0007464f * WINDSPD(L) * (es - VAPRES(L)) / ATMPRES(L);
-}
 
 void delete_dumps() {
   if (N == 1)
@@ -187,71 +176,6 @@ void restore_faces_and_clear() {
     HWFACV1(LN) = HWFACV(LN);
   }
   for (int L = 1; L <= LC; ++L) FP(L) = FPEXPL(L) = 0.0f;
-}
-
-// Removes from the cell sources the part of a withdrawal the cell cannot
-// give in this step, taken from the layers in proportion to their
-// thickness; with soil water, also forms infiltration and evaporation.
-void withdrawal_limit(float dt) {
-  if (IGWATER < 0) return;
-  const float hd = HDRYTH;
-  const int la = LA;
-  const bool gw = IGWATER > 0;
-  const bool own_evap = EVAPFAC < 0.0f;
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    const float Q = QSUME(L);
-    float qnew = Q;
-    if (!gw) {
-      if (Q <= 0.0f)
-        qnew = H1P(L) <= hd ? 0.0f : std::max(Q, -(H1P(L) - hd) * CELLAREA(L) / dt);
-    } else {
-      GWEVAPQ(L) = 0.0f;
-      if (H1P(L) > hd) {
-        if (own_evap) EVAPFLX(L) = evaporation_rate(L);
-        EVAPQ(L) = EVAPFLX(L) * CELLAREA(L);
-        INFILQ(L) = BELV(L) > AGWELV(L)
-                        ? CELLAREA(L) * std::min((H1P(L) - hd) / dt - EVAPFLX(L),
-                                                 std::min(GWCOEF2, (BELV(L) - AGWELV(L)) *
-                                                                       GWCOEF1 / dt))
-                        : 0.0f;
-        if (Q < 0.0f)
-          qnew = std::max(Q, -std::max(CELLAREA(L) * (H1P(L) - hd) / dt - INFILQ(L) - EVAPQ(L),
-                                       0.0f));
-      } else {
-        INFILQ(L) = 0.0f;
-        EVAPQ(L) = 0.0f;
-        qnew = std::max(Q, 0.0f);
-      }
-    }
-    const float d = Q - qnew;
-    if (d != 0.0f)
-      for (int K = 1; K <= KC; ++K) QSUM(L, K) -= d * DZC(K);
-    QSUME(L) = qnew;
-  }
-}
-
-// The new level becomes the previous one.
-void level_shifts() {
-  const int la = LA;
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    AGWELV2(L) = AGWELV1(L);
-    H2P(L) = H1P(L);
-    VHDX2E(L) = VHDX1E(L);
-    UHDY2E(L) = UHDY1E(L);
-    U1ATV(L) = UATV(L);
-    V1ATU(L) = VATU(L);
-    UHDY1E(L) = UHDYE(L);
-    P1(L) = P(L);
-    H1U(L) = HU(L);
-    H1V(L) = HV(L);
-    RH1U(L) = RHU(L);
-    RH1V(L) = RHV(L);
-    AGWELV1(L) = AGWELV(L);
-    H1P(L) = HP(L);
-    VHDX1E(L) = VHDXE(L);
-  }
 }
 
 // Right side: storage of the old surface, half the old divergence, the
@@ -441,16 +365,113 @@ void face_depths() {
   depth_reciprocals();
 }
 
+// Largest and smallest continuity residual of the step (m3/s) with their
+// cells, to the console.
+void divergence_report(float dt) {
+  ResidualExtremes x;
+  for (int L = 2; L <= LA; ++L) {
+    const float pb = PBMASK(L);
+    if (pb == 0.0f) continue;
+    const int LN = LNCELL(L);
+    const float r =
+        pb * (CELLAREA(L) * (HP(L) - H1P(L)) / dt - QSUME(L) + INFILQ(L) + EVAPQ(L) +
+              0.5f * (UHDYE(L + 1) + UHDY1E(L + 1) - UHDYE(L) - UHDY1E(L) + VHDXE(LN) +
+                      VHDX1E(LN) - VHDXE(L) - VHDX1E(L)));
+    x.add(r, L);
+  }
+  x.lines("E13.5");
+}
+
+}  // namespace
+
+namespace external_detail {
+
+// Saturation vapour pressure (mb) at water temperature T (deg C).
+float saturation_vapour(float T) {
+  return std::pow(10.0f, (0.7859f + 0.03477f * T) / (1.0f + 0.00412f * T));
+}
+
+// Evaporation rate (m/s) from the transfer coefficient, wind and vapour
+// pressures of the cell.
+float evaporation_rate(int L) {
+  const float es = saturation_vapour(TEM(L, KC));
+  return CEVAP(L) * 0.0007464f * WINDSPD(L) * (es - VAPRES(L)) / ATMPRES(L);
+}
+
+// Removes from the cell sources the part of a withdrawal the cell cannot
+// give in this step, taken from the layers in proportion to their
+// thickness; with soil water, also forms infiltration and evaporation.
+void withdrawal_limit(float dt) {
+  if (IGWATER < 0) return;
+  const float hd = HDRYTH;
+  const int la = LA;
+  const bool gw = IGWATER > 0;
+  const bool own_evap = EVAPFAC < 0.0f;
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) {
+    const float Q = QSUME(L);
+    float qnew = Q;
+    if (!gw) {
+      if (Q <= 0.0f)
+        qnew = H1P(L) <= hd ? 0.0f : std::max(Q, -(H1P(L) - hd) * CELLAREA(L) / dt);
+    } else {
+      GWEVAPQ(L) = 0.0f;
+      if (H1P(L) > hd) {
+        if (own_evap) EVAPFLX(L) = evaporation_rate(L);
+        EVAPQ(L) = EVAPFLX(L) * CELLAREA(L);
+        INFILQ(L) = BELV(L) > AGWELV(L)
+                        ? CELLAREA(L) * std::min((H1P(L) - hd) / dt - EVAPFLX(L),
+                                                 std::min(GWCOEF2, (BELV(L) - AGWELV(L)) *
+                                                                       GWCOEF1 / dt))
+                        : 0.0f;
+        if (Q < 0.0f)
+          qnew = std::max(Q, -std::max(CELLAREA(L) * (H1P(L) - hd) / dt - INFILQ(L) - EVAPQ(L),
+                                       0.0f));
+      } else {
+        INFILQ(L) = 0.0f;
+        EVAPQ(L) = 0.0f;
+        qnew = std::max(Q, 0.0f);
+      }
+    }
+    const float d = Q - qnew;
+    if (d != 0.0f)
+      for (int K = 1; K <= KC; ++K) QSUM(L, K) -= d * DZC(K);
+    QSUME(L) = qnew;
+  }
+}
+
+void level_shifts() {
+  const int la = LA;
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) {
+    AGWELV2(L) = AGWELV1(L);
+    H2P(L) = H1P(L);
+    VHDX2E(L) = VHDX1E(L);
+    UHDY2E(L) = UHDY1E(L);
+    U1ATV(L) = UATV(L);
+    V1ATU(L) = VATU(L);
+    UHDY1E(L) = UHDYE(L);
+    P1(L) = P(L);
+    H1U(L) = HU(L);
+    H1V(L) = HV(L);
+    RH1U(L) = RHU(L);
+    RH1V(L) = RHV(L);
+    AGWELV1(L) = AGWELV(L);
+    H1P(L) = HP(L);
+    VHDX1E(L) = VHDXE(L);
+  }
+}
+
 // Soil-water table: raised by infiltration, lowered by evaporation from it,
 // kept between its lower bound and the bed.
-void soil_water(float dt) {
+void soil_water(float dt, const RArr1& before) {
   const int la = LA;
   const bool own_evap = EVAPFAC < 0.0f;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) {
     QSUM(L, KC) -= EVAPQ(L);
     QSUM(L, 1) -= INFILQ(L);
-    float a = AGWELV1(L) + dt * RCELLAREA(L) * INFILQ(L) / GWCOEF1;
+    float a = before(L) + dt * RCELLAREA(L) * INFILQ(L) / GWCOEF1;
     a = std::min(a, BELV(L));
     const float e = own_evap ? evaporation_rate(L) : EVAPFLX(L);
     GWEVAPQ(L) = CELLAREA(L) * std::min(std::max(e - EVAPQ(L) * RCELLAREA(L), 0.0f),
@@ -460,32 +481,7 @@ void soil_water(float dt) {
   }
 }
 
-// Largest and smallest continuity residual of the step (m3/s) with their
-// cells, to the console.
-void divergence_report(float dt) {
-  float mx = 0.0f, mn = 1.0e6f;
-  int lmx = 0, lmn = 0;
-  for (int L = 2; L <= LA; ++L) {
-    const float pb = PBMASK(L);
-    if (pb == 0.0f) continue;
-    const int LN = LNCELL(L);
-    const float r =
-        pb * (CELLAREA(L) * (HP(L) - H1P(L)) / dt - QSUME(L) + INFILQ(L) + EVAPQ(L) +
-              0.5f * (UHDYE(L + 1) + UHDY1E(L + 1) - UHDYE(L) - UHDY1E(L) + VHDXE(LN) +
-                      VHDX1E(LN) - VHDXE(L) - VHDX1E(L)));
-    if (r > mx) {
-      mx = r;
-      lmx = L;
-    }
-    if (r < mn) {
-      mn = r;
-      lmn = L;
-    }
-  }
-  divergence_lines(mx, lmx, mn, lmn, "E13.5");
-}
-
-}  // namespace
+}  // namespace external_detail
 
 void CALPUV2T() {
   if (LA < 2) return;
@@ -525,7 +521,7 @@ void CALPUV2T() {
   if (IEQDUMP > 0) dump_equation();
   transports_and_continuity(dt, hdt);
   face_depths();
-  if (IGWATER > 0) soil_water(dt);
+  if (IGWATER > 0) soil_water(dt, AGWELV1);
   if (INEGDCHK > 0) {
     if (IMODEV2 == 0)
       NEGDEPDIA(0.0f, 0.0f, kLevel);

@@ -88,6 +88,25 @@ float boundary_potential(int series, const RArr2& pcos, const RArr2& psin, int M
 // cell reached the extreme, cell 0).
 void divergence_lines(float mx, int lmx, float mn, int lmn, std::string_view efield);
 
+// The largest and smallest continuity residual of a sweep in L order, with
+// their cells (a later cell replaces a kept one only when strictly beyond
+// it), from the starting values 0 and 1e6; lines() writes them.
+struct ResidualExtremes {
+  float mx = 0.0f, mn = 1.0e6f;
+  int lmx = 0, lmn = 0;
+  void add(float r, int L) {
+    if (r > mx) {
+      mx = r;
+      lmx = L;
+    }
+    if (r < mn) {
+      mn = r;
+      lmn = L;
+    }
+  }
+  void lines(std::string_view efield) const { divergence_lines(mx, lmx, mn, lmn, efield); }
+};
+
 // A zero or non-finite depth of a water cell or of an open face (SUBINI,
 // SVBINI > 0.5) has no reciprocal: each gets its report block, then the
 // bad-depth stop (ISTL in the file headers).

@@ -17,13 +17,17 @@ void allocate_external_fields() {
   const int k = std::max(NLAYM, 1);
   for (RArr1* a : {&BAROEXU, &BAROEXV, &HUOLD, &HVOLD, &RFRICU, &RFRICV, &FPEXPL,
                    &BINT, &BMOM, &BDEP, &GCONDBU, &GCONDBV, &PSOUTHW, &NORTHW, &CELLW, &FSCORU,
-                   &FSCORV})
+                   &FSCORV, &HUSOLV, &HVSOLV})
     a->allocate(n);
   IDRYST.allocate(n);
   HARMCOS.allocate(std::max(NTIDCON, 1));
   HARMSIN.allocate(std::max(NTIDCON, 1));
   CCCCHU.allocate(std::max(NMDCH, 1));
   CCCCHV.allocate(std::max(NMDCH, 1));
+  MDCHQUN.allocate(std::max(NMDCH, 1));
+  MDCHQVN.allocate(std::max(NMDCH, 1));
+  MDCHSET.allocate(std::max(NMDCH, 1));
+  MDCHP.allocate(std::max(NMDCH, 1));
 
   // Read from the momentum, bottom-stress, velocity, source and
   // assimilation routines: zero until they fill them, and sized to this

@@ -65,6 +65,17 @@ inline RArr1 PSOUTHW, NORTHW, CELLW;
 // external mode (type 1 and type 2 partners; zero without link flows).
 inline RArr1 CCCCHU, CCCCHV;
 
+// Face depths the surface gradient of the wet/dry passes is taken on (m).
+inline RArr1 HUSOLV, HVSOLV;
+
+// Sub-grid channel iteration of the earlier wet/dry passes, per link
+// M = 1..NMDCH: the exchange flows of the latest iteration (m3/s, positive
+// from the channel cell to the host), whether it computed them, and the
+// common surface potential it used (m2/s2).
+inline RArr1 MDCHQUN, MDCHQVN;
+inline IArr1 MDCHSET;
+inline RArr1 MDCHP;
+
 // Sizes the fields above once the cell count (and NTIDCON, NMDCH) is known.
 void allocate_external_fields();
 

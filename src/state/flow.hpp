@@ -47,6 +47,7 @@ inline RArr1 STBXINI, STBYINI;  // start-up drag multipliers of the faces
 inline RArr1 CHFRIC;            // (M = 1..NMDCH) friction coefficient of a sub-grid channel link
 inline float BFEXPWT = 1.0f;    // explicit weight of the bottom friction in the external solve
 inline float BFIMPWT = 0.0f;    // implicit weight
+inline float VELFMIN = 1.0e-12f;  // smallest speed of the friction-balance face flows (m/s)
 inline float CDLIMFAC = 0.5f;   // factor of the stability limit of the drag coefficients
 inline int ITAUBFST = 1;        // 1 until the bottom drag has made its first call
 

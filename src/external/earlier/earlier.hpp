@@ -30,10 +30,48 @@ void CALPUVA2(int ISTL);
 // solver by ISOLVER 0..3; stops at entry on any other value.
 void CALPUVA3(int ISTL);
 
+// Pass with wetting and drying: face depths and friction by IWETDRY, faces
+// of dry cells closed and reopened after IDRYOPT leapfrog passes, limited
+// withdrawals and soil water, sub-grid channel links iterated to a common
+// surface, and the solve repeated while the wet/dry state changes (at most
+// IALTPUV2 + 1 times). Rows unscaled (continuity times G), the solver copy
+// divided by the smallest centre coefficient; solver by ISOLVER 0..3,
+// 41..44, 51..54 or negative (none); stops at entry on any other value.
+void CALPUVA4(int ISTL);
+
+// CALPUVA4 with predictive face blocking: depths cut at zero in the
+// buoyancy force, the old surface gradient floored at the bed, faces closed
+// ahead of the solve where the extrapolated surface leaves a dry side
+// (IDRY only a 0/1 flag of the call), no implicit friction, new depths
+// clamped at zero with guarded inverses, no negative-depth report.
+void CALPUVA5(int ISTL);
+
+// CALPUVA4 with the faces of a drying cell closed outright (no fractional
+// switch), a dry cell's east and north faces reopening one pass before its
+// own, sub-grid channel links that always level to the common surface, the
+// conjugate gradient over NDM domains (CONGRADPD when NDM >= 2) and the
+// negative-depth report only with INEGDCHK = 1.
+void CALPUVA6(int ISTL);
+
+// CALPUVA4 with the faces of a drying cell closed outright, no soil-water
+// losses taken from the partners of V-side links, the link iteration line
+// in the run log only with ILOGSTEP > 0, and the negative-depth report only
+// with INEGDCHK = 1.
+void CALPUVA7(int ISTL);
+
 // ---- Solver hand-over of the generation ------------------------------------
 
-enum class EarlierMember { CALPUVA1 = 1, CALPUVA2, CALPUVA3, CALPUVA4, CALPUVA5 };
-enum class EarlierSolver { None, RELAXRB, RELAXRBV, CONGRAD, CONGRAD_PAR, CONGRADRB, LINBCG };
+enum class EarlierMember { CALPUVA1 = 1, CALPUVA2, CALPUVA3, CALPUVA4, CALPUVA5, CALPUVA6, CALPUVA7 };
+enum class EarlierSolver {
+  None,
+  RELAXRB,
+  RELAXRBV,
+  CONGRAD,
+  CONGRAD_PAR,
+  CONGRADPD,
+  CONGRADRB,
+  LINBCG
+};
 
 // What a member calls for a solver option (NDM, NTHRQ for CALPUVA2): the
 // solver, the stopping-test selector ITOL handed to LINBCG, and whether the

@@ -50,21 +50,25 @@ ColourSet colour_set(bool three) {
   return {&CSRED2, &CWRED2, &CERED2, &CNRED2, &CSBLK2, &CWBLK2, &CEBLK2, &CNBLK2};
 }
 
-template <bool Static, bool Blend>
+// With Clamp the depths of cells and faces enter by their non-negative
+// parts, so that a cell gone below its bed exerts no buoyancy force.
+template <bool Static, bool Blend, bool Clamp = false>
 void baroclinic_sweep() {
   const int la = LA;
+  auto d = [](float h) { return Clamp ? std::max(h, 0.0f) : h; };
   const float w1 = WTL1, w2 = WTL2;
   const RArr1& bed = Static ? HSTATIC : BELV;
   const float bed_sign = Static ? -1.0f : 1.0f;
 #pragma omp parallel for schedule(static) if (la > NPARCELLS)
   for (int L = 2; L <= la; ++L) {
     const int LS = LSCELL(L);
-    float bu = -HWFACU1(L) * HU(L) *
-               ((BDEP(L - 1) + BDEP(L)) * (HP(L) - HP(L - 1)) +
-                2.0f * HU(L) * (BMOM(L) - BMOM(L - 1)) +
+    const float hu = d(HU(L)), hv = d(HV(L));
+    float bu = -HWFACU1(L) * hu *
+               ((BDEP(L - 1) + BDEP(L)) * (d(HP(L)) - d(HP(L - 1))) +
+                2.0f * hu * (BMOM(L) - BMOM(L - 1)) +
                 bed_sign * (BINT(L - 1) + BINT(L)) * (bed(L) - bed(L - 1)));
-    float bv = -HWFACV1(L) * HV(L) *
-               ((BDEP(LS) + BDEP(L)) * (HP(L) - HP(LS)) + 2.0f * HV(L) * (BMOM(L) - BMOM(LS)) +
+    float bv = -HWFACV1(L) * hv *
+               ((BDEP(LS) + BDEP(L)) * (d(HP(L)) - d(HP(LS))) + 2.0f * hv * (BMOM(L) - BMOM(LS)) +
                 bed_sign * (BINT(LS) + BINT(L)) * (bed(L) - bed(LS)));
     if constexpr (Static) {
       bu -= (P(L) + P(L - 1)) * FSCORU(L) * (P(L) - P(L - 1));
@@ -204,6 +208,11 @@ void baroclinic_forcing(bool blend, bool static_bed) {
     blend ? baroclinic_sweep<true, true>() : baroclinic_sweep<true, false>();
   else
     blend ? baroclinic_sweep<false, true>() : baroclinic_sweep<false, false>();
+}
+
+void baroclinic_forcing_clamped() {
+  CALEBI();
+  baroclinic_sweep<false, true, true>();
 }
 
 void explicit_transports(const Pass& p) {
@@ -419,11 +428,6 @@ void new_transports_static(const Pass& p) {
   }
 }
 
-// The older level of the pass: two back after a leapfrog shift, one back
-// on a correction pass.
-struct OldLevel {
-  const RArr1 &h, &u, &v;
-};
 OldLevel old_level(const Pass& p) {
   if (p.three) return {H2P, UHDY2E, VHDX2E};
   return {H1P, UHDY1E, VHDX1E};
@@ -476,21 +480,13 @@ void negative_depth_lines() {
 
 void divergence_report(const Pass& p, std::string_view efield) {
   const OldLevel o = old_level(p);
-  float mx = 0.0f, mn = 1.0e6f;
-  int lmx = 0, lmn = 0;
+  ResidualExtremes x;
   for (int L = 2; L <= LA; ++L) {
     const float r =
         PBMASK(L) * (CELLAREA(L) * p.delti * (HP(L) - o.h(L)) - QSUME(L) + 0.5f * CELLW(L));
-    if (r > mx) {
-      mx = r;
-      lmx = L;
-    }
-    if (r < mn) {
-      mn = r;
-      lmn = L;
-    }
+    x.add(r, L);
   }
-  divergence_lines(mx, lmx, mn, lmn, efield);
+  x.lines(efield);
 }
 
 }  // namespace tamo::earlier_detail

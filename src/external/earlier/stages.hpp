@@ -16,6 +16,13 @@ struct Pass {
 };
 Pass pass_constants(int istl);
 
+// The older level of a pass, depths and face transports: two back after
+// the leapfrog shift, one back on a correction pass.
+struct OldLevel {
+  const RArr1 &h, &u, &v;
+};
+OldLevel old_level(const Pass& p);
+
 // Sizes the colour-ordered system (coefficient sets, right sides, colour
 // unknowns with their zero spare ends) once for the colour lists.
 void ensure_colour_fields();
@@ -43,6 +50,8 @@ void write_dumps(const Pass& p);
 // term takes the face difference of HSTATIC with the opposite sign, and the
 // surface correction -(P(L) + P(L-1)) FSCORU (P(L) - P(L-1)) is added.
 void baroclinic_forcing(bool blend, bool static_bed);
+// The blended forcing on the non-negative parts of the cell and face depths.
+void baroclinic_forcing_clamped();
 
 // Explicit face transports FUHDYE, FVHDXE of the evolving-depth pass (with
 // the old-level surface gradient on the previous face depths) and of the

@@ -88,4 +88,45 @@ inline void earlier_step(Member m, int ncorper) {
   if (ncorper > 0 && N % ncorper == 0) earlier_pass(m, 2);
 }
 
+// The first-mode seiche of a closed basin of n cells of dx m, a m high at
+// its ends, run by m for 2.6 expected periods 2 L / sqrt(g H), with a
+// correction pass every fifth step (prepare sets the controls once the
+// basin stands): the measured period over the expected one (from the
+// downward zero crossings at the west end) and the final volume over the
+// first; period 0 when fewer than two crossings were seen.
+struct SeicheResult {
+  double period = 0.0, volume = 0.0;
+};
+inline SeicheResult closed_basin_seiche(Member m, void (*prepare)(int), int isolver, int n = 40) {
+  constexpr double pi = 3.14159265358979323846;
+  SurfaceSpec spec;
+  spec.map = closed_channel(n);
+  build_basin(spec);
+  prepare(isolver);
+  const double L = n * spec.dx, a = 0.1;
+  set_surface([&](int l) {
+    return static_cast<float>(a * std::cos(pi * ((IL(l) - 1.5) * spec.dx) / L));
+  });
+  const double v0 = basin_volume();
+  const double expected = 2.0 * L / std::sqrt(9.81 * spec.depth);
+  const int west = LIJMAP(2, 2);
+  double first = -1.0, second = -1.0;
+  float prev = elevation(west);
+  const int steps = static_cast<int>(2.6 * expected / DT);
+  for (int s = 0; s < steps; ++s) {
+    earlier_step(m, 5);
+    const float e = elevation(west);
+    if (prev > 0.0f && e <= 0.0f) {
+      const double t = DT * (N - 1) + DT * prev / (prev - e);
+      if (first < 0.0) first = t;
+      else if (second < 0.0) second = t;
+    }
+    prev = e;
+  }
+  SeicheResult r;
+  if (second > 0.0) r.period = (second - first) / expected;
+  r.volume = basin_volume() / v0;
+  return r;
+}
+
 }  // namespace tamo::testing

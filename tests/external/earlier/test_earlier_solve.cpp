@@ -108,7 +108,8 @@ TEST_F(EarlierSolve, CalpuvaTwoSolvesOnFourDomainsAsOnOne) {
 }
 
 // The wet/dry members' rows: a negative option only prepares the colour
-// system (the assembled rows times CCI) and leaves P, ITER and RSQ; option
+// system (each row of the solver copy, right side included, divided by its
+// own centre coefficient) and leaves P, ITER and RSQ; option
 // 2 solves the full system and leaves the colour arrays as they were.
 TEST_F(EarlierSolve, WetDryRowsPrepareTheColourSystemOrLeaveIt) {
   SurfaceSpec spec;
@@ -116,7 +117,15 @@ TEST_F(EarlierSolve, WetDryRowsPrepareTheColourSystemOrLeaveIt) {
   build_basin(spec);
   prepare_earlier(0);
   set_surface([](int l) { return 0.01f * IL(l); });
-  for (int L = 2; L <= LA; ++L) CGFP(L) = CC(L) * P(L) + 0.5f;
+  for (int L = 2; L <= LA; ++L) {
+    CGCS(L) = 2.0f * CS(L);
+    CGCW(L) = 2.0f * CW(L);
+    CGCE(L) = 2.0f * CE(L);
+    CGCN(L) = 2.0f * CN(L);
+    CGCC(L) = 2.0f * CC(L);
+    CGCCI(L) = 1.0f / CGCC(L);
+    CGFP(L) = CGCC(L) * P(L) + 0.5f;
+  }
   ITER = 17;
   RSQ = 0.25f;
   const std::vector<float> p0(&P(2), &P(2) + (LA - 1));
@@ -127,10 +136,11 @@ TEST_F(EarlierSolve, WetDryRowsPrepareTheColourSystemOrLeaveIt) {
   EXPECT_EQ(RSQ, 0.25f);
   for (int i = 1; i <= NRED; ++i) {
     const int L = LRED(i);
-    EXPECT_EQ(FPRED(i), CGFP(L) * CCI(L));
-    EXPECT_EQ(CERED3(i), CE(L) * CCI(L));
+    EXPECT_EQ(FPRED(i), CGFP(L) * CGCCI(L));
+    EXPECT_EQ(CERED3(i), CGCE(L) * CGCCI(L));
   }
-  for (int j = 1; j <= NBLACK; ++j) EXPECT_EQ(CWBLK3(j), CW(LBLACK(j)) * CCI(LBLACK(j)));
+  for (int j = 1; j <= NBLACK; ++j)
+    EXPECT_EQ(CWBLK3(j), CGCW(LBLACK(j)) * CGCCI(LBLACK(j)));
 
   for (int i = 1; i <= NRED; ++i) FPRED(i) = CERED2(i) = -7.0f;
   ISOLVER = 2;
