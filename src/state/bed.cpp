@@ -26,6 +26,8 @@ void allocate_bed_fields() {
   SEDBINI.ensure(n, kb, nsed);
   SNDBINI.ensure(n, kb, nsnd);
   QPWBED.ensure(n, Dim(0, kb));
+  for (RArr2* a : {&SEDFDTAP, &SEDFDTAN}) a->ensure(n, nsed);
+  for (RArr2* a : {&SNDFDTAP, &SNDFDTAN}) a->ensure(n, nsnd);
 }
 
 }  // namespace tamo

@@ -303,6 +303,11 @@ inline RArr3 SEDBINI, SNDBINI;  // bed class masses as the bed was built (g/m2)
 // (L, 0..KB) upward pore-water discharge through the top of each bed layer
 // (m/s); interface 0 carries the inflow through the bottom of the bed.
 inline RArr2 QPWBED;
+// Run-long sums of the positive and of the negative parts of the bed-water
+// flux of each class times the sediment time step (g/m2), (L, NS) cohesive
+// and (L, NX) sand; zeroed once at start-up, never reset, filled by the
+// cohesive and the sand step and written to "BEDARD.OUT".
+inline RArr2 SEDFDTAP, SEDFDTAN, SNDFDTAP, SNDFDTAN;
 inline float DMAXSND = 0.0f;  // largest grain diameter of the sand classes (m)
 inline float HLAYMIN = 0.0f;  // smallest bed-layer thickness of the current sediment step (m)
 
