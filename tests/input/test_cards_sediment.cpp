@@ -631,6 +631,8 @@ TEST(SedimentCardsInModelDeck, ProgramReadsPastCard66OrStopsWithTheMessage) {
   };
   std::map<int, std::string> porous = cohesive_lines(1, 0, 4);
   porous[47] = "1 1 0 0 0.05 1.0 0 0 7.0 8.0 0.001";
+  std::map<int, std::string> unset_surface = cohesive_lines(1, 0, 4);
+  unset_surface[47] = "1 1 5 0 0.05 0.6 0 0 7.0 8.0 0.001";
   const std::string cohesive = "0 1 0 0 0 0 0 0 0 0 0 0 0";
   const Case cases[] = {
       {"default deck", "0 0 0 0 0 0 0 0 0 0 0 0 0", {}, {}, ""},
@@ -642,6 +644,8 @@ TEST(SedimentCardsInModelDeck, ProgramReadsPastCard66OrStopsWithTheMessage) {
       {"property file faulty", cohesive, cohesive_lines(2, 0, 999),
        {{"SSCOHSEDPROP.INP", property_file("1 1 X\n")}}, "  READ ERROR FOR FILE SSCOHSEDPROP.INP "},
       {"porosity of one", cohesive, porous, {}, " BED POROSITY BEDPOR0 = 1 ON CARD 37, ITEM 6"},
+      {"finite strain without a surface condition", cohesive, unset_surface, {},
+       " CONSOLIDATION OPTION ICONSOL = 5 ON CARD 37, ITEM 3, IS NOT DEFINED:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
