@@ -310,6 +310,7 @@ Inputs inputs(const ConsolidationStep& step) {
 
 void BEDCONS(const ConsolidationStep& step) {
   if (TRANSW(6) <= 0 && TRANSW(7) <= 0) return;
+  if (ICONSOL == 9) return BEDCONS9(step);
   const Inputs in = inputs(step);
   int empty = 0;
   switch (ICONSOL) {

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <omp.h>
 #include <string>
 #include <vector>
 
 #include "sediment/consolidation.hpp"
 #include "sediment/consolidation_laws.hpp"
+#include "state/limits.hpp"
 #include "state/forcing.hpp"
 #include "support/crash_dump.hpp"
 #include "support/scratch.hpp"
@@ -292,6 +294,48 @@ TEST(Consolidation, FreshMudSettlesToSelfWeightEquilibrium) {
       for (int K = 1; K < KB; ++K) EXPECT_NEAR(QPWBED(L, K), 0.0, 1e-3 * first_q) << K;
     }
   }
+}
+
+// A grid large enough to run in threads gives the bits of the serial run.
+TEST(Consolidation, ThreadedColumnsMatchTheSerialRun) {
+  auto run = [](int threads) {
+    const std::vector<std::string> map(70, std::string(70, '.'));
+    testing::bed_fixture(1, 1, 0, 4, 0, map);
+    for (RArr2* a : {&g_vfc, &g_vfs, &g_d50}) a->allocate(LC, KB);
+    QGWL.allocate(LC);
+    QWBEDF.allocate(LC);
+    QPWBED.allocate(LC, Dim(0, KB));
+    VRDDEP.allocate(2);
+    SIGREF = HYDKREF = 0.0f;
+    ICONSOL = 2;
+    VRDCOH = VRDDEP(1) = 8.0f;
+    for (int L = 2; L <= LA; ++L) {
+      KBT(L) = 1 + L % 4;
+      CELLAREA(L) = 100.0f, RCELLAREA(L) = 0.01f;
+      for (int K = 1; K <= KB; ++K) {
+        const float e = 2.0f + 0.5f * static_cast<float>(K) + 0.001f * static_cast<float>(L % 97);
+        g_vfc(L, K) = BEDVFRAC(L, K, 1) = 0.8f;
+        g_vfs(L, K) = BEDVFRAC(L, K, 2) = 0.2f;
+        g_d50(L, K) = 2.0e-4f;
+        VRDBED(L, K) = VRDBED1(L, K) = e;
+        VDRBEDSND(L, K) = 0.6f;
+        VDRBEDSED(L, K) = (e - 0.12f) / 0.8f;
+        HBED(L, K) = HBED1(L, K) = 0.05f;
+      }
+    }
+    ASSERT_GT(LA, NPARCELLS);
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    BEDCONS(step());
+    omp_set_num_threads(before);
+  };
+  run(1);
+  const Snapshot serial = take();
+  std::vector<float> q;
+  for (int L = 2; L <= LA; ++L) q.push_back(QPWBED(L, KBT(L)));
+  run(4);
+  EXPECT_EQ(take().h, serial.h);
+  for (int L = 2; L <= LA; ++L) ASSERT_EQ(QPWBED(L, KBT(L)), q[static_cast<std::size_t>(L - 2)]) << L;
 }
 
 TEST(Consolidation, PerCellChoiceMatchesTheSingleOptionColumnByColumn) {
