@@ -288,9 +288,17 @@ void check_after(const char* routine, int empty) {
       log->write_line(io::fstring("(1X,A,': ',I8,' CELLS WITH AN ACTIVE BED LAYER WITHOUT SOLIDS LEFT UNCONSOLIDATED')",
                                   {routine, empty}));
   }
+  const auto bad = [](int L, int K) { return !std::isfinite(HBED(L, K)) || !std::isfinite(VRDBED(L, K)); };
+  const int columns = over_cells([&](int L) {
+    for (int K = 1; K <= KBT(L); ++K)
+      if (bad(L, K)) return true;
+    return false;
+  });
+  if (columns == 0) return;
+  // The first such layer in cell order is reported.
   for (int L = 2; L <= LA; ++L)
     for (int K = 1; K <= KBT(L); ++K)
-      if (!std::isfinite(HBED(L, K)) || !std::isfinite(VRDBED(L, K))) {
+      if (bad(L, K)) {
         const std::string msg =
             io::fstring("(A,4I6)", {" NON-FINITE BED AFTER CONSOLIDATION L,I,J,K = ", L, IL(L), JL(L), K});
         for (int u : {6, 8})
@@ -341,11 +349,13 @@ void BEDCONS(const ConsolidationStep& step) {
         });
       break;
   }
-  for (int K = 1; K <= KB; ++K)
-    for (int L = 2; L <= LA; ++L) {
+  over_cells([](int L) {
+    for (int K = 1; K <= KB; ++K) {
       bed::layer_totals(L, K);
       BDENBED(L, K) = bed::bulk_density(PORBED(L, K), HBED(L, K), SEDBT(L, K) + SNDBT(L, K));
     }
+    return false;
+  });
   check_after("BEDCONS", empty);
 }
 
