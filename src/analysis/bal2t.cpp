@@ -320,13 +320,12 @@ double cell_sources(double dt, bool with_groundwater) {
 
 // Bed terms of one class of the sediment and toxic step over dts.
 void bed_terms(int cls, int n, double dts, bool bank) {
+  // The bank and channel fluxes hold the sum over the pairs at each cell, so
+  // each cell is booked once, however many pairs share it.
   auto pairs = [&](const RArr2& fb, const RArr2& fc) {
     double s = 0;
-    if (!bank || ISBANKERO <= 0) return s;
-    for (int p = 1; p <= NBEPAIR; ++p) {
-      const int LB = cell_at(IBEBANK(p), JBEBANK(p)), LCH = cell_at(IBECHAN(p), JBECHAN(p));
-      s += dts * (area(LB) * fb(LB, n) + area(LCH) * fc(LCH, n));
-    }
+    if (!bank || ISBANKERO <= 0 || NBEPAIR <= 0) return s;
+    for (int L = 2; L <= LA; ++L) s += area(L) * dts * (double(fb(L, n)) + fc(L, n));
     return s;
   };
   if (cls == 5) {

@@ -393,6 +393,14 @@ void outputs_of_the_pass() {
     m.TOXALL();
     TOXALLNXT += NSTEPREF / NTOXALLW;
   }
+  if (ISEDBHYD > 0 && NSBHBEG <= N && N <= NSBHEND) {
+    if (NSBHCNT == NSBHYDP) {
+      m.SEDBEDHYD();
+      NSBHCNT = 1;
+    } else {
+      ++NSBHCNT;
+    }
+  }
   if (IWETDRY >= 1 && IWETDRY <= 98 && wflag) append_volume_line();
   if (IRESAVG != 2 && IICM == 0) m.CALMMT();
   if (IDRIFT == 1 && N >= NDRIFTBEG) m.DRIFTER();

@@ -62,6 +62,7 @@ const DriverMembers& real_members() {
       .SHOWOUT1 = &SHOWOUT1,
       .SHOWOUT2 = &SHOWOUT2,
       .BEDOUT = &BEDOUT,
+      .SEDBEDHYD = &SEDBEDHYD,
       .BEDBINOUT = &BEDBINOUT,
       .FOODCHAIN = &FOODCHAIN,
       .BAL2T1 = &BAL2T1,

@@ -42,7 +42,7 @@ struct DriverMembers {
   Fn1 CNVOUT;
   Fn0 SURFCON, VECHOUT, VELCNVOUT, SHOWOUT1, SHOWOUT2;
   // sediment bed and toxics
-  Fn0 BEDOUT;
+  Fn0 BEDOUT, SEDBEDHYD;
   Fn1 BEDBINOUT, FOODCHAIN;
   // balances, summaries, analyses, particles
   Fn0 BAL2T1, BAL2T4, BAL2T5, TOXALL, RUNSUMPRT, RESIDPRT;

@@ -170,6 +170,11 @@ void read_card_37(ControlFile& cf) {
     });
     ISEDCNT = 0;
     ICALTOXB = 0;
+    // Finite strain has a surface condition only as options 2 and 3.
+    if ((ICONSOL >= 4 && ICONSOL <= 8) || (ICONSOL >= 10 && ICONSOL <= 97))
+      fatal({" CONSOLIDATION OPTION ICONSOL = " + std::to_string(ICONSOL) + " ON CARD 37, ITEM 3, IS NOT DEFINED:",
+             " USE 0, 1, 2 OR 3 (FINITE STRAIN), 9 (CONSOLMAP.INP) OR 99"},
+            {6, 8, 7});
     // The void ratio BEDPOR0 / (1 - BEDPOR0) has no value for a porosity of 1.
     if (BEDPOR0 == 1.0f)
       fatal({" BED POROSITY BEDPOR0 = 1 ON CARD 37, ITEM 6: ITS VOID RATIO",

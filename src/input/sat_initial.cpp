@@ -179,6 +179,9 @@ void bed_properties() {
       f.read_with([&](io::ListReader& r) {
         if (sw != 0) r.skip().skip().skip();
         r >> ICONSMAP(l);
+        if (ICONSMAP(l) > 3)
+          fatal(" CONSOLIDATION ZONE " + std::to_string(ICONSMAP(l)) + " ABOVE 3 ON LINE " +
+                std::to_string(r.line_number()) + " OF FILE CONSOLMAP.INP");
       });
   }
 }

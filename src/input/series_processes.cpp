@@ -165,6 +165,10 @@ void read_bank_erosion() {
   const int pairs = std::max(static_cast<int>(ib.size()), 1);
   for (IArr1* a : {&IBEBANK, &JBEBANK, &IBECHAN, &JBECHAN, &NBESERP}) a->allocate(pairs);
   BESPLIT.allocate(pairs);
+  for (RArr2* a : {&BESEDBK, &BESEDCH, &BESEDWC}) a->allocate(pairs, std::max(NSED, 1));
+  for (RArr2* a : {&BESNDBK, &BESNDCH, &BESNDWC}) a->allocate(pairs, std::max(NSND, 1));
+  for (RArr2* a : {&BETOXBK, &BETOXCH, &BETOXWC}) a->allocate(pairs, std::max(NTOX, 1));
+  for (RArr1* a : {&BEVOLSBK, &BEVOLWBK, &BEVOLSCH, &BEVOLWCH, &BEVOLSWC, &BEVOLWWC}) a->allocate(pairs);
   for (int p = 1; p <= static_cast<int>(ib.size()); ++p) {
     const std::size_t i = static_cast<std::size_t>(p - 1);
     IBEBANK(p) = ib[i];

@@ -6,6 +6,9 @@ namespace tamo {
 
 // Periodic bed-state files "BEDSUM.OUT" and its companions.
 void BEDOUT();
+// Appends the bottom-layer velocity of every cell (cm/s, turned to east and
+// north, with speed and direction) to "SEDBED.HYD" for an outside bed model.
+void SEDBEDHYD();
 // Food-chain exposure averages; 1 writes the averages of the period under
 // way at the end of the run.
 void FOODCHAIN(int mode);

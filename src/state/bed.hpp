@@ -339,6 +339,15 @@ inline RArr2 GVCDZC;
 // coefficients, right side, solution and elimination factors.
 inline RArr2 SEDTDA, SEDTDB, SEDTDC, SEDTDR, SEDTDX, SEDTDG;
 
+// Bank erosion of the step, per bank-channel pair (NP = 1..NBEPAIR): mass
+// rates (g/m2/s) of each class lost by the bank cell's top layer (BK, per
+// bank-cell area), lost by the channel cell's top layer (CH, negative: a
+// gain) and gained by the channel cell's bottom water layer (WC, both per
+// channel-cell area), (NP, NS) cohesive, (NP, NX) sand, (NP, NT) toxic; and
+// the volume rates of solids and pore water (m/s) leaving the bank bed,
+// the channel bed and entering the channel's water column.
+inline RArr2 BESEDBK, BESEDCH, BESEDWC, BESNDBK, BESNDCH, BESNDWC, BETOXBK, BETOXCH, BETOXWC;
+inline RArr1 BEVOLSBK, BEVOLWBK, BEVOLSCH, BEVOLWCH, BEVOLSWC, BEVOLWWC;
 inline float DMAXSND = 0.0f;  // largest grain diameter of the sand classes (m)
 inline float HLAYMIN = 0.0f;  // smallest bed-layer thickness of the current sediment step (m)
 

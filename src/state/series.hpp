@@ -217,7 +217,7 @@ inline int NBESER = 0;          // bank-erosion series
 inline IArr1 IBEBANK, JBEBANK;  // (pair) column and row of the bank cell
 inline IArr1 IBECHAN, JBECHAN;  // (pair) column and row of the channel cell
 inline IArr1 NBESERP;           // (pair) series of the pair
-inline RArr1 BESPLIT;           // (pair) split fraction
+inline RArr1 BESPLIT;           // (pair) factor on the series' erosion rate
 inline IArr1 BESNPT;
 inline RArr1 BESTFAC, BESTADD;
 inline IArr1 BESPTR;

@@ -410,6 +410,28 @@ TEST(Balance, BedExchangeIsBookedOverTheSedimentInterval) {
   }
 }
 
+// Two bank cells feeding one channel cell: the per-cell bank and channel
+// fluxes already hold the sum over the pairs, so each cell is booked once.
+TEST(Balance, BankCellsSharedByPairsAreBookedOnce) {
+  set_up(2);
+  NSED = NSND = NTOX = 1;
+  TRANSW(5) = TRANSW(6) = TRANSW(7) = 1;
+  BAL2T1();
+  DTSEDSUM = 60.0f;
+  ISBANKERO = 1;
+  NBEPAIR = 2;
+  for (IArr1* a : {&IBEBANK, &JBEBANK, &IBECHAN, &JBECHAN}) a->allocate(2);
+  IBEBANK(1) = 1, JBEBANK(1) = 3, IBEBANK(2) = 3, JBEBANK(2) = 3;
+  IBECHAN(1) = IBECHAN(2) = 2, JBECHAN(1) = JBECHAN(2) = 3;
+  SEDFBANK(LIJMAP(1, 3), 1) = 0.001f, SEDFBANK(LIJMAP(3, 3), 1) = 0.002f;
+  SEDFCHAN(LIJMAP(2, 3), 1) = -0.0004f;  // both pairs' deposits
+  BAL2T3B(1);
+  // 60 s x 1e4 m2 x (0.001 + 0.002 - 0.0004) g/m2/s.
+  EXPECT_NEAR(SEDFLUX2T(1), 1560.0, 1e-4 * 1560.0);
+  ISBANKERO = 0, NBEPAIR = 0;
+  NSED = NSND = NTOX = 0;
+}
+
 // The combined source-and-bed form against stage 3A followed by stage 3B,
 // on a source with inflow and outflow, groundwater, a rising bed, bed
 // fluxes and a bank-erosion pair, for salt, dye and one class of each kind.

@@ -649,6 +649,8 @@ TEST(SedimentCardsInModelDeck, ProgramReadsPastCard66OrStopsWithTheMessage) {
   };
   std::map<int, std::string> porous = cohesive_lines(1, 0, 4);
   porous[47] = "1 1 0 0 0.05 1.0 0 0 7.0 8.0 0.001";
+  std::map<int, std::string> unset_surface = cohesive_lines(1, 0, 4);
+  unset_surface[47] = "1 1 5 0 0.05 0.6 0 0 7.0 8.0 0.001";
   const std::string cohesive = "0 1 0 0 0 0 0 0 0 0 0 0 0";
   std::map<int, std::string> no_critical_value = full_lines();
   no_critical_value[52] = "1 0 -1 0.5 0.0 0 0 1 0 0 1.5\n0 2 0.3 0.4 0.05 1 7 3 4 5 6.5";
@@ -664,6 +666,8 @@ TEST(SedimentCardsInModelDeck, ProgramReadsPastCard66OrStopsWithTheMessage) {
       {"porosity of one", cohesive, porous, {}, " BED POROSITY BEDPOR0 = 1 ON CARD 37, ITEM 6"},
       {"bed-load formula 2 without a critical value", kFullCounts, no_critical_value, {},
        " BED-LOAD CRITICAL-VALUE OPTION ON CARD 42 (FIRST), ITEM 7, OF SAND CLASS  2 IS    7"},
+      {"finite strain without a surface condition", cohesive, unset_surface, {},
+       " CONSOLIDATION OPTION ICONSOL = 5 ON CARD 37, ITEM 3, IS NOT DEFINED:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

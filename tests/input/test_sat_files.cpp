@@ -183,6 +183,15 @@ TEST(SatelliteFiles, MissingShortAndFaultyFilesStopNamingTheFile) {
          ISEDICO = 2;
        },
        read_initial_field_files, "SEDB.INP", head(8) + "0 0 5\n1 2 3 4 5\n", "THE LAYER COUNT NL = 5 OF FILE SEDB.INP"},
+      {"consolidation zone without a surface condition",
+       [] {
+         TRANSW(6) = 1;
+         ICONSOL = 9;
+         IRSTIN = 1;  // the bed comes from the restart: no bed property files
+         RSTINC(6) = RSTINC(7) = 1;
+       },
+       read_initial_field_files, "CONSOLMAP.INP", head(6) + "0\n1\n5\n2\n",
+       " CONSOLIDATION ZONE 5 ABOVE 3 ON LINE 9 OF FILE CONSOLMAP.INP"},
       {"letter in a carbon value",
        [] {
          ITXPOPT(1) = 1;
@@ -211,6 +220,8 @@ TEST(SatelliteFiles, MissingShortAndFaultyFilesStopNamingTheFile) {
     EXPECT_NE(dir.read("TAMOLOG.OUT").find(c.message), std::string::npos) << c.what;
   }
   IGWOPT = IGWATER = 0;  // no soil water for the tests that follow
+  ICONSOL = IRSTIN = 0;
+  RSTINC.fill(0);
 }
 
 }  // namespace

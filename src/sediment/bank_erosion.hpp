@@ -1,0 +1,12 @@
+// Bank erosion of the sediment step on the sigma grid.
+#pragma once
+
+namespace tamo {
+
+// Moves sediment of every bank-channel pair over one sediment step of
+// dtsed seconds from the bank cell's top bed layer to the channel cell's
+// bottom water layer and top bed layer; leaves the per-pair rates BESEDBK ..
+// BEVOLWWC and the per-cell sums SEDFBANK, SEDFCHAN, SNDFBANK, SNDFCHAN.
+void BANKEROS(float dtsed);
+
+}  // namespace tamo
