@@ -58,7 +58,7 @@ void prepare_a4(int isolver, int wait = 3) {
   NMDCH = 0;
 }
 
-// The basin; a shoal of the spec (bed_at above 0) is built 5 mm deep below
+// The basin; a shoal of the basin description (bed_at above 0) is built 5 mm deep below
 // the still water, then raised to its bed: the start-up checks of a run
 // without wetting and drying would refuse a cell that starts dry.
 void build_a4(SurfaceSpec spec) {
