@@ -134,14 +134,14 @@ inline FArray<float, 1> TOX44C;   // constant of the toxic kinetics
 inline FArray<float, 1> TOXMW;    // molecular-weight constant of the transfer kinetics
 inline FArray<float, 1> TOX44E;   // constant of the kinetics and the bed toxic solve
 inline FArray<float, 1> TOXBDIF;  // bed diffusion constant of the bed toxic solve
-inline FArray<float, 1> TOXBMIX;  // constant of the bed toxic solve (stored as its magnitude)
-inline FArray<float, 1> TOXBEX1;  // constant of the bed toxic solve (stored as read)
-inline FArray<float, 1> TOXBEX2;  // constant of the bed toxic solve (stored as read)
+inline FArray<float, 1> TOXBMIX;  // particle-mixing rate of the bed (stored as its magnitude)
+inline FArray<float, 1> TOXBEX1;  // constant particle-mixing coefficient of the bed (stored as read)
+inline FArray<float, 1> TOXBEX2;  // depth of the particle-mixed bed
 inline FArray<int, 1> ITOXBMIX;   // 1 when TOXBMIX was given negative
 inline FArray<int, 1> ITOXBEX1;   // 1 when TOXBEX1 was given negative
 // Particle mixing of the bed from the zone tables of "PARTMIX.INP" and
 // "PMXMAP.INP": 1 when the ninth value of the toxic's card-44 record
-// (TOXBEX2) was given negative, else 0.
+// (TOXBEX1) was given negative, else 0.
 inline FArray<int, 1> IPMXOPT;
 
 // Bed toxic solve options and the toxic and sediment mass-budget output.
