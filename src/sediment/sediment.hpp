@@ -2,6 +2,8 @@
 // binary bed snapshots are in bedinit.hpp).
 #pragma once
 
+#include "platform/farray.hpp"
+
 namespace tamo {
 
 // Periodic bed-state files "BEDSUM.OUT" and its companions.
@@ -22,5 +24,10 @@ void CALSNDGVC();
 // gpd = (s - 1) G d (m2/s2) and rsnd = 1 / (1e6 s) the solids volume per
 // gram (m3/g).
 void BEDLOAD(int NX, int NS, float d, float gpd, float rsnd);
+
+// Particle-mixing coefficients of toxic NT at the bed-layer interfaces
+// from the mixing-zone profiles, into out(L, K): interface K lies between
+// bed layers K and K+1 (0 at and above the top layer).
+void TOXBCOEF(int NT, FArray<float, 2>& out);
 
 }  // namespace tamo
