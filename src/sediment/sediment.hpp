@@ -29,5 +29,12 @@ void BEDLOAD(int NX, int NS, float d, float gpd, float rsnd);
 // from the mixing-zone profiles, into out(L, K): interface K lies between
 // bed layers K and K+1 (0 at and above the top layer).
 void TOXBCOEF(int NT, FArray<float, 2>& out);
+// Interface mixing of toxic NT of the constant form: the mixing coefficient
+// of card 44 over the mean mobile fraction of the two layers, above the
+// mixing depth only.
+void constant_bed_mixing(int NT, FArray<float, 2>& out);
+// Reduced bed toxic step over one sediment step (bed partitioning, bed
+// column with constant mixing, correction by the layer masses).
+void TOXPART();
 
 }  // namespace tamo

@@ -1,0 +1,161 @@
+// Bed partitioning of the toxics and the implicit bed column.
+//
+// Partitioning: each phase of a bed layer holds toxic in proportion to its
+// sorption weight (class mass x partition coefficient x organic-carbon weight
+// of the class; pore water x coefficient x DOC for the complexed phase;
+// thickness x coefficient x POC for the particulate-carbon phase), the pore
+// water in proportion to its volume PORBED HBED.
+//
+// Column: the unknowns are the mobile (free plus complexed) concentrations
+// U of the pore water of layers 1..KBT and of the bottom water layer (row
+// KBT + 1). Layers exchange by pore-water diffusion plus particle mixing,
+// the top layer with the water by the exchange coefficient (a velocity, or
+// a diffusivity over half the top layer), and pore water carries U upwind
+// through every interface; the bottom inflow brings no toxic. Every column
+// of the matrix without its storage term sums to zero, so bed plus
+// bottom-water toxic is conserved by the solve.
+//
+// Read: LA, KB, KBT, HBED, PORBED, SEDB, SNDB, FPOCB, DOCB, POCB, QPWBED, HP,
+// DZC, WETMASK, TOXPFTW, TRANSW, NSED, NSND, ITXPOPT, TXPCBD, TXC2A,
+// TOXBDIF, TOXBMIX, ITOXBMIX.
+// Written: TOXPFB, TOXPFTB, TOXFDB, TOXCDB; TOXB, TOX (layer 1), TADFLUX.
+#include "sediment/toxbed.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "state/bed.hpp"
+#include "state/constituents.hpp"
+#include "state/controls.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/limits.hpp"
+
+namespace tamo {
+
+namespace {
+
+// Phases of the carbon switch: 1 both carbon phases, 2 the DOC phase only.
+bool has_doc(int NT) { return ITXPOPT(NT) == 1 || ITXPOPT(NT) == 2; }
+bool has_poc(int NT) { return ITXPOPT(NT) == 1; }
+
+// Per-cell blocks of the column work, KB + 2 entries per cell for each of
+// the five columns a, b, c, r, u (the elimination factors reuse c), kept
+// between calls so that the step allocates nothing after its first call.
+template <class R>
+std::vector<R>& column_work() {
+  static std::vector<R> w;
+  const std::size_t need = static_cast<std::size_t>(std::max(LA, 1) + 1) * (KB + 2) * 5;
+  if (w.size() < need) w.resize(need);
+  return w;
+}
+
+template <class R>
+void column(int NT, float RDT_in, const FArray<float, 2>& mix) {
+  std::vector<R>& work = column_work<R>();
+  const int stride = KB + 2;
+  const R RDT = RDT_in;
+  const R dz1 = DZC(1);
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
+  for (int L = 2; L <= LA; ++L) {
+    const int k = KBT(L);
+    if (k < 1) {
+      TADFLUX(L, NT) = 0.0f;
+      continue;
+    }
+    R* a = work.data() + static_cast<std::size_t>(L) * stride * 5;
+    R* b = a + stride;
+    R* c = b + stride;
+    R* r = c + stride;
+    R* u = r + stride;
+    auto qp = [&](int K) { return std::max<R>(QPWBED(L, K), 0); };
+    auto qm = [&](int K) { return std::min<R>(QPWBED(L, K), 0); };
+    auto g = [&](int K) {
+      return (R(mix(L, K)) + R(TOXBDIF(NT))) * (R(PORBED(L, K)) + R(PORBED(L, K + 1))) /
+             (R(HBED(L, K)) + R(HBED(L, K + 1)));
+    };
+    R E = 0;
+    if (WETMASK(L)) {
+      const R f = ITOXBMIX(NT) == 1 ? R(1) : (HBED(L, k) > 0.0f ? R(2) / R(HBED(L, k)) : R(0));
+      E = R(TOXBMIX(NT)) * R(PORBED(L, k)) * f;
+    }
+    for (int K = 1; K <= k; ++K) {
+      const R s = R(HBED(L, K)) * R(PORBED(L, K)) * RDT / (R(1) - R(TOXPFTB(L, K, NT)));
+      const R g_below = K > 1 ? g(K - 1) : R(0);
+      const R g_above = K < k ? g(K) : R(0);
+      a[K] = K > 1 ? -qp(K - 1) - g_below : R(0);
+      b[K] = s + qp(K) + g_above + g_below - ((K > 1 || k == 1) ? qm(K - 1) : R(0));
+      c[K] = qm(K) - g_above;
+      if (K == k) {
+        b[K] += E;
+        c[K] -= E;
+      }
+      r[K] = RDT * R(TOXB(L, K, NT));
+    }
+    const R hw = dz1 * R(HP(L));
+    const R old_tox = TOX(L, 1, NT);
+    a[k + 1] = -qp(k) - E;
+    b[k + 1] = RDT * hw / (R(1) - R(TOXPFTW(L, 1, NT))) + E - qm(k);
+    c[k + 1] = 0;
+    r[k + 1] = RDT * hw * old_tox;
+    // Elimination without pivoting; c is overwritten by the factors.
+    R beta = b[1];
+    u[1] = r[1] / beta;
+    for (int K = 2; K <= k + 1; ++K) {
+      const R gam = c[K - 1] / beta;
+      c[K - 1] = gam;
+      beta = b[K] - a[K] * gam;
+      u[K] = (r[K] - a[K] * u[K - 1]) / beta;
+    }
+    for (int K = k; K >= 1; --K) u[K] -= c[K] * u[K + 1];
+    const R new_tox = u[k + 1] / (R(1) - R(TOXPFTW(L, 1, NT)));
+    TOX(L, 1, NT) = static_cast<float>(new_tox);
+    for (int K = 1; K <= k; ++K)
+      TOXB(L, K, NT) =
+          static_cast<float>(R(HBED(L, K)) * R(PORBED(L, K)) * u[K] / (R(1) - R(TOXPFTB(L, K, NT))));
+    TADFLUX(L, NT) = static_cast<float>((hw * new_tox - hw * old_tox) * RDT);
+  }
+}
+
+}  // namespace
+
+void toxic_bed_partition(int NT) {
+  const int nc = NSED + NSND;
+  const int pdoc = nc + 1, ppoc = nc + 2;
+  const bool sed = TRANSW(6) > 0 && NSED > 0, snd = TRANSW(7) > 0 && NSND > 0;
+  const bool doc = has_doc(NT), poc = has_poc(NT);
+  for (int K = 1; K <= KB; ++K) {
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
+    for (int L = 2; L <= LA; ++L) {
+      for (int P = 1; P <= ppoc; ++P) TOXPFB(L, K, P, NT) = 0.0f;
+      if (sed)
+        for (int NS = 1; NS <= NSED; ++NS)
+          TOXPFB(L, K, NS, NT) = SEDB(L, K, NS) * TXPCBD(NS, NT) * FPOCB(L, K, NS);
+      if (snd)
+        for (int NX = 1; NX <= NSND; ++NX)
+          TOXPFB(L, K, NSED + NX, NT) = SNDB(L, K, NX) * TXPCBD(NSED + NX, NT) * FPOCB(L, K, NSED + NX);
+      if (doc) TOXPFB(L, K, pdoc, NT) = PORBED(L, K) * TXC2A(1, NT) * HBED(L, K) * DOCB(L, K);
+      if (poc) TOXPFB(L, K, ppoc, NT) = HBED(L, K) * TXC2A(2, NT) * POCB(L, K);
+      float s = 0.0f;
+      for (int P = 1; P <= ppoc; ++P) s += TOXPFB(L, K, P, NT);
+      if (HBED(L, K) <= 0.0f) {
+        for (int P = 1; P <= ppoc; ++P) TOXPFB(L, K, P, NT) = 0.0f;
+        TOXPFTB(L, K, NT) = TOXFDB(L, K, NT) = TOXCDB(L, K, NT) = 0.0f;
+        continue;
+      }
+      const float ph = PORBED(L, K) * HBED(L, K);
+      for (int P = 1; P <= ppoc; ++P) TOXPFB(L, K, P, NT) /= ph + s;
+      TOXFDB(L, K, NT) = ph / (s + ph);
+      TOXCDB(L, K, NT) = doc ? TOXPFB(L, K, pdoc, NT) : 0.0f;
+      TOXPFTB(L, K, NT) = s / (ph + s) - TOXCDB(L, K, NT);
+    }
+  }
+}
+
+void toxic_bed_column(int NT, float RDT, const FArray<float, 2>& mix) { column<float>(NT, RDT, mix); }
+void toxic_bed_column_double(int NT, float RDT, const FArray<float, 2>& mix) {
+  column<double>(NT, RDT, mix);
+}
+
+}  // namespace tamo
