@@ -36,5 +36,9 @@ void constant_bed_mixing(int NT, FArray<float, 2>& out);
 // Reduced bed toxic step over one sediment step (bed partitioning, bed
 // column with constant mixing, correction by the layer masses).
 void TOXPART();
+// Bed toxic step over the time since its previous call: bed partitioning,
+// particle mixing, the bed column (double precision with ITOXB1 = 1), the
+// correction of ITOXB2, the water-bed exchange flux and its budgets.
+void CALTOXB();
 
 }  // namespace tamo

@@ -22,7 +22,13 @@
 #include "sediment/toxbed.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <vector>
+
+#include "platform/fformat.hpp"
+#include "state/clock.hpp"
+#include "state/drivers.hpp"
 
 #include "state/bed.hpp"
 #include "state/constituents.hpp"
@@ -41,34 +47,47 @@ bool has_doc(int NT) { return ITXPOPT(NT) == 1 || ITXPOPT(NT) == 2; }
 bool has_poc(int NT) { return ITXPOPT(NT) == 1; }
 
 // Per-cell blocks of the column work, KB + 2 entries per cell for each of
-// the five columns a, b, c, r, u (the elimination factors reuse c), kept
-// between calls so that the step allocates nothing after its first call.
+// the six columns a, b, c, r (the rows), u (the solution) and the
+// elimination factors, kept between calls so that the step allocates
+// nothing after its first call; with the per-cell marks of a solution that
+// is not a finite number.
+constexpr int kColumns = 6;
 template <class R>
 std::vector<R>& column_work() {
   static std::vector<R> w;
-  const std::size_t need = static_cast<std::size_t>(std::max(LA, 1) + 1) * (KB + 2) * 5;
+  const std::size_t need = static_cast<std::size_t>(std::max(LA, 1) + 1) * (KB + 2) * kColumns;
   if (w.size() < need) w.resize(need);
   return w;
 }
+std::vector<char>& not_finite_marks() {
+  static std::vector<char> m;
+  if (m.size() < static_cast<std::size_t>(std::max(LA, 1) + 1)) m.resize(std::max(LA, 1) + 1);
+  return m;
+}
 
 template <class R>
-void column(int NT, float RDT_in, const FArray<float, 2>& mix) {
+R* cell_block(std::vector<R>& work, int L, int column) {
+  return work.data() + (static_cast<std::size_t>(L) * kColumns + column) * (KB + 2);
+}
+
+template <class R>
+bool solve(int NT, float RDT_in, const FArray<float, 2>& mix) {
   std::vector<R>& work = column_work<R>();
-  const int stride = KB + 2;
+  std::vector<char>& marks = not_finite_marks();
   const R RDT = RDT_in;
   const R dz1 = DZC(1);
-#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
+  int any = 0;
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS) reduction(| : any)
   for (int L = 2; L <= LA; ++L) {
+    marks[L] = 0;
     const int k = KBT(L);
-    if (k < 1) {
-      TADFLUX(L, NT) = 0.0f;
-      continue;
-    }
-    R* a = work.data() + static_cast<std::size_t>(L) * stride * 5;
-    R* b = a + stride;
-    R* c = b + stride;
-    R* r = c + stride;
-    R* u = r + stride;
+    if (k < 1) continue;
+    R* a = cell_block(work, L, 0);
+    R* b = cell_block(work, L, 1);
+    R* c = cell_block(work, L, 2);
+    R* r = cell_block(work, L, 3);
+    R* u = cell_block(work, L, 4);
+    R* gam = cell_block(work, L, 5);
     auto qp = [&](int K) { return std::max<R>(QPWBED(L, K), 0); };
     auto qm = [&](int K) { return std::min<R>(QPWBED(L, K), 0); };
     auto g = [&](int K) {
@@ -94,27 +113,73 @@ void column(int NT, float RDT_in, const FArray<float, 2>& mix) {
       r[K] = RDT * R(TOXB(L, K, NT));
     }
     const R hw = dz1 * R(HP(L));
-    const R old_tox = TOX(L, 1, NT);
     a[k + 1] = -qp(k) - E;
     b[k + 1] = RDT * hw / (R(1) - R(TOXPFTW(L, 1, NT))) + E - qm(k);
     c[k + 1] = 0;
-    r[k + 1] = RDT * hw * old_tox;
-    // Elimination without pivoting; c is overwritten by the factors.
+    r[k + 1] = RDT * hw * R(TOX(L, 1, NT));
+    // Elimination without pivoting.
     R beta = b[1];
     u[1] = r[1] / beta;
     for (int K = 2; K <= k + 1; ++K) {
-      const R gam = c[K - 1] / beta;
-      c[K - 1] = gam;
-      beta = b[K] - a[K] * gam;
+      gam[K] = c[K - 1] / beta;
+      beta = b[K] - a[K] * gam[K];
       u[K] = (r[K] - a[K] * u[K - 1]) / beta;
     }
-    for (int K = k; K >= 1; --K) u[K] -= c[K] * u[K + 1];
+    for (int K = k; K >= 1; --K) u[K] -= gam[K + 1] * u[K + 1];
+    for (int K = 1; K <= k + 1; ++K)
+      if (!std::isfinite(static_cast<double>(u[K]))) marks[L] = 1;
+    any |= marks[L];
+  }
+  return any != 0;
+}
+
+template <class R>
+void store(int NT, float RDT_in) {
+  std::vector<R>& work = column_work<R>();
+  const R RDT = RDT_in;
+  const R dz1 = DZC(1);
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
+  for (int L = 2; L <= LA; ++L) {
+    const int k = KBT(L);
+    if (k < 1) {
+      TADFLUX(L, NT) = 0.0f;
+      continue;
+    }
+    const R* u = cell_block(work, L, 4);
+    const R hw = dz1 * R(HP(L));
+    const R old_tox = TOX(L, 1, NT);
     const R new_tox = u[k + 1] / (R(1) - R(TOXPFTW(L, 1, NT)));
     TOX(L, 1, NT) = static_cast<float>(new_tox);
     for (int K = 1; K <= k; ++K)
       TOXB(L, K, NT) =
           static_cast<float>(R(HBED(L, K)) * R(PORBED(L, K)) * u[K] / (R(1) - R(TOXPFTB(L, K, NT))));
     TADFLUX(L, NT) = static_cast<float>((hw * new_tox - hw * old_tox) * RDT);
+  }
+}
+
+template <class R>
+void report(int NT, io::Unit& log) {
+  std::vector<R>& work = column_work<R>();
+  const std::vector<char>& marks = not_finite_marks();
+  const io::FFormat& head = io::cached_format("(A,4I12)");
+  const io::FFormat& row = io::cached_format("(I6,7E14.5)");
+  io::FList line;
+  for (int L = 2; L <= LA; ++L) {
+    if (!marks[L]) continue;
+    line.clear();
+    line << std::string_view("TOX NAN NT,L =  ") << NT << IL(L) << JL(L) << N;
+    head.write(log, line);
+    const int k = KBT(L);
+    for (int K = 1; K <= k + 1; ++K) {
+      // The water row has no bed layer of its own when the top layer is KB.
+      const bool layer = K <= KB;
+      line.clear();
+      line << K;
+      for (int col = 0; col < 4; ++col) line << static_cast<float>(cell_block(work, L, col)[K]);
+      line << (layer ? TOXB(L, K, NT) : 0.0f) << (layer ? SEDBT(L, K) : 0.0f)
+           << (layer ? HBED(L, K) : 0.0f);
+      row.write(log, line);
+    }
   }
 }
 
@@ -153,9 +218,32 @@ void toxic_bed_partition(int NT) {
   }
 }
 
-void toxic_bed_column(int NT, float RDT, const FArray<float, 2>& mix) { column<float>(NT, RDT, mix); }
-void toxic_bed_column_double(int NT, float RDT, const FArray<float, 2>& mix) {
-  column<double>(NT, RDT, mix);
+bool toxic_bed_column_solve(int NT, float RDT, const FArray<float, 2>& mix, bool in_double) {
+  return in_double ? solve<double>(NT, RDT, mix) : solve<float>(NT, RDT, mix);
+}
+
+void toxic_bed_column_store(int NT, float RDT, bool in_double) {
+  if (in_double)
+    store<double>(NT, RDT);
+  else
+    store<float>(NT, RDT);
+}
+
+void toxic_bed_column_report(int NT, bool in_double, io::Unit& log) {
+  if (in_double)
+    report<double>(NT, log);
+  else
+    report<float>(NT, log);
+}
+
+void toxic_bed_column(int NT, float RDT, const FArray<float, 2>& mix) {
+  toxic_bed_column_solve(NT, RDT, mix, false);
+  toxic_bed_column_store(NT, RDT, false);
+}
+
+void TOXBSOLVE(int NT, float RDT, const FArray<float, 2>& mix) {
+  toxic_bed_column_solve(NT, RDT, mix, true);
+  toxic_bed_column_store(NT, RDT, true);
 }
 
 }  // namespace tamo

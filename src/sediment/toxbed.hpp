@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/farray.hpp"
+#include "platform/units.hpp"
 
 namespace tamo {
 
@@ -18,6 +19,15 @@ void toxic_bed_partition(int NT);
 // Updates TOXB (layers 1..KBT), TOX (layer 1) and TADFLUX. The double form
 // assembles and solves in double precision.
 void toxic_bed_column(int NT, float RDT, const FArray<float, 2>& mix);
-void toxic_bed_column_double(int NT, float RDT, const FArray<float, 2>& mix);
+void TOXBSOLVE(int NT, float RDT, const FArray<float, 2>& mix);
+
+// The two halves of the column step, for a caller that stops on a
+// solution that is not a finite number before storing anything: the solve
+// (true when some cell's solution is not finite), the store of the
+// solution, and the report of every such cell (its rows and bed layers) to
+// the log.
+bool toxic_bed_column_solve(int NT, float RDT, const FArray<float, 2>& mix, bool in_double);
+void toxic_bed_column_store(int NT, float RDT, bool in_double);
+void toxic_bed_column_report(int NT, bool in_double, io::Unit& log);
 
 }  // namespace tamo

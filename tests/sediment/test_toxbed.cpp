@@ -13,8 +13,13 @@
 #include "state/controls.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
+#include "state/drivers.hpp"
 #include "state/hydro.hpp"
 #include "state/sediment_step.hpp"
+#include "state/transport.hpp"
+#include "support/crash_dump.hpp"
+#include "support/grid_fixture.hpp"
+#include "support/scratch.hpp"
 
 namespace tamo {
 namespace {
@@ -57,6 +62,18 @@ void bed_cell() {
   for (FArray<float, 1>* a : {&TOXBDIF, &TOXBMIX, &TOXBEX1, &TOXBEX2}) a->allocate(1);
   ITOXBMIX.allocate(1);
   ITXPOPT(1) = 3;
+  IPMXOPT.allocate(1);
+  IPMXOPT(1) = 0;
+  ITOXB1 = 0, ITOXB2 = 0, ITOXALL = 0;
+  for (RArr1* a : {&CELLAREA, &TOXBWP, &TOXB2WP, &TOXW2BP, &TOXBWD, &TOXB2WD, &TOXW2BD, &TXBWAD1,
+                   &TXB2WAD1, &TXW2BAD1, &TXBWAD2, &TXB2WAD2, &TXW2BAD2})
+    a->allocate(n);
+  CELLAREA(2) = 100.0f;
+  IL.allocate(n), JL.allocate(n);
+  IL(2) = 3, JL(2) = 4;
+  SEDBT.allocate(n, KB);
+  TOXFDW.allocate(n, KC, 1);
+  TOXCDW.allocate(n, KC, 1);
   TXPCBD(1, 1) = 1e-3f, TXPCBD(2, 1) = 1e-4f;
   TXC2A(1, 1) = 0.01f, TXC2A(2, 1) = 0.02f;
 }
@@ -168,7 +185,7 @@ TEST(BedToxicColumn, SingleAndDoublePrecisionAgreeAndTheReducedStepKeepsTheTotal
   toxic_bed_column(1, 1.0f / 600.0f, mix);
   const float single[] = {TOXB(2, 1, 1), TOXB(2, 2, 1), TOX(2, 1, 1), TADFLUX(2, 1)};
   prepare();
-  toxic_bed_column_double(1, 1.0f / 600.0f, mix);
+  TOXBSOLVE(1, 1.0f / 600.0f, mix);
   const float dbl[] = {TOXB(2, 1, 1), TOXB(2, 2, 1), TOX(2, 1, 1), TADFLUX(2, 1)};
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(single[i], dbl[i], 1e-5f * std::fabs(dbl[i])) << i;
 
@@ -184,6 +201,97 @@ TEST(BedToxicColumn, SingleAndDoublePrecisionAgreeAndTheReducedStepKeepsTheTotal
   EXPECT_NEAR(column_total(), total, 1e-6 * total);
   EXPECT_NEAR(TOXB(2, 1, 1), dbl[0], 1e-5f * dbl[0]);
   EXPECT_NEAR(TADFLUX(2, 1), (HP(2) * DZC(1) * TOX(2, 1, 1) - water0) / 600.0f, 1e-9f);
+}
+
+// Toxic in water and bed of the column step's test cell.
+void toxic_column() {
+  ITXPOPT(1) = 1;
+  TOX(2, 1, 1) = 0.3f;
+  TOXB(2, 1, 1) = 2.0f, TOXB(2, 2, 1) = 5.0f;
+  TOXPFTW(2, 1, 1) = 0.2f;
+  TOXBDIF(1) = 1e-7f, TOXBMIX(1) = 1e-6f, ITOXBMIX(1) = 0;
+  TOXBEX1(1) = 1e-7f, TOXBEX2(1) = 0.15f;
+  QPWBED(2, 1) = -2e-8f, QPWBED(2, 2) = 1e-8f;
+  TRANSW(5) = 1;
+}
+
+TEST(BedToxicStep, CorrectionsKeepTheColumnAndTheReducedStepMatchesTheFirstOption) {
+  // Each option on the same cell over 600 s: the total kept to rounding.
+  float option1[3] = {};
+  for (int option : {0, 1, 2, 7}) {
+    SCOPED_TRACE(option);
+    bed_cell();
+    toxic_column();
+    ITOXB2 = option;
+    DTTOXSUM = 600.0f;
+    const double total = column_total();
+    const float water0 = HP(2) * DZC(1) * TOX(2, 1, 1);
+    TADFLUX(2, 1) = -99.0f;
+    CALTOXB();
+    EXPECT_NEAR(column_total(), total, 1e-5 * total);
+    // The exchange flux is formed whatever the option (none stale).
+    EXPECT_NEAR(TADFLUX(2, 1), (HP(2) * DZC(1) * TOX(2, 1, 1) - water0) / 600.0f, 1e-9f);
+    if (option == 1) option1[0] = TOXB(2, 1, 1), option1[1] = TOXB(2, 2, 1), option1[2] = TOX(2, 1, 1);
+  }
+  bed_cell();
+  toxic_column();
+  DTSEDI = 1.0f / 600.0f;
+  TOXPART();
+  EXPECT_EQ(TOXB(2, 1, 1), option1[0]);
+  EXPECT_EQ(TOXB(2, 2, 1), option1[1]);
+  EXPECT_EQ(TOX(2, 1, 1), option1[2]);
+}
+
+TEST(BedToxicStep, ExchangeBudgetsSplitTheFluxIntoFreeAndComplexedUpwind) {
+  bed_cell();
+  toxic_column();
+  ITOXALL = 1;
+  DTTOXSUM = 600.0f;
+  TOXFDW(2, 1, 1) = 0.6f, TOXCDW(2, 1, 1) = 0.2f;  // water: 3/4 free
+  CALTOXB();
+  const float F = TADFLUX(2, 1);
+  ASSERT_NE(F, 0.0f);
+  const float total = F * CELLAREA(2) * 600.0f;
+  // Upwind: the side the toxic leaves gives the composition.
+  const float fd = F < 0 ? 0.75f : TOXFDB(2, 2, 1) / (TOXFDB(2, 2, 1) + TOXCDB(2, 2, 1));
+  EXPECT_NEAR(TOXBWP(2), fd * total, 1e-6f * std::fabs(total));
+  EXPECT_NEAR(TOXBWP(2) + TOXBWD(2), total, 1e-6f * std::fabs(total));
+  EXPECT_EQ(TXBWAD1(2), TOXBWP(2));
+  EXPECT_EQ(TXBWAD2(2), TOXBWD(2));
+  EXPECT_EQ(TOXB2WP(2) + TOXW2BP(2), TOXBWP(2));
+}
+
+TEST(BedToxicStep, WhollyParticulateLayerIsKeptJustMobileWithAWarning) {
+  testing::ScratchDir dir("toxb_pftb1");
+  bed_cell();
+  PORBED(2, 1) = 0.0f;  // sediment without pore water: all of its toxic sorbed
+  ASSERT_EQ(testing::run_with_logs(dir, [] { CALTOXB(); }), 0);
+  EXPECT_FLOAT_EQ(TOXPFTB(2, 1, 1), 0.999999f);
+  EXPECT_NE(dir.read("TAMOLOG.OUT").find("TOXPFTB(L,K,NT).EQ.1.0       3       4       1       1"),
+            std::string::npos)
+      << dir.read("TAMOLOG.OUT");
+}
+
+TEST(BedToxicStep, SolutionThatIsNotFiniteStopsTheRunInEitherPrecision) {
+  for (int precision : {0, 1}) {
+    SCOPED_TRACE(precision);
+    testing::ScratchDir dir("toxb_nan");
+    bed_cell();
+    toxic_column();
+    ITOXB1 = precision;
+    DTTOXSUM = 600.0f;
+    TOXB(2, 1, 1) = std::nanf("");
+    const float water = TOX(2, 1, 1);
+    std::string console;
+    EXPECT_EQ(testing::run_with_logs(dir, [] { CALTOXB(); }, &console), 1);
+    EXPECT_NE(console.find("  STOPPED BY TOX NAN"), std::string::npos) << console;
+    const std::string log = dir.read("TAMOLOG.OUT");
+    EXPECT_NE(log.find("TOX NAN NT,L =             1           3           4"), std::string::npos) << log;
+    // Rows 1..3 of the column, the water row last.
+    EXPECT_NE(log.find("\n     3 "), std::string::npos) << log;
+    testing::expect_crash_dump(dir);
+    EXPECT_EQ(TOX(2, 1, 1), water);  // nothing of the toxic stored
+  }
 }
 
 }  // namespace
