@@ -221,12 +221,18 @@ inline RArr1 TOXFBLT, TOXBLB;
 // sand classes); per sand class: (L, NX); faces are the cell's west and
 // south faces, positive east and north.
 inline RArr2 TOXADXC, TOXADYC, TOXBWC, TOXB2WC, TOXW2BC, SEDADXC, SEDADYC;  // per class
+// (TOXBWC, TOXB2WC and TOXW2BC hold two more slots: DOC, then POC.)
+// Bed-load divergence of the toxic per unit area (L, NT), and the toxic
+// moved by bank erosion out of the bank bed, into the channel bed and into
+// the channel water per cell (L).
+inline RArr2 TOXBLDIV;
+inline RArr1 TOXBEBK, TOXBECH, TOXBEWC;
 inline RArr2 TOXBLXC, TOXBLYC, SNDBLX, SNDBLY;                              // per sand class
 inline RArr1 TOXADXP, TOXADYP, TOXADXD, TOXADYD, TOXSRCP, TOXSRCN, TOXKINL, TOXBWP, TOXBWD;
 inline RArr1 TOXBLS1, TOXBLS2, TOXBLS3, TOXB2WP, TOXB2WD, TOXW2BP, TOXW2BD;
 inline RArr1 TXBWAD1, TXBWAD2, TXB2WAD1, TXB2WAD2, TXW2BAD1, TXW2BAD2;
-// Sorbed fraction of each toxic on each sediment class in the water column,
-// (L, K, class of NSED + NSND, NT).
+// Sorbed fraction of each toxic on each phase in the water column,
+// (L, K, phase, NT): the NSED + NSND classes, then DOC and POC.
 inline FArray<float, 4> TOXPFW;
 // Organic carbon of the bed: dissolved and particulate (L, K) and the
 // particulate fraction of each sediment class (L, K, N = 1..NSED + NSND).
