@@ -81,7 +81,7 @@ void correct_column(int NT, int L, float hw) {
   float b1 = 0.0f;
   for (int K = 1; K <= k; ++K) b1 += TOXB(L, K, NT);
   const float total = hw * TOX(L, 1, NT) + b1;
-  if (total == 0.0f) return;
+  if (total <= 0.0f) return;
   const float gain = total - bed_old(L) - water_old(L);
   const float bed_share = b1 * gain / total;
   if (hw > 0.0f) TOX(L, 1, NT) -= (gain - bed_share) / hw;
