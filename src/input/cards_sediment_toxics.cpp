@@ -69,23 +69,24 @@ void read_card_43(ControlFile& cf) {
 }
 
 // Card 44: partitioning option and the constants of the kinetics and the bed
-// toxic solve per toxic. Nine items are read (a tenth value on the line is
-// passed over as a remark); the sign of items 7, 8 and 9 sets the flags of
-// the bed toxic solve: a negative item 7 is kept as its magnitude, and a
-// negative item 9 selects particle mixing by the zone tables.
+// toxic solve per toxic, ten items. Item 6 is read and echoed but not kept.
+// A negative item 8 (the particle-mixing rate) is kept as its magnitude and
+// selects the velocity form; a negative item 9 is kept as read and selects
+// particle mixing by the zone tables of "PARTMIX.INP" and "PMXMAP.INP".
 void read_card_44(ControlFile& cf) {
   for (int NT = 1; NT <= NTOX; ++NT) {
-    cf.read(44, [NT](CardRead& r) {
-      r(toxic_row_number)(ITXPOPT(NT))(TOX44C(NT))(TOXMW(NT))(TOX44E(NT))(TOXBDIF(NT))(TOXBMIX(NT))
-          (TOXBEX1(NT))(TOXBEX2(NT));
+    float unused_item6 = 0.0f;
+    cf.read(44, [NT, &unused_item6](CardRead& r) {
+      r(toxic_row_number)(ITXPOPT(NT))(TOX44C(NT))(TOXMW(NT))(TOX44E(NT))(unused_item6)(TOXBDIF(NT))
+          (TOXBMIX(NT))(TOXBEX1(NT))(TOXBEX2(NT));
     });
     ITOXBEX1(NT) = TOXBEX1(NT) < 0.0f ? 1 : 0;
+    IPMXOPT(NT) = ITOXBEX1(NT);
     ITOXBMIX(NT) = 0;
     if (TOXBMIX(NT) < 0.0f) {
       TOXBMIX(NT) = std::fabs(TOXBMIX(NT));
       ITOXBMIX(NT) = 1;
     }
-    IPMXOPT(NT) = TOXBEX2(NT) < 0.0f ? 1 : 0;
   }
 }
 

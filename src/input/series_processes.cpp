@@ -228,6 +228,10 @@ void read_partmix() {
     SatelliteFile f("PARTMIX.INP", 7);
     float fac = 0;
     f.read_untested(NPMXZ, NPMXPT, fac);
+    // The mixing coefficients of the bed need at least one zone with at
+    // least one depth point.
+    if (NPMXZ < 1 || NPMXPT < 1)
+      fatal(" ZONE OR DEPTH-POINT COUNT BELOW 1 IN FILE PARTMIX.INP", {6, 8});
     for (int z = 1; z <= NPMXZ; ++z)
       for (int p = 1; p <= NPMXPT; ++p) {
         float d = 0, c = 0;
@@ -251,6 +255,9 @@ void read_partmix() {
       for (int k = 0; k < 3; ++k) r.skip();
       r >> LPMXZ(l);
     });
+  for (int l = 2; l <= LA; ++l)
+    if (LPMXZ(l) < 1 || LPMXZ(l) > NPMXZ)
+      fatal(" ZONE OUT OF RANGE IN RECORD " + std::to_string(l - 1) + " OF FILE PMXMAP.INP", {6, 8});
 }
 
 }  // namespace tamo

@@ -2,6 +2,8 @@
 // binary bed snapshots are in bedinit.hpp).
 #pragma once
 
+#include "platform/farray.hpp"
+
 namespace tamo {
 
 // Periodic bed-state files "BEDSUM.OUT" and its companions.
@@ -39,5 +41,21 @@ void CALSEDV2GVC();
 void CALSED_PAR(int NBLK);
 // Start-up warning of one-layer floc laws shared by several cohesive classes.
 void cohesive_startup_warnings();
+
+// Particle-mixing coefficients of toxic NT at the bed-layer interfaces
+// from the mixing-zone profiles, into out(L, K): interface K lies between
+// bed layers K and K+1 (0 at and above the top layer).
+void TOXBCOEF(int NT, FArray<float, 2>& out);
+// Interface mixing of toxic NT of the constant form: the mixing coefficient
+// of card 44 over the mean mobile fraction of the two layers, above the
+// mixing depth only.
+void constant_bed_mixing(int NT, FArray<float, 2>& out);
+// Reduced bed toxic step over one sediment step (bed partitioning, bed
+// column with constant mixing, correction by the layer masses).
+void TOXPART();
+// Bed toxic step over the time since its previous call: bed partitioning,
+// particle mixing, the bed column (double precision with ITOXB1 = 1), the
+// correction of ITOXB2, the water-bed exchange flux and its budgets.
+void CALTOXB();
 
 }  // namespace tamo

@@ -41,9 +41,12 @@ void allocate_balance_fields() {
   for (RArr2* a : {&SEDFBANK, &SEDFCHAN}) ensure_zero(*a, e.n, e.nsed);
   for (RArr2* a : {&SNDFBANK, &SNDFCHAN, &QSBLLDXDY, &QSBLOUT}) ensure_zero(*a, e.n, e.nsnd);
   ensure_zero(TOXFBLT, e.ntox);
+  ensure_zero(TOXBLDIV, e.n, e.ntox);
+  for (RArr1* a : {&TOXBEBK, &TOXBECH, &TOXBEWC}) ensure_zero(*a, e.n);
   ensure_zero(TOXBLB, e.ntox);
-  for (RArr2* a : {&TOXADXC, &TOXADYC, &TOXBWC, &TOXB2WC, &TOXW2BC, &SEDADXC, &SEDADYC})
-    ensure_zero(*a, e.n, e.nclass);
+  for (RArr2* a : {&TOXADXC, &TOXADYC, &SEDADXC, &SEDADYC}) ensure_zero(*a, e.n, e.nclass);
+  // The exchange of the toxic per phase: the classes, then DOC and POC.
+  for (RArr2* a : {&TOXBWC, &TOXB2WC, &TOXW2BC}) ensure_zero(*a, e.n, e.nclass + 2);
   for (RArr2* a : {&TOXBLXC, &TOXBLYC, &SNDBLX, &SNDBLY}) ensure_zero(*a, e.n, e.nsnd);
   for (RArr1* a : {&TOXADXP, &TOXADYP, &TOXADXD, &TOXADYD, &TOXSRCP, &TOXSRCN, &TOXKINL, &TOXBWP, &TOXBWD,
                    &TOXBLS1, &TOXBLS2, &TOXBLS3, &TOXB2WP, &TOXB2WD, &TOXW2BP, &TOXW2BD, &TXBWAD1, &TXBWAD2,

@@ -136,14 +136,14 @@ inline FArray<float, 1> TOX44C;   // constant of the toxic kinetics
 inline FArray<float, 1> TOXMW;    // molecular-weight constant of the transfer kinetics
 inline FArray<float, 1> TOX44E;   // constant of the kinetics and the bed toxic solve
 inline FArray<float, 1> TOXBDIF;  // bed diffusion constant of the bed toxic solve
-inline FArray<float, 1> TOXBMIX;  // constant of the bed toxic solve (stored as its magnitude)
-inline FArray<float, 1> TOXBEX1;  // constant of the bed toxic solve (stored as read)
-inline FArray<float, 1> TOXBEX2;  // constant of the bed toxic solve (stored as read)
+inline FArray<float, 1> TOXBMIX;  // particle-mixing rate of the bed (stored as its magnitude)
+inline FArray<float, 1> TOXBEX1;  // constant particle-mixing coefficient of the bed (stored as read)
+inline FArray<float, 1> TOXBEX2;  // depth of the particle-mixed bed
 inline FArray<int, 1> ITOXBMIX;   // 1 when TOXBMIX was given negative
 inline FArray<int, 1> ITOXBEX1;   // 1 when TOXBEX1 was given negative
 // Particle mixing of the bed from the zone tables of "PARTMIX.INP" and
 // "PMXMAP.INP": 1 when the ninth value of the toxic's card-44 record
-// (TOXBEX2) was given negative, else 0.
+// (TOXBEX1) was given negative, else 0.
 inline FArray<int, 1> IPMXOPT;
 
 // Bed toxic solve options and the toxic and sediment mass-budget output.
@@ -224,12 +224,18 @@ inline RArr1 TOXFBLT, TOXBLB;
 // sand classes); per sand class: (L, NX); faces are the cell's west and
 // south faces, positive east and north.
 inline RArr2 TOXADXC, TOXADYC, TOXBWC, TOXB2WC, TOXW2BC, SEDADXC, SEDADYC;  // per class
+// (TOXBWC, TOXB2WC and TOXW2BC hold two more slots: DOC, then POC.)
+// Bed-load divergence of the toxic per unit area (L, NT), and the toxic
+// moved by bank erosion out of the bank bed, into the channel bed and into
+// the channel water per cell (L).
+inline RArr2 TOXBLDIV;
+inline RArr1 TOXBEBK, TOXBECH, TOXBEWC;
 inline RArr2 TOXBLXC, TOXBLYC, SNDBLX, SNDBLY;                              // per sand class
 inline RArr1 TOXADXP, TOXADYP, TOXADXD, TOXADYD, TOXSRCP, TOXSRCN, TOXKINL, TOXBWP, TOXBWD;
 inline RArr1 TOXBLS1, TOXBLS2, TOXBLS3, TOXB2WP, TOXB2WD, TOXW2BP, TOXW2BD;
 inline RArr1 TXBWAD1, TXBWAD2, TXB2WAD1, TXB2WAD2, TXW2BAD1, TXW2BAD2;
-// Sorbed fraction of each toxic on each sediment class in the water column,
-// (L, K, class of NSED + NSND, NT).
+// Sorbed fraction of each toxic on each phase in the water column,
+// (L, K, phase, NT): the NSED + NSND classes, then DOC and POC.
 inline FArray<float, 4> TOXPFW;
 // Organic carbon of the bed: dissolved and particulate (L, K) and the
 // particulate fraction of each sediment class (L, K, N = 1..NSED + NSND).

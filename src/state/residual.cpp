@@ -71,7 +71,7 @@ void allocate_residual_fields() {
   ensure_zero(SNDF, n, Dim(0, k), nsnd);
   ensure_zero(QSBDLDX, n, nsnd);
   ensure_zero(QSBDLDY, n, nsnd);
-  ensure_zero(TOXPFW, n, k, nclass, ntox);
+  ensure_zero(TOXPFW, n, k, nclass + 2, ntox);  // the classes, then DOC and POC
 }
 
 }  // namespace tamo

@@ -116,7 +116,7 @@ TEST(StartupRun, ToxicAndTemperatureFilesReachTheDriverChoice) {
                 "0 0 0 0 0 0 0 0 0 0")
       .card_number(22, "1 0 0 0 0 0 0 0 0 0 0 0 0")
       .card_number(43, "1 1 0 1.5 2.5 0.1 0.2 0.3 0.4")
-      .card_number(44, "1 1 0.1 200 0.3 1E-9 2.5 2.5 3.0")
+      .card_number(44, "1 1 0.1 200 0.3 0 1E-9 2.5 2.5 3.0")
       .card_number(441, "1 0 1 3")
       .card_number(451, "0 0 0 0 0. 0. 0. 0.")
       .card_number(452, "1 1 1 11.0 0.1 1 21.0 0.2\n1 2 1 12.0 0.1 1 22.0 0.2")

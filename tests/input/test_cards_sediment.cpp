@@ -144,9 +144,9 @@ std::map<int, std::string> full_lines() {
            "2 11 12 13 14 15 16 17 1 0.0"},
       {54, "1 0 0 1.5 2.5 0.1 0.2 0.3 0.4\n"
            "2 1 1 3.5 4.5 0.5 0.6 0.7 0.8"},
-      // A tenth value on a card-44 line is passed over like a remark.
-      {55, "1 1 0.1 200 0.3 1E-9 -2.5 -2.5 3.0 99\n"
-           "2 2 0.1 200 0.3 1E-9 2.5 2.5 -1.0"},
+      // Ten values per toxic; the second toxic's row runs over two lines.
+      {55, "1 1 0.1 200 0.3 7 1E-9 -2.5 2.5 3.0\n"
+           "2 2 0.1 200 0.3 7\n1E-8 2.5 -1.0 -4.0"},
       {56, "1 0 1 3"},
       {57, rows45},
       {58, "0 2 0 2 1.0 2.0 3.0 4.0"},
@@ -254,18 +254,28 @@ void check_full_run(const CardsRun& r) {
   EXPECT_EQ(IBLFACE, 1);
   EXPECT_FLOAT_EQ(BLSLOPE, 0.0f);
 
-  // Toxics: sign flags of card 44 and the particle-mixing flag of item 9.
+  // Toxics: card 44 item by item, with the sign flags of items 8 and 9.
   EXPECT_FLOAT_EQ(TOXRATE(2, 4), 0.8f);
-  EXPECT_FLOAT_EQ(TOXBMIX(1), 2.5f);
+  EXPECT_EQ(ITXPOPT(2), 2);
+  EXPECT_FLOAT_EQ(TOX44C(1), 0.1f);
+  EXPECT_FLOAT_EQ(TOXMW(1), 200.0f);
+  EXPECT_FLOAT_EQ(TOX44E(1), 0.3f);
+  EXPECT_FLOAT_EQ(TOXBDIF(1), 1e-9f);
+  EXPECT_FLOAT_EQ(TOXBDIF(2), 1e-8f);
+  EXPECT_FLOAT_EQ(TOXBMIX(1), 2.5f);  // negative: its magnitude, velocity form
   EXPECT_EQ(ITOXBMIX(1), 1);
-  EXPECT_FLOAT_EQ(TOXBEX1(1), -2.5f);
-  EXPECT_EQ(ITOXBEX1(1), 1);
-  EXPECT_FLOAT_EQ(TOXBEX2(1), 3.0f);
+  EXPECT_FLOAT_EQ(TOXBEX1(1), 2.5f);
+  EXPECT_EQ(ITOXBEX1(1), 0);
   EXPECT_EQ(IPMXOPT(1), 0);
+  EXPECT_FLOAT_EQ(TOXBEX2(1), 3.0f);
+  EXPECT_FLOAT_EQ(TOXBMIX(2), 2.5f);
   EXPECT_EQ(ITOXBMIX(2), 0);
-  EXPECT_EQ(ITOXBEX1(2), 0);
+  EXPECT_FLOAT_EQ(TOXBEX1(2), -1.0f);  // negative: kept as read, zone tables
+  EXPECT_EQ(ITOXBEX1(2), 1);
   EXPECT_EQ(IPMXOPT(2), 1);
-  EXPECT_EQ(numbers(r.echo(44, 1)).size(), 9u);
+  EXPECT_FLOAT_EQ(TOXBEX2(2), -4.0f);
+  EXPECT_EQ(numbers(r.echo(44, 1)), (std::vector<double>{1, 1, 0.1, 200, 0.3, 7, 1e-9, -2.5, 2.5, 3.0}));
+  EXPECT_EQ(numbers(r.echo(44, 2)).size(), 10u);
   EXPECT_EQ(TOXALLNXT, NSTEPREF / 3);
   EXPECT_EQ(TOXALLC, 0);
   // Card 45 rows: classes inside toxics. Toxic 1 keeps them; toxic 2, being
@@ -445,6 +455,9 @@ TEST(SedimentCards, ReadFaultsStopWithTheCardNumberAfterOrBeforeTheEcho) {
       {51, "30 3000 3.77E-4 2.65 2E-4 -1 0 0 X 0\n40 4000 3.77E-4 2.65 0.002 0.05 0 0 0 0", 41,
        true},
       {52, "1 0 -1 0.5 0.0 0 0 1 0 0 BAD\n0 2 0.3 0.4 0.05 1 2 3 4 5 6.5", 42, true},
+      // Nine values: the row takes the next line's first value, and the
+      // last row of the card runs into the comment lines of card 441.
+      {55, "1 1 0.1 200 0.3 7 1E-9 -2.5 2.5 3.0\n2 2 0.1 200 0.3 1E-8 2.5 -1.0 -4.0", 44, true},
       {57, "1 1 X", 45, true},
       {60, "1 0.1 0.2 X 0.4\n2 0.5 0.6 0.7 0.8", 453, false},
       {61, "1 0.01 0.02 0.03 0.04\n2 0.05 X 0.07 0.08", 454, true},  // its one head

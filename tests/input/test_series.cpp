@@ -522,6 +522,13 @@ TEST_F(SeriesTest, BedTemperatureStartsFromTheCardTheSeriesOrTheMap) {
 
 // Files and switches of a run that reads every series kind, with the wind
 // as series, observed-velocity series and the class files one per kind.
+// One toxic that takes its bed particle mixing from the zone tables.
+void mixing_zones_on() {
+  NTOX = 1;
+  IPMXOPT.allocate(1);
+  IPMXOPT(1) = 1;
+}
+
 void write_every_kind(const ScratchDir& d) {
   set_classes(1, 1, 1);  // toxic 5, cohesive 6, sand 7
   TRANSW(1) = TRANSW(2) = TRANSW(3) = TRANSW(4) = 1;
@@ -680,6 +687,19 @@ TEST_F(SeriesTest, MissingShortAndFaultyFilesStopNamingTheFile) {
          d.write("BEMAP.INP", header(10) + "1 0\n1 1 2 1 1 0.5\n");
        },
        read_bank_erosion, "BEMAP.INP", true},
+      {"mixing zone table without depth points",
+       [](const ScratchDir& d) {
+         mixing_zones_on();
+         d.write("PARTMIX.INP", header(7) + "1 0 2.\n");
+       },
+       read_partmix, "PARTMIX.INP", true},
+      {"cell in a mixing zone beyond the tables",
+       [](const ScratchDir& d) {
+         mixing_zones_on();
+         d.write("PARTMIX.INP", header(7) + "1 2 2.\n0.01 1.\n0.1 0.5\n");
+         d.write("PMXMAP.INP", header(4) + "0 0 0 1\n0 0 0 2\n0 0 0 1\n0 0 0 1\n");
+       },
+       read_partmix, "RECORD 2 OF FILE PMXMAP.INP", true},
   };
   for (const Stop& s : stops) {
     SCOPED_TRACE(s.what);
