@@ -41,7 +41,13 @@ struct DayFile {
   std::unique_ptr<SatelliteFile> in;
   bool warned = false;
 };
-DayFile g_ici, g_agr, g_stl, g_ben;
+// Held for the whole run and never destroyed: the unit table closes the
+// open files at exit, and it may be gone before objects of this file would
+// be destroyed.
+DayFile& g_ici = *new DayFile;
+DayFile& g_agr = *new DayFile;
+DayFile& g_stl = *new DayFile;
+DayFile& g_ben = *new DayFile;
 bool g_benz_checked = false;  // benthic-flux zones of the map checked against the file
 
 SatelliteFile& open_day_file(DayFile& df, const std::string& name) {
