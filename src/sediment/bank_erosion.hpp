@@ -1,4 +1,4 @@
-// Bank erosion of the sediment step on the sigma grid.
+// Bank erosion of the sediment step on the sigma and generalized vertical grids.
 #pragma once
 
 namespace tamo {
@@ -8,5 +8,10 @@ namespace tamo {
 // bottom water layer and top bed layer; leaves the per-pair rates BESEDBK ..
 // BEVOLWWC and the per-cell sums SEDFBANK, SEDFCHAN, SNDFBANK, SNDFCHAN.
 void BANKEROS(float dtsed);
+
+// The same on the generalized vertical grid: the channel's share of the
+// eroded mass enters the channel cell's lowest active water layer, of
+// thickness GVCSCL HP GVCDZA(Lc, 1).
+void BANKEROSGVC(float dtsed);
 
 }  // namespace tamo

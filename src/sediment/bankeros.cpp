@@ -16,9 +16,15 @@
 // reads. The volume rates of solids and pore water of each pair follow from
 // the class rates and the bank's top-layer void ratio.
 //
+// BANKEROSGVC is the same routine on the generalized vertical grid: the
+// channel's bottom water layer is the cell's own lowest active layer, of
+// thickness GVCSCL HP GVCDZA(Lc, 1), so the mass arriving per unit area is
+// spread over that thickness instead of HP DZC(1). With every layer active
+// (GVCSCL = 1, GVCDZA = DZC) both give the same bits.
+//
 // Fields read: TRANSW, NSED, NSND, NBEPAIR, the pair table, BESERT, BESERT2,
 // KBT, BEDVFRAC, VRDBED, SDENBED, SEDSG, HP, DZIC, CELLAREA, RCELLAREA,
-// ICONSOL, TCONSOL. Written: SEDB, SNDB, SED, SND (bottom layer), the
+// ICONSOL, TCONSOL and, on the generalized grid, GVCSCLI, GVCDZA. Written: SEDB, SNDB, SED, SND (bottom layer), the
 // per-pair results BESEDBK .. BEVOLWWC (BETOX* cleared) and the per-cell sums.
 #include "sediment/bank_erosion.hpp"
 
@@ -28,11 +34,22 @@
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
+#include "state/sediment_step.hpp"
 #include "state/series.hpp"
 
 namespace tamo {
 
 namespace {
+
+// Reciprocal of the channel's bottom water layer thickness as a fraction of
+// the depth HP: the first sigma layer, or the cell's lowest active layer of
+// the generalized grid.
+struct SigmaBottom {
+  static float rshare(int /*L*/) { return DZIC(1); }
+};
+struct GeneralBottom {
+  static float rshare(int L) { return GVCSCLI(L) / GVCDZA(L, 1); }
+};
 
 struct Kind {
   RArr3& bed;    // bed mass (L, K, class)
@@ -63,11 +80,12 @@ void rates(const Kind& k, float dtsed) {
 }
 
 // The channel side of the transfer and the per-cell sums.
+template <class Bottom>
 void transfer(const Kind& k, float dtsed) {
   for (int n = 1; n <= k.classes; ++n)
     for (int p = 1; p <= NBEPAIR; ++p) {
       const int lb = bank_cell(p), lc = channel_cell(p);
-      k.water(lc, 1, n) += DZIC(1) / HP(lc) * dtsed * k.wc(p, n);
+      k.water(lc, 1, n) += Bottom::rshare(lc) / HP(lc) * dtsed * k.wc(p, n);
       k.bed(lc, KBT(lc), n) -= k.ch(p, n) * dtsed;
       k.fbank(lb, n) += k.bk(p, n);
       k.fchan(lc, n) += k.ch(p, n);
@@ -87,9 +105,8 @@ void bank_volumes(const Kind& k) {
     }
 }
 
-}  // namespace
-
-void BANKEROS(float dtsed) {
+template <class Bottom>
+void bank_erosion(float dtsed) {
   for (RArr2* a : {&BESEDBK, &BESEDCH, &BESEDWC, &BESNDBK, &BESNDCH, &BESNDWC, &BETOXBK, &BETOXCH, &BETOXWC})
     a->fill(0.0f);
   for (RArr1* a : {&BEVOLSBK, &BEVOLWBK, &BEVOLSCH, &BEVOLWCH, &BEVOLSWC, &BEVOLWWC}) a->fill(0.0f);
@@ -99,8 +116,8 @@ void BANKEROS(float dtsed) {
   const bool on_coh = TRANSW(6) > 0, on_snd = TRANSW(7) > 0;
   if (on_coh) rates(coh, dtsed);
   if (on_snd) rates(snd, dtsed);
-  if (on_coh) transfer(coh, dtsed);
-  if (on_snd) transfer(snd, dtsed);
+  if (on_coh) transfer<Bottom>(coh, dtsed);
+  if (on_snd) transfer<Bottom>(snd, dtsed);
   if (on_coh) bank_volumes(coh);
   if (on_snd) bank_volumes(snd);
   for (int p = 1; p <= NBEPAIR; ++p) {
@@ -112,5 +129,10 @@ void BANKEROS(float dtsed) {
     BEVOLWCH(p) = -(1.0f - f) * g * BEVOLWBK(p);
   }
 }
+
+}  // namespace
+
+void BANKEROS(float dtsed) { bank_erosion<SigmaBottom>(dtsed); }
+void BANKEROSGVC(float dtsed) { bank_erosion<GeneralBottom>(dtsed); }
 
 }  // namespace tamo

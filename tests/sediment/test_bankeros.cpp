@@ -1,11 +1,15 @@
 // Bank erosion on a row of four cells: sediment leaves a bank cell's top
 // layer and reaches its channel cell's water and bed, mass conserved class
-// by class, and a bank is never taken below empty.
+// by class, and a bank is never taken below empty; on the generalized
+// vertical grid the water share lands in the channel's lowest active layer.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <vector>
 
 #include "sediment/bank_erosion.hpp"
+#include "state/sediment_step.hpp"
 #include "state/series.hpp"
 #include "bed_fixture.hpp"
 
@@ -129,6 +133,74 @@ TEST(BankErosion, ChannelConcentrationRiseHalvesWhenTheDepthDoubles) {
   BANKEROS(kDt);
   EXPECT_NEAR(SED(3, 1, 1), 0.5f * rise, 1e-6f * rise);
   EXPECT_GT(rise, 0.0f);
+}
+
+// Every field the routine writes, in one vector, for bitwise comparison.
+std::vector<float> bank_results() {
+  std::vector<float> v;
+  auto add = [&v](const auto& a) { v.insert(v.end(), a.data(), a.data() + a.size()); };
+  for (RArr3* a : {&SED, &SND, &SEDB, &SNDB}) add(*a);
+  for (RArr2* a : {&BESEDBK, &BESEDCH, &BESEDWC, &BESNDBK, &BESNDCH, &BESNDWC, &SEDFBANK, &SEDFCHAN, &SNDFBANK,
+                   &SNDFCHAN})
+    add(*a);
+  for (RArr1* a : {&BEVOLSBK, &BEVOLWBK, &BEVOLSCH, &BEVOLWCH, &BEVOLSWC, &BEVOLWWC}) add(*a);
+  return v;
+}
+
+// Two pairs into one channel cell, with a bottom
+// layer of 0.3 of an uneven depth, so that the rounding of every factor
+// shows; each cell has the layer scale `scale` and its lowest active layer
+// the share `share` of the depth.
+void gvc_row(float scale, float share) {
+  bank_row({{1, 2}, {3, 2}}, 0.3f);
+  DZIC(1) = 1.0f / 0.3f;
+  BESPLIT(2) = 0.7f;
+  HP(3) = 1.7f;
+  for (int L = 1; L <= LC; ++L) {
+    GVCSCL(L) = scale, GVCSCLI(L) = 1.0f / scale;
+    for (int K = 1; K <= KC; ++K) GVCDZA(L, K) = K == 1 ? share : 0.0f;
+  }
+}
+
+TEST(BankErosion, GeneralizedGridWithEveryLayerActiveEqualsTheSigmaStep) {
+  gvc_row(1.0f, 0.3f);
+  BANKEROS(kDt);
+  const std::vector<float> sigma = bank_results();
+  gvc_row(1.0f, 0.3f);
+  BANKEROSGVC(kDt);
+  const std::vector<float> gvc = bank_results();
+  ASSERT_EQ(gvc.size(), sigma.size());
+  for (std::size_t i = 0; i < gvc.size(); ++i)
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(gvc[i]), std::bit_cast<std::uint32_t>(sigma[i])) << "value " << i;
+  EXPECT_GT(SED(3, 1, 1), 0.0f);
+}
+
+// A channel cell with half its layers active (layer scale 2) whose lowest
+// active layer holds 0.25 of the grid depth: that layer is 2 x 1.7 x 0.25 m
+// thick and takes the whole water share of the eroded mass; the layer above
+// gets none, and the beds and volume rates are those of the sigma step.
+TEST(BankErosion, GeneralizedGridPutsTheWaterShareInTheLowestActiveLayer) {
+  gvc_row(1.0f, 0.3f);
+  BANKEROS(kDt);
+  const std::vector<float> sigma_sedb(SEDB.data(), SEDB.data() + SEDB.size());
+  const float sigma_vol = BEVOLSWC(1);
+  gvc_row(2.0f, 0.25f);
+  for (int K = 1; K <= KC; ++K) GVCDZA(3, K) = 0.25f;
+  BANKEROSGVC(kDt);
+  for (std::size_t i = 0; i < sigma_sedb.size(); ++i) EXPECT_EQ(SEDB.data()[i], sigma_sedb[i]);
+  EXPECT_EQ(BEVOLSWC(1), sigma_vol);
+  // Channel cell 3 (area 100 m2) receives from two bank cells of 200 m2:
+  // 0.5 and 0.35 g/m2 of bank area of each kind, 0.3 of it into the water.
+  const double water = 0.3 * (0.5 + 0.35) * 200.0 / 100.0;
+  for (RArr3* c : {&SED, &SND}) {
+    EXPECT_NEAR((*c)(3, 1, 1) * 2.0 * 1.7 * 0.25, water, 1e-5);
+    EXPECT_EQ((*c)(3, 2, 1), 0.0f);
+    // Bank loss equals water plus channel-bed gain, by area.
+    RArr3& bed = c == &SED ? SEDB : SNDB;
+    const float start = c == &SED ? 10.0f : 5.0f;
+    const double loss = (start - bed(2, 2, 1)) * 200.0 + (start - bed(4, 2, 1)) * 200.0;
+    EXPECT_NEAR(loss, ((*c)(3, 1, 1) * 2.0 * 1.7 * 0.25 + bed(3, 2, 1) - start) * 100.0, 1e-3);
+  }
 }
 
 }  // namespace
