@@ -7,6 +7,9 @@
 //   - Salt is conserved: sum of SAL x HP x area x DZC over the channel, to
 //     1e-5 relative, also while the depth rises 1 % per period, which only
 //     holds when every step books the depth change of one step.
+//   - With the ends opened (prescribed surface and concentration boundaries)
+//     and a through-flow, a salt pulse keeps its salt and its centroid moves
+//     by Q t / cross-section area.
 // The final salinity is read back from the end-of-run contour file.
 #include <gtest/gtest.h>
 
@@ -35,7 +38,8 @@ constexpr int kNx = 20, kKc = 2;
 // diffusivity (short layout), plus the vector potential in the long layout.
 struct Period {
   double depth = 2.0;
-  double q = 0.2;  // bottom-layer flow per unit width at interior faces (m2/s)
+  double q = 0.2;       // bottom-layer flow per unit width at interior faces (m2/s)
+  double q_top = -0.2;  // top-layer flow per unit width at interior faces (m2/s)
   std::function<double(int, int)> salinity = [](int, int) { return 30.0; };
   bool long_layout = false;
 };
@@ -54,9 +58,9 @@ std::string record(const std::vector<double>& v) {
 std::string period_text(const Period& p) {
   std::string s;
   for (int i = 1; i <= kNx; ++i) {
-    const double u = i == 1 ? 0.0 : p.q;  // the west end's west face is closed
+    const bool closed = i == 1;  // the west end's west face is closed
     s += record({p.depth, p.depth, 0.0});
-    s += record({u, -u});
+    s += record({closed ? 0.0 : p.q, closed ? 0.0 : p.q_top});
     s += record({0.0, 0.0});
     if (p.long_layout) s += record({0.0, 0.0});
     s += record({0.0, 0.0});
@@ -196,6 +200,85 @@ TEST(TransportOnlyRun, InputFaultsStopWithAMessage) {
     const auto run = testing::run_tamo(dir, 60);
     EXPECT_EQ(run.status, 1) << run.out;
     EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+  }
+}
+
+}  // namespace
+}  // namespace tamo
+
+namespace tamo {
+namespace {
+
+// The channel opened at both ends: the first cell prescribes the surface and
+// a salt-free inflow on the west side, the last one the surface and the
+// outflow on the east side; interior faces carry a steady through-flow.
+Deck through_flow_deck(int steps, int nlogper, int isteady, int advopt) {
+  Deck d = channel_deck(steps, nlogper, isteady, "1 0 " + std::to_string(advopt) + " 0 0 0 0 0 0 0");
+  const std::string west = testing::values(2, 2), east = testing::values(kNx + 1, 2);
+  d.card_number(16, "0 1 1 0 0 0 0 0.")
+      .card_number(19, west + " 0 0 0")
+      .card_number(20, east + " 0 0 0")
+      .card_number(46, "1. 20. 0. 0 0 0. 0 1 1 0");
+  for (int c : {52, 57}) d.card_number(c, (c == 52 ? west : east) + " 0 0 0 0 0 0 0 0");
+  for (int c : {53, 55, 58, 60}) d.card_number(c, "0. 0. 0. 0.");
+  for (int c : {54, 56, 59, 61}) d.card_number(c, "0.");
+  return d;
+}
+
+// A salt pulse in a through-flow of Q = 20 m3/s (0.2 m2/s per unit width in
+// each layer's depth-times-velocity sums to a mean of 0.1 m/s under 2 m):
+// its salt stays in the channel and its centroid travels Q t / area, 2 cells
+// in 2000 s, for both schemes, steady and stepped through the periods, and
+// with the flow sheared over the depth (each layer keeps half of the salt,
+// so the centroid still moves with the mean velocity). A transport step that
+// advanced an older level moves it at half the speed.
+TEST(TransportOnlyRun, ThroughFlowCarriesAPulseAtTheMeanVelocity) {
+  // A cosine bell of 10 over cells 3 to 11.
+  auto pulse = [](int i, int) { return (i >= 3 && i <= 11) ? 5.0 * (1.0 - std::cos(M_PI * (i - 3) / 4.0)) : 0.0; };
+  constexpr int kSteps = 200, kPer = 50;
+  constexpr double kDt = 10.0, kDx = 100.0, kDepth = 2.0;
+  struct Case {
+    const char* name;
+    int advopt, isteady;
+    double q_bottom, q_top;
+    double mass_tol, shift_tol;  // relative; cells
+  };
+  // Upwind conserves the first moment exactly. The centred scheme sheds a
+  // short wave upstream that reaches the inflow boundary, where the face
+  // flux is no longer the salt-free inflow's: a little salt is booked there.
+  for (const Case& c :
+       {Case{"upwind steady", 0, 1, 0.2, 0.2, 1e-5, 1e-3}, Case{"centred steady", 1, 1, 0.2, 0.2, 3e-3, 0.03},
+        Case{"upwind unsteady", 0, 0, 0.2, 0.2, 1e-5, 1e-3}, Case{"centred unsteady", 1, 0, 0.2, 0.2, 3e-3, 0.03},
+        Case{"upwind sheared", 0, 1, 0.3, 0.1, 1e-4, 2e-3}}) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir("restran-through");
+    Period p;
+    p.q = c.q_bottom;
+    p.q_top = c.q_top;
+    p.salinity = pulse;
+    std::string file = period_text(p);
+    if (c.isteady == 0)
+      for (int n = 1; n <= kSteps / kPer; ++n) file += period_text(p);
+    write_channel(dir, through_flow_deck(kSteps, kPer, c.isteady, c.advopt), file);
+    const auto run = testing::run_tamo(dir, 120);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const auto s = final_salinity(dir);
+    ASSERT_EQ(s.size(), std::size_t(kNx));
+    // Salt content and centroid (in cells) before and after.
+    double m0 = 0, x0 = 0, m = 0, x = 0;
+    for (int i = 1; i <= kNx; ++i) {
+      const double c0 = pulse(i, 1) + pulse(i, 2), c1 = s[i - 1][0] + s[i - 1][1];
+      m0 += c0, x0 += c0 * i;
+      m += c1, x += c1 * i;
+    }
+    x0 /= m0;
+    x /= m;
+    const double mean_velocity = 0.5 * (c.q_bottom + c.q_top) / kDepth;
+    EXPECT_NEAR(m / m0, 1.0, c.mass_tol);
+    EXPECT_NEAR(x - x0, mean_velocity * kSteps * kDt / kDx, c.shift_tol);
+    // Next to nothing has reached the outflow end: the test measures the
+    // interior.
+    EXPECT_LT(std::fabs(s[kNx - 2][0]) + std::fabs(s[kNx - 2][1]), 0.02);
   }
 }
 
