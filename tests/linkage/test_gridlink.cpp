@@ -492,6 +492,25 @@ TEST(GridLinkage, WholeGridRecordsReadBackWithTheirFramesPositionsAndOrders) {
   }
 }
 
+// With dynamic steps the period's end and middle come from the model clock:
+// the last pass of 4 steps overshoots the period of 100 to 101 steps.
+TEST(GridLinkage, DynamicStepsTakeBothTimesFromTheModelClock) {
+  basin(2);
+  IDTDYN = 1;
+  NMMTCNT = 98;
+  NSTEPINC = 4;
+  N = 77;  // not the clock of a dynamic run
+  TIMESEC = 86400.0 + 101 * 100.0;
+  ScratchDir dir("rca-dynamic");
+  dir.write("TAMO.RCA", "H\nH\nH\nH\n0 1 1\n");
+  ASSERT_EQ(run(dir, RCALINK), 0);
+  EXPECT_EQ(dir.read("INFLOW.DAT").substr(0, 12), "    1.116898");
+  const Records hyd = records(dir, "TAMOHYD.INP");
+  ASSERT_FALSE(hyd.r.empty());
+  EXPECT_FLOAT_EQ(hyd.r[0][0], static_cast<float>((86400.0 + 50.5 * 100.0) / 86400.0));
+  IDTDYN = 0;
+}
+
 // ---- Volume books -----------------------------------------------------------------
 
 // The net inflow of the layer (m3/s) from the period means, in double.
