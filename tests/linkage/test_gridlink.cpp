@@ -612,6 +612,60 @@ TEST(GridLinkage, WholeGridElevationChangeFollowsTheColumnBooks) {
   }
 }
 
+// A sub-grid channel link of both kinds from host cell 6 at (3, 3) to
+// cell 2 at (2, 2) and cell 4 at (4, 2): two flow-map lines (partner to
+// host), their flows shared over the layers, and in the elevation change
+// the host gains both flows while each partner loses its own.
+TEST(GridLinkage, ChannelLinkOfBothKindsJoinsTheHostToEachPartner) {
+  std::vector<float> dsel[2];
+  for (int on = 0; on <= 1; ++on) {
+    ASSERT_EQ(averaging_basin(kBasin, 2, 100, 100, [] {
+                NQSER = 1;
+                NQWRSER = 1;
+                NMDCH = 1;
+                for (IArr1* a : {&ICHNTYP, &ICHNH, &JCHNH, &ICHNU, &JCHNU, &ICHNV, &JCHNV, &LCHNH, &LCHNU, &LCHNV})
+                  a->allocate(1);
+                CHNLEN.allocate(1);
+                CHNDRY.allocate(1);
+                ICHNTYP(1) = 3;
+                ICHNH(1) = 3, JCHNH(1) = 3;
+                ICHNU(1) = 2, JCHNU(1) = 2;
+                ICHNV(1) = 4, JCHNV(1) = 2;
+              }),
+              0);
+    set_layer_constants();
+    tables(1, 2);
+    ASSERT_EQ(LCHNH(1), LIJMAP(3, 3));
+    QCHANULPF(1) = on ? 0.3f : 0.0f;
+    QCHANVLPF(1) = on ? 0.2f : 0.0f;
+    DT = 100.0f;
+    TUNIT = 86400.0f;
+    N = 100;
+    ILINK1ST = 1;
+    ScratchDir dir("rca-channel");
+    dir.write("TAMO.RCA", "H\nH\nH\nH\n0 1 1\n");
+    ASSERT_EQ(run(dir, RCALINK), 0);
+    EXPECT_EQ(dir.read("FLWMAP.INP"), std::string(kFlowMap) +
+                                          "         2         2         3         3\n"
+                                          "         4         2         3         3\n");
+    const Records intf = records(dir, "INTFLW.INP");
+    ASSERT_EQ(intf.r.size(), 1u);
+    ASSERT_EQ(intf.r[0].size(), 10u);
+    for (int k = 1; k <= 2; ++k) {
+      EXPECT_FLOAT_EQ(intf.r[0][static_cast<std::size_t>(5 * (k - 1) + 3)], on * 0.3f * DZC(k));
+      EXPECT_FLOAT_EQ(intf.r[0][static_cast<std::size_t>(5 * (k - 1) + 4)], on * 0.2f * DZC(k));
+    }
+    dsel[on] = records(dir, "TAMOHYD.INP").r.at(12);
+  }
+  const float f = 100.0f * 100.0f / 1e4f;
+  auto at = [](int i, int j) { return static_cast<std::size_t>((j - 1) * ICOLS + i - 1); };
+  EXPECT_NEAR(dsel[1][at(3, 3)] - dsel[0][at(3, 3)], 0.5f * f, 1e-5);
+  EXPECT_NEAR(dsel[1][at(2, 2)] - dsel[0][at(2, 2)], -0.3f * f, 1e-5);
+  EXPECT_NEAR(dsel[1][at(4, 2)] - dsel[0][at(4, 2)], -0.2f * f, 1e-5);
+  EXPECT_NEAR(dsel[1][at(3, 2)] - dsel[0][at(3, 2)], 0.0f, 1e-6);
+  NMDCH = 0;
+}
+
 // ---- Switches ------------------------------------------------------------------
 
 const std::vector<std::string> kIcmFiles = {
