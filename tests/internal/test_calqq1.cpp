@@ -5,14 +5,17 @@
 // behind, the advected level, the floors of each member, and the balance of
 // production and dissipation in uniform shear.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "control/setup.hpp"
 #include "internal/turbulence.hpp"
+#include "state/boundaries.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
 #include "state/controls.hpp"
@@ -314,6 +317,46 @@ TEST(TurbulenceThreeLevel, UniformShearSettlesToTheBalanceOfProductionAndDissipa
     EXPECT_NEAR(QQ(2, 1), want, 0.01 * want) << c.what;
     EXPECT_GT(TURBLEN(2, 1), 0.05f) << c.what;
   }
+}
+
+TEST(TurbulenceThreeLevel, ThreadedPassesEqualSerialOnes) {
+  // A basin above the block size with sheared, stratified water, flows
+  // through every face and an open boundary: a leapfrog and a correction
+  // pass of each form and advection option, serial and on four threads.
+  auto run = [](int threads, int advopt, bool newer) {
+    water_column(60, 60, 5);
+    DT2 = 2.0f * DT;
+    ADVOPT(0) = advopt;
+    CLASSOPT(0) = newer ? 1 : 0;
+    ITURBOPT2 = 2;
+    testing::varied_state();
+    for (int l = 2; l <= LA; ++l) {
+      const float x = static_cast<float>(l % 97) / 97.0f, y = static_cast<float>(l % 31) / 31.0f;
+      H2P(l) = HP(l) * (1.0f + 0.02f * x);
+      for (int k = 1; k < KC; ++k) {
+        QQ1(l, k) = 1e-4f * (1.0f + y);
+        QQLEN1(l, k) = QQ1(l, k) * TURBLEN(l, k);
+      }
+    }
+    NOBE = 1;
+    LOBE(1) = cell(60, 30);
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    for (int n = 1; n <= 3; ++n) {
+      N = n;
+      newer ? CALAVB(3) : CALAVBOLD(3);
+      newer ? CALQQ1(n == 3 ? 2 : 3) : CALQQ1OLD(n == 3 ? 2 : 3);
+    }
+    omp_set_num_threads(saved);
+    return std::vector<RArr2>{QQ, QQ1, QQLEN, QQLEN1, TURBLEN};
+  };
+  for (int advopt : {0, 1, 2})
+    for (bool newer : {true, false}) {
+      const auto serial = run(1, advopt, newer), threaded = run(4, advopt, newer);
+      for (std::size_t i = 0; i < serial.size(); ++i)
+        EXPECT_EQ(std::memcmp(serial[i].data(), threaded[i].data(), serial[i].size() * sizeof(float)), 0)
+            << "field " << i << ", ADVOPT " << advopt << (newer ? " newer" : " older");
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -244,6 +245,48 @@ TEST(ClosureTwo, ATwoLevelSequenceCarriesTheLengthScaleFromStepToStep) {
   EXPECT_EQ(after(0, 1, 3.0f), after(0, 0, 3.0f));
 }
 
+TEST(ClosureTwo, TheViscosityOfAShearedColumnFallsWithTheRichardsonNumber) {
+  // A column of two layers in a steady shear S = 0.1 1/s over the 1 m
+  // between the layer centres, no background mixing, stratified to the
+  // gradient Richardson number Ri = N^2 / S^2; the bed and surface values of
+  // QQ held at the interface value.
+  struct Settled {
+    float av, av_least, qq;
+  };
+  auto settle = [](double ri) {
+    water_column(1, 1, 2);
+    ITURBOPT = 2;
+    CLASSOPT(0) = 2;
+    AVBKG = ABBKG = 0.0f;
+    DT = 20.0f;
+    testing::uniform_shear(0.0f, 0.1f);
+    BUOY(2, 1) = 0.001f;
+    BUOY(2, 2) = 0.001f - static_cast<float>(ri * 0.01 / 9.81);
+    float least = 1.0f;
+    for (int n = 1; n <= 3000; ++n) {
+      N = n;
+      QQ(2, 0) = QQ(2, 2) = QQ(2, 1);
+      CALAVB2(1);
+      least = std::min(least, AV(2, 1));
+      CALQQ2(2, 1);
+    }
+    CALAVB2(1);
+    return Settled{AV(2, 1) * 2.0f, least, QQ(2, 1)};
+  };
+  const Settled neutral = settle(0.0), weak = settle(0.005), stronger = settle(0.01);
+  EXPECT_GT(neutral.av, 0.01f);
+  EXPECT_LT(weak.av, neutral.av);
+  EXPECT_LT(stronger.av, weak.av);
+  EXPECT_GT(stronger.av, 0.5f * neutral.av);
+  // GH has no upper bound and the buoyancy variance lowers B2 (here to about
+  // 2 in the second step): the viscosity's stability function turns
+  // negative, shear then destroys turbulence, and the column falls to the
+  // floor of QQ already at Ri = 0.02.
+  const Settled collapsed = settle(0.02);
+  EXPECT_LT(collapsed.av_least, 0.0f);
+  EXPECT_EQ(collapsed.qq, QQMIN);
+}
+
 TEST(ClosureTwo, ThreadsAndCellDomainsLeaveTheFieldsBitwiseTheSame) {
   auto run = [](int threads, int ndm) {
     water_column(60, 60, 5);
@@ -251,20 +294,10 @@ TEST(ClosureTwo, ThreadsAndCellDomainsLeaveTheFieldsBitwiseTheSame) {
     CLASSOPT(0) = 2;
     NDM = ndm;
     LDW = ndm > 0 ? (LA - 1) / ndm : 0;
-    for (int l = 2; l <= LA; ++l) {
-      const float x = static_cast<float>(l % 97) / 97.0f, y = static_cast<float>(l % 31) / 31.0f;
-      testing::set_depth(l, 1.0f + 4.0f * x);
-      for (int k = 1; k <= KC; ++k) {
-        U(l, k) = 0.1f * x * static_cast<float>(k);
-        V(l, k) = 0.05f * y * static_cast<float>(k);
-        BUOY(l, k) = 0.001f * (1.0f - 0.1f * static_cast<float>(k) * (x - 0.3f));
-      }
-      for (int k = 1; k < KC; ++k) {
-        QQ(l, k) = 1e-4f * (1.0f + x);
-        TURBLEN(l, k) = 0.1f + 0.1f * y;
-        QQLEN(l, k) = QQ(l, k) * TURBLEN(l, k);
-      }
-    }
+    testing::varied_state();
+    // Unstable water in part of the basin as well.
+    for (int l = 2; l <= LA; ++l)
+      for (int k = 1; k <= KC; ++k) BUOY(l, k) += 0.0003f * static_cast<float>(k) * (l % 3 == 0 ? 1.0f : 0.0f);
     ITURBOPT2 = 2;
     const int saved = omp_get_max_threads();
     omp_set_num_threads(threads);

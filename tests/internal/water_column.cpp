@@ -121,6 +121,27 @@ void uniform_shear(float u0, float du) {
     for (int l = 1; l <= LC; ++l) U(l, k) = u0 + du * static_cast<float>(k - 1);
 }
 
+void varied_state() {
+  for (int l = 2; l <= LA; ++l) {
+    const float x = static_cast<float>(l % 97) / 97.0f, y = static_cast<float>(l % 31) / 31.0f;
+    set_depth(l, 1.0f + 4.0f * x);
+    H1P(l) = HP(l) * (1.0f + 0.01f * y);
+    for (int k = 1; k <= KC; ++k) {
+      U(l, k) = 0.1f * x * static_cast<float>(k);
+      V(l, k) = 0.05f * y * static_cast<float>(k);
+      UHDY2(l, k) = 10.0f * (x - 0.5f);
+      VHDX2(l, k) = 10.0f * (y - 0.5f);
+      BUOY(l, k) = 0.001f * (1.0f - 0.1f * static_cast<float>(k) * x);
+    }
+    for (int k = 1; k < KC; ++k) {
+      QQ(l, k) = 1e-4f * (1.0f + x);
+      TURBLEN(l, k) = 0.1f + 0.1f * y;
+      QQLEN(l, k) = QQ(l, k) * TURBLEN(l, k);
+      W2(l, k) = 1e-4f * (y - 0.5f);
+    }
+  }
+}
+
 std::vector<double> dense_solve(const std::vector<double>& lower, const std::vector<double>& diag,
                                 const std::vector<double>& upper, std::vector<double> b) {
   const int n = static_cast<int>(b.size());

@@ -25,6 +25,13 @@ void set_depth(int l, float hp);
 // every face of every layer.
 void uniform_shear(float u0, float du);
 
+// A varied state over the whole basin, for comparing threaded runs with
+// serial ones: depths of 1 to 5 m (the previous level 1 % apart), sheared
+// layer velocities, transport flows through every face and between layers,
+// a stratification that changes from cell to cell and a turbulence that
+// varies with the cell.
+void varied_state();
+
 // Solves the tridiagonal system diag x + lower x(k-1) + upper x(k+1) = b by
 // dense Gaussian elimination with partial pivoting in double precision.
 std::vector<double> dense_solve(const std::vector<double>& lower, const std::vector<double>& diag,
