@@ -5,12 +5,17 @@
 // two-level driver for 8 steps of 10 s. The water stays at rest: the mean
 // surface is 0 m and the mean velocity 0 in every cell, for either closure.
 // A deck of closure 2 with a floor of QQ that is not positive stops at the
-// reader with the closure-constant message.
+// reader with the closure-constant message. The two-level driver tells the
+// closure-2 transport that its passes are two-level ones.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "drivers/driver_fixture.hpp"
+#include "drivers/members.hpp"
 #include "output/basin.hpp"
+#include "state/controls.hpp"
 #include "support/basin_deck.hpp"
 #include "support/deck.hpp"
 #include "support/scratch.hpp"
@@ -79,6 +84,22 @@ TEST(TurbulenceRuns, ClosureTwoNeedsAPositiveFloorOfQQ) {
   EXPECT_NE(run.out.find(" CARD 13 ITEM 10 OF TAMO.INP MUST BE POSITIVE FOR THE TURBULENCE CLOSURE, QQMIN =  0.0000E+00"),
             std::string::npos)
       << run.out << run.err;
+}
+
+TEST(TurbulenceRuns, TheTwoLevelDriverRunsClosureTwoAsATwoLevelPass) {
+  ScratchDir dir("turbulence-driver");
+  testing::set_basin_at_rest({"...", "...", "..."}, 2, 3, 3);
+  testing::install_member_doubles();
+  ITURBOPT = 2;
+  static std::vector<std::pair<int, int>> args;
+  args.clear();
+  members().CALQQ2 = [](int istl, int flag) { args.emplace_back(istl, flag); };
+  const int status = testing::run_driver(dir);
+  const std::vector<int> avb2 = testing::steps_of("CALAVB2");
+  reset_members();
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(avb2, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(args, (std::vector<std::pair<int, int>>(3, {2, 1})));
 }
 
 }  // namespace
