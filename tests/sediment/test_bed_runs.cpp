@@ -1,8 +1,8 @@
 // The sediment bed of a small two-level model of three cells in a row, run
 // by the real executable: the start-up builds the bed, writes its check and
-// echo files and the first binary bed snapshot, and the run stops before
-// its first pass because the sediment-toxic step is not built yet; bed
-// inputs it cannot build a bed from stop the start-up with a message.
+// echo files and the first binary bed snapshot, and the run
+// then runs its sediment steps to the end; bed inputs it cannot build a bed
+// from stop the start-up with a message.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -62,12 +62,12 @@ void write_model(const ScratchDir& dir, const BedDeck& b, const std::string& sed
   dir.write("SEDB.INP", kHead8 + sedb);
 }
 
-TEST(BedRuns, ColdStartBuildsTheBedThenStopsBeforeTheSedimentStep) {
+TEST(BedRuns, ColdStartBuildsTheBedThenRunsTheSedimentStep) {
   ScratchDir dir("bedrun");
   write_model(dir, BedDeck{});
   const testing::RunResult run = testing::run_tamo(dir);
-  EXPECT_EQ(run.status, 1) << run.out << run.err;
-  EXPECT_TRUE(has(run.out, " SSEDTOX: THIS PART OF THE MODEL IS NOT BUILT YET")) << run.out << run.err;
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_FALSE(has(run.out, "NOT BUILT")) << run.out << run.err;
   // 2650 g/m2 of solids of 2650 kg/m3 at porosity 0.4: 1.6667 mm of bed and
   // 400 + 1590 kg/m3; the third cell's upper layer holds half as much.
   EXPECT_EQ(dir.lines("BEDFRACHK.OUT"),
@@ -88,7 +88,7 @@ TEST(BedRuns, ColdStartBuildsTheBedThenStopsBeforeTheSedimentStep) {
   // the cell count, the top layer of each cell, and for each occupied layer
   // its thickness, bulk density, porosity, class mass and volume fraction.
   const std::string lay = dir.read("BED_LAY.OUT");
-  ASSERT_EQ(lay.size(), 4u * (14 + 1 + 1 + 3 + 4 * 5));
+  ASSERT_GT(lay.size(), 4u * (14 + 1 + 1 + 3 + 4 * 5));  // and a later snapshot
   auto real = [&](std::size_t i) {
     float v;
     std::memcpy(&v, lay.data() + 4 * i, 4);
@@ -109,8 +109,6 @@ TEST(BedRuns, ColdStartBuildsTheBedThenStopsBeforeTheSedimentStep) {
   EXPECT_EQ(first[4], 1.0f);
   EXPECT_NEAR(real(34), 0.00083333f, 1e-8f);  // the third cell's upper layer
   EXPECT_EQ(real(37), 1325.0f);
-  // No pass ran: no restart tables.
-  EXPECT_FALSE(dir.exists("BEDRST_SED.OUT"));
 }
 
 // A sediment step that never comes due (NSEDPER = 0, or more transport
