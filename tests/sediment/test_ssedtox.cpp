@@ -23,6 +23,7 @@
 #include "state/series.hpp"
 #include "state/transport.hpp"
 #include "platform/fformat.hpp"
+#include "support/crash_dump.hpp"
 #include "support/grid_fixture.hpp"
 #include "support/scratch.hpp"
 
@@ -523,6 +524,16 @@ TEST(SedToxStep, NegativeDepthWritesItsRecordsTheDumpAndTheDryLossThenStops) {
             std::vector<std::string>{io::fstring("(2I6,4E14.6)", {IL(3), JL(3), DRYLOSSV(3), 2.0f, 0.0f})});
   EXPECT_NEAR(HP(2), -0.49f, 1e-6f);
   EXPECT_NEAR(DHB(2), -1.49f, 1e-6f);
+  // With the model's own restart writer the dump is in the directory.
+  ScratchDir d2("ssedtox");
+  {
+    StepFixture f2;
+    IPWFLOW = 1;
+    sedtox_members().RSTWRITE = real_sedtox_members().RSTWRITE;
+    g_bed_change = [] { HBED(2, 2) = 1.5f; };
+    EXPECT_EQ(run_step(d2), 1);
+    testing::expect_crash_dump(d2);
+  }
 }
 
 TEST(SedToxStep, DepthOfZeroIsFatal) {
@@ -655,6 +666,46 @@ TEST(SedToxStep, FirstUnbuiltMemberFollowsTheCallOrder) {
   EXPECT_STREQ(first, "TOXFLX");
   TRANSW(5) = 0;
   EXPECT_EQ(first_unbuilt_sedtox_member(), nullptr);
+}
+
+}  // namespace
+}  // namespace tamo
+
+namespace tamo {
+namespace {
+
+TEST(SedToxStartUp, LayeredCriticalStressThatWasNeverReadStops) {
+  ScratchDir dir("ssedtox");
+  StepFixture f;
+  ISURFERO(1) = 999, ILAYTAUC = 0;
+  std::string console;
+  EXPECT_EQ(testing::run_with_logs(dir, [] { sedtox_startup_checks(); }, &console), 1);
+  EXPECT_NE(console.find("CARD 40"), std::string::npos) << console;
+  EXPECT_NE(console.find("CARD 361"), std::string::npos) << console;
+  ILAYTAUC = 1;
+  EXPECT_EQ(testing::run_with_logs(dir, [] { sedtox_startup_checks(); }), 0);
+}
+
+TEST(SedToxStartUp, WarnsOfToxicsNoStepMovesAndOfAnUnknownBedCorrection) {
+  struct Case {
+    int t6, t7, itoxb2;
+    bool no_step, no_correction;
+  };
+  const Case cases[] = {{0, 0, 1, true, false}, {1, 0, 1, false, false}, {0, 1, 3, false, true},
+                        {1, 1, -1, false, true}, {1, 1, 2, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.t6) + std::to_string(c.t7) + " " + std::to_string(c.itoxb2));
+    ScratchDir dir("ssedtox");
+    StepFixture f;
+    TRANSW(6) = c.t6, TRANSW(7) = c.t7, ITOXB2 = c.itoxb2;
+    std::string console;
+    ASSERT_EQ(testing::run_with_logs(dir, [] { sedtox_startup_checks(); }, &console), 0);
+    const std::string log = dir.read("TAMOLOG.OUT");
+    for (const std::string& text : {console, log}) {
+      EXPECT_EQ(text.find("NO PARTITIONING, BED EXCHANGE OR DECAY") != std::string::npos, c.no_step) << text;
+      EXPECT_EQ(text.find("ITOXB2 = " + std::to_string(c.itoxb2)) != std::string::npos, c.no_correction) << text;
+    }
+  }
 }
 
 }  // namespace
