@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 #include "sediment/bed_fixture.hpp"
 #include "sediment/sediment_formulas.hpp"
 #include "sediment/sedtox_members.hpp"
@@ -706,6 +710,68 @@ TEST(SedToxStartUp, WarnsOfToxicsNoStepMovesAndOfAnUnknownBedCorrection) {
       EXPECT_EQ(text.find("ITOXB2 = " + std::to_string(c.itoxb2)) != std::string::npos, c.no_correction) << text;
     }
   }
+}
+
+}  // namespace
+}  // namespace tamo
+
+namespace tamo {
+namespace {
+
+// A grid large enough for the step to use its threads: each cell's stresses,
+// bed and depth after one step are the same bit for bit on one thread and on four.
+TEST(SedToxStep, ThreadedStepMatchesTheSerialStep) {
+#ifdef _OPENMP
+  auto run = [](int threads) {
+    ScratchDir dir("ssedtox");
+    testing::bed_fixture(1, 1, 1, 2, 0, {std::string(4200, '.')});
+    TOXRATE.allocate(1, 4);
+    TOXRATE(1, 1) = 1e-4f, TOXRATE(1, 3) = 1e-5f;
+    ZBRSED.allocate(LC);
+    for (int n = 1; n <= 2; ++n) SEDDIAM(n) = n == 2 ? 2e-4f : 0.0f, ISURFERO(n) = 2, IMASSERO(n) = 0;
+    CTE2P667 = 1.0f, COEFR4 = 4.0f, COEFR5 = 1e-6f, ISEDSTRB = 1, IPWFLOW = 1, NSEDPER = 1, DT = 10.0f, N = 3;
+    TRANSW(1) = 1;
+    for (int L = 1; L <= LC; ++L) {
+      const float f = 1.0f + 0.001f * static_cast<float>(L % 97);
+      HP(L) = 2.0f * f, RHP(L) = 1.0f / HP(L), PBMASK(L) = 1.0f, WETMASK(L) = true, ZROUGH(L) = 1e-3f;
+      CELLAREA(L) = 1e4f, RCELLAREA(L) = 1e-4f, ZBRSED(L) = 1e-3f;
+      UCWGTE(L) = UCWGTW(L) = VCWGTN(L) = VCWGTS(L) = 1.0f;
+      QQ(L, 0) = 1e-3f * f, U(L, 1) = 0.3f * f, UHDYE(L) = 0.4f * f * DYCELL(L) * HP(L);
+      KBT(L) = 2, BSTRCOH(L) = 1e-3f;
+      for (int K = 1; K <= 2; ++K) {
+        HBED(L, K) = HBED1(L, K) = 0.05f * f, VRDBED(L, K) = VRDBED1(L, K) = f, BDENBED(L, K) = 1800.0f;
+        SEDB(L, K, 1) = SEDB1(L, K, 1) = 2e4f * f, SNDB(L, K, 1) = SNDB1(L, K, 1) = 5e4f / f;
+        TOXB(L, K, 1) = f;
+      }
+      for (int K = 1; K <= KC; ++K) SAL(L, K) = 30.0f, SED(L, K, 1) = 10.0f * f, TOX(L, K, 1) = f;
+    }
+    install_doubles();
+    sedtox_members().CALSED = [] {
+      for (int L = 2; L <= LA; ++L) QSBEDF(L) = 1e-7f * static_cast<float>(L % 13), QWBEDF(L) = 2e-7f;
+    };
+    sedtox_members().TOXKIN = &TOXKIN;
+    omp_set_num_threads(threads);
+    EXPECT_EQ(run_step(dir), 0);
+    reset_sedtox_members();
+    std::vector<float> out;
+    for (int L = 2; L <= LA; ++L) {
+      for (const RArr1* a : {&BSTRCOH, &BSTRSND, &USTSAND, &PARTRAT, &HP, &QMORPH, &HBEDT})
+        out.push_back((*a)(L));
+      for (int K = 1; K <= 2; ++K)
+        out.insert(out.end(), {HBED(L, K), VRDBED(L, K), BEDVFRAC(L, K, 1), SEDD50(L, K), VDRBEDSED(L, K),
+                               TOXB(L, K, 1)});
+      out.insert(out.end(), {SED(L, 1, 1), SAL(L, 2), TOX(L, 2, 1)});
+    }
+    return out;
+  };
+  const int before = omp_get_max_threads();
+  const std::vector<float> serial = run(1), threaded = run(4);
+  omp_set_num_threads(before);
+  ASSERT_EQ(serial.size(), threaded.size());
+  EXPECT_TRUE(serial == threaded);
+#else
+  GTEST_SKIP() << "built without OpenMP";
+#endif
 }
 
 }  // namespace
