@@ -2,12 +2,10 @@
 // one means deleting its line here.
 #include "platform/stop.hpp"
 #include "sediment/sediment.hpp"
-#include "sediment/sedtox_members.hpp"
 
 namespace tamo {
 
 TAMO_NOT_BUILT(FOODCHAIN, (int))
 TAMO_NOT_BUILT(SSEDTOXV2, (int, int))
-TAMO_NOT_BUILT(TOXFLX, (ToxGrid))
 
 }  // namespace tamo

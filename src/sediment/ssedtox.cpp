@@ -35,6 +35,7 @@
 
 #include "output/files.hpp"
 #include "platform/cells.hpp"
+#include "sediment/cell_sweep.hpp"
 #include "platform/console.hpp"
 #include "platform/fformat.hpp"
 #include "platform/stop.hpp"
@@ -74,18 +75,7 @@ constexpr float kSiteRateHigh = 12.8f;
 // Critical stress that mass erosion never reaches (m2/s2).
 constexpr float kNoMassErosion = 1.0e6f;
 
-// Runs f(lo, hi) over blocks of consecutive water cells 2..LA, on the
-// threads in force when the grid is large.
-template <class F>
-void over_cells(F f) {
-  const int nb = cell_block_count(2, LA);
-  const bool team = LA - 1 > NPARCELLS;
-#pragma omp parallel for schedule(static) if (team)
-  for (int b = 0; b < nb; ++b) {
-    const CellBlock c = cell_block(2, LA, b);
-    f(c.l0, c.l0 + c.n - 1);
-  }
-}
+using sediment::over_cells;
 
 bool coh_on() { return TRANSW(6) >= 1; }
 bool snd_on() { return TRANSW(7) >= 1; }

@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "platform/cells.hpp"
+#include "sediment/cell_sweep.hpp"
 #include "sediment/sedtox_members.hpp"
 #include "state/bed.hpp"
 #include "state/constituents.hpp"
@@ -41,15 +42,7 @@ constexpr float kWaterDensity = 0.99912f;    // g/cm3
 constexpr float kFilmFactor = 0.78886044f;
 constexpr float kGasFilm = 100.0f;           // gas-film velocity of the current-driven term (m/day)
 
-template <class F>
-void over_cells(F f) {
-  const int nb = cell_block_count(2, LA);
-#pragma omp parallel for schedule(static) if (LA - 1 > NPARCELLS)
-  for (int b = 0; b < nb; ++b) {
-    const CellBlock c = cell_block(2, LA, b);
-    f(c.l0, c.l0 + c.n - 1);
-  }
-}
+using sediment::over_cells;
 
 void decay(int NT) {
   const float fw = 1.0f / (1.0f + TOXRATE(NT, 1) * DTSED), fb = 1.0f / (1.0f + TOXRATE(NT, 3) * DTSED);

@@ -664,12 +664,15 @@ TEST(ToxKinetics, VolatilizationTakesTheFreeToxicFromTheSurfaceLayer) {
 
 TEST(SedToxStep, FirstUnbuiltMemberFollowsTheCallOrder) {
   StepFixture f;
-  TRANSW(5) = 1;
+  TRANSW(5) = 1, IFOODCH = 1;
   const char* first = first_unbuilt_sedtox_member();
   ASSERT_NE(first, nullptr);
-  EXPECT_STREQ(first, "TOXFLX");
-  TRANSW(5) = 0;
+  EXPECT_STREQ(first, "FOODCHAIN");
+  IFOODCH = 0;
   EXPECT_EQ(first_unbuilt_sedtox_member(), nullptr);
+  IFOODCH = 1, TRANSW(5) = 0;
+  EXPECT_EQ(first_unbuilt_sedtox_member(), nullptr);
+  IFOODCH = 0;
 }
 
 }  // namespace
