@@ -228,6 +228,26 @@ TEST(ToxicExchange, ClosedBasinKeepsItsToxic) {
   EXPECT_NE(TOX(2, 3, 1), 2.0f * 1.2f);  // the toxic moved
 }
 
+// On the generalized vertical grid a layer holds GVCSCL of its sigma share
+// of the depth: the exchange there equals the sigma exchange in water of
+// that reduced depth.
+TEST(ToxicExchange, GeneralizedLayersScaleTheLayerThickness) {
+  auto run = [](ToxGrid grid, float hp, float scale) {
+    ScratchDir dir("toxflx");
+    exchange_fixture(2);
+    for (int L = 1; L <= LC; ++L) {
+      HP(L) = hp, RHP(L) = 1.0f / hp, GVCSCL(L) = scale, GVCSCLI(L) = 1.0f / scale;
+      SEDF(L, 0, 1) = -1.0e-3f, SEDF(L, 1, 1) = -1.0e-3f, SNDF(L, 0, 1) = 2.0e-3f;
+    }
+    EXPECT_EQ(testing::run_with_logs(dir, [grid] { TOXFLX(grid); }), 0);
+    return std::vector<float>{TOX(2, 1, 1), TOX(2, 2, 1), TOXB(2, 2, 1), TOXF(2, 0, 1), TOXFB(2, 2, 1)};
+  };
+  const std::vector<float> sigma = run(ToxGrid::Sigma, 0.5f, 1.0f);
+  const std::vector<float> general = run(ToxGrid::Generalized, 1.0f, 0.5f);
+  ASSERT_EQ(sigma.size(), general.size());
+  for (std::size_t i = 0; i < sigma.size(); ++i) EXPECT_FLOAT_EQ(general[i], sigma[i]) << i;
+}
+
 TEST(ToxicExchange, DiagnosticsFileLayout) {
   ScratchDir dir("toxflx");
   exchange_fixture(1);
