@@ -218,6 +218,7 @@ void bed_load(int NT, int lo, int hi) {
 // The bed load of the boundary entries: out of the model where the entry
 // has no receiving cell (those first), else handed on to the receiving cell.
 void bed_load_boundaries(int NT) {
+  double out = 0.0;
   for (int pass = 0; pass < 2; ++pass)
     for (int i = 1; i <= NSBLBC; ++i) {
       const int L = LSBLBCU(i), R = LSBLBCD(i);
@@ -225,10 +226,11 @@ void bed_load_boundaries(int NT) {
       for (int nx = 1; nx <= NSND; ++nx) {
         const float c = sand_toxic(L, nx, NT), q = QSBLOUT(L, nx);
         TOXBLDIV(L, NT) += RCELLAREA(L) * q * c;
-        if (R == 0) TOXBLB(NT) += c * q;
+        if (R == 0) out += double(c) * q;
         else TOXBLDIV(R, NT) -= RCELLAREA(R) * q * c;
       }
     }
+  TOXBLB(NT) = static_cast<float>(out);
 }
 
 // Dissolved toxic carried by the solids and pore-water volume crossing the
