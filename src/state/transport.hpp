@@ -48,6 +48,10 @@ inline RArr2 CRUPOS, CRUNEG, CRVPOS, CRVNEG, CRWPOS, CRWNEG, UREVS, VREVS, WREVS
 // inner update in x, y or z, and the face fields whose upwind values give
 // the x, y and vertical fluxes.
 inline RArr2 COSCX, COSCY, COSCZ, COSFXF, COSFYF, COSFZF;
+// Implicit advection: coefficients of the west, east, south, north, lower
+// and upper neighbour of each row divided by its diagonal, and the residual
+// (then the correction) of each row, (L, K). Sized at the first call.
+inline RArr2 ACW, ACE, ACS, ACN, ACB, ACT, ARES;
 
 // Sizes the fields above and the flux store for NCELLM cells, NLAYM layers
 // and NCMAX constituents; the fields of the alternative schemes only when a

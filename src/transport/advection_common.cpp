@@ -87,7 +87,8 @@ void open_boundaries(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScra
   }
 }
 
-void limit_and_apply(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool store) {
+void limit_and_apply(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool store, int diag_option,
+                     void (*switch_off)(const AdvectionScratch&)) {
   const int NC = p.NC;
   const RArr2& C = CON;
   const bool masked = p.masked;
@@ -189,6 +190,7 @@ void limit_and_apply(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool 
         const int li = obc_face(s.side, L).interior;
         for (int K = 1; K <= KC; ++K) w.ADIN(li, K) = w.ADOUT(li, K) = 0.0f;
       }
+    if (switch_off) switch_off(w);
 #pragma omp parallel for collapse(2) schedule(static) if (team)
     for (int K = 1; K <= KC; ++K)
       for (int L = 2; L <= LA; ++L) {
@@ -252,7 +254,7 @@ void limit_and_apply(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool 
     }
 
   // G. Bound violations to the console.
-  if (fct == 99) {
+  if (fct == diag_option) {
     io::fwrite(6, "(A,I5)", {"  FCT DIAGNOSTICS AT N = ", N});
     for (int K = 1; K <= KC; ++K)
       for (int L = 2; L <= LA; ++L) {

@@ -89,9 +89,12 @@ inline float stored_flux(int fctopt, float a, float ca, float cb) {
 // Completes the anti-diffusive correction of CON from the raw fluxes in
 // FLUXU, FLUXV, FLUXW of w: no flux through the face between a boundary
 // cell and the interior; with a limiter option the bounds from CONOLD and
-// CON, the split fluxes and the limiting ratios; the update of CON; with
-// option 99 the cells outside their bounds on the console. With store the
-// limited fluxes go to the flux store of the residual averaging.
-void limit_and_apply(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool store);
+// CON, the split fluxes and the limiting ratios (switch_off, when given,
+// may clear the inflow and outflow sums ADIN, ADOUT of further cells before
+// the ratios); the update of CON; with the limiter option diag_option the
+// cells outside their bounds on the console. With store the limited fluxes
+// go to the flux store of the residual averaging.
+void limit_and_apply(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool store, int diag_option = 99,
+                     void (*switch_off)(const AdvectionScratch&) = nullptr);
 
 }  // namespace tamo::advection

@@ -57,6 +57,13 @@ void CALTRAN1D(int ISTL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1);
 void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1);
 void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1);
 
+// Implicit upwind advection of one field (the trapezoidal rule, relaxed by
+// red-black line sweeps with card 4's RPADV, RSQADV, MAXITADV), then the
+// limited anti-diffusive correction the class options ask for. ITRCLS is
+// the class code and the constituent number of the boundary tables, so it
+// serves salinity, temperature and dye. No routine of the model calls it.
+void CALTRANI(int ISTL, int ITRCLS, RArr2& CON, RArr2& CON1);
+
 // Courant numbers and reversal flags of the step-averaged flows for the
 // alternative schemes, over a pass of length DELT (s): once per transport
 // pass, before the first of them.
