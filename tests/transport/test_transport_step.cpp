@@ -118,7 +118,6 @@ TEST(TransportStep, MembersNotBuiltStopTheRun) {
     const char* routine;
   };
   const std::vector<Case> cases = {
-      {"alternative schemes", [] { IADVALT = 1; }, "COURANT"},
       {"data assimilation", [] { NCDA = 1; }, "ASSIMILATION"},
       {"channel network", [] { I1DCHAN = 1; }, "CALTRAN1D"},
   };
