@@ -1,0 +1,335 @@
+// Explicit momentum forcing of the three-level passes on prepared basins:
+// a uniform current feels no advective force away from the walls, the two
+// upwind members agree where their schemes are the same, level density
+// feels no baroclinic force, a transposed basin gives the transposed
+// baroclinic force, the correction pass adds the surface stress to the top
+// interface, and "MFLUX.DIA" is left empty.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <tuple>
+
+#include "momentum/momentum.hpp"
+#include "state/clock.hpp"
+#include "state/constants.hpp"
+#include "state/controls.hpp"
+#include "state/flow.hpp"
+#include "state/forcing.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/mixing.hpp"
+#include "state/series.hpp"
+#include "state/work.hpp"
+#include "support/flow_fixture.hpp"
+#include "support/grid_fixture.hpp"
+#include "support/scratch.hpp"
+
+namespace tamo {
+namespace {
+
+using testing::ScratchDir;
+
+float shear_u(int l, int k) { return thread_scratch().TPSCR1(l, shear_u_base() + k); }
+float shear_v(int l, int k) { return thread_scratch().TPSCR1(l, shear_v_base() + k); }
+
+// A basin of the picture at rest, prepared for a three-level pass: the
+// previous level equal to the present one, WTL1 = 1, WTL2 = 0.
+void three_level_basin(const std::vector<std::string>& rows, int kc,
+                       const std::function<void()>& bed = {}) {
+  testing::flow_basin(rows, kc, bed);
+  WTL1 = 1.0f;
+  WTL2 = 0.0f;
+  for (int l = 1; l <= LC; ++l) {
+    H1P(l) = HP(l);
+    H1U(l) = HU(l);
+    H1V(l) = HV(l);
+  }
+}
+
+// The previous level copied from the present one.
+void copy_levels() {
+  U1 = U;
+  V1 = V;
+  UHDY1 = UHDY;
+  VHDX1 = VHDX;
+  W1 = W;
+}
+
+// A 12 x 9 basin in a ring of closed cells.
+std::vector<std::string> wide_basin() { return testing::ringed_map(12, 9); }
+
+struct Member {
+  const char* name;
+  int istl, option;
+  void (*run)(int);
+};
+const Member kMembers[] = {{"CALEXP 0", 3, 0, CALEXP},  {"CALEXP 1", 3, 1, CALEXP},
+                           {"CALEXP 2", 3, 2, CALEXP},  {"CALEXP corr", 2, 0, CALEXP},
+                           {"CALEXP2 5", 3, 5, CALEXP2}, {"CALEXP2 6", 3, 6, CALEXP2},
+                           {"CALEXP2 corr", 2, 5, CALEXP2}};
+
+TEST(ThreeLevelMomentum, UniformCurrentFeelsNoAdvectiveForceAwayFromTheWalls) {
+  for (const Member& m : kMembers) {
+    ScratchDir dir("exp3");
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       three_level_basin(wide_basin(), 3);
+                                       for (int k = 1; k <= KC; ++k)
+                                         for (int l = 2; l <= LA; ++l) {
+                                           UHDY(l, k) = SUBINI(l) * 30.0f;
+                                           VHDX(l, k) = SVBINI(l) * -20.0f;
+                                         }
+                                       testing::layer_flows_to_velocities();
+                                       copy_levels();
+                                       IMOMOPT = m.option;
+                                       m.run(m.istl);
+                                     }),
+              0);
+    int seen = 0;
+    for (int l = 2; l <= LA; ++l) {
+      if (IL(l) < 4 || IL(l) > ICOLS - 3 || JL(l) < 4 || JL(l) > JROWS - 3) continue;
+      ++seen;
+      for (int k = 1; k <= KC; ++k) {
+        EXPECT_NEAR(EXFU(l, k), 0.0f, 1e-3f) << m.name << " cell " << l;
+        EXPECT_NEAR(EXFV(l, k), 0.0f, 1e-3f) << m.name << " cell " << l;
+      }
+    }
+    EXPECT_GT(seen, 0);
+  }
+}
+
+// An uneven flow, stratification and bed: every field the forcing reads
+// varies from cell to cell and layer to layer, the previous level differs.
+void uneven_state() {
+  for (int k = 1; k <= KC; ++k)
+    for (int l = 2; l <= LA; ++l) {
+      const float a = 0.37f * static_cast<float>(l) + 0.9f * static_cast<float>(k);
+      UHDY(l, k) = SUBINI(l) * 40.0f * std::sin(a);
+      VHDX(l, k) = SVBINI(l) * 30.0f * std::cos(1.3f * a);
+      BUOY(l, k) = 0.002f * static_cast<float>(KC - k) + 0.0004f * std::sin(0.5f * a);
+    }
+  testing::layer_flows_to_velocities();
+  copy_levels();
+  for (int k = 1; k <= KC; ++k)
+    for (int l = 2; l <= LA; ++l) {
+      U(l, k) *= 1.1f;
+      V(l, k) *= 0.8f;
+      UHDY(l, k) *= 0.9f;
+    }
+  for (int k = 1; k < KC; ++k)
+    for (int l = 2; l <= LA; ++l) {
+      W(l, k) = 1e-4f * std::sin(0.21f * static_cast<float>(l * k));
+      W1(l, k) = 0.7f * W(l, k);
+    }
+  CORCON = 1e-4f;
+  for (int l = 1; l <= LC; ++l) CORIOLIS(l) = CORCON;
+}
+
+void bumpy_bed() {
+  for (int l = 2; l <= LA; ++l) {
+    HSTATIC(l) = 3.0f + 0.3f * static_cast<float>(IL(l)) + 0.1f * static_cast<float>(JL(l) % 3);
+    BELV(l) = -HSTATIC(l);
+  }
+}
+
+// The fields the external and layer steps read, per face (open faces only).
+struct Forcing {
+  std::map<std::tuple<char, int, int>, float> v;
+  void take() {
+    for (int l = 2; l <= LA; ++l) {
+      if (SUB(l) > 0.5f) {
+        v[{'E', l, 0}] = EXFUE(l);
+        v[{'C', l, 0}] = CORFUE(l);
+        for (int k = 1; k <= KC; ++k) v[{'x', l, k}] = EXFU(l, k);
+        for (int k = 1; k <= KS; ++k) {
+          v[{'b', l, k}] = BCFU(l, k);
+          v[{'s', l, k}] = shear_u(l, k);
+        }
+      }
+      if (SVB(l) > 0.5f) {
+        v[{'F', l, 0}] = EXFVE(l);
+        v[{'D', l, 0}] = CORFVE(l);
+        for (int k = 1; k <= KC; ++k) v[{'y', l, k}] = EXFV(l, k);
+        for (int k = 1; k <= KS; ++k) {
+          v[{'c', l, k}] = BCFV(l, k);
+          v[{'t', l, k}] = shear_v(l, k);
+        }
+      }
+    }
+  }
+};
+
+// CALEXP2 with option 5 carries what CALEXP carries with option 0, with 6
+// what CALEXP carries with 2, and their correction passes agree; on open
+// faces of a uniform grid with the bed at minus the static depth their
+// forcing is the same.
+TEST(ThreeLevelMomentum, TheReducedUpwindMemberMatchesTheFullOneOnItsOptions) {
+  const struct {
+    int istl, full, reduced;
+  } pairs[] = {{3, 0, 5}, {3, 2, 6}, {2, 0, 6}};
+  for (const auto& p : pairs) {
+    Forcing a, b;
+    for (int pass = 0; pass < 2; ++pass) {
+      ScratchDir dir("exp3");
+      ASSERT_EQ(testing::run_with_logs(dir,
+                                       [&] {
+                                         three_level_basin(wide_basin(), 4, bumpy_bed);
+                                         uneven_state();
+                                         IMOMOPT = pass == 0 ? p.full : p.reduced;
+                                         if (pass == 0) CALEXP(p.istl);
+                                         if (pass == 1) CALEXP2(p.istl);
+                                         (pass == 0 ? a : b).take();
+                                       }),
+                0);
+    }
+    ASSERT_EQ(a.v.size(), b.v.size());
+    float scale = 0.0f;
+    for (const auto& [key, x] : a.v) scale = std::max(scale, std::fabs(x));
+    ASSERT_GT(scale, 0.0f);
+    for (const auto& [key, x] : a.v)
+      EXPECT_NEAR(x, b.v[key], 2e-5f * scale)
+          << "pass " << p.istl << " options " << p.full << "/" << p.reduced << " field "
+          << std::get<0>(key) << " cell " << std::get<1>(key) << " k " << std::get<2>(key);
+  }
+}
+
+TEST(ThreeLevelMomentum, LevelStratificationOverAFlatBedFeelsNoBaroclinicForce) {
+  for (int form : {0, 1, 2}) {
+    for (bool reduced : {false, true}) {
+      ScratchDir dir("exp3");
+      ASSERT_EQ(testing::run_with_logs(dir,
+                                       [&] {
+                                         three_level_basin(wide_basin(), 4);
+                                         for (int k = 1; k <= KC; ++k)
+                                           for (int l = 1; l <= LC; ++l)
+                                             BUOY(l, k) = 0.003f * static_cast<float>(KC - k);
+                                         IMOMALT = form;
+                                         IMOMOPT = reduced ? 5 : 0;
+                                         for (int istl : {3, 2}) {
+                                           WTL1 = WTL2 = istl == 2 ? 0.5f : 1.0f;
+                                           if (istl == 3) WTL2 = 0.0f;
+                                           reduced ? CALEXP2(istl) : CALEXP(istl);
+                                         }
+                                       }),
+                0);
+      for (int k = 1; k <= KS; ++k)
+        for (int l = 2; l <= LA; ++l) {
+          EXPECT_EQ(BCFU(l, k), 0.0f) << form << reduced;
+          EXPECT_EQ(BCFV(l, k), 0.0f) << form << reduced;
+          EXPECT_NEAR(shear_u(l, k), 0.0f, 1e-9f);
+          EXPECT_NEAR(shear_v(l, k), 0.0f, 1e-9f);
+        }
+    }
+  }
+}
+
+// The wide baroclinic stencil of four layers on a basin and on its mirror
+// across the diagonal: the force on the V faces of the mirror is the force
+// on the U faces of the original, interface by interface.
+TEST(ThreeLevelMomentum, ATransposedBasinGivesTheTransposedBaroclinicForce) {
+  const int nx = 7, ny = 5;
+  auto depth = [](int i, int j) { return 2.0f + 0.4f * static_cast<float>(i) + 0.15f * static_cast<float>(j * j); };
+  auto buoy = [](int i, int j, int k) {
+    return 0.002f * static_cast<float>(5 - k) + 0.0003f * static_cast<float>(i * j) +
+           0.0002f * static_cast<float>(i * k);
+  };
+  std::map<std::tuple<int, int, int>, float> u_force;
+  for (bool mirror : {false, true}) {
+    ScratchDir dir("exp3");
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       three_level_basin(
+                                           mirror ? testing::ringed_map(ny, nx) : testing::ringed_map(nx, ny), 4,
+                                           [&] {
+                                             for (int l = 2; l <= LA; ++l) {
+                                               const int i = mirror ? JL(l) : IL(l), j = mirror ? IL(l) : JL(l);
+                                               HSTATIC(l) = depth(i, j);
+                                               BELV(l) = -HSTATIC(l);
+                                             }
+                                           });
+                                       for (int k = 1; k <= KC; ++k)
+                                         for (int l = 2; l <= LA; ++l) {
+                                           const int i = mirror ? JL(l) : IL(l), j = mirror ? IL(l) : JL(l);
+                                           BUOY(l, k) = buoy(i, j, k);
+                                         }
+                                       IMOMALT = 1;
+                                       CALEXP(3);
+                                     }),
+              0);
+    int compared = 0;
+    for (int l = 2; l <= LA; ++l)
+      for (int k = 1; k <= KS; ++k) {
+        if (!mirror) {
+          if (SUB(l) > 0.5f) u_force[{IL(l), JL(l), k}] = BCFU(l, k);
+        } else if (SVB(l) > 0.5f) {
+          const auto it = u_force.find({JL(l), IL(l), k});
+          ASSERT_NE(it, u_force.end());
+          EXPECT_NEAR(BCFV(l, k), it->second, 1e-5f * std::fabs(it->second) + 1e-7f)
+              << "I,J " << JL(l) << "," << IL(l) << " interface " << k;
+          ++compared;
+        }
+      }
+    if (mirror) EXPECT_EQ(compared, static_cast<int>(u_force.size()));
+  }
+}
+
+// Only the correction pass adds the surface stress to the top interface:
+// DZC(KS)/(DZC(KS) + DZC(KC)) of it.
+TEST(ThreeLevelMomentum, TheCorrectionPassAddsTheSurfaceStressToTheTopInterface) {
+  for (int istl : {3, 2}) {
+    ScratchDir dir("exp3");
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       three_level_basin(wide_basin(), 2);
+                                       for (int l = 1; l <= LC; ++l) {
+                                         TAUSX(l) = 2e-4f;
+                                         TAUSY(l) = -1e-4f;
+                                       }
+                                       CALEXP(istl);
+                                     }),
+              0);
+    const float f = istl == 2 ? 0.5f : 0.0f;
+    for (int l = 2; l <= LA; ++l) {
+      EXPECT_NEAR(shear_u(l, 1), f * 2e-4f, 1e-9f) << istl;
+      EXPECT_NEAR(shear_v(l, 1), f * -1e-4f, 1e-9f) << istl;
+    }
+  }
+}
+
+// One layer: no interface terms; the Coriolis frequency of still water is
+// the Coriolis parameter; "MFLUX.DIA" is recreated empty at the first step.
+TEST(ThreeLevelMomentum, OneLayerStillWaterLeavesNoShearAndAnEmptyFluxFile) {
+  ScratchDir dir("exp3");
+  {
+    std::FILE* f = std::fopen(dir.file("MFLUX.DIA").c_str(), "w");
+    std::fputs("old\n", f);
+    std::fclose(f);
+  }
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [&] {
+                                     three_level_basin(wide_basin(), 1);
+                                     CORCON = 5e-5f;
+                                     for (int l = 1; l <= LC; ++l) CORIOLIS(l) = 1.2e-4f;
+                                     ICORFORM = 1;
+                                     CFMAX = 0.0f;
+                                     BCFU.fill(3.0f);
+                                     CALEXP(3);
+                                   }),
+            0);
+  EXPECT_NEAR(CFMAX, 1.2e-4f, 1e-9f);
+  for (int l = 2; l <= LA; ++l) {
+    EXPECT_EQ(shear_u(l, 1), 0.0f);
+    EXPECT_EQ(shear_v(l, 1), 0.0f);
+    EXPECT_EQ(BCFU(l, 1), 3.0f);
+    EXPECT_EQ(EXFUE(l), 0.0f);
+  }
+  ASSERT_TRUE(dir.exists("MFLUX.DIA"));
+  EXPECT_EQ(dir.read("MFLUX.DIA"), "");
+}
+
+}  // namespace
+}  // namespace tamo
