@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 #include <functional>
 #include <map>
 #include <tuple>
@@ -70,7 +73,8 @@ struct Member {
 const Member kMembers[] = {{"CALEXP 0", 3, 0, CALEXP},  {"CALEXP 1", 3, 1, CALEXP},
                            {"CALEXP 2", 3, 2, CALEXP},  {"CALEXP corr", 2, 0, CALEXP},
                            {"CALEXP2 5", 3, 5, CALEXP2}, {"CALEXP2 6", 3, 6, CALEXP2},
-                           {"CALEXP2 corr", 2, 5, CALEXP2}};
+                           {"CALEXP2 corr", 2, 5, CALEXP2}, {"CALEXP9", 3, 9, CALEXP9},
+                           {"CALEXP9 corr", 2, 9, CALEXP9}};
 
 TEST(ThreeLevelMomentum, UniformCurrentFeelsNoAdvectiveForceAwayFromTheWalls) {
   for (const Member& m : kMembers) {
@@ -329,6 +333,59 @@ TEST(ThreeLevelMomentum, OneLayerStillWaterLeavesNoShearAndAnEmptyFluxFile) {
   }
   ASSERT_TRUE(dir.exists("MFLUX.DIA"));
   EXPECT_EQ(dir.read("MFLUX.DIA"), "");
+}
+
+// Momentum Courant numbers: U = 1.2 m/s on faces 100 m apart over a
+// leapfrog pass of 100 s is 1.20 at the cell centre and is listed, over a
+// correction pass of 50 s it is 0.60 and is not; exactly 1 is not listed;
+// -1.5 is listed as -1.50. The file is recreated at step 1 and appended to
+// after it.
+TEST(ThreeLevelMomentum, CourantNumbersAboveOneAreListedInTheMomentumCourantFile) {
+  ScratchDir dir("exp3");
+  auto uniform = [](float u) {
+    for (int l = 2; l <= LA; ++l) {
+      U(l, 1) = U1(l, 1) = SUBINI(l) * u;
+      UHDY(l, 1) = UHDY1(l, 1) = U(l, 1) * HU(l) * DYFACU(l);
+    }
+  };
+  auto lines_of = [&dir](const std::string& label, int i, int j) {
+    int n = 0;
+    const std::string key = "CRN: N,I,J,K," + label + " = ";
+    for (const std::string& s : dir.lines("CFLMOM.OUT"))
+      if (s.rfind(key, 0) == 0 && std::stoi(s.substr(30, 5)) == i && std::stoi(s.substr(35, 5)) == j) ++n;
+    return n;
+  };
+  std::vector<std::string> step1, step1b, step2;
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [&] {
+                                     three_level_basin(testing::ringed_map(6, 4), 1);
+                                     DT = 50.0f;
+                                     DT2 = 100.0f;
+                                     IMOMOPT = 9;
+                                     N = 1;
+                                     uniform(1.2f);
+                                     CALEXP9(3);
+                                     step1 = dir.lines("CFLMOM.OUT");
+                                     EXPECT_EQ(lines_of("UCTR", 4, 3), 1);
+                                     CALEXP9(2);
+                                     step1b = dir.lines("CFLMOM.OUT");
+                                     N = 2;
+                                     uniform(1.0f);
+                                     CALEXP9(3);
+                                     EXPECT_EQ(dir.lines("CFLMOM.OUT"), step1b);
+                                     uniform(-1.5f);
+                                     CALEXP9(3);
+                                     step2 = dir.lines("CFLMOM.OUT");
+                                   }),
+            0);
+  ASSERT_FALSE(step1.empty());
+  const std::string want = "CRN: N,I,J,K,UCTR =          1    4    3    1      1.20";
+  EXPECT_NE(std::find(step1.begin(), step1.end(), want), step1.end());
+  for (const std::string& s : step1b) EXPECT_EQ(s.find("UCTR"), std::string::npos) << s;
+  ASSERT_GT(step2.size(), step1b.size());
+  EXPECT_TRUE(std::equal(step1b.begin(), step1b.end(), step2.begin()));
+  const std::string neg = "CRN: N,I,J,K,UCTR =          2    4    3    1     -1.50";
+  EXPECT_NE(std::find(step2.begin(), step2.end(), neg), step2.end());
 }
 
 }  // namespace
