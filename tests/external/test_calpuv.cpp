@@ -6,6 +6,8 @@
 // correction pass that leaves the earlier levels as they were.
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -319,6 +321,26 @@ TEST_F(ThreeLevelSurface, ASaltBasinAtRestStaysAtRest) {
     if (n % 5 == 0) pass(2);
   }
   for (int L = 2; L <= LA; ++L) EXPECT_NEAR(elevation(L), 0.0f, 1e-5f) << L;
+}
+
+// The cell sweeps thread on a large basin and give the same surface, bit
+// for bit, on one thread and on four.
+TEST_F(ThreeLevelSurface, ThreadsDoNotChangeTheSurface) {
+  expect_thread_count_free([](int threads) {
+    omp_set_num_threads(threads);
+    SurfaceSpec spec;
+    spec.map = threading_basin();
+    build_basin(spec);
+    set_surface(threading_mode);
+    for (int istl : {3, 3, 2, 3}) pass(istl);
+    std::vector<float> out;
+    for (int L = 2; L <= LA; ++L) {
+      out.push_back(HP(L));
+      out.push_back(UHDYE(L));
+      out.push_back(VHDXE(L));
+    }
+    return out;
+  });
 }
 
 }  // namespace

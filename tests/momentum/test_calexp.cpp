@@ -5,6 +5,7 @@
 // baroclinic force, the correction pass adds the surface stress to the top
 // interface, and "MFLUX.DIA" is left empty.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
+#include "state/limits.hpp"
 #include "state/mixing.hpp"
 #include "state/series.hpp"
 #include "state/work.hpp"
@@ -333,6 +335,38 @@ TEST(ThreeLevelMomentum, OneLayerStillWaterLeavesNoShearAndAnEmptyFluxFile) {
   }
   ASSERT_TRUE(dir.exists("MFLUX.DIA"));
   EXPECT_EQ(dir.read("MFLUX.DIA"), "");
+}
+
+// On a basin above the threading threshold one and four threads give the
+// same forcing, bit for bit, for every member.
+TEST(ThreeLevelMomentum, ThreadsDoNotChangeTheForcing) {
+  std::vector<std::string> map(72, "9" + std::string(70, '.') + "9");
+  map.front() = map.back() = std::string(72, '9');
+  const int before = omp_get_max_threads();
+  for (const Member& m : kMembers) {
+    std::vector<float> runs[2];
+    for (int t = 0; t < 2; ++t) {
+      ScratchDir dir("exp3");
+      ASSERT_EQ(testing::run_with_logs(dir,
+                                       [&] {
+                                         omp_set_num_threads(t == 0 ? 1 : 4);
+                                         three_level_basin(map, 3, bumpy_bed);
+                                         uneven_state();
+                                         ASSERT_GT(LA - 1, NPARCELLS);
+                                         IHDIFF = 1;
+                                         IMOMOPT = m.option;
+                                         m.run(m.istl);
+                                       }),
+                0);
+      for (int l = 2; l <= LA; ++l) {
+        runs[t].insert(runs[t].end(), {EXFUE(l), EXFVE(l), CORFUE(l), CORFVE(l)});
+        for (int k = 1; k <= KS; ++k) runs[t].insert(runs[t].end(), {shear_u(l, k), shear_v(l, k)});
+      }
+    }
+    omp_set_num_threads(before);
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (std::size_t i = 0; i < runs[0].size(); ++i) ASSERT_EQ(runs[0][i], runs[1][i]) << m.name << " " << i;
+  }
 }
 
 // Momentum Courant numbers: U = 1.2 m/s on faces 100 m apart over a
