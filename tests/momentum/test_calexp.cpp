@@ -337,6 +337,44 @@ TEST(ThreeLevelMomentum, OneLayerStillWaterLeavesNoShearAndAnEmptyFluxFile) {
   EXPECT_EQ(dir.read("MFLUX.DIA"), "");
 }
 
+// A withdrawal-return pair, withdrawal on the west face of (3,4), return on
+// the east face of (5,4) at 60 degrees: Q = 2 m3/s, width 4 m, depth 2 m,
+// one layer, m = Q^2/(w H) = 0.5 taken out at one face, cos(60) m put in
+// at the other, in the leapfrog pass of option 0 and in every correction
+// pass; the other leapfrog options carry no jet momentum.
+TEST(ThreeLevelMomentum, JetMomentumEntersTheLeapfrogPassOfOptionZeroAndEveryCorrectionPass) {
+  const struct {
+    int istl, option;
+    bool jets;
+  } rows[] = {{3, 0, true}, {3, 1, false}, {3, 2, false}, {2, 1, true}, {2, 2, true}};
+  for (const auto& r : rows) {
+    ScratchDir dir("exp3");
+    float west = 0.0f, east = 0.0f;
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       three_level_basin(wide_basin(), 1);
+                                       NQWR = 1;
+                                       for (IArr1* a : {&IWRUP, &JWRUP, &KWRUP, &IWRDN, &JWRDN, &KWRDN,
+                                                        &NSERWR, &IWRMOMU, &IWRMOMD})
+                                         a->allocate(1);
+                                       for (RArr1* a : {&QWR, &WRMOMFU, &WRMOMFD, &WRANGD}) a->allocate(1);
+                                       IWRUP(1) = 3, JWRUP(1) = 4, KWRUP(1) = 1, IWRMOMU(1) = 1;
+                                       IWRDN(1) = 5, JWRDN(1) = 4, KWRDN(1) = 1, IWRMOMD(1) = 3;
+                                       QWR(1) = 2.0f;
+                                       WRMOMFU(1) = WRMOMFD(1) = 4.0f;
+                                       WRANGD(1) = 60.0f;
+                                       IMOMOPT = r.option;
+                                       CALEXP(r.istl);
+                                       west = EXFU(LIJMAP(3, 4), 1);
+                                       east = EXFU(LIJMAP(5, 4) + 1, 1);
+                                       NQWR = 0;
+                                     }),
+              0);
+    EXPECT_NEAR(west, r.jets ? -0.5f : 0.0f, 1e-4f) << r.istl << " " << r.option;
+    EXPECT_NEAR(east, r.jets ? 0.25f : 0.0f, 1e-4f) << r.istl << " " << r.option;
+  }
+}
+
 // On a basin above the threading threshold one and four threads give the
 // same forcing, bit for bit, for every member.
 TEST(ThreeLevelMomentum, ThreadsDoNotChangeTheForcing) {
