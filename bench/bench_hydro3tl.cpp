@@ -3,7 +3,8 @@
 // per cell-layer per pass of the explicit momentum forcing (CALEXP with
 // options 0 and 2, CALEXP2, CALEXP9) and of the free-surface pass CALPUV
 // without its solve, and the solve itself with its iterations, serially and
-// on 4 threads (the 4-thread solve on 4 domains). "quick": a 40 x 40 basin.
+// on 4 threads (the 4-thread solve on 4 domains), with the two-level
+// CALEXP2T for reference. "quick": a 40 x 40 basin.
 #include <omp.h>
 
 #include <cstdio>
@@ -59,7 +60,9 @@ int run(bool quick) {
     const char* name;
     std::function<void()> fn;
   };
-  const Item items[] = {{"CALEXP 0", [] { IMOMOPT = 0; CALEXP(3); }},
+  // The two-level member on the same basin, for reference.
+  const Item items[] = {{"CALEXP2T", [] { CALEXP2T(); }},
+                        {"CALEXP 0", [] { IMOMOPT = 0; CALEXP(3); }},
                         {"CALEXP 2", [] { IMOMOPT = 2; CALEXP(3); }},
                         {"CALEXP2 5", [] { IMOMOPT = 5; CALEXP2(3); }},
                         {"CALEXP9", [] { IMOMOPT = 9; CALEXP9(3); }}};

@@ -21,6 +21,7 @@
 // and the fields of the shared blocks (see calexp.cpp). Writes the Courant
 // numbers UCTR..WABV, the momentum forcing of calexp.cpp, UHDY2, VHDX2, W2
 // in a correction pass, and "CFLMOM.OUT".
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "momentum/kernels.hpp"
 #include "momentum/momentum.hpp"
 #include "momentum/pass.hpp"
+#include "platform/cells.hpp"
 #include "platform/fformat.hpp"
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
@@ -65,8 +67,14 @@ void ensure_courant_fields() {
 // w/(H DZC) with the depth of its level.
 void courant_numbers(bool three, float dt) {
   const float f = three ? 0.5f * dt : 0.25f * dt;
-  for (RArr2* a : {&UCTR, &VCTR, &WCTR, &UCOR, &VCOR, &WCOR, &UABU, &VABU, &WABU, &UABV, &VABV, &WABV})
-    a->fill(0.0f);
+  // What the sweeps below do not write reads as zero: the dummy cells, and
+  // the interfaces 0 and KC (an earlier grid may have left values there).
+  for (RArr2* a : {&UCTR, &VCTR, &WCTR, &UCOR, &VCOR, &WCOR})
+    for (int k = 1; k <= KC; ++k) (*a)(1, k) = (*a)(LC, k) = 0.0f;
+  for (RArr2* a : {&UABU, &VABU, &WABU, &UABV, &VABV, &WABV}) {
+    for (int k = 0; k <= KC; ++k) (*a)(1, k) = (*a)(LC, k) = 0.0f;
+    for (int k : {0, KC}) std::fill(a->ptr(1, k), a->ptr(1, k) + LC, 0.0f);
+  }
   auto su = [three](int l, int k) { return (three ? U(l, k) : U(l, k) + U1(l, k)) * RDXFACU(l); };
   auto sv = [three](int l, int k) { return (three ? V(l, k) : V(l, k) + V1(l, k)) * RDYFACV(l); };
   // Vertical velocity at interface m over the layer thickness of layer k of
@@ -123,13 +131,24 @@ void courant_report() {
       {"CRN: N,I,J,K,UABV = ", &UABV}, {"CRN: N,I,J,K,VABV = ", &VABV}, {"CRN: N,I,J,K,WABV = ", &WABV}};
   std::vector<std::string>& out = report_buffer();
   out.clear();
-  for (int k = 1; k <= KC; ++k)
+  const int n = LA - 1;
+  for (int k = 1; k <= KC; ++k) {
+    // Most layers hold no number above 1: find out with one vector sweep
+    // over each of the twelve rows before the ordered scan.
+    float most = 0.0f;
+    for (const Entry& e : entries) {
+      const float* x = e.c->ptr(2, k);
+#pragma omp simd reduction(max : most)
+      for (int i = 0; i < n; ++i) most = max_of(most, std::fabs(x[i]));
+    }
+    if (!(most > 1.0f)) continue;
     for (int l = 2; l <= LA; ++l)
       for (const Entry& e : entries) {
         const float x = (*e.c)(l, k);
         if (!(std::fabs(x) > 1.0f)) continue;
         out.push_back(io::fstring("(A,I10,3I5,F10.2)", {e.label, N, IL(l), JL(l), k, x}));
       }
+  }
   const int unit = io::free_unit();
   if (N == 1) {
     io::open(unit, "CFLMOM.OUT");
