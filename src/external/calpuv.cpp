@@ -213,7 +213,7 @@ void CALPUV(int ISTL) {
   if (IEQDUMP > 0) dump_equation(ISTL, HUSOLV, HVSOLV);
   const OldLevel old = three ? OldLevel{H2P, UHDY2E, VHDX2E} : OldLevel{H1P, UHDY1E, VHDX1E};
   transports_and_continuity(delt, deltd2, HUSOLV, HVSOLV, old);
-  face_depths(ISTL);
+  face_depths(ISTL, HUSOLV, HVSOLV);
   if (IGWATER > 0) soil_water(delt, three ? AGWELV2 : AGWELV1);
   if (INEGDCHK > 0) negative_depths(ISTL);
   if (IDIVEX == 1) divergence_report(delt, old);

@@ -388,7 +388,7 @@ void transports_and_continuity(float dt, float hdt, const RArr1& hu, const RArr1
 // Face depths from the cell depths, a stop on a zero or non-finite depth
 // of a cell or an open face, and the reciprocals (0 at a closed face of
 // depth 0).
-void face_depths(int istl) {
+void face_depths(int istl, const RArr1& hu, const RArr1& hv) {
   const int la = LA;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) {
@@ -402,7 +402,7 @@ void face_depths(int istl) {
     HU(L) = 0.5f * (v + DXCELL(L - 1) * DYCELL(L - 1) * HP(L - 1)) / (DXFACU(L) * DYFACU(L));
     HV(L) = 0.5f * (v + CELLW(L) * PSOUTHW(L)) / (DXFACV(L) * DYFACV(L));
   }
-  zero_depth_stop(istl);
+  zero_depth_stop(istl, hu, hv);
   depth_reciprocals();
 }
 
@@ -543,7 +543,7 @@ void CALPUV2T() {
   if (IEQDUMP > 0) dump_equation(kLevel, HUOLD, HVOLD);
   const OldLevel old{H1P, UHDY1E, VHDX1E};
   transports_and_continuity(dt, hdt, HUOLD, HVOLD, old);
-  face_depths(kLevel);
+  face_depths(kLevel, HUOLD, HVOLD);
   if (IGWATER > 0) soil_water(dt, AGWELV1);
   if (INEGDCHK > 0) {
     if (IMODEV2 == 0)

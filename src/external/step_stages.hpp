@@ -80,9 +80,9 @@ void transports_and_continuity(float dt, float hdt, const RArr1& hu, const RArr1
                                const OldLevel& o);
 
 // Face depths from the cell depths, a stop on a zero or non-finite depth of
-// a cell or an open face, and the reciprocals (0 at a closed face of depth
-// 0).
-void face_depths(int istl);
+// a cell or an open face (the face depths of the surface gradient hu, hv in
+// its "EQTERM.OUT"), and the reciprocals (0 at a closed face of depth 0).
+void face_depths(int istl, const RArr1& hu, const RArr1& hv);
 
 // Largest and smallest continuity residual of the pass (m3/s) over dt from
 // the older level o, with their cells, to the console.
