@@ -203,16 +203,19 @@ TEST(ThreeLevelMomentum, TheReducedUpwindMemberMatchesTheFullOneOnItsOptions) {
   }
 }
 
-TEST(ThreeLevelMomentum, LevelStratificationOverAFlatBedFeelsNoBaroclinicForce) {
+// Level stratification over a flat bed, or uniform density over an uneven
+// one, feels no baroclinic force in any form of either member.
+TEST(ThreeLevelMomentum, LevelStratificationOrUniformDensityFeelsNoBaroclinicForce) {
+  for (bool uniform : {false, true})
   for (int form : {0, 1, 2}) {
     for (bool reduced : {false, true}) {
       ScratchDir dir("exp3");
       ASSERT_EQ(testing::run_with_logs(dir,
                                        [&] {
-                                         three_level_basin(wide_basin(), 4);
+                                         three_level_basin(wide_basin(), 4, uniform ? bumpy_bed : std::function<void()>{});
                                          for (int k = 1; k <= KC; ++k)
                                            for (int l = 1; l <= LC; ++l)
-                                             BUOY(l, k) = 0.003f * static_cast<float>(KC - k);
+                                             BUOY(l, k) = uniform ? 0.02f : 0.003f * static_cast<float>(KC - k);
                                          IMOMALT = form;
                                          IMOMOPT = reduced ? 5 : 0;
                                          for (int istl : {3, 2}) {
@@ -222,12 +225,14 @@ TEST(ThreeLevelMomentum, LevelStratificationOverAFlatBedFeelsNoBaroclinicForce) 
                                          }
                                        }),
                 0);
+      // Rounding of the differences of the uneven bed only.
+      const float tol = uniform ? 1e-4f : 0.0f;
       for (int k = 1; k <= KS; ++k)
         for (int l = 2; l <= LA; ++l) {
-          EXPECT_EQ(BCFU(l, k), 0.0f) << form << reduced;
-          EXPECT_EQ(BCFV(l, k), 0.0f) << form << reduced;
-          EXPECT_NEAR(shear_u(l, k), 0.0f, 1e-9f);
-          EXPECT_NEAR(shear_v(l, k), 0.0f, 1e-9f);
+          EXPECT_NEAR(BCFU(l, k), 0.0f, tol) << form << reduced << uniform;
+          EXPECT_NEAR(BCFV(l, k), 0.0f, tol) << form << reduced << uniform;
+          EXPECT_NEAR(shear_u(l, k), 0.0f, 1e-9f + 1e-7f * tol * 1e4f);
+          EXPECT_NEAR(shear_v(l, k), 0.0f, 1e-9f + 1e-7f * tol * 1e4f);
         }
     }
   }
