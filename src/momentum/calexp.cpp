@@ -316,6 +316,8 @@ void depth_integrals_and_vertical_advection(const PassWork& w) {
 }  // namespace
 
 void forcing_tail(const PassForm& p, const PassWork& w, bool jets) {
+  // The depth-mean Coriolis forces of solver option 14 (CORFUD, CORFVD) are
+  // not formed: the reader lets a three-level run solve by 9 or 99 only.
   coriolis_factor(p.metric_in_place);
   if (jets && p.faces) assemble_layer_forces<true, true>(w);
   if (!jets && p.faces) assemble_layer_forces<false, true>(w);

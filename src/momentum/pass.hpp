@@ -21,8 +21,9 @@ struct PassForm {
 PassForm pass_form(int istl);
 
 // Momentum fluxes FLXUU, FLXVU, FLXUV, FLXVV (block 2), the vertical fluxes
-// FLXWU, FLXWV on interfaces 0..KC (block 3), the jet momentum (block 4) of
-// the calling thread, and the shear right-hand sides SHRFU, SHRFV (block 1).
+// FLXWU, FLXWV on interfaces 0..KC (block 3), the jet momentum QWRMU, QWRMV
+// (block 4) of the calling thread, and the shear right-hand sides SHRFU,
+// SHRFV (block 1).
 struct PassWork {
   ScratchSlabs fuu, fvu, fuv, fvv, fwu, fwv, qmu, qmv, shu, shv;
 };
