@@ -124,6 +124,48 @@ TEST_F(ThreeLevelSurface, TheFirstSeicheModeKeepsItsPeriodAndTheVolume) {
   EXPECT_LE(maxdv / v0, 1e-6);
 }
 
+// A channel of 40 cells of 500 m, 10 m deep, closed at its east end and
+// forced at its west cell by a tide a cos(wt) of kL = 1 (L from the forced
+// cell to the wall), started from the standing wave
+// a cos(k(L - x))/cos(kL) at rest: after two periods of leapfrog passes with
+// a correction pass every fifth step the closed-end cell still swings
+// between plus and minus a cos(k dx/2)/cos(kL), within 2 %.
+TEST_F(ThreeLevelSurface, ATideInAChannelClosedAtOneEndKeepsTheStandingWaveAmplitude) {
+  const int cells = 40;
+  const double dx = 500.0, depth = 10.0, a = 0.1, pi = 3.14159265358979;
+  const double L = (cells - 0.5) * dx, k = 1.0 / L;
+  const double period = 2.0 * pi / (k * std::sqrt(9.81 * depth));
+  SurfaceSpec spec;
+  spec.map = closed_channel(cells);
+  spec.dx = static_cast<float>(dx);
+  spec.depth = static_cast<float>(depth);
+  spec.bed = static_cast<float>(-depth);
+  spec.periods = {static_cast<float>(period)};
+  BoundaryCell b = fixed(2, 2);
+  b.ser = 0;
+  b.acos = {static_cast<float>(a)};
+  b.asin = {0.0f};
+  spec.west = {b};
+  build_basin(spec);
+  set_surface([&](int l) {
+    const double x = (IL(l) - 2) * dx;
+    return static_cast<float>(a * std::cos(k * (L - x)) / std::cos(k * L));
+  });
+  const double expected = a * std::cos(0.5 * k * dx) / std::cos(k * L);
+  const int end = LIJMAP(cells + 1, 2);
+  double high = -1.0, low = 1.0;
+  const int steps = static_cast<int>(2.0 * period / DT);
+  for (int n = 1; n <= steps; ++n) {
+    pass(3);
+    if (n % 5 == 0) pass(2);
+    if (n * DT < period) continue;
+    high = std::max(high, static_cast<double>(elevation(end)));
+    low = std::min(low, static_cast<double>(elevation(end)));
+  }
+  EXPECT_NEAR(high / expected, 1.0, 0.02) << "closed-end high water " << high << ", expected " << expected;
+  EXPECT_NEAR(low / expected, -1.0, 0.02) << "closed-end low water " << low << ", expected " << -expected;
+}
+
 // Fixed entries hold their level; a cell between a fixed west and a fixed
 // east entry carries both eliminated couplings, so it stays at their level.
 TEST_F(ThreeLevelSurface, FixedEntriesHoldTheirLevelAndACellBetweenTwoKeepsBothCouplings) {
