@@ -8,6 +8,7 @@
 #include "state/constants.hpp"
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
+#include "state/forcing.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
@@ -25,6 +26,17 @@ float series_value(int k, int ns, int nc) {
       ns > CSERT.ubound(2) || nc < CSERT.lbound(3) || nc > CSERT.ubound(3))
     return 0.0f;
   return CSERT(k, ns, nc);
+}
+
+// The cell of column i and row j when it is a water cell, else 0.
+inline int water(int i, int j) {
+  if (i < 1 || i > ICOLS || j < 1 || j > JROWS) return 0;
+  const int L = LIJMAP(i, j);
+  return L >= 2 && L <= LA ? L : 0;
+}
+
+inline float layer_value(const RArr2& a, int k, int n) {
+  return k >= a.lbound(1) && k <= a.ubound(1) && n >= a.lbound(2) && n <= a.ubound(2) ? a(k, n) : 0.0f;
 }
 
 }  // namespace
@@ -265,6 +277,39 @@ void limit_and_apply(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool 
           io::fwrite(6, "(A,E12.4,3X,A,E12.4,3X,A,3I10)",
                  {"  CMIN = ", w.CMIN(L, K), "CON = ", CON(L, K), "I,J,K=", IL(L), JL(L), K});
       }
+  }
+}
+
+
+// No correction in a cell and layer that a point source, a control
+// structure or a withdrawal-return pair feeds or drains this step.
+void clear_source_cell_sums(const AdvectionScratch& w) {
+  auto off = [&](int L, int K) {
+    if (L >= 1 && L <= LC && K >= 1 && K <= KC) w.ADIN(L, K) = w.ADOUT(L, K) = 0.0f;
+  };
+  for (int ns = 1; ns <= NQSIJ; ++ns) {
+    const int L = LQS(ns);
+    if (L < 2 || L > LA) continue;
+    const int iser = NSERQS(ns, 0);
+    for (int K = 1; K <= KC; ++K)
+      if (std::fabs(layer_value(QSS, K, ns) + layer_value(QSERT, K, iser)) >= 1e-12f) off(L, K);
+  }
+  for (int n = 1; n <= NQCTL; ++n) {
+    const int lu = water(ICTLUP(n), JCTLUP(n));
+    const int ld = ICTLDN(n) == 0 && JCTLDN(n) == 0 ? LC : water(ICTLDN(n), JCTLDN(n));
+    for (int K = 1; K <= KC; ++K)
+      if (std::fabs(layer_value(QCTL, K, n)) >= 1e-12f) {
+        if (lu != 0) off(lu, K);
+        if (ld != 0) off(ld, K);
+      }
+  }
+  for (int n = 1; n <= NQWR; ++n) {
+    const int iser = NSERWR(n);
+    const float qcur = iser >= QWRSERT.lbound(1) && iser <= QWRSERT.ubound(1) ? QWRSERT(iser) : 0.0f;
+    if (!(std::fabs(qcur + QWR(n)) >= 1e-12f)) continue;
+    const int lu = water(IWRUP(n), JWRUP(n)), ld = water(IWRDN(n), JWRDN(n));
+    if (lu != 0) off(lu, KWRUP(n));
+    if (ld != 0) off(ld, KWRDN(n));
   }
 }
 

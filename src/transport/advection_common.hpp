@@ -97,4 +97,11 @@ inline float stored_flux(int fctopt, float a, float ca, float cb) {
 void limit_and_apply(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool store, int diag_option = 99,
                      void (*switch_off)(const AdvectionScratch&) = nullptr);
 
+// No correction in a cell and layer that a point source, a control
+// structure or a withdrawal-return pair feeds or drains this step: clears
+// their correction sums ADIN, ADOUT (a structure without a downstream cell
+// clears the dummy cell LC). Table entries outside the water cells are
+// passed over.
+void clear_source_cell_sums(const AdvectionScratch& w);
+
 }  // namespace tamo::advection

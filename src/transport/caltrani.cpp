@@ -33,7 +33,6 @@
 #include "state/clock.hpp"
 #include "state/constants.hpp"
 #include "state/controls.hpp"
-#include "state/forcing.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
@@ -154,49 +153,6 @@ void boundary_rows(int nc, float delt, const RArr1& hold, const RArr2& CON1, con
           arhs(L, K) = -cb;
         }
       }
-  }
-}
-
-// The cell of column i and row j when it is a water cell, else 0.
-inline int water(int i, int j) {
-  if (i < 1 || i > ICOLS || j < 1 || j > JROWS) return 0;
-  const int L = LIJMAP(i, j);
-  return L >= 2 && L <= LA ? L : 0;
-}
-
-inline float layer_value(const RArr2& a, int k, int n) {
-  return k >= a.lbound(1) && k <= a.ubound(1) && n >= a.lbound(2) && n <= a.ubound(2) ? a(k, n) : 0.0f;
-}
-
-// No correction in a cell and layer that a point source, a control
-// structure or a withdrawal-return pair feeds or drains this step.
-void source_cells_off(const AdvectionScratch& w) {
-  auto off = [&](int L, int K) {
-    if (L >= 1 && L <= LC && K >= 1 && K <= KC) w.ADIN(L, K) = w.ADOUT(L, K) = 0.0f;
-  };
-  for (int ns = 1; ns <= NQSIJ; ++ns) {
-    const int L = LQS(ns);
-    if (L < 2 || L > LA) continue;
-    const int iser = NSERQS(ns, 0);
-    for (int K = 1; K <= KC; ++K)
-      if (std::fabs(layer_value(QSS, K, ns) + layer_value(QSERT, K, iser)) >= 1e-12f) off(L, K);
-  }
-  for (int n = 1; n <= NQCTL; ++n) {
-    const int lu = water(ICTLUP(n), JCTLUP(n));
-    const int ld = ICTLDN(n) == 0 && JCTLDN(n) == 0 ? LC : water(ICTLDN(n), JCTLDN(n));
-    for (int K = 1; K <= KC; ++K)
-      if (std::fabs(layer_value(QCTL, K, n)) >= 1e-12f) {
-        if (lu != 0) off(lu, K);
-        if (ld != 0) off(ld, K);
-      }
-  }
-  for (int n = 1; n <= NQWR; ++n) {
-    const int iser = NSERWR(n);
-    const float qcur = iser >= QWRSERT.lbound(1) && iser <= QWRSERT.ubound(1) ? QWRSERT(iser) : 0.0f;
-    if (!(std::fabs(qcur + QWR(n)) >= 1e-12f)) continue;
-    const int lu = water(IWRUP(n), JWRUP(n)), ld = water(IWRDN(n), JWRDN(n));
-    if (lu != 0) off(lu, KWRUP(n));
-    if (ld != 0) off(ld, KWRDN(n));
   }
 }
 
@@ -321,7 +277,7 @@ void CALTRANI(int ISTL, int ITRCLS, RArr2& CON, RArr2& CON1) {
   p.adifopt = ADVOPT2(ITRCLS);
   p.advopt = ADVOPT(ITRCLS);
   p.delt = p.delta = delt;
-  limit_and_apply(p, CON, w, false, 2, source_cells_off);
+  limit_and_apply(p, CON, w, false, 2, clear_source_cell_sums);
 }
 
 }  // namespace tamo

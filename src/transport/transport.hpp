@@ -64,6 +64,11 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1);
 // serves salinity, temperature and dye. No routine of the model calls it.
 void CALTRANI(int ISTL, int ITRCLS, RArr2& CON, RArr2& CON1);
 
+// Flux-corrected advection of a quantity on the layer interfaces,
+// QCON(L, 0..KC): the interior interfaces move with the flows of their
+// layer, the bed and surface values stay. No routine of the model calls it.
+void CALTRANQ(int ISTL, int ITRCLS, RArr2& QCON, RArr2& QCON1);
+
 // Courant numbers and reversal flags of the step-averaged flows for the
 // alternative schemes, over a pass of length DELT (s): once per transport
 // pass, before the first of them.

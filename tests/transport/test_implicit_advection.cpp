@@ -1,4 +1,6 @@
-// The implicit upwind advection: still water steps each cell to its old
+// The interface advection: only the interior interfaces move, a uniform
+// field stays uniform, boundary cells copy their neighbour. The implicit
+// upwind advection: still water steps each cell to its old
 // content at the new depth in one iteration, a closed basin keeps its salt
 // and a uniform field stays uniform once the relaxation converges, inflow
 // boundary rows fix the boundary value, the limited correction stays within
@@ -135,6 +137,69 @@ TEST(ImplicitAdvection, InflowRowsFixTheBoundaryValueAndTheLimiterKeepsTheRange)
     if (fct == 2)
       for (const std::string& l : testing::split_lines(console))
         EXPECT_TRUE(l.rfind("  CALTRANI", 0) == 0 || l == "  FCT DIAGNOSTICS AT N =     1") << l;
+  }
+}
+
+// An interface field (L, 0..KC) of the basin: bed value 0.7, surface 0.9,
+// interior interfaces value(L, K).
+template <class F>
+void interface_field(RArr2& q, RArr2& q1, F value) {
+  q.allocate(LC, Dim(0, KC));
+  q1.allocate(LC, Dim(0, KC));
+  for (int L = 1; L <= LC; ++L)
+    for (int K = 0; K <= KC; ++K) q(L, K) = q1(L, K) = K == 0 ? 0.7f : K == KC ? 0.9f : value(L, K);
+}
+
+TEST(InterfaceAdvection, OnlyTheInteriorInterfacesMoveAndAUniformFieldStaysUniform) {
+  for (const int kc : {2, 4})
+    for (const int fct : {0, 1, 2}) {
+      SCOPED_TRACE("KC " + std::to_string(kc) + " FCTOPT " + std::to_string(fct));
+      ScratchDir dir("interface");
+      testing::build_transport_basin(dir, 8, 6, kc);
+      ADVOPT2(1) = 1;
+      ADVOPT3(1) = fct;
+      static RArr2 q, q1, u, u1;
+      interface_field(q, q1, [](int L, int K) { return 0.1f * float((L * 5 + K) % 7); });
+      static float spread, bed, top;
+      std::string console;
+      testing::run_with_logs(dir, [kc] {
+        spread = bed = top = 0.0f;
+        for (int p = 0; p < 20; ++p) {
+          testing::gyre_flows(8, 6, p);
+          // Uniform: the interior value everywhere, bed and surface too.
+          interface_field(u, u1, [](int, int) { return 0.5f; });
+          for (int L = 1; L <= LC; ++L) u(L, 0) = u1(L, 0) = u(L, KC) = u1(L, KC) = 0.5f;
+          CALTRANQ(2, 1, u, u1);
+          for (int K = 0; K <= KC; ++K)
+            for (int L = 2; L <= LA; ++L) spread = std::max(spread, std::fabs(u(L, K) - 0.5f));
+          for (int K = 0; K <= KC; ++K)
+            for (int L = 1; L <= LC; ++L) q1(L, K) = q(L, K);
+          CALTRANQ(2, 1, q, q1);
+          for (int L = 2; L <= LA; ++L) {
+            bed = std::max(bed, std::fabs(q(L, 0) - 0.7f));
+            top = std::max(top, std::fabs(q(L, kc) - 0.9f));
+          }
+          testing::next_pass();
+        }
+      }, &console);
+      EXPECT_LT(spread, 1e-5f);
+      EXPECT_EQ(bed, 0.0f);
+      EXPECT_EQ(top, 0.0f);
+      if (fct == 2) EXPECT_NE(console.find("  FCT DIAGNOSTICS AT N =     1"), std::string::npos);
+    }
+}
+
+TEST(InterfaceAdvection, BoundaryCellsCopyTheirInteriorNeighbour) {
+  ScratchDir dir("interface");
+  testing::build_channel(dir, testing::Channel{false, 0.5f}, 3);
+  ADVOPT2(1) = 1;
+  ADVOPT3(1) = 1;
+  static RArr2 q, q1;
+  interface_field(q, q1, [](int L, int) { return L < 10 ? 1.0f : 0.2f; });
+  testing::run_with_logs(dir, [] { CALTRANQ(2, 1, q, q1); });
+  for (int K = 1; K < KC; ++K) {
+    EXPECT_EQ(q(cell(1, 1), K), q(cell(2, 1), K));
+    EXPECT_EQ(q(cell(40, 1), K), q(cell(39, 1), K));
   }
 }
 
