@@ -16,6 +16,7 @@
 // ADVOPT2 (anti-diffusion), ADVOPT3 (limiter) of the class, the boundary
 // lists; writes CON, FQSRC (through CALFQC) and the outflow memories.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "state/boundaries.hpp"
@@ -261,6 +262,9 @@ void CALTRWQ(int ITRCLS, int NW, RArr2& CON, RArr2& CON1) {
   p.fctopt = row ? ADVOPT3(ITRCLS) : 0;
   const float delt = p.delt;
 
+#ifndef NDEBUG
+  for (int L = 2; L <= LA; ++L) assert(HPWQ(L) > 0.0f && "water-quality transport depth must be positive");
+#endif
   const AdvectionScratch w = advection_scratch();
   const RArr2& C1 = CON1;
   const bool team = transport_team();
