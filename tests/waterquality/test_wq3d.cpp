@@ -307,7 +307,7 @@ void write_run(const ScratchDir& dir, const WqDeck& wq, const char* dtdynfac = "
 WqDeck run_deck() {
   WqDeck d = no_kinetics_deck();
   d.data["C3"] = "1 1 0 1 1 1 1 0 1";           // constant benthic fluxes
-  d.data["C6"] = "2 0.0 10.0 0.05 0 0 0 0";      // series every 3 steps
+  d.data["C6"] = "2 0.0 10.0 0.0333333 0 0 0 0";  // series every 2 base steps
   d.data["C4"] = "2 1 1 1 9 0 0 22";             // one block of the nine cells
   d.data["OB"] = "0 0 0 0";
   for (const char* k : {"S2", "S3", "S4", "E2", "E3", "E4"}) d.data[k] = "";
@@ -325,7 +325,8 @@ TEST(WqRun, TwoLevelRunTransportsAndWritesItsFiles) {
   const std::vector<std::string> ts = dir.lines("WQWCTS.OUT");
   ASSERT_GE(ts.size(), 2u);
   EXPECT_EQ(ts[1], kHead + "       MAC");
-  EXPECT_EQ(ts.size(), 2u + 2 * 2 * 2);  // two locations, two layers, at steps 3 and 6
+  // Two locations of two layers, at the base steps 2, 4 and 6 of the run.
+  EXPECT_EQ(ts.size(), 2u + 3 * 2 * 2);
   EXPECT_NE(run.out.find("TWQADV = "), std::string::npos) << run.out;
 }
 
