@@ -5,6 +5,7 @@
 // from the last outflow, and the vertical mixing keeps each column's
 // content and leaves uniform columns alone.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "state/wqstep.hpp"
 #include "support/grid_fixture.hpp"
 #include "transport/advection_kernels.hpp"
+#include "transport/team.hpp"
 #include "transport/transport_fixture.hpp"
 #include "waterquality/wqcontrol.hpp"
 #include "waterquality/wqtransport.hpp"
@@ -86,10 +88,12 @@ double mass(int nw) {
   return m;
 }
 
-TEST(WqTransport, ClosedTidalBasinKeepsTheMassOfEveryVariable) {
-  ScratchDir dir("wq_tidal");
-  const int nx = 6, ny = 5;
-  testing::build_transport_basin(dir, nx, ny, 3);
+// A closed basin of nx x ny cells and kc layers under a tidal exchange
+// that varies over the basin and with depth (the surface rises and falls
+// up to about 0.2 m), 21 varied fields (variable 5 uniform), the limited
+// correction and the mixing on.
+void tidal_basin(const ScratchDir& dir, int nx, int ny, int kc) {
+  testing::build_transport_basin(dir, nx, ny, kc);
   prepare_state(1, 2);
   IWQKIN = 2;  // the columns mix too (the kinetics are not called here)
   for (int K = 1; K < KC; ++K)
@@ -99,11 +103,11 @@ TEST(WqTransport, ClosedTidalBasinKeepsTheMassOfEveryVariable) {
       for (int L = 2; L <= LA; ++L)
         WQWC(L, K, nw) = nw == 5 ? 3.0f : 1.0f + 0.1f * nw + std::sin(0.7f * L + nw) + 0.3f * K;
   for (int L = 2; L <= LA; ++L) HPWQ(L) = HP(L);
-  std::vector<double> m0(22);
-  for (int nw = 1; nw <= 21; ++nw) m0[nw] = mass(nw);
+}
 
+void tidal_steps(int nx, int ny, int steps) {
   const float pi2 = 2.0f * std::numbers::pi_v<float>;
-  for (int n = 1; n <= 100; ++n) {
+  for (int n = 1; n <= steps; ++n) {
     N = n;
     for (int K = 1; K <= KC; ++K)
       for (int i = 1; i <= nx; ++i)
@@ -117,11 +121,36 @@ TEST(WqTransport, ClosedTidalBasinKeepsTheMassOfEveryVariable) {
     CALWQC();
     testing::next_pass();
   }
+}
+
+TEST(WqTransport, ClosedTidalBasinKeepsTheMassOfEveryVariable) {
+  ScratchDir dir("wq_tidal");
+  tidal_basin(dir, 6, 5, 3);
+  std::vector<double> m0(22);
+  for (int nw = 1; nw <= 21; ++nw) m0[nw] = mass(nw);
+  tidal_steps(6, 5, 100);
   for (int nw = 1; nw <= 21; ++nw) EXPECT_NEAR(mass(nw) / m0[nw], 1.0, 2e-6) << "variable " << nw;
   for (int K = 1; K <= KC; ++K)
     for (int L = 2; L <= LA; ++L) ASSERT_NEAR(WQWC(L, K, 5), 3.0f, 3e-5f) << L << " " << K;
   EXPECT_GT(TWQADV, 0.0f);
   EXPECT_GE(TWQDIF, 0.0f);
+}
+
+TEST(WqTransport, ThreadCountLeavesTheStateBitIdentical) {
+  std::vector<float> state[2];
+  for (int t = 0; t < 2; ++t) {
+    ScratchDir dir("wq_threads");
+    tidal_basin(dir, 32, 16, 4);
+    for (int nw = 1; nw <= 21; ++nw) IWQACT(nw) = nw == 1 || nw == 19 ? 1 : 0;  // all 21 still mix
+    ASSERT_TRUE(transport_team());
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(t == 0 ? 1 : 4);
+    tidal_steps(32, 16, 3);
+    omp_set_num_threads(saved);
+    state[t].assign(WQWC.data(), WQWC.data() + WQWC.size());
+  }
+  ASSERT_EQ(state[0].size(), state[1].size());
+  for (std::size_t i = 0; i < state[0].size(); ++i) ASSERT_EQ(state[0][i], state[1][i]) << i;
 }
 
 // What the advection and mixing leave alone: variables not switched on by
