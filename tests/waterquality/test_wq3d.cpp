@@ -327,6 +327,9 @@ TEST(WqRun, TwoLevelRunTransportsAndWritesItsFiles) {
   EXPECT_EQ(ts[1], kHead + "       MAC");
   // Two locations of two layers, at the base steps 2, 4 and 6 of the run.
   EXPECT_EQ(ts.size(), 2u + 3 * 2 * 2);
+  // The uniform initial state of the closed basin stays uniform: the 21
+  // variables and macroalgae of each location and layer keep their values.
+  for (std::size_t r = 6; r < ts.size(); ++r) EXPECT_EQ(ts[r].substr(27, 22 * 11), ts[r - 4].substr(27, 22 * 11));
   EXPECT_NE(run.out.find("TWQADV = "), std::string::npos) << run.out;
 }
 
