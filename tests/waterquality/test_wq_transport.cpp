@@ -333,6 +333,27 @@ TEST(WqAdvection, TracerAndWaterQualityClassesDifferOnlyByTheirBoundaryLists) {
   }
 }
 
+// A negative limiter option limits as option 1 does, from the old field of
+// this call (never a field an earlier call left in the scratch).
+TEST(WqAdvection, NegativeLimiterOptionBoundsFromThisCallsOldField) {
+  ScratchDir dir("wq_fct_negative");
+  std::vector<float> result[2];
+  for (int t = 0; t < 2; ++t) {
+    build_channel(dir, 1, t == 0 ? 1 : -1);
+    step_front(WQTRAN);
+    const AdvectionScratch w = advection_scratch();
+    for (int n = 1; n <= 8; ++n) {
+      N = n;
+      for (int L = 1; L <= LC; ++L) w.CONOLD(L, 1) = 1.0e6f;
+      WQTRAN1 = WQTRAN;
+      CALTRWQ(8, 2, WQTRAN, WQTRAN1);
+    }
+    for (int i = 1; i <= kChannel; ++i) result[t].push_back(WQTRAN(at(i, 1), 1));
+  }
+  EXPECT_EQ(result[0], result[1]);
+  for (float c : result[1]) EXPECT_LE(c, 1.0f + 1e-6f);
+}
+
 // The inflow value of the west boundary cell after one call: from the last
 // outflow value 2 to the boundary value 10 over the recovery period NR.
 TEST(WqAdvection, InflowRecoversLinearlyFromTheLastOutflow) {
