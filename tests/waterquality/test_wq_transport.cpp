@@ -225,6 +225,29 @@ TEST(WqMixing, KeepsEachColumnsContentAndUniformColumns) {
   }
 }
 
+// Two equal layers: the backward-Euler step divides the difference of the
+// layers by 1 + 2 dt AB / (H dz dzg) and keeps their mean.
+TEST(WqMixing, TwoLayerDifferenceDecaysAsTheImplicitStepGives) {
+  ScratchDir dir("wq_two_layers");
+  testing::build_transport_basin(dir, 2, 1, 2);
+  prepare_state(0, 0);
+  IWQKIN = 3;
+  TRANSW(8) = 2;
+  const float h = 3.0f, ab = 5e-3f;
+  for (int L = 2; L <= LA; ++L) {
+    HPWQ(L) = h;
+    AB(L, 1) = ab;
+    WQWC(L, 1, 6) = 1.0f;
+    WQWC(L, 2, 6) = 9.0f;
+  }
+  CALWQC();
+  const double decay = 1.0 + 2.0 * DT * ab / (h * 0.5 * 0.5);
+  for (int L = 2; L <= LA; ++L) {
+    EXPECT_NEAR(WQWC(L, 2, 6) - WQWC(L, 1, 6), 8.0 / decay, 1e-5);
+    EXPECT_NEAR(0.5 * (WQWC(L, 2, 6) + WQWC(L, 1, 6)), 5.0, 1e-6);
+  }
+}
+
 TEST(WqMixing, SingleLayerOnlyAdvects) {
   ScratchDir dir("wq_single");
   testing::build_transport_basin(dir, 3, 1, 1);
