@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <span>
 
 #include "platform/farray.hpp"
 #include "transport/advection_scratch.hpp"
@@ -50,6 +51,38 @@ inline float recovered_inflow(float cout, float cbin, int N, int last_out, int p
 // interior take no correction.
 void limit_antidiffusive_fluxes(const RArr2& C, const AdvectionScratch& w, float delt, const RArr1& depth,
                                 bool reciprocal, bool masked);
+
+// One side of the concentration open boundaries of the master input: its
+// cell count and cells, recovery periods (steps), series numbers and
+// bottom/surface constants per constituent, and the outflow memory
+// (concentration and step of the last outflow) per cell, layer and
+// constituent.
+struct ObcSide {
+  int count;
+  const IArr1& lob;
+  const IArr1& nrcv;
+  const IArr2& isob;
+  const RArr3& cob;
+  RArr3& cout;
+  IArr3& nout;
+  char side;  // 'S', 'W', 'E', 'N'
+};
+
+// The face between boundary cell L of a side and its interior neighbour:
+// the cell whose west (U) or south (V) face it is, and the neighbour.
+struct ObcFace {
+  int face;
+  int interior;
+  bool u;
+};
+ObcFace obc_face(char side, int L);
+
+// The four master sides S, W, E, N, their counts brought up to date.
+std::span<ObcSide, 4> master_sides();
+
+// No anti-diffusive flux through the face between a master open-boundary
+// cell and the interior.
+void clear_boundary_faces(const AdvectionScratch& w);
 
 // Clears the face fluxes, differences, limiter sums and bounds of the
 // scratch w for cells 1..LC (and the bed and surface vertical fluxes);

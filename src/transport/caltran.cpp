@@ -54,17 +54,9 @@ struct Pass {
   bool lold;     // the old level is shifted to the entry field
 };
 
-// One side of the concentration open boundaries.
-struct ObcSide {
-  int count;
-  const IArr1& lob;
-  const IArr1& nrcv;
-  const IArr2& isob;
-  const RArr3& cob;
-  RArr3& cout;
-  IArr3& nout;
-  char side;  // 'S', 'W', 'E', 'N'
-};
+using adv::ObcFace;
+using adv::obc_face;
+using adv::ObcSide;
 
 ObcSide sides[4] = {
     {0, LOBS, NRCVS, ISOBS, COBS, COUTS, NOUTS, 'S'},
@@ -78,22 +70,6 @@ void refresh_side_counts() {
   sides[1].count = NOBW;
   sides[2].count = NOBE;
   sides[3].count = NOBN;
-}
-
-// The face between boundary cell L and its interior neighbour: its index in
-// the U or V face arrays, and the interior neighbour.
-struct ObcFace {
-  int face;      // cell whose west (U) or south (V) face it is
-  int interior;  // the interior neighbour
-  bool u;        // a U face
-};
-ObcFace obc_face(char side, int L) {
-  switch (side) {
-    case 'S': return {LNCELL(L), LNCELL(L), false};
-    case 'W': return {L + 1, L + 1, true};
-    case 'E': return {L, L - 1, true};
-    default: return {L, LSCELL(L), false};
-  }
 }
 
 float series_value(int k, int ns, int nc) {
@@ -295,14 +271,7 @@ void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
   }
 
   // D. No correction through the face between a boundary cell and the interior.
-  refresh_side_counts();
-  for (const ObcSide& s : sides)
-    for (int i = 1; i <= s.count; ++i) {
-      const int L = s.lob(i);
-      if (L < 2 || L > LA) continue;
-      const ObcFace f = obc_face(s.side, L);
-      for (int K = 1; K <= KC; ++K) (f.u ? w.FLUXU : w.FLUXV)(f.face, K) = 0.0f;
-    }
+  adv::clear_boundary_faces(w);
 
   // E. Limiter.
   if (fct != 0) {
@@ -345,6 +314,31 @@ void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
 }  // namespace
 
 namespace adv {
+
+ObcFace obc_face(char side, int L) {
+  switch (side) {
+    case 'S': return {LNCELL(L), LNCELL(L), false};
+    case 'W': return {L + 1, L + 1, true};
+    case 'E': return {L, L - 1, true};
+    default: return {L, LSCELL(L), false};
+  }
+}
+
+std::span<ObcSide, 4> master_sides() {
+  refresh_side_counts();
+  return std::span<ObcSide, 4>(sides);
+}
+
+void clear_boundary_faces(const AdvectionScratch& w) {
+  refresh_side_counts();
+  for (const ObcSide& s : sides)
+    for (int i = 1; i <= s.count; ++i) {
+      const int L = s.lob(i);
+      if (L < 2 || L > LA) continue;
+      const ObcFace f = obc_face(s.side, L);
+      for (int K = 1; K <= KC; ++K) (f.u ? w.FLUXU : w.FLUXV)(f.face, K) = 0.0f;
+    }
+}
 
 void limit_antidiffusive_fluxes(const RArr2& C, const AdvectionScratch& w, float delt, const RArr1& depth,
                                 bool reciprocal, bool masked) {

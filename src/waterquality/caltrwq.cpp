@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <span>
 
 #include "state/boundaries.hpp"
 #include "state/clock.hpp"
@@ -56,32 +57,25 @@ float series_at(const RArr3& t, int k, int ns, int nv) {
   return within(t, 1, k) && within(t, 2, ns) && within(t, 3, nv) ? t(k, ns, nv) : 0.0f;
 }
 
-// One side of the open boundaries as the advection treats it: its cells,
-// the inflow value of each, the outflow memory and the recovery period of
-// the master list at the same position.
-struct Side {
-  char side;               // 'S', 'W', 'E', 'N'
-  const int& count_wq;     // water-quality list
+// The water-quality list of one side: its cells (grid column and row),
+// series numbers and bottom/surface constants per variable, and the outflow
+// memory per cell, layer and variable.
+struct WqSide {
+  const int& count;
   const IArr1& icb;
   const IArr1& jcb;
   const IArr2& iwqob;
   const RArr3& cbwq;
-  RArr3& wqlast;
-  IArr3& nwqlast;
-  const int& count;        // master list
-  const IArr1& lob;
-  const IArr1& nrcv;
-  const IArr2& isob;
-  const RArr3& cob;
-  RArr3& cout;
-  IArr3& nout;
+  RArr3& last;
+  IArr3& nlast;
 };
 
-Side sides[4] = {
-    {'S', NWQOBS, ICBSWQ, JCBSWQ, IWQOBS, CBWQS, WQOBLASTS, NWQOBLASTS, NOBS, LOBS, NRCVS, ISOBS, COBS, COUTS, NOUTS},
-    {'W', NWQOBW, ICBWWQ, JCBWWQ, IWQOBW, CBWQW, WQOBLASTW, NWQOBLASTW, NOBW, LOBW, NRCVW, ISOBW, COBW, COUTW, NOUTW},
-    {'E', NWQOBE, ICBEWQ, JCBEWQ, IWQOBE, CBWQE, WQOBLASTE, NWQOBLASTE, NOBE, LOBE, NRCVE, ISOBE, COBE, COUTE, NOUTE},
-    {'N', NWQOBN, ICBNWQ, JCBNWQ, IWQOBN, CBWQN, WQOBLASTN, NWQOBLASTN, NOBN, LOBN, NRCVN, ISOBN, COBN, COUTN, NOUTN},
+// In the order of the master sides S, W, E, N.
+WqSide wq_sides[4] = {
+    {NWQOBS, ICBSWQ, JCBSWQ, IWQOBS, CBWQS, WQOBLASTS, NWQOBLASTS},
+    {NWQOBW, ICBWWQ, JCBWWQ, IWQOBW, CBWQW, WQOBLASTW, NWQOBLASTW},
+    {NWQOBE, ICBEWQ, JCBEWQ, IWQOBE, CBWQE, WQOBLASTE, NWQOBLASTE},
+    {NWQOBN, ICBNWQ, JCBNWQ, IWQOBN, CBWQN, WQOBLASTN, NWQOBLASTN},
 };
 
 // Settings of one call.
@@ -99,22 +93,21 @@ void open_boundaries(const Pass& p, RArr2& C, const RArr2& C1, const AdvectionSc
   const bool wq = p.cls == 8;
   if (!wq && p.cls != 4) return;
   const int nc = 4, nw = p.nw;
-  for (Side& s : sides) {
-    const int count = wq ? s.count_wq : s.count;
+  const std::span<adv::ObcSide, 4> master = adv::master_sides();
+  for (int side = 0; side < 4; ++side) {
+    adv::ObcSide& s = master[side];
+    WqSide& q = wq_sides[side];
+    const int count = wq ? q.count : s.count;
     const bool s_or_w = s.side == 'S' || s.side == 'W';
     for (int K = 1; K <= KC; ++K)
       for (int m = 1; m <= count; ++m) {
-        const int L = wq ? LIJMAP(s.icb(m), s.jcb(m)) : s.lob(m);
+        const int L = wq ? LIJMAP(q.icb(m), q.jcb(m)) : s.lob(m);
         if (L < 2 || L > LA) continue;
-        float qf, flux;
-        switch (s.side) {
-          case 'S': qf = VHDXWQ(LNCELL(L), K), flux = w.FLUXV(LNCELL(L), K); break;
-          case 'W': qf = UHDYWQ(L + 1, K), flux = w.FLUXU(L + 1, K); break;
-          case 'E': qf = UHDYWQ(L, K), flux = w.FLUXU(L, K); break;
-          default: qf = VHDXWQ(L, K), flux = w.FLUXV(L, K); break;
-        }
-        float& last = wq ? s.wqlast(m, K, nw) : s.cout(m, K, nc);
-        int& nlast = wq ? s.nwqlast(m, K, nw) : s.nout(m, K, nc);
+        const adv::ObcFace f = adv::obc_face(s.side, L);
+        const float qf = f.u ? UHDYWQ(f.face, K) : VHDXWQ(f.face, K);
+        const float flux = f.u ? w.FLUXU(f.face, K) : w.FLUXV(f.face, K);
+        float& last = wq ? q.last(m, K, nw) : s.cout(m, K, nc);
+        int& nlast = wq ? q.nlast(m, K, nw) : s.nout(m, K, nc);
         const bool outflow = s_or_w ? qf < 0.0f : qf > 0.0f;
         if (outflow) {
           const float c1 = C1(L, K);
@@ -126,8 +119,8 @@ void open_boundaries(const Pass& p, RArr2& C, const RArr2& C1, const AdvectionSc
         }
         float cb;
         if (wq)
-          cb = WTLBOT(K) * s.cbwq(m, 1, nw) + WTLTOP(K) * s.cbwq(m, 2, nw) +
-               series_at(CWQSRT, K, s.iwqob(m, nw), nw);
+          cb = WTLBOT(K) * q.cbwq(m, 1, nw) + WTLTOP(K) * q.cbwq(m, 2, nw) +
+               series_at(CWQSRT, K, q.iwqob(m, nw), nw);
         else
           cb = WTLBOT(K) * s.cob(m, 1, nc) + WTLTOP(K) * s.cob(m, 2, nc) +
                series_at(CSERT, K, s.isob(m, nc), nc);
@@ -222,24 +215,6 @@ void antidiffusive_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch&
     }
 }
 
-// No correction through the face between a master open-boundary cell and
-// its interior neighbour, whatever the class.
-void clear_boundary_faces(const AdvectionScratch& w) {
-  for (const Side& s : sides)
-    for (int m = 1; m <= s.count; ++m) {
-      const int L = s.lob(m);
-      if (L < 2 || L > LA) continue;
-      for (int K = 1; K <= KC; ++K) {
-        switch (s.side) {
-          case 'S': w.FLUXV(LNCELL(L), K) = 0.0f; break;
-          case 'W': w.FLUXU(L + 1, K) = 0.0f; break;
-          case 'E': w.FLUXU(L, K) = 0.0f; break;
-          default: w.FLUXV(L, K) = 0.0f; break;
-        }
-      }
-    }
-}
-
 }  // namespace
 
 void size_wq_transport() {
@@ -304,7 +279,7 @@ void CALTRWQ(int ITRCLS, int NW, RArr2& CON, RArr2& CON1) {
   // 11-15. Anti-diffusive fluxes.
   cross_differences(CON, w, team);
   antidiffusive_fluxes(p, CON, w, team);
-  clear_boundary_faces(w);
+  adv::clear_boundary_faces(w);
 
   // 16. Limiter.
   if (fct) adv::limit_antidiffusive_fluxes(CON, w, delt, HPWQ, false, false);
