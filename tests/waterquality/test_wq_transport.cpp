@@ -16,8 +16,10 @@
 #include "platform/fformat.hpp"
 #include "state/boundaries.hpp"
 #include "state/clock.hpp"
+#include "state/constituents.hpp"
 #include "state/controls.hpp"
 #include "state/drivers.hpp"
+#include "state/forcing.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
@@ -353,6 +355,51 @@ TEST(WqAdvection, TracerAndWaterQualityClassesDifferOnlyByTheirBoundaryLists) {
     CALTRWQ(8, 7, b, b1);
     EXPECT_EQ(a(at(1, 1), 1), 1.0f);
     EXPECT_EQ(b(at(1, 1), 1), 0.5f);
+  }
+}
+
+// An inflow of 2 m3/s into the bottom layer of a cell of a basin at rest:
+// the water-quality loads come with the kinetics, so the inflow dilutes
+// the cell and the basin keeps its mass, whatever the anti-diffusion
+// option (1 clears the faces around the inflow, 2 and 3 correct for it).
+TEST(WqAdvection, InflowDilutesItsCellAndKeepsTheMass) {
+  ScratchDir dir("wq_inflow");
+  for (int adif : {0, 1, 2, 3}) {
+    SCOPED_TRACE(adif);
+    testing::build_transport_basin(dir, 4, 3, 2);
+    prepare_state(adif, adif == 3 ? 3 : 2);
+    const int ls = at(2, 2);
+    const float q = 2.0f;
+    LQS.allocate(1);
+    QSS.allocate(KC, 1);
+    NSERQS.allocate(1, Dim(0, NCMAX));
+    QSSERFAC.allocate(1);
+    QSWFAC.allocate(1);
+    QSSERFAC(1) = QSWFAC(1) = 1.0f;
+    NQSIJ = 1;
+    LQS(1) = ls;
+    QSS(1, 1) = q;
+    take_driver_flows();
+    // The layers' continuity: the surface rises by dt q / A, the upper
+    // layer fed through the interface.
+    HPWQ(ls) = HPWQ1(ls) + DT * q * RCELLAREA(ls);
+    WWQ(ls, 1) = DZC(2) * q * RCELLAREA(ls);
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) WQTRAN(L, K) = 2.0f + 0.5f * float(L % 3) + float(K);
+    double m0 = 0.0, m1 = 0.0;
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) m0 += double(WQTRAN(L, K)) * HPWQ1(L) * CELLAREA(L) * DZC(K);
+    const RArr2 before = WQTRAN;
+    WQTRAN1 = WQTRAN;
+    CALTRWQ(8, 3, WQTRAN, WQTRAN1);
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) {
+        m1 += double(WQTRAN(L, K)) * HPWQ(L) * CELLAREA(L) * DZC(K);
+        if (L != ls) EXPECT_EQ(WQTRAN(L, K), before(L, K)) << L << " " << K;
+      }
+    EXPECT_NEAR(m1 / m0, 1.0, 1e-6);
+    EXPECT_LT(WQTRAN(ls, 1), before(ls, 1));
+    NQSIJ = 0;
   }
 }
 
