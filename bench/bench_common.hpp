@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,10 +24,13 @@
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
 #include "state/allocate.hpp"
+#include "state/clock.hpp"
 #include "state/constants.hpp"
 #include "state/controls.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/mixing.hpp"
 #include "state/sizes.hpp"
 
 namespace tamo::bench {
@@ -94,6 +98,83 @@ inline void rectangle_basin(int nx, int ny, int kc) {
       LNCELL(l) = j < ny ? l + nx : LC;
       LSCELL(l) = j > 1 ? l - nx : LC;
     }
+}
+
+// nx x ny cells of dx (m) and kc equal layers, h (m) deep, set directly for
+// the transport kernels: the diagonal neighbours, every inner face open,
+// every cell open to concentration and wet, areas, spacings and depths of
+// all levels; DT = 60 s on a two-level run, diffusivity 1E-3 m2/s.
+inline void transport_basin(int nx, int ny, int kc, float dx, float h) {
+  rectangle_basin(nx, ny, kc);
+  equal_layers(kc);
+  set_layer_constants();
+  auto cell = [nx](int i, int j) { return 2 + (j - 1) * nx + (i - 1); };
+  for (int j = 1; j <= ny; ++j)
+    for (int i = 1; i <= nx; ++i) {
+      const int L = cell(i, j);
+      LNWCELL(L) = j < ny && i > 1 ? cell(i - 1, j + 1) : LC;
+      LSECELL(L) = j > 1 && i < nx ? cell(i + 1, j - 1) : LC;
+      SUB(L) = i > 1 ? 1.0f : 0.0f;
+      SVB(L) = j > 1 ? 1.0f : 0.0f;
+      SCONC(L) = 1.0f;
+      WETMASK(L) = true;
+      CELLAREA(L) = dx * dx;
+      RCELLAREA(L) = 1.0f / (dx * dx);
+      DYFACU(L) = DXFACV(L) = dx;
+      RDXFACU(L) = RDYFACV(L) = 1.0f / dx;
+      RAREAU(L) = RAREAV(L) = 1.0f / (dx * dx);
+      HP(L) = H1P(L) = H2P(L) = HU(L) = HV(L) = h;
+      RHP(L) = RHU(L) = RHV(L) = 1.0f / h;
+    }
+  LNCELL(LC) = LSCELL(LC) = 1;
+  WTLBOT.allocate(kc);
+  WTLTOP.allocate(kc);
+  DT = 60.0f;
+  DT2 = 120.0f;
+  N = 1;
+  I2TLMODE = 1;
+  IRESAVG = 0;
+  AB.fill(1e-3f);
+}
+
+// Step-averaged flows of the transport basin: a basin-wide gyre reversing
+// with depth (Courant numbers up to about 0.5 at a 60 s step in 100 m
+// cells), a depth-varying exchange that drives vertical flow, and the
+// surface that follows, with every layer's continuity closed.
+inline void gyre_flows(int nx, int ny, int kc, float dx, float h) {
+  const float pi = 3.14159265f;
+  auto cell = [nx](int i, int j) { return 2 + (j - 1) * nx + (i - 1); };
+  auto psi = [&](int i, int j, int k) {
+    if (i <= 1 || i >= nx + 1 || j <= 1 || j >= ny + 1) return 0.0f;
+    return 2000.0f * std::sin(pi * float(i - 1) / nx) * std::sin(pi * float(j - 1) / ny) *
+           (1.0f - 2.0f * float(k - 1) / float(kc - 1));
+  };
+  for (int k = 1; k <= kc; ++k)
+    for (int j = 1; j <= ny; ++j)
+      for (int i = 1; i <= nx; ++i) {
+        const int L = cell(i, j);
+        UHDY2(L, k) = psi(i, j + 1, k) - psi(i, j, k);
+        VHDX2(L, k) = -(psi(i + 1, j, k) - psi(i, j, k));
+        if (i > 1) UHDY2(L, k) += 5.0f * std::cos(pi * float(k) / kc);
+        U2(L, k) = UHDY2(L, k) / (dx * h);
+        V2(L, k) = VHDX2(L, k) / (dx * h);
+      }
+  for (int L = 2; L <= LA; ++L) {
+    const int LN = LNCELL(L);
+    double sum = 0.0;
+    for (int k = 1; k <= kc; ++k)
+      sum += DZC(k) * (UHDY2(L, k) - UHDY2(L + 1, k) + VHDX2(L, k) - VHDX2(LN, k));
+    HP(L) = H1P(L) + DT * RCELLAREA(L) * float(sum);
+    RHP(L) = 1.0f / HP(L);
+    const float dh = (HP(L) - H1P(L)) / DT;
+    W2(L, 0) = 0.0f;
+    for (int k = 1; k < kc; ++k)
+      W2(L, k) = W2(L, k - 1) +
+                 DZC(k) * (RCELLAREA(L) * (UHDY2(L, k) - UHDY2(L + 1, k) + VHDX2(L, k) -
+                                          VHDX2(LN, k)) -
+                           dh);
+    W2(L, kc) = 0.0f;
+  }
 }
 
 // The two dummy cells as each other's north and south neighbours: cell 1

@@ -46,75 +46,6 @@ constexpr float DX = 100.0f, DEPTH = 5.0f;
 
 int cell(int i, int j) { return 2 + (j - 1) * NX + (i - 1); }
 
-void build_basin() {
-  NCMAX = 4;
-  bench::rectangle_basin(NX, NY, NK);
-  bench::equal_layers(NK);
-  set_layer_constants();
-  for (int j = 1; j <= NY; ++j)
-    for (int i = 1; i <= NX; ++i) {
-      const int L = cell(i, j);
-      LNWCELL(L) = j < NY && i > 1 ? cell(i - 1, j + 1) : LC;
-      LSECELL(L) = j > 1 && i < NX ? cell(i + 1, j - 1) : LC;
-      SUB(L) = i > 1 ? 1.0f : 0.0f;
-      SVB(L) = j > 1 ? 1.0f : 0.0f;
-      SCONC(L) = 1.0f;
-      WETMASK(L) = true;
-      CELLAREA(L) = DX * DX;
-      RCELLAREA(L) = 1.0f / (DX * DX);
-      DYFACU(L) = DXFACV(L) = DX;
-      RDXFACU(L) = RDYFACV(L) = 1.0f / DX;
-      RAREAU(L) = RAREAV(L) = 1.0f / (DX * DX);
-      HP(L) = H1P(L) = H2P(L) = HU(L) = HV(L) = DEPTH;
-      RHP(L) = RHU(L) = RHV(L) = 1.0f / DEPTH;
-    }
-  LNCELL(LC) = LSCELL(LC) = 1;
-  WTLBOT.allocate(NK);
-  WTLTOP.allocate(NK);
-  DT = 60.0f;
-  DT2 = 120.0f;
-  N = 1;
-  I2TLMODE = 1;
-  IRESAVG = 0;
-  AB.fill(1e-3f);
-}
-
-// Gyre, exchange and surface, with every layer's continuity closed.
-void set_flows() {
-  const float pi = 3.14159265f;
-  auto psi = [&](int i, int j, int k) {
-    if (i <= 1 || i >= NX + 1 || j <= 1 || j >= NY + 1) return 0.0f;
-    return 2000.0f * std::sin(pi * float(i - 1) / NX) * std::sin(pi * float(j - 1) / NY) *
-           (1.0f - 2.0f * float(k - 1) / float(NK - 1));
-  };
-  for (int k = 1; k <= NK; ++k)
-    for (int j = 1; j <= NY; ++j)
-      for (int i = 1; i <= NX; ++i) {
-        const int L = cell(i, j);
-        UHDY2(L, k) = psi(i, j + 1, k) - psi(i, j, k);
-        VHDX2(L, k) = -(psi(i + 1, j, k) - psi(i, j, k));
-        if (i > 1) UHDY2(L, k) += 5.0f * std::cos(pi * float(k) / NK);
-        U2(L, k) = UHDY2(L, k) / (DX * DEPTH);
-        V2(L, k) = VHDX2(L, k) / (DX * DEPTH);
-      }
-  for (int L = 2; L <= LA; ++L) {
-    const int LN = LNCELL(L);
-    double sum = 0.0;
-    for (int k = 1; k <= NK; ++k)
-      sum += DZC(k) * (UHDY2(L, k) - UHDY2(L + 1, k) + VHDX2(L, k) - VHDX2(LN, k));
-    HP(L) = H1P(L) + DT * RCELLAREA(L) * float(sum);
-    RHP(L) = 1.0f / HP(L);
-    const float dh = (HP(L) - H1P(L)) / DT;
-    W2(L, 0) = 0.0f;
-    for (int k = 1; k < NK; ++k)
-      W2(L, k) = W2(L, k - 1) +
-                 DZC(k) * (RCELLAREA(L) * (UHDY2(L, k) - UHDY2(L + 1, k) + VHDX2(L, k) -
-                                          VHDX2(LN, k)) -
-                           dh);
-    W2(L, NK) = 0.0f;
-  }
-}
-
 void set_fields() {
   for (int k = 1; k <= NK; ++k)
     for (int j = 1; j <= NY; ++j)
@@ -140,8 +71,9 @@ int main(int argc, char** argv) {
   const int passes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
   const int only = argc > 2 ? std::atoi(argv[2]) : 0;
   try {
-    build_basin();
-    set_flows();
+    NCMAX = 4;
+    bench::transport_basin(NX, NY, NK, DX, DEPTH);
+    bench::gyre_flows(NX, NY, NK, DX, DEPTH);
     for (int c = 0; c <= 8; ++c) {
       TRANSW(c) = 0;
       ADVOPT(c) = 0;

@@ -91,7 +91,8 @@ void check_repair_depth() {
 // The analyses whose tables take one base step per call need a fixed step:
 // under dynamic stepping every call stands for NSTEPINC base steps. The
 // residual particles move DT per call over NSTEPREF + 1 calls and divide by
-// TREFPER, so they need the base step itself as well (NDTMULT = 1).
+// TREFPER, so they need the base step itself as well (NDTMULT = 1). The
+// water-quality kinetics step by a fixed IWQDT base steps.
 void check_fixed_time_step() {
   struct Row {
     bool selected;
@@ -101,6 +102,8 @@ void check_fixed_time_step() {
   const Row rows[] = {
       {IDISP == 2 || IDISP == 3, false, " IDISP = " + std::to_string(IDISP) + " ON CARD 5"},
       {ILRPD > 0, true, " ILRPD = " + std::to_string(ILRPD) + " ON CARD 67"},
+      // The kinetic step of water quality is fixed at IWQDT base steps.
+      {TRANSW(8) > 0, false, " TRANSW(8) = " + std::to_string(TRANSW(8)) + " ON CARD 6"},
   };
   for (const Row& r : rows) {
     if (!r.selected) continue;

@@ -31,6 +31,7 @@
 #include "state/series.hpp"
 #include "state/transport.hpp"
 #include "transport/advection_common.hpp"
+#include "transport/advection_kernels.hpp"
 #include "transport/advection_scratch.hpp"
 #include "transport/team.hpp"
 #include "transport/transport.hpp"
@@ -41,11 +42,32 @@ namespace {
 
 using namespace advection;
 
+
+using adv::ObcFace;
+using adv::obc_face;
+using adv::ObcSide;
+
+ObcSide sides[4] = {
+    {0, LOBS, NRCVS, ISOBS, COBS, COUTS, NOUTS, 'S'},
+    {0, LOBW, NRCVW, ISOBW, COBW, COUTW, NOUTW, 'W'},
+    {0, LOBE, NRCVE, ISOBE, COBE, COUTE, NOUTE, 'E'},
+    {0, LOBN, NRCVN, ISOBN, COBN, COUTN, NOUTN, 'N'},
+};
+
+void refresh_side_counts() {
+  sides[0].count = NOBS;
+  sides[1].count = NOBW;
+  sides[2].count = NOBE;
+  sides[3].count = NOBN;
+}
+
+
 // Anti-diffusive correction, its limiter and the final update.
 void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
+  const int NC = p.NC;
   const RArr2& C = CON;
   const bool masked = p.masked;
-  const float delta = p.delta, delta4 = p.delta4;
+  const float delta = p.delta, delta4 = p.delta4, delt = p.delt;
   const bool team = transport_team();
 
   // A. Tendency terms of the cross terms.
@@ -179,10 +201,210 @@ void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
       }
   }
 
+  // D. No correction through the face between a boundary cell and the interior.
   limit_and_apply(p, CON, w, !masked);
 }
 
 }  // namespace
+
+namespace adv {
+
+ObcFace obc_face(char side, int L) {
+  switch (side) {
+    case 'S': return {LNCELL(L), LNCELL(L), false};
+    case 'W': return {L + 1, L + 1, true};
+    case 'E': return {L, L - 1, true};
+    default: return {L, LSCELL(L), false};
+  }
+}
+
+std::span<ObcSide, 4> master_sides() {
+  refresh_side_counts();
+  return std::span<ObcSide, 4>(sides);
+}
+
+void clear_boundary_faces(const AdvectionScratch& w) {
+  refresh_side_counts();
+  for (const ObcSide& s : sides)
+    for (int i = 1; i <= s.count; ++i) {
+      const int L = s.lob(i);
+      if (L < 2 || L > LA) continue;
+      const ObcFace f = obc_face(s.side, L);
+      for (int K = 1; K <= KC; ++K) (f.u ? w.FLUXU : w.FLUXV)(f.face, K) = 0.0f;
+    }
+}
+
+void limit_antidiffusive_fluxes(const RArr2& C, const AdvectionScratch& w, float delt, const RArr1& depth,
+                                bool reciprocal, bool masked, void (*switch_off)(const AdvectionScratch&)) {
+  const bool team = transport_team();
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 1; L <= LC; ++L) {
+      const bool set = L >= 2 && L <= LA && (!masked || WETMASK(L));
+      SMAX(L, K) = set ? std::max(C(L, K), w.CONOLD(L, K)) : 0.0f;
+      SMIN(L, K) = set ? std::min(C(L, K), w.CONOLD(L, K)) : 0.0f;
+    }
+  // Bounds from the cell, the layers above and below, and the four
+  // neighbours across open faces (a closed face gives 0 to the maximum
+  // and 1e6 to the minimum).
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) {
+      if (masked && !WETMASK(L)) continue;
+      float cmax, cmin;
+      if (KC == 1) {
+        cmax = SMAX(L, K);
+        cmin = SMIN(L, K);
+      } else {
+        const int k0 = K == 1 ? 1 : K - 1;
+        const int k1 = K == KC ? KC : K + 1;
+        cmax = SMAX(L, k0);
+        cmin = SMIN(L, k0);
+        for (int kk = k0 + 1; kk <= k1; ++kk) {
+          cmax = std::max(cmax, SMAX(L, kk));
+          cmin = std::min(cmin, SMIN(L, kk));
+        }
+      }
+      const int LN = LNCELL(L), LS = LSCELL(L);
+      const float sn = SVB(LN), se = SUB(L + 1), ss = SVB(L), sw = SUB(L);
+      cmax = std::max({cmax, SMAX(LN, K) * sn, SMAX(L + 1, K) * se, SMAX(LS, K) * ss,
+                       SMAX(L - 1, K) * sw});
+      cmin = std::min({cmin, SMIN(LN, K) * sn + (1.0f - sn) * 1e6f,
+                       SMIN(L + 1, K) * se + (1.0f - se) * 1e6f,
+                       SMIN(LS, K) * ss + (1.0f - ss) * 1e6f,
+                       SMIN(L - 1, K) * sw + (1.0f - sw) * 1e6f});
+      w.CMAX(L, K) = cmax;
+      w.CMIN(L, K) = cmin;
+    }
+  // Positive parts stay in FLUX, negative parts go to FLUXN.
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) {
+      w.FLUXUN(L, K) = neg(w.FLUXU(L, K));
+      w.FLUXU(L, K) = pos(w.FLUXU(L, K));
+      w.FLUXVN(L, K) = neg(w.FLUXV(L, K));
+      w.FLUXV(L, K) = pos(w.FLUXV(L, K));
+    }
+  if (KC > 1) {
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+    for (int K = 1; K <= KS; ++K)
+      for (int L = 2; L <= LA; ++L) {
+        w.FLUXWN(L, K) = neg(w.FLUXW(L, K));
+        w.FLUXW(L, K) = pos(w.FLUXW(L, K));
+      }
+  }
+  // Anti-diffusive inflow and outflow of each cell as concentration
+  // changes, then the ratios that keep the cell within its bounds.
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 1; L <= LC; ++L) {
+      float in = 0.0f, out = 0.0f;
+      if (L >= 2 && L <= LA && (!masked || WETMASK(L))) {
+        const int LN = LNCELL(L);
+        const float g = reciprocal ? delt * SCONC(L) * depth(L) : delt * SCONC(L) / depth(L);
+        in = g * ((w.FLUXW(L, K - 1) - w.FLUXWN(L, K)) * DZIC(K) +
+                  (w.FLUXU(L, K) - w.FLUXUN(L + 1, K) + w.FLUXV(L, K) - w.FLUXVN(LN, K)) *
+                      RCELLAREA(L));
+        out = g * ((w.FLUXW(L, K) - w.FLUXWN(L, K - 1)) * DZIC(K) +
+                   (w.FLUXU(L + 1, K) - w.FLUXUN(L, K) + w.FLUXV(LN, K) - w.FLUXVN(L, K)) *
+                       RCELLAREA(L));
+      }
+      w.ADIN(L, K) = in;
+      w.ADOUT(L, K) = out;
+    }
+  refresh_side_counts();
+  for (const ObcSide& s : sides)
+    for (int i = 1; i <= s.count; ++i) {
+      const int L = s.lob(i);
+      if (L < 2 || L > LA) continue;
+      const int li = obc_face(s.side, L).interior;
+      for (int K = 1; K <= KC; ++K) w.ADIN(li, K) = w.ADOUT(li, K) = 0.0f;
+    }
+  if (switch_off) switch_off(w);
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) {
+      float out = w.ADOUT(L, K), in = w.ADIN(L, K);
+      if (out > 0.0f) out = (C(L, K) - w.CMIN(L, K)) / (out + 1e-6f);
+      if (in > 0.0f) in = (w.CMAX(L, K) - C(L, K)) / (in + 1e-6f);
+      w.ADOUT(L, K) = std::min(out, 1.0f);
+      w.ADIN(L, K) = std::min(in, 1.0f);
+    }
+  // Limited fluxes: ADOUT is the outflow ratio, ADIN the inflow ratio.
+  const LayerView& rout = w.ADOUT;
+  const LayerView& rin = w.ADIN;
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) {
+      if (masked && !WETMASK(L)) continue;
+      const int LS = LSCELL(L);
+      w.FLUXU(L, K) = std::min(rout(L - 1, K), rin(L, K)) * w.FLUXU(L, K) +
+                      std::min(rin(L - 1, K), rout(L, K)) * w.FLUXUN(L, K);
+      w.FLUXV(L, K) = std::min(rout(LS, K), rin(L, K)) * w.FLUXV(L, K) +
+                      std::min(rin(LS, K), rout(L, K)) * w.FLUXVN(L, K);
+    }
+  if (KC > 1) {
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+    for (int K = 1; K <= KS; ++K)
+      for (int L = 2; L <= LA; ++L) {
+        if (masked && !WETMASK(L)) continue;
+        w.FLUXW(L, K) = std::min(rout(L, K), rin(L, K + 1)) * w.FLUXW(L, K) +
+                        std::min(rin(L, K), rout(L, K + 1)) * w.FLUXWN(L, K);
+      }
+  }
+}
+
+void clear_work_arrays(const AdvectionScratch& w, RArr2* old_level, const RArr2* field) {
+  const bool team = transport_team();
+  const bool shift = old_level != nullptr;
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 1; L <= LC; ++L) {
+      w.FLUXU(L, K) = w.FLUXUN(L, K) = w.FLUXV(L, K) = w.FLUXVN(L, K) = 0.0f;
+      w.UGRAD(L, K) = w.VGRAD(L, K) = w.ADIN(L, K) = w.ADOUT(L, K) = 0.0f;
+      w.CMAX(L, K) = w.CMIN(L, K) = w.CHALF(L, K) = 0.0f;
+      if (shift) (*old_level)(L, K) = (*field)(L, K);
+    }
+  for (int L = 1; L <= LC; ++L) {
+    w.FLUXW(L, 0) = w.FLUXW(L, KC) = 0.0f;
+    w.FLUXWN(L, 0) = w.FLUXWN(L, KC) = 0.0f;
+  }
+}
+
+void upwind_fluxes(const RArr2& QU, const RArr2& QV, const RArr2& QW, const RArr2& C1, const AdvectionScratch& w) {
+  const bool team = transport_team();
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) {
+      const int LS = LSCELL(L);
+      const float qu = QU(L, K), qv = QV(L, K);
+      w.FLUXU(L, K) = pos(qu) * C1(L - 1, K) + neg(qu) * C1(L, K);
+      w.FLUXV(L, K) = pos(qv) * C1(LS, K) + neg(qv) * C1(L, K);
+    }
+  if (KC > 1) {
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+    for (int K = 1; K <= KS; ++K)
+      for (int L = 2; L <= LA; ++L) {
+        const float ww = QW(L, K);
+        w.FLUXW(L, K) = pos(ww) * C1(L, K) + neg(ww) * C1(L, K + 1);
+      }
+  }
+}
+
+void fct_diagnostics(const RArr2& CON, const AdvectionScratch& w) {
+  io::fwrite(6, "(A,I5)", {"  FCT DIAGNOSTICS AT N = ", N});
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) {
+      if ((CON(L, K) - w.CMAX(L, K)) * SCONC(L) > 0.0f)
+        io::fwrite(6, "(A,E12.4,3X,A,E12.4,3X,A,3I10)",
+               {"  CON = ", CON(L, K), "CMAX = ", w.CMAX(L, K), "I,J,K=", IL(L), JL(L), K});
+      if ((w.CMIN(L, K) - CON(L, K)) * SCONC(L) > 0.0f)
+        io::fwrite(6, "(A,E12.4,3X,A,E12.4,3X,A,3I10)",
+               {"  CMIN = ", w.CMIN(L, K), "CON = ", CON(L, K), "I,J,K=", IL(L), JL(L), K});
+    }
+}
+
+}  // namespace adv
 
 void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
   Pass p{};
@@ -210,18 +432,7 @@ void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
   const bool team = transport_team();
 
   // 2. Clear the work arrays; on two-level runs the old level is the field.
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 1; L <= LC; ++L) {
-      w.FLUXU(L, K) = w.FLUXUN(L, K) = w.FLUXV(L, K) = w.FLUXVN(L, K) = 0.0f;
-      w.UGRAD(L, K) = w.VGRAD(L, K) = w.ADIN(L, K) = w.ADOUT(L, K) = 0.0f;
-      w.CMAX(L, K) = w.CMIN(L, K) = w.CHALF(L, K) = 0.0f;
-      if (IS2TL == 1) CON1(L, K) = CON(L, K);
-    }
-  for (int L = 1; L <= LC; ++L) {
-    w.FLUXW(L, 0) = w.FLUXW(L, KC) = 0.0f;
-    w.FLUXWN(L, 0) = w.FLUXWN(L, KC) = 0.0f;
-  }
+  adv::clear_work_arrays(w, IS2TL == 1 ? &CON1 : nullptr, &CON);
 
   // 3, 4. Source fluxes; the auxiliary field scales them by AUXFAC.
   CALFQC(ISTL, IS2TL, p.MVCLS, NC, CON, CON1, FQSRCIN, QSRCIN, QSRCOUT);
@@ -291,23 +502,7 @@ void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
         }
     }
   } else if (!p.masked) {
-    // Upwind fluxes of the old level.
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-    for (int K = 1; K <= KC; ++K)
-      for (int L = 2; L <= LA; ++L) {
-        const int LS = LSCELL(L);
-        const float qu = UHDY2(L, K), qv = VHDX2(L, K);
-        w.FLUXU(L, K) = pos(qu) * CON1(L - 1, K) + neg(qu) * CON1(L, K);
-        w.FLUXV(L, K) = pos(qv) * CON1(LS, K) + neg(qv) * CON1(L, K);
-      }
-    if (KC > 1) {
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-      for (int K = 1; K <= KS; ++K)
-        for (int L = 2; L <= LA; ++L) {
-          const float ww = W2(L, K);
-          w.FLUXW(L, K) = pos(ww) * CON1(L, K) + neg(ww) * CON1(L, K + 1);
-        }
-    }
+    adv::upwind_fluxes(UHDY2, VHDX2, W2, CON1, w);
   } else {
     // Upwind fluxes from the index tables, wet cells only; the faces of
     // the other cells carry nothing.

@@ -96,8 +96,7 @@ void CALTRANQ(int ISTL, int ITRCLS, RArr2& QCON, RArr2& QCON1) {
       }
     // Outflow through the face between a boundary cell and the interior is
     // taken upwind from the interior cell.
-    refresh_side_counts();
-    for (const ObcSide& s : sides)
+    for (const ObcSide& s : adv::master_sides())
       for (int m = 1; m <= s.count; ++m) {
         const int L = s.lob(m);
         if (L < 2 || L > LA) continue;
@@ -140,8 +139,7 @@ void CALTRANQ(int ISTL, int ITRCLS, RArr2& QCON, RArr2& QCON1) {
     }
 
   // 6. Open-boundary cells copy their interior neighbour.
-  refresh_side_counts();
-  for (const ObcSide& s : sides)
+  for (const ObcSide& s : adv::master_sides())
     for (int K = 1; K <= KS; ++K)
       for (int m = 1; m <= s.count; ++m) {
         const int L = s.lob(m);
@@ -197,7 +195,7 @@ void CALTRANQ(int ISTL, int ITRCLS, RArr2& QCON, RArr2& QCON1) {
   for (int L = 1; L <= LC; ++L) w.FLUXW(L, 0) = 0.0f;
 
   // 9. No correction through the face between a boundary cell and the interior.
-  for (const ObcSide& s : sides)
+  for (const ObcSide& s : adv::master_sides())
     for (int m = 1; m <= s.count; ++m) {
       const int L = s.lob(m);
       if (L < 2 || L > LA) continue;
@@ -262,7 +260,7 @@ void CALTRANQ(int ISTL, int ITRCLS, RArr2& QCON, RArr2& QCON1) {
         w.ADIN(L, K) = in;
         w.ADOUT(L, K) = out;
       }
-    for (const ObcSide& s : sides)
+    for (const ObcSide& s : adv::master_sides())
       for (int m = 1; m <= s.count; ++m) {
         const int L = s.lob(m);
         if (L < 2 || L > LA) continue;

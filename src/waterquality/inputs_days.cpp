@@ -18,6 +18,7 @@
 #include "platform/freeformat.hpp"
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
+#include "state/controls.hpp"
 #include "state/drivers.hpp"
 #include "state/grid.hpp"
 #include "state/waterquality.hpp"
@@ -30,9 +31,10 @@ namespace wq {
 
 namespace {
 
-// ITNWQ grows by this much per water-quality step, so an update step must
-// be a multiple of it to be met.
-constexpr int kItnwqStep = 2;
+// ITNWQ grows by the base steps one water-quality step covers (two on three
+// time levels, one a base step on two), so an update step must be a
+// multiple of that to be met.
+int itnwq_stride() { return IS2TIN == 0 ? 2 : 1; }
 
 // A block file kept open between calls, on a unit of its own: unit 1 and
 // the numbers up to 99 are opened and closed by the readers and writers of
@@ -90,7 +92,7 @@ void block_file(DayFile& df, const std::string& name, const char* label, int& ne
   if (marker == "END") {
     df.in.reset();
     option = 0;
-  } else if ((next <= served || next % kItnwqStep != 0) && !df.warned) {
+  } else if ((next <= served || next % itnwq_stride() != 0) && !df.warned) {
     df.warned = true;
     const std::string line = io::fstring("(A,I8,A)", {" WARNING: NEXT UPDATE STEP", next, " IN FILE " + name}) +
                              " IS NEVER REACHED; NO FURTHER BLOCK IS READ";

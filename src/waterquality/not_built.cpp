@@ -2,10 +2,16 @@
 // means deleting its line here.
 #include "platform/stop.hpp"
 #include "waterquality/waterquality.hpp"
+#include "waterquality/wqtransport.hpp"
 
 namespace tamo {
 
-TAMO_NOT_BUILT(WQ3D, ())
 TAMO_NOT_BUILT(CALSFT, (int))
+TAMO_NOT_BUILT(CALWQCGVC, ())
+TAMO_NOT_BUILT(WQSKE0, ())
+TAMO_NOT_BUILT(WQSKE1, ())
+TAMO_NOT_BUILT(WQSKE2, ())
+TAMO_NOT_BUILT(WQSKE3, ())
+TAMO_NOT_BUILT(WQSKE3GVC, ())
 
 }  // namespace tamo

@@ -258,6 +258,7 @@ TEST_F(DriverTest, ASelectedStubStopsTheRunAtEntryNamingIt) {
        [] { members().CALCONC_PAR = real_members().CALCONC_PAR; }},
       {"FOODCHAIN", [] { TRANSW(5) = 1; IFOODCH = 1; },
        [] { members().FOODCHAIN = real_members().FOODCHAIN; }},
+      {"CALSFT", [] { TRANSW(4) = 1; }, [] { members().CALSFT = real_members().CALSFT; }},
   };
   for (const Case& c : cases) {
     if (!is_not_built(c.name)) continue;

@@ -404,11 +404,12 @@ TEST(WqBlockFiles, UnreachableNextStepWarnsOnceAndTheRunGoesOn) {
     const char* what;
     const char* next;
   };
-  for (const Case& c : {Case{"odd", "      3 NXT"}, Case{"not after the step served", "      0 NXT"}}) {
+  for (const Case& c : {Case{"odd on three time levels", "      3 NXT"}, Case{"not after the step served", "      0 NXT"}}) {
     SCOPED_TRACE(c.what);
     ScratchDir dir("wqnext");
     std::string console;
     ASSERT_TRUE(read_basin(dir, {}, &console)) << console;
+    IS2TIN = 0;  // ITNWQ takes even values only
     dir.write("WQAGR.INP", std::string("T1\nT2\nT3\nskipped\nheader\n1 1 2 3 4 5 6 7 8 9 10 11 12 0.5\n") +
                                "2 1 2 3 4 5 6 7 8 9 10 11 12 0.5\n" + c.next + "\n");
     AGRFN = "WQAGR.INP";

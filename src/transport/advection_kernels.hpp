@@ -1,0 +1,102 @@
+// Point formulas shared by the flux-corrected advection routines: the
+// positive and negative parts of a flow, the stored form of an
+// anti-diffusive flux, and the return of an open-boundary concentration
+// from its last outflow value to the inflow value.
+#pragma once
+
+#include <algorithm>
+#include <span>
+
+#include "platform/farray.hpp"
+#include "transport/advection_scratch.hpp"
+
+namespace tamo::adv {
+
+inline float pos(float x) { return x > 0.0f ? x : 0.0f; }
+inline float neg(float x) { return x < 0.0f ? x : 0.0f; }
+
+// Velocity form of an anti-diffusive flux: the flux as a velocity times the
+// upwind one of the two concentrations.
+inline float velocity_form(float a, float ca, float cb) {
+  const float v = a / (ca + cb + 1e-6f);
+  return pos(v) * ca + neg(v) * cb;
+}
+
+// The anti-diffusive flux a as the limiter takes it: in velocity form below
+// option 2, whole with option 3, halved with every other option.
+inline float stored_flux(int fctopt, float a, float ca, float cb) {
+  if (fctopt < 2) return velocity_form(a, ca, cb);
+  if (fctopt == 3) return a;
+  return 0.5f * a;
+}
+
+// Inflow concentration of an open-boundary cell: the boundary value cbin,
+// reached linearly from the last outflow value cout over `period` steps.
+// A stored step above N (a counter restored from a restart) counts as an
+// outflow in this step; a period of 0 or less gives cbin at once.
+inline float recovered_inflow(float cout, float cbin, int N, int last_out, int period) {
+  const int nsout = std::max(N - last_out, 0);
+  if (nsout >= period) return cbin;
+  return cout + (cbin - cout) * static_cast<float>(nsout) / static_cast<float>(period);
+}
+
+// The flux-corrected limiter of the anti-diffusive fluxes in FLUXU, FLUXV,
+// FLUXW of the scratch w, for the field C after its low-order step and the
+// field CONOLD before it: the bounds CMAX, CMIN of each cell from itself,
+// the layers above and below and the neighbours across open faces (SMAX,
+// SMIN hold the cell extremes), the admissible fractions of the incoming
+// and outgoing fluxes, and the limited fluxes. depth is the depth of the
+// step's end (reciprocal true: its reciprocal); masked skips the cells that
+// are not wet. The faces between master open-boundary cells and the
+// interior take no correction. switch_off, when given, may clear the
+// inflow and outflow sums ADIN, ADOUT of further cells before the ratios.
+void limit_antidiffusive_fluxes(const RArr2& C, const AdvectionScratch& w, float delt, const RArr1& depth,
+                                bool reciprocal, bool masked,
+                                void (*switch_off)(const AdvectionScratch&) = nullptr);
+
+// One side of the concentration open boundaries of the master input: its
+// cell count and cells, recovery periods (steps), series numbers and
+// bottom/surface constants per constituent, and the outflow memory
+// (concentration and step of the last outflow) per cell, layer and
+// constituent.
+struct ObcSide {
+  int count;
+  const IArr1& lob;
+  const IArr1& nrcv;
+  const IArr2& isob;
+  const RArr3& cob;
+  RArr3& cout;
+  IArr3& nout;
+  char side;  // 'S', 'W', 'E', 'N'
+};
+
+// The face between boundary cell L of a side and its interior neighbour:
+// the cell whose west (U) or south (V) face it is, and the neighbour.
+struct ObcFace {
+  int face;
+  int interior;
+  bool u;
+};
+ObcFace obc_face(char side, int L);
+
+// The four master sides S, W, E, N, their counts brought up to date.
+std::span<ObcSide, 4> master_sides();
+
+// No anti-diffusive flux through the face between a master open-boundary
+// cell and the interior.
+void clear_boundary_faces(const AdvectionScratch& w);
+
+// Clears the face fluxes, differences, limiter sums and bounds of the
+// scratch w for cells 1..LC (and the bed and surface vertical fluxes);
+// with old_level given, copies field into it on the way.
+void clear_work_arrays(const AdvectionScratch& w, RArr2* old_level = nullptr, const RArr2* field = nullptr);
+
+// Upwind fluxes of the old level C1 through the west and south faces (flows
+// QU, QV per unit layer fraction) and the interior interfaces (QW per unit
+// area) into FLUXU, FLUXV, FLUXW of the scratch w, cells 2..LA.
+void upwind_fluxes(const RArr2& QU, const RArr2& QV, const RArr2& QW, const RArr2& C1, const AdvectionScratch& w);
+
+// The console lines of the limiter's bound violations of CON at step N.
+void fct_diagnostics(const RArr2& CON, const AdvectionScratch& w);
+
+}  // namespace tamo::adv

@@ -1,0 +1,348 @@
+// The water-quality set-up and step on the 3 x 3 test basin of the
+// control-file tests: the time-series header and the tables of the set-up,
+// its refusals before anything is written, the kinetics gate and the output
+// windows of the step on both time schemes, the oxygen transport budget and
+// the light history; then whole runs of the executable.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "state/boundaries.hpp"
+#include "state/clock.hpp"
+#include "state/constituents.hpp"
+#include "state/controls.hpp"
+#include "state/drivers.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/series.hpp"
+#include "state/waterquality.hpp"
+#include "state/wqoutput.hpp"
+#include "state/wqstep.hpp"
+#include "support/basin_deck.hpp"
+#include "support/deck.hpp"
+#include "support/grid_fixture.hpp"
+#include "support/scratch.hpp"
+#include "waterquality/waterquality.hpp"
+#include "waterquality/wq3dinit.hpp"
+#include "waterquality/wq_deck.hpp"
+#include "waterquality/wqmembers.hpp"
+
+namespace tamo {
+namespace {
+
+using testing::ScratchDir;
+using testing::WqDeck;
+
+// The deck of the control-file tests with no kinetics (option 4).
+WqDeck no_kinetics_deck() {
+  WqDeck d;
+  d.data["C1"] = "4 21 2 2 3 2 21 3 2 26 0 1";
+  return d;
+}
+
+// Sets up the 3 x 3 basin of two layers on a two-level run of one-minute
+// steps with the master open boundaries the deck's lists need, runs
+// `before`, then WQ3DINIT; the exit status (1 after a stop).
+int set_up(const ScratchDir& dir, const WqDeck& deck, const std::function<void()>& before = {},
+           std::string* console = nullptr) {
+  deck.write(dir, true);
+  static const std::function<void()>* hook = nullptr;
+  hook = &before;
+  return testing::run_with_logs(
+      dir,
+      [] {
+        testing::reset_grid_controls();
+        testing::set_cell_map(testing::ringed_map(3, 3), 2);
+        testing::build_grid_through_geometry();
+        DT = 60.0f;
+        IS2TIN = 1;
+        I2TLMODE = 1;
+        IGVC = 0;
+        LDW = 3;
+        TREFPER = 86400.0f;
+        NSTEPREF = 1440;
+        TRANSW(6) = 0;
+        TRANSW(8) = 1;
+        NSED = 0;
+        NOBS = 1;
+        NOBE = 2;
+        ITNWQ = 99;
+        WQWC.deallocate();
+        WQWCO.deallocate();
+        if (*hook) (*hook)();
+        WQ3DINIT();
+      },
+      console);
+}
+
+const std::string kHead = "C   I    J    K    TIME";
+
+TEST(WqSetUp, SeriesHeaderCountersAndLayerFractions) {
+  {
+    ScratchDir dir("wqinit_all");
+    dir.write("WQ3D.OUT", "LISTING OF AN EARLIER RUN\n");
+    ASSERT_EQ(set_up(dir, no_kinetics_deck()), 0);
+    std::string first = kHead + "       CHC";
+    for (const char* c : {"CHD", "CHG", "ROC", "LOC", "DOC", "ROP", "LOP", "DOP", "P04", "RON", "LON", "DON",
+                          "NHX", "NOX", "SUU", "SAA", "COD", "DOX", "TAM", "FCB"})
+      first += std::string("        ") + c;
+    EXPECT_EQ(dir.lines("WQWCTS.OUT"), (std::vector<std::string>{first, kHead + "       MAC"}));
+    EXPECT_EQ(dir.read("WQ3D.OUT").find("EARLIER RUN"), std::string::npos);
+    EXPECT_FALSE(dir.read("WQ3D.OUT").empty());
+    EXPECT_EQ(ITNWQ, 0);
+    EXPECT_EQ(WQKCNT, 0);
+    ASSERT_EQ(KC, 2);
+    EXPECT_EQ(ZTOPFR(1), 0.5f);
+    EXPECT_EQ(ZTOPFR(2), 0.0f);
+  }
+  {
+    ScratchDir dir("wqinit_two");
+    WqDeck d = no_kinetics_deck();
+    d.data["C2"] = "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1 0 1";
+    ASSERT_EQ(set_up(dir, d), 0);
+    EXPECT_EQ(dir.lines("WQWCTS.OUT"),
+              (std::vector<std::string>{kHead + "       DOX        FCB        MAC"}));
+  }
+}
+
+// Each refusal stops with its message before "WQWCTS.OUT" is written.
+TEST(WqSetUp, RunsTheStepCannotCarryOutStopBeforeAnyOutput) {
+  struct Case {
+    const char* what;
+    std::function<void(WqDeck&)> edit;
+    std::function<void()> before;
+    std::string message;
+  };
+  const auto kinetics = [](const char* option) {
+    return [option](WqDeck& d) { d.data["C1"] = std::string(option) + " 21 2 2 3 2 21 3 2 26 0 1"; };
+  };
+  const std::string not_built = ": THIS PART OF THE MODEL IS NOT BUILT YET; THE RUN STOPS HERE";
+  const Case cases[] = {
+      {"fewer steps than one a day", {}, [] { TREFPER = 2.0f * 86400.0f * 1440.0f; },
+       "WQ3DWC.INP: THE DAILY LIGHT HISTORY NEEDS AT LEAST ONE STEP A DAY, (86400/TREFPER)*NSTEPREF =  5.0000E-01"},
+      {"reaeration option of a zone",
+       [](WqDeck& d) {
+         std::string& k = d.files["KINETICS.INP"];
+         k.replace(k.find("\n2 2 2.0"), 8, "\n2 5 2.0");
+       },
+       {}, "WQ3DWC.INP CARD 3: REAERATION OPTION IWQKA = 5 OF ZONE 2 IS NOT ONE OF 0 TO 4"},
+      {"boundary list longer than the master list", {}, [] { NOBE = 1; },
+       "WQ3DWC.INP OPEN-BOUNDARY CARD: NWQOBE = 2 EXCEEDS NOBE = 1 OF CARD 46 OF TAMO.INP"},
+      {"kinetics option 0", kinetics("0"), {}, " WQSKE0" + not_built},
+      {"kinetics option 1", kinetics("1"), {}, " WQSKE1" + not_built},
+      {"kinetics option 2", kinetics("2"), {}, " WQSKE2" + not_built},
+      {"kinetics option 3", kinetics("3"), {}, " WQSKE3" + not_built},
+      {"generalized vertical layers", {}, [] { IGVC = 1; }, " CALWQCGVC" + not_built},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir("wqinit_stop");
+    WqDeck d = no_kinetics_deck();
+    if (c.edit) c.edit(d);
+    std::string console;
+    EXPECT_EQ(set_up(dir, d, c.before, &console), 1);
+    EXPECT_NE(console.find(c.message), std::string::npos) << console;
+    EXPECT_FALSE(dir.exists("WQWCTS.OUT"));
+  }
+}
+
+// The step with every member it calls replaced by a double that counts.
+class WqStep : public ::testing::Test {
+ protected:
+  static inline int kinetics = 0, series = 0, transports = 0;
+  static inline std::vector<int> series_steps;
+
+  void SetUp() override {
+    ASSERT_EQ(set_up(dir_, no_kinetics_deck()), 0);
+    kinetics = series = transports = 0;
+    series_steps.clear();
+    WqMembers& m = wq_members();
+    for (WqMembers::Fn0* f : {&m.RCWQSR, &m.RWQSUN, &m.RWQPSL, &m.WQATMDEP, &m.WWQNEG, &m.WWQWCBIN, &m.SMSTEP,
+                              &m.WWQSDTS, &m.WWQSDBIN})
+      *f = [] {};
+    for (WqMembers::FnNext* f : {&m.RWQICI, &m.RWQAGR, &m.RWQSTL, &m.RWQSDICI}) *f = [](int&) {};
+    m.RWQBENZ = [](float&) {};
+    m.CALWQC = [] { ++transports; };
+    m.kinetics[2][0] = [] { ++kinetics; };
+    m.WWQWCTS = [] {
+      ++series;
+      series_steps.push_back(ITNWQ);
+    };
+    IWQKIN = 2;
+    ISWQAVG = ISWQMIN = ISWQMAX = ISCOMP = ISDIURDO = 0;
+    NSTEPINC = 1;
+    N = 0;
+  }
+  void TearDown() override { reset_wq_members(); }
+
+  void steps(int n) {
+    for (int i = 0; i < n; ++i) {
+      N += I2TLMODE > 0 ? 1 : 2;
+      WQ3D();
+    }
+  }
+
+  ScratchDir dir_{"wqstep"};
+};
+
+TEST_F(WqStep, KineticsRunOnEveryIwqdtThCallAndTheTransportOnEveryCall) {
+  struct Case {
+    int iwqdt, calls;
+  };
+  for (const Case c : {Case{1, 9}, Case{3, 3}, Case{0, 0}, Case{-1, 0}}) {
+    SCOPED_TRACE(c.iwqdt);
+    IWQDT = c.iwqdt;
+    WQKCNT = 0;
+    kinetics = transports = 0;
+    IWQTSBEG = 0, IWQTSEND = 1000000, IWQTSDT = 1;
+    for (int nw = 1; nw <= 22; ++nw) WQWC(3, 1, nw) = float(nw + kinetics);
+    steps(9);
+    EXPECT_EQ(kinetics, c.calls);
+    EXPECT_EQ(transports, 9);
+    EXPECT_EQ(WQWCO(3, 1, 22), WQWC(3, 1, 22));  // macroalgae copied too
+    EXPECT_EQ(WQWCO(3, 1, 19), WQWC(3, 1, 19));
+  }
+}
+
+// The series window and interval are in base steps: with kinetics every
+// second call and a series every 4 steps, both schemes write at the same
+// model times.
+TEST_F(WqStep, SeriesIntervalCountsBaseStepsOnBothSchemes) {
+  struct Case {
+    int i2tlmode, calls;
+  };
+  for (const Case c : {Case{1, 13}, Case{0, 7}}) {
+    SCOPED_TRACE(c.i2tlmode);
+    I2TLMODE = c.i2tlmode;
+    IWQDT = 2;
+    WQKCNT = 0;
+    ITNWQ = 0;
+    N = 0;
+    IWQTSBEG = 0, IWQTSEND = 12, IWQTSDT = 4;
+    series_steps.clear();
+    steps(c.calls);
+    EXPECT_EQ(series_steps, (std::vector<int>{4, 8, 12}));
+  }
+}
+
+TEST_F(WqStep, OxygenBudgetAddsTheTransportsChangeOfContent) {
+  DOCOMPSUM.allocate(LC, KC, 33);
+  DTWQ = 1.0f / 1440.0f;
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) {
+      HP(L) = 1.0f + 0.25f * L;
+      WQWC(L, K, 19) = 7.0f + 0.1f * float(L * K);
+    }
+  const RArr3 before = WQWC;
+  wq_members().CALWQC = [] {
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) WQWC(L, K, 19) += 1.5f;
+  };
+  IWQDT = 5;
+  steps(1);
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) {
+      const float f = DTWQ * DZC(K);
+      const float expect = (0.0f - f * HP(L) * before(L, K, 19)) + f * HP(L) * WQWC(L, K, 19);
+      EXPECT_EQ(DOCOMPSUM(L, K, 31), expect) << L << " " << K;
+      EXPECT_EQ(DOCOMPSUM(L, K, 32), expect) << L << " " << K;
+      EXPECT_EQ(DOCOMPSUM(L, K, 30), 0.0f);
+    }
+}
+
+TEST_F(WqStep, LightOfEachCallAndTheDailyHistory) {
+  IWQDT = 100;
+  IWQSUN = 2;
+  WQPARFR = 0.45f;
+  WQLIGHTF = 0.2f;
+  ICECOVF.allocate(LC);
+  SOLRAD.allocate(LC);
+  const int ice = 4;
+  ICECOVF(ice) = 1.0f;
+  for (int call = 1; call <= 3; ++call) {
+    for (int L = 2; L <= LA; ++L) SOLRAD(L) = 100.0f * call + L;
+    WQDAYFR = 0.3f;
+    steps(1);
+    EXPECT_EQ(WQDAYFR, 1.0f);
+  }
+  for (int L = 2; L <= LA; ++L) {
+    const float open = L == ice ? 0.0f : 1.0f, shut = 1.0f - open;
+    for (int back = 0; back < 3; ++back) {
+      const float rad = 100.0f * float(3 - back) + float(L);
+      const float light = rad * 2.065f * 0.45f * (open + shut * 0.2f);
+      EXPECT_EQ((back == 0 ? WQIOL : back == 1 ? WQIOL1 : WQIOL2)(L), light) << L << " " << back;
+    }
+  }
+  // The domain history moves on at each day boundary (1440 steps).
+  IWQSUN = 0;
+  WQIOD[0] = WQIOD[1] = WQIOD[2] = 0.0f;
+  N = 1438;
+  WQIO = 50.0f;
+  steps(1);
+  EXPECT_EQ(WQIOD[0], 0.0f);
+  steps(1);
+  EXPECT_EQ(WQIOD[0], 50.0f);
+}
+
+// Whole runs: a 3 x 3 basin of two layers on the two-level sigma driver
+// with water quality, its control file from the control-file tests.
+void write_run(const ScratchDir& dir, const WqDeck& wq, const char* dtdynfac = "0.") {
+  const int steps = 6;
+  std::string classes = testing::constituent_classes("1 0 0 0 0 0 0 0 0 0");
+  classes.replace(classes.rfind('\n') + 1, std::string::npos, "1 0 0 1 2 0 0 0 0 0");
+  testing::Deck d = testing::common_deck(3, 3, 2, steps, 60.0, steps, "1 0 0 0 0 0 0 0 0 0");
+  d.card_number(6, classes);
+  d.card_number(8, testing::values("86400.", "0.", steps * 60.0, "1E-4", 0, 0, 0, 0, dtdynfac, "0.", "0."));
+  d.write(dir);
+  testing::write_cells(
+      dir, 3, 3, 2, [](int i, int) { return -2.0 - 0.2 * i; }, [](int i, int) { return 0.01 * (2 - i); },
+      [](int, int, double z) { return 20.0 + 5.0 * z; });
+  wq.write(dir, true);
+}
+
+WqDeck run_deck() {
+  WqDeck d = no_kinetics_deck();
+  d.data["C3"] = "1 1 0 1 1 1 1 0 1";           // constant benthic fluxes
+  d.data["C6"] = "2 0.0 10.0 0.0333333 0 0 0 0";  // series every 2 base steps
+  d.data["C4"] = "2 1 1 1 9 0 0 22";             // one block of the nine cells
+  d.data["OB"] = "0 0 0 0";
+  for (const char* k : {"S2", "S3", "S4", "E2", "E3", "E4"}) d.data[k] = "";
+  std::string& names = d.data["FN"];
+  names.replace(names.find("WQBENZ.INP"), 10, "NONE");
+  return d;
+}
+
+TEST(WqRun, TwoLevelRunTransportsAndWritesItsFiles) {
+  ScratchDir dir("wqrun");
+  write_run(dir, run_deck());
+  const testing::RunResult run = testing::run_tamo(dir, 120, 1);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(dir.exists("WQ3D.OUT"));
+  const std::vector<std::string> ts = dir.lines("WQWCTS.OUT");
+  ASSERT_GE(ts.size(), 2u);
+  EXPECT_EQ(ts[1], kHead + "       MAC");
+  // Two locations of two layers, at the base steps 2, 4 and 6 of the run.
+  EXPECT_EQ(ts.size(), 2u + 3 * 2 * 2);
+  // The uniform initial state of the closed basin stays uniform: the 21
+  // variables and macroalgae of each location and layer keep their values.
+  for (std::size_t r = 6; r < ts.size(); ++r) EXPECT_EQ(ts[r].substr(27, 22 * 11), ts[r - 4].substr(27, 22 * 11));
+  EXPECT_NE(run.out.find("TWQADV = "), std::string::npos) << run.out;
+}
+
+TEST(WqRun, DynamicTimeStepIsRefused) {
+  ScratchDir dir("wqrun_dyn");
+  write_run(dir, run_deck(), "0.5");
+  const testing::RunResult run = testing::run_tamo(dir, 120, 1);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find(" TRANSW(8) = 1 ON CARD 6 NEEDS A FIXED TIME STEP (DTDYNFAC = 0 ON CARD 8)"),
+            std::string::npos)
+      << run.out;
+  EXPECT_FALSE(dir.exists("WQWCTS.OUT"));
+}
+
+}  // namespace
+}  // namespace tamo
