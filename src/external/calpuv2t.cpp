@@ -163,21 +163,6 @@ void friction_factors(float dt) {
   }
 }
 
-// Face switches and baroclinic factors back to their start-up values (the
-// north faces of the last row too); right sides cleared.
-void restore_faces_and_clear() {
-  for (int L = 2; L <= LA; ++L) {
-    const int LN = LNCELL(L);
-    HWFACU1(L) = HWFACU(L);
-    HWFACV1(L) = HWFACV(L);
-    SUB(L) = SUBINI(L);
-    SVB(L) = SVBINI(L);
-    SVB(LN) = SVBINI(LN);
-    HWFACV1(LN) = HWFACV(LN);
-  }
-  for (int L = 1; L <= LC; ++L) FP(L) = FPEXPL(L) = 0.0f;
-}
-
 // Right side: storage of the old surface, half the old divergence, the
 // explicit transports and the sources.
 void right_side(float dt) {
@@ -257,23 +242,8 @@ void remove_prescribed_couplings() {
 // smallest diagonal (9, 9999), or symmetrically by the diagonal (99), with
 // the starting potential scaled alike.
 void solver_copies(float ccmin) {
-  const int la = LA;
   if (ISOLVER == 99) {
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-    for (int L = 2; L <= la; ++L) {
-      const float cc = CC(L);
-      CGCS(L) = CS(L) / std::sqrt(cc * CC(LSCELL(L)));
-      CGCW(L) = CW(L) / std::sqrt(CC(L - 1) * cc);
-      CGCE(L) = CE(L) / std::sqrt(CC(L + 1) * cc);
-      CGCN(L) = CN(L) / std::sqrt(cc * CC(LNCELL(L)));
-      CGFP(L) = FP(L) / std::sqrt(cc);
-      CGCC(L) = CGCCI(L) = 1.0f;
-      P(L) *= std::sqrt(cc);
-    }
-    for (int L : {1, LC}) {
-      CGCC(L) = CGCCI(L) = 1.0f;
-      CGCS(L) = CGCW(L) = CGCE(L) = CGCN(L) = CGFP(L) = 0.0f;
-    }
+    symmetric_scaling(true);
     return;
   }
   const float s = 1.0f / ccmin;
@@ -297,8 +267,7 @@ void solve() {
     CONGRAD(kLevel);
   else if (ISOLVER == 9999)
     RELAX2T();
-  if (ISOLVER == 99)
-    for (int L = 2; L <= LA; ++L) P(L) /= std::sqrt(CC(L));
+  if (ISOLVER == 99) symmetric_unscaling();
 }
 
 void dump_equation() {
@@ -438,6 +407,42 @@ void withdrawal_limit(float dt) {
       for (int K = 1; K <= KC; ++K) QSUM(L, K) -= d * DZC(K);
     QSUME(L) = qnew;
   }
+}
+
+void restore_faces_and_clear() {
+  for (int L = 2; L <= LA; ++L) {
+    const int LN = LNCELL(L);
+    HWFACU1(L) = HWFACU(L);
+    HWFACV1(L) = HWFACV(L);
+    SUB(L) = SUBINI(L);
+    SVB(L) = SVBINI(L);
+    SVB(LN) = SVBINI(LN);
+    HWFACV1(LN) = HWFACV(LN);
+  }
+  for (int L = 1; L <= LC; ++L) FP(L) = FPEXPL(L) = 0.0f;
+}
+
+void symmetric_scaling(bool scale_guess) {
+  const int la = LA;
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) {
+    const float cc = CC(L);
+    CGCS(L) = CS(L) / std::sqrt(cc * CC(LSCELL(L)));
+    CGCW(L) = CW(L) / std::sqrt(CC(L - 1) * cc);
+    CGCE(L) = CE(L) / std::sqrt(CC(L + 1) * cc);
+    CGCN(L) = CN(L) / std::sqrt(cc * CC(LNCELL(L)));
+    CGFP(L) = FP(L) / std::sqrt(cc);
+    CGCC(L) = CGCCI(L) = 1.0f;
+    if (scale_guess) P(L) *= std::sqrt(cc);
+  }
+  for (int L : {1, LC}) {
+    CGCC(L) = CGCCI(L) = 1.0f;
+    CGCS(L) = CGCW(L) = CGCE(L) = CGCN(L) = CGFP(L) = 0.0f;
+  }
+}
+
+void symmetric_unscaling() {
+  for (int L = 2; L <= LA; ++L) P(L) /= std::sqrt(CC(L));
 }
 
 void level_shifts() {

@@ -30,6 +30,7 @@
 #include <string>
 
 #include "external/earlier/earlier.hpp"
+#include "external/earlier/scaled.hpp"
 #include "external/earlier/stages.hpp"
 #include "external/eqdump.hpp"
 #include "external/external.hpp"
@@ -914,17 +915,6 @@ void divergence_report_a4(const Pass& p, std::string_view efield) {
   x.lines(efield);
 }
 
-// Running source volume of a three-level pass: DT times the net source of
-// the continuity cells, into both accumulators.
-void volume_accounting() {
-  double s = 0.0;
-  for (int L = 2; L <= LA; ++L)
-    if (PBMASK(L) != 0.0f) s += QSUME(L) - INFILQ.value_or(L, 0.0f) - EVAPQ.value_or(L, 0.0f);
-  const float d = static_cast<float>(DT * s);
-  VOLTOT += d;
-  VOLTOT0 += d;
-}
-
 // What sets the members apart: CALPUVA5 cuts negative depths, blocks
 // faces ahead of the solve instead of counting dry passes, forms its
 // explicit transports always and without implicit friction, and has no
@@ -1032,7 +1022,7 @@ void wet_dry_pass_call(const Rules& m, int ISTL) {
     if (found && INEGDCHK == 2 && m.negative == NegativeDepths::ReportAndCrash) crash_stop(k);
   }
   if (IDIVEX == 1) divergence_report_a4(p, m.divex);
-  if (IWETDRY > 0 && p.three) volume_accounting();
+  if (IWETDRY > 0 && p.three) source_volume();
 }
 
 }  // namespace

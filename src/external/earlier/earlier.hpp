@@ -59,6 +59,18 @@ void CALPUVA6(int ISTL);
 // with INEGDCHK = 1.
 void CALPUVA7(int ISTL);
 
+// ---- Diagonally scaled passes ----------------------------------------------
+
+// Two-pass step with the five-point system scaled symmetrically to a unit
+// diagonal and solved by CONGRAD: one pass over DT (ISTL = 2), or a
+// leapfrog predictor over 2 DT and a corrector with the Coriolis-curvature
+// forcing of the predicted flows (ISTL = 3). Open boundaries held at their
+// prescribed level or radiating, withdrawals limited at HDRYTH, soil water
+// with IGWATER > 0, negative depths reported (INEGDCHK > 0) and with
+// INEGDCHK = 2 the crash path. Stops at entry when a radiating boundary
+// face has no static depth.
+void CALPUVF(int ISTL);
+
 // ---- Solver hand-over of the generation ------------------------------------
 
 enum class EarlierMember { CALPUVA1 = 1, CALPUVA2, CALPUVA3, CALPUVA4, CALPUVA5, CALPUVA6, CALPUVA7 };

@@ -4,11 +4,16 @@
 // pass, and the first step of a run taken by a two-level pass.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
+#include <string>
 
 #include "control/setup.hpp"
 #include "external/earlier/earlier.hpp"
 #include "external/surface_fixture.hpp"
+#include "platform/console.hpp"
+#include "platform/stop.hpp"
 #include "state/clock.hpp"
 #include "state/controls.hpp"
 #include "state/external.hpp"
@@ -127,6 +132,27 @@ inline SeicheResult closed_basin_seiche(Member m, void (*prepare)(int), int isol
   if (second > 0.0) r.period = (second - first) / expected;
   r.volume = basin_volume() / v0;
   return r;
+}
+
+// One call of member m as step N + 1, with its stop (status and reason)
+// and its console output caught.
+struct Outcome {
+  int status = 0;
+  std::string reason, console;
+};
+inline Outcome run_member_call(Member m, int istl) {
+  Outcome o;
+  ::testing::internal::CaptureStdout();
+  try {
+    N = N + 1;
+    m(istl);
+  } catch (const RunStop& s) {
+    o.status = s.status;
+    o.reason = s.reason;
+  }
+  console_flush();
+  o.console = ::testing::internal::GetCapturedStdout();
+  return o;
 }
 
 }  // namespace tamo::testing

@@ -1,0 +1,361 @@
+// The diagonally scaled two-pass surface step CALPUVF on prepared basins,
+// the test playing the three-level driver: still water stays still, the
+// seiche of a closed basin keeps its period, sources change the volume by
+// exactly what they bring, the scaled system solves the unscaled one, the
+// open boundaries hold their level, the equation files follow their
+// lifecycle and the threaded sweeps give the serial answer.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "earlier_fixture.hpp"
+#include "support/grid_fixture.hpp"
+#include "external/earlier/scaled.hpp"
+#include "platform/console.hpp"
+#include "platform/fformat.hpp"
+#include "platform/stop.hpp"
+#include "state/clock.hpp"
+#include "state/forcing.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/series.hpp"
+
+namespace tamo::testing {
+namespace {
+
+using ScaledPassTest = SurfaceTest;
+
+// The controls of the earlier passes with a tolerance the scaled single
+// precision system reaches, and the corrector terms the momentum step of
+// a driver would reset before each step.
+void prepare_scaled(int isolver) {
+  prepare_earlier(isolver);
+  RSQTOL = 1.0e-9f;
+  FCORCU.fill(0.0f);
+  FCORCV.fill(0.0f);
+}
+
+// One step of the driver with the corrector terms reset first.
+void scaled_step(int ncorper) {
+  FCORCU.fill(0.0f);
+  FCORCV.fill(0.0f);
+  earlier_step(CALPUVF, ncorper);
+}
+
+Outcome run_call(int istl) { return run_member_call(CALPUVF, istl); }
+
+// Still water over a bed that rises and falls from cell to cell stays
+// still through 50 steps of both pass kinds (a two-level pass every third
+// step): no flow, the surface level to rounding.
+TEST_F(ScaledPassTest, LakeAtRestOverAnUnevenBedStaysAtRest) {
+  SurfaceSpec spec;
+  spec.map = ringed_map(12, 3);
+  spec.bed_at = [](int i, int j) { return -6.0f - 3.0f * std::sin(1.3f * i + 0.7f * j); };
+  build_basin(spec);
+  prepare_scaled(2);
+  set_surface([](int) { return 0.25f; });
+  for (int s = 0; s < 50; ++s) scaled_step(3);
+  for (int L = 2; L <= LA; ++L) {
+    EXPECT_NEAR(elevation(L), 0.25f, 2e-6f) << "cell " << IL(L) << "," << JL(L);
+    EXPECT_NEAR(UHDYE(L), 0.0f, 1e-3f);
+    EXPECT_NEAR(VHDXE(L), 0.0f, 1e-3f);
+  }
+}
+
+// A closed basin of 40 cells of 500 m, 10 m deep, frictionless, released
+// from its first mode: the period is 2 L / sqrt(g H) within 2 % and the
+// volume is kept to 1e-6, with and without two-level passes between the
+// leapfrog steps.
+TEST_F(ScaledPassTest, SeichePeriodIsTwiceTheLengthOverTheWaveSpeed) {
+  auto member = [](int istl) {
+    FCORCU.fill(0.0f);
+    FCORCV.fill(0.0f);
+    CALPUVF(istl);
+  };
+  const SeicheResult r = closed_basin_seiche(member, prepare_scaled, 2);
+  EXPECT_NEAR(r.period, 1.0, 0.02);
+  EXPECT_NEAR(r.volume, 1.0, 1e-6);
+}
+
+// A closed basin with a source in one cell and a withdrawal in another
+// larger than the cell can give over some passes: each pass changes the
+// volume by its span times the net source it kept, counted from two levels
+// back on a leapfrog step, and no cell is drawn below HDRYTH.
+TEST_F(ScaledPassTest, ClosedBasinGainsExactlyItsLimitedSources) {
+  SurfaceSpec spec;
+  spec.map = closed_channel(10);
+  spec.bed_at = [](int i, int) { return i == 9 ? -0.3f : -5.0f; };
+  build_basin(spec);
+  prepare_scaled(2);
+  HDRYTH = 0.1f;
+  set_surface([](int) { return 0.0f; });
+  const int src = LIJMAP(2, 2), sink = LIJMAP(9, 2);
+  double older = basin_volume(), now = older;
+  bool limited = false;
+  for (int s = 0; s < 30; ++s) {
+    QSUME.fill(0.0f);
+    QSUM.fill(0.0f);
+    QSUME(src) = QSUM(src, 1) = 40.0f;
+    QSUME(sink) = QSUM(sink, 1) = -400.0f;
+    scaled_step(0);
+    limited = limited || QSUME(sink) > -400.0f;
+    double q = 0.0;
+    for (int L = 2; L <= LA; ++L) q += QSUME(L);
+    const double from = N == 1 ? now : older;
+    const double span = N == 1 ? DT : 2.0 * DT;
+    const double v = basin_volume();
+    EXPECT_NEAR((v - from - span * q) / v, 0.0, 1e-6) << "step " << N;
+    EXPECT_NEAR(QSUM(sink, 1), QSUME(sink), 1e-3f) << "the layer keeps the cell's source";
+    older = now;
+    now = v;
+  }
+  EXPECT_TRUE(limited) << "the withdrawal met the drying depth";
+}
+
+// On a 3 x 1 basin with a raised west cell the scaled system has a unit
+// diagonal and the pass's P solves the unscaled rows CC..CN, FP that it
+// leaves behind, as a dense elimination of the 3 x 3 system in double
+// precision finds it.
+TEST_F(ScaledPassTest, ScaledSolveSolvesTheUnscaledSystem) {
+  SurfaceSpec spec;
+  spec.map = closed_channel(3);
+  build_basin(spec);
+  prepare_scaled(2);
+  RSQTOL = 1.0e-12f;
+  set_surface([](int L) { return IL(L) == 2 ? 0.3f : 0.0f; });
+  N = 1;
+  CALPUVF(2);
+  for (int L = 2; L <= LA; ++L) {
+    EXPECT_EQ(CGCC(L), 1.0f);
+    EXPECT_EQ(CGCCI(L), 1.0f);
+  }
+  EXPECT_EQ(CC(1), 1.0f);
+  EXPECT_EQ(CC(LC), 1.0f);
+  ASSERT_EQ(LA, 4);
+  double a[3][4] = {};
+  for (int r = 0; r < 3; ++r) {
+    const int L = r + 2;
+    a[r][r] = CC(L);
+    if (r > 0) a[r][r - 1] = CW(L);
+    if (r < 2) a[r][r + 1] = CE(L);
+    a[r][3] = FP(L);
+  }
+  for (int c = 0; c < 3; ++c)
+    for (int r = c + 1; r < 3; ++r) {
+      const double f = a[r][c] / a[c][c];
+      for (int k = c; k < 4; ++k) a[r][k] -= f * a[c][k];
+    }
+  double x[3];
+  for (int r = 2; r >= 0; --r) {
+    double s = a[r][3];
+    for (int k = r + 1; k < 3; ++k) s -= a[r][k] * x[k];
+    x[r] = s / a[r][r];
+  }
+  for (int r = 0; r < 3; ++r) EXPECT_NEAR(P(r + 2) / G, x[r] / G, 1e-6) << "cell " << r + 2;
+}
+
+// A cell between two fixed-level cells takes both their known terms:
+// still water at the prescribed level stays still; and a fixed-level cell
+// ends each pass at its boundary level, here a harmonic tide (the corrector
+// doubles the east cell's centre coefficient, which its level ignores).
+TEST_F(ScaledPassTest, FixedLevelCellsHoldTheirLevel) {
+  {
+    SCOPED_TRACE("cell between two fixed levels");
+    SurfaceSpec spec;
+    spec.map = closed_channel(3);
+    spec.npser = 1;
+    BoundaryCell w, e;
+    w.i = 2, e.i = 4, w.j = e.j = 2, w.ser = e.ser = 1;
+    spec.west = {w};
+    spec.east = {e};
+    build_basin(spec);
+    prepare_scaled(2);
+    PSERT(1) = G * 0.1f;
+    set_surface([](int) { return 0.1f; });
+    for (int s = 0; s < 10; ++s) scaled_step(5);
+    for (int L = 2; L <= LA; ++L) EXPECT_NEAR(elevation(L), 0.1f, 1e-5f) << "cell " << IL(L);
+  }
+  {
+    SCOPED_TRACE("tide at both ends");
+    const float per = 3600.0f, a = 0.2f;
+    SurfaceSpec spec;
+    spec.map = closed_channel(12);
+    spec.periods = {per};
+    BoundaryCell w, e;
+    w.i = 2, e.i = 13, w.j = e.j = 2, w.flag = 0, e.flag = -1;
+    w.acos = e.acos = {a};
+    w.asin = e.asin = {0.0f};
+    spec.west = {w};
+    spec.east = {e};
+    build_basin(spec);
+    prepare_scaled(2);
+    set_surface([&](int) { return a; });
+    for (int s = 0; s < 30; ++s) {
+      scaled_step(4);
+      const float t = N * DT;
+      const float eta = a * std::cos(6.2831855f * std::fmod(t, per) / per);
+      EXPECT_NEAR(elevation(LIJMAP(2, 2)), eta, 1e-5f) << "step " << N;
+      EXPECT_NEAR(elevation(LIJMAP(13, 2)), eta, 1e-5f) << "step " << N;
+    }
+  }
+}
+
+// A radiating boundary face with no static depth has no wave speed: the
+// call stops at its entry, naming the side and slot, and changes nothing.
+TEST_F(ScaledPassTest, RadiationSlotWithoutStaticDepthStopsAtEntry) {
+  SurfaceSpec spec;
+  spec.map = closed_channel(6);
+  BoundaryCell e;
+  e.i = 7, e.j = 2, e.flag = 1;
+  spec.east = {e};
+  build_basin(spec);
+  prepare_scaled(2);
+  set_surface([](int) { return 0.0f; });
+  HSTATU(LIJMAP(7, 2)) = 0.0f;
+  const float before = HP(3);
+  const Outcome o = run_call(2);
+  EXPECT_NE(o.status, 0);
+  EXPECT_EQ(o.reason, " CALPUVF: RADIATION BOUNDARY SLOT (EAST, 1) HAS NO STATIC FACE DEPTH");
+  EXPECT_EQ(HP(3), before);
+}
+
+// A radiating east end lets a long wave leave a channel: after the wave
+// has crossed the boundary the channel keeps only a small part of it.
+TEST_F(ScaledPassTest, RadiatingBoundaryLetsTheWaveLeave) {
+  SurfaceSpec spec;
+  spec.map = closed_channel(40);
+  BoundaryCell e;
+  e.i = 41, e.j = 2, e.flag = 1;
+  spec.east = {e};
+  build_basin(spec);
+  prepare_scaled(2);
+  // A hump moving east: elevation and flow of a progressive wave.
+  const float c = std::sqrt(G * 10.0f);
+  auto hump = [](int L) { return 0.1f * std::exp(-std::pow((IL(L) - 15.0f) / 4.0f, 2.0f)); };
+  set_surface(hump);
+  for (int L = 2; L <= LA; ++L) {
+    const float q = c * 0.5f * (hump(L) + hump(L - 1)) * DYFACU(L) * SUB(L);
+    UHDYE(L) = UHDY1E(L) = UHDY2E(L) = q;
+  }
+  double e0 = 0.0;
+  for (int L = 2; L <= LA; ++L) e0 += elevation(L) * elevation(L);
+  const int steps = static_cast<int>(40.0f * 500.0f / c / DT);
+  for (int s = 0; s < steps; ++s) scaled_step(0);
+  double e1 = 0.0;
+  for (int L = 2; L <= LA; ++L) e1 += elevation(L) * elevation(L);
+  EXPECT_LT(e1, 0.1 * e0);
+}
+
+// The equation files by IEQDUMP on the calls N = 1, 2, 3 (a two-level
+// pass, then leapfrog steps of two solves): the blocks each file holds
+// after the third call and whether the N = 1 files exist.
+TEST_F(ScaledPassTest, EquationFilesFollowTheirLifecycle) {
+  const struct {
+    int ieqdump;
+    int coef_blocks;  // blocks in "EQCOEF.OUT" and "EQTERM.OUT"
+    bool first_files;
+  } cases[] = {{0, 0, false}, {1, 2, true}, {3, 5, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ieqdump);
+    for (const char* f : {"EQCOEF.OUT", "EQTERM.OUT", "EQCOEF1.OUT", "EQTERM1.OUT", "FP.OUT"})
+      std::filesystem::remove(f);
+    SurfaceSpec spec;
+    spec.map = closed_channel(4);
+    build_basin(spec);
+    prepare_scaled(2);
+    set_surface([](int L) { return 0.01f * IL(L); });
+    IEQDUMP = c.ieqdump;
+    for (int s = 0; s < 3; ++s) scaled_step(0);
+    const std::size_t per_block = static_cast<std::size_t>(LA);  // header + LA - 1 rows
+    for (const char* f : {"EQCOEF.OUT", "EQTERM.OUT"}) {
+      if (c.coef_blocks == 0) {
+        EXPECT_FALSE(dir_.exists(f)) << f;
+        continue;
+      }
+      EXPECT_EQ(split_lines(dir_.read(f)).size(), c.coef_blocks * per_block) << f;
+    }
+    EXPECT_EQ(dir_.exists("EQCOEF1.OUT"), c.first_files);
+    EXPECT_EQ(dir_.exists("EQTERM1.OUT"), c.first_files);
+    EXPECT_FALSE(dir_.exists("FP.OUT"));
+    if (!c.first_files) continue;
+    // Two lines per cell on N = 1, the scaled row then the unscaled one,
+    // the elevation last.
+    const std::vector<std::string> l = split_lines(dir_.read("EQCOEF1.OUT"));
+    ASSERT_EQ(l.size(), 1 + 2 * static_cast<std::size_t>(LA - 1));
+    EXPECT_EQ(l[0], "    1    2");
+    for (std::size_t i = 1; i < l.size(); ++i) EXPECT_EQ(l[i].size(), 10u + 7u * 13u) << i;
+  }
+}
+
+// A withdrawal far beyond what a cell holds with the limit off and
+// INEGDCHK = 2: the negative depth is reported, the restart state and both
+// equation files are written afresh (the face terms in I4 and E9.2
+// fields), and the run stops with its reason line.
+TEST_F(ScaledPassTest, NegativeDepthCrashPathWritesItsDumpsAndStops) {
+  SurfaceSpec spec;
+  spec.map = closed_channel(5);
+  build_basin(spec);
+  prepare_scaled(2);
+  set_surface([](int) { return 0.0f; });
+  IGWATER = -1;
+  INEGDCHK = 2;
+  IEQDUMP = 3;
+  const int L = LIJMAP(4, 2);
+  QSUME(L) = QSUM(L, 1) = -2.0e5f;
+  const Outcome o = run_call(2);
+  EXPECT_NE(o.status, 0);
+  EXPECT_EQ(o.reason, " CALPUVF: NEGATIVE DEPTH, CRASH DUMP WRITTEN");
+  EXPECT_NE(o.console.find("  NEG DEPTH AT I,J =   4   2  HP,H1P,H2P ="), std::string::npos);
+  EXPECT_NE(o.console.find(o.reason), std::string::npos);
+  EXPECT_NE(dir_.read("TAMOLOG.OUT").find(o.reason), std::string::npos);
+  EXPECT_TRUE(dir_.exists("CRASHST.OUT"));
+  const std::vector<std::string> coef = split_lines(dir_.read("EQCOEF.OUT"));
+  const std::vector<std::string> term = split_lines(dir_.read("EQTERM.OUT"));
+  ASSERT_EQ(coef.size(), static_cast<std::size_t>(LA));
+  ASSERT_EQ(term.size(), static_cast<std::size_t>(LA));
+  EXPECT_EQ(term[1].size(), 8u + 6u * 10u);
+  EXPECT_EQ(term[1].substr(0, 8), "   2   2");
+}
+
+// The continuity-residual lines of a basin at rest: no residual beyond the
+// starting extremes, so no cell is named (I, J = 0, 0) for the largest.
+TEST_F(ScaledPassTest, ResidualLinesNameNoCellWhenNoneIsReached) {
+  SurfaceSpec spec;
+  spec.map = closed_channel(4);
+  build_basin(spec);
+  prepare_scaled(2);
+  set_surface([](int) { return 0.0f; });
+  IDIVEX = 1;
+  const Outcome o = run_call(2);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_NE(o.console.find("  DIVEXMX="), std::string::npos);
+  EXPECT_NE(o.console.find("         0         0\n"), std::string::npos);
+}
+
+// Four threads give the serial bits on a basin above the threading size.
+TEST_F(ScaledPassTest, ThreadedSweepsGiveTheSerialAnswer) {
+  expect_thread_count_free([](int threads) {
+    omp_set_num_threads(threads);
+    SurfaceSpec spec;
+    spec.map = threading_basin();
+    build_basin(spec);
+    prepare_scaled(2);
+    set_surface(threading_mode);
+    for (int s = 0; s < 3; ++s) scaled_step(0);
+    std::vector<float> out;
+    for (int L = 2; L <= LA; ++L) {
+      out.push_back(HP(L));
+      out.push_back(UHDYE(L));
+      out.push_back(VHDXE(L));
+    }
+    return out;
+  });
+}
+
+}  // namespace
+}  // namespace tamo::testing
