@@ -71,6 +71,17 @@ void CALPUVA7(int ISTL);
 // face has no static depth.
 void CALPUVF(int ISTL);
 
+// One pass with one solve of the diagonally scaled system: the two-level
+// pass over DT, or a leapfrog pass whose surface gradient is taken 1/2 at
+// the old and 1/2 at the new level (CALPUVB1) or 1/4, 1/2, 1/4 at the old,
+// current and new levels (CALPUVB2), continuity over one DT from the current
+// level, and the level-1 flows time-filtered with weight TFILTCOEF (card 3
+// item 11). Radiating boundary rows are taken with a positive centre
+// coefficient; a row that still has none stops the run, as does a radiating
+// face with a boundary Courant number of exactly 1 at the call's entry.
+void CALPUVB1(int ISTL);
+void CALPUVB2(int ISTL);
+
 // ---- Solver hand-over of the generation ------------------------------------
 
 enum class EarlierMember { CALPUVA1 = 1, CALPUVA2, CALPUVA3, CALPUVA4, CALPUVA5, CALPUVA6, CALPUVA7 };

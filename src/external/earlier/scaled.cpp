@@ -44,8 +44,12 @@ float BoundarySlot::hpass() const { return u ? HUSOLV(f) : HVSOLV(f); }
 
 void boundary_phases() { harmonic_phases(harmonic_time()); }
 
+float link_value(float k, float dthalf, const BoundarySlot& b) {
+  return k * dthalf * G * b.cond() * b.hpass();
+}
+
 RadiationRow radiation_row(float k, float m, float dthalf, const BoundarySlot& b) {
-  const float a = k * dthalf * G * b.cond() * b.hpass();
+  const float a = link_value(k, dthalf, b);
   const float C = std::sqrt(G * b.hstat());
   const float bb = m * dthalf * C * b.dxinv();
   const float r = a / bb;
@@ -63,7 +67,7 @@ void boundary_rows_f(const ScaledPass& p, float k, float m, bool corrector) {
       FPEXPL(L) = r.rhs;
       return;
     }
-    const float a = k * p.dthalf * G * b.cond() * b.hpass();
+    const float a = link_value(k, p.dthalf, b);
     const float twice = corrector && b.side != "WEST" ? 2.0f : 1.0f;
     CC(L) = twice * CELLAREA(L) * p.dtpassi;
     FPEXPL(b.nb) += a * b.pob;
@@ -83,6 +87,16 @@ void check_radiation_depths(std::string_view member) {
     if (b.radiating && !(b.hstat() > 0.0f))
       fatal(" " + std::string(member) + ": RADIATION BOUNDARY SLOT (" + std::string(b.side) +
                 ", " + std::to_string(b.M) + ") HAS NO STATIC FACE DEPTH",
+            {6, 8, 7});
+  });
+}
+
+void check_radiation_slots(std::string_view member, int istl) {
+  const float dtpass = scaled_pass(istl).dtpass;
+  for_each_slot(false, [&](const BoundarySlot& b) {
+    if (b.radiating && dtpass * std::sqrt(G * b.hstat()) * b.dxinv() == 1.0f)
+      fatal(" " + std::string(member) + ": RADIATION BOUNDARY SLOT (" + std::string(b.side) +
+                ", " + std::to_string(b.M) + ") HAS A COURANT NUMBER OF 1",
             {6, 8, 7});
   });
 }
@@ -109,7 +123,7 @@ bool negative_depth_sweeps() {
   return found;
 }
 
-void scaled_crash_stop(std::string_view member, int istl) {
+void scaled_crash_stop(std::string_view member, int istl, std::string_view term_format) {
   RSTWRITE(1);
   write_dump("EQCOEF.OUT", true, istl, [](int L, io::FList& r) {
     r << CGCS(L) << CGCW(L) << CGCC(L) << CGCE(L) << CGCN(L) << CGFP(L) << GI * P(L);
@@ -119,7 +133,7 @@ void scaled_crash_stop(std::string_view member, int istl) {
       [](int L, io::FList& r) {
         r << SUB(L) << SVB(L) << GCONDU(L) << GCONDV(L) << HUSOLV(L) << HVSOLV(L);
       },
-      "(2I4,6(1X,E9.2))", "(2I5)");
+      term_format, "(2I5)");
   io::flush_all();
   const std::string line = " " + std::string(member) + ": NEGATIVE DEPTH, CRASH DUMP WRITTEN";
   report_line(line);

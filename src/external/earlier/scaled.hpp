@@ -86,6 +86,9 @@ void for_each_slot(bool potentials, Fn fn) {
 // The radiation row of the two-pass solve: link a = k DTHALF G cond h_pass,
 // C = sqrt(G h_stat), b = m DTHALF C dx_inv; CC = (1 + b) a / b, kept
 // coefficient -a, FPEXPL = (2 POB + s C flow w_inv h_inv) a / b.
+// Link value k DTHALF G cond h_pass of the boundary face of slot b.
+float link_value(float k, float dthalf, const BoundarySlot& b);
+
 struct RadiationRow {
   float cc, kept, rhs;
 };
@@ -104,6 +107,9 @@ void remove_fixed_links();
 // Stops the call before it changes anything when a radiation slot has a
 // zero static face depth (member names the routine in the message).
 void check_radiation_depths(std::string_view member);
+// Stops the call of a single-solve pass at its entry when a radiation slot
+// has the boundary Courant number DTPASS sqrt(G h_stat) dx_inv of exactly 1.
+void check_radiation_slots(std::string_view member, int istl);
 
 // Withdrawal limit with infiltration and evaporation over the pass, and the
 // groundwater step after it (from AGWELV2 on a leapfrog pass).
@@ -120,9 +126,10 @@ bool negative_depth_sweeps();
 
 // The crash path of a negative depth: the restart state to "CRASHST.OUT",
 // the scaled system of the last solve to a fresh "EQCOEF.OUT" and the face
-// terms to a fresh "EQTERM.OUT" (I4 and E9.2 fields), then the stop with
-// the reason line on the console and in the run log.
-[[noreturn]] void scaled_crash_stop(std::string_view member, int istl);
+// terms to a fresh "EQTERM.OUT" in the member's layout term_format, then
+// the stop with the reason line on the console and in the run log.
+[[noreturn]] void scaled_crash_stop(std::string_view member, int istl,
+                                    std::string_view term_format);
 
 // Running source volume of a leapfrog pass of a wet/dry run into VOLTOT
 // and VOLTOT0.

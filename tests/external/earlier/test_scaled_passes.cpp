@@ -18,6 +18,7 @@
 #include "platform/console.hpp"
 #include "platform/fformat.hpp"
 #include "platform/stop.hpp"
+#include "platform/units.hpp"
 #include "state/clock.hpp"
 #include "state/forcing.hpp"
 #include "state/geometry.hpp"
@@ -40,30 +41,45 @@ void prepare_scaled(int isolver) {
   FCORCV.fill(0.0f);
 }
 
-// One step of the driver with the corrector terms reset first.
-void scaled_step(int ncorper) {
+// CALPUVF with the corrector terms reset first, as the momentum step of a
+// driver resets them each step.
+void calpuvf_reset(int istl) {
   FCORCU.fill(0.0f);
   FCORCV.fill(0.0f);
-  earlier_step(CALPUVF, ncorper);
+  CALPUVF(istl);
 }
 
-Outcome run_call(int istl) { return run_member_call(CALPUVF, istl); }
+struct ScaledMember {
+  const char* name;
+  Member run;
+};
+const ScaledMember kScaledMembers[] = {
+    {"CALPUVF", calpuvf_reset}, {"CALPUVB1", CALPUVB1}, {"CALPUVB2", CALPUVB2}};
+
+// One step of the driver.
+void scaled_step(int ncorper, Member m = calpuvf_reset) { earlier_step(m, ncorper); }
+
+Outcome run_call(int istl, Member m = CALPUVF) { return run_member_call(m, istl); }
 
 // Still water over a bed that rises and falls from cell to cell stays
 // still through 50 steps of both pass kinds (a two-level pass every third
 // step): no flow, the surface level to rounding.
 TEST_F(ScaledPassTest, LakeAtRestOverAnUnevenBedStaysAtRest) {
-  SurfaceSpec spec;
-  spec.map = ringed_map(12, 3);
-  spec.bed_at = [](int i, int j) { return -6.0f - 3.0f * std::sin(1.3f * i + 0.7f * j); };
-  build_basin(spec);
-  prepare_scaled(2);
-  set_surface([](int) { return 0.25f; });
-  for (int s = 0; s < 50; ++s) scaled_step(3);
-  for (int L = 2; L <= LA; ++L) {
-    EXPECT_NEAR(elevation(L), 0.25f, 2e-6f) << "cell " << IL(L) << "," << JL(L);
-    EXPECT_NEAR(UHDYE(L), 0.0f, 1e-3f);
-    EXPECT_NEAR(VHDXE(L), 0.0f, 1e-3f);
+  for (const ScaledMember& m : kScaledMembers) {
+    SCOPED_TRACE(m.name);
+    SurfaceSpec spec;
+    spec.map = ringed_map(12, 3);
+    spec.bed_at = [](int i, int j) { return -6.0f - 3.0f * std::sin(1.3f * i + 0.7f * j); };
+    build_basin(spec);
+    prepare_scaled(2);
+    RALTPUV = 0.1f;
+    set_surface([](int) { return 0.25f; });
+    for (int s = 0; s < 50; ++s) scaled_step(3, m.run);
+    for (int L = 2; L <= LA; ++L) {
+      EXPECT_NEAR(elevation(L), 0.25f, 2e-6f) << "cell " << IL(L) << "," << JL(L);
+      EXPECT_NEAR(UHDYE(L), 0.0f, 1e-3f);
+      EXPECT_NEAR(VHDXE(L), 0.0f, 1e-3f);
+    }
   }
 }
 
@@ -72,49 +88,117 @@ TEST_F(ScaledPassTest, LakeAtRestOverAnUnevenBedStaysAtRest) {
 // volume is kept to 1e-6, with and without two-level passes between the
 // leapfrog steps.
 TEST_F(ScaledPassTest, SeichePeriodIsTwiceTheLengthOverTheWaveSpeed) {
-  auto member = [](int istl) {
-    FCORCU.fill(0.0f);
-    FCORCV.fill(0.0f);
-    CALPUVF(istl);
-  };
-  const SeicheResult r = closed_basin_seiche(member, prepare_scaled, 2);
-  EXPECT_NEAR(r.period, 1.0, 0.02);
-  EXPECT_NEAR(r.volume, 1.0, 1e-6);
+  for (const ScaledMember& m : kScaledMembers) {
+    SCOPED_TRACE(m.name);
+    const SeicheResult r = closed_basin_seiche(m.run, prepare_scaled, 2);
+    EXPECT_NEAR(r.period, 1.0, 0.02);
+    EXPECT_NEAR(r.volume, 1.0, 1e-6);
+  }
 }
 
 // A closed basin with a source in one cell and a withdrawal in another
 // larger than the cell can give over some passes: each pass changes the
-// volume by its span times the net source it kept, counted from two levels
-// back on a leapfrog step, and no cell is drawn below HDRYTH.
+// volume by its span of continuity times the net source it kept (the
+// two-pass step over 2 DT from two levels back on a leapfrog step, the
+// single-solve passes over one DT from the current level), and the
+// withdrawal meets the drying depth.
 TEST_F(ScaledPassTest, ClosedBasinGainsExactlyItsLimitedSources) {
-  SurfaceSpec spec;
-  spec.map = closed_channel(10);
-  spec.bed_at = [](int i, int) { return i == 9 ? -0.3f : -5.0f; };
-  build_basin(spec);
-  prepare_scaled(2);
-  HDRYTH = 0.1f;
-  set_surface([](int) { return 0.0f; });
-  const int src = LIJMAP(2, 2), sink = LIJMAP(9, 2);
-  double older = basin_volume(), now = older;
-  bool limited = false;
-  for (int s = 0; s < 30; ++s) {
-    QSUME.fill(0.0f);
-    QSUM.fill(0.0f);
-    QSUME(src) = QSUM(src, 1) = 40.0f;
-    QSUME(sink) = QSUM(sink, 1) = -400.0f;
-    scaled_step(0);
-    limited = limited || QSUME(sink) > -400.0f;
-    double q = 0.0;
-    for (int L = 2; L <= LA; ++L) q += QSUME(L);
-    const double from = N == 1 ? now : older;
-    const double span = N == 1 ? DT : 2.0 * DT;
-    const double v = basin_volume();
-    EXPECT_NEAR((v - from - span * q) / v, 0.0, 1e-6) << "step " << N;
-    EXPECT_NEAR(QSUM(sink, 1), QSUME(sink), 1e-3f) << "the layer keeps the cell's source";
-    older = now;
-    now = v;
+  for (const ScaledMember& m : kScaledMembers) {
+    SCOPED_TRACE(m.name);
+    const bool two_pass = m.run == calpuvf_reset;
+    SurfaceSpec spec;
+    spec.map = closed_channel(10);
+    spec.bed_at = [](int i, int) { return i == 9 ? -0.3f : -5.0f; };
+    build_basin(spec);
+    prepare_scaled(2);
+    RALTPUV = 0.05f;
+    HDRYTH = 0.1f;
+    set_surface([](int) { return 0.0f; });
+    const int src = LIJMAP(2, 2), sink = LIJMAP(9, 2);
+    double older = basin_volume(), now = older;
+    bool limited = false;
+    for (int s = 0; s < 30; ++s) {
+      QSUME.fill(0.0f);
+      QSUM.fill(0.0f);
+      QSUME(src) = QSUM(src, 1) = 40.0f;
+      QSUME(sink) = QSUM(sink, 1) = -400.0f;
+      scaled_step(0, m.run);
+      limited = limited || QSUME(sink) > -400.0f;
+      double q = 0.0;
+      for (int L = 2; L <= LA; ++L) q += QSUME(L);
+      const bool leap = two_pass && N > 1;
+      const double from = leap ? older : now;
+      const double span = leap ? 2.0 * DT : DT;
+      const double v = basin_volume();
+      EXPECT_NEAR((v - from - span * q) / v, 0.0, 1e-6) << "step " << N;
+      EXPECT_NEAR(QSUM(sink, 1), QSUME(sink), 1e-3f) << "the layer keeps the cell's source";
+      older = now;
+      now = v;
+    }
+    EXPECT_TRUE(limited) << "the withdrawal met the drying depth";
   }
-  EXPECT_TRUE(limited) << "the withdrawal met the drying depth";
+}
+
+// On two-level passes the single-solve passes are one pass, bit for bit,
+// and the two-pass step is that pass too when the open boundaries hold
+// fixed levels: a channel driven by a tide at its west end.
+TEST_F(ScaledPassTest, TwoLevelPassesOfTheMembersAgreeBitForBit) {
+  std::vector<std::vector<float>> runs;
+  for (const ScaledMember& m : kScaledMembers) {
+    SurfaceSpec spec;
+    spec.map = closed_channel(12);
+    spec.periods = {3000.0f};
+    BoundaryCell w;
+    w.i = 2, w.j = 2;
+    w.acos = {0.2f};
+    w.asin = {0.1f};
+    spec.west = {w};
+    build_basin(spec);
+    prepare_scaled(2);
+    RALTPUV = 0.0f;
+    set_surface([](int) { return 0.0f; });
+    for (int s = 0; s < 20; ++s) {
+      N = N + 1;
+      m.run(2);
+    }
+    std::vector<float> out;
+    for (int L = 2; L <= LA; ++L) {
+      out.push_back(HP(L));
+      out.push_back(P(L));
+      out.push_back(UHDYE(L));
+    }
+    runs.push_back(out);
+  }
+  EXPECT_NE(runs[0][3 * 4 + 2], 0.0f) << "the tide moves the channel";
+  EXPECT_EQ(runs[1], runs[2]) << "CALPUVB1 and CALPUVB2";
+  EXPECT_EQ(runs[0], runs[1]) << "CALPUVF and CALPUVB1";
+}
+
+// A radiating row of the single-solve pass keeps a positive centre
+// coefficient and lets a wave leave the channel; with a boundary Courant
+// number above 1 (a deep static face) no positive one exists and the run
+// stops naming the cell.
+TEST_F(ScaledPassTest, SinglePassRadiationRowsArePositiveOrStop) {
+  for (const Member m : {Member(CALPUVB1), Member(CALPUVB2)}) {
+    SurfaceSpec spec;
+    spec.map = closed_channel(6);
+    BoundaryCell e;
+    e.i = 7, e.j = 2, e.flag = 1;
+    spec.east = {e};
+    build_basin(spec);
+    prepare_scaled(2);
+    set_surface([](int L) { return IL(L) == 3 ? 0.1f : 0.0f; });
+    const int L = LIJMAP(7, 2);
+    Outcome o = run_call(3, m);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_GT(CC(L), 0.0f);
+    HSTATU(L) = 1.0e4f;
+    o = run_call(3, m);
+    EXPECT_NE(o.status, 0);
+    const std::string name = m == Member(CALPUVB1) ? "CALPUVB1" : "CALPUVB2";
+    EXPECT_EQ(o.reason.rfind(" " + name + ": NON-POSITIVE CENTRE COEFFICIENT -", 0), 0u) << o.reason;
+    EXPECT_NE(o.reason.find(" AT 7,2"), std::string::npos) << o.reason;
+  }
 }
 
 // On a 3 x 1 basin with a raised west cell the scaled system has a unit
@@ -252,16 +336,24 @@ TEST_F(ScaledPassTest, RadiatingBoundaryLetsTheWaveLeave) {
 }
 
 // The equation files by IEQDUMP on the calls N = 1, 2, 3 (a two-level
-// pass, then leapfrog steps of two solves): the blocks each file holds
-// after the third call and whether the N = 1 files exist.
+// pass, then two leapfrog steps, of two solves each for the two-pass
+// step): the blocks "EQCOEF.OUT" and "EQTERM.OUT" hold after the third
+// call, and the lines of "EQCOEF1.OUT" per cell (0: no file; the two-pass
+// step writes the unscaled row below the scaled one). "FP.OUT" is never
+// written.
 TEST_F(ScaledPassTest, EquationFilesFollowTheirLifecycle) {
   const struct {
+    const char* name;
+    Member run;
     int ieqdump;
-    int coef_blocks;  // blocks in "EQCOEF.OUT" and "EQTERM.OUT"
-    bool first_files;
-  } cases[] = {{0, 0, false}, {1, 2, true}, {3, 5, true}};
+    std::size_t blocks;
+    std::size_t first_lines;
+  } cases[] = {{"CALPUVF", calpuvf_reset, 0, 0, 0},  {"CALPUVF", calpuvf_reset, 1, 2, 2},
+               {"CALPUVF", calpuvf_reset, 3, 5, 2},  {"CALPUVB1", CALPUVB1, 0, 0, 0},
+               {"CALPUVB1", CALPUVB1, 1, 1, 0},      {"CALPUVB1", CALPUVB1, 3, 3, 1},
+               {"CALPUVB2", CALPUVB2, 3, 3, 1}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.ieqdump);
+    SCOPED_TRACE(std::string(c.name) + " IEQDUMP " + std::to_string(c.ieqdump));
     for (const char* f : {"EQCOEF.OUT", "EQTERM.OUT", "EQCOEF1.OUT", "EQTERM1.OUT", "FP.OUT"})
       std::filesystem::remove(f);
     SurfaceSpec spec;
@@ -270,23 +362,21 @@ TEST_F(ScaledPassTest, EquationFilesFollowTheirLifecycle) {
     prepare_scaled(2);
     set_surface([](int L) { return 0.01f * IL(L); });
     IEQDUMP = c.ieqdump;
-    for (int s = 0; s < 3; ++s) scaled_step(0);
-    const std::size_t per_block = static_cast<std::size_t>(LA);  // header + LA - 1 rows
+    for (int s = 0; s < 3; ++s) scaled_step(0, c.run);
+    const std::size_t cells = static_cast<std::size_t>(LA - 1);
     for (const char* f : {"EQCOEF.OUT", "EQTERM.OUT"}) {
-      if (c.coef_blocks == 0) {
+      if (c.blocks == 0) {
         EXPECT_FALSE(dir_.exists(f)) << f;
         continue;
       }
-      EXPECT_EQ(split_lines(dir_.read(f)).size(), c.coef_blocks * per_block) << f;
+      EXPECT_EQ(split_lines(dir_.read(f)).size(), c.blocks * (1 + cells)) << f;
     }
-    EXPECT_EQ(dir_.exists("EQCOEF1.OUT"), c.first_files);
-    EXPECT_EQ(dir_.exists("EQTERM1.OUT"), c.first_files);
+    EXPECT_EQ(dir_.exists("EQCOEF1.OUT"), c.first_lines > 0);
+    EXPECT_EQ(dir_.exists("EQTERM1.OUT"), c.first_lines > 0);
     EXPECT_FALSE(dir_.exists("FP.OUT"));
-    if (!c.first_files) continue;
-    // Two lines per cell on N = 1, the scaled row then the unscaled one,
-    // the elevation last.
+    if (c.first_lines == 0) continue;
     const std::vector<std::string> l = split_lines(dir_.read("EQCOEF1.OUT"));
-    ASSERT_EQ(l.size(), 1 + 2 * static_cast<std::size_t>(LA - 1));
+    ASSERT_EQ(l.size(), 1 + c.first_lines * cells);
     EXPECT_EQ(l[0], "    1    2");
     for (std::size_t i = 1; i < l.size(); ++i) EXPECT_EQ(l[i].size(), 10u + 7u * 13u) << i;
   }
@@ -294,32 +384,47 @@ TEST_F(ScaledPassTest, EquationFilesFollowTheirLifecycle) {
 
 // A withdrawal far beyond what a cell holds with the limit off and
 // INEGDCHK = 2: the negative depth is reported, the restart state and both
-// equation files are written afresh (the face terms in I4 and E9.2
-// fields), and the run stops with its reason line.
+// equation files are written afresh (the face terms of the two-pass step
+// in I4 and E9.2 fields, of the single-solve passes in I5 and E12.4), and
+// the run stops with its reason line.
 TEST_F(ScaledPassTest, NegativeDepthCrashPathWritesItsDumpsAndStops) {
-  SurfaceSpec spec;
-  spec.map = closed_channel(5);
-  build_basin(spec);
-  prepare_scaled(2);
-  set_surface([](int) { return 0.0f; });
-  IGWATER = -1;
-  INEGDCHK = 2;
-  IEQDUMP = 3;
-  const int L = LIJMAP(4, 2);
-  QSUME(L) = QSUM(L, 1) = -2.0e5f;
-  const Outcome o = run_call(2);
-  EXPECT_NE(o.status, 0);
-  EXPECT_EQ(o.reason, " CALPUVF: NEGATIVE DEPTH, CRASH DUMP WRITTEN");
-  EXPECT_NE(o.console.find("  NEG DEPTH AT I,J =   4   2  HP,H1P,H2P ="), std::string::npos);
-  EXPECT_NE(o.console.find(o.reason), std::string::npos);
-  EXPECT_NE(dir_.read("TAMOLOG.OUT").find(o.reason), std::string::npos);
-  EXPECT_TRUE(dir_.exists("CRASHST.OUT"));
-  const std::vector<std::string> coef = split_lines(dir_.read("EQCOEF.OUT"));
-  const std::vector<std::string> term = split_lines(dir_.read("EQTERM.OUT"));
-  ASSERT_EQ(coef.size(), static_cast<std::size_t>(LA));
-  ASSERT_EQ(term.size(), static_cast<std::size_t>(LA));
-  EXPECT_EQ(term[1].size(), 8u + 6u * 10u);
-  EXPECT_EQ(term[1].substr(0, 8), "   2   2");
+  const struct {
+    Member run;
+    const char* reason;
+    std::string term_start;
+    std::size_t term_width;
+  } cases[] = {{CALPUVF, " CALPUVF: NEGATIVE DEPTH, CRASH DUMP WRITTEN", "   2   2", 8 + 6 * 10},
+               {CALPUVB1, " CALPUVB1: NEGATIVE DEPTH, CRASH DUMP WRITTEN", "    2    2",
+                10 + 6 * 13}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    SurfaceSpec spec;
+    spec.map = closed_channel(5);
+    build_basin(spec);
+    prepare_scaled(2);
+    set_surface([](int) { return 0.0f; });
+    IGWATER = -1;
+    INEGDCHK = 2;
+    IEQDUMP = 3;
+    const int L = LIJMAP(4, 2);
+    QSUME(L) = QSUM(L, 1) = -2.0e5f;
+    const Outcome o = run_call(2, c.run);
+    EXPECT_NE(o.status, 0);
+    EXPECT_EQ(o.reason, c.reason);
+    EXPECT_NE(o.console.find("  NEG DEPTH AT I,J =   4   2  HP,H1P,H2P ="), std::string::npos);
+    EXPECT_NE(o.console.find(o.reason), std::string::npos);
+    EXPECT_NE(dir_.read("TAMOLOG.OUT").find(o.reason), std::string::npos);
+    EXPECT_TRUE(dir_.exists("CRASHST.OUT"));
+    const std::vector<std::string> coef = split_lines(dir_.read("EQCOEF.OUT"));
+    const std::vector<std::string> term = split_lines(dir_.read("EQTERM.OUT"));
+    ASSERT_EQ(coef.size(), static_cast<std::size_t>(LA));
+    ASSERT_EQ(term.size(), static_cast<std::size_t>(LA));
+    EXPECT_EQ(term[1].size(), c.term_width);
+    EXPECT_EQ(term[1].substr(0, c.term_start.size()), c.term_start);
+    std::filesystem::remove("TAMOLOG.OUT");
+    io::close(8);
+    io::open(8, "TAMOLOG.OUT");
+  }
 }
 
 // The continuity-residual lines of a basin at rest: no residual beyond the
