@@ -57,7 +57,7 @@ namespace {
 constexpr std::string_view kRowFormat = "(2I5,7(1X,E12.4))";
 constexpr std::string_view kTermFormat = "(2I5,6(1X,E12.4))";
 
-enum class Member { F, B1, B2 };
+enum class Member { F, B1, B2, B3, B4 };
 
 // The rows of the open-boundary cells: those of the two-pass solve (link
 // and Courant factors k, m) or of the single-solve pass (link factor of
@@ -118,7 +118,14 @@ constexpr PassRule kB2Leapfrog{BoundaryForm::SinglePass, 0.0f, 0.0f, 0.25f, OldT
                                DepthForm::Level1, 0.5f, false};
 
 std::string_view member_name(Member m) {
-  return m == Member::F ? "CALPUVF" : m == Member::B1 ? "CALPUVB1" : "CALPUVB2";
+  switch (m) {
+    case Member::F: return "CALPUVF";
+    case Member::B1: return "CALPUVB1";
+    case Member::B2: return "CALPUVB2";
+    case Member::B3: return "CALPUVB3";
+    case Member::B4: break;
+  }
+  return "CALPUVB4";
 }
 
 // The equation files are emptied on every call with IEQDUMP = 1 and on
@@ -414,17 +421,18 @@ void corrector_forcing(const ScaledPass& p) {
 }
 
 // Continuity residual of the call (m3/s): the storage change from the
-// base depth h0 over the pass less the sources and the mean divergence of
-// the new flows and of (u0, v0), times factor.
+// base depth h0 over the pass less the sources and half the divergence of
+// the new flows (with_new) plus (u0, v0), times factor.
 void divergence(const ScaledPass& p, const RArr1& h0, const RArr1& u0, const RArr1& v0,
-                float factor) {
+                float factor, bool with_new = true) {
+  const float wn = with_new ? 1.0f : 0.0f;
   ResidualExtremes x;
   for (int L = 2; L <= LA; ++L) {
     const float pb = PBMASK(L);
     if (pb == 0.0f) continue;
     const int LN = LNCELL(L);
-    const float d =
-        UHDYE(L + 1) + u0(L + 1) - UHDYE(L) - u0(L) + VHDXE(LN) + v0(LN) - VHDXE(L) - v0(L);
+    const float d = wn * (UHDYE(L + 1) - UHDYE(L) + VHDXE(LN) - VHDXE(L)) + u0(L + 1) - u0(L) +
+                    v0(LN) - v0(L);
     x.add(factor * pb *
               (CELLAREA(L) * p.dtpassi * (HP(L) - h0(L)) - QSUME(L) +
                INFILQ.value_or(L, 0.0f) + EVAPQ.value_or(L, 0.0f) + 0.5f * d),
@@ -445,8 +453,10 @@ void closing(Member m, const ScaledPass& p) {
   if (IDIVEX == 1) {
     if (f)
       divergence(p, three ? H2P : H1P, three ? UHDY2E : UHDY1E, three ? VHDX2E : VHDX1E, 1.0f);
-    else
+    else if (m == Member::B1 || m == Member::B2)
       divergence(p, three ? H2P : H1P, UHDY1E, VHDX1E, three ? 2.0f : 1.0f);
+    else
+      divergence(p, three ? H2P : H1P, UHDY1E, VHDX1E, 1.0f, !three);
   }
   if (IWETDRY > 0 && three) source_volume();
 }
@@ -464,7 +474,175 @@ void single_pass(Member m, int istl) {
   closing(m, p);
 }
 
+// Explicit flows of the explicit pass: a leapfrog step from level 1 with
+// the current surface gradient, or a two-level step with the mean of the
+// current and level-1 gradients.
+void explicit_pass_flows(const ScaledPass& p) {
+  const int la = LA;
+  const float dt = p.dtpass, hdt = p.dthalf, ramp = RAMPFAC;
+  const bool three = p.istl == 3;
+#pragma omp parallel for schedule(static) if (la > NPARCELLS)
+  for (int L = 2; L <= la; ++L) {
+    const int LS = LSCELL(L);
+    const float xu = (TAUSX1(L) - BSTRX(L)) * AREAU(L) + CORFUE(L) + FBUOYU(L) - ramp * EXFUE(L);
+    const float xv = (TAUSY1(L) - BSTRY(L)) * AREAV(L) - CORFVE(L) + FBUOYV(L) - ramp * EXFVE(L);
+    const float cu = GCONDU(L) * HUSOLV(L), cv = GCONDV(L) * HVSOLV(L);
+    if (three) {
+      FUHDYE(L) = UHDY1E(L) + dt * SUB(L) * (RDXFACU(L) * xu - cu * (P(L) - P(L - 1)));
+      FVHDXE(L) = VHDX1E(L) + dt * SVB(L) * (RDYFACV(L) * xv - cv * (P(L) - P(LS)));
+    } else {
+      FUHDYE(L) = UHDY1E(L) + SUB(L) * (dt * RDXFACU(L) * xu -
+                                        hdt * cu * ((P(L) + P1(L)) - (P(L - 1) + P1(L - 1))));
+      FVHDXE(L) = VHDX1E(L) + SVB(L) * (dt * RDYFACV(L) * xv -
+                                        hdt * cv * ((P(L) + P1(L)) - (P(LS) + P1(LS))));
+    }
+  }
+}
+
+// The rows of the fixed-level cells of the explicit pass: the boundary
+// potential in FPEXPL, CC = CELLAREA/DTPASS, no couplings.
+void fixed_level_rows(const ScaledPass& p) {
+  for_each_slot(true, [&](const BoundarySlot& b) {
+    const int L = b.L;
+    CS(L) = CW(L) = CE(L) = CN(L) = 0.0f;
+    FPEXPL(L) = b.pob;
+    CC(L) = CELLAREA(L) / p.dtpass;
+  });
+}
+
+// Stops the explicit pass at its entry when a boundary slot radiates: the
+// pass has no boundary row for it to take a depth from.
+void refuse_radiation_slots(Member m) {
+  for_each_slot(false, [&](const BoundarySlot& b) {
+    if (b.radiating)
+      fatal(" " + std::string(member_name(m)) + ": RADIATION BOUNDARY SLOT (" +
+                std::string(b.side) + ", " + std::to_string(b.M) +
+                ") IS NOT DEFINED FOR THE EXPLICIT PASS",
+            {6, 8, 7});
+  });
+}
+
+// The depth of continuity over the pass from base h0 with the sources and
+// a divergence d (m3/s) of cell L, blended with the depth of the boundary
+// potential at the fixed-level cells.
+inline float explicit_depth(int L, const RArr1& h0, float dt, float d, bool gw) {
+  float h = h0(L) + dt * RCELLAREA(L) * (QSUME(L) - d);
+  if (gw) h -= dt * RCELLAREA(L) * (INFILQ(L) + EVAPQ(L));
+  const float pb = PBMASK(L);
+  return pb * h + (1.0f - pb) * (GI * FPEXPL(L) - BELV(L));
+}
+
+// CALPUVB3: sources over the pass, then the new flows, and the divergence
+// of the mean of the new and level-1 flows times DTPASS/2 (two-level pass)
+// or DTPASS/4 (leapfrog pass).
+void explicit_b3(const ScaledPass& p) {
+  const int la = LA;
+  const bool three = p.istl == 3, gw = IGWATER > 0;
+  const float dt = p.dtpass;
+  const RArr1& h0 = three ? HP : H1P;
+#pragma omp parallel for schedule(static) if (la > NPARCELLS)
+  for (int L = 2; L <= la; ++L) {
+    FP(L) = h0(L) + dt * RCELLAREA(L) * QSUME(L);
+    if (gw) FP(L) -= dt * RCELLAREA(L) * (INFILQ(L) + EVAPQ(L));
+  }
+  if (three) level_shifts();
+#pragma omp parallel for schedule(static) if (la > NPARCELLS)
+  for (int L = 2; L <= la; ++L) {
+    VHDXE(L) = SVB(L) * FVHDXE(L);
+    VHE(L) = VHDXE(L) * RDXFACV(L);
+    UHDYE(L) = SUB(L) * FUHDYE(L);
+    UHE(L) = UHDYE(L) * RDYFACU(L);
+  }
+  const float k = three ? 0.25f * dt : 0.5f * dt, gi = GI;
+#pragma omp parallel for schedule(static) if (la > NPARCELLS)
+  for (int L = 2; L <= la; ++L) {
+    const int LN = LNCELL(L);
+    const float d = (UHDYE(L + 1) + UHDY1E(L + 1)) - (UHDYE(L) + UHDY1E(L)) +
+                    (VHDXE(LN) + VHDX1E(LN)) - (VHDXE(L) + VHDX1E(L));
+    FP(L) -= k * RCELLAREA(L) * d;
+    const float pb = PBMASK(L);
+    HP(L) = pb * FP(L) + (1.0f - pb) * (gi * FPEXPL(L) - BELV(L));
+  }
+}
+
+// CALPUVB4: continuity over the pass with the flows at entry (the mean of
+// the current and level-1 flows on a two-level pass, the current ones on a
+// leapfrog pass, which then filters the current level with TFILTCOEF
+// before the level shift), the explicit flows becoming the new ones.
+void explicit_b4(const ScaledPass& p) {
+  const int la = LA, lc = LC;
+  const bool three = p.istl == 3, gw = IGWATER > 0;
+  const float dt = p.dtpass;
+  for (int L = 1; L <= lc; ++L) UHDYEN(L) = VHDXEN(L) = 0.0f;
+#pragma omp parallel for schedule(static) if (la > NPARCELLS)
+  for (int L = 2; L <= la; ++L) {
+    const int LN = LNCELL(L);
+    const float d =
+        three ? UHDYE(L + 1) - UHDYE(L) + VHDXE(LN) - VHDXE(L)
+              : 0.5f * ((UHDYE(L + 1) + UHDY1E(L + 1)) - (UHDYE(L) + UHDY1E(L)) +
+                        (VHDXE(LN) + VHDX1E(LN)) - (VHDXE(L) + VHDX1E(L)));
+    FP(L) = explicit_depth(L, H1P, dt, d, gw);
+    UHDYEN(L) = SUB(L) * FUHDYE(L);
+    VHDXEN(L) = SVB(L) * FVHDXE(L);
+  }
+  if (three) {
+    // Weight TFILTCOEF of the time filter (card 3).
+    const float tf = RALTPUV;
+#pragma omp parallel for schedule(static) if (la > NPARCELLS)
+    for (int L = 2; L <= la; ++L) {
+      UHDYE(L) += tf * (UHDY1E(L) - 2.0f * UHDYE(L) + UHDYEN(L));
+      VHDXE(L) += tf * (VHDX1E(L) - 2.0f * VHDXE(L) + VHDXEN(L));
+      HP(L) += tf * (H1P(L) - 2.0f * HP(L) + FP(L));
+    }
+    level_shifts();
+  }
+#pragma omp parallel for schedule(static) if (la > NPARCELLS)
+  for (int L = 2; L <= la; ++L) {
+    VHDXE(L) = VHDXEN(L);
+    VHE(L) = VHDXEN(L) * RDXFACV(L);
+    UHDYE(L) = UHDYEN(L);
+    HP(L) = FP(L);
+    UHE(L) = UHDYE(L) * RDYFACU(L);
+  }
+}
+
+// P and face depths from the new depths, then the reciprocals.
+void derived_fields(const ScaledPass& p) {
+  const int la = LA;
+  const float g = G;
+#pragma omp parallel for schedule(static) if (la > NPARCELLS)
+  for (int L = 2; L <= la; ++L) P(L) = g * (HP(L) + BELV(L));
+#pragma omp parallel for schedule(static) if (la > NPARCELLS)
+  for (int L = 2; L <= la; ++L) {
+    HU(L) = 0.5f * (HP(L) + HP(L - 1));
+    HV(L) = 0.5f * (HP(L) + HP(LSCELL(L)));
+  }
+  checked_reciprocals(p.istl);
+}
+
+// The explicit pass of B3 or B4.
+void explicit_pass(Member m, int istl) {
+  refuse_radiation_slots(m);
+  dump_lifecycle(m);
+  const ScaledPass p = scaled_pass(istl);
+  baroclinic_forcing(true, false);
+  pass_face_depths(p);
+  explicit_pass_flows(p);
+  restore_faces_and_clear();
+  fixed_level_rows(p);
+  water_exchange(p);
+  if (m == Member::B3)
+    explicit_b3(p);
+  else
+    explicit_b4(p);
+  derived_fields(p);
+  closing(m, p);
+}
+
 }  // namespace
+
+void CALPUVB3(int ISTL) { explicit_pass(Member::B3, ISTL); }
+void CALPUVB4(int ISTL) { explicit_pass(Member::B4, ISTL); }
 
 void CALPUVF(int ISTL) {
   check_radiation_depths("CALPUVF");

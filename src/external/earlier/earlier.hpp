@@ -82,6 +82,17 @@ void CALPUVF(int ISTL);
 void CALPUVB1(int ISTL);
 void CALPUVB2(int ISTL);
 
+// Passes without a linear solve: the face flows advanced explicitly from
+// the momentum terms and the surface of the previous passes, the depths by
+// continuity cell by cell; open boundaries at a fixed level only (a
+// radiating slot stops the call at its entry). CALPUVB3 takes the new
+// flows into the divergence, DTPASS/4 times the mean of the new and
+// current flows on a leapfrog pass; CALPUVB4 advances the depth with the
+// flows at entry, on a leapfrog pass from level 1 with the current level
+// filtered by TFILTCOEF.
+void CALPUVB3(int ISTL);
+void CALPUVB4(int ISTL);
+
 // ---- Solver hand-over of the generation ------------------------------------
 
 enum class EarlierMember { CALPUVA1 = 1, CALPUVA2, CALPUVA3, CALPUVA4, CALPUVA5, CALPUVA6, CALPUVA7 };

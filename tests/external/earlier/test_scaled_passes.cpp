@@ -61,25 +61,32 @@ void scaled_step(int ncorper, Member m = calpuvf_reset) { earlier_step(m, ncorpe
 
 Outcome run_call(int istl, Member m = CALPUVF) { return run_member_call(m, istl); }
 
+// Still water at 0.25 m over a bed that rises and falls from cell to cell,
+// run for 50 steps of m (a two-level pass every ncorper-th step): no flow,
+// the surface level to rounding.
+void expect_lake_at_rest(Member m, int ncorper) {
+  SurfaceSpec spec;
+  spec.map = ringed_map(12, 3);
+  spec.bed_at = [](int i, int j) { return -6.0f - 3.0f * std::sin(1.3f * i + 0.7f * j); };
+  build_basin(spec);
+  prepare_scaled(2);
+  RALTPUV = 0.1f;
+  set_surface([](int) { return 0.25f; });
+  for (int s = 0; s < 50; ++s) earlier_step(m, ncorper);
+  for (int L = 2; L <= LA; ++L) {
+    EXPECT_NEAR(elevation(L), 0.25f, 2e-6f) << "cell " << IL(L) << "," << JL(L);
+    EXPECT_NEAR(UHDYE(L), 0.0f, 1e-3f);
+    EXPECT_NEAR(VHDXE(L), 0.0f, 1e-3f);
+  }
+}
+
 // Still water over a bed that rises and falls from cell to cell stays
 // still through 50 steps of both pass kinds (a two-level pass every third
 // step): no flow, the surface level to rounding.
 TEST_F(ScaledPassTest, LakeAtRestOverAnUnevenBedStaysAtRest) {
   for (const ScaledMember& m : kScaledMembers) {
     SCOPED_TRACE(m.name);
-    SurfaceSpec spec;
-    spec.map = ringed_map(12, 3);
-    spec.bed_at = [](int i, int j) { return -6.0f - 3.0f * std::sin(1.3f * i + 0.7f * j); };
-    build_basin(spec);
-    prepare_scaled(2);
-    RALTPUV = 0.1f;
-    set_surface([](int) { return 0.25f; });
-    for (int s = 0; s < 50; ++s) scaled_step(3, m.run);
-    for (int L = 2; L <= LA; ++L) {
-      EXPECT_NEAR(elevation(L), 0.25f, 2e-6f) << "cell " << IL(L) << "," << JL(L);
-      EXPECT_NEAR(UHDYE(L), 0.0f, 1e-3f);
-      EXPECT_NEAR(VHDXE(L), 0.0f, 1e-3f);
-    }
+    expect_lake_at_rest(m.run, 3);
   }
 }
 
@@ -442,24 +449,165 @@ TEST_F(ScaledPassTest, ResidualLinesNameNoCellWhenNoneIsReached) {
   EXPECT_NE(o.console.find("         0         0\n"), std::string::npos);
 }
 
-// Four threads give the serial bits on a basin above the threading size.
+// Four threads give the serial bits on a basin above the threading size,
+// for every member.
 TEST_F(ScaledPassTest, ThreadedSweepsGiveTheSerialAnswer) {
-  expect_thread_count_free([](int threads) {
-    omp_set_num_threads(threads);
+  const ScaledMember members[] = {{"CALPUVF", calpuvf_reset}, {"CALPUVB1", CALPUVB1},
+                                  {"CALPUVB2", CALPUVB2},     {"CALPUVB3", CALPUVB3},
+                                  {"CALPUVB4", CALPUVB4}};
+  for (const ScaledMember& m : members) {
+    SCOPED_TRACE(m.name);
+    static Member run;
+    run = m.run;
+    expect_thread_count_free([](int threads) {
+      omp_set_num_threads(threads);
+      SurfaceSpec spec;
+      spec.map = threading_basin();
+      build_basin(spec);
+      prepare_scaled(2);
+      RALTPUV = 0.1f;
+      set_surface(threading_mode);
+      for (int s = 0; s < 3; ++s) scaled_step(0, run);
+      std::vector<float> out;
+      for (int L = 2; L <= LA; ++L) {
+        out.push_back(HP(L));
+        out.push_back(UHDYE(L));
+        out.push_back(VHDXE(L));
+      }
+      return out;
+    });
+  }
+}
+
+}  // namespace
+}  // namespace tamo::testing
+
+namespace tamo::testing {
+namespace {
+
+// The first-mode seiche of the closed 40-cell basin run by an explicit
+// member for the given number of expected periods at time step dt: the
+// mean period over the expected one, from the downward zero crossings at
+// the west end, and the largest elevation there in the last period over
+// that in the first.
+struct ExplicitSeiche {
+  double period = 0.0, growth = 0.0;
+};
+ExplicitSeiche explicit_seiche(Member m, float dt, double periods, int ncorper) {
+  constexpr double pi = 3.14159265358979323846;
+  SurfaceSpec spec;
+  spec.map = closed_channel(40);
+  spec.dt = dt;
+  build_basin(spec);
+  prepare_scaled(2);
+  RALTPUV = 0.0f;
+  const double L = 40 * spec.dx, a = 0.1;
+  set_surface([&](int l) {
+    return static_cast<float>(a * std::cos(pi * ((IL(l) - 1.5) * spec.dx) / L));
+  });
+  const double expected = 2.0 * L / std::sqrt(9.81 * spec.depth);
+  const int west = LIJMAP(2, 2);
+  const int steps = static_cast<int>(periods * expected / DT);
+  std::vector<double> crossings;
+  double first_max = 0.0, last_max = 0.0;
+  float prev = elevation(west);
+  for (int s = 0; s < steps; ++s) {
+    earlier_step(m, ncorper);
+    const float e = elevation(west);
+    if (!std::isfinite(e)) return {};
+    const double t = DT * N;
+    if (t < expected) first_max = std::max(first_max, std::fabs(double(e)));
+    if (t > (periods - 1.0) * expected) last_max = std::max(last_max, std::fabs(double(e)));
+    if (prev > 0.0f && e <= 0.0f) crossings.push_back(DT * (N - 1) + DT * prev / (prev - e));
+    prev = e;
+  }
+  ExplicitSeiche r;
+  if (crossings.size() >= 2)
+    r.period = (crossings.back() - crossings.front()) / (crossings.size() - 1) / expected;
+  r.growth = last_max / first_max;
+  return r;
+}
+
+const ScaledMember kExplicitMembers[] = {{"CALPUVB3", CALPUVB3}, {"CALPUVB4", CALPUVB4}};
+
+// The explicit members on leapfrog steps (the first a two-level pass) at
+// half the gravity-wave limit dx / sqrt(g H) of about 50 s: the period is
+// 2 L / sqrt(g H) within 3 % and the amplitude does not grow over 20
+// periods (to 2 %). At 1.5 times the limit they blow up within a few
+// dozen steps (run to document the limit; its figure is not asserted).
+TEST_F(ScaledPassTest, ExplicitSeicheKeepsPeriodAndAmplitudeBelowTheWaveLimit) {
+  for (const ScaledMember& m : kExplicitMembers) {
+    SCOPED_TRACE(m.name);
+    const ExplicitSeiche r = explicit_seiche(m.run, 25.0f, 20.0, 0);
+    EXPECT_NEAR(r.period, 1.0, 0.03);
+    EXPECT_LT(r.growth, 1.02);
+    ::testing::internal::CaptureStdout();
+    try {
+      explicit_seiche(m.run, 75.0f, 2.0, 0);
+    } catch (const RunStop&) {
+    }
+    ::testing::internal::GetCapturedStdout();
+  }
+}
+
+// Still water over an uneven bed stays still on leapfrog steps of the
+// explicit members, and a closed basin with a source and a limited
+// withdrawal changes its volume by the pass's span times the kept source:
+// CALPUVB4 (no filter) over 2 DT from two levels back, CALPUVB3 over one
+// two-level pass from the level before; CALPUVB3's leapfrog pass adds the
+// source over 2 DT to the current level, twice its physical gain per step.
+TEST_F(ScaledPassTest, ExplicitMembersKeepStillWaterAndGainTheirSources) {
+  for (const ScaledMember& m : kExplicitMembers) {
+    SCOPED_TRACE(m.name);
+    expect_lake_at_rest(m.run, 0);
     SurfaceSpec spec;
-    spec.map = threading_basin();
+    spec.map = closed_channel(10);
+    spec.bed_at = [](int i, int) { return i == 9 ? -0.3f : -5.0f; };
     build_basin(spec);
     prepare_scaled(2);
-    set_surface(threading_mode);
-    for (int s = 0; s < 3; ++s) scaled_step(0);
-    std::vector<float> out;
-    for (int L = 2; L <= LA; ++L) {
-      out.push_back(HP(L));
-      out.push_back(UHDYE(L));
-      out.push_back(VHDXE(L));
+    RALTPUV = 0.0f;
+    HDRYTH = 0.1f;
+    set_surface([](int) { return 0.0f; });
+    const int src = LIJMAP(2, 2), sink = LIJMAP(9, 2);
+    double older = basin_volume(), now = older;
+    for (int s = 0; s < 30; ++s) {
+      QSUME.fill(0.0f);
+      QSUM.fill(0.0f);
+      QSUME(src) = QSUM(src, 1) = 40.0f;
+      QSUME(sink) = QSUM(sink, 1) = -400.0f;
+      earlier_step(m.run, 0);
+      double q = 0.0;
+      for (int L = 2; L <= LA; ++L) q += QSUME(L);
+      const bool leap = N > 1;
+      const double from = leap && m.run == CALPUVB4 ? older : now;
+      const double span = leap ? 2.0 * DT : DT;
+      const double v = basin_volume();
+      EXPECT_NEAR((v - from - span * q) / v, 0.0, 1e-6) << "step " << N;
+      older = now;
+      now = v;
     }
-    return out;
-  });
+  }
+}
+
+// A radiating slot has no row the explicit pass could take a depth from:
+// the call stops at its entry, naming side and slot, and changes nothing.
+TEST_F(ScaledPassTest, ExplicitPassRefusesRadiationSlots) {
+  for (const ScaledMember& m : kExplicitMembers) {
+    SurfaceSpec spec;
+    spec.map = closed_channel(6);
+    BoundaryCell s;
+    s.i = 4, s.j = 2, s.flag = 2;
+    spec.west = {s};
+    build_basin(spec);
+    prepare_scaled(2);
+    set_surface([](int) { return 0.0f; });
+    const float before = HP(3);
+    const Outcome o = run_call(3, m.run);
+    EXPECT_NE(o.status, 0);
+    EXPECT_EQ(o.reason, " " + std::string(m.name) +
+                            ": RADIATION BOUNDARY SLOT (WEST, 1) IS NOT DEFINED FOR THE EXPLICIT PASS");
+    EXPECT_EQ(HP(3), before);
+  }
 }
 
 }  // namespace
