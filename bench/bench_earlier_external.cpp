@@ -12,7 +12,9 @@
 // the wet/dry re-solves and the dry-cell counting busy. The solvers stay on
 // one thread. The diagonally scaled passes follow: CALPUVF (stages and its
 // two solves per leapfrog step), CALPUVB1 (one solve) and the explicit
-// CALPUVB3 (no solve), their rows carrying sqrt(CELLAREA/DT) times the
+// CALPUVB3 (no solve), and the explicit step CALPUV8 (IWETDRY 10, upwind
+// momentum advection, one resolve pass when nothing dries); the rows of
+// the scaled passes carrying sqrt(CELLAREA/DT) times the
 // potential, so the solver stops at the sum of squares the single
 // precision residual of 40 000 such rows reaches.
 //
@@ -131,9 +133,10 @@ void run(const char* name, void (*member)(int), int isolver, int threads, int st
   omp_set_num_threads(threads);
   ISOLVER = isolver;
   start(drying);
-  const bool scaled = member == CALPUVF || member == CALPUVB1 || member == CALPUVB3;
+  const bool scaled = member == CALPUVF || member == CALPUVB1 || member == CALPUVB3 ||
+                      member == CALPUV8;
   if (scaled) {
-    IWETDRY = 0;
+    IWETDRY = member == CALPUV8 ? 10 : 0;
     RALTPUV = 0.1f;
   }
   RSQTOL = scaled ? 1.0e-3f : 1.0e-10f;
@@ -188,6 +191,7 @@ int main(int argc, char** argv) {
       run("CALPUVF CONGRAD", CALPUVF, 2, threads, steps);
       run("CALPUVB1 CONGRAD", CALPUVB1, 2, threads, steps);
       run("CALPUVB3", CALPUVB3, 2, threads, steps);
+      run("CALPUV8 IWETDRY 10", CALPUV8, 2, threads, steps);
     }
     return 0;
   });

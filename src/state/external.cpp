@@ -18,7 +18,7 @@ void allocate_external_fields() {
   for (RArr1* a : {&BAROEXU, &BAROEXV, &HUOLD, &HVOLD, &RFRICU, &RFRICV, &FPEXPL,
                    &BINT, &BMOM, &BDEP, &GCONDBU, &GCONDBV, &PSOUTHW, &NORTHW, &CELLW, &FSCORU,
                    &FSCORV, &HUSOLV, &HVSOLV, &FUPRED, &FVPRED, &FCORCU, &FCORCV, &UHDYEN,
-                   &VHDXEN, &FCORDP})
+                   &VHDXEN, &FCORDP, &HPPASS, &SWU1, &SWV1})
     a->allocate(n);
   FCORUK.allocate(n, k);
   FCORVK.allocate(n, k);

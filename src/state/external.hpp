@@ -84,6 +84,10 @@ inline RArr1 MDCHP;
 inline RArr1 FUPRED, FVPRED, FCORCU, FCORCV, UHDYEN, VHDXEN, FCORDP;
 inline RArr2 FCORUK, FCORVK;
 
+// Explicit step with wet/dry resolve passes: the provisional depth of the
+// pass (m) and the face switches as they stood at its entry (1 open).
+inline RArr1 HPPASS, SWU1, SWV1;
+
 // Sizes the fields above once the cell count (and NTIDCON, NMDCH) is known.
 void allocate_external_fields();
 

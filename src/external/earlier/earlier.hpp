@@ -59,6 +59,17 @@ void CALPUVA6(int ISTL);
 // with INEGDCHK = 1.
 void CALPUVA7(int ISTL);
 
+// Explicit step without a linear solve: a provisional depth from the
+// limited sources and (by IWETDRY 9, 10 upwind depths, 11, 12 the flows)
+// the old flows gives the surface of the new-level gradient; the flows
+// advance with their own first-order upwind advection of momentum (in
+// EXFUE, EXFVE) in two halves; for IWETDRY other than 9 and 11 the depth
+// follows from continuity, and a cell left without a positive depth has its
+// faces closed and the flows and depths recomputed, each closure logged to
+// "DRYWET.LOG" and the console, at most NRESMAX (card 3 item 9) + 1 passes
+// before the run stops.
+void CALPUV8(int ISTL);
+
 // ---- Diagonally scaled passes ----------------------------------------------
 
 // Two-pass step with the five-point system scaled symmetrically to a unit

@@ -113,36 +113,7 @@ TEST_F(ScaledPassTest, ClosedBasinGainsExactlyItsLimitedSources) {
   for (const ScaledMember& m : kScaledMembers) {
     SCOPED_TRACE(m.name);
     const bool two_pass = m.run == calpuvf_reset;
-    SurfaceSpec spec;
-    spec.map = closed_channel(10);
-    spec.bed_at = [](int i, int) { return i == 9 ? -0.3f : -5.0f; };
-    build_basin(spec);
-    prepare_scaled(2);
-    RALTPUV = 0.05f;
-    HDRYTH = 0.1f;
-    set_surface([](int) { return 0.0f; });
-    const int src = LIJMAP(2, 2), sink = LIJMAP(9, 2);
-    double older = basin_volume(), now = older;
-    bool limited = false;
-    for (int s = 0; s < 30; ++s) {
-      QSUME.fill(0.0f);
-      QSUM.fill(0.0f);
-      QSUME(src) = QSUM(src, 1) = 40.0f;
-      QSUME(sink) = QSUM(sink, 1) = -400.0f;
-      scaled_step(0, m.run);
-      limited = limited || QSUME(sink) > -400.0f;
-      double q = 0.0;
-      for (int L = 2; L <= LA; ++L) q += QSUME(L);
-      const bool leap = two_pass && N > 1;
-      const double from = leap ? older : now;
-      const double span = leap ? 2.0 * DT : DT;
-      const double v = basin_volume();
-      EXPECT_NEAR((v - from - span * q) / v, 0.0, 1e-6) << "step " << N;
-      EXPECT_NEAR(QSUM(sink, 1), QSUME(sink), 1e-3f) << "the layer keeps the cell's source";
-      older = now;
-      now = v;
-    }
-    EXPECT_TRUE(limited) << "the withdrawal met the drying depth";
+    expect_limited_sources_kept(m.run, two_pass, two_pass ? 2.0 : 1.0, -400.0f, 20.0f, 0.05f);
   }
 }
 
@@ -485,49 +456,6 @@ TEST_F(ScaledPassTest, ThreadedSweepsGiveTheSerialAnswer) {
 namespace tamo::testing {
 namespace {
 
-// The first-mode seiche of the closed 40-cell basin run by an explicit
-// member for the given number of expected periods at time step dt: the
-// mean period over the expected one, from the downward zero crossings at
-// the west end, and the largest elevation there in the last period over
-// that in the first.
-struct ExplicitSeiche {
-  double period = 0.0, growth = 0.0;
-};
-ExplicitSeiche explicit_seiche(Member m, float dt, double periods, int ncorper) {
-  constexpr double pi = 3.14159265358979323846;
-  SurfaceSpec spec;
-  spec.map = closed_channel(40);
-  spec.dt = dt;
-  build_basin(spec);
-  prepare_scaled(2);
-  RALTPUV = 0.0f;
-  const double L = 40 * spec.dx, a = 0.1;
-  set_surface([&](int l) {
-    return static_cast<float>(a * std::cos(pi * ((IL(l) - 1.5) * spec.dx) / L));
-  });
-  const double expected = 2.0 * L / std::sqrt(9.81 * spec.depth);
-  const int west = LIJMAP(2, 2);
-  const int steps = static_cast<int>(periods * expected / DT);
-  std::vector<double> crossings;
-  double first_max = 0.0, last_max = 0.0;
-  float prev = elevation(west);
-  for (int s = 0; s < steps; ++s) {
-    earlier_step(m, ncorper);
-    const float e = elevation(west);
-    if (!std::isfinite(e)) return {};
-    const double t = DT * N;
-    if (t < expected) first_max = std::max(first_max, std::fabs(double(e)));
-    if (t > (periods - 1.0) * expected) last_max = std::max(last_max, std::fabs(double(e)));
-    if (prev > 0.0f && e <= 0.0f) crossings.push_back(DT * (N - 1) + DT * prev / (prev - e));
-    prev = e;
-  }
-  ExplicitSeiche r;
-  if (crossings.size() >= 2)
-    r.period = (crossings.back() - crossings.front()) / (crossings.size() - 1) / expected;
-  r.growth = last_max / first_max;
-  return r;
-}
-
 const ScaledMember kExplicitMembers[] = {{"CALPUVB3", CALPUVB3}, {"CALPUVB4", CALPUVB4}};
 
 // The explicit members on leapfrog steps (the first a two-level pass) at
@@ -560,32 +488,7 @@ TEST_F(ScaledPassTest, ExplicitMembersKeepStillWaterAndGainTheirSources) {
   for (const ScaledMember& m : kExplicitMembers) {
     SCOPED_TRACE(m.name);
     expect_lake_at_rest(m.run, 0);
-    SurfaceSpec spec;
-    spec.map = closed_channel(10);
-    spec.bed_at = [](int i, int) { return i == 9 ? -0.3f : -5.0f; };
-    build_basin(spec);
-    prepare_scaled(2);
-    RALTPUV = 0.0f;
-    HDRYTH = 0.1f;
-    set_surface([](int) { return 0.0f; });
-    const int src = LIJMAP(2, 2), sink = LIJMAP(9, 2);
-    double older = basin_volume(), now = older;
-    for (int s = 0; s < 30; ++s) {
-      QSUME.fill(0.0f);
-      QSUM.fill(0.0f);
-      QSUME(src) = QSUM(src, 1) = 40.0f;
-      QSUME(sink) = QSUM(sink, 1) = -400.0f;
-      earlier_step(m.run, 0);
-      double q = 0.0;
-      for (int L = 2; L <= LA; ++L) q += QSUME(L);
-      const bool leap = N > 1;
-      const double from = leap && m.run == CALPUVB4 ? older : now;
-      const double span = leap ? 2.0 * DT : DT;
-      const double v = basin_volume();
-      EXPECT_NEAR((v - from - span * q) / v, 0.0, 1e-6) << "step " << N;
-      older = now;
-      now = v;
-    }
+    expect_limited_sources_kept(m.run, m.run == CALPUVB4, 2.0, -400.0f, 20.0f, 0.0f);
   }
 }
 
