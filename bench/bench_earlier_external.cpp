@@ -21,6 +21,7 @@
 // Usage: bench_earlier_external [quick]
 #include <omp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -191,7 +192,9 @@ int main(int argc, char** argv) {
       run("CALPUVF CONGRAD", CALPUVF, 2, threads, steps);
       run("CALPUVB1 CONGRAD", CALPUVB1, 2, threads, steps);
       run("CALPUVB3", CALPUVB3, 2, threads, steps);
-      run("CALPUV8 IWETDRY 10", CALPUV8, 2, threads, steps);
+      // Six steps at most: the explicit step amplifies the shortest waves at
+      // this DT and the basin would dry in its checkerboard later on.
+      run("CALPUV8 IWETDRY 10", CALPUV8, 2, threads, std::min(steps, 6));
     }
     return 0;
   });
