@@ -515,3 +515,66 @@ TEST_F(ScaledPassTest, ExplicitPassRefusesRadiationSlots) {
 
 }  // namespace
 }  // namespace tamo::testing
+
+namespace tamo::testing {
+namespace {
+
+// The water exchange of a pass over 2 DT on one cell of two layers (0.3 and
+// 0.7 of the depth), HDRYTH 0.1 m: what is left of a source and what the
+// layers lose, and with soil water that the groundwater surface stays
+// between BELAGW and the bed.
+TEST_F(ScaledPassTest, WaterExchangeLimitsWithdrawalsAtTheDryingDepth) {
+  const struct {
+    const char* name;
+    int igwater;
+    float h1p, q;
+    float kept;  // the source left (m3/s); NaN: the limit (H1P - HDRYTH) A / pass
+  } cases[] = {
+      {"dry at HDRYTH exactly", 0, 0.1f, -5.0f, 0.0f},
+      {"wet withdrawal limited", 0, 0.2f, -1.0e4f, NAN},
+      {"wet withdrawal kept", 0, 2.0f, -5.0f, -5.0f},
+      {"inflow to a dry cell", 0, 0.05f, 7.0f, 7.0f},
+      {"no exchange at all", -1, 0.05f, -5.0f, -5.0f},
+      {"soil water, dry cell", 1, 0.1f, -5.0f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SurfaceSpec spec;
+    spec.map = closed_channel(1);
+    spec.kc = 2;
+    build_basin(spec);
+    prepare_earlier(2);
+    set_surface([](int) { return 0.0f; });
+    DZC(1) = 0.3f;
+    DZC(2) = 0.7f;
+    HDRYTH = 0.1f;
+    IGWATER = c.igwater;
+    GWCOEF1 = 0.3f;
+    GWCOEF2 = 1.0e-5f;
+    const int L = 2;
+    H1P(L) = c.h1p;
+    BELAGW.ensure(LC);
+    BELAGW(L) = BELV(L) - 2.0f;
+    AGWELV(L) = AGWELV1(L) = AGWELV2(L) = BELV(L) - 0.5f;
+    EVAPFLX(L) = 1.0e-6f;
+    QSUME(L) = c.q;
+    QSUM(L, 1) = 0.3f * c.q;
+    QSUM(L, 2) = 0.7f * c.q;
+    const earlier_detail::ScaledPass p = earlier_detail::scaled_pass(3);
+    earlier_detail::water_exchange(p);
+    const float kept = std::isnan(c.kept) ? -(c.h1p - 0.1f) * CELLAREA(L) / p.dtpass : c.kept;
+    EXPECT_FLOAT_EQ(QSUME(L), kept);
+    EXPECT_NEAR(QSUM(L, 1), 0.3f * kept, 1e-3f * std::fabs(c.q));
+    EXPECT_NEAR(QSUM(L, 2), 0.7f * kept, 1e-3f * std::fabs(c.q));
+    if (c.igwater <= 0) continue;
+    EXPECT_EQ(INFILQ(L), 0.0f);
+    EXPECT_EQ(EVAPQ(L), 0.0f);
+    earlier_detail::groundwater(p);
+    EXPECT_LE(AGWELV(L), BELV(L));
+    EXPECT_GE(AGWELV(L), BELAGW(L));
+    EXPECT_GT(GWEVAPQ(L), 0.0f) << "the evaporation demand is drawn from the ground";
+  }
+}
+
+}  // namespace
+}  // namespace tamo::testing
