@@ -10,11 +10,18 @@
 // basin with its west tenth raised into a shoal 0.3 m above the still
 // water with 2 cm of water on it, which dries at the first call and keeps
 // the wet/dry re-solves and the dry-cell counting busy. The solvers stay on
-// one thread.
+// one thread. The diagonally scaled passes follow: CALPUVF (stages and its
+// two solves per leapfrog step), CALPUVB1 (one solve) and the explicit
+// CALPUVB3 (no solve), and the explicit step CALPUV8 (IWETDRY 10, upwind
+// momentum advection, one resolve pass when nothing dries); the rows of
+// the scaled passes carrying sqrt(CELLAREA/DT) times the
+// potential, so the solver stops at the sum of squares the single
+// precision residual of 40 000 such rows reaches.
 //
 // Usage: bench_earlier_external [quick]
 #include <omp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +29,7 @@
 #include "bench_common.hpp"
 #include "control/setup.hpp"
 #include "external/earlier/earlier.hpp"
+#include "solvers/solvers.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
 #include "state/controls.hpp"
@@ -126,6 +134,13 @@ void run(const char* name, void (*member)(int), int isolver, int threads, int st
   omp_set_num_threads(threads);
   ISOLVER = isolver;
   start(drying);
+  const bool scaled = member == CALPUVF || member == CALPUVB1 || member == CALPUVB3 ||
+                      member == CALPUV8;
+  if (scaled) {
+    IWETDRY = member == CALPUV8 ? 10 : 0;
+    RALTPUV = 0.1f;
+  }
+  RSQTOL = scaled ? 1.0e-3f : 1.0e-10f;
   TCONG = 0.0f;
   long iters = 0;
   int calls = 0;
@@ -134,6 +149,10 @@ void run(const char* name, void (*member)(int), int isolver, int threads, int st
     WTL1 = istl == 3 ? 1.0f : 0.5f;
     WTL2 = istl == 3 ? 0.0f : 0.5f;
     if (member == CALPUVA3) linear_momentum(istl);
+    if (member == CALPUVF) {  // the corrector terms, as the momentum step resets them
+      FCORCU.fill(0.0f);
+      FCORCV.fill(0.0f);
+    }
     const auto t0 = std::chrono::steady_clock::now();
     member(istl);
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -170,6 +189,12 @@ int main(int argc, char** argv) {
       run("CALPUVA3 CONGRAD", CALPUVA3, 2, threads, steps);
       run("CALPUVA4 CONGRAD", CALPUVA4, 2, threads, steps, true);
       run("CALPUVA6 CONGRAD", CALPUVA6, 2, threads, steps, true);
+      run("CALPUVF CONGRAD", CALPUVF, 2, threads, steps);
+      run("CALPUVB1 CONGRAD", CALPUVB1, 2, threads, steps);
+      run("CALPUVB3", CALPUVB3, 2, threads, steps);
+      // Six steps at most: the explicit step amplifies the shortest waves at
+      // this DT and the basin would dry in its checkerboard later on.
+      run("CALPUV8 IWETDRY 10", CALPUV8, 2, threads, std::min(steps, 6));
     }
     return 0;
   });

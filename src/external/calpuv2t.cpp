@@ -291,23 +291,8 @@ float finish_system(int istl, const RArr1& hu, const RArr1& hv, bool negative_pr
 }
 
 void solver_copies(float ccmin) {
-  const int la = LA;
   if (ISOLVER == 99) {
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-    for (int L = 2; L <= la; ++L) {
-      const float cc = CC(L);
-      CGCS(L) = CS(L) / std::sqrt(cc * CC(LSCELL(L)));
-      CGCW(L) = CW(L) / std::sqrt(CC(L - 1) * cc);
-      CGCE(L) = CE(L) / std::sqrt(CC(L + 1) * cc);
-      CGCN(L) = CN(L) / std::sqrt(cc * CC(LNCELL(L)));
-      CGFP(L) = FP(L) / std::sqrt(cc);
-      CGCC(L) = CGCCI(L) = 1.0f;
-      P(L) *= std::sqrt(cc);
-    }
-    for (int L : {1, LC}) {
-      CGCC(L) = CGCCI(L) = 1.0f;
-      CGCS(L) = CGCW(L) = CGCE(L) = CGCN(L) = CGFP(L) = 0.0f;
-    }
+    symmetric_scaling(true);
     return;
   }
   const float s = 1.0f / ccmin;
@@ -335,8 +320,7 @@ void solve() {
     CONGRAD(kLevel);
   else if (ISOLVER == 9999)
     RELAX2T();
-  if (ISOLVER == 99)
-    for (int L = 2; L <= LA; ++L) P(L) /= std::sqrt(CC(L));
+  if (ISOLVER == 99) symmetric_unscaling();
 }
 
 }  // namespace
@@ -473,6 +457,29 @@ void withdrawal_limit(float dt) {
       for (int K = 1; K <= KC; ++K) QSUM(L, K) -= d * DZC(K);
     QSUME(L) = qnew;
   }
+}
+
+void symmetric_scaling(bool scale_guess) {
+  const int la = LA;
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) {
+    const float cc = CC(L);
+    CGCS(L) = CS(L) / std::sqrt(cc * CC(LSCELL(L)));
+    CGCW(L) = CW(L) / std::sqrt(CC(L - 1) * cc);
+    CGCE(L) = CE(L) / std::sqrt(CC(L + 1) * cc);
+    CGCN(L) = CN(L) / std::sqrt(cc * CC(LNCELL(L)));
+    CGFP(L) = FP(L) / std::sqrt(cc);
+    CGCC(L) = CGCCI(L) = 1.0f;
+    if (scale_guess) P(L) *= std::sqrt(cc);
+  }
+  for (int L : {1, LC}) {
+    CGCC(L) = CGCCI(L) = 1.0f;
+    CGCS(L) = CGCW(L) = CGCE(L) = CGCN(L) = CGFP(L) = 0.0f;
+  }
+}
+
+void symmetric_unscaling() {
+  for (int L = 2; L <= LA; ++L) P(L) /= std::sqrt(CC(L));
 }
 
 void level_shifts() {

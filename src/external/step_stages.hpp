@@ -106,6 +106,14 @@ void withdrawal_limit(float dt);
 // before; P stays as the first guess of the solve.
 void level_shifts();
 
+// The surface system scaled symmetrically to a unit diagonal for the
+// conjugate gradient: CGCS = CS / sqrt(CC CC(LS)) and the other faces
+// alike, CGFP = FP / sqrt(CC), CGCC = CGCCI = 1, the dummy cells a unit row
+// with no couplings; with scale_guess the starting potential P is scaled
+// to sqrt(CC) P as well. symmetric_unscaling takes the solution back to P.
+void symmetric_scaling(bool scale_guess);
+void symmetric_unscaling();
+
 // Soil water after the solve: evaporation taken from the surface layer and
 // infiltration from the bottom layer; the groundwater surface AGWELV raised
 // from its level before the step (before) by the infiltration, capped at

@@ -17,8 +17,11 @@ void allocate_external_fields() {
   const int k = std::max(NLAYM, 1);
   for (RArr1* a : {&BAROEXU, &BAROEXV, &HUOLD, &HVOLD, &RFRICU, &RFRICV, &FPEXPL,
                    &BINT, &BMOM, &BDEP, &GCONDBU, &GCONDBV, &PSOUTHW, &NORTHW, &CELLW, &FSCORU,
-                   &FSCORV, &HUSOLV, &HVSOLV})
+                   &FSCORV, &HUSOLV, &HVSOLV, &FUPRED, &FVPRED, &FCORCU, &FCORCV, &UHDYEN,
+                   &VHDXEN, &FCORDP, &HPPASS, &SWU1, &SWV1})
     a->allocate(n);
+  FCORUK.allocate(n, k);
+  FCORVK.allocate(n, k);
   IDRYST.allocate(n);
   HARMCOS.allocate(std::max(NTIDCON, 1));
   HARMSIN.allocate(std::max(NTIDCON, 1));

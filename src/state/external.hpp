@@ -76,6 +76,18 @@ inline RArr1 MDCHQUN, MDCHQVN;
 inline IArr1 MDCHSET;
 inline RArr1 MDCHP;
 
+// Two-pass diagonally scaled surface step: the explicit face flows of the
+// predictor with the current surface gradient added (m3/s), kept for the
+// corrector; the Coriolis-curvature corrector terms of the faces (m4/s2)
+// with their layer copies; the predicted face velocities (m/s) and the
+// Coriolis-curvature factor of each cell (m2/s) between the passes.
+inline RArr1 FUPRED, FVPRED, FCORCU, FCORCV, UHDYEN, VHDXEN, FCORDP;
+inline RArr2 FCORUK, FCORVK;
+
+// Explicit step with wet/dry resolve passes: the provisional depth of the
+// pass (m) and the face switches as they stood at its entry (1 open).
+inline RArr1 HPPASS, SWU1, SWV1;
+
 // Sizes the fields above once the cell count (and NTIDCON, NMDCH) is known.
 void allocate_external_fields();
 

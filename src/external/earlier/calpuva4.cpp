@@ -30,6 +30,7 @@
 #include <string>
 
 #include "external/earlier/earlier.hpp"
+#include "external/earlier/scaled.hpp"
 #include "external/earlier/stages.hpp"
 #include "external/eqdump.hpp"
 #include "external/external.hpp"
@@ -838,54 +839,6 @@ void resolve_after_drying(Counts& k) {
 
 // ---- After the loop ---------------------------------------------------------
 
-// Face depths and reciprocals: a depth of exactly 0 has reciprocal 0, a
-// non-finite one stops the run with its report block, a negative one keeps
-// 1/h for the negative-depth report.
-void face_depths_and_reciprocals(bool clamp) {
-  const int la = LA;
-  const float g = G;
-  for (int L = 2; L <= la; ++L) P(L) = g * (HP(L) + BELV(L));
-#pragma omp parallel for schedule(static) if (la > NPARCELLS)
-  for (int L = 2; L <= la; ++L) {
-    HU(L) = 0.5f * (HP(L - 1) + HP(L));
-    HV(L) = 0.5f * (HP(LSCELL(L)) + HP(L));
-  }
-  if (clamp) {
-    // Depths cut at zero (P keeps the continuity depth), the inverses kept
-    // finite at a zero depth.
-#pragma omp parallel for schedule(static) if (la > NPARCELLS)
-    for (int L = 2; L <= la; ++L) {
-      HP(L) = std::max(HP(L), 0.0f);
-      HU(L) = std::max(HU(L), 0.0f);
-      HV(L) = std::max(HV(L), 0.0f);
-      RHP(L) = 1.0f / (HP(L) + 1.0e-12f);
-      RHU(L) = 1.0f / (HU(L) + 1.0e-12f);
-      RHV(L) = 1.0f / (HV(L) + 1.0e-12f);
-    }
-    return;
-  }
-  bool bad = false;
-  const struct {
-    const RArr1& h;
-    const char* title;
-  } checks[] = {{HP, " ZERO OR NON-FINITE DEPTH AT CELL CENTER"},
-                {HU, " ZERO OR NON-FINITE DEPTH AT WEST FACE"},
-                {HV, " ZERO OR NON-FINITE DEPTH AT SOUTH FACE"}};
-  for (const auto& c : checks)
-    for (int L = 2; L <= la; ++L)
-      if (!std::isfinite(c.h(L))) {
-        depth_block(c.title, L);
-        bad = true;
-      }
-  if (bad) bad_depth_stop(0.0f, 0.0f, 3, " ZERO OR NON-FINITE DEPTH");
-  auto inv = [](float h) { return h != 0.0f ? 1.0f / h : 0.0f; };
-#pragma omp parallel for schedule(static) if (la > NPARCELLS)
-  for (int L = 2; L <= la; ++L) {
-    RHP(L) = inv(HP(L));
-    RHU(L) = inv(HU(L));
-    RHV(L) = inv(HV(L));
-  }
-}
 
 // The crash path of a negative depth: the restart state to "CRASHST.OUT",
 // the system of the last solve to fresh "EQCOEF.OUT" and "EQTERM.OUT".
@@ -912,17 +865,6 @@ void divergence_report_a4(const Pass& p, std::string_view efield) {
     x.add(r, L);
   }
   x.lines(efield);
-}
-
-// Running source volume of a three-level pass: DT times the net source of
-// the continuity cells, into both accumulators.
-void volume_accounting() {
-  double s = 0.0;
-  for (int L = 2; L <= LA; ++L)
-    if (PBMASK(L) != 0.0f) s += QSUME(L) - INFILQ.value_or(L, 0.0f) - EVAPQ.value_or(L, 0.0f);
-  const float d = static_cast<float>(DT * s);
-  VOLTOT += d;
-  VOLTOT0 += d;
 }
 
 // What sets the members apart: CALPUVA5 cuts negative depths, blocks
@@ -1032,7 +974,7 @@ void wet_dry_pass_call(const Rules& m, int ISTL) {
     if (found && INEGDCHK == 2 && m.negative == NegativeDepths::ReportAndCrash) crash_stop(k);
   }
   if (IDIVEX == 1) divergence_report_a4(p, m.divex);
-  if (IWETDRY > 0 && p.three) volume_accounting();
+  if (IWETDRY > 0 && p.three) source_volume();
 }
 
 }  // namespace

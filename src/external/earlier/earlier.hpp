@@ -59,6 +59,51 @@ void CALPUVA6(int ISTL);
 // with INEGDCHK = 1.
 void CALPUVA7(int ISTL);
 
+// Explicit step without a linear solve: a provisional depth from the
+// limited sources and (by IWETDRY 9, 10 upwind depths, 11, 12 the flows)
+// the old flows gives the surface of the new-level gradient; the flows
+// advance with their own first-order upwind advection of momentum (in
+// EXFUE, EXFVE) in two halves; for IWETDRY other than 9 and 11 the depth
+// follows from continuity, and a cell left without a positive depth has its
+// faces closed and the flows and depths recomputed, each closure logged to
+// "DRYWET.LOG" and the console, at most NRESMAX (card 3 item 9) + 1 passes
+// before the run stops.
+void CALPUV8(int ISTL);
+
+// ---- Diagonally scaled passes ----------------------------------------------
+
+// Two-pass step with the five-point system scaled symmetrically to a unit
+// diagonal and solved by CONGRAD: one pass over DT (ISTL = 2), or a
+// leapfrog predictor over 2 DT and a corrector with the Coriolis-curvature
+// forcing of the predicted flows (ISTL = 3). Open boundaries held at their
+// prescribed level or radiating, withdrawals limited at HDRYTH, soil water
+// with IGWATER > 0, negative depths reported (INEGDCHK > 0) and with
+// INEGDCHK = 2 the crash path. Stops at entry when a radiating boundary
+// face has no static depth.
+void CALPUVF(int ISTL);
+
+// One pass with one solve of the diagonally scaled system: the two-level
+// pass over DT, or a leapfrog pass whose surface gradient is taken 1/2 at
+// the old and 1/2 at the new level (CALPUVB1) or 1/4, 1/2, 1/4 at the old,
+// current and new levels (CALPUVB2), continuity over one DT from the current
+// level, and the level-1 flows time-filtered with weight TFILTCOEF (card 3
+// item 11). Radiating boundary rows are taken with a positive centre
+// coefficient; a row that still has none stops the run, as does a radiating
+// face with a boundary Courant number of exactly 1 at the call's entry.
+void CALPUVB1(int ISTL);
+void CALPUVB2(int ISTL);
+
+// Passes without a linear solve: the face flows advanced explicitly from
+// the momentum terms and the surface of the previous passes, the depths by
+// continuity cell by cell; open boundaries at a fixed level only (a
+// radiating slot stops the call at its entry). CALPUVB3 takes the new
+// flows into the divergence, DTPASS/4 times the mean of the new and
+// current flows on a leapfrog pass; CALPUVB4 advances the depth with the
+// flows at entry, on a leapfrog pass from level 1 with the current level
+// filtered by TFILTCOEF.
+void CALPUVB3(int ISTL);
+void CALPUVB4(int ISTL);
+
 // ---- Solver hand-over of the generation ------------------------------------
 
 enum class EarlierMember { CALPUVA1 = 1, CALPUVA2, CALPUVA3, CALPUVA4, CALPUVA5, CALPUVA6, CALPUVA7 };

@@ -489,4 +489,53 @@ void divergence_report(const Pass& p, std::string_view efield) {
   x.lines(efield);
 }
 
+// Face depths and reciprocals: a depth of exactly 0 has reciprocal 0, a
+// non-finite one stops the run with its report block, a negative one keeps
+// 1/h for the negative-depth report.
+void face_depths_and_reciprocals(bool clamp) {
+  const int la = LA;
+  const float g = G;
+  for (int L = 2; L <= la; ++L) P(L) = g * (HP(L) + BELV(L));
+#pragma omp parallel for schedule(static) if (la > NPARCELLS)
+  for (int L = 2; L <= la; ++L) {
+    HU(L) = 0.5f * (HP(L - 1) + HP(L));
+    HV(L) = 0.5f * (HP(LSCELL(L)) + HP(L));
+  }
+  if (clamp) {
+    // Depths cut at zero (P keeps the continuity depth), the inverses kept
+    // finite at a zero depth.
+#pragma omp parallel for schedule(static) if (la > NPARCELLS)
+    for (int L = 2; L <= la; ++L) {
+      HP(L) = std::max(HP(L), 0.0f);
+      HU(L) = std::max(HU(L), 0.0f);
+      HV(L) = std::max(HV(L), 0.0f);
+      RHP(L) = 1.0f / (HP(L) + 1.0e-12f);
+      RHU(L) = 1.0f / (HU(L) + 1.0e-12f);
+      RHV(L) = 1.0f / (HV(L) + 1.0e-12f);
+    }
+    return;
+  }
+  bool bad = false;
+  const struct {
+    const RArr1& h;
+    const char* title;
+  } checks[] = {{HP, " ZERO OR NON-FINITE DEPTH AT CELL CENTER"},
+                {HU, " ZERO OR NON-FINITE DEPTH AT WEST FACE"},
+                {HV, " ZERO OR NON-FINITE DEPTH AT SOUTH FACE"}};
+  for (const auto& c : checks)
+    for (int L = 2; L <= la; ++L)
+      if (!std::isfinite(c.h(L))) {
+        depth_block(c.title, L);
+        bad = true;
+      }
+  if (bad) bad_depth_stop(0.0f, 0.0f, 3, " ZERO OR NON-FINITE DEPTH");
+  auto inv = [](float h) { return h != 0.0f ? 1.0f / h : 0.0f; };
+#pragma omp parallel for schedule(static) if (la > NPARCELLS)
+  for (int L = 2; L <= la; ++L) {
+    RHP(L) = inv(HP(L));
+    RHU(L) = inv(HU(L));
+    RHV(L) = inv(HV(L));
+  }
+}
+
 }  // namespace tamo::earlier_detail

@@ -97,6 +97,12 @@ void new_transports_static(const Pass& p);
 // then the reciprocals.
 void new_depths(const Pass& p);
 
+// P and the face depths of the wet/dry passes from the new depths, and
+// their reciprocals: a depth of exactly 0 has reciprocal 0, a non-finite
+// one stops the run with its report block; with clamp the depths are cut
+// at 0 and the inverses kept finite instead.
+void face_depths_and_reciprocals(bool clamp);
+
 // Negative-depth reports: the five-line block (console, then the run log)
 // or the one console line of the static pass; the run goes on.
 void negative_depth_blocks();

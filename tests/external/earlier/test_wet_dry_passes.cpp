@@ -282,24 +282,7 @@ TEST_F(WetDryPassTest, ChannelLinkWithBothPartnersLevelsThreeBasins) {
 
 // Runs one call and returns the stop status (0: no stop) and its reason,
 // with the console text.
-struct Outcome {
-  int status = 0;
-  std::string reason, console;
-};
-Outcome run_call(int istl, Member m = CALPUVA4) {
-  Outcome o;
-  ::testing::internal::CaptureStdout();
-  try {
-    N = N + 1;
-    m(istl);
-  } catch (const RunStop& s) {
-    o.status = s.status;
-    o.reason = s.reason;
-  }
-  console_flush();
-  o.console = ::testing::internal::GetCapturedStdout();
-  return o;
-}
+Outcome run_call(int istl, Member m = CALPUVA4) { return run_member_call(m, istl); }
 
 // A cell between two prescribed-level cells takes both their couplings:
 // still water at the prescribed level, on every wet/dry member, stays
