@@ -14,6 +14,11 @@ void CALPUV2T();
 
 // The same step with wetting and drying and sub-grid channel links.
 void CALPUV2TDRY();
+// Free-surface solve of a three-level pass (ISTL 3 leapfrog, shifting the
+// depth and face-flow levels; 2 correction): the plain form and the form
+// with wetting and drying and sub-grid channel links.
+void CALPUV(int ISTL);
+void CALPUVDRY(int ISTL);
 
 // Equations of the open-boundary cells: prescribed surface potential from
 // pressure series and harmonics, or a radiation condition. Arguments: the

@@ -15,6 +15,10 @@ void CALAVB2(int ISTL);
 void CALQQ2T(int ISTL);
 void CALQQ2TOLD(int ISTL);
 void CALQQ2(int ISTL);
+// Turbulence transport of QQ and QQL of a three-level pass (closure option
+// 1, newer and older form).
+void CALQQ1(int ISTL);
+void CALQQ1OLD(int ISTL);
 // Layer flows UHDY, VHDX, velocities U, V and the vertical velocity W of a
 // pass from the depth-integrated flows of the free-surface solve, the
 // advecting means U2, V2, UHDY2, VHDX2, W2, the depth HP from their

@@ -11,6 +11,13 @@ namespace tamo {
 // implicit-in-time (CALIMP2T) forms.
 void CALEXP2T();
 void CALIMP2T();
+// Explicit momentum forcing of a three-level pass (ISTL 3 leapfrog, 2
+// correction): the layer forces, their depth sums EXFUE, EXFVE and the shear
+// right-hand sides; CALEXP for momentum options up to 2, CALEXP2 for 5 and
+// 6, CALEXP9 for 9.
+void CALEXP(int ISTL);
+void CALEXP2(int ISTL);
+void CALEXP9(int ISTL);
 // Baroclinic forces BCFU, BCFV at the interior interfaces by the form
 // IMOMALT selects, with the time weights of IAB2T for the basic form.
 void baroclinic_forcing();
@@ -23,6 +30,9 @@ void CALHDIFF();
 // routines cannot honour: momentum option 3 or 4, or the wall law of the
 // horizontal viscosity without a positive coefficient and wall roughness.
 void check_two_level_flow_controls();
+// Stops a three-level run whose momentum option has no three-level routine
+// (any but 0, 1, 2, 5, 6 and 9), or whose wall shear cannot be formed.
+void check_three_level_flow_controls();
 
 // Slots of the shear right-hand sides in the first scratch block:
 // SHRFU(L, K) is slab shear_u_base() + K, SHRFV(L, K) slab
