@@ -266,8 +266,8 @@ void one_step() {
 void HDMT() {
   SectionTimer whole;
   check_controls();
-  check_selected_members();
   book_warnings();
+  check_selected_members();
   pass::reset_extremes();
   first_step_setup();
   start_clock();
