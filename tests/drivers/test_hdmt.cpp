@@ -4,6 +4,7 @@
 // stages and the outputs, on a small basin at rest; and the controls that
 // stop a three-level run before its first pass, through the executable.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -204,6 +205,51 @@ TEST_F(ThreeLevelDriver, WaterQualityTransportsCloseTheContinuityOfEachColumn) {
     EXPECT_EQ(HPWQ1(L), HPWQ(L));
     EXPECT_NEAR(HPWQ(L), 2.1 + DT2 * RCELLAREA(L) * (QSUME(L) - D), 1e-6);
   }
+}
+
+// On a basin wide enough for the driver's loops to run on the team, with
+// flows, stresses and water-quality transports to form, four threads give
+// the serial fields bit for bit.
+TEST_F(ThreeLevelDriver, ThreadedStepsGiveTheSerialFields) {
+  const std::vector<std::string> wide(70, std::string(70, '.'));
+  auto run = [&](int threads) {
+    ScratchDir dir("hdmt_threads");
+    testing::set_basin_at_rest(wide, 3, 4, 4);
+    I2TLMODE = 0;
+    NCORPER = 3;
+    NCORCNT = 1;
+    IBUDGET = 0;
+    TRANSW(8) = 1;
+    DT2 = 2.0f * DT;
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) {
+        U(L, K) = 0.3f * std::sin(0.01f * L + K);
+        V(L, K) = 0.2f * std::cos(0.017f * L);
+        UHDY(L, K) = 2.0f * U(L, K) + 0.1f * K;
+        VHDX(L, K) = 2.0f * V(L, K);
+        STBX(L) = STBY(L) = 0.003f;
+      }
+    members().CALUVW = [](int, int) {
+      for (int K = 1; K <= KC; ++K)
+        for (int L = 2; L <= LA; ++L) U(L, K) *= 1.01f, UHDY(L, K) *= 0.99f;
+    };
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    EXPECT_EQ(testing::run_driver(dir, nullptr, HDMT), 0);
+    omp_set_num_threads(before);
+    std::vector<float> out;
+    for (int L = 2; L <= LA; ++L) {
+      for (float x : {BSTRX(L), BSTRY(L), QQ(L, 0), QQ(L, KC), QQ2(L, 0), HPCOR(L), UATV(L), VATU(L), HPWQ(L)})
+        out.push_back(x);
+      for (int K = 1; K <= KC; ++K)
+        for (float x : {U2(L, K), UHDY1(L, K), UHDYWQ(L, K), UWQ(L, K), WWQ(L, K - 1)}) out.push_back(x);
+    }
+    return out;
+  };
+  const std::vector<float> serial = run(1);
+  const std::vector<float> threaded = run(4);
+  ASSERT_EQ(serial.size(), threaded.size());
+  EXPECT_TRUE(serial == threaded);
 }
 
 // Controls a three-level run cannot honour stop before the first pass with
