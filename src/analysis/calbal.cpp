@@ -117,13 +117,25 @@ void source_stage(LevelBook& b) {
   if (TRANSW(3) > 0) add(b.DYEOUT, source_outflow(3, {&DYE}, {&DYE}, 1.0, false));
 }
 
+// The stage-4 sums of the main book, kept for the parity book's stage 4
+// that follows it in the same place of the step, from the same fields.
+struct WorkSums {
+  double uu = 0, vv = 0, bb = 0;
+  bool pending = false;
+} last_work;
+
 // Stage 4: stress work, shear dissipation and buoyancy mixing as rates.
 void work_stage(LevelBook& b) {
-  double uu = 0, vv = 0, bb = 0;
-  work_and_mixing(1.0, uu, vv, bb);
-  add(b.UUEOUT, uu);
-  add(b.VVEOUT, vv);
-  add(b.BBEOUT, bb);
+  WorkSums w;
+  if (b.parity && last_work.pending)
+    w = last_work;
+  else
+    work_and_mixing(1.0, w.uu, w.vv, w.bb);
+  last_work = w;
+  last_work.pending = !b.parity;
+  add(b.UUEOUT, w.uu);
+  add(b.VVEOUT, w.vv);
+  add(b.BBEOUT, w.bb);
 }
 
 float ratio(float num, float den, float none) { return den != 0.0f ? num / den : none; }
