@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,11 @@ namespace {
 
 using testing::ScratchDir;
 
-// The first three-level member of a plain run that is still a stub, or "".
-std::string missing_member() {
-  for (const char* m : {"CALEXP", "CALPUV"})
-    if (is_not_built(m)) return m;
+// The first three-level member of a plain run that is still a stub, or ""
+// (with the turbulence transport of a layered run when layered).
+std::string missing_member(bool layered = false) {
+  for (const char* m : {"CALEXP", "CALPUV", "CALQQ1"})
+    if ((layered || std::string(m) != "CALQQ1") && is_not_built(m)) return m;
   return "";
 }
 
@@ -79,7 +81,7 @@ TEST(ThreeLevelRuns, ClosedBasinSeicheKeepsItsVolume) {
 // under three time levels: the main book and the even-step and odd-step
 // books keep the water at round-off in every period.
 TEST(ThreeLevelRuns, TidalChannelBooksCloseInEveryParity) {
-  const std::string missing = missing_member();
+  const std::string missing = missing_member(true);
   ScratchDir dir("hdmt_channel");
   testing::ChannelCase c{2, 30, 30, 30, 1};
   c.three_level = true;
@@ -98,6 +100,30 @@ TEST(ThreeLevelRuns, TidalChannelBooksCloseInEveryParity) {
     EXPECT_EQ(errors.size(), 20u);
     for (float e : errors) EXPECT_LT(std::fabs(e), 1e-6f);
   }
+}
+
+// The example estuary (three layers, the turbulence closure, a radiating
+// mouth, a river from a flow series) under three time levels runs to its
+// end.
+TEST(ThreeLevelRuns, ExampleEstuaryRunsToItsEnd) {
+  const std::string missing = missing_member(true);
+  ScratchDir dir("hdmt_estuary");
+  dir.copy_from(std::filesystem::path(TAMO_SOURCE_DIR) / "examples" / "estuary");
+  std::string deck = dir.read("TAMO.INP");
+  const std::string two_level = "\n0 0 0 1 0 0 0 1 0\n";
+  const auto at = deck.find(two_level);
+  ASSERT_NE(at, std::string::npos);
+  deck.replace(at, two_level.size(), "\n0 0 0 0 0 0 0 1 0\n");  // card 1: three time levels
+  dir.write("TAMO.INP", deck);
+  const testing::RunResult run = testing::run_tamo(dir, 900, 2);
+  if (!missing.empty()) {
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(" " + missing + ": THIS PART OF THE MODEL IS NOT BUILT YET"), std::string::npos)
+        << run.out;
+    return;
+  }
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(dir.exists("CFLMAX.OUT"));
 }
 
 }  // namespace
