@@ -15,6 +15,8 @@
 #include "drivers/drivers.hpp"
 #include "drivers/members.hpp"
 #include "drivers/pass_pieces.hpp"
+#include "analysis/analysis.hpp"
+#include "analysis/balance_fixture.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
 #include "state/constituents.hpp"
@@ -115,6 +117,47 @@ TEST_F(ThreeLevelDriver, EveryNcorperthStepAddsACorrectionPass) {
       EXPECT_EQ(calls_named("WQ3D", n).size(), n % 2 == 0 ? 1u : 0u);
       EXPECT_EQ(calls_named("CALBAL5", n).size(), 1u);
       EXPECT_EQ(calls_named("BUDGET5", n).size(), 1u);
+    }
+  }
+}
+
+// The real books under the driver, with a source of 1 m3/s that the
+// transport double books as the transport step would: whichever steps are
+// corrected, every period opens, so each block books the source of its own
+// steps only.
+TEST_F(ThreeLevelDriver, EveryBookPeriodOpensWhateverTheCorrectionPeriod) {
+  for (int ncorper : {1, 3}) {
+    SCOPED_TRACE("NCORPER " + std::to_string(ncorper));
+    ScratchDir dir("hdmt_books");
+    set_three_level(1, 8);
+    NCORPER = ncorper;
+    IBALSW = 1;
+    NLOGPER = 2;
+    NBALCNT = NBALEVC = NBALODC = 1;
+    IBAL1ST = IBALEV1ST = IBALOD1ST = 1;
+    ICONCSW = 1;
+    for (RArr1* a : {&CELLAREA, &P, &P1}) a->fill(a == &CELLAREA ? 1.0f : 0.0f);
+    DriverMembers& m = members();
+    m.CALQSRC = [](int) {
+      QSUME.fill(0.0f);
+      QSUME(2) = 1.0f;
+    };
+    m.CALCONC = [](int istl, int) {
+      if (istl == 2) return;
+      CALBAL2();
+      CALBAL3();
+      N % 2 == 0 ? (CBALEV2(), CBALEV3()) : (CBALOD2(), CBALOD3());
+    };
+    m.CALBAL1 = CALBAL1, m.CALBAL4 = CALBAL4, m.CALBAL5 = CALBAL5;
+    m.CBALEV1 = CBALEV1, m.CBALEV4 = CBALEV4, m.CBALEV5 = CBALEV5;
+    m.CBALOD1 = CBALOD1, m.CBALOD4 = CBALOD4, m.CBALOD5 = CBALOD5;
+    ASSERT_EQ(testing::run_driver(dir, nullptr, HDMT), 0);
+    for (const char* name : {"BAL.OUT", "BALE.OUT", "BALO.OUT"}) {
+      SCOPED_TRACE(name);
+      const auto f = dir.lines(name);
+      const auto blocks = balance_test::block_starts(f);
+      EXPECT_EQ(blocks.size(), 4u);
+      for (std::size_t b : blocks) EXPECT_FLOAT_EQ(balance_test::block_value(f, b, " VOLUME OUT", 0), -2.0f * DT);
     }
   }
 }
