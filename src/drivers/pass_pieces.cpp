@@ -1,3 +1,12 @@
+// The pass pieces both sigma drivers share (see pass_pieces.hpp).
+//
+// Fields written: TAUSX1, TAUSY1, the shear right-hand sides of the top
+// interior interface in the main thread's TPSCR1, EXFUE, EXFVE, the layer
+// levels W1/W2, V1/V2, U1/U2, VHDX1/VHDX2, UHDY1/UHDY2, the one-layer U, V,
+// UHDY, VHDX, W, BUOY1, BUOY, the water-quality transports UHDYWQ, VHDXWQ,
+// UWQ, VWQ, WWQ, HPWQ, HPWQ1 (with UHDY2E, VHDX2E as their depth sums), the
+// solver extremes RSQMAX, RSQMIN, ITRMAX, ITRMIN, RAMPFAC, GBUOYNOW and the
+// output counters and next steps.
 #include "drivers/pass_pieces.hpp"
 
 #include <algorithm>
