@@ -225,7 +225,7 @@ void one_pass() {
   m.CALTAUB(ISTL, kI2TLFLG);
   frame::bottom_stress_new();
   frame::turbulence_boundary_three_level(false);
-  pass::closure_member(m.CALQQ1OLD, m.CALQQ1, m.CALQQ2, ISTL, TQQQ, WTQQQ);
+  pass::closure_member(m.CALQQ1OLD, m.CALQQ1, m.CALQQ2, ISTL, kI2TLFLG, TQQQ, WTQQQ);
   if (IRESAVG != 2 && IICM > 0 && leapfrog && even) m.CALMMT();
 }
 

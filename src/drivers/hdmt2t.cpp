@@ -276,7 +276,7 @@ void one_pass() {
     bottom_stress_and_boundary_values();
     t.add_to(TTBXY, &WTTBXY);
   }
-  pass::closure_member(m.CALQQ2TOLD, m.CALQQ2T, m.CALQQ2, kISTL, TQQQ, WTQQQ);
+  pass::closure_member(m.CALQQ2TOLD, m.CALQQ2T, m.CALQQ2, kISTL, kI2TLFLG, TQQQ, WTQQQ);
   pass::step_outputs(false);
 }
 

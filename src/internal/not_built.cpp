@@ -5,9 +5,4 @@
 
 namespace tamo {
 
-TAMO_NOT_BUILT(CALAVB2, (int))
-TAMO_NOT_BUILT(CALQQ2, (int))
-TAMO_NOT_BUILT(CALQQ1, (int))
-TAMO_NOT_BUILT(CALQQ1OLD, (int))
-
 }  // namespace tamo
