@@ -6,8 +6,5 @@
 namespace tamo {
 
 TAMO_NOT_BUILT(CALIMP2T, ())
-TAMO_NOT_BUILT(CALEXP, (int))
-TAMO_NOT_BUILT(CALEXP2, (int))
-TAMO_NOT_BUILT(CALEXP9, (int))
 
 }  // namespace tamo
