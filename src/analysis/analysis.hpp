@@ -28,16 +28,34 @@ void BAL2T3B(int ISED);
 // Stages 3A and 3B in one call with the present-level concentrations and
 // the groundwater flow in the total-volume book; no routine calls it.
 void BAL2T3(int ISED);
-// Stages 2 and 3 of the three-level balance, of its even-step and odd-step
-// forms, and of the budget (IBUDGET > 0).
+// Three-level volume, mass and energy balance ("BAL.OUT") and its even-step
+// ("BALE.OUT") and odd-step ("BALO.OUT") books: 1 opens a period, 2 and 3
+// add the open-boundary and source outflows of a transport step, 4 the
+// stress work and mixing of a hydrodynamic step, 5 closes the period with
+// its report.
+void CALBAL1();
 void CALBAL2();
 void CALBAL3();
+void CALBAL4();
+void CALBAL5();
+void CBALEV1();
 void CBALEV2();
 void CBALEV3();
+void CBALEV4();
+void CBALEV5();
+void CBALOD1();
 void CBALOD2();
 void CBALOD3();
+void CBALOD4();
+void CBALOD5();
+// Volume, salt and sediment budget ("BUDGET.OUT", "BUDGET2.OUT",
+// "BUDGET3.OUT", IBUDGET > 0): 1 opens a period, 2 and 3 add the
+// open-boundary outflows and the source inflows of a transport step, 5
+// closes the period with its report lines.
+void BUDGET1();
 void BUDGET2();
 void BUDGET3();
+void BUDGET5();
 // Toxic and sediment mass-budget series "TOXALL.OUT" and its companions.
 void TOXALL();
 // Least-squares harmonic analysis (one sample per call; solves when LSHAFIN

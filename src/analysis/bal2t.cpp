@@ -46,40 +46,14 @@ namespace tamo {
 
 namespace {
 
-// Adds a double-precision increment to a single-precision book.
-void add(float& book, double inc) { book = static_cast<float>(static_cast<double>(book) + inc); }
-void add(RArr1& book, int n, double inc) { book(n) = static_cast<float>(static_cast<double>(book(n)) + inc); }
-
 double step_length() { return IDTDYN != 0 ? DTDYN : DT; }
 double zmid(int K) { return 0.5 * (static_cast<double>(Z(K - 1)) + Z(K)); }
 double area(int L) { return CELLAREA(L); }
-
-// ---- Totals of the opening and of the report ------------------------------
-
-double water_volume() {
-  double s = 0;
-  for (int L = 2; L <= LA; ++L) s += double(PBMASK(L)) * area(L) * HP(L);
-  return s;
-}
 
 double bed_volume() {
   double s = 0;
   for (int L = 2; L <= LA; ++L)
     for (int K = 1; K <= KBT(L) && K <= HBED.ubound(2); ++K) s += double(HBED(L, K)) * PBMASK(L) * area(L);
-  return s;
-}
-
-double layer_mass(const RArr2& c) {
-  double s = 0;
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 2; L <= LA; ++L) s += double(SCONC(L)) * DZC(K) * area(L) * HP(L) * c(L, K);
-  return s;
-}
-
-double class_mass(const RArr3& c, int n) {
-  double s = 0;
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 2; L <= LA; ++L) s += double(SCONC(L)) * DZC(K) * area(L) * HP(L) * c(L, K, n);
   return s;
 }
 
@@ -92,38 +66,65 @@ double bed_mass(const RArr3& b, int n) {
 
 }  // namespace
 
-BalanceTotals balance_totals() {
+// ---- Totals of the opening and of the report ------------------------------
+
+double water_volume(const RArr1& h) {
+  double s = 0;
+  for (int L = 2; L <= LA; ++L) s += double(PBMASK(L)) * area(L) * h(L);
+  return s;
+}
+
+double layer_mass(const RArr1& h, const RArr2& c) {
+  double s = 0;
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) s += double(SCONC(L)) * DZC(K) * area(L) * h(L) * c(L, K);
+  return s;
+}
+
+double class_mass(const RArr1& h, const RArr3& c, int n) {
+  double s = 0;
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) s += double(SCONC(L)) * DZC(K) * area(L) * h(L) * c(L, K, n);
+  return s;
+}
+
+BalanceTotals balance_totals(Level level, bool with_classes) {
+  const bool prev = level == Level::previous;
+  const RArr1 &h = prev ? H1P : HP, &p = prev ? P1 : P, &qu = prev ? UHDY1E : UHDYE, &qv = prev ? VHDX1E : VHDXE;
+  const RArr1 &rhu = prev ? RH1U : RHU, &rhv = prev ? RH1V : RHV;
+  const RArr2 &u = prev ? U1 : U, &v = prev ? V1 : V, &buoy = prev ? BUOY1 : BUOY;
   BalanceTotals t;
   double umo = 0, vmo = 0, ppe = 0, bbe = 0, uue = 0, vve = 0;
   for (int L = 2; L <= LA; ++L) {
     const int LN = LNCELL(L);
-    const double w = double(PBMASK(L)) * area(L) * HP(L);
-    umo += 0.5 * w * (double(RDYFACU(L)) * RHU(L) * UHDYE(L) + double(RDYFACU(L + 1)) * RHU(L + 1) * UHDYE(L + 1));
-    vmo += 0.5 * w * (double(RDXFACV(L)) * RHV(L) * VHDXE(L) + double(RDXFACV(LN)) * RHV(LN) * VHDXE(LN));
-    ppe += 0.5 * PBMASK(L) * area(L) * (double(GI) * P(L) * P(L) - double(G) * BELV(L) * BELV(L));
+    const double w = double(PBMASK(L)) * area(L) * h(L);
+    umo += 0.5 * w * (double(RDYFACU(L)) * rhu(L) * qu(L) + double(RDYFACU(L + 1)) * rhu(L + 1) * qu(L + 1));
+    vmo += 0.5 * w * (double(RDXFACV(L)) * rhv(L) * qv(L) + double(RDXFACV(LN)) * rhv(LN) * qv(LN));
+    ppe += 0.5 * PBMASK(L) * area(L) * (double(GI) * p(L) * p(L) - double(G) * BELV(L) * BELV(L));
   }
   for (int K = 1; K <= KC; ++K)
     for (int L = 2; L <= LA; ++L) {
       const int LN = LNCELL(L);
-      const double w = double(PBMASK(L)) * area(L) * HP(L);
-      bbe += double(DZC(K)) * GBUOYNOW * w * (BELV(L) + zmid(K) * HP(L)) * BUOY(L, K);
-      const double us = double(U(L, K)) + U(L + 1, K), vs = double(V(L, K)) + V(LN, K);
+      const double w = double(PBMASK(L)) * area(L) * h(L);
+      bbe += double(DZC(K)) * GBUOYNOW * w * (BELV(L) + zmid(K) * h(L)) * buoy(L, K);
+      const double us = double(u(L, K)) + u(L + 1, K), vs = double(v(L, K)) + v(LN, K);
       uue += 0.125 * DZC(K) * w * us * us;
       vve += 0.125 * DZC(K) * w * vs * vs;
     }
-  t.water = water_volume();
-  t.bed = bed_volume();
+  t.water = water_volume(h);
   t.umo = umo;
   t.vmo = vmo;
   t.ppe = ppe;
   t.bbe = bbe;
   t.uue = uue;
   t.vve = vve;
-  t.sal = layer_mass(SAL);
-  t.dye = layer_mass(DYE);
-  for (int n = 1; n <= NSED; ++n) t.sedw.push_back(class_mass(SED, n)), t.sedb.push_back(bed_mass(SEDB, n));
-  for (int n = 1; n <= NSND; ++n) t.sndw.push_back(class_mass(SND, n)), t.sndb.push_back(bed_mass(SNDB, n));
-  for (int n = 1; n <= NTOX; ++n) t.toxw.push_back(class_mass(TOX, n)), t.toxb.push_back(bed_mass(TOXB, n));
+  t.sal = layer_mass(h, prev ? SAL1 : SAL);
+  t.dye = layer_mass(h, prev ? DYE1 : DYE);
+  if (!with_classes) return t;
+  t.bed = bed_volume();
+  for (int n = 1; n <= NSED; ++n) t.sedw.push_back(class_mass(HP, SED, n)), t.sedb.push_back(bed_mass(SEDB, n));
+  for (int n = 1; n <= NSND; ++n) t.sndw.push_back(class_mass(HP, SND, n)), t.sndb.push_back(bed_mass(SNDB, n));
+  for (int n = 1; n <= NTOX; ++n) t.toxw.push_back(class_mass(HP, TOX, n)), t.toxb.push_back(bed_mass(TOXB, n));
   return t;
 }
 
@@ -170,42 +171,49 @@ namespace {
 // One open-boundary side: boundary cells, interior neighbour, face flow and
 // the sign that makes the layer volume positive when water leaves.
 template <class Interior, class Flow>
-void boundary_side(const FArray<int, 1>& cells, int count, double sign, Interior interior, Flow flow, double dt,
-                   double* out) {
-  // out: 0 volume, 1 salt, 2 dye, 3 potential energy, 4 buoyancy energy,
-  // then the cohesive, sand and toxic classes.
+void boundary_side(const BoundaryFields& f, const FArray<int, 1>& cells, int count, double sign, Interior interior,
+                   Flow flow, double dt, double* out) {
+  const RArr2 &sal = *f.sal, &dye = *f.dye, &buoy = *f.buoy;
+  const RArr1& h2 = *f.h_other;
   for (int K = 1; K <= KC; ++K)
     for (int i = 1; i <= std::min(count, static_cast<int>(cells.size())); ++i) {
       const int L = cells(i), C = interior(L);
       const double F = sign * DZC(K) * flow(L, C, K) * dt;
       const int W = F > 0.0 ? C : L;
       out[0] += F;
-      out[1] += F * SAL(W, K);
-      out[2] += F * DYE(W, K);
+      out[1] += F * sal(W, K);
+      out[2] += F * dye(W, K);
       out[3] += double(G) * F *
-                (0.5 * (double(BELV(L)) + BELV(C)) + zmid(K) * 0.25 * (double(HP(L)) + H1P(L) + HP(C) + H1P(C)));
-      out[4] += double(GBUOYNOW) * F * (BELV(W) + zmid(K) * HP(W)) * BUOY(W, K);
+                (0.5 * (double(BELV(L)) + BELV(C)) + zmid(K) * 0.25 * (double(HP(L)) + h2(L) + HP(C) + h2(C)));
+      out[4] += double(GBUOYNOW) * F * (BELV(W) + zmid(K) * HP(W)) * buoy(W, K);
       int q = 5;
-      for (int n = 1; n <= NSED; ++n) out[q++] += F * SED(W, K, n);
-      for (int n = 1; n <= NSND; ++n) out[q++] += F * SND(W, K, n);
-      for (int n = 1; n <= NTOX; ++n) out[q++] += F * TOX(W, K, n);
+      if (f.sed)
+        for (int n = 1; n <= NSED; ++n) out[q++] += F * (*f.sed)(W, K, n);
+      if (f.snd)
+        for (int n = 1; n <= NSND; ++n) out[q++] += F * (*f.snd)(W, K, n);
+      if (f.tox)
+        for (int n = 1; n <= NTOX; ++n) out[q++] += F * (*f.tox)(W, K, n);
     }
 }
 
 }  // namespace
 
+void boundary_fluxes(const BoundaryFields& f, double dt, double* o) {
+  boundary_side(f, LOBS, NOBS, -1.0, [](int L) { return LNCELL(L); },
+                [](int, int C, int K) { return VHDX2(C, K); }, dt, o);
+  boundary_side(f, LOBW, NOBW, -1.0, [](int L) { return L + 1; },
+                [](int L, int, int K) { return UHDY2(L + 1, K); }, dt, o);
+  boundary_side(f, LOBE, NOBE, 1.0, [](int L) { return L - 1; }, [](int L, int, int K) { return UHDY2(L, K); },
+                dt, o);
+  boundary_side(f, LOBN, NOBN, 1.0, [](int L) { return LSCELL(L); },
+                [](int L, int, int K) { return VHDX2(L, K); }, dt, o);
+}
+
 void BAL2T2() {
   const double dt = step_length();
   double* o = BAL2OUT.data();
   std::fill(o, o + 5 + NSED + NSND + NTOX, 0.0);
-  boundary_side(LOBS, NOBS, -1.0, [](int L) { return LNCELL(L); }, [](int, int C, int K) { return VHDX2(C, K); },
-                dt, o);
-  boundary_side(LOBW, NOBW, -1.0, [](int L) { return L + 1; }, [](int L, int, int K) { return UHDY2(L + 1, K); },
-                dt, o);
-  boundary_side(LOBE, NOBE, 1.0, [](int L) { return L - 1; }, [](int L, int, int K) { return UHDY2(L, K); }, dt,
-                o);
-  boundary_side(LOBN, NOBN, 1.0, [](int L) { return LSCELL(L); }, [](int L, int, int K) { return VHDX2(L, K); },
-                dt, o);
+  boundary_fluxes({&SAL, &DYE, &H1P, &BUOY, &SED, &SND, &TOX}, dt, o);
   add(VOLOUT, o[0]);
   add(WVOLOUT, o[0]);
   add(SALOUT, o[1]);
@@ -226,21 +234,20 @@ int cell_at(int i, int j) {
              : 0;
 }
 
-// Mass of constituent NC (concentration field c of the previous level)
-// leaving by point sources, structures discharging out of the grid (as the
-// continuity has them) and withdrawal-return pairs. Source and structure flows are booked times their
-// width factors, the volume the continuity and the transport receive.
-template <class Conc>
-double source_outflow(int NC, Conc c1, double dt) {
+}  // namespace
+
+// Source and structure flows are booked times their width factors, the
+// volume the continuity and the transport receive.
+double source_outflow(int NC, ConcRef cs, ConcRef c1, double dt, bool with_series_factor) {
   double out = 0;
   for (int ns = 1; ns <= NQSIJ; ++ns) {
     const int L = LQS(ns);
     const int sq = NSERQS(ns, 0), sc = NSERQS(ns, NC);
-    const double f = QSSERFAC(ns), w = QSWFAC(ns);
+    const double f = with_series_factor ? QSSERFAC(ns) : 1.0f, w = QSWFAC(ns);
     for (int K = 1; K <= KC; ++K) {
       const double qc = w * QSS(K, ns), qs = w * QSERT(K, sq);
       out -= dt * (std::max(qc, 0.0) * CQS(K, ns, NC) + f * std::max(qs, 0.0) * CSERT(K, sc, NC) +
-                   (std::min(qc, 0.0) + f * std::min(qs, 0.0)) * c1(L, K));
+                   (std::min(qc, 0.0) + f * std::min(qs, 0.0)) * cs(L, K));
     }
   }
   for (int n = 1; n <= NQCTL; ++n) {
@@ -261,43 +268,6 @@ double source_outflow(int NC, Conc c1, double dt) {
   return out;
 }
 
-// The source terms of every transported constituent into its book; the
-// previous-level (cur = false) or present-level concentrations.
-void source_books(double dt, bool cur) {
-  if (TRANSW(1) > 0) {
-    const RArr2& c = cur ? SAL : SAL1;
-    add(SALOUT, source_outflow(1, [&c](int L, int K) { return c(L, K); }, dt));
-  }
-  if (TRANSW(3) > 0) {
-    const RArr2& c = cur ? DYE : DYE1;
-    const double d = source_outflow(3, [&c](int L, int K) { return c(L, K); }, dt);
-    add(DYEOUT, d);
-    add(DYEOUT2T, d);
-  }
-}
-
-template <class Class>
-void class_source_books(double dt, bool cur, Class after_each) {
-  if (TRANSW(5) > 0)
-    for (int n = 1; n <= NTOX; ++n) {
-      const RArr3& c = cur ? TOX : TOX1;
-      add(TOXOUT2T, n, source_outflow(NCTOX(n), [&c, n](int L, int K) { return c(L, K, n); }, dt));
-      after_each(5, n);
-    }
-  if (TRANSW(6) > 0)
-    for (int n = 1; n <= NSED; ++n) {
-      const RArr3& c = cur ? SED : SED1;
-      add(SEDOUT2T, n, source_outflow(NCSED(n), [&c, n](int L, int K) { return c(L, K, n); }, dt));
-      after_each(6, n);
-    }
-  if (TRANSW(7) > 0)
-    for (int n = 1; n <= NSND; ++n) {
-      const RArr3& c = cur ? SND : SND1;
-      add(SNDOUT2T, n, source_outflow(NCSND(n), [&c, n](int L, int K) { return c(L, K, n); }, dt));
-      after_each(7, n);
-    }
-}
-
 // Potential energy brought by the constant source flows (times their width
 // factor), at the layer middle between the source cell and the one before.
 double constant_source_energy(double dt) {
@@ -309,6 +279,49 @@ double constant_source_energy(double dt) {
            (0.5 * (double(BELV(L)) + BELV(L - 1)) + zmid(K) * 0.25 * (double(HP(L)) + H2P(L) + HP(L - 1) + H2P(L - 1)));
     }
   return s;
+}
+
+namespace {
+
+// Mass of constituent NC leaving by sources, structures and pairs, at the
+// one concentration field c of the level the two-level books read.
+double outflow_at(int NC, ConcRef c, double dt) { return source_outflow(NC, c, c, dt, true); }
+
+// The source terms of every transported constituent into its book; the
+// previous-level (cur = false) or present-level concentrations.
+void source_books(double dt, bool cur) {
+  if (TRANSW(1) > 0) {
+    const RArr2& c = cur ? SAL : SAL1;
+    add(SALOUT, outflow_at(1, {&c}, dt));
+  }
+  if (TRANSW(3) > 0) {
+    const RArr2& c = cur ? DYE : DYE1;
+    const double d = outflow_at(3, {&c}, dt);
+    add(DYEOUT, d);
+    add(DYEOUT2T, d);
+  }
+}
+
+template <class Class>
+void class_source_books(double dt, bool cur, Class after_each) {
+  if (TRANSW(5) > 0)
+    for (int n = 1; n <= NTOX; ++n) {
+      const RArr3& c = cur ? TOX : TOX1;
+      add(TOXOUT2T, n, outflow_at(NCTOX(n), {nullptr, &c, n}, dt));
+      after_each(5, n);
+    }
+  if (TRANSW(6) > 0)
+    for (int n = 1; n <= NSED; ++n) {
+      const RArr3& c = cur ? SED : SED1;
+      add(SEDOUT2T, n, outflow_at(NCSED(n), {nullptr, &c, n}, dt));
+      after_each(6, n);
+    }
+  if (TRANSW(7) > 0)
+    for (int n = 1; n <= NSND; ++n) {
+      const RArr3& c = cur ? SND : SND1;
+      add(SNDOUT2T, n, outflow_at(NCSND(n), {nullptr, &c, n}, dt));
+      after_each(7, n);
+    }
 }
 
 double cell_sources(double dt, bool with_groundwater) {
@@ -425,9 +438,7 @@ __attribute__((optimize("no-tree-vectorize"))) void add_in_order(int m, const do
 
 }  // namespace
 
-void BAL2T4() {
-  const double dt = step_length();
-  double uu = 0, vv = 0, bb = 0;
+void work_and_mixing(double dt, double& uu, double& vv, double& bb) {
   double tu[kBlock], tv[kBlock], tb[kBlock];
   float vn1[kBlock], vn2[kBlock];
   // Work of the bottom and surface stresses, in cell order; with it the
@@ -479,6 +490,11 @@ void BAL2T4() {
       add_in_order(m, tb, tu, tv, bb, uu, vv);
     }
   }
+}
+
+void BAL2T4() {
+  double uu = 0, vv = 0, bb = 0;
+  work_and_mixing(step_length(), uu, vv, bb);
   add(UUEOUT, uu);
   add(VVEOUT, vv);
   add(BBEOUT, bb);

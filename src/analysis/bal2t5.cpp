@@ -17,6 +17,7 @@
 
 #include "analysis/analysis.hpp"
 #include "analysis/balance.hpp"
+#include "analysis/balance_report.hpp"
 #include "platform/fformat.hpp"
 #include "platform/units.hpp"
 #include "state/balance.hpp"
@@ -58,37 +59,13 @@ ClassBook class_book(float beg, float out, float end) {
   return c;
 }
 
-class Writer {
- public:
-  explicit Writer(io::Unit& u) : u_(u) {}
-  void blank(int n) {
-    for (int i = 0; i < n; ++i) u_.write_line("");
-  }
-  void text(const std::string& s) { u_.write_line(s); }
-  void values(std::initializer_list<io::FValue> v) {
-    std::vector<io::FValue> list(v);
-    const std::string fmt = "(1X," + std::to_string(list.size()) + "(E14.6,2X))";
-    io::cached_format(fmt).write(u_, list);
-  }
-  void row(const std::vector<io::FValue>& v, const char* fmt) { io::cached_format(fmt).write(u_, v); }
-  void label(const char* l, float v) { io::fwrite(u_, "(A,E14.6)", {std::string(l), v}); }
-  // Three empty lines, then one line per label (A18) and value (E15.7).
-  void entries(std::initializer_list<std::pair<const char*, float>> list) {
-    blank(3);
-    for (const auto& [l, v] : list) io::fwrite(u_, "(A18,E15.7)", {std::string(l), v});
-  }
-
- private:
-  io::Unit& u_;
-};
-
 void ratio_line(int unit, float time, const std::vector<float>& v) {
   std::vector<io::FValue> list{time};
   for (float x : v) list.emplace_back(x);
   io::cached_format("(F10.2,10E14.6)").write(io::get(unit), list);
 }
 
-void notes(Writer& w, const char* first) {
+void notes(ReportWriter& w, const char* first) {
   w.text(first);
   for (const char* l : {" _BEG_ = BEGINNING GLOBAL MASS", " _OUT_ = NET MASS GOING OUT OF DOMAIN",
                         " _BMO_ = BEGINNING - OUT", " _END_ = ENDING GLOBAL MASS", " _ERR_ = END - BMO",
@@ -97,7 +74,7 @@ void notes(Writer& w, const char* first) {
   w.blank(3);
 }
 
-void class_tables(Writer& w, const std::vector<ClassBook>& sed, const std::vector<ClassBook>& snd,
+void class_tables(ReportWriter& w, const std::vector<ClassBook>& sed, const std::vector<ClassBook>& snd,
                   const std::vector<ClassBook>& tox) {
   w.text(std::string("  NSED SEDBEG2T(NS)     SEDOUT2T(NS)      SEDBMO2T(NS)  ") +
          "  SEDEND2T(NS)     SEDERR2T(NS)     RSEDERE2T(NS)" + "    RSEDERO2T(NS)" + "    SEDFLUX2T(NS)");
@@ -147,17 +124,7 @@ void open_reports() {
                                     {82, "BAL2TERSTW.OUT"},
                                     {83, "BAL2TERSTB.OUT"},
                                     {84, "BAL2TERVWT.OUT"}};
-  for (const File& f : kFiles) {
-    if (IBAL1ST == 1) {
-      io::open(f.unit, f.name);
-      io::close(f.unit, io::CloseMode::Delete);
-      io::open(f.unit, f.name);
-    } else {
-      io::OpenOptions opt;
-      opt.position = io::FilePosition::Append;
-      io::open(f.unit, f.name, opt);
-    }
-  }
+  for (const File& f : kFiles) open_report(f.unit, f.name, IBAL1ST);
   IBAL1ST = 0;
 }
 
@@ -215,56 +182,25 @@ void BAL2T5() {
   for (int n = 1; n <= NSND; ++n) VOLBLOUT += SBLOUT2T(n) / (SEDSG(NSED + n) * 1.0E6f);
 
   open_reports();
-  Writer w(io::get(89));
+  ReportWriter w(io::get(89));
   w.blank(5);
   io::fwrite(89, "(A,I12,A,A,F12.4)",
              {std::string(" VOLUME, MASS, AND ENERGY BALANCE OVER"), NLOGPER, std::string(" TIME STEPS"),
               std::string(" ENDING AT TIME "), TIME});
   w.blank(2);
-  w.text(" INITIAL VOLUME    INITIAL SALT    INITIAL DYE     INITIAL ENER    INITIAL UMO     INITIAL VMO     "
-         "INITIAL AMO");
-  w.blank(1);
-  w.values({VOLBEG, SALBEG, DYEBEG, ENEBEG, UMOBEG, VMOBEG, AMOBEG});
-  w.blank(3);
-  w.text(" VOLUME OUT        SALT OUT        DYE OUT         ENERGY OUT      UMO OUT         VMO OUT");
-  w.blank(1);
-  w.values({VOLOUT, SALOUT, DYEOUT, ENEOUT, UMOOUT, VMOOUT});
-  w.blank(3);
-  w.text(" INITIAL-OUT VOL   INIT-OUT SALT   INIT-OUT DYE    INIT-OUT ENER   INIT-OUT UMO    INIT-OUT VMO");
-  w.blank(1);
-  w.values({vol.bmo, sal.bmo, dye.bmo, ene.bmo, umo.bmo, vmo.bmo});
-  w.blank(3);
-  w.text(" FINAL VOLUME      FINAL SALT      FINAL DYE       FINAL ENERGY    FINAL UMO       FINAL VMO       "
-         "FINAL AMO");
-  w.blank(1);
-  w.values({VOLEND, SALEND, DYEEND, ENEEND, UMOEND, VMOEND, AMOEND});
-  w.blank(3);
-  w.text(" VOLUME ERR        SALT ERR        DYE ERR         ENERGY ERR      UMO ERR         VMO ERR");
-  w.blank(1);
-  w.values({vol.err, sal.err, dye.err, ene.err, umo.err, vmo.err});
-  w.blank(3);
-  w.text(" R VOL/END ER      R SAL/END ER    R DYE/END ER    R ENE/END ER    R UMO/END ER    R VMO/END ER");
-  w.blank(1);
-  w.values({ratio(vol.err, vol.end), ratio(sal.err, sal.end), ratio(dye.err, dye.end), ratio(ene.err, ene.end),
-            ratio(umo.err, umo.end), ratio(vmo.err, vmo.end)});
-  w.blank(3);
-  w.text(" R VOL/OUT ER      R SAL/OUT ER    R DYE/OUT ER    R ENE/OUT ER    R UMO/OUT ER    R VMO/OUT ER");
-  w.blank(1);
-  w.values({ratio(vol.err, vol.out), ratio(sal.err, sal.out), ratio(dye.err, dye.out), ratio(ene.err, ene.out),
-            ratio0(umo.err, umo.out), ratio0(vmo.err, vmo.out)});
-  w.blank(5);
+  book_tables(w, {VOLBEG, SALBEG, DYEBEG, ENEBEG, UMOBEG, VMOBEG, AMOBEG},
+              {VOLOUT, SALOUT, DYEOUT, ENEOUT, UMOOUT, VMOOUT}, {vol.bmo, sal.bmo, dye.bmo, ene.bmo, umo.bmo, vmo.bmo},
+              {VOLEND, SALEND, DYEEND, ENEEND, UMOEND, VMOEND, AMOEND},
+              {vol.err, sal.err, dye.err, ene.err, umo.err, vmo.err},
+              {ratio(vol.err, vol.end), ratio(sal.err, sal.end), ratio(dye.err, dye.end), ratio(ene.err, ene.end),
+               ratio(umo.err, umo.end), ratio(vmo.err, vmo.end)},
+              {ratio(vol.err, vol.out), ratio(sal.err, sal.out), ratio(dye.err, dye.out), ratio(ene.err, ene.out),
+               ratio0(umo.err, umo.out), ratio0(vmo.err, vmo.out)});
   const struct {
     const char* name;
     const Book& b;
   } parts[] = {{"UUE", uue}, {"VVE", vve}, {"PPE", ppe}, {"BBE", bbe}};
-  for (const auto& p : parts) {
-    const std::string n = std::string(" ") + p.name;
-    w.label((n + "BEG =  ").c_str(), p.b.beg);
-    w.label((n + "OUT =  ").c_str(), p.b.out);
-    w.label((n + "BMO =  ").c_str(), p.b.bmo);
-    w.label((n + "END =  ").c_str(), p.b.end);
-    w.blank(3);
-  }
+  for (const auto& p : parts) energy_part(w, p.name, "", p.b.beg, p.b.out, p.b.end);
   w.blank(5);
 
   ratio_line(81, TIME, re_of(sedt, sndt, toxt));

@@ -1,8 +1,13 @@
-// Totals shared by the opening and the report of the two-time-level
-// balance, summed in double precision over the water cells.
+// Sums shared by the balance and budget books: the domain totals of the
+// openings and reports, the open-boundary and source fluxes of a transport
+// step and the work and mixing of a hydrodynamic step, each summed in double
+// precision in the order of the cells, layers and classes and rounded once
+// into its single-precision book.
 #pragma once
 
 #include <vector>
+
+#include "platform/farray.hpp"
 
 namespace tamo {
 
@@ -15,7 +20,66 @@ struct BalanceTotals {
   std::vector<double> sedw, sedb, sndw, sndb, toxw, toxb;  // class masses, water column and bed
 };
 
-// The totals of every book from the fields as they stand.
-BalanceTotals balance_totals();
+// Which level of the fields a total reads: the present one (HP, P, U, V,
+// UHDYE/HU, BUOY, SAL, DYE) or the previous one (H1P, P1, U1, V1,
+// UHDY1E/H1U, BUOY1, SAL1, DYE1).
+enum class Level { present, previous };
+
+// The totals of every book from the fields as they stand; the class and bed
+// masses only when with_classes (always at the present level).
+BalanceTotals balance_totals(Level level = Level::present, bool with_classes = true);
+
+// Adds a double-precision increment to a single-precision book.
+inline void add(float& book, double inc) { book = static_cast<float>(static_cast<double>(book) + inc); }
+inline void add(RArr1& book, int n, double inc) {
+  book(n) = static_cast<float>(static_cast<double>(book(n)) + inc);
+}
+
+// Volume of the water column, PBMASK x area x depth h, and the mass of one
+// layer field or class, SCONC x DZC x area x h x c.
+double water_volume(const RArr1& h);
+double layer_mass(const RArr1& h, const RArr2& c);
+double class_mass(const RArr1& h, const RArr3& c, int n);
+
+// Fields the open-boundary fluxes carry: the upwind salt and dye, the depth
+// averaged with HP at the face (H1P or H2P), the buoyancy, and the class
+// fields (none when null).
+struct BoundaryFields {
+  const RArr2* sal;
+  const RArr2* dye;
+  const RArr1* h_other;
+  const RArr2* buoy;
+  const RArr3* sed = nullptr;
+  const RArr3* snd = nullptr;
+  const RArr3* tox = nullptr;
+};
+
+// What leaves through the four open-boundary lists of the concentration
+// boundaries in layer flows DZC x UHDY2/VHDX2 over dt, added to out: 0
+// volume, 1 salt, 2 dye, 3 potential energy, 4 buoyancy energy, then the
+// classes of the fields given, in the order cohesive, sand, toxic.
+void boundary_fluxes(const BoundaryFields& f, double dt, double* out);
+
+// A concentration of one layer field, or of class n of a class field.
+struct ConcRef {
+  const RArr2* a2 = nullptr;
+  const RArr3* a3 = nullptr;
+  int n = 0;
+  float operator()(int L, int K) const { return a2 ? (*a2)(L, K) : (*a3)(L, K, n); }
+};
+
+// Mass of constituent NC leaving over dt by point sources (outflows at the
+// source cell's concentration at_sources), structures discharging out of the
+// grid and withdrawal-return pairs (at the concentration at_structures);
+// the series flows of the sources times QSSERFAC when with_series_factor.
+double source_outflow(int NC, ConcRef at_sources, ConcRef at_structures, double dt, bool with_series_factor);
+
+// Potential energy brought over dt by the constant source flows.
+double constant_source_energy(double dt);
+
+// Work of the bottom and surface stresses with the shear dissipation (x and
+// y kinetic energy) and the buoyancy mixing at the interior interfaces, over
+// dt, added to uu, vv and bb.
+void work_and_mixing(double dt, double& uu, double& vv, double& bb);
 
 }  // namespace tamo

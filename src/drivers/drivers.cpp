@@ -4,7 +4,6 @@
 
 namespace tamo {
 
-void HDMT() { not_built("HDMT"); }
 void HDMTGVC() { not_built("HDMTGVC"); }
 void HDMT2TGVC() { not_built("HDMT2TGVC"); }
 void HDMT1D() { not_built("HDMT1D"); }

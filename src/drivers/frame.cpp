@@ -39,6 +39,15 @@ void copy_levels_at_setup() {
       V1(L, K) = V(L, K);
       UHDY1(L, K) = UHDY(L, K);
       VHDX1(L, K) = VHDX(L, K);
+    }
+  }
+  clear_courant_maxima();
+}
+
+void clear_courant_maxima() {
+#pragma omp parallel for collapse(2) schedule(static) if (wide())
+  for (int K = 1; K <= KC; ++K) {
+    for (int L = 2; L <= LA; ++L) {
       CFLU(L, K) = 0.0f;
       CFLV(L, K) = 0.0f;
       CFLW(L, K) = 0.0f;
@@ -47,13 +56,14 @@ void copy_levels_at_setup() {
   }
 }
 
-void corner_depths(bool setup) {
+void corner_depths(bool setup, bool plain_mean) {
 #pragma omp parallel for schedule(static) if (wide())
   for (int L = 2; L <= LA; ++L) {
     const int LS = LSCELL(L), LSW = LSWCELL(L), LSE = LSECELL(L);
     const int LN = LNCELL(L), LNW = LNWCELL(L);
     const float A = SUBINI(L), B = SVBINI(L);
-    HPCOR(L) = (HP(L) + A * HP(L - 1) + B * HP(LS) + A * B * HP(LSW)) / (1.0f + A + B + A * B);
+    HPCOR(L) = plain_mean ? 0.25f * (H1P(L) + H1P(L - 1) + H1P(LS) + H1P(LSW))
+                          : (HP(L) + A * HP(L - 1) + B * HP(LS) + A * B * HP(LSW)) / (1.0f + A + B + A * B);
     UATV(L) = 0.25f * (HP(LS) * (U(LS, 1) + U(LSE, 1)) + HP(L) * (U(L, 1) + U(L + 1, 1))) * RHV(L);
     VATU(L) = 0.25f * (HP(L) * (V(L, 1) + V(LN, 1)) + HP(L - 1) * (V(L - 1, 1) + V(LNW, 1))) * RHU(L);
     if (setup) {
@@ -131,8 +141,11 @@ int boundary_form() {
   return 1;
 }
 
-bool turbulence_boundary(bool previous_level) {
-  const int form = boundary_form();
+namespace {
+
+// The forms of boundary_form(), and 4: the plain sums of the two faces'
+// stresses without face weights.
+bool boundary_values(int form, bool previous_level) {
   if (form == 0) return false;
   const RArr1& BX = previous_level ? BSTRX1 : BSTRX;
   const RArr1& BY = previous_level ? BSTRY1 : BSTRY;
@@ -162,6 +175,11 @@ bool turbulence_boundary(bool previous_level) {
       const float by = VCWGTN(L) * BY(LN) + VCWGTS(L) * BY(L);
       Q(L, 0) = 0.5f * fac * std::sqrt(bx * bx + by * by);
       Q(L, KC) = 0.5f * fac * std::sqrt(sx * sx + sy * sy);
+    } else if (form == 4) {
+      const float bx = BX(L + 1) + BX(L), by = BY(LN) + BY(L);
+      const float ssx = SX(L + 1) + SX(L), ssy = SY(LN) + SY(L);
+      Q(L, 0) = 0.5f * fac * std::sqrt(bx * bx + by * by);
+      Q(L, KC) = 0.5f * fac * std::sqrt(ssx * ssx + ssy * ssy);
     } else if (form == 2) {
       const float bx = TBCE(L) * UCWGTE(L) * BX(L + 1) + TBCW(L) * UCWGTW(L) * BX(L);
       const float by = TBCN(L) * VCWGTN(L) * BY(LN) + TBCS(L) * VCWGTS(L) * BY(L);
@@ -180,6 +198,14 @@ bool turbulence_boundary(bool previous_level) {
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool turbulence_boundary(bool previous_level) { return boundary_values(boundary_form(), previous_level); }
+
+bool turbulence_boundary_three_level(bool previous_level) {
+  return boundary_values(IWAVEOPT > 0 ? 3 : IWAVEOPT < 0 ? 0 : 4, previous_level);
 }
 
 }  // namespace tamo::frame

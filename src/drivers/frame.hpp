@@ -20,7 +20,14 @@ void copy_levels_at_setup();
 // Corner depth HPCOR and the bottom-layer cross-face velocities UATV, VATU
 // of the new level; at set-up also the static corner depth HSTATCOR and the
 // previous-level U1ATV, V1ATU.
-void corner_depths(bool setup);
+// With plain_mean (the three-level drivers) HPCOR is the plain mean of the
+// previous-level depths of the cell and its west, south and south-west
+// neighbours.
+void corner_depths(bool setup, bool plain_mean = false);
+
+// Clears the run maxima of the Courant numbers (the three-level drivers,
+// whose levels come from the cold start or the restart as they are).
+void clear_courant_maxima();
 
 // Kinematic bottom stress BSTRX, BSTRY of the new level (BSTRX1, BSTRY1 of
 // the previous one): drag times speed plus the laminar term, times the
@@ -47,5 +54,10 @@ bool turbulence_boundary(bool previous_level);
 
 // The form F7 uses: 0 none, 1 plain, 2 closed-face corrected, 3 wave.
 int boundary_form();
+
+// The turbulence boundary values of the three-level drivers: without face
+// weights (IWAVEOPT = 0), the wave form at the bed (IWAVEOPT > 0), nothing
+// for IWAVEOPT < 0 (returns false then).
+bool turbulence_boundary_three_level(bool previous_level);
 
 }  // namespace tamo::frame

@@ -14,6 +14,9 @@ void CALPUV2T();
 
 // The same step with wetting and drying and sub-grid channel links.
 void CALPUV2TDRY();
+// Free-surface solve of a three-level pass (ISTL 3 leapfrog, 2 correction)
+// with wetting and drying and sub-grid channel links.
+void CALPUVDRY(int ISTL);
 
 // One pass of the three-time-level sigma driver: ISTL = 3 a leapfrog pass
 // over 2 DT that shifts the time levels, ISTL = 2 the two-level correction

@@ -78,6 +78,20 @@ void check_jet_widths() {
   }
 }
 
+// A sigma run must advance its free surface: a negative wetting-and-drying
+// switch (IWDALT = 1 sets it to -1) without sub-grid channels, or negative
+// channels without wetting and drying, selects no free-surface solve, and
+// the depth would never follow the flows.
+void check_free_surface_selected() {
+  const bool sigma = IRESTRAN == 0 && I1DCHAN == 0 && IGVC == 0;
+  const bool none = (IWETDRY < 0 && IMDCHAN <= 0) || (IMDCHAN < 0 && IWETDRY == 0);
+  if (!sigma || !none) return;
+  fatal(" NO FREE-SURFACE SOLVE IS SELECTED: IWETDRY = " + std::to_string(IWETDRY) +
+            " (CARD 5 ITEM 5, -1 WHEN IWDALT = 1 AT ITEM 7), IMDCHAN = " + std::to_string(IMDCHAN) +
+            " (CARD 14 ITEM 5)",
+        {6, 8, 7});
+}
+
 // The repairing negative-depth check sets a negative depth to the drying
 // depth and divides by it.
 void check_repair_depth() {
@@ -143,6 +157,7 @@ void check_turbulence_constants() {
 void finish_control_cards() {
   check_turbulence_constants();
   check_surface_solver();
+  check_free_surface_selected();
   check_jet_widths();
   check_repair_depth();
   check_fixed_time_step();

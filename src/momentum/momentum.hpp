@@ -40,6 +40,9 @@ void CALHDIFF();
 // routines cannot honour: momentum option 3 or 4, or the wall law of the
 // horizontal viscosity without a positive coefficient and wall roughness.
 void check_two_level_flow_controls();
+// Stops a three-level run whose momentum option has no three-level routine
+// (any but 0, 1, 2, 5, 6 and 9), or whose wall shear cannot be formed.
+void check_three_level_flow_controls();
 
 // Slots of the shear right-hand sides in the first scratch block:
 // SHRFU(L, K) is slab shear_u_base() + K, SHRFV(L, K) slab

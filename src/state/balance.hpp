@@ -22,6 +22,25 @@ inline float PPEBEG = 0, PPEOUT = 0, UUEBEG = 0, UUEOUT = 0, VVEBEG = 0, VVEOUT 
 inline float BBEBEG = 0, BBEOUT = 0;
 inline float UMOBEG = 0, UMOOUT = 0, VMOBEG = 0, VMOOUT = 0, AMOBEG = 0;
 
+// ---- Even-step (E) and odd-step (O) books of the three-level drivers ------
+// The same books, each fed only in the steps of its parity and weighted by
+// two base steps.
+inline float VOLBEGE = 0, VOLOUTE = 0, SALBEGE = 0, SALOUTE = 0, DYEBEGE = 0, DYEOUTE = 0;
+inline float PPEBEGE = 0, PPEOUTE = 0, UUEBEGE = 0, UUEOUTE = 0, VVEBEGE = 0, AMOBEGE = 0, VVEOUTE = 0;
+inline float BBEBEGE = 0, BBEOUTE = 0, UMOBEGE = 0, UMOOUTE = 0, VMOBEGE = 0, VMOOUTE = 0;
+inline float VOLBEGO = 0, VOLOUTO = 0, SALBEGO = 0, SALOUTO = 0, DYEBEGO = 0, DYEOUTO = 0;
+inline float PPEBEGO = 0, PPEOUTO = 0, UUEBEGO = 0, UUEOUTO = 0, VVEBEGO = 0, AMOBEGO = 0, VVEOUTO = 0;
+inline float BBEBEGO = 0, BBEOUTO = 0, UMOBEGO = 0, UMOOUTO = 0, VMOBEGO = 0, VMOOUTO = 0;
+
+// ---- Budget of the three-level drivers: volume, salt and sediment ----------
+// Beginning and ending amounts of the period; the open-boundary outflows
+// (OUT) and the source inflows (IN) as sums of rates (m3/s, salinity x m3/s,
+// g/s) until the report multiplies them by DT.
+inline float VOLMBEG = 0, VOLMEND = 0, VOLMOUT = 0, VOLMIN = 0;
+inline float SMASSBEG = 0, SMASSEND = 0, SMASSOUT = 0, SMASSIN = 0;
+inline float BSEDBEG = 0, BSEDEND = 0, SSEDBEG = 0, SSEDEND = 0, SEDBEG = 0, SEDEND = 0;
+inline float SEDOUT = 0, SEDIN = 0, SEDBMO = 0, SEDERR = 0, RSDERDE = 0, RSDERDO = 0;
+
 // ---- Per class: cohesive NS, sand NX, toxic NT ----------------------------
 inline RArr1 SEDBEG2T, SEDBEG2TW, SEDBEG2TB, SEDOUT2T, SEDFLUX2T;
 inline RArr1 SNDBEG2T, SNDBEG2TW, SNDBEG2TB, SNDOUT2T, SNDFLUX2T, SNDFBL2T, SBLOUT2T;

@@ -33,6 +33,8 @@ using testing::Deck;
 using testing::ScratchDir;
 using testing::values;
 using testing::write_cells;
+using testing::ChannelCase;
+using testing::write_channel;
 
 // The figures of one balance period of "BAL2T.OUT", each list in the order
 // VOL, SAL, DYE, ENE, UMO, VMO of its heading (1 for a row not found).
@@ -331,71 +333,6 @@ TEST(BalanceRuns, DepthRatedStructureTakesItsSaltOutWithItsWater) {
 }
 
 // ---- Tidal channel ----------------------------------------------------------
-
-struct ChannelCase {
-  int kc;
-  double sea, river, channel;  // salinities (and dye concentrations)
-  int flag;                    // elevation boundary: 0 prescribed surface, 1 radiating
-  std::string sides = "W";     // the side of the mouth, or the two ends ("WE", "SN")
-};
-
-// A channel 10 cells of 100 m long and 4 wide, 2 m deep, open at its mouth
-// to a tide of 10 cm and 1000 s (the elevation and the concentration
-// boundary cells the same), closed at its head, where a river of 5 m3/s
-// enters as a point source spread over the layers. Open at both ends, the
-// channel has the tide a quarter period later at its second end, and the
-// river enters in its middle.
-void write_channel(const ScratchDir& dir, const ChannelCase& c) {
-  const bool along_x = c.sides[0] == 'W' || c.sides[0] == 'E';
-  const int len = 10, wid = 4;
-  const int nx = along_x ? len : wid, ny = along_x ? wid : len;
-  // The sides in card order (south, west, east, north): the elevation cells
-  // of cards 18 to 21, and the concentration cells of cards 47, 52, 57, 62,
-  // each followed by its bottom, bottom-sediment, top and top-sediment rows.
-  int count[4] = {0, 0, 0, 0};
-  Deck d = common_deck(nx, ny, c.kc, 200, 10.0, 10, "1 1 0 0 0 0 0 0 0 0");
-  for (std::size_t m = 0; m < c.sides.size(); ++m) {
-    const char side = c.sides[m];
-    std::string el, ob, cval, csed;
-    for (int n = 2; n <= wid + 1; ++n) {
-      const int i = side == 'W' ? 2 : side == 'E' ? nx + 1 : n;
-      const int j = side == 'S' ? 2 : side == 'N' ? ny + 1 : n;
-      el += values(i, j, c.flag, m + 1, 0) + "\n";
-      ob += values(i, j, 60, 0, 0, 0, 0, 0, 0, 0) + "\n";
-      cval += values(c.sea, "20.", c.sea, "0.") + "\n";
-      csed += "NO SEDIMENT CLASSES: LINE PASSED OVER\n";
-    }
-    const int at = static_cast<int>(std::string("SWEN").find(side));
-    count[at] = wid;
-    d.card_number(18 + at, el);
-    const int ob_card = 47 + 5 * at;
-    d.card_number(ob_card, ob)
-        .card_number(ob_card + 1, cval)
-        .card_number(ob_card + 2, csed)
-        .card_number(ob_card + 3, cval)
-        .card_number(ob_card + 4, csed);
-  }
-  const std::string counts = values(count[0], count[1], count[2], count[3]);
-  const bool middle = c.sides.size() > 1;
-  const std::pair<int, int> river = middle            ? std::pair{along_x ? 6 : 3, along_x ? 3 : 6}
-                                    : c.sides == "W" ? std::pair{nx + 1, 3}
-                                    : c.sides == "E" ? std::pair{2, 3}
-                                    : c.sides == "S" ? std::pair{3, ny + 1}
-                                                     : std::pair{3, 2};
-  d.card_number(14, "1 0 0 0 0 0 0 0 0 0")
-      .card_number(15, "'M2' 1000.")
-      .card_number(16, values(counts, c.sides.size(), 0, 0, "0."))
-      .card_number(17, middle ? "1 'FIRST' 0.1 0.\n2 'SECOND' 0.1 250." : "1 'MOUTH' 0.1 0.")
-      .card_number(23, "1 0 0 0 0 0 0 0")
-      .card_number(24, values(river.first, river.second, "5.", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "1."))
-      .card_number(25, values(c.river, "20.", c.river, "0."))
-      .card_number(26, "NO SEDIMENT CLASSES: LINE PASSED OVER")
-      .card_number(46, "1. 20. 0. 0 0 0. " + counts);
-  d.write(dir);
-  write_cells(
-      dir, nx, ny, c.kc, [](int, int) { return -2.0; }, [](int, int) { return 0.0; },
-      [&](int, int, double) { return c.channel; });
-}
 
 std::vector<Period> run_channel(const ChannelCase& c) {
   SCOPED_TRACE("mouth " + c.sides + ", flag " + std::to_string(c.flag) + ", KC " + std::to_string(c.kc) +

@@ -131,7 +131,10 @@ TEST(StartupRun, ToxicAndTemperatureFilesReachTheDriverChoice) {
   dir.write("TEMP.INP", "C\nC\nC\nC\n0\n10. 11.\n12. 13.\n14. 15.\n");
   dir.write("TEMPB.INP", "C\nC\nC\nC\n1\n2 2 3 8. 9.\n3 3 3 8. 9.\n4 4 3 8. 9.\n");
   const testing::RunResult run = testing::run_tamo(dir);
-  EXPECT_TRUE(has(run.out, " HDMT: THIS PART OF THE MODEL IS NOT BUILT YET")) << run.out << run.err;
+  // The three-level driver runs to its end, or stops at its entry naming
+  // the first routine it selects that is not built yet.
+  EXPECT_TRUE(run.status == 0 || (run.status == 1 && has(run.out, ": THIS PART OF THE MODEL IS NOT BUILT YET")))
+      << run.out << run.err;
   // Salinity not from a file: its maps still print.
   EXPECT_TRUE(has(dir.read("TAMO.OUT"), "1INITIAL SALINITY IN LAYER    2"));
   // The files are read: without them the run stops naming them.
@@ -171,8 +174,10 @@ TEST(StartupRun, CohesiveSedimentBuildsTheBedBeforeTheDriverChoice) {
   dir.write("SEDW.INP", head8 + "0\n10. 11.\n12. 13.\n14. 15.\n");
   dir.write("SEDB.INP", head8 + "0 0 2\n100. 200.\n100. 200.\n100. 200.\n");
   const testing::RunResult run = testing::run_tamo(dir);
-  EXPECT_NE(run.status, 0);
-  EXPECT_TRUE(has(run.out, " HDMT: THIS PART OF THE MODEL IS NOT BUILT YET")) << run.out << run.err;
+  // The three-level driver runs to its end, or stops at its entry naming
+  // the first routine it selects that is not built yet.
+  EXPECT_TRUE(run.status == 0 || (run.status == 1 && has(run.out, ": THIS PART OF THE MODEL IS NOT BUILT YET")))
+      << run.out << run.err;
   EXPECT_EQ(dir.lines("BEDINIT.SED")[1], "    2    3  0.10000E+03  0.20000E+03");
   // A bed file with more layers than the bed stops naming the file.
   dir.write("SEDB.INP", head8 + "0 0 3\n1. 2. 3.\n1. 2. 3.\n1. 2. 3.\n");

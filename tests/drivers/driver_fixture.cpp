@@ -28,7 +28,7 @@ namespace tamo::testing {
 
 namespace {
 std::vector<MemberCall> calls;
-void rec(const char* name, int arg = -1) { calls.push_back({name, arg, N}); }
+void rec(const char* name, int arg = -1) { calls.push_back({name, arg, N, WTL1, WTL2, NCORCNT}); }
 }  // namespace
 
 std::vector<MemberCall>& member_calls() { return calls; }
@@ -61,6 +61,9 @@ void install_member_doubles() {
   D0(VELCNVOUT) D0(SHOWOUT1) D0(SHOWOUT2) D0(BEDOUT) D0(SEDBEDHYD) D1(BEDBINOUT) D1(FOODCHAIN) D0(BAL2T1)
   D0(BAL2T4) D0(BAL2T5) D0(TOXALL) D0(RUNSUMPRT) D0(RESIDPRT) D0(LSHA) D0(SURFAMP)
   D0(DISTENSVD) D0(DISTENLU) D0(DRIFTER) D0(LRPDTRK) D0(GLMRES) D0(CALMMT)
+  D1(CALEXP) D1(CALEXP2) D1(CALEXP9) D1(CALPUV) D1(CALPUVDRY) D1(CALQQ1) D1(CALQQ1OLD)
+  D0(CALBAL1) D0(CALBAL4) D0(CALBAL5) D0(CBALEV1) D0(CBALEV4) D0(CBALEV5) D0(CBALOD1)
+  D0(CBALOD4) D0(CBALOD5) D0(BUDGET1) D0(BUDGET5)
 #undef D0
 #undef D1
 #undef D2
@@ -140,14 +143,14 @@ void set_basin_at_rest(const std::vector<std::string>& rows, int kc, int nsteps,
   install_member_doubles();
 }
 
-int run_driver(const ScratchDir& dir, std::string* console) {
+int run_driver(const ScratchDir& dir, std::string* console, void (*driver)()) {
   return run_with_logs(
       dir,
-      [] {
+      [driver] {
         io::OpenOptions fresh;
         fresh.status = io::FileStatus::Replace;
         io::open(9, "TIME.LOG", fresh);
-        HDMT2T();
+        (driver ? driver : HDMT2T)();
         io::close(9);
       },
       console);

@@ -10,11 +10,14 @@
 
 namespace tamo::testing {
 
-// One recorded member call: routine name, argument (or -1) and the step.
+// One recorded member call: routine name, argument (or -1), the step, and
+// the time-level weights and correction counter the member saw.
 struct MemberCall {
   std::string name;
   int arg;
   int n;
+  float wtl1 = 0, wtl2 = 0;
+  int ncorcnt = 0;
 };
 
 // Calls recorded since the last install_member_doubles().
@@ -32,9 +35,9 @@ void install_member_doubles();
 // nstepref steps per reference period and every output switched off.
 void set_basin_at_rest(const std::vector<std::string>& rows, int kc, int nsteps, int nstepref);
 
-// Runs HDMT2T in the directory with "TAMO.OUT", "TAMOLOG.OUT" and
-// "TIME.LOG" open; returns the exit status (0 when the driver returns) and
-// the console text in *console when given.
-int run_driver(const ScratchDir& dir, std::string* console = nullptr);
+// Runs a driver (HDMT2T when none is given) in the directory with
+// "TAMO.OUT", "TAMOLOG.OUT" and "TIME.LOG" open; returns the exit status (0
+// when the driver returns) and the console text in *console when given.
+int run_driver(const ScratchDir& dir, std::string* console = nullptr, void (*driver)() = nullptr);
 
 }  // namespace tamo::testing

@@ -21,12 +21,13 @@ using testing::ScratchDir;
 // sloping to the east, salt water of 30 PSU west of the middle against 25
 // PSU east of it (a lock exchange, so the buoyancy and its force are not
 // zero), salinity and dye transported, 12 steps of 10 s with the restart
-// file written at the end.
-void lock_exchange(const ScratchDir& dir) {
+// file written at the end; under two or under three time levels.
+void lock_exchange(const ScratchDir& dir, bool three_level = false) {
   const int nx = 70, ny = 60, kc = 3;
   static_assert(nx * ny > NPARCELLS);
   testing::Deck d = testing::common_deck(nx, ny, kc, 12, 10.0, 12, "1 1 0 0 0 0 0 0 0 0");
   d.card_number(2, "0 -1 0 0 0 0 0 0 1 0 0");
+  if (three_level) d.card_number(1, "0 0 0 0 0 0 1 1 0");  // leapfrog steps, corrected every fourth
   d.write(dir);
   testing::write_cells(
       dir, nx, ny, kc, [](int i, int) { return -6.0 - 0.05 * i; }, [](int, int) { return 0.0; },
@@ -34,25 +35,28 @@ void lock_exchange(const ScratchDir& dir) {
 }
 
 TEST(ThreadedRun, ALargeBasinWritesTheSameFilesOnAnyNumberOfThreads) {
-  ScratchDir serial("threadrun1");
-  lock_exchange(serial);
-  const testing::RunResult one = testing::run_tamo(serial, 300, 1);
-  ASSERT_EQ(one.status, 0) << one.out << one.err;
-  ASSERT_TRUE(serial.exists("RESTART.OUT"));
-  for (int threads : {3, 4}) {
-    ScratchDir dir("threadrun" + std::to_string(threads));
-    lock_exchange(dir);
-    const testing::RunResult run = testing::run_tamo(dir, 300, threads);
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    int files = 0;
-    for (const fs::directory_entry& e : fs::directory_iterator(serial.path())) {
-      const std::string name = e.path().filename().string();
-      if (name == "TIME.LOG" || name == "TAMOLOG.OUT") continue;
-      ++files;
-      ASSERT_TRUE(dir.exists(name)) << name << " on " << threads << " threads";
-      EXPECT_TRUE(serial.read(name) == dir.read(name)) << name << " differs on " << threads << " threads";
+  for (bool three_level : {false, true}) {
+    SCOPED_TRACE(three_level ? "three time levels" : "two time levels");
+    ScratchDir serial("threadrun1");
+    lock_exchange(serial, three_level);
+    const testing::RunResult one = testing::run_tamo(serial, 300, 1);
+    ASSERT_EQ(one.status, 0) << one.out << one.err;
+    ASSERT_TRUE(serial.exists("RESTART.OUT"));
+    for (int threads : {3, 4}) {
+      ScratchDir dir("threadrun" + std::to_string(threads));
+      lock_exchange(dir, three_level);
+      const testing::RunResult run = testing::run_tamo(dir, 300, threads);
+      ASSERT_EQ(run.status, 0) << run.out << run.err;
+      int files = 0;
+      for (const fs::directory_entry& e : fs::directory_iterator(serial.path())) {
+        const std::string name = e.path().filename().string();
+        if (name == "TIME.LOG" || name == "TAMOLOG.OUT") continue;
+        ++files;
+        ASSERT_TRUE(dir.exists(name)) << name << " on " << threads << " threads";
+        EXPECT_TRUE(serial.read(name) == dir.read(name)) << name << " differs on " << threads << " threads";
+      }
+      EXPECT_GT(files, 8);
     }
-    EXPECT_GT(files, 8);
   }
 }
 

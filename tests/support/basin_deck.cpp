@@ -2,6 +2,7 @@
 #include "support/basin_deck.hpp"
 
 #include <cstdio>
+#include <utility>
 
 namespace tamo::testing {
 
@@ -66,6 +67,60 @@ void write_cells(const ScratchDir& dir, int nx, int ny, int kc, const std::funct
   dir.write("DXDY.INP", dxdy);
   dir.write("SALT.INP", salt);
   dir.write("DYE.INP", salt);
+}
+
+void write_channel(const ScratchDir& dir, const ChannelCase& c) {
+  const bool along_x = c.sides[0] == 'W' || c.sides[0] == 'E';
+  const int len = 10, wid = 4;
+  const int nx = along_x ? len : wid, ny = along_x ? wid : len;
+  // The sides in card order (south, west, east, north): the elevation cells
+  // of cards 18 to 21, and the concentration cells of cards 47, 52, 57, 62,
+  // each followed by its bottom, bottom-sediment, top and top-sediment rows.
+  int count[4] = {0, 0, 0, 0};
+  Deck d = common_deck(nx, ny, c.kc, 200, 10.0, 10, "1 1 0 0 0 0 0 0 0 0");
+  for (std::size_t m = 0; m < c.sides.size(); ++m) {
+    const char side = c.sides[m];
+    std::string el, ob, cval, csed;
+    for (int n = 2; n <= wid + 1; ++n) {
+      const int i = side == 'W' ? 2 : side == 'E' ? nx + 1 : n;
+      const int j = side == 'S' ? 2 : side == 'N' ? ny + 1 : n;
+      el += values(i, j, c.flag, m + 1, 0) + "\n";
+      ob += values(i, j, 60, 0, 0, 0, 0, 0, 0, 0) + "\n";
+      cval += values(c.sea, "20.", c.sea, "0.") + "\n";
+      csed += "NO SEDIMENT CLASSES: LINE PASSED OVER\n";
+    }
+    const int at = static_cast<int>(std::string("SWEN").find(side));
+    count[at] = wid;
+    d.card_number(18 + at, el);
+    const int ob_card = 47 + 5 * at;
+    d.card_number(ob_card, ob)
+        .card_number(ob_card + 1, cval)
+        .card_number(ob_card + 2, csed)
+        .card_number(ob_card + 3, cval)
+        .card_number(ob_card + 4, csed);
+  }
+  const std::string counts = values(count[0], count[1], count[2], count[3]);
+  const bool middle = c.sides.size() > 1;
+  const std::pair<int, int> river = middle            ? std::pair{along_x ? 6 : 3, along_x ? 3 : 6}
+                                    : c.sides == "W" ? std::pair{nx + 1, 3}
+                                    : c.sides == "E" ? std::pair{2, 3}
+                                    : c.sides == "S" ? std::pair{3, ny + 1}
+                                                     : std::pair{3, 2};
+  d.card_number(14, "1 0 0 0 0 0 0 0 0 0")
+      .card_number(15, "'M2' 1000.")
+      .card_number(16, values(counts, c.sides.size(), 0, 0, "0."))
+      .card_number(17, middle ? "1 'FIRST' 0.1 0.\n2 'SECOND' 0.1 250." : "1 'MOUTH' 0.1 0.")
+      .card_number(23, "1 0 0 0 0 0 0 0")
+      .card_number(24, values(river.first, river.second, "5.", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "1."))
+      .card_number(25, values(c.river, "20.", c.river, "0."))
+      .card_number(26, "NO SEDIMENT CLASSES: LINE PASSED OVER")
+      .card_number(46, "1. 20. 0. 0 0 0. " + counts);
+  if (c.three_level)
+    d.card_number(1, "0 0 0 0 0 0 1 1 0").card_number(7, values(1, 200, 0, 0, 1, c.ncorper, 0, 0, 10, 1, 0));
+  d.write(dir);
+  write_cells(
+      dir, nx, ny, c.kc, [](int, int) { return -2.0; }, [](int, int) { return 0.0; },
+      [&](int, int, double) { return c.channel; });
 }
 
 }  // namespace tamo::testing

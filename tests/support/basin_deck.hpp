@@ -34,4 +34,22 @@ void write_cells(const ScratchDir& dir, int nx, int ny, int kc, const std::funct
                  const std::function<double(int, int)>& surface,
                  const std::function<double(int, int, double)>& salinity, double dx = 100.0);
 
+struct ChannelCase {
+  int kc;
+  double sea, river, channel;  // salinities (and dye concentrations)
+  int flag;                    // elevation boundary: 0 prescribed surface, 1 radiating
+  std::string sides = "W";     // the side of the mouth, or the two ends ("WE", "SN")
+  bool three_level = false;    // three time levels (card 1 item 4 = 0) ...
+  int ncorper = 0;             // ... with a correction pass every ncorper steps
+};
+
+// A channel 10 cells of 100 m long and 4 wide, 2 m deep, open at its mouth
+// to a tide of 10 cm and 1000 s (the elevation and the concentration
+// boundary cells the same), closed at its head, where a river of 5 m3/s
+// enters as a point source spread over the layers: 200 steps of
+// 10 s with a balance period of 10 steps. Open at both ends, the
+// channel has the tide a quarter period later at its second end, and the
+// river enters in its middle.
+void write_channel(const ScratchDir& dir, const ChannelCase& c);
+
 }  // namespace tamo::testing

@@ -1,0 +1,209 @@
+// Volume, salt and sediment budget of the three-level drivers. A period of
+// NLOGPER steps opens with the water volume, the salt and the sediment
+// (cohesive and sand classes, suspended and in the bed) of the domain;
+// every transport step adds what the open boundaries take out and what the
+// sources and sinks bring in (as rates); the last step of the period turns
+// the sums into amounts, forms the ending totals, the expected ends and the
+// errors, and appends one line to each of "BUDGET.OUT" (sediment, unit 89),
+// "BUDGET2.OUT" (volume, 93) and "BUDGET3.OUT" (salt, 94).
+//
+// The opening of the first step and the report of step NLOGPER read the
+// previous-level depth and concentrations and the bed as it was built.
+//
+// Fields read: HP, H1P, H2P, SAL, SAL1, SED, SED1, SND, SND1, SEDB, SNDB,
+// SEDBINI, SNDBINI, UHDY2, VHDX2, QSUME, the source, structure and pair
+// tables with QSERT, CSERT, QWRSERT, CQWRSERT, CELLAREA, PBMASK, SCONC, DZC,
+// TRANSW, NCSED, NCSND, N, DT, TSTART, NLOGPER. Written: the budget of
+// src/state/balance.hpp, NBUDCNT, IBUD1ST and the report files.
+#include <algorithm>
+#include <string>
+
+#include "analysis/analysis.hpp"
+#include "analysis/balance.hpp"
+#include "analysis/balance_report.hpp"
+#include "state/balance.hpp"
+#include "state/bed.hpp"
+#include "state/clock.hpp"
+#include "state/constituents.hpp"
+#include "state/controls.hpp"
+#include "state/geometry.hpp"
+#include "state/forcing.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/mixing.hpp"
+#include "state/hydro.hpp"
+#include "state/output.hpp"
+#include "state/transport.hpp"
+
+namespace tamo {
+
+namespace {
+
+constexpr float kNone = -9999.0f;
+
+// Sediment of every class in the bed layers (g), from the bed masses per
+// area sedb and sndb, outside the concentration boundary cells.
+double bed_sediment(const RArr3& sedb, const RArr3& sndb) {
+  const int kb = std::min({KB, sedb.ubound(2), sndb.ubound(2)});
+  double s = 0;
+  for (int K = 1; K <= kb; ++K)
+    for (int L = 2; L <= LA; ++L) {
+      double m = 0;
+      for (int n = 1; n <= NSED; ++n) m += sedb(L, K, n);
+      for (int n = 1; n <= NSND; ++n) m += sndb(L, K, n);
+      s += double(SCONC(L)) * CELLAREA(L) * m;
+    }
+  return s;
+}
+
+double suspended_sediment(const RArr1& h, const RArr3& sed, const RArr3& snd) {
+  double s = 0;
+  for (int n = 1; n <= NSED; ++n) s += class_mass(h, sed, n);
+  for (int n = 1; n <= NSND; ++n) s += class_mass(h, snd, n);
+  return s;
+}
+
+struct BudgetTotals {
+  float vol, salt, bed, suspended;
+};
+
+// The totals at the previous level with the bed as built, or at the
+// present level with the present bed.
+BudgetTotals budget_totals(bool previous) {
+  const RArr1& h = previous ? H1P : HP;
+  BudgetTotals t;
+  t.vol = static_cast<float>(water_volume(h));
+  t.salt = static_cast<float>(layer_mass(h, previous ? SAL1 : SAL));
+  t.bed = static_cast<float>(previous ? bed_sediment(SEDBINI, SNDBINI) : bed_sediment(SEDB, SNDB));
+  t.suspended = static_cast<float>(previous ? suspended_sediment(H1P, SED1, SND1) : suspended_sediment(HP, SED, SND));
+  return t;
+}
+
+void write_headers() {
+  struct Header {
+    int unit;
+    const char* title;
+    const char* over;
+    const char* n_line;
+    std::initializer_list<const char*> defs;
+    std::initializer_list<const char*> columns;
+  };
+  const Header headers[] = {
+      {89,
+       " SEDIMENT BUDGET CALCULATIONS",
+       "SEDIMENT BUDGET OVER ",
+       "N       = LAST TIME STEP IN PERIOD",
+       {"BSEDBEG  = TOTAL BED SEDIMENT IN MODEL DOMAIN AT BEGINNING OF TIME PERIOD",
+        "SSEDBEG  = TOTAL SUSPENDED SEDIMENT IN MODEL DOMAIN AT BEGINNING OF TIME PERIOD",
+        "SEDIN   = SEDIMENT ADDED TO MODEL FROM OUTFALL", "SEDOUT  = SEDIMENT REMOVED ACROSS MODEL BOUNDARIES",
+        "SEDBMO  = SEDBEG+SEDIN-SEDOUT", "SEDEND  = SEDIMENT REMAINING IN MODEL DOMAIN",
+        "SEDERR  = SEDEND-SEDBMO", "RSDERDE = ERROR AS A FRACTION OF SEDIMENT IN MODEL DOMAIN",
+        "RSDERDO = ERROR AS A FRACTION OF SEDIMENT ADDED/REMOVED"},
+       {"       N         BSEDBEG         SSEDBEG        SEDIN", "          SEDOUT          SEDBMO     ",
+        "    BSEDEND          SSEDEND          SEDERR        RSDERDE", "         RSDERDO"}},
+      {93,
+       " MASS BALANCE CALCULATIONS",
+       "MASS BALANCE OVER ",
+       "N       = LAST TIME STEP IN PERIOD",
+       {"VOLMBEG = TOTAL WATER VOLUME IN MODEL DOMAIN AT BEGINNING OF TIME PERIOD",
+        "VOLMIN  = WATER VOLUME ADDED TO MODEL FROM INFLOWS",
+        "VOLMOUT = WATER VOLUME REMOVED ACROSS MODEL BOUNDARIES", "VOLMBMO = VOLMBEG-(VOLMIN+VOLMOUT)",
+        "VOLMEND = WATER VOLUME REMAINING IN MODEL DOMAIN", "VOLMERR = VOLMEND-VOLMBMO"},
+       {"       N         VOLMBEG        VOLMIN         VOLMOUT", "        VOLMBMO        VOLMEND          VOLMERR"}},
+      {94,
+       " SALT BALANCE CALCULATIONS",
+       "SALT BALANCE OVER ",
+       "N        = LAST TIME STEP IN PERIOD",
+       {"SMASSBEG = TOTAL WATER VOLUME IN MODEL DOMAIN AT BEGINNING OF TIME PERIOD",
+        "SMASSIN  = WATER VOLUME ADDED TO MODEL FROM INFLOWS",
+        "SMASSOUT = WATER VOLUME REMOVED ACROSS MODEL BOUNDARIES", "SMASSBMO = VOLMBEG-(VOLMIN+VOLMOUT)",
+        "SMASSEND = WATER VOLUME REMAINING IN MODEL DOMAIN", "SMASSERR = VOLMEND-VOLMBMO"},
+       {"       N        SMASSBEG       SMASSIN        SMASSOUT", "       SMASSBMO       SMASSEND         SMASSERR"}},
+  };
+  for (const Header& h : headers) {
+    ReportWriter w(io::get(h.unit));
+    const std::string six(6, ' ');
+    w.text(six + h.title);
+    w.blank(1);
+    io::fwrite(h.unit, "(6X,A,I5,A)", {std::string(h.over), NLOGPER, std::string(" TIME STEPS")});
+    io::fwrite(h.unit, "(6X,A,F6.2)", {std::string("STARTING ON JULIAN DAY "), TSTART});
+    w.text(six + h.n_line);
+    for (const char* d : h.defs) w.text(six + d);
+    w.blank(1);
+    std::string columns;
+    for (const char* c : h.columns) columns += std::string(" ") + c;
+    w.text(columns);
+    w.blank(1);
+  }
+}
+
+}  // namespace
+
+void BUDGET1() {
+  if (NBUDCNT > 1) return;
+  SEDIN = SEDOUT = VOLMOUT = SMASSOUT = VOLMIN = SMASSIN = 0.0f;
+  const BudgetTotals t = budget_totals(N <= 1);
+  BSEDBEG = t.bed;
+  SSEDBEG = t.suspended;
+  SEDBEG = BSEDBEG + SSEDBEG;
+  VOLMBEG = t.vol;
+  SMASSBEG = t.salt;
+}
+
+void BUDGET2() {
+  double* o = BAL2OUT.data();
+  std::fill(o, o + 5 + NSED + NSND, 0.0);
+  boundary_fluxes({&SAL1, &DYE1, &H2P, &BUOY1, &SED1, &SND1}, 1.0, o);
+  add(VOLMOUT, o[0]);
+  add(SMASSOUT, o[1]);
+  double sed = 0;
+  for (int q = 5; q < 5 + NSED + NSND; ++q) sed += o[q];
+  add(SEDOUT, sed);
+}
+
+void BUDGET3() {
+  double v = 0;
+  for (int L = 2; L <= LA; ++L) v += QSUME(L);
+  add(VOLMIN, v);
+  if (TRANSW(1) >= 1) add(SMASSIN, -source_outflow(1, {&SAL1}, {&SAL1}, 1.0, false));
+  if (TRANSW(6) >= 1)
+    for (int n = 1; n <= NSED; ++n)
+      add(SEDIN, -source_outflow(NCSED(n), {nullptr, &SED1, n}, {nullptr, &SED, n}, 1.0, false));
+  if (TRANSW(7) >= 1)
+    for (int n = 1; n <= NSND; ++n)
+      add(SEDIN, -source_outflow(NCSND(n), {nullptr, &SND1, n}, {nullptr, &SND, n}, 1.0, false));
+}
+
+void BUDGET5() {
+  if (NBUDCNT != NLOGPER) {
+    ++NBUDCNT;
+    return;
+  }
+  const BudgetTotals t = budget_totals(N == NLOGPER);
+  VOLMEND = t.vol;
+  SMASSEND = t.salt;
+  BSEDEND = t.bed;
+  SSEDEND = t.suspended;
+  SEDEND = BSEDEND + SSEDEND;
+  for (float* x : {&SEDIN, &SEDOUT, &VOLMIN, &VOLMOUT, &SMASSIN, &SMASSOUT}) *x *= DT;
+  SEDBMO = SEDBEG - SEDOUT + SEDIN;
+  SEDERR = SEDEND - SEDBMO;
+  const float VOLMBMO = VOLMBEG - VOLMOUT + VOLMIN, VOLMERR = VOLMEND - VOLMBMO;
+  const float SMASSBMO = SMASSBEG - SMASSOUT + SMASSIN, SMASSERR = SMASSEND - SMASSBMO;
+  RSDERDE = SEDEND != 0.0f ? SEDERR / SEDEND : kNone;
+  RSDERDO = SEDOUT + SEDIN != 0.0f ? SEDERR / (SEDOUT + SEDIN) : kNone;
+
+  open_report(89, "BUDGET.OUT", IBUD1ST);
+  open_report(93, "BUDGET2.OUT", IBUD1ST);
+  open_report(94, "BUDGET3.OUT", IBUD1ST);
+  if (IBUD1ST == 1) write_headers();
+  IBUD1ST = 0;
+  io::fwrite(89, "(1X,I9,10(2X,E14.6))",
+             {N, BSEDBEG, SSEDBEG, SEDIN, SEDOUT, SEDBMO, BSEDEND, SSEDEND, SEDERR, RSDERDE, RSDERDO});
+  io::fwrite(93, "(1X,I9,6(2X,E14.6))", {N, VOLMBEG, VOLMIN, VOLMOUT, VOLMBMO, VOLMEND, VOLMERR});
+  io::fwrite(94, "(1X,I9,6(2X,E14.6))", {N, SMASSBEG, SMASSIN, SMASSOUT, SMASSBMO, SMASSEND, SMASSERR});
+  for (int unit : {89, 93, 94}) io::close(unit);
+  NBUDCNT = 1;
+}
+
+}  // namespace tamo

@@ -1,0 +1,279 @@
+// The three-time-level sigma driver: set-up of the first step, the step
+// loop with its leapfrog pass over two base steps and, every NCORPER-th
+// step, the two-level correction pass over one base step, the output
+// schedule of each step and the end of the run.
+//
+// Fields written by the driver itself: the layer levels W1/W2, V1/V2,
+// U1/U2, VHDX1/VHDX2, UHDY1/UHDY2 (leapfrog passes), TAUSX1, TAUSY1,
+// BSTRX, BSTRY, BSTRX1, BSTRY1, QQ, QQ1, QQ2 at the bed and the surface,
+// BSTRCOH, BSTRSND, HPCOR, HSTATCOR, UATV, VATU, U1ATV, V1ATU, BSLRX,
+// BSLRY, BSLRZ, TBCE..TBCS, CFLU..CFLC, BUOY1, the water-quality transports
+// (UHDYWQ, VHDXWQ, UWQ, VWQ, WWQ, HPWQ, HPWQ1), and the clock: N, TIMESEC,
+// TIMEDAY, ISTL, WTL1, WTL2, NCORCNT.
+#include <string>
+
+#include "analysis/analysis.hpp"
+#include "control/timing.hpp"
+#include "drivers/drivers.hpp"
+#include "drivers/frame.hpp"
+#include "drivers/members.hpp"
+#include "drivers/pass_pieces.hpp"
+#include "momentum/momentum.hpp"
+#include "platform/stop.hpp"
+#include "platform/units.hpp"
+#include "state/clock.hpp"
+#include "state/constants.hpp"
+#include "state/constituents.hpp"
+#include "state/controls.hpp"
+#include "state/drivers.hpp"
+#include "state/flow.hpp"
+#include "state/forcing.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/mixing.hpp"
+#include "state/output.hpp"
+#include "state/series.hpp"
+#include "transport/transport.hpp"
+
+namespace tamo {
+
+namespace {
+
+// The three-level drivers tell their correction pass from a two-level step
+// by this flag of CALTAUB, CALUVW and the transport step.
+constexpr int kI2TLFLG = 0;
+
+// ---- Checks at entry -------------------------------------------------------
+
+// The members the switches select, in the order the run would first call
+// them, so that a run that cannot be completed stops before its first pass.
+void check_selected_members() {
+  // Set-up and the pass.
+  pass::check_setup_members();
+  if (NSTEPS <= 0) return;
+  if (IBALSW > 0) TAMO_REQUIRE(CALBAL1);
+  if (IBUDGET > 0) TAMO_REQUIRE(BUDGET1);
+  if (KC > 1 && ITURBOPT == 1 && CLASSOPT(0) == 0) TAMO_REQUIRE(CALAVBOLD);
+  if (KC > 1 && ITURBOPT == 1 && CLASSOPT(0) > 0) TAMO_REQUIRE(CALAVB);
+  if (KC > 1 && ITURBOPT == 2) TAMO_REQUIRE(CALAVB2);
+  if (IMOMOPT <= 2) TAMO_REQUIRE(CALEXP);
+  if (IMOMOPT == 5 || IMOMOPT == 6) TAMO_REQUIRE(CALEXP2);
+  if (IMOMOPT == 9) TAMO_REQUIRE(CALEXP9);
+  pass::check_series_members();
+  if (IMDCHAN == 0 && IWETDRY == 0) TAMO_REQUIRE(CALPUV);
+  if (IMDCHAN > 0 || (IWETDRY > 0 && IMDCHAN <= 0)) TAMO_REQUIRE(CALPUVDRY);
+  TAMO_REQUIRE(CALUVW);
+  if (ICONCSW == 1) TAMO_REQUIRE(CALCONC);
+  require_sediment_step();
+  if (ICONCSW >= 2) TAMO_REQUIRE(CALCONC_PAR);
+  if (TRANSW(8) > 0) TAMO_REQUIRE(WQ3D);
+  if (TRANSW(4) > 0) TAMO_REQUIRE(CALSFT);
+  if (IBALSW > 0) TAMO_REQUIRE(CALBAL4);
+  if (KC > 1 && ITURBOPT == 1 && CLASSOPT(0) == 0) TAMO_REQUIRE(CALQQ1OLD);
+  if (KC > 1 && ITURBOPT == 1 && CLASSOPT(0) > 0) TAMO_REQUIRE(CALQQ1);
+  if (KC > 1 && ITURBOPT == 2) TAMO_REQUIRE(CALQQ2);
+  // The linkage averaging of the even steps writes the linkage files at its
+  // first call.
+  if (IICM > 0 && IRESAVG != 2 && members().CALMMT == real_members().CALMMT && is_not_built("ICMLINK"))
+    not_built("ICMLINK");
+  pass::check_output_members(true);
+  if (IBALSW > 0) TAMO_REQUIRE(CALBAL5);
+  if (IBUDGET > 0) TAMO_REQUIRE(BUDGET5);
+}
+
+// One warning line to the console and the run log.
+void warn(const std::string& line) {
+  for (int u : {6, 8})
+    if (io::Unit* unit = io::find(u)) unit->write_line(line);
+}
+
+// The books report at the end of their periods and take their boundary and
+// source flows from the transport step: say so when the controls leave a
+// book without a report or without those flows.
+void book_warnings() {
+  const bool books = IBALSW > 0 || IBUDGET > 0;
+  if (!books) return;
+  if (NLOGPER < 1)
+    warn(" WARNING: NLOGPER = " + std::to_string(NLOGPER) + ": THE BALANCE AND BUDGET BOOKS NEVER REPORT");
+  else if (NLOGPER < 2 && IBALSW > 0)
+    warn(" WARNING: NLOGPER = " + std::to_string(NLOGPER) + ": THE EVEN-STEP AND ODD-STEP BALANCES NEVER REPORT");
+  if (ICONCSW <= 0)
+    warn(" WARNING: ICONCSW = " + std::to_string(ICONCSW) +
+         ": NO TRANSPORT STEP BOOKS THE BOUNDARY AND SOURCE FLOWS, WHICH SHOW AS ERROR");
+}
+
+void check_controls() {
+  check_dispersion_step();
+  check_three_level_flow_controls();
+}
+
+// ---- Set-up -------------------------------------------------------------------
+
+void boundary_values_at_setup() {
+  frame::turbulence_boundary_three_level(true);
+  frame::turbulence_boundary_three_level(false);
+#pragma omp parallel for schedule(static) if (frame::wide())
+  for (int L = 2; L <= LA; ++L) {
+    BSTRCOH(L) = QQ(L, 0) / CTE2P667;
+    BSTRSND(L) = BSTRCOH(L);
+  }
+}
+
+void first_step_setup() {
+  frame::clear_courant_maxima();
+  frame::corner_depths(true, true);
+  ISTL = 3;
+  pass::stresses_at_setup(ISTL, kI2TLFLG);
+#pragma omp parallel for schedule(static) if (frame::wide())
+  for (int L = 2; L <= LA; ++L) {
+    BSLRX(L) = BSLRY(L) = BSLRZ(L) = 1.0f;
+    TBCE(L) = TBCW(L) = TBCN(L) = TBCS(L) = 1.0f;
+  }
+  boundary_values_at_setup();
+}
+
+void start_clock() {
+  TIMEDAY = static_cast<float>(TUNIT * TSTART / 86400.0f);
+  WTL1 = 1.0f;
+  WTL2 = 0.0f;
+  ISTL = 3;
+  NTIMLOGC = 0;
+  N = 0;
+  TIMELOG(N, TIMEDAY);
+  NTIMLOGC = 1;
+  NSTEPINC = 1;
+  pass::reset_log_period();
+}
+
+// ---- The pass -----------------------------------------------------------------
+
+// The bottom stress and turbulence levels move back one level at the bed
+// and the surface; the level two back of the bed and surface turbulence is
+// the sum of the two newer ones (momentum option 2) or twice the previous.
+void shift_stress_and_turbulence() {
+#pragma omp parallel for schedule(static) if (frame::wide())
+  for (int L = 2; L <= LA; ++L) {
+    BSTRX1(L) = BSTRX(L);
+    BSTRY1(L) = BSTRY(L);
+    for (int K : {0, KC}) {
+      QQ2(L, K) = IMOMOPT == 2 ? QQ(L, K) + QQ1(L, K) : 2.0f * QQ1(L, K);
+      QQ1(L, K) = QQ(L, K);
+    }
+  }
+}
+
+void external_solve() {
+  SectionTimer t;
+  if (IMDCHAN == 0 && IWETDRY == 0)
+    members().CALPUV(ISTL);
+  else if (IMDCHAN > 0 || (IWETDRY > 0 && IMDCHAN <= 0))
+    members().CALPUVDRY(ISTL);
+  t.add_to(TPUV, &WTPUV);
+}
+
+void one_pass() {
+  DriverMembers& m = members();
+  const bool leapfrog = ISTL == 3;
+  const bool even = N % 2 == 0;
+  pass::closure_member(m.CALAVBOLD, m.CALAVB, m.CALAVB2, ISTL, TAVB, WTAVB);
+  if (leapfrog && IWAVEOPT == 1) m.WAVEBL();
+  if (leapfrog && IWAVEOPT == 2) m.WAVEFLD();
+  {
+    SectionTimer t;
+    if (IMOMOPT <= 2) m.CALEXP(ISTL);
+    if (IMOMOPT == 5 || IMOMOPT == 6) m.CALEXP2(ISTL);
+    if (IMOMOPT == 9) m.CALEXP9(ISTL);
+    t.add_to(TCEXP, &WTCEXP);
+  }
+  m.CSERTUPD(ISTL);
+  m.CALVEGTS(ISTL);
+  m.CALQSRC(ISTL);
+  if (PSERT.allocated()) PSERT(0) = 0.0f;
+  if (NPSER > 0) m.CALPRSER(ISTL);
+  const bool assimilate = IWLDASW > 0 || IUVDASW > 0;
+  if (assimilate) m.UVDASSIM(ISTL, 1);
+  if (leapfrog && IMOMOPT >= 3 && IMOMOPT <= 8) {
+    pass::update_surface_stress();
+    pass::correct_explicit_forcing();
+  }
+  external_solve();
+  pass::log_line_and_solver_extremes();
+  if (leapfrog) {
+    pass::shift_layer_levels(true);
+    if (IMOMOPT <= 2 || IMOMOPT >= 9) pass::update_surface_stress();
+  }
+  {
+    SectionTimer t;
+    if (KC == 1) pass::one_layer_velocities();
+    m.CALUVW(ISTL, kI2TLFLG);
+    t.add_to(TUVW, &WTUVW);
+  }
+  if (assimilate) m.UVDASSIM(ISTL, 2);
+  if (ICONCSW == 1) m.CALCONC(ISTL, kI2TLFLG);
+  if (ICONCSW >= 2) m.CALCONC_PAR(ISTL, kI2TLFLG);
+  sediment_class_totals();
+  pass::check_extremes(false);
+  if (leapfrog && even && (TRANSW(8) > 0 || IICM > 0 || TRANSW(4) > 0)) pass::three_level_water_quality_transports();
+  pass::buoyancy(leapfrog);
+  if (NCORCNT != NCORPER && IBALSW > 0) {
+    m.CALBAL4();
+    even ? m.CBALEV4() : m.CBALOD4();
+  }
+  frame::corner_depths(false, true);
+  if (leapfrog && IHDIFF > 0) m.CALHDIFF();
+  if (leapfrog) shift_stress_and_turbulence();
+  m.CALTAUB(ISTL, kI2TLFLG);
+  frame::bottom_stress_new();
+  frame::turbulence_boundary_three_level(false);
+  pass::closure_member(m.CALQQ1OLD, m.CALQQ1, m.CALQQ2, ISTL, kI2TLFLG, TQQQ, WTQQQ);
+  if (IRESAVG != 2 && IICM > 0 && leapfrog && even) m.CALMMT();
+}
+
+// A step: its time, log period and ramps, the opening of the books, the
+// leapfrog pass and, when the correction counter has reached its period,
+// the correction pass of the same step; then the outputs.
+void one_step() {
+  DriverMembers& m = members();
+  TIMESEC = static_cast<double>(TUNIT) * TSTART + static_cast<double>(DT) * N;
+  TIMEDAY = static_cast<float>(TIMESEC / 86400.0);
+  pass::log_period_and_ramps(1);
+  // Every step opens the books whose period starts in it, corrected or not,
+  // so that no period carries on the sums of the one before.
+  if (IBALSW > 0) {
+    m.CALBAL1();
+    N % 2 == 0 ? m.CBALEV1() : m.CBALOD1();
+  }
+  if (IBUDGET > 0) m.BUDGET1();
+  for (;;) {
+    one_pass();
+    if (NCORCNT == NCORPER) {
+      NCORCNT = 0;
+      WTL1 = WTL2 = 0.5f;
+      ISTL = 2;
+      continue;
+    }
+    WTL1 = 1.0f;
+    ISTL = 3;
+    ++NCORCNT;
+    WTL2 = 0.0f;
+    break;
+  }
+  pass::step_outputs(true);
+}
+
+}  // namespace
+
+void HDMT() {
+  SectionTimer whole;
+  check_controls();
+  book_warnings();
+  check_selected_members();
+  pass::reset_extremes();
+  first_step_setup();
+  start_clock();
+  for (N = 1; N <= NSTEPS; ++N) one_step();
+  if (NSTEPS > 0) N = NSTEPS;
+  pass::end_of_run(whole, true);
+}
+
+}  // namespace tamo

@@ -1,0 +1,534 @@
+// The pass pieces both sigma drivers share (see pass_pieces.hpp).
+//
+// Fields written: TAUSX1, TAUSY1, the shear right-hand sides of the top
+// interior interface in the main thread's TPSCR1, EXFUE, EXFVE, the layer
+// levels W1/W2, V1/V2, U1/U2, VHDX1/VHDX2, UHDY1/UHDY2, the one-layer U, V,
+// UHDY, VHDX, W, BUOY1, BUOY, the water-quality transports UHDYWQ, VHDXWQ,
+// UWQ, VWQ, WWQ, HPWQ, HPWQ1 (with UHDY2E, VHDX2E as their depth sums), the
+// solver extremes RSQMAX, RSQMIN, ITRMAX, ITRMIN, RAMPFAC, GBUOYNOW and the
+// output counters and next steps.
+#include "drivers/pass_pieces.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "analysis/analysis.hpp"
+#include "drivers/drivers.hpp"
+#include "drivers/frame.hpp"
+#include "drivers/run_files.hpp"
+#include "momentum/momentum.hpp"
+#include "platform/fformat.hpp"
+#include "platform/units.hpp"
+#include "state/bed.hpp"
+#include "state/clock.hpp"
+#include "state/constants.hpp"
+#include "state/constituents.hpp"
+#include "state/controls.hpp"
+#include "state/drivers.hpp"
+#include "state/flow.hpp"
+#include "state/forcing.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/mixing.hpp"
+#include "state/output.hpp"
+#include "state/series.hpp"
+#include "state/work.hpp"
+
+namespace tamo::pass {
+
+void check_setup_members() {
+  if (IWAVEOPT == 1) TAMO_REQUIRE(WAVEBL);
+  if (IWAVEOPT == 2) TAMO_REQUIRE(WAVEFLD);
+  TAMO_REQUIRE(CALTAUB);
+  if (IHDIFF > 0) TAMO_REQUIRE(CALHDIFF);
+  TAMO_REQUIRE(CALTSWIND);
+}
+
+void check_series_members() {
+  TAMO_REQUIRE(CSERTUPD);
+  TAMO_REQUIRE(CALVEGTS);
+  TAMO_REQUIRE(CALQSRC);
+  if (NPSER > 0) TAMO_REQUIRE(CALPRSER);
+  if (IWLDASW > 0 || IUVDASW > 0) TAMO_REQUIRE(UVDASSIM);
+}
+
+void check_output_members(bool three_level) {
+  // The outputs of a step.
+  if (ITSOUT > 0) TAMO_REQUIRE(TSOUT);
+  if (IDUMP > 0) TAMO_REQUIRE(FLDDUMP);
+  if (!three_level && ITOXALL == 1) TAMO_REQUIRE(TOXALL);
+  if (IRESAVG != 2 && IICM == 0) TAMO_REQUIRE(CALMMT);
+  if (IDRIFT == 1) TAMO_REQUIRE(DRIFTER);
+  if (ILRPD > 0 && ILRPD <= 2) TAMO_REQUIRE(LRPDTRK);
+  if (ILRPD >= 3) TAMO_REQUIRE(GLMRES);
+  if (!three_level && I2TLMODE > 0 && IBALSW > 0) TAMO_REQUIRE(BAL2T5);
+  if (!three_level && ISURFAMP == 1) TAMO_REQUIRE(SURFAMP);
+  if (IDISP == 2) TAMO_REQUIRE(DISTENSVD);
+  if (IDISP == 3) TAMO_REQUIRE(DISTENLU);
+  if (ILSHA == 1) TAMO_REQUIRE(LSHA);
+  if (NRESPRTP >= NRESPRTC && NRESPRTP - NRESPRTC < NSTEPS) TAMO_REQUIRE(RESIDPRT);
+  if (ISURFOUT > 0 && can_come_due(NSURFNXT)) TAMO_REQUIRE(SURFCON);
+  if (!three_level && IBEDOUT > 0 && can_come_due(NBEDNXT)) TAMO_REQUIRE(BEDOUT);
+  if ((IVECHOUT == 1 || IVECHOUT == 2) && can_come_due(NVECHNXT)) TAMO_REQUIRE(VECHOUT);
+  if (IVCNVOUT > 0 && can_come_due(NVCNVNXT)) TAMO_REQUIRE(VELCNVOUT);
+  for (int k = 1; k <= 7; ++k)
+    if ((ICONHOUT(k) == 1 || ICONHOUT(k) == 2) && TRANSW(k) > 0 && can_come_due(NCONHNXT(k)))
+      TAMO_REQUIRE(CONHOUT);
+  for (int k = 1; k <= 7; ++k)
+    if (ICNVOUT(k) > 0 && can_come_due(NCNVNXT(k))) TAMO_REQUIRE(CNVOUT);
+  if (!three_level && (ICONHOUT(8) == 1 || IBEDBIN == 1) && can_come_due(NCONHNXT(8))) TAMO_REQUIRE(BEDBINOUT);
+  const bool wq_restarts = IRSTOUT > 0 || IRSTOUT == -1 || IRSTOUT == -11;
+  if (wq_restarts && IRSTOUT > 0 && static_cast<long long>(IRSTOUT) * NSTEPREF <= NSTEPS)
+    TAMO_REQUIRE(RSTWRITE);
+  if (wq_restarts && TRANSW(8) > 0 && IWQRST == 1) TAMO_REQUIRE(WWQWCRST);
+  if (wq_restarts && TRANSW(8) > 0 && IWQBEN == 1 && ISMRST == 1) TAMO_REQUIRE(WWQSDRST);
+  if (ISHOWSW == 1) TAMO_REQUIRE(SHOWOUT1);
+  if (ISHOWSW == 2) TAMO_REQUIRE(SHOWOUT2);
+  // The end of the run.
+  TAMO_REQUIRE(RUNSUMPRT);
+  if (IRSTOUT == -1 || IRSTOUT == -11) TAMO_REQUIRE(RSTWRITE);
+  if (IRSTOUT == -2) TAMO_REQUIRE(RSTWMOD);
+  if (!three_level && TRANSW(5) > 0 && IFOODCH > 0) TAMO_REQUIRE(FOODCHAIN);
+}
+
+void stresses_at_setup(int istl, int i2tlflg) {
+  DriverMembers& m = members();
+  if (IWAVEOPT == 1) m.WAVEBL();
+  if (IWAVEOPT == 2) m.WAVEFLD();
+  m.CALTAUB(istl, i2tlflg);
+  if (IHDIFF > 0) m.CALHDIFF();
+  N = -1;
+  m.CALTSWIND();
+#pragma omp parallel for schedule(static) if (frame::wide())
+  for (int L = 2; L <= LA; ++L) {
+    TAUSX1(L) = TAUSX(L);
+    TAUSY1(L) = TAUSY(L);
+  }
+  frame::bottom_stress_previous();
+  m.CALTAUB(istl, i2tlflg);
+  frame::bottom_stress_new();
+  N = 0;
+  m.CALTSWIND();
+}
+
+void update_surface_stress() {
+#pragma omp parallel for schedule(static) if (frame::wide())
+  for (int L = 2; L <= LA; ++L) {
+    TAUSX1(L) = TAUSX(L);
+    TAUSY1(L) = TAUSY(L);
+  }
+  members().CALTSWIND();
+  RArr2& scr = thread_scratch().TPSCR1;
+  const int su = shear_u_base() + KS, sv = shear_v_base() + KS;
+  const float c = CDZFL(KS);
+#pragma omp parallel for schedule(static) if (frame::wide())
+  for (int L = 2; L <= LA; ++L) {
+    scr(L, su) -= c * TAUSX(L);
+    scr(L, sv) -= c * TAUSY(L);
+  }
+}
+
+void correct_explicit_forcing() {
+#pragma omp parallel for schedule(static) if (frame::wide())
+  for (int L = 2; L <= LA; ++L) {
+    EXFUE(L) += DT * SUB(L) * DYFACU(L) * (TAUSX(L) - TAUSX1(L));
+    EXFVE(L) += DT * SVB(L) * DXFACV(L) * (TAUSY(L) - TAUSY1(L));
+  }
+}
+
+void shift_layer_levels(bool two_back) {
+  struct Shift {
+    const RArr2* from;
+    RArr2* to;
+    RArr2* back;
+  };
+  const Shift shifts[] = {{&W, &W1, &W2}, {&V, &V1, &V2}, {&U, &U1, &U2}, {&VHDX, &VHDX1, &VHDX2},
+                          {&UHDY, &UHDY1, &UHDY2}};
+  constexpr int nf = static_cast<int>(sizeof(shifts) / sizeof(shifts[0]));
+  const int n = LA - 1;
+  if (n <= 0) return;
+#pragma omp parallel for schedule(static) if (frame::wide())
+  for (int i = 0; i < nf * KC; ++i) {
+    const Shift& s = shifts[i % nf];
+    const int K = 1 + i / nf;
+    float* to = s.to->ptr(2, K);
+    if (two_back) std::copy(to, to + n, s.back->ptr(2, K));
+    const float* from = s.from->ptr(2, K);
+    std::copy(from, from + n, to);
+  }
+}
+
+void one_layer_velocities() {
+#pragma omp parallel for schedule(static) if (frame::wide())
+  for (int L = 2; L <= LA; ++L) {
+    U(L, 1) = UHDYE(L) * RHU(L) * RDYFACU(L);
+    UHDY(L, 1) = UHDYE(L);
+    VHDX(L, 1) = VHDXE(L);
+    V(L, 1) = VHDXE(L) * RHV(L) * RDXFACV(L);
+    W(L, 1) = 0.0f;
+  }
+}
+
+namespace {
+
+// Position of the last maximum and minimum found in one field; kept from
+// pass to pass so that a pass in which no cell beats the start values
+// repeats the previous position.
+struct ExtremePlace {
+  int imax = 0, jmax = 0, kmax = 0, imin = 0, jmin = 0, kmin = 0;
+};
+ExtremePlace sal_place, tem_place, dye_place, sfl_place;
+
+}  // namespace
+
+void reset_extremes() { sal_place = tem_place = dye_place = sfl_place = ExtremePlace{}; }
+
+namespace {
+
+void scan_extremes(const RArr2& f, const char* name, ExtremePlace& at, bool also_log) {
+  float vmax = -100000.0f, vmin = 100000.0f;
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) {
+      const float x = f(L, K);
+      if (x > vmax) {
+        vmax = x;
+        at.imax = IL(L);
+        at.jmax = JL(L);
+        at.kmax = K;
+      }
+      if (x < vmin) {
+        vmin = x;
+        at.imin = IL(L);
+        at.jmin = JL(L);
+        at.kmin = K;
+      }
+    }
+  const std::string tail = ",F14.4,5X,'I,J,K=',3I10)";
+  const std::string fmax = std::string("('  ") + name + "MAX='" + tail;
+  const std::string fmin = std::string("('  ") + name + "MIN='" + tail;
+  for (int u : {6, 8}) {
+    if (u == 8 && !also_log) continue;
+    io::fwrite(u, fmax, {vmax, at.imax, at.jmax, at.kmax});
+    io::fwrite(u, fmin, {vmin, at.imin, at.jmin, at.kmin});
+  }
+}
+
+}  // namespace
+
+void check_extremes(bool dye_to_log) {
+  if (IEXTREM != 1 && IEXTREM != 2) return;
+  io::fwrite(6, "('  N=',I10)", {N});
+  if (IEXTREM == 2) scan_extremes(TEM, "TEM", tem_place, false);
+  if (IEXTREM == 1) {
+    scan_extremes(SAL, "SAL", sal_place, false);
+    scan_extremes(DYE, "DYE", dye_place, dye_to_log);
+    scan_extremes(SFL, "SFL", sfl_place, false);
+  }
+}
+
+namespace {
+
+template <class Second>
+void closure(DriverMembers::Fn1 older, DriverMembers::Fn1 newer, Second second, int istl, float& total,
+             float& wt_total) {
+  if (KC <= 1) return;
+  SectionTimer t;
+  if (ITURBOPT == 1) {
+    if (CLASSOPT(0) == 0) older(istl);
+    if (CLASSOPT(0) > 0) newer(istl);
+  }
+  if (ITURBOPT == 2) second();
+  t.add_to(total, &wt_total);
+}
+
+}  // namespace
+
+void closure_member(DriverMembers::Fn1 older, DriverMembers::Fn1 newer, DriverMembers::Fn1 second, int istl,
+                    float& total, float& wt_total) {
+  closure(older, newer, [&] { second(istl); }, istl, total, wt_total);
+}
+
+void closure_member(DriverMembers::Fn1 older, DriverMembers::Fn1 newer, DriverMembers::Fn2 second, int istl,
+                    int i2tlflg, float& total, float& wt_total) {
+  closure(older, newer, [&] { second(istl, i2tlflg); }, istl, total, wt_total);
+}
+
+void three_level_water_quality_transports() {
+#pragma omp parallel for schedule(static) if (frame::wide())
+  for (int L = 2; L <= LA; ++L) {
+    UHDY2E(L) = 0.0f;
+    VHDX2E(L) = 0.0f;
+    HPWQ(L) = 0.25f * (2.0f * H1P(L) + H2P(L) + HP(L));
+  }
+  // Layer by layer over the cells: each thread keeps its own cells in every
+  // layer (static schedule), so the depth sums and the upward recurrence of
+  // the vertical transport need no barrier between layers.
+#pragma omp parallel if (frame::wide())
+  {
+    for (int K = 1; K <= KC; ++K) {
+      const float dz = DZC(K);
+#pragma omp for schedule(static) nowait
+      for (int L = 2; L <= LA; ++L) {
+        VHDXWQ(L, K) = 0.5f * (VHDX1(L, K) + VHDX2(L, K));
+        UHDYWQ(L, K) = 0.5f * (UHDY1(L, K) + UHDY2(L, K));
+        UWQ(L, K) = 0.5f * (U1(L, K) + U2(L, K));
+        VWQ(L, K) = 0.5f * (V1(L, K) + V2(L, K));
+        VHDX2E(L) += dz * VHDXWQ(L, K);
+        UHDY2E(L) += dz * UHDYWQ(L, K);
+      }
+    }
+    // The depth sums of the east and north neighbours belong to other
+    // threads' cells.
+#pragma omp barrier
+    for (int K = 1; K <= KS; ++K) {
+      const float dz = DZC(K);
+#pragma omp for schedule(static) nowait
+      for (int L = 2; L <= LA; ++L) {
+        const int LN = LNCELL(L);
+        const float D = UHDY2E(L + 1) - UHDY2E(L) + VHDX2E(LN) - VHDX2E(L);
+        const float dk = UHDYWQ(L + 1, K) - UHDYWQ(L, K) + VHDXWQ(LN, K) - VHDXWQ(L, K);
+        WWQ(L, K) = SWVEL(L) * (WWQ(L, K - 1) + RCELLAREA(L) * (dz * (D - dk - QSUME(L)) + QSUM(L, K)));
+      }
+    }
+#pragma omp for schedule(static)
+    for (int L = 2; L <= LA; ++L) {
+      const int LN = LNCELL(L);
+      const float D = UHDY2E(L + 1) - UHDY2E(L) + VHDX2E(LN) - VHDX2E(L);
+      HPWQ(L) = PBMASK(L) * (HPWQ1(L) + DT2 * RCELLAREA(L) * (QSUME(L) - D)) + (1.0f - PBMASK(L)) * HPWQ(L);
+    }
+  }
+  // Exchange through the two-grid connections over the two base steps.
+  for (int i = 1; i <= NGCON; ++i) {
+    const int h = LGCON(i), c1 = LGCONI(i), c2 = LGCONJ(i);
+    const float q1 = QGCONI(i), q2 = QGCONJ(i);
+    const int kind = IGCTYP(i);
+    if (kind == 1 || kind == 3) {
+      HPWQ(h) += RCELLAREA(h) * DT2 * q1;
+      HPWQ(c1) -= RCELLAREA(c1) * DT2 * q1;
+    }
+    if (kind == 2 || kind == 3) {
+      HPWQ(h) += RCELLAREA(h) * DT2 * q2;
+      HPWQ(c2) -= RCELLAREA(c2) * DT2 * q2;
+    }
+  }
+  if (TRANSW(8) > 0) members().WQ3D();
+  if (TRANSW(4) > 0) members().CALSFT(2);
+#pragma omp parallel for schedule(static) if (frame::wide())
+  for (int L = 2; L <= LA; ++L) HPWQ1(L) = HPWQ(L);
+}
+
+void buoyancy(bool copy_previous) {
+  if (copy_previous) {
+#pragma omp parallel for collapse(2) schedule(static) if (frame::wide())
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) BUOY1(L, K) = BUOY(L, K);
+  }
+  if (BSC > 1.0E-6f) {
+    members().CALBUOY();
+    return;
+  }
+#pragma omp parallel for collapse(2) schedule(static) if (frame::wide())
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) BUOY(L, K) = 0.0f;
+  BUOYZERO = true;
+}
+
+void log_line_and_solver_extremes() {
+  if (ILOGSTEP > 0)
+    io::fwrite(8, "('  N,ITER,RSQ,CFMAX,AVMA,AVMI,ABMA,ABMI',I10,I5,2E12.4,4(1X,F8.4))",
+               {N, ITER, RSQ, CFMAX, AVMA, AVMI, ABMA, ABMI});
+  RSQMAX = std::max(RSQMAX, RSQ);
+  RSQMIN = std::min(RSQMIN, RSQ);
+  ITRMAX = std::max(ITRMAX, ITER);
+  ITRMIN = std::min(ITRMIN, ITER);
+}
+
+namespace {
+
+int ILOGC = 0;
+
+void restart_logs() {
+  io::close(8, io::CloseMode::Delete);
+  io::OpenOptions fresh;
+  fresh.status = io::FileStatus::Replace;
+  io::open(8, "TAMOLOG.OUT", fresh);
+  if (IWETDRY > 0) io::remove_file("DRYWET.LOG");
+  if (ICFLOUT == 1) io::remove_file("CFL.OUT");
+}
+
+}  // namespace
+
+void reset_log_period() { ILOGC = 0; }
+
+void log_period_and_ramps(int inc) {
+  if (ILOGC == NLOGPER) {
+    restart_logs();
+    ILOGC = 0;
+  }
+  ILOGC += inc;
+  if (N > NRAMPEND)
+    RAMPFAC = 1.0f;
+  else if (N <= NRAMPBEG)
+    RAMPFAC = 0.0f;
+  else
+    RAMPFAC = static_cast<float>(N - NRAMPBEG) / static_cast<float>(NRAMPEND - NRAMPBEG + 1);
+  GBUOYNOW = N <= NBUOYRMP ? static_cast<float>(N) / static_cast<float>(NBUOYRMP) * GBUOY : GBUOY;
+}
+
+namespace {
+
+// A count-up output of period P: due when the counter has reached P; returns
+// whether it was written.
+template <class F>
+bool count_up(int& counter, int period, F write) {
+  if (counter >= period) {
+    write();
+    counter = period - counter + NSTEPINC;
+    return true;
+  }
+  counter += NSTEPINC;
+  return false;
+}
+
+// A next-step output with W writes per reference period.
+template <class F>
+void next_step(int& next, int writes_per_period, F write) {
+  if (N < next) return;
+  write();
+  next += NSTEPREF / writes_per_period;
+}
+
+// A count-up output of the three-level drivers: written when the counter
+// has reached P, which then restarts at 1; otherwise the counter advances.
+template <class F>
+void count_up_from_one(int& counter, int period, F write) {
+  if (counter >= period) {
+    write();
+    counter = 1;
+    return;
+  }
+  ++counter;
+}
+
+}  // namespace
+
+void step_outputs(bool three_level) {
+  DriverMembers& m = members();
+  const float tout = IDTDYN == 0 ? (static_cast<float>(N) * DT + TSTART * TUNIT) / TUNIT
+                                 : static_cast<float>(TIMESEC / TUNIT);
+  bool wflag = false;
+  if (three_level) {
+    // The three-level counters restart at 1 after each write.
+    if (ITSOUT > 0) count_up_from_one(NTSOUTC, NTSOUTP, [&] { m.TSOUT(); });
+    if (IDUMP > 0 && TDUMPBEG <= tout && tout <= TDUMPEND) count_up_from_one(NDUMPC, NDUMPP, [&] { m.FLDDUMP(); });
+  } else {
+    if (ITSOUT > 0) wflag = count_up(NTSOUTC, NTSOUTP, [&] { m.TSOUT(); });
+    if (IDUMP > 0 && TDUMPBEG <= tout && tout <= TDUMPEND)
+      wflag = count_up(NDUMPC, NDUMPP, [&] { m.FLDDUMP(); }) || wflag;
+  }
+  if (!three_level && ITOXALL == 1 && N >= TOXALLNXT) {
+    m.TOXALL();
+    TOXALLNXT += NSTEPREF / NTOXALLW;
+  }
+  if (ISEDBHYD > 0 && NSBHBEG <= N && N <= NSBHEND) {
+    if (NSBHCNT == NSBHYDP) {
+      m.SEDBEDHYD();
+      NSBHCNT = 1;
+    } else {
+      ++NSBHCNT;
+    }
+  }
+  if (!three_level && IWETDRY >= 1 && IWETDRY <= 98 && wflag) append_volume_line();
+  if (IRESAVG != 2 && IICM == 0) m.CALMMT();
+  if (IDRIFT == 1 && N >= NDRIFTBEG) m.DRIFTER();
+  if (ILRPD > 0) {
+    SectionTimer t;
+    const int first = NLRPDBEG.allocated() ? NLRPDBEG(1) : 0;
+    if (ILRPD <= 2 && N >= first) m.LRPDTRK();
+    if (ILRPD >= 3 && N >= first) m.GLMRES();
+    t.add_to(TLRPD, &WTLRPD);
+  }
+  if (three_level) {
+    if (IBALSW > 0) {
+      m.CALBAL5();
+      N % 2 == 0 ? m.CBALEV5() : m.CBALOD5();
+    }
+    if (IBUDGET > 0) m.BUDGET5();
+  } else {
+    if (I2TLMODE > 0 && IBALSW > 0) m.BAL2T5();
+    if (ISURFAMP == 1) m.SURFAMP();
+  }
+  if (N >= NDISPBEG && NCORCNT == 1) {
+    if (IDISP == 2) m.DISTENSVD();
+    if (IDISP == 3) m.DISTENLU();
+  }
+  // The harmonic sample is taken in the pass that reaches its step, so a
+  // pass that steps over it under the dynamic step takes it late, not never.
+  if (ILSHA == 1 && N - NSTEPINC < NLSHANXT && NLSHANXT <= N) {
+    m.LSHA();
+    const int inc = NSTEPREF / 24;
+    if (inc > 0)
+      while (NLSHANXT <= N) NLSHANXT += inc;
+  }
+  if (NRESPRTC == NRESPRTP) {
+    NRESPRTC = 1;
+    m.RESIDPRT();
+  } else {
+    ++NRESPRTC;
+  }
+  if (ISURFOUT > 0) next_step(NSURFNXT, NSURFWPP, [&] { m.SURFCON(); });
+  if (!three_level && IBEDOUT > 0) next_step(NBEDNXT, NBEDWPP, [&] { m.BEDOUT(); });
+  if (IVECHOUT == 1 || IVECHOUT == 2) next_step(NVECHNXT, NVECHWPP, [&] { m.VECHOUT(); });
+  if (IVCNVOUT > 0) next_step(NVCNVNXT, NVCNVWPP, [&] { m.VELCNVOUT(); });
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 1; L <= LC; ++L) WRK3DB(L, K) = TOX(L, K, 1);
+  const RArr2* fields[8] = {nullptr, &SAL, &TEM, &DYE, &SFL, &WRK3DB, &SEDT, &SNDT};
+  for (int k = 1; k <= 7; ++k)
+    if (ICONHOUT(k) == 1 || ICONHOUT(k) == 2)
+      next_step(NCONHNXT(k), NCONHWPP(k), [&] {
+        if (TRANSW(k) > 0) m.CONHOUT(k, *fields[k]);
+      });
+  for (int k = 1; k <= 7; ++k)
+    if (ICNVOUT(k) > 0) next_step(NCNVNXT(k), NCNVWPP(k), [&] { m.CNVOUT(k); });
+  if (!three_level && (ICONHOUT(8) == 1 || IBEDBIN == 1)) next_step(NCONHNXT(8), NCONHWPP(8), [&] { m.BEDBINOUT(0); });
+  if (IRSTOUT > 0 && N % (IRSTOUT * NSTEPREF) == 0) {
+    m.RSTWRITE(0);
+    if (TRANSW(8) > 0) {
+      if (IWQRST == 1) m.WWQWCRST();
+      if (IWQBEN == 1 && ISMRST == 1) m.WWQSDRST();
+    }
+  }
+  if (NTIMLOGC == NSTEPREF) {
+    TIMELOG(N, TIMEDAY);
+    NTIMLOGC = 1;
+  } else {
+    ++NTIMLOGC;
+  }
+  if (ISHOWSW == 1) m.SHOWOUT1();
+  if (ISHOWSW == 2) m.SHOWOUT2();
+}
+
+void end_of_run(SectionTimer& whole, bool three_level) {
+  DriverMembers& m = members();
+  whole.add_to(THDMT, &WTHDMT);
+  m.RUNSUMPRT();
+  if (IRSTOUT == -1 || IRSTOUT == -11) {
+    m.RSTWRITE(0);
+    if (TRANSW(8) > 0) {
+      if (IWQRST == 1) m.WWQWCRST();
+      if (IWQBEN == 1 && ISMRST == 1) m.WWQSDRST();
+    }
+  }
+  if (IRSTOUT == -2) m.RSTWMOD();
+  LSHAFIN = 1;
+  if (ILSHA == 1) m.LSHA();
+  write_cflmax();
+  if (three_level) return;
+  if (IDRYOPT < 0) write_dryloss();
+  if (TRANSW(5) > 0 && IFOODCH > 0) m.FOODCHAIN(1);
+  if (I2TLMODE > 0 && IBALSW > 0) m.BAL2T5();
+}
+
+}  // namespace tamo::pass
+

@@ -1,0 +1,107 @@
+// Pieces of a pass that every sigma driver runs the same way between its
+// members' calls: the entry check of a selected member, the surface-stress
+// update and its correction of the shear equation, the layer level shift,
+// the one-layer velocities, the closure members, the extremes check, the
+// buoyancy, the per-pass log line, the log period and ramps, the output
+// schedule of a step and the end of the run. Cells L = 2..LA.
+#pragma once
+
+#include "control/timing.hpp"
+#include "drivers/members.hpp"
+#include "platform/stop.hpp"
+#include "state/clock.hpp"
+
+namespace tamo::pass {
+
+// Stops with the not-built message when the routine selected is still a stub
+// (a test double in the table is never one).
+template <class F>
+void require(F current, F real, const char* name) {
+  if (current == real && is_not_built(name)) not_built(name);
+}
+
+#define TAMO_REQUIRE(NAME) ::tamo::pass::require(members().NAME, real_members().NAME, #NAME)
+
+// Whether a next-step output switched on can come due within the run.
+inline bool can_come_due(int next_step) { return next_step <= NSTEPS; }
+
+// The entry checks every sigma driver shares: the members of the first
+// step's set-up; the series, sources and assimilation of a pass; the output writers of a step
+// and of the end of the run that the switches select (three_level: the
+// schedule of the three-level drivers, without the budget series, tidal
+// amplitude sums, bed files and bed snapshots, "DRYLOSS.OUT" or the food
+// chain at the end).
+void check_setup_members();
+void check_series_members();
+void check_output_members(bool three_level);
+
+// The stresses of the first step: waves, bottom drag and horizontal
+// viscosity, the wind and bottom stresses of the previous level (the wind
+// at N = -1) and of the new one (N = 0).
+void stresses_at_setup(int istl, int i2tlflg);
+
+// Keeps the surface stress of the previous call, calls the wind routine and
+// removes the surface stress from the shear equation of the top interior
+// interface.
+void update_surface_stress();
+
+// The change of the surface stress over the pass, added to the
+// depth-integrated explicit forcing when the stress is updated before the
+// external solve.
+void correct_explicit_forcing();
+
+// The new level of the layer velocities and flows becomes the previous one
+// (W1, V1, U1, VHDX1, UHDY1); with two_back the previous one first becomes
+// the level two back (W2, V2, U2, VHDX2, UHDY2), per cell in that order.
+void shift_layer_levels(bool two_back);
+
+// One-layer runs: the layer flows and velocities from the depth-integrated
+// flows of the solve.
+void one_layer_velocities();
+
+// One closure member of the pass (vertical mixing or turbulence transport):
+// option 1 in its older (CLASSOPT(0) = 0) or newer (> 0) form, option 2;
+// only with more than one layer; timed into the given total. The closure-2
+// turbulence transport is also told the driver's flag i2tlflg (1 from the
+// two-level drivers, 0 from the three-level ones).
+void closure_member(DriverMembers::Fn1 older, DriverMembers::Fn1 newer, DriverMembers::Fn1 second, int istl,
+                    float& total, float& wt_total);
+void closure_member(DriverMembers::Fn1 older, DriverMembers::Fn1 newer, DriverMembers::Fn2 second, int istl,
+                    int i2tlflg, float& total, float& wt_total);
+
+// Forgets the places of the extremes of an earlier run.
+void reset_extremes();
+// Salinity, dye and behaving tracer (IEXTREM 1) or temperature (2) extremes
+// to the console; the dye lines also to "TAMOLOG.OUT" when dye_to_log.
+void check_extremes(bool dye_to_log);
+
+// The transports of the water-quality step of an even three-level step over
+// its two base steps: the means of the one-back and two-back layer flows and
+// velocities, the vertical transport from their continuity (interfaces
+// 1..KS), the depth by continuity from the previous water-quality depth
+// (open-boundary cells keep the mean depth), the two-grid exchange; then the
+// water-quality and behaving-tracer steps. UHDY2E, VHDX2E hold the depth
+// sums of the means meanwhile.
+void three_level_water_quality_transports();
+
+// The buoyancy of the new level (CALBUOY, or 0 without a buoyancy scale);
+// with copy_previous the present buoyancy first becomes BUOY1.
+void buoyancy(bool copy_previous);
+
+// The per-pass log line of "TAMOLOG.OUT" and the solver extremes of the run.
+void log_line_and_solver_extremes();
+
+// The log period (the run log restarted every NLOGPER steps, the counter
+// advancing by inc) and the start-up ramps RAMPFAC and GBUOYNOW of step N.
+void reset_log_period();
+void log_period_and_ramps(int inc);
+
+// The outputs of the step after its last pass, in their fixed order.
+void step_outputs(bool three_level);
+
+// The end of the run: timing, run summary, restarts, final harmonic
+// analysis, "CFLMAX.OUT" (and for the two-level drivers "DRYLOSS.OUT", the
+// food chain and the balance report).
+void end_of_run(SectionTimer& whole, bool three_level);
+
+}  // namespace tamo::pass
