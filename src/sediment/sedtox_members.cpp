@@ -12,6 +12,8 @@
 #include "restart/restart.hpp"
 #include "sediment/bank_erosion.hpp"
 #include "sediment/bed.hpp"
+#include "sediment/bedinit.hpp"
+#include "output/output.hpp"
 #include "sediment/sediment.hpp"
 #include "state/bed.hpp"
 #include "state/controls.hpp"
@@ -23,6 +25,8 @@ const SedToxMembers& real_sedtox_members() {
   static const SedToxMembers table{
       .CALSED = &CALSED,
       .CALSEDGVC = &CALSEDGVC,
+      .CALSEDV2 = &CALSEDV2,
+      .CALSEDV2GVC = &CALSEDV2GVC,
       .CALSND = &CALSND,
       .CALSNDGVC = &CALSNDGVC,
       .BANKEROS = &BANKEROS,
@@ -34,6 +38,8 @@ const SedToxMembers& real_sedtox_members() {
       .CALTOXB = &CALTOXB,
       .TOXKIN = &TOXKIN,
       .FOODCHAIN = &FOODCHAIN,
+      .BEDBINOUT = &BEDBINOUT,
+      .SURFCON = &SURFCON,
       .RSTWRITE = &RSTWRITE,
   };
   return table;
@@ -52,7 +58,8 @@ const char* first_unbuilt_sedtox_member() {
     bool selected;
     const char* name;
   } order[] = {
-      {coh, "CALSED"},
+      {coh && IMODEV2 == 0, "CALSED"},
+      {coh && IMODEV2 != 0, "CALSEDV2"},
       {snd, "CALSND"},
       {(coh || snd) && ISBANKERO >= 1, "BANKEROS"},
       {tox, "TOXFLX"},

@@ -26,6 +26,9 @@
 #include "state/sedtox.hpp"
 #include "state/series.hpp"
 #include "state/transport.hpp"
+#include "state/sediment_v2.hpp"
+#include "state/external.hpp"
+#include "state/drivers.hpp"
 #include "platform/fformat.hpp"
 #include "support/crash_dump.hpp"
 #include "support/grid_fixture.hpp"
@@ -51,6 +54,13 @@ void install_doubles() {
     if (g_bed_change) g_bed_change();
   };
   m.CALSEDGVC = [] { record("CALSEDGVC"); };
+  m.CALSEDV2 = [] {
+    record("CALSEDV2");
+    if (g_bed_change) g_bed_change();
+  };
+  m.CALSEDV2GVC = [] { record("CALSEDV2GVC"); };
+  m.BEDBINOUT = [](int mode) { record(mode == 0 ? "BEDBINOUT(0)" : "BEDBINOUT"); };
+  m.SURFCON = [] { record("SURFCON"); };
   m.CALSND = [] { record("CALSND"); };
   m.CALSNDGVC = [] { record("CALSNDGVC"); };
   m.BANKEROS = [](float) { record("BANKEROS"); };
@@ -125,6 +135,10 @@ struct StepFixture {
 
 int run_step(const ScratchDir& dir, std::string* console = nullptr, int istl = 2, int is2tl = 1) {
   return testing::run_with_logs(dir, [&] { SSEDTOX(istl, is2tl); }, console);
+}
+
+int run_step_v2(const ScratchDir& dir, std::string* console = nullptr) {
+  return testing::run_with_logs(dir, [&] { SSEDTOXV2(2, 1); }, console);
 }
 
 // ---- Step length ----------------------------------------------------------------
@@ -775,6 +789,194 @@ TEST(SedToxStep, ThreadedStepMatchesTheSerialStep) {
 #else
   GTEST_SKIP() << "built without OpenMP";
 #endif
+}
+
+// ---- Version-2 form -------------------------------------------------------------
+
+TEST(SedToxStepV2, BackwaterCellsKeepTheirMinimumInTheBottomLayerOfClassOne) {
+  ScratchDir dir("ssedtox");
+  StepFixture f(3, 2, 1, 1);
+  NBKWTR = 2, TSSMINBW = 12.0f;
+  LBKWTR.allocate(2);
+  LBKWTR(1) = 2, LBKWTR(2) = 3;
+  SED(2, 1, 1) = 12.0f;  // equal: kept
+  SED(3, 1, 1) = 4.0f;   // below: raised
+  ASSERT_EQ(run_step_v2(dir), 0);
+  EXPECT_EQ(SED(2, 1, 1), 12.0f);
+  EXPECT_EQ(SED(3, 1, 1), 12.0f);
+  for (int L : {2, 3}) EXPECT_EQ(SED(L, 1, 2), 10.0f) << "class 2";
+  for (int L : {2, 3}) EXPECT_EQ(SED(L, 2, 1), 10.0f) << "layer 2";
+  EXPECT_EQ(g_calls.front(), "CALSEDV2");
+  NBKWTR = 0, TSSMINBW = 0.0f;
+}
+
+TEST(SedToxStepV2, LayeredErosionTakesTheSiteRatesAtCell2042) {
+  ScratchDir dir("ssedtox");
+  testing::bed_fixture(1, 0, 0, 2, 0, {std::string(2100, '.')});
+  ZBRSED.allocate(LC);
+  for (int L = 1; L <= LC; ++L) HP(L) = 1.0f, RHP(L) = 1.0f, PBMASK(L) = 1.0f, WETMASK(L) = true, KBT(L) = 2;
+  PBMASK(2043 + 1) = 0.0f;
+  ISURFERO(1) = 999, IMASSERO(1) = 0, CTE2P667 = 1.0f, ISEDSTRB = 0, NSEDPER = 1, DT = 10.0f, N = 2;
+  CRESUS1 = 3.0f, CRESUS3 = 7.0f;
+  install_doubles();
+  ASSERT_EQ(run_step_v2(dir), 0);
+  reset_sedtox_members();
+  for (int K = 1; K <= 2; ++K) {
+    EXPECT_EQ(ERATESURFA(2042, K), 7.0f);
+    EXPECT_EQ(ERATESURFA(2043, K), 3.0f);
+    EXPECT_EQ(ERATESURFA(2044, K), 0.0f) << "the mask acts after the site rate";
+    EXPECT_EQ(TAUCRMASSA(2042, K), 1.0e6f);
+  }
+  CRESUS1 = CRESUS3 = 0.0f;
+}
+
+// The bed-slope factor is capped at 1 and enters the skin stresses of
+// options 4 and 5; option 5 caps the drag coefficient and keeps it.
+TEST(SedToxStepV2, SlopeFactorAndDragCapInTheSkinStressOptions) {
+  struct Case {
+    int opt, slope;
+    float fx, fy, qq, spf, cd;
+  };
+  const Case cases[] = {
+      {5, 1, 0.5f, 1.2f, 1.0e-3f, 1.0f, 0.1f},     // sqrt = 1.3 -> 1
+      {5, 1, 0.36f, 0.48f, 1.0e-3f, 0.6f, 0.1f},   // 0.6 kept
+      {5, 0, 0.36f, 0.48f, 0.025f, 1.0f, 1.0f},    // drag 2.5 capped to 1
+      {4, 1, 0.36f, 0.48f, 1.0e-3f, 0.6f, 0.1f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("option " + std::to_string(c.opt) + " fx " + std::to_string(c.fx));
+    ScratchDir dir("ssedtox");
+    StepFixture f;
+    ISEDSTRB = c.opt, ISEDOPT3 = c.slope, COEFR5 = 1e-6f;
+    BSLRX.allocate(LC), BSLRY.allocate(LC);
+    BSLRX.fill(c.fx), BSLRY.fill(c.fy);
+    U.fill(0.1f);
+    for (int L = 1; L <= LC; ++L) QQ(L, 0) = c.qq;
+    ASSERT_EQ(run_step_v2(dir), 0);
+    EXPECT_FLOAT_EQ(BEDSPFAC(2), c.spf);
+    EXPECT_FLOAT_EQ(CDBED(2), c.cd);
+    // The skin stress by hand from the step's roughness heights.
+    const float fs = VFRSND(2, 2), fc = VFRCOH(2, 2), tb = TAUBED(2), hp = HP(2);
+    const float zs0 = 0.041f * COEFR5 / std::sqrt(TAUBED(2));
+    const float z0skin = std::max(fs * SEDKSG(2, 2) / 30.0f + fc * zs0, zs0);
+    float t;
+    if (c.opt == 5) {
+      const float z0tot = hp * std::pow(c.cd / 0.04736f, 3.0f);
+      t = std::min(std::sqrt(std::sqrt(z0skin / z0tot)) * std::pow(c.spf, 0.75f), 1.0f) * tb / c.spf;
+    } else {
+      const float z0tot = hp / std::exp(1.0f + 0.4f / std::sqrt(c.cd));
+      const float qt = (std::log(hp / z0tot) - 1.0f) * std::sqrt(c.spf), ps = std::log(hp / z0skin) - 1.0f;
+      float rr = 1.0f;
+      for (int i = 0; i < 100; ++i) rr = qt / (std::log(rr * rr) + ps);
+      rr = std::min(rr, 1.0f);
+      t = rr * rr * tb / c.spf;
+    }
+    EXPECT_NEAR(BSTRCOH(2), t, 1e-5f * t);
+    EXPECT_EQ(BSTRSND(2), BSTRCOH(2));
+  }
+}
+
+// With no version-2 difference in force the step gives the results of the
+// version-1 step, for every stress option.
+TEST(SedToxStepV2, WithoutItsDifferencesTheStepMatchesTheVersionOneStep) {
+  auto run = [](bool v2, int opt) {
+    ScratchDir dir("ssedtox");
+    StepFixture f;
+    ISEDSTRB = opt, COEFR4 = 4.0f, COEFR5 = 1e-6f, IPWFLOW = 1, TRANSW(1) = 1;
+    U.fill(0.2f);
+    for (int L = 1; L <= LC; ++L) QQ(L, 0) = 1e-3f * static_cast<float>(L);
+    g_bed_change = [] { QSBEDF(2) = 1e-6f, QWBEDF(2) = 1e-6f; };
+    EXPECT_EQ(v2 ? run_step_v2(dir) : run_step(dir), 0);
+    std::vector<float> out;
+    for (int L = 2; L <= LA; ++L) {
+      for (const RArr1* a : {&BSTRCOH, &BSTRSND, &TAUBED, &CDBED, &HP, &RHP, &QMORPH}) out.push_back((*a)(L));
+      for (int K = 1; K <= KB; ++K) out.insert(out.end(), {HBED(L, K), VRDBED(L, K), ERATESURFA(L, K)});
+      out.insert(out.end(), {SED(L, 1, 1), SAL(L, 2)});
+    }
+    return out;
+  };
+  for (int opt : {0, 1, 2, 3, 4, 5}) EXPECT_EQ(run(true, opt), run(false, opt)) << "option " << opt;
+}
+
+TEST(SedToxStepV2, BankPairRatesMoveTheTopLayersAndAreWithdrawnAfterwards) {
+  ScratchDir dir("ssedtox");
+  StepFixture f;
+  ISBANKERO = 1, NBEPAIR = 1;
+  for (IArr1* a : {&IBEBANK, &JBEBANK, &IBECHAN, &JBECHAN}) a->allocate(1);
+  for (RArr1* a : {&BEVOLSBK, &BEVOLWBK, &BEVOLSCH, &BEVOLWCH}) a->allocate(1);
+  IBEBANK(1) = IL(2), JBEBANK(1) = JL(2), IBECHAN(1) = IL(3), JBECHAN(1) = JL(3);
+  sedtox_members().BANKEROS = [](float) {
+    BEVOLSBK(1) = 2e-5f, BEVOLWBK(1) = 1e-5f, BEVOLSCH(1) = -2e-5f, BEVOLWCH(1) = -1e-5f;
+  };
+  ASSERT_EQ(run_step_v2(dir), 0);
+  EXPECT_EQ(QSBEDF(2), 0.0f);
+  EXPECT_EQ(QWBEDF(2), 0.0f);
+  EXPECT_EQ(QSBEDF(3), 0.0f);
+  EXPECT_EQ(QWBEDF(3), 0.0f);
+  EXPECT_NEAR(HBED(2, 2), 0.01f - 10.0f * 3e-5f, 1e-7f);
+  EXPECT_NEAR(HBED(3, 2), 0.01f + 10.0f * 3e-5f, 1e-7f);
+  NBEPAIR = 0, ISBANKERO = 0;
+}
+
+TEST(SedToxStepV2, CellEmptiedByTheBedDriesAtTheDryingDepth) {
+  ScratchDir dir("ssedtox");
+  StepFixture f;
+  IPWFLOW = 1, HDRYTH = 0.05f, IDRYST.fill(0);
+  // The top layer grows by 1.01 m: the depth becomes -0.01 m.
+  g_bed_change = [] { HBED(2, 2) = 1.02f; };
+  std::string console;
+  ASSERT_EQ(run_step_v2(dir, &console), 0);
+  EXPECT_EQ(HP(2), 0.05f);
+  EXPECT_EQ(RHP(2), 1.0f / 0.05f);
+  EXPECT_EQ(IDRYST(2), 2);
+  EXPECT_FALSE(WETMASK(2));
+  EXPECT_TRUE(WETMASK(3));
+  for (int K = 1; K <= KC; ++K) EXPECT_FLOAT_EQ(SED(2, K, 1), 10.0f / 0.05f);
+  const std::vector<std::string> log = dir.lines("TAMOLOG.OUT");
+  const std::string dried = io::fstring("(' CELL DRIED BY MORPH CHANGE',2I5,F12.5)", {IL(2), JL(2), 0.05f});
+  EXPECT_NE(std::find(log.begin(), log.end(), dried), log.end());
+  for (const std::string& line : log) EXPECT_EQ(line.find("NEG DEPTH"), std::string::npos);
+  for (const char* name : {"BEDBINOUT(0)", "SURFCON", "RSTWRITE(1)"})
+    EXPECT_EQ(std::find(g_calls.begin(), g_calls.end(), name), g_calls.end()) << name;
+  HDRYTH = 0.0f;
+}
+
+TEST(SedToxStepV2, NegativeDryingDepthWritesBothSnapshotsThenTheDumpAndStops) {
+  ScratchDir dir("ssedtox");
+  StepFixture f;
+  IPWFLOW = 1, HDRYTH = -0.001f;
+  g_bed_change = [] { HBED(2, 2) = 1.02f; };
+  EXPECT_EQ(run_step_v2(dir), 1);
+  const auto at = [](const char* name) { return std::find(g_calls.begin(), g_calls.end(), name); };
+  ASSERT_NE(at("BEDBINOUT(0)"), g_calls.end());
+  EXPECT_LT(at("BEDBINOUT(0)"), at("SURFCON"));
+  EXPECT_LT(at("SURFCON"), at("RSTWRITE(1)"));
+  EXPECT_NE(at("RSTWRITE(1)"), g_calls.end());
+  EXPECT_EQ(HP(2), -0.001f);
+  const std::vector<std::string> log = dir.lines("TAMOLOG.OUT");
+  bool found = false;
+  for (const std::string& line : log)
+    if (line.rfind("NEG DEPTH DUE TO MORPH CHANGE", 0) == 0 && line.size() > 30) {
+      found = true;
+      EXPECT_NE(line.find("-0.00100"), std::string::npos) << line;
+    }
+  EXPECT_TRUE(found);
+  // With the model's own writers the snapshots and the dump are all there.
+  ScratchDir d2("ssedtox");
+  {
+    StepFixture f2;
+    IPWFLOW = 1, HDRYTH = -0.001f, ICONHOUT.fill(0);
+    ICONHOUT(8) = 1;
+    sedtox_members().RSTWRITE = real_sedtox_members().RSTWRITE;
+    sedtox_members().BEDBINOUT = real_sedtox_members().BEDBINOUT;
+    sedtox_members().SURFCON = real_sedtox_members().SURFCON;
+    g_bed_change = [] { HBED(2, 2) = 1.02f; };
+    EXPECT_EQ(run_step_v2(d2), 1);
+    testing::expect_crash_dump(d2);
+    EXPECT_TRUE(d2.exists("BED_TOP.OUT"));
+    EXPECT_TRUE(d2.exists("SURFCON.OUT"));
+  }
+  HDRYTH = 0.0f;
 }
 
 }  // namespace
