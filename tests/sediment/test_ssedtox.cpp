@@ -82,8 +82,9 @@ void install_doubles() {
 // class of 0.2 mm and one toxic; a bed of kb layers with the top layer 2,
 // each 0.01 m thick at void ratio 1; still water, one 10 s step.
 struct StepFixture {
-  explicit StepFixture(int kb = 3, int nsed = 1, int nsnd = 1, int ntox = 1) {
-    testing::bed_fixture(nsed, nsnd, ntox, kb);
+  explicit StepFixture(int kb = 3, int nsed = 1, int nsnd = 1, int ntox = 1,
+                       const std::vector<std::string>& map = {".."}) {
+    testing::bed_fixture(nsed, nsnd, ntox, kb, 0, map);
     TOXRATE.allocate(std::max(ntox, 1), 4);
     TOXMW.allocate(std::max(ntox, 1));
     TOXRATE.fill(0.0f);
@@ -737,58 +738,133 @@ namespace {
 
 // A grid large enough for the step to use its threads: each cell's stresses,
 // bed and depth after one step are the same bit for bit on one thread and on four.
+// A basin of 4200 cells with varied beds and flows, one step of `step` on
+// the given thread count; every per-cell output in one vector.
+std::vector<float> varied_basin_step(void (*step)(int, int), int threads) {
+  ScratchDir dir("ssedtox");
+  testing::bed_fixture(1, 1, 1, 2, 0, {std::string(4200, '.')});
+  TOXRATE.allocate(1, 4);
+  TOXRATE(1, 1) = 1e-4f, TOXRATE(1, 3) = 1e-5f;
+  ZBRSED.allocate(LC);
+  for (int n = 1; n <= 2; ++n) SEDDIAM(n) = n == 2 ? 2e-4f : 0.0f, ISURFERO(n) = 2, IMASSERO(n) = 0;
+  CTE2P667 = 1.0f, COEFR4 = 4.0f, COEFR5 = 1e-6f, ISEDSTRB = 1, IPWFLOW = 1, NSEDPER = 1, DT = 10.0f, N = 3;
+  TRANSW(1) = 1;
+  for (int L = 1; L <= LC; ++L) {
+    const float f = 1.0f + 0.001f * static_cast<float>(L % 97);
+    HP(L) = 2.0f * f, RHP(L) = 1.0f / HP(L), PBMASK(L) = 1.0f, WETMASK(L) = true, ZROUGH(L) = 1e-3f;
+    CELLAREA(L) = 1e4f, RCELLAREA(L) = 1e-4f, ZBRSED(L) = 1e-3f;
+    UCWGTE(L) = UCWGTW(L) = VCWGTN(L) = VCWGTS(L) = 1.0f;
+    QQ(L, 0) = 1e-3f * f, U(L, 1) = 0.3f * f, UHDYE(L) = 0.4f * f * DYCELL(L) * HP(L);
+    KBT(L) = 2, BSTRCOH(L) = 1e-3f;
+    for (int K = 1; K <= 2; ++K) {
+      HBED(L, K) = HBED1(L, K) = 0.05f * f, VRDBED(L, K) = VRDBED1(L, K) = f, BDENBED(L, K) = 1800.0f;
+      SEDB(L, K, 1) = SEDB1(L, K, 1) = 2e4f * f, SNDB(L, K, 1) = SNDB1(L, K, 1) = 5e4f / f;
+      TOXB(L, K, 1) = f;
+    }
+    for (int K = 1; K <= KC; ++K) SAL(L, K) = 30.0f, SED(L, K, 1) = 10.0f * f, TOX(L, K, 1) = f;
+  }
+  install_doubles();
+  sedtox_members().CALSED = [] {
+    for (int L = 2; L <= LA; ++L) QSBEDF(L) = 1e-7f * static_cast<float>(L % 13), QWBEDF(L) = 2e-7f;
+  };
+  sedtox_members().TOXKIN = &TOXKIN;
+#ifdef _OPENMP
+  omp_set_num_threads(threads);
+#else
+  (void)threads;
+#endif
+  EXPECT_EQ(testing::run_with_logs(dir, [&] { step(2, 1); }), 0);
+  reset_sedtox_members();
+  std::vector<float> out;
+  for (int L = 1; L <= LC; ++L) {
+    for (const RArr1* a : {&BSTRCOH, &BSTRSND, &USTSAND, &PARTRAT, &HP, &QMORPH, &HBEDT}) out.push_back((*a)(L));
+    for (int K = 1; K <= 2; ++K)
+      out.insert(out.end(), {HBED(L, K), VRDBED(L, K), BEDVFRAC(L, K, 1), SEDD50(L, K), VDRBEDSED(L, K),
+                             TOXB(L, K, 1), SEDBT(L, K), SNDBT(L, K), BEDMTOT(L, K)});
+    out.insert(out.end(), {SED(L, 1, 1), SAL(L, 2), TOX(L, 2, 1)});
+  }
+  return out;
+}
+
 TEST(SedToxStep, ThreadedStepMatchesTheSerialStep) {
 #ifdef _OPENMP
-  auto run = [](int threads) {
-    ScratchDir dir("ssedtox");
-    testing::bed_fixture(1, 1, 1, 2, 0, {std::string(4200, '.')});
-    TOXRATE.allocate(1, 4);
-    TOXRATE(1, 1) = 1e-4f, TOXRATE(1, 3) = 1e-5f;
-    ZBRSED.allocate(LC);
-    for (int n = 1; n <= 2; ++n) SEDDIAM(n) = n == 2 ? 2e-4f : 0.0f, ISURFERO(n) = 2, IMASSERO(n) = 0;
-    CTE2P667 = 1.0f, COEFR4 = 4.0f, COEFR5 = 1e-6f, ISEDSTRB = 1, IPWFLOW = 1, NSEDPER = 1, DT = 10.0f, N = 3;
-    TRANSW(1) = 1;
-    for (int L = 1; L <= LC; ++L) {
-      const float f = 1.0f + 0.001f * static_cast<float>(L % 97);
-      HP(L) = 2.0f * f, RHP(L) = 1.0f / HP(L), PBMASK(L) = 1.0f, WETMASK(L) = true, ZROUGH(L) = 1e-3f;
-      CELLAREA(L) = 1e4f, RCELLAREA(L) = 1e-4f, ZBRSED(L) = 1e-3f;
-      UCWGTE(L) = UCWGTW(L) = VCWGTN(L) = VCWGTS(L) = 1.0f;
-      QQ(L, 0) = 1e-3f * f, U(L, 1) = 0.3f * f, UHDYE(L) = 0.4f * f * DYCELL(L) * HP(L);
-      KBT(L) = 2, BSTRCOH(L) = 1e-3f;
-      for (int K = 1; K <= 2; ++K) {
-        HBED(L, K) = HBED1(L, K) = 0.05f * f, VRDBED(L, K) = VRDBED1(L, K) = f, BDENBED(L, K) = 1800.0f;
-        SEDB(L, K, 1) = SEDB1(L, K, 1) = 2e4f * f, SNDB(L, K, 1) = SNDB1(L, K, 1) = 5e4f / f;
-        TOXB(L, K, 1) = f;
-      }
-      for (int K = 1; K <= KC; ++K) SAL(L, K) = 30.0f, SED(L, K, 1) = 10.0f * f, TOX(L, K, 1) = f;
-    }
-    install_doubles();
-    sedtox_members().CALSED = [] {
-      for (int L = 2; L <= LA; ++L) QSBEDF(L) = 1e-7f * static_cast<float>(L % 13), QWBEDF(L) = 2e-7f;
-    };
-    sedtox_members().TOXKIN = &TOXKIN;
-    omp_set_num_threads(threads);
-    EXPECT_EQ(run_step(dir), 0);
-    reset_sedtox_members();
-    std::vector<float> out;
-    for (int L = 2; L <= LA; ++L) {
-      for (const RArr1* a : {&BSTRCOH, &BSTRSND, &USTSAND, &PARTRAT, &HP, &QMORPH, &HBEDT})
-        out.push_back((*a)(L));
-      for (int K = 1; K <= 2; ++K)
-        out.insert(out.end(), {HBED(L, K), VRDBED(L, K), BEDVFRAC(L, K, 1), SEDD50(L, K), VDRBEDSED(L, K),
-                               TOXB(L, K, 1)});
-      out.insert(out.end(), {SED(L, 1, 1), SAL(L, 2), TOX(L, 2, 1)});
-    }
-    return out;
-  };
   const int before = omp_get_max_threads();
-  const std::vector<float> serial = run(1), threaded = run(4);
+  const std::vector<float> serial = varied_basin_step(&SSEDTOX, 1), threaded = varied_basin_step(&SSEDTOX, 4);
   omp_set_num_threads(before);
   ASSERT_EQ(serial.size(), threaded.size());
   EXPECT_TRUE(serial == threaded);
 #else
   GTEST_SKIP() << "built without OpenMP";
 #endif
+}
+
+// ---- Block-threaded form ---------------------------------------------------------
+
+TEST(SedToxStepPar, BlocksCoverTheCellsWithTheRemainderInTheLast) {
+  struct Case {
+    int la, nthrq;
+    std::vector<int> first, last;
+  };
+  const Case cases[] = {
+      {11, 3, {2, 5, 8}, {4, 7, 11}},
+      {4, 4, {2, 2, 2, 2}, {1, 1, 1, 4}},  // three empty blocks
+      {2, 1, {2}, {2}},
+  };
+  const int la = LA;
+  for (const Case& c : cases) {
+    LA = c.la;
+    std::vector<int> f(c.nthrq), l(c.nthrq);
+    sedtox_par_blocks(c.nthrq, f.data(), l.data());
+    EXPECT_EQ(f, c.first) << "LA " << c.la;
+    EXPECT_EQ(l, c.last) << "LA " << c.la;
+  }
+  LA = la;
+  const int nthrq = NTHRQ, ndm = NDM;
+  NTHRQ = 3, NDM = 5;
+  EXPECT_EQ(sedtox_par_block_count(), 3);
+  NTHRQ = 0, NDM = 2;
+  EXPECT_EQ(sedtox_par_block_count(), 2) << "the thread count when NTHRQ is not positive";
+  NTHRQ = 0, NDM = 0;
+  EXPECT_GE(sedtox_par_block_count(), 1);
+  NTHRQ = nthrq, NDM = ndm;
+}
+
+TEST(SedToxStepPar, EveryBlockCountAndThreadCountReproducesTheSerialStep) {
+#ifdef _OPENMP
+  const int before = omp_get_max_threads(), nthrq = NTHRQ;
+  const std::vector<float> serial = varied_basin_step(&SSEDTOX, 1);
+  for (int blocks = 0; blocks <= 4; ++blocks)
+    for (int threads : {1, 4}) {
+      NTHRQ = blocks;
+      const std::vector<float> par = varied_basin_step(&SSEDTOX_PAR, threads);
+      EXPECT_TRUE(par == serial) << "NTHRQ " << blocks << " threads " << threads;
+    }
+  NTHRQ = nthrq;
+  omp_set_num_threads(before);
+#else
+  GTEST_SKIP() << "built without OpenMP";
+#endif
+}
+
+TEST(SedToxStepPar, NegativeDepthsInTwoBlocksGiveAscendingRecordsOneDumpAndOneStop) {
+  ScratchDir dir("ssedtox");
+  StepFixture f(3, 1, 1, 1, {"........"});
+  IPWFLOW = 1;
+  const int nthrq = NTHRQ;
+  NTHRQ = 2;
+  g_bed_change = [] { HBED(LA, 2) = 1.5f, HBED(2, 2) = 1.5f; };
+  int dumps = 0;
+  static int* counter = nullptr;
+  counter = &dumps;
+  sedtox_members().RSTWRITE = [](int) { ++*counter; };
+  EXPECT_EQ(testing::run_with_logs(dir, [] { SSEDTOX_PAR(2, 1); }), 1);
+  EXPECT_EQ(dumps, 1);
+  std::vector<int> cells;
+  for (const std::string& line : dir.lines("TAMOLOG.OUT"))
+    if (line.rfind("NEG DEPTH DUE TO MORPH CHANGE", 0) == 0 && line.size() > 30)
+      cells.push_back(std::stoi(line.substr(29, 5)));
+  EXPECT_EQ(cells, (std::vector<int>{IL(2), IL(LA)}));
+  NTHRQ = nthrq;
 }
 
 // ---- Version-2 form -------------------------------------------------------------
