@@ -83,8 +83,8 @@ void install_doubles() {
 // each 0.01 m thick at void ratio 1; still water, one 10 s step.
 struct StepFixture {
   explicit StepFixture(int kb = 3, int nsed = 1, int nsnd = 1, int ntox = 1,
-                       const std::vector<std::string>& map = {".."}) {
-    testing::bed_fixture(nsed, nsnd, ntox, kb, 0, map);
+                       const std::vector<std::string>& map = {".."}, int kc = 2) {
+    testing::bed_fixture(nsed, nsnd, ntox, kb, 0, map, kc);
     TOXRATE.allocate(std::max(ntox, 1), 4);
     TOXMW.allocate(std::max(ntox, 1));
     TOXRATE.fill(0.0f);
@@ -1053,6 +1053,136 @@ TEST(SedToxStepV2, NegativeDryingDepthWritesBothSnapshotsThenTheDumpAndStops) {
     EXPECT_TRUE(d2.exists("SURFCON.OUT"));
   }
   HDRYTH = 0.0f;
+}
+
+// ---- Generalized vertical wrapper ---------------------------------------------
+
+// Three cells of four layers of unequal thickness whose lowest active layers
+// are 1, 2 and 4; every moved field holds 100 L + K (velocities 10 L + K)
+// and QQ(L, K) = 0.001 (K + 1), so a value names its cell and layer.
+struct GvcFixture : StepFixture {
+  GvcFixture() : StepFixture(3, 1, 1, 1, {"..."}, 4) {
+    IGVC = 1, NCORPER = 0;
+    const float dz[] = {0.1f, 0.2f, 0.3f, 0.4f};
+    for (int K = 1; K <= 4; ++K) DZC(K) = dz[K - 1];
+    DZIGSQ.allocate(KS);
+    for (int K = 1; K <= KS; ++K) DZIGSQ(K) = 0.25f / (0.5f * (dz[K - 1] + dz[K]) * 0.5f * (dz[K - 1] + dz[K]));
+    GVCDZA.ensure(LC, KC), GVCDZB.ensure(LC, KC), GVCDZC.ensure(LC, KC);
+    const int kg[] = {1, 1, 2, 4, 1};
+    for (int L = 1; L <= LC; ++L) {
+      KGVCP(L) = kg[std::min(L, 5) - 1];
+      for (int K = 0; K <= KC; ++K) QQ(L, K) = 0.001f * static_cast<float>(K + 1);
+      for (int K = 1; K <= KC; ++K) {
+        const float v = 100.0f * static_cast<float>(L) + static_cast<float>(K);
+        for (RArr2* a : {&SAL, &TEM, &DYE, &SFL, &POCW, &DOCW, &SEDAUX, &SEDAUX2, &SEDAUX3}) (*a)(L, K) = v;
+        SED(L, K, 1) = SND(L, K, 1) = TOX(L, K, 1) = FPOCW(L, K, 1) = v;
+        U(L, K) = V(L, K) = 10.0f * static_cast<float>(L) + static_cast<float>(K);
+      }
+    }
+  }
+};
+
+// What the members saw of the compact columns, captured by the cohesive double.
+std::vector<float> g_compact;
+
+TEST(SedToxStepGvc, ColumnsMoveDownForTheStepAndBackWithZerosBelowTheirLowestLayer) {
+  ScratchDir dir("ssedtox");
+  GvcFixture f;
+  sedtox_members().CALSEDGVC = [] {
+    g_compact.clear();
+    for (int L = 2; L <= 4; ++L)
+      for (int K = 1; K <= KC; ++K) g_compact.insert(g_compact.end(), {SED(L, K, 1), TOX(L, K, 1), U(L, K)});
+  };
+  ASSERT_EQ(testing::run_with_logs(dir, [] { SSEDTOXGVC(2, 1); }), 0);
+  // During the step: cell 2 as it was, cell 3 three layers, cell 4 one layer.
+  const std::vector<float> compact{
+      201, 201, 21, 202, 202, 22, 203, 203, 23, 204, 204, 24,
+      302, 302, 32, 303, 303, 33, 304, 304, 34, 0,   0,   0,
+      404, 404, 44, 0,   0,   0,  0,   0,   0,  0,   0,   0,
+  };
+  EXPECT_EQ(g_compact, compact);
+  // After it: the active layers back in place, zeros below, every field.
+  for (int L = 2; L <= 4; ++L)
+    for (int K = 1; K <= KC; ++K) {
+      const bool active = K >= KGVCP(L);
+      const float v = active ? 100.0f * static_cast<float>(L) + static_cast<float>(K) : 0.0f;
+      const float u = active ? 10.0f * static_cast<float>(L) + static_cast<float>(K) : 0.0f;
+      for (const RArr2* a : {&SAL, &TEM, &DYE, &SFL, &POCW, &DOCW, &SEDAUX, &SEDAUX2, &SEDAUX3})
+        EXPECT_EQ((*a)(L, K), v) << "cell " << L << " layer " << K;
+      EXPECT_EQ(SED(L, K, 1), v);
+      EXPECT_EQ(SND(L, K, 1), v);
+      EXPECT_EQ(TOX(L, K, 1), v);
+      EXPECT_EQ(FPOCW(L, K, 1), v);
+      EXPECT_EQ(U(L, K), u);
+      EXPECT_EQ(V(L, K), u);
+    }
+  // The bed turbulence of the lowest active interface stays in QQ(L, 0).
+  EXPECT_EQ(QQ(2, 0), 0.001f);
+  EXPECT_EQ(QQ(3, 0), 0.002f);
+  EXPECT_EQ(QQ(4, 0), 0.004f);
+}
+
+TEST(SedToxStepGvc, CompactLayerSharesFollowTheirGridLayers) {
+  ScratchDir dir("ssedtox");
+  GvcFixture f;
+  ASSERT_EQ(testing::run_with_logs(dir, [] { SSEDTOXGVC(2, 1); }), 0);
+  for (int L = 2; L <= 4; ++L) {
+    const int kg = KGVCP(L), nact = KC - kg + 1;
+    float sum = 0.0f, grid = 0.0f;
+    for (int K = 1; K <= KC; ++K) {
+      sum += GVCDZA(L, K);
+      EXPECT_EQ(GVCDZB(L, K), GVCDZA(L, K));
+      EXPECT_EQ(GVCDZA(L, K), K <= nact ? DZC(K + kg - 1) : 0.0f);
+      EXPECT_EQ(GVCDZC(L, K), K + kg - 1 <= KS ? DZIGSQ(K + kg - 1) : 0.0f);
+    }
+    for (int K = kg; K <= KC; ++K) grid += DZC(K);
+    // The compact column holds the water of the active layers, no more.
+    EXPECT_FLOAT_EQ(sum, grid) << "cell " << L;
+  }
+}
+
+TEST(SedToxStepGvc, AColumnOfAllLayersGivesTheSigmaStep) {
+  auto run = [](bool wrapped) {
+    ScratchDir dir("ssedtox");
+    GvcFixture f;
+    for (int L = 1; L <= LC; ++L) KGVCP(L) = 1;
+    ISEDSTRB = 1, COEFR4 = 4.0f, COEFR5 = 1e-6f, IPWFLOW = 1;
+    sedtox_members().CALSEDGVC = [] { QSBEDF(3) = 1e-6f, QWBEDF(3) = 1e-6f; };
+    EXPECT_EQ(testing::run_with_logs(dir, [&] { wrapped ? SSEDTOXGVC(2, 1) : SSEDTOX(2, 1); }), 0);
+    std::vector<float> out;
+    for (int L = 2; L <= LA; ++L) {
+      for (const RArr1* a : {&BSTRCOH, &TAUBED, &HP, &QMORPH}) out.push_back((*a)(L));
+      for (int K = 1; K <= KC; ++K) out.insert(out.end(), {SED(L, K, 1), SAL(L, K), U(L, K)});
+      out.push_back(HBED(L, 2));
+    }
+    return out;
+  };
+  EXPECT_EQ(run(true), run(false));
+}
+
+TEST(SedToxStepGvc, DiagnosticFilesAtTheStepBeforeTheCorrectionPassOnly) {
+  const char* names[] = {"SSEDTOXGVC1.OUT", "SSEDTOXGVC2.OUT", "SSEDTOXGVC3.OUT", "SSEDTOXGVC0.OUT",
+                         "SSEDTOXGVC4.OUT"};
+  {
+    ScratchDir dir("ssedtox");
+    GvcFixture f;
+    NCORPER = 3, N = 1;
+    ASSERT_EQ(testing::run_with_logs(dir, [] { SSEDTOXGVC(2, 1); }), 0);
+    for (const char* name : names) EXPECT_FALSE(dir.exists(name)) << name;
+  }
+  ScratchDir dir("ssedtox");
+  GvcFixture f;
+  NCORPER = 3, N = 2;
+  ASSERT_EQ(testing::run_with_logs(dir, [] { SSEDTOXGVC(2, 1); }), 0);
+  for (const char* name : names) EXPECT_EQ(dir.lines(name).size(), 3u) << name;
+  EXPECT_EQ(dir.lines("SSEDTOXGVC1.OUT")[1],
+            io::fstring("(3I5,25E10.2)", {IL(3), JL(3), 2, 301.0f, 302.0f, 303.0f, 304.0f}));
+  EXPECT_EQ(dir.lines("SSEDTOXGVC2.OUT")[1],
+            io::fstring("(3I5,25E10.2)", {IL(3), JL(3), 2, 302.0f, 303.0f, 304.0f, 0.0f}));
+  EXPECT_EQ(dir.lines("SSEDTOXGVC4.OUT")[2],
+            io::fstring("(3I5,25E10.2)", {IL(4), JL(4), 4, 0.0f, 0.0f, 0.0f, 404.0f}));
+  EXPECT_EQ(dir.lines("SSEDTOXGVC0.OUT")[0],
+            io::fstring("(3I5,8E14.5)", {IL(2), JL(2), 1, UBEDMAG(2), CDBED(2), TAUBED(2), BSTRCOH(2), BSTRSND(2)}));
 }
 
 }  // namespace
