@@ -677,17 +677,15 @@ TEST(ToxKinetics, VolatilizationTakesTheFreeToxicFromTheSurfaceLayer) {
 
 // ---- Entry check ------------------------------------------------------------------
 
-TEST(SedToxStep, FirstUnbuiltMemberFollowsTheCallOrder) {
+TEST(SedToxStep, EveryMemberOfTheStepIsBuilt) {
   StepFixture f;
-  TRANSW(5) = 1, IFOODCH = 1;
-  const char* first = first_unbuilt_sedtox_member();
-  ASSERT_NE(first, nullptr);
-  EXPECT_STREQ(first, "FOODCHAIN");
-  IFOODCH = 0;
-  EXPECT_EQ(first_unbuilt_sedtox_member(), nullptr);
-  IFOODCH = 1, TRANSW(5) = 0;
-  EXPECT_EQ(first_unbuilt_sedtox_member(), nullptr);
-  IFOODCH = 0;
+  TRANSW(5) = 1, IFOODCH = 1, ISBANKERO = 1, NCALTOXB = 1;
+  for (int v2 : {0, 1})
+    for (int consol : {0, 9}) {
+      IMODEV2 = v2, ICONSOL = consol;
+      EXPECT_EQ(first_unbuilt_sedtox_member(), nullptr) << "IMODEV2 " << v2 << " ICONSOL " << consol;
+    }
+  IMODEV2 = 0, ICONSOL = 0, IFOODCH = 0, ISBANKERO = 0;
 }
 
 }  // namespace
