@@ -18,6 +18,7 @@
 #include "output/files.hpp"
 #include "platform/fformat.hpp"
 #include "platform/units.hpp"
+#include "sediment/cell_sweep.hpp"
 #include "sediment/sediment.hpp"
 #include "state/bed.hpp"
 #include "state/clock.hpp"
@@ -41,36 +42,41 @@ namespace {
 // the move leaves empty. Layer-outer loops over the cells: going down in
 // increasing K and up in decreasing K, every source layer is read before a
 // move overwrites it.
-void move_layers(float* f, int ld, bool down) {
+void move_layers(float* f, int ld, bool down, int lo, int hi) {
   auto at = [&](int L, int K) -> float& { return f[(L - 1) + static_cast<std::ptrdiff_t>(K - 1) * ld]; };
   if (down) {
     for (int K = 1; K <= KC; ++K)
-      for (int L = 2; L <= LA; ++L) {
+      for (int L = lo; L <= hi; ++L) {
         const int s = K + KGVCP(L) - 1;
         at(L, K) = s <= KC ? at(L, s) : 0.0f;
       }
   } else {
     for (int K = KC; K >= 1; --K)
-      for (int L = 2; L <= LA; ++L) {
+      for (int L = lo; L <= hi; ++L) {
         const int kg = KGVCP(L);
         at(L, K) = K >= kg ? at(L, K - kg + 1) : 0.0f;
       }
   }
 }
 
-void move2(RArr2& a, bool down) {
-  if (a.allocated()) move_layers(a.ptr(1, 1), a.extent(1), down);
+void move2(RArr2& a, bool down, int lo, int hi) {
+  if (a.allocated()) move_layers(a.ptr(1, 1), a.extent(1), down, lo, hi);
 }
-void move3(RArr3& a, bool down) {
+void move3(RArr3& a, bool down, int lo, int hi) {
   if (!a.allocated()) return;
-  for (int n = a.lbound(3); n <= a.ubound(3); ++n) move_layers(a.ptr(1, 1, n), a.extent(1), down);
+  for (int n = a.lbound(3); n <= a.ubound(3); ++n) move_layers(a.ptr(1, 1, n), a.extent(1), down, lo, hi);
 }
 
+// Every moved field, over blocks of consecutive cells on the threads in
+// force: each column moves on its own.
 void move_fields(bool down) {
-  for (RArr2* a : {&SAL, &TEM, &DYE, &SFL, &POCW, &DOCW, &SEDAUX, &SEDAUX2, &SEDAUX3, &U, &V}) move2(*a, down);
-  for (RArr3* a : {&SED, &SND, &TOX, &FPOCW}) move3(*a, down);
-  if (!down)
-    for (RArr3* a : {&TOXPFTW, &TOXFDW, &TOXCDW}) move3(*a, down);
+  sediment::over_cells([down](int lo, int hi) {
+    for (RArr2* a : {&SAL, &TEM, &DYE, &SFL, &POCW, &DOCW, &SEDAUX, &SEDAUX2, &SEDAUX3, &U, &V})
+      move2(*a, down, lo, hi);
+    for (RArr3* a : {&SED, &SND, &TOX, &FPOCW}) move3(*a, down, lo, hi);
+    if (!down)
+      for (RArr3* a : {&TOXPFTW, &TOXFDW, &TOXCDW}) move3(*a, down, lo, hi);
+  });
 }
 
 // Layer shares of the compact column: compact layer K carries grid layer
