@@ -7,7 +7,10 @@
 // copies, grain statistics, stresses, top-layer update, fractions, the bed
 // and depth update with the rescaling of every class, and toxic decay. The
 // benchmark reports ns per cell-layer (water plus bed layers) per sediment
-// step for the stress options 4 and 1, serial and on four threads.
+// step for the stress options 4 and 1, serial and on four threads; then the
+// block-threaded form at 1, 2 and 4 blocks (NTHRQ, which also sets the
+// thread count) and the generalized-vertical form with half the cells
+// starting at layer 3.
 //
 // Usage: bench_sedtox_step [steps]   (default 20; "quick" runs 3 on a 40 x 40 basin)
 #include <omp.h>
@@ -29,6 +32,8 @@
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
 #include "state/sedtox.hpp"
+#include "state/sediment_step.hpp"
+#include "state/bed.hpp"
 #include "state/transport.hpp"
 
 namespace {
@@ -86,9 +91,9 @@ void prepare_basin(int n) {
   m.CALTOXB = [] {};
 }
 
-double time_step(int steps, int threads) {
+double time_step(int steps, int threads, void (*step)(int, int) = &SSEDTOX) {
   omp_set_num_threads(threads);
-  return bench::time_of(steps, [] { SSEDTOX(2, 1); });
+  return bench::time_of(steps, [step] { step(2, 1); });
 }
 
 }  // namespace
@@ -106,5 +111,22 @@ int main(int argc, char** argv) {
     std::printf("SSEDTOX %dx%d, KC = %d, KB = %d, ISEDSTRB = %d: %.2f ns/cell-layer serial, %.2f on 4 threads\n",
                 n, n, kKc, kKb, opt, 1e9 * serial / cells, 1e9 * four / cells);
   }
+  ISEDSTRB = 4;
+  for (int nthrq : {1, 2, 4}) {
+    NTHRQ = nthrq;
+    const double t = time_step(steps, nthrq, &SSEDTOX_PAR);
+    std::printf("SSEDTOX_PAR NTHRQ = %d: %.2f ns/cell-layer\n", nthrq, 1e9 * t / cells);
+  }
+  IGVC = 1;
+  GVCDZA.ensure(LC, kKc), GVCDZB.ensure(LC, kKc), GVCDZC.ensure(LC, kKc);
+  DZIGSQ.ensure(KS);
+  DZIGSQ.fill(0.25f * kKc * kKc);
+  for (int L = 1; L <= LC; ++L) KGVCP(L) = L % 2 == 0 ? 3 : 1, GVCSCL(L) = GVCSCLI(L) = 1.0f;
+  SedToxMembers& m = sedtox_members();
+  m.CALSEDGVC = m.CALSED, m.CALSNDGVC = m.CALSND;
+  const double serial = time_step(steps, 1, &SSEDTOXGVC);
+  const double four = time_step(steps, 4, &SSEDTOXGVC);
+  std::printf("SSEDTOXGVC, KGVCP = 3 on half the cells: %.2f ns/cell-layer serial, %.2f on 4 threads\n",
+              1e9 * serial / cells, 1e9 * four / cells);
   return 0;
 }

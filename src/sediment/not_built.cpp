@@ -5,7 +5,5 @@
 
 namespace tamo {
 
-TAMO_NOT_BUILT(FOODCHAIN, (int))
-TAMO_NOT_BUILT(SSEDTOXV2, (int, int))
 
 }  // namespace tamo

@@ -18,6 +18,19 @@ void FOODCHAIN(int mode);
 // transport step on its schedule (version 1 and the version-2 mode).
 void SSEDTOX(int ISTL, int IS2TL);
 void SSEDTOXV2(int ISTL, int IS2TL);
+// The same step on the sigma grid over NTHRQ blocks of consecutive cells,
+// its per-cell stretches on the threads; the same results on any count.
+void SSEDTOX_PAR(int ISTL, int IS2TL);
+// The step on the generalized vertical grid: each column's active layers
+// moved down to 1..NACT around the sigma step (or its version-2 form).
+void SSEDTOXGVC(int ISTL, int IS2TL);
+// Cell blocks of the multi-threaded step for nblk blocks of the water cells
+// 2..LA: block i runs from first[i-1] to last[i-1], the last one taking the
+// remainder (an empty block has first > last).
+void sedtox_par_blocks(int nblk, int* first, int* last);
+// Block count of the multi-threaded step: NTHRQ, or the thread count when
+// NTHRQ is not positive.
+int sedtox_par_block_count();
 
 // Sand step of one sediment step on sigma layers and on the generalized
 // vertical grid: settling, bed exchange and bed load of every sand class.

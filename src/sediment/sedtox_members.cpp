@@ -12,6 +12,8 @@
 #include "restart/restart.hpp"
 #include "sediment/bank_erosion.hpp"
 #include "sediment/bed.hpp"
+#include "sediment/bedinit.hpp"
+#include "output/output.hpp"
 #include "sediment/sediment.hpp"
 #include "state/bed.hpp"
 #include "state/controls.hpp"
@@ -23,6 +25,8 @@ const SedToxMembers& real_sedtox_members() {
   static const SedToxMembers table{
       .CALSED = &CALSED,
       .CALSEDGVC = &CALSEDGVC,
+      .CALSEDV2 = &CALSEDV2,
+      .CALSEDV2GVC = &CALSEDV2GVC,
       .CALSND = &CALSND,
       .CALSNDGVC = &CALSNDGVC,
       .BANKEROS = &BANKEROS,
@@ -34,6 +38,8 @@ const SedToxMembers& real_sedtox_members() {
       .CALTOXB = &CALTOXB,
       .TOXKIN = &TOXKIN,
       .FOODCHAIN = &FOODCHAIN,
+      .BEDBINOUT = &BEDBINOUT,
+      .SURFCON = &SURFCON,
       .RSTWRITE = &RSTWRITE,
   };
   return table;
@@ -52,7 +58,8 @@ const char* first_unbuilt_sedtox_member() {
     bool selected;
     const char* name;
   } order[] = {
-      {coh, "CALSED"},
+      {coh && IMODEV2 == 0, "CALSED"},
+      {coh && IMODEV2 != 0, "CALSEDV2"},
       {snd, "CALSND"},
       {(coh || snd) && ISBANKERO >= 1, "BANKEROS"},
       {tox, "TOXFLX"},
@@ -82,6 +89,9 @@ void sedtox_startup_checks() {
   if (TRANSW(5) >= 1 && !(TRANSW(6) >= 1 || TRANSW(7) >= 1))
     warn(" WARNING: TOXICS ARE ON WITHOUT COHESIVE OR SAND TRANSPORT: NO PARTITIONING, BED EXCHANGE OR DECAY "
          "OF THE TOXICS WILL RUN");
+  if (IFOODCH > 0 && IMODEV2 != 1)
+    warn(" WARNING: FOOD-CHAIN OUTPUT WITHOUT THE VERSION-2 CARDS (IMODEV2 = 1): THE BED EXPOSURE DEPTHS ARE 0 "
+         "AND EVERY BED COLUMN OF \"FOODCHAIN.OUT\" IS 0");
   if (TRANSW(5) >= 1 && (ITOXB2 < 0 || ITOXB2 > 2))
     warn(" WARNING: BED TOXIC CORRECTION OPTION ITOXB2 = " + std::to_string(ITOXB2) +
          " IS NOT 0, 1 OR 2: THE BED TOXIC STEP APPLIES NO CORRECTION");

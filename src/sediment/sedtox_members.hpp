@@ -16,13 +16,15 @@ enum class ToxGrid { Sigma, Generalized };
 
 struct SedToxMembers {
   using Fn0 = void (*)();
-  Fn0 CALSED, CALSEDGVC, CALSND, CALSNDGVC;
+  Fn0 CALSED, CALSEDGVC, CALSEDV2, CALSEDV2GVC, CALSND, CALSNDGVC;
   void (*BANKEROS)(float), (*BANKEROSGVC)(float);
   void (*TOXFLX)(ToxGrid);
   void (*BEDLAYER)(io::Unit*);
   void (*BEDCONS)(const ConsolidationStep&), (*BEDCONS9)(const ConsolidationStep&);
   Fn0 CALTOXB, TOXKIN;
   void (*FOODCHAIN)(int);
+  void (*BEDBINOUT)(int);
+  Fn0 SURFCON;
   void (*RSTWRITE)(int);
 };
 

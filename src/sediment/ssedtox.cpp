@@ -30,8 +30,12 @@
 // QSBEDF, QWBEDF, HBED, HBED1, VRDBED, VRDBED1, the layer masses of the
 // active-layer exchange, VDRBEDSED, VDRBEDSND and, with a moving bed, BELV,
 // BELV1, HP, H1P, RHP, P, P1, QMORPH and the concentrations of every class.
+#include <omp.h>
+
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "output/files.hpp"
 #include "platform/cells.hpp"
@@ -60,6 +64,8 @@
 #include "state/mixing.hpp"
 #include "state/output.hpp"
 #include "state/sedtox.hpp"
+#include "state/sediment_v2.hpp"
+#include "state/external.hpp"
 #include "state/series.hpp"
 #include "state/transport.hpp"
 
@@ -74,8 +80,30 @@ constexpr float kSiteRateLow = 7.2f;
 constexpr float kSiteRateHigh = 12.8f;
 // Critical stress that mass erosion never reaches (m2/s2).
 constexpr float kNoMassErosion = 1.0e6f;
+// Site split of the version-2 surface-erosion rates of the layered option.
+constexpr int kSiteV2LastLowCell = 2042;
 
-using sediment::over_cells;
+// The cell blocks of the multi-threaded step while it runs (first and last
+// cell of block b at first[b], last[b]); null in the other forms, whose
+// sweeps take the standard blocks of cell_sweep.hpp.
+struct ParBlocks {
+  std::vector<int> first, last;
+  int count = 0;
+};
+const ParBlocks* g_par = nullptr;
+
+// Runs f(lo, hi) over the cell blocks of the form in force: the step's own
+// blocks on the threads in force, a thread taking a contiguous run of
+// blocks in turn (serially inside another parallel region), or the standard
+// sweep.
+template <class F>
+void over_cells(F f) {
+  if (!g_par) return sediment::over_cells(f);
+  const ParBlocks& b = *g_par;
+#pragma omp parallel for schedule(static) if (!omp_in_parallel())
+  for (int i = 0; i < b.count; ++i)
+    if (b.first[i] <= b.last[i]) f(b.first[i], b.last[i]);
+}
 
 bool coh_on() { return TRANSW(6) >= 1; }
 bool snd_on() { return TRANSW(7) >= 1; }
@@ -151,6 +179,7 @@ void bed_state(int lo, int hi) {
 
 // ---- Step 6: erodibility of the bed layers ---------------------------------
 
+template <bool V2>
 void erodibility(int lo, int hi) {
   const int is = ISURFERO(1), im = IMASSERO(1);
   const float e0 = ESURF0(1), t0 = TCSURF0(1), vr = VRDREF(1);
@@ -176,7 +205,10 @@ void erodibility(int lo, int hi) {
       if (is == 999) {
         TAUCRSURFA(L, K) = TAUCRL(L, K);
         TAUCRMASSA(L, K) = kNoMassErosion;
-        ERATESURFA(L, K) = e0;
+        // The version-2 mode takes the surface-erosion rate of two site
+        // groups of cells from its resuspension parameters.
+        if constexpr (V2) ERATESURFA(L, K) = L > kSiteV2LastLowCell ? CRESUS1 : CRESUS3;
+        else ERATESURFA(L, K) = e0;
         ERATEMASSA(L, K) = 0.0f;
       }
       ERATESURFA(L, K) *= PBMASK(L);
@@ -238,6 +270,7 @@ void grain_statistics(int lo, int hi) {
 
 bool g_nonfinite_logged = false;
 
+template <bool V2>
 void bed_stress(int lo, int hi, int* nonfinite) {
   const bool waves = IWAVEOPT >= 1;
   for (int L = lo; L <= hi; ++L) {
@@ -272,6 +305,8 @@ void bed_stress(int lo, int hi, int* nonfinite) {
       if (!(fx > 0.0f)) fx = 1.0f;
       if (!(fy > 0.0f)) fy = 1.0f;
       BEDSPFAC(L) = std::sqrt(fx * fx + fy * fy);
+      // The version-2 mode lets a slope lower the stress but never raise it.
+      if constexpr (V2) BEDSPFAC(L) = std::min(BEDSPFAC(L), 1.0f);
     }
     RATSQ(L) = RPOW(L) = 1.0f;
     if (KC > 1 && UBEDMAG(L) > 0.0f) {
@@ -317,6 +352,8 @@ void bed_stress(int lo, int hi, int* nonfinite) {
         t = 0.16f / (q * q) * mag2;
       } else {
         float z0skin = fs * ksg / 30.0f, z0tot = ZROUGH(L);
+        if constexpr (V2)
+          if (opt == 5 && CDBED(L) > 0.0f) CDBED(L) = std::min(CDBED(L), 1.0f);
         if (CDBED(L) > 0.0f)
           z0tot = opt == 4 ? HP(L) / std::exp(1.0f + 0.4f / std::sqrt(CDBED(L)))
                            : HP(L) * std::pow(CDBED(L) / 0.04736f, 3.0f);
@@ -324,12 +361,21 @@ void bed_stress(int lo, int hi, int* nonfinite) {
           const float zs = 0.041f * COEFR5 / std::sqrt(BSTRCOH(L));
           z0skin = std::max(z0skin + fc * zs, zs);
         }
+        // In the version-2 mode the bed-slope factor enters the skin share
+        // and divides the stress (it is 1 without the slope option).
+        const float spf = BEDSPFAC(L);
         if (opt == 4) {
-          const float qt = std::log(HP(L) / z0tot) - 1.0f, ps = std::log(HP(L) / z0skin) - 1.0f;
+          float qt = std::log(HP(L) / z0tot) - 1.0f;
+          const float ps = std::log(HP(L) / z0skin) - 1.0f;
+          if constexpr (V2) qt *= std::sqrt(spf);
           float rr = 1.0f;
           for (int i = 0; i < 100; ++i) rr = qt / (std::log(rr * rr) + ps);
           rr = rr < 1.0f ? rr : 1.0f;
           t = rr * rr * TAUBED(L);
+          if constexpr (V2) t /= spf;
+        } else if constexpr (V2) {
+          const float f = std::sqrt(std::sqrt(z0skin / z0tot)) * std::pow(spf, 0.75f);
+          t = (f < 1.0f ? f : 1.0f) * TAUBED(L) / spf;
         } else {
           const float f = std::pow(z0skin / z0tot, 0.25f);
           t = (f < 1.0f ? f : 1.0f) * TAUBED(L);
@@ -467,9 +513,10 @@ void rescale_concentrations(int lo, int hi) {
   if (TRANSW(7) >= 1) scale3(SND, NSND);
 }
 
-// The records of every cell the update left without depth, the crash dump,
-// the dry-loss file when dry losses are kept, and the stop.
-[[noreturn]] void stop_on_negative_depth() {
+// The records of every cell the update left without depth, the crash dump
+// (in the version-2 mode after a bed and a water-surface snapshot), the
+// dry-loss file when dry losses are kept, and the stop.
+[[noreturn]] void stop_on_negative_depth(bool v2) {
   if (io::is_open(8)) {
     const io::FFormat& first = io::cached_format("('NEG DEPTH DUE TO MORPH CHANGE',2I5,12F12.5)");
     const io::FFormat& more = io::cached_format("(29X,2I5,12F12.5)");
@@ -489,7 +536,9 @@ void rescale_concentrations(int lo, int hi) {
       more.write(log, {L, KT, DTSED, QSBEDF(L), QWBEDF(L)});
     }
   }
-  sedtox_members().RSTWRITE(1);
+  SedToxMembers& m = sedtox_members();
+  if (v2) m.BEDBINOUT(0), m.SURFCON();
+  m.RSTWRITE(1);
   if (IDRYOPT < 0) {
     const int u = io::free_unit();
     outfile::recreate(u, "DRYLOSS.OUT");
@@ -501,11 +550,46 @@ void rescale_concentrations(int lo, int hi) {
   fatal("NEG DEPTH DUE TO MORPH CHANGE");
 }
 
-void bed_and_depth_update() {
+// The version-2 mode dries a cell the bed change has left without depth: it
+// takes the drying depth HDRYTH, counts as dry with its depth held, and is
+// logged. Only a drying depth of zero or less leaves it fatal.
+void dry_emptied_cells() {
+  const io::FFormat& line = io::cached_format("(' CELL DRIED BY MORPH CHANGE',2I5,F12.5)");
+  for (int L = 2; L <= LA; ++L) {
+    if (!NEGDEP(L)) continue;
+    HP(L) = HDRYTH, IDRYST(L) = 2, WETMASK(L) = false;
+    RHP(L) = HDRYTH > 0.0f ? 1.0f / HDRYTH : 0.0f;
+    if (io::is_open(8)) line.write(io::get(8), {IL(L), JL(L), HP(L)});
+    NEGDEP(L) = HP(L) > 0.0f ? 0 : 1;
+  }
+}
+
+void bed_and_depth_update(bool v2) {
   over_cells(move_bed_and_depth);
+  if (v2) dry_emptied_cells();
   for (int L = 2; L <= LA; ++L)
-    if (NEGDEP(L)) stop_on_negative_depth();
+    if (NEGDEP(L)) stop_on_negative_depth(v2);
   over_cells(rescale_concentrations);
+}
+
+// Adds (sign 1) or withdraws (sign -1) the bank-erosion volume rates of
+// every bank and channel cell pair to the bed-surface rates.
+void bank_pair_rates(float sign) {
+  for (int np = 1; np <= NBEPAIR; ++np) {
+    const int LB = LIJMAP(IBEBANK(np), JBEBANK(np)), LCH = LIJMAP(IBECHAN(np), JBECHAN(np));
+    if (LB >= 2 && LB <= LA) QSBEDF(LB) += sign * BEVOLSBK(np), QWBEDF(LB) += sign * BEVOLWBK(np);
+    if (LCH >= 2 && LCH <= LA) QSBEDF(LCH) += sign * BEVOLSCH(np), QWBEDF(LCH) += sign * BEVOLWCH(np);
+  }
+}
+
+// Raises the bottom-layer concentration of cohesive class 1 in every
+// backwater cell to the backwater minimum.
+void backwater_minimum() {
+  for (int i = 1; i <= NBKWTR; ++i) {
+    const int L = LBKWTR(i);
+    if (L < 1 || L > LC) continue;
+    if (TSSMINBW > SED(L, 1, 1)) SED(L, 1, 1) = TSSMINBW;
+  }
 }
 
 // ---- Steps 4 and 20: diagnostics files --------------------------------------
@@ -533,10 +617,16 @@ bool call_caltoxb_now() { return NCALTOXB >= 1 && ICALTOXB >= NCALTOXB && DTTOXS
 
 }  // namespace
 
-void SSEDTOX(int ISTL, int IS2TL) {
+namespace {
+
+// One sediment and toxic step; V2 selects the version-2 mode.
+template <bool V2>
+void sedtox_step(int ISTL, int IS2TL) {
   SedToxMembers& m = sedtox_members();
-  const bool sigma = IGVC == 0, general = IGVC == 1;
+  // The multi-threaded form calls the sigma members whatever the grid.
+  const bool sigma = IGVC == 0 || g_par, general = IGVC == 1 && !g_par;
   const bool coh = coh_on(), snd = snd_on(), tox = TRANSW(5) >= 1;
+  if constexpr (V2) backwater_minimum();
 
   // 1-3. Weights, step length and the derived constants.
   set_step_length(ISTL, IS2TL);
@@ -557,15 +647,22 @@ void SSEDTOX(int ISTL, int IS2TL) {
   for (int K = 1; K <= KB; ++K)
     for (int L : {1, LC}) SEDBT(L, K) = SNDBT(L, K) = BEDMTOT(L, K) = 0.0f;
   over_cells(bed_state);
-  if (coh) over_cells(erodibility);
+  if (coh) over_cells(erodibility<V2>);
   over_cells(copies);
   if (snd) over_cells(grain_statistics);
   int nonfinite = 0;
-  const int nb = cell_block_count(2, LA);
+  if (g_par) {
+    const ParBlocks& pb = *g_par;
+#pragma omp parallel for schedule(static) reduction(+ : nonfinite) if (!omp_in_parallel())
+    for (int b = 0; b < pb.count; ++b)
+      if (pb.first[b] <= pb.last[b]) bed_stress<V2>(pb.first[b], pb.last[b], &nonfinite);
+  } else {
+    const int nb = cell_block_count(2, LA);
 #pragma omp parallel for schedule(static) reduction(+ : nonfinite) if (LA - 1 > NPARCELLS)
-  for (int b = 0; b < nb; ++b) {
-    const CellBlock c = cell_block(2, LA, b);
-    bed_stress(c.l0, c.l0 + c.n - 1, &nonfinite);
+    for (int b = 0; b < nb; ++b) {
+      const CellBlock c = cell_block(2, LA, b);
+      bed_stress<V2>(c.l0, c.l0 + c.n - 1, &nonfinite);
+    }
   }
   if (nonfinite > 0 && !g_nonfinite_logged && io::is_open(8)) {
     io::list_write(8, {" SSEDTOX: BED STRESS OF THE SEDIMENT KINDS NOT FINITE IN", nonfinite,
@@ -575,8 +672,8 @@ void SSEDTOX(int ISTL, int IS2TL) {
 
   // 10-12. Cohesive step, sand step, bank erosion and its bed volume rates.
   if (coh) {
-    if (sigma) m.CALSED();
-    if (general) m.CALSEDGVC();
+    if (sigma) V2 ? m.CALSEDV2() : m.CALSED();
+    if (general) V2 ? m.CALSEDV2GVC() : m.CALSEDGVC();
   }
   if (snd) {
     if (sigma) m.CALSND();
@@ -585,15 +682,13 @@ void SSEDTOX(int ISTL, int IS2TL) {
   if ((coh || snd) && ISBANKERO >= 1) {
     if (sigma) m.BANKEROS(DTSED);
     if (general) m.BANKEROSGVC(DTSED);
-    for (int np = 1; np <= NBEPAIR; ++np) {
-      const int LB = LIJMAP(IBEBANK(np), JBEBANK(np)), LCH = LIJMAP(IBECHAN(np), JBECHAN(np));
-      if (LB >= 2 && LB <= LA) QSBEDF(LB) += BEVOLSBK(np), QWBEDF(LB) += BEVOLWBK(np);
-      if (LCH >= 2 && LCH <= LA) QSBEDF(LCH) += BEVOLSCH(np), QWBEDF(LCH) += BEVOLWCH(np);
-    }
+    bank_pair_rates(1.0f);
   }
 
   // 13. Top bed layer.
   over_cells(top_layer);
+  // The version-2 mode lets only the top-layer update see the bank rates.
+  if (V2 && (coh || snd) && ISBANKERO >= 1) bank_pair_rates(-1.0f);
 
   // 14-17. Toxic exchange, layer management, fractions, consolidation.
   if (tox) {
@@ -609,7 +704,7 @@ void SSEDTOX(int ISTL, int IS2TL) {
   }
 
   // 18. Bed surface and water depth.
-  if (IPWFLOW >= 1 || IGWOPT >= 2) bed_and_depth_update();
+  if (IPWFLOW >= 1 || IGWOPT >= 2) bed_and_depth_update(V2);
 
   // 19. Bed toxic step, kinetics, food-chain output.
   if (tox) {
@@ -625,5 +720,63 @@ void SSEDTOX(int ISTL, int IS2TL) {
   // 20.
   dia.close();
 }
+
+bool g_par_cap_reported = false;
+
+}  // namespace
+
+void sedtox_par_blocks(int nblk, int* first, int* last) {
+  const int m = nblk >= 1 ? (LA - 1) / nblk : 0;
+  for (int i = 1; i <= nblk; ++i) {
+    first[i - 1] = (i - 1) * m + 2;
+    last[i - 1] = i == nblk ? LA : i * m + 1;
+  }
+}
+
+int sedtox_par_block_count() {
+  int nt = std::max(NDM, NTHRQ);
+  if (nt < 1) nt = std::max(omp_get_num_procs(), 1);
+  return NTHRQ >= 1 ? NTHRQ : nt;
+}
+
+void SSEDTOX(int ISTL, int IS2TL) { sedtox_step<false>(ISTL, IS2TL); }
+
+// The multi-threaded form: the step over NTHRQ blocks of consecutive cells
+// (the thread count when NTHRQ is not positive), the per-cell stretches
+// spread over the threads, every call and file on the calling thread. The
+// thread count max(NDM, NTHRQ), or the processor count, capped at the
+// processor count, stays set after the return.
+void SSEDTOX_PAR(int ISTL, int IS2TL) {
+  const int nprocs = std::max(omp_get_num_procs(), 1);
+  int nt = std::max(NDM, NTHRQ);
+  if (nt < 1) nt = nprocs;
+  const int nblk = sedtox_par_block_count();
+  if (nt > nprocs) {
+    if (!g_par_cap_reported) {
+      g_par_cap_reported = true;
+      if (io::Unit* log = io::find(8))
+        log->write_line(" SSEDTOX_PAR: " + std::to_string(nt) + " THREADS ASKED FOR ON " + std::to_string(nprocs) +
+                        " PROCESSORS; THE " + std::to_string(nblk) + " BLOCKS RUN ON " + std::to_string(nprocs) +
+                        " THREADS");
+    }
+    nt = nprocs;
+  }
+  if (!omp_in_parallel()) omp_set_num_threads(nt);
+  static ParBlocks blocks;
+  if (static_cast<int>(blocks.first.size()) < nblk) blocks.first.resize(nblk), blocks.last.resize(nblk);
+  blocks.count = nblk;
+  sedtox_par_blocks(nblk, blocks.first.data(), blocks.last.data());
+  struct Reset {
+    ~Reset() { g_par = nullptr; }
+  } reset;
+  g_par = &blocks;
+  sedtox_step<false>(ISTL, IS2TL);
+}
+
+// The version-2 form: backwater minimum, the site erosion rates of the
+// layered option, a capped bed-slope factor in the skin-stress options,
+// the version-2 cohesive step, bank rates withdrawn after the top-layer
+// update and cells dried rather than stopped by a bed change.
+void SSEDTOXV2(int ISTL, int IS2TL) { sedtox_step<true>(ISTL, IS2TL); }
 
 }  // namespace tamo

@@ -24,7 +24,7 @@
 // POCW, FPOCW, DOCB, POCB, FPOCB, QSBEDF, QWBEDF, QSBDLDX, QSBDLDY, QSBLOUT,
 // the bank pair rates, QSEDLAY, QSNDLAY, QWLAY, HP, RHP, DZC, DZIC,
 // CELLAREA, RCELLAREA, SUB, SVB, WETMASK, the toxic tables, DTSED, DTSEDI,
-// S3TL, S2TL and on the generalized grid GVCSCL, GVCSCLI.
+// S3TL, S2TL and on the generalized grid GVCSCL, GVCSCLI, GVCDZA.
 // Written: TOXPFW, TOXPFTW, TOXFDW, TOXCDW, TOXPFB, TOXPFTB, TOXFDB, TOXCDB,
 // TOXF, TOXFB, TOXBLDIV, TOXFBLT, TOXBLB, TOXFBANK, TOXFCHAN, BETOXBK,
 // BETOXCH, BETOXWC, TOX, TOXB, TOXB1, the budget series of the first toxic
@@ -261,8 +261,11 @@ void bank_dissolved(int NT) {
 void column_update(int NT, ToxGrid grid, int lo, int hi) {
   const float r = DTSEDI;
   for (int L = lo; L <= hi; ++L) {
-    const float scale = grid == ToxGrid::Generalized ? GVCSCL(L) : 1.0f;
-    auto h = [&](int K) { return HP(L) * DZC(K) * scale * DTSEDI; };
+    // On the generalized grid compact layer K holds the share GVCDZA of the
+    // depth, scaled by the cell's layer factor.
+    const bool gvc = grid == ToxGrid::Generalized;
+    const float scale = gvc ? GVCSCL(L) : 1.0f;
+    auto h = [&](int K) { return HP(L) * (gvc ? GVCDZA(L, K) : DZC(K)) * scale * DTSEDI; };
     if (KC >= 2) {
       TOX(L, KC, NT) = TOX(L, KC, NT) * h(KC) / (h(KC) - TOXF(L, KC - 1, NT));
       for (int K = KC - 1; K >= 2; --K)
@@ -316,8 +319,10 @@ void bank_transfer(int NT, ToxGrid grid) {
     const float tb = kb >= 1 ? TOXB(Lb, kb, NT) : 0.0f;
     BETOXBK(np, NT) *= tb, BETOXCH(np, NT) *= tb, BETOXWC(np, NT) *= tb;
     if (kb >= 1) TOXB(Lb, kb, NT) -= DTSED * BETOXBK(np, NT);
-    const float s = grid == ToxGrid::Generalized ? GVCSCLI(Lc) : 1.0f;
-    TOX(Lc, 1, NT) += DTSED * DZIC(1) * RHP(Lc) * s * BETOXWC(np, NT);
+    const bool gvc = grid == ToxGrid::Generalized;
+    const float s = gvc ? GVCSCLI(Lc) : 1.0f;
+    const float rdz = gvc ? 1.0f / GVCDZA(Lc, 1) : DZIC(1);
+    TOX(Lc, 1, NT) += DTSED * rdz * RHP(Lc) * s * BETOXWC(np, NT);
     if (kc >= 1) TOXB(Lc, kc, NT) -= DTSED * BETOXCH(np, NT);
     TOXFBANK(Lb, NT) += BETOXBK(np, NT);
     TOXFCHAN(Lc, NT) += BETOXCH(np, NT);

@@ -10,6 +10,7 @@ void allocate_sedtox_fields() {
   for (RArr1* a : {&CDBED, &BEDSPFAC, &RATSQ, &RPOW, &TCPREV, &USTCOH, &QSVLAY, &QWLAY, &HBEDT1, &DHB, &HOLDP})
     a->ensure(n);
   NEGDEP.ensure(n);
+  GVCDZB.ensure(n, k);
   TOXSAV.ensure(n, k, ntox);
   TOXBSAV.ensure(n, kb, ntox);
   SEDBSAV.ensure(n, kb, nsed);

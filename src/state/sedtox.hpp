@@ -49,4 +49,8 @@ inline int ISUD = 0;  // 1 when the present level weighs fully (S3TL = 1)
 // Sizes the fields above for the grid, bed layers and class counts of the run.
 void allocate_sedtox_fields();
 
+// Share of the depth of compact layer K on the generalized vertical grid,
+// the twin of GVCDZA kept for the cohesive step's second table, (L, K).
+inline RArr2 GVCDZB;
+
 }  // namespace tamo

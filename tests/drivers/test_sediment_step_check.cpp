@@ -28,8 +28,9 @@ TEST(SedimentStepCheck, StopsOnlyWhenTheStepCanComeDue) {
   const Case cases[] = {
       {"cohesive, every step", 1, 0, 0, 1, 10, 1, 0, false, nullptr},
       {"sand, on the last step", 0, 1, 0, 10, 10, 1, 0, false, nullptr},
-      {"toxics with sand and food-chain output", 0, 1, 1, 10, 10, 1, 0, false, "FOODCHAIN"},
-      {"version-2 mode", 1, 0, 0, 2, 10, 1, 1, false, "SSEDTOXV2"},
+      {"toxics with sand and food-chain output", 0, 1, 1, 10, 10, 1, 0, false, nullptr},
+      {"version-2 mode", 1, 0, 0, 2, 10, 1, 1, false, nullptr},
+      {"version-2 mode with toxics and food-chain output", 1, 0, 1, 1, 10, 1, 1, false, nullptr},
       {"never due: NSEDPER = 0", 1, 0, 1, 0, 10, 1, 0, false, nullptr},
       {"never due: beyond the run", 1, 0, 1, 11, 10, 1, 0, false, nullptr},
       {"no sediment transport", 0, 0, 1, 1, 10, 1, 0, false, nullptr},

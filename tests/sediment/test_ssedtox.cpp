@@ -26,6 +26,9 @@
 #include "state/sedtox.hpp"
 #include "state/series.hpp"
 #include "state/transport.hpp"
+#include "state/sediment_v2.hpp"
+#include "state/external.hpp"
+#include "state/drivers.hpp"
 #include "platform/fformat.hpp"
 #include "support/crash_dump.hpp"
 #include "support/grid_fixture.hpp"
@@ -51,6 +54,13 @@ void install_doubles() {
     if (g_bed_change) g_bed_change();
   };
   m.CALSEDGVC = [] { record("CALSEDGVC"); };
+  m.CALSEDV2 = [] {
+    record("CALSEDV2");
+    if (g_bed_change) g_bed_change();
+  };
+  m.CALSEDV2GVC = [] { record("CALSEDV2GVC"); };
+  m.BEDBINOUT = [](int mode) { record(mode == 0 ? "BEDBINOUT(0)" : "BEDBINOUT"); };
+  m.SURFCON = [] { record("SURFCON"); };
   m.CALSND = [] { record("CALSND"); };
   m.CALSNDGVC = [] { record("CALSNDGVC"); };
   m.BANKEROS = [](float) { record("BANKEROS"); };
@@ -72,8 +82,9 @@ void install_doubles() {
 // class of 0.2 mm and one toxic; a bed of kb layers with the top layer 2,
 // each 0.01 m thick at void ratio 1; still water, one 10 s step.
 struct StepFixture {
-  explicit StepFixture(int kb = 3, int nsed = 1, int nsnd = 1, int ntox = 1) {
-    testing::bed_fixture(nsed, nsnd, ntox, kb);
+  explicit StepFixture(int kb = 3, int nsed = 1, int nsnd = 1, int ntox = 1,
+                       const std::vector<std::string>& map = {".."}, int kc = 2) {
+    testing::bed_fixture(nsed, nsnd, ntox, kb, 0, map, kc);
     TOXRATE.allocate(std::max(ntox, 1), 4);
     TOXMW.allocate(std::max(ntox, 1));
     TOXRATE.fill(0.0f);
@@ -125,6 +136,10 @@ struct StepFixture {
 
 int run_step(const ScratchDir& dir, std::string* console = nullptr, int istl = 2, int is2tl = 1) {
   return testing::run_with_logs(dir, [&] { SSEDTOX(istl, is2tl); }, console);
+}
+
+int run_step_v2(const ScratchDir& dir, std::string* console = nullptr) {
+  return testing::run_with_logs(dir, [&] { SSEDTOXV2(2, 1); }, console);
 }
 
 // ---- Step length ----------------------------------------------------------------
@@ -662,17 +677,15 @@ TEST(ToxKinetics, VolatilizationTakesTheFreeToxicFromTheSurfaceLayer) {
 
 // ---- Entry check ------------------------------------------------------------------
 
-TEST(SedToxStep, FirstUnbuiltMemberFollowsTheCallOrder) {
+TEST(SedToxStep, EveryMemberOfTheStepIsBuilt) {
   StepFixture f;
-  TRANSW(5) = 1, IFOODCH = 1;
-  const char* first = first_unbuilt_sedtox_member();
-  ASSERT_NE(first, nullptr);
-  EXPECT_STREQ(first, "FOODCHAIN");
-  IFOODCH = 0;
-  EXPECT_EQ(first_unbuilt_sedtox_member(), nullptr);
-  IFOODCH = 1, TRANSW(5) = 0;
-  EXPECT_EQ(first_unbuilt_sedtox_member(), nullptr);
-  IFOODCH = 0;
+  TRANSW(5) = 1, IFOODCH = 1, ISBANKERO = 1, NCALTOXB = 1;
+  for (int v2 : {0, 1})
+    for (int consol : {0, 9}) {
+      IMODEV2 = v2, ICONSOL = consol;
+      EXPECT_EQ(first_unbuilt_sedtox_member(), nullptr) << "IMODEV2 " << v2 << " ICONSOL " << consol;
+    }
+  IMODEV2 = 0, ICONSOL = 0, IFOODCH = 0, ISBANKERO = 0;
 }
 
 }  // namespace
@@ -723,58 +736,451 @@ namespace {
 
 // A grid large enough for the step to use its threads: each cell's stresses,
 // bed and depth after one step are the same bit for bit on one thread and on four.
+// A basin of 4200 cells with varied beds and flows, one step of `step` on
+// the given thread count; every per-cell output in one vector.
+std::vector<float> varied_basin_step(void (*step)(int, int), int threads) {
+  ScratchDir dir("ssedtox");
+  testing::bed_fixture(1, 1, 1, 2, 0, {std::string(4200, '.')});
+  TOXRATE.allocate(1, 4);
+  TOXRATE(1, 1) = 1e-4f, TOXRATE(1, 3) = 1e-5f;
+  ZBRSED.allocate(LC);
+  for (int n = 1; n <= 2; ++n) SEDDIAM(n) = n == 2 ? 2e-4f : 0.0f, ISURFERO(n) = 2, IMASSERO(n) = 0;
+  CTE2P667 = 1.0f, COEFR4 = 4.0f, COEFR5 = 1e-6f, ISEDSTRB = 1, IPWFLOW = 1, NSEDPER = 1, DT = 10.0f, N = 3;
+  TRANSW(1) = 1;
+  for (int L = 1; L <= LC; ++L) {
+    const float f = 1.0f + 0.001f * static_cast<float>(L % 97);
+    HP(L) = 2.0f * f, RHP(L) = 1.0f / HP(L), PBMASK(L) = 1.0f, WETMASK(L) = true, ZROUGH(L) = 1e-3f;
+    CELLAREA(L) = 1e4f, RCELLAREA(L) = 1e-4f, ZBRSED(L) = 1e-3f;
+    UCWGTE(L) = UCWGTW(L) = VCWGTN(L) = VCWGTS(L) = 1.0f;
+    QQ(L, 0) = 1e-3f * f, U(L, 1) = 0.3f * f, UHDYE(L) = 0.4f * f * DYCELL(L) * HP(L);
+    KBT(L) = 2, BSTRCOH(L) = 1e-3f;
+    for (int K = 1; K <= 2; ++K) {
+      HBED(L, K) = HBED1(L, K) = 0.05f * f, VRDBED(L, K) = VRDBED1(L, K) = f, BDENBED(L, K) = 1800.0f;
+      SEDB(L, K, 1) = SEDB1(L, K, 1) = 2e4f * f, SNDB(L, K, 1) = SNDB1(L, K, 1) = 5e4f / f;
+      TOXB(L, K, 1) = f;
+    }
+    for (int K = 1; K <= KC; ++K) SAL(L, K) = 30.0f, SED(L, K, 1) = 10.0f * f, TOX(L, K, 1) = f;
+  }
+  install_doubles();
+  sedtox_members().CALSED = [] {
+    for (int L = 2; L <= LA; ++L) QSBEDF(L) = 1e-7f * static_cast<float>(L % 13), QWBEDF(L) = 2e-7f;
+  };
+  sedtox_members().TOXKIN = &TOXKIN;
+#ifdef _OPENMP
+  omp_set_num_threads(threads);
+#else
+  (void)threads;
+#endif
+  EXPECT_EQ(testing::run_with_logs(dir, [&] { step(2, 1); }), 0);
+  reset_sedtox_members();
+  std::vector<float> out;
+  for (int L = 1; L <= LC; ++L) {
+    for (const RArr1* a : {&BSTRCOH, &BSTRSND, &USTSAND, &PARTRAT, &HP, &QMORPH, &HBEDT}) out.push_back((*a)(L));
+    for (int K = 1; K <= 2; ++K)
+      out.insert(out.end(), {HBED(L, K), VRDBED(L, K), BEDVFRAC(L, K, 1), SEDD50(L, K), VDRBEDSED(L, K),
+                             TOXB(L, K, 1), SEDBT(L, K), SNDBT(L, K), BEDMTOT(L, K)});
+    out.insert(out.end(), {SED(L, 1, 1), SAL(L, 2), TOX(L, 2, 1)});
+  }
+  return out;
+}
+
 TEST(SedToxStep, ThreadedStepMatchesTheSerialStep) {
 #ifdef _OPENMP
-  auto run = [](int threads) {
-    ScratchDir dir("ssedtox");
-    testing::bed_fixture(1, 1, 1, 2, 0, {std::string(4200, '.')});
-    TOXRATE.allocate(1, 4);
-    TOXRATE(1, 1) = 1e-4f, TOXRATE(1, 3) = 1e-5f;
-    ZBRSED.allocate(LC);
-    for (int n = 1; n <= 2; ++n) SEDDIAM(n) = n == 2 ? 2e-4f : 0.0f, ISURFERO(n) = 2, IMASSERO(n) = 0;
-    CTE2P667 = 1.0f, COEFR4 = 4.0f, COEFR5 = 1e-6f, ISEDSTRB = 1, IPWFLOW = 1, NSEDPER = 1, DT = 10.0f, N = 3;
-    TRANSW(1) = 1;
-    for (int L = 1; L <= LC; ++L) {
-      const float f = 1.0f + 0.001f * static_cast<float>(L % 97);
-      HP(L) = 2.0f * f, RHP(L) = 1.0f / HP(L), PBMASK(L) = 1.0f, WETMASK(L) = true, ZROUGH(L) = 1e-3f;
-      CELLAREA(L) = 1e4f, RCELLAREA(L) = 1e-4f, ZBRSED(L) = 1e-3f;
-      UCWGTE(L) = UCWGTW(L) = VCWGTN(L) = VCWGTS(L) = 1.0f;
-      QQ(L, 0) = 1e-3f * f, U(L, 1) = 0.3f * f, UHDYE(L) = 0.4f * f * DYCELL(L) * HP(L);
-      KBT(L) = 2, BSTRCOH(L) = 1e-3f;
-      for (int K = 1; K <= 2; ++K) {
-        HBED(L, K) = HBED1(L, K) = 0.05f * f, VRDBED(L, K) = VRDBED1(L, K) = f, BDENBED(L, K) = 1800.0f;
-        SEDB(L, K, 1) = SEDB1(L, K, 1) = 2e4f * f, SNDB(L, K, 1) = SNDB1(L, K, 1) = 5e4f / f;
-        TOXB(L, K, 1) = f;
-      }
-      for (int K = 1; K <= KC; ++K) SAL(L, K) = 30.0f, SED(L, K, 1) = 10.0f * f, TOX(L, K, 1) = f;
-    }
-    install_doubles();
-    sedtox_members().CALSED = [] {
-      for (int L = 2; L <= LA; ++L) QSBEDF(L) = 1e-7f * static_cast<float>(L % 13), QWBEDF(L) = 2e-7f;
-    };
-    sedtox_members().TOXKIN = &TOXKIN;
-    omp_set_num_threads(threads);
-    EXPECT_EQ(run_step(dir), 0);
-    reset_sedtox_members();
-    std::vector<float> out;
-    for (int L = 2; L <= LA; ++L) {
-      for (const RArr1* a : {&BSTRCOH, &BSTRSND, &USTSAND, &PARTRAT, &HP, &QMORPH, &HBEDT})
-        out.push_back((*a)(L));
-      for (int K = 1; K <= 2; ++K)
-        out.insert(out.end(), {HBED(L, K), VRDBED(L, K), BEDVFRAC(L, K, 1), SEDD50(L, K), VDRBEDSED(L, K),
-                               TOXB(L, K, 1)});
-      out.insert(out.end(), {SED(L, 1, 1), SAL(L, 2), TOX(L, 2, 1)});
-    }
-    return out;
-  };
   const int before = omp_get_max_threads();
-  const std::vector<float> serial = run(1), threaded = run(4);
+  const std::vector<float> serial = varied_basin_step(&SSEDTOX, 1), threaded = varied_basin_step(&SSEDTOX, 4);
   omp_set_num_threads(before);
   ASSERT_EQ(serial.size(), threaded.size());
   EXPECT_TRUE(serial == threaded);
 #else
   GTEST_SKIP() << "built without OpenMP";
 #endif
+}
+
+// ---- Block-threaded form ---------------------------------------------------------
+
+TEST(SedToxStepPar, BlocksCoverTheCellsWithTheRemainderInTheLast) {
+  struct Case {
+    int la, nthrq;
+    std::vector<int> first, last;
+  };
+  const Case cases[] = {
+      {11, 3, {2, 5, 8}, {4, 7, 11}},
+      {4, 4, {2, 2, 2, 2}, {1, 1, 1, 4}},  // three empty blocks
+      {2, 1, {2}, {2}},
+  };
+  const int la = LA;
+  for (const Case& c : cases) {
+    LA = c.la;
+    std::vector<int> f(c.nthrq), l(c.nthrq);
+    sedtox_par_blocks(c.nthrq, f.data(), l.data());
+    EXPECT_EQ(f, c.first) << "LA " << c.la;
+    EXPECT_EQ(l, c.last) << "LA " << c.la;
+  }
+  LA = la;
+  const int nthrq = NTHRQ, ndm = NDM;
+  NTHRQ = 3, NDM = 5;
+  EXPECT_EQ(sedtox_par_block_count(), 3);
+  NTHRQ = 0, NDM = 2;
+  EXPECT_EQ(sedtox_par_block_count(), 2) << "the thread count when NTHRQ is not positive";
+  NTHRQ = 0, NDM = 0;
+  EXPECT_GE(sedtox_par_block_count(), 1);
+  NTHRQ = nthrq, NDM = ndm;
+}
+
+TEST(SedToxStepPar, EveryBlockCountAndThreadCountReproducesTheSerialStep) {
+#ifdef _OPENMP
+  const int before = omp_get_max_threads(), nthrq = NTHRQ;
+  const std::vector<float> serial = varied_basin_step(&SSEDTOX, 1);
+  for (int blocks = 0; blocks <= 4; ++blocks)
+    for (int threads : {1, 4}) {
+      NTHRQ = blocks;
+      const std::vector<float> par = varied_basin_step(&SSEDTOX_PAR, threads);
+      EXPECT_TRUE(par == serial) << "NTHRQ " << blocks << " threads " << threads;
+    }
+  NTHRQ = nthrq;
+  omp_set_num_threads(before);
+#else
+  GTEST_SKIP() << "built without OpenMP";
+#endif
+}
+
+TEST(SedToxStepPar, NegativeDepthsInTwoBlocksGiveAscendingRecordsOneDumpAndOneStop) {
+  ScratchDir dir("ssedtox");
+  StepFixture f(3, 1, 1, 1, {"........"});
+  IPWFLOW = 1;
+  const int nthrq = NTHRQ;
+  NTHRQ = 2;
+  g_bed_change = [] { HBED(LA, 2) = 1.5f, HBED(2, 2) = 1.5f; };
+  int dumps = 0;
+  static int* counter = nullptr;
+  counter = &dumps;
+  sedtox_members().RSTWRITE = [](int) { ++*counter; };
+  EXPECT_EQ(testing::run_with_logs(dir, [] { SSEDTOX_PAR(2, 1); }), 1);
+  EXPECT_EQ(dumps, 1);
+  std::vector<int> cells;
+  for (const std::string& line : dir.lines("TAMOLOG.OUT"))
+    if (line.rfind("NEG DEPTH DUE TO MORPH CHANGE", 0) == 0 && line.size() > 30)
+      cells.push_back(std::stoi(line.substr(29, 5)));
+  EXPECT_EQ(cells, (std::vector<int>{IL(2), IL(LA)}));
+  NTHRQ = nthrq;
+}
+
+// ---- Version-2 form -------------------------------------------------------------
+
+TEST(SedToxStepV2, BackwaterCellsKeepTheirMinimumInTheBottomLayerOfClassOne) {
+  ScratchDir dir("ssedtox");
+  StepFixture f(3, 2, 1, 1);
+  NBKWTR = 2, TSSMINBW = 12.0f;
+  LBKWTR.allocate(2);
+  LBKWTR(1) = 2, LBKWTR(2) = 3;
+  SED(2, 1, 1) = 12.0f;  // equal: kept
+  SED(3, 1, 1) = 4.0f;   // below: raised
+  ASSERT_EQ(run_step_v2(dir), 0);
+  EXPECT_EQ(SED(2, 1, 1), 12.0f);
+  EXPECT_EQ(SED(3, 1, 1), 12.0f);
+  for (int L : {2, 3}) EXPECT_EQ(SED(L, 1, 2), 10.0f) << "class 2";
+  for (int L : {2, 3}) EXPECT_EQ(SED(L, 2, 1), 10.0f) << "layer 2";
+  EXPECT_EQ(g_calls.front(), "CALSEDV2");
+  NBKWTR = 0, TSSMINBW = 0.0f;
+}
+
+TEST(SedToxStepV2, LayeredErosionTakesTheSiteRatesAtCell2042) {
+  ScratchDir dir("ssedtox");
+  testing::bed_fixture(1, 0, 0, 2, 0, {std::string(2100, '.')});
+  ZBRSED.allocate(LC);
+  for (int L = 1; L <= LC; ++L) HP(L) = 1.0f, RHP(L) = 1.0f, PBMASK(L) = 1.0f, WETMASK(L) = true, KBT(L) = 2;
+  PBMASK(2043 + 1) = 0.0f;
+  ISURFERO(1) = 999, IMASSERO(1) = 0, CTE2P667 = 1.0f, ISEDSTRB = 0, NSEDPER = 1, DT = 10.0f, N = 2;
+  CRESUS1 = 3.0f, CRESUS3 = 7.0f;
+  install_doubles();
+  ASSERT_EQ(run_step_v2(dir), 0);
+  reset_sedtox_members();
+  for (int K = 1; K <= 2; ++K) {
+    EXPECT_EQ(ERATESURFA(2042, K), 7.0f);
+    EXPECT_EQ(ERATESURFA(2043, K), 3.0f);
+    EXPECT_EQ(ERATESURFA(2044, K), 0.0f) << "the mask acts after the site rate";
+    EXPECT_EQ(TAUCRMASSA(2042, K), 1.0e6f);
+  }
+  CRESUS1 = CRESUS3 = 0.0f;
+}
+
+// The bed-slope factor is capped at 1 and enters the skin stresses of
+// options 4 and 5; option 5 caps the drag coefficient and keeps it.
+TEST(SedToxStepV2, SlopeFactorAndDragCapInTheSkinStressOptions) {
+  struct Case {
+    int opt, slope;
+    float fx, fy, qq, spf, cd;
+  };
+  const Case cases[] = {
+      {5, 1, 0.5f, 1.2f, 1.0e-3f, 1.0f, 0.1f},     // sqrt = 1.3 -> 1
+      {5, 1, 0.36f, 0.48f, 1.0e-3f, 0.6f, 0.1f},   // 0.6 kept
+      {5, 0, 0.36f, 0.48f, 0.025f, 1.0f, 1.0f},    // drag 2.5 capped to 1
+      {4, 1, 0.36f, 0.48f, 1.0e-3f, 0.6f, 0.1f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("option " + std::to_string(c.opt) + " fx " + std::to_string(c.fx));
+    ScratchDir dir("ssedtox");
+    StepFixture f;
+    ISEDSTRB = c.opt, ISEDOPT3 = c.slope, COEFR5 = 1e-6f;
+    BSLRX.allocate(LC), BSLRY.allocate(LC);
+    BSLRX.fill(c.fx), BSLRY.fill(c.fy);
+    U.fill(0.1f);
+    for (int L = 1; L <= LC; ++L) QQ(L, 0) = c.qq;
+    ASSERT_EQ(run_step_v2(dir), 0);
+    EXPECT_FLOAT_EQ(BEDSPFAC(2), c.spf);
+    EXPECT_FLOAT_EQ(CDBED(2), c.cd);
+    // The skin stress by hand from the step's roughness heights.
+    const float fs = VFRSND(2, 2), fc = VFRCOH(2, 2), tb = TAUBED(2), hp = HP(2);
+    const float zs0 = 0.041f * COEFR5 / std::sqrt(TAUBED(2));
+    const float z0skin = std::max(fs * SEDKSG(2, 2) / 30.0f + fc * zs0, zs0);
+    float t;
+    if (c.opt == 5) {
+      const float z0tot = hp * std::pow(c.cd / 0.04736f, 3.0f);
+      t = std::min(std::sqrt(std::sqrt(z0skin / z0tot)) * std::pow(c.spf, 0.75f), 1.0f) * tb / c.spf;
+    } else {
+      const float z0tot = hp / std::exp(1.0f + 0.4f / std::sqrt(c.cd));
+      const float qt = (std::log(hp / z0tot) - 1.0f) * std::sqrt(c.spf), ps = std::log(hp / z0skin) - 1.0f;
+      float rr = 1.0f;
+      for (int i = 0; i < 100; ++i) rr = qt / (std::log(rr * rr) + ps);
+      rr = std::min(rr, 1.0f);
+      t = rr * rr * tb / c.spf;
+    }
+    EXPECT_NEAR(BSTRCOH(2), t, 1e-5f * t);
+    EXPECT_EQ(BSTRSND(2), BSTRCOH(2));
+  }
+}
+
+// With no version-2 difference in force the step gives the results of the
+// version-1 step, for every stress option.
+TEST(SedToxStepV2, WithoutItsDifferencesTheStepMatchesTheVersionOneStep) {
+  auto run = [](bool v2, int opt) {
+    ScratchDir dir("ssedtox");
+    StepFixture f;
+    ISEDSTRB = opt, COEFR4 = 4.0f, COEFR5 = 1e-6f, IPWFLOW = 1, TRANSW(1) = 1;
+    U.fill(0.2f);
+    for (int L = 1; L <= LC; ++L) QQ(L, 0) = 1e-3f * static_cast<float>(L);
+    g_bed_change = [] { QSBEDF(2) = 1e-6f, QWBEDF(2) = 1e-6f; };
+    EXPECT_EQ(v2 ? run_step_v2(dir) : run_step(dir), 0);
+    std::vector<float> out;
+    for (int L = 2; L <= LA; ++L) {
+      for (const RArr1* a : {&BSTRCOH, &BSTRSND, &TAUBED, &CDBED, &HP, &RHP, &QMORPH}) out.push_back((*a)(L));
+      for (int K = 1; K <= KB; ++K) out.insert(out.end(), {HBED(L, K), VRDBED(L, K), ERATESURFA(L, K)});
+      out.insert(out.end(), {SED(L, 1, 1), SAL(L, 2)});
+    }
+    return out;
+  };
+  for (int opt : {0, 1, 2, 3, 4, 5}) EXPECT_EQ(run(true, opt), run(false, opt)) << "option " << opt;
+}
+
+TEST(SedToxStepV2, BankPairRatesMoveTheTopLayersAndAreWithdrawnAfterwards) {
+  ScratchDir dir("ssedtox");
+  StepFixture f;
+  ISBANKERO = 1, NBEPAIR = 1;
+  for (IArr1* a : {&IBEBANK, &JBEBANK, &IBECHAN, &JBECHAN}) a->allocate(1);
+  for (RArr1* a : {&BEVOLSBK, &BEVOLWBK, &BEVOLSCH, &BEVOLWCH}) a->allocate(1);
+  IBEBANK(1) = IL(2), JBEBANK(1) = JL(2), IBECHAN(1) = IL(3), JBECHAN(1) = JL(3);
+  sedtox_members().BANKEROS = [](float) {
+    BEVOLSBK(1) = 2e-5f, BEVOLWBK(1) = 1e-5f, BEVOLSCH(1) = -2e-5f, BEVOLWCH(1) = -1e-5f;
+  };
+  ASSERT_EQ(run_step_v2(dir), 0);
+  EXPECT_EQ(QSBEDF(2), 0.0f);
+  EXPECT_EQ(QWBEDF(2), 0.0f);
+  EXPECT_EQ(QSBEDF(3), 0.0f);
+  EXPECT_EQ(QWBEDF(3), 0.0f);
+  EXPECT_NEAR(HBED(2, 2), 0.01f - 10.0f * 3e-5f, 1e-7f);
+  EXPECT_NEAR(HBED(3, 2), 0.01f + 10.0f * 3e-5f, 1e-7f);
+  NBEPAIR = 0, ISBANKERO = 0;
+}
+
+TEST(SedToxStepV2, CellEmptiedByTheBedDriesAtTheDryingDepth) {
+  ScratchDir dir("ssedtox");
+  StepFixture f;
+  IPWFLOW = 1, HDRYTH = 0.05f, IDRYST.fill(0);
+  // The top layer grows by 1.01 m: the depth becomes -0.01 m.
+  g_bed_change = [] { HBED(2, 2) = 1.02f; };
+  std::string console;
+  ASSERT_EQ(run_step_v2(dir, &console), 0);
+  EXPECT_EQ(HP(2), 0.05f);
+  EXPECT_EQ(RHP(2), 1.0f / 0.05f);
+  EXPECT_EQ(IDRYST(2), 2);
+  EXPECT_FALSE(WETMASK(2));
+  EXPECT_TRUE(WETMASK(3));
+  for (int K = 1; K <= KC; ++K) EXPECT_FLOAT_EQ(SED(2, K, 1), 10.0f / 0.05f);
+  const std::vector<std::string> log = dir.lines("TAMOLOG.OUT");
+  const std::string dried = io::fstring("(' CELL DRIED BY MORPH CHANGE',2I5,F12.5)", {IL(2), JL(2), 0.05f});
+  EXPECT_NE(std::find(log.begin(), log.end(), dried), log.end());
+  for (const std::string& line : log) EXPECT_EQ(line.find("NEG DEPTH"), std::string::npos);
+  for (const char* name : {"BEDBINOUT(0)", "SURFCON", "RSTWRITE(1)"})
+    EXPECT_EQ(std::find(g_calls.begin(), g_calls.end(), name), g_calls.end()) << name;
+  HDRYTH = 0.0f;
+}
+
+TEST(SedToxStepV2, NegativeDryingDepthWritesBothSnapshotsThenTheDumpAndStops) {
+  ScratchDir dir("ssedtox");
+  StepFixture f;
+  IPWFLOW = 1, HDRYTH = -0.001f;
+  g_bed_change = [] { HBED(2, 2) = 1.02f; };
+  EXPECT_EQ(run_step_v2(dir), 1);
+  const auto at = [](const char* name) { return std::find(g_calls.begin(), g_calls.end(), name); };
+  ASSERT_NE(at("BEDBINOUT(0)"), g_calls.end());
+  EXPECT_LT(at("BEDBINOUT(0)"), at("SURFCON"));
+  EXPECT_LT(at("SURFCON"), at("RSTWRITE(1)"));
+  EXPECT_NE(at("RSTWRITE(1)"), g_calls.end());
+  EXPECT_EQ(HP(2), -0.001f);
+  const std::vector<std::string> log = dir.lines("TAMOLOG.OUT");
+  bool found = false;
+  for (const std::string& line : log)
+    if (line.rfind("NEG DEPTH DUE TO MORPH CHANGE", 0) == 0 && line.size() > 30) {
+      found = true;
+      EXPECT_NE(line.find("-0.00100"), std::string::npos) << line;
+    }
+  EXPECT_TRUE(found);
+  // With the model's own writers the snapshots and the dump are all there.
+  ScratchDir d2("ssedtox");
+  {
+    StepFixture f2;
+    IPWFLOW = 1, HDRYTH = -0.001f, ICONHOUT.fill(0);
+    ICONHOUT(8) = 1;
+    sedtox_members().RSTWRITE = real_sedtox_members().RSTWRITE;
+    sedtox_members().BEDBINOUT = real_sedtox_members().BEDBINOUT;
+    sedtox_members().SURFCON = real_sedtox_members().SURFCON;
+    g_bed_change = [] { HBED(2, 2) = 1.02f; };
+    EXPECT_EQ(run_step_v2(d2), 1);
+    testing::expect_crash_dump(d2);
+    EXPECT_TRUE(d2.exists("BED_TOP.OUT"));
+    EXPECT_TRUE(d2.exists("SURFCON.OUT"));
+  }
+  HDRYTH = 0.0f;
+}
+
+// ---- Generalized vertical wrapper ---------------------------------------------
+
+// Three cells of four layers of unequal thickness whose lowest active layers
+// are 1, 2 and 4; every moved field holds 100 L + K (velocities 10 L + K)
+// and QQ(L, K) = 0.001 (K + 1), so a value names its cell and layer.
+struct GvcFixture : StepFixture {
+  GvcFixture() : StepFixture(3, 1, 1, 1, {"..."}, 4) {
+    IGVC = 1, NCORPER = 0;
+    const float dz[] = {0.1f, 0.2f, 0.3f, 0.4f};
+    for (int K = 1; K <= 4; ++K) DZC(K) = dz[K - 1];
+    DZIGSQ.allocate(KS);
+    for (int K = 1; K <= KS; ++K) DZIGSQ(K) = 0.25f / (0.5f * (dz[K - 1] + dz[K]) * 0.5f * (dz[K - 1] + dz[K]));
+    GVCDZA.ensure(LC, KC), GVCDZB.ensure(LC, KC), GVCDZC.ensure(LC, KC);
+    const int kg[] = {1, 1, 2, 4, 1};
+    for (int L = 1; L <= LC; ++L) {
+      KGVCP(L) = kg[std::min(L, 5) - 1];
+      for (int K = 0; K <= KC; ++K) QQ(L, K) = 0.001f * static_cast<float>(K + 1);
+      for (int K = 1; K <= KC; ++K) {
+        const float v = 100.0f * static_cast<float>(L) + static_cast<float>(K);
+        for (RArr2* a : {&SAL, &TEM, &DYE, &SFL, &POCW, &DOCW, &SEDAUX, &SEDAUX2, &SEDAUX3}) (*a)(L, K) = v;
+        SED(L, K, 1) = SND(L, K, 1) = TOX(L, K, 1) = FPOCW(L, K, 1) = v;
+        U(L, K) = V(L, K) = 10.0f * static_cast<float>(L) + static_cast<float>(K);
+      }
+    }
+  }
+};
+
+// What the members saw of the compact columns, captured by the cohesive double.
+std::vector<float> g_compact;
+
+TEST(SedToxStepGvc, ColumnsMoveDownForTheStepAndBackWithZerosBelowTheirLowestLayer) {
+  ScratchDir dir("ssedtox");
+  GvcFixture f;
+  sedtox_members().CALSEDGVC = [] {
+    g_compact.clear();
+    for (int L = 2; L <= 4; ++L)
+      for (int K = 1; K <= KC; ++K) g_compact.insert(g_compact.end(), {SED(L, K, 1), TOX(L, K, 1), U(L, K)});
+  };
+  ASSERT_EQ(testing::run_with_logs(dir, [] { SSEDTOXGVC(2, 1); }), 0);
+  // During the step: cell 2 as it was, cell 3 three layers, cell 4 one layer.
+  const std::vector<float> compact{
+      201, 201, 21, 202, 202, 22, 203, 203, 23, 204, 204, 24,
+      302, 302, 32, 303, 303, 33, 304, 304, 34, 0,   0,   0,
+      404, 404, 44, 0,   0,   0,  0,   0,   0,  0,   0,   0,
+  };
+  EXPECT_EQ(g_compact, compact);
+  // After it: the active layers back in place, zeros below, every field.
+  for (int L = 2; L <= 4; ++L)
+    for (int K = 1; K <= KC; ++K) {
+      const bool active = K >= KGVCP(L);
+      const float v = active ? 100.0f * static_cast<float>(L) + static_cast<float>(K) : 0.0f;
+      const float u = active ? 10.0f * static_cast<float>(L) + static_cast<float>(K) : 0.0f;
+      for (const RArr2* a : {&SAL, &TEM, &DYE, &SFL, &POCW, &DOCW, &SEDAUX, &SEDAUX2, &SEDAUX3})
+        EXPECT_EQ((*a)(L, K), v) << "cell " << L << " layer " << K;
+      EXPECT_EQ(SED(L, K, 1), v);
+      EXPECT_EQ(SND(L, K, 1), v);
+      EXPECT_EQ(TOX(L, K, 1), v);
+      EXPECT_EQ(FPOCW(L, K, 1), v);
+      EXPECT_EQ(U(L, K), u);
+      EXPECT_EQ(V(L, K), u);
+    }
+  // The bed turbulence of the lowest active interface stays in QQ(L, 0).
+  EXPECT_EQ(QQ(2, 0), 0.001f);
+  EXPECT_EQ(QQ(3, 0), 0.002f);
+  EXPECT_EQ(QQ(4, 0), 0.004f);
+}
+
+TEST(SedToxStepGvc, CompactLayerSharesFollowTheirGridLayers) {
+  ScratchDir dir("ssedtox");
+  GvcFixture f;
+  ASSERT_EQ(testing::run_with_logs(dir, [] { SSEDTOXGVC(2, 1); }), 0);
+  for (int L = 2; L <= 4; ++L) {
+    const int kg = KGVCP(L), nact = KC - kg + 1;
+    float sum = 0.0f, grid = 0.0f;
+    for (int K = 1; K <= KC; ++K) {
+      sum += GVCDZA(L, K);
+      EXPECT_EQ(GVCDZB(L, K), GVCDZA(L, K));
+      EXPECT_EQ(GVCDZA(L, K), K <= nact ? DZC(K + kg - 1) : 0.0f);
+      EXPECT_EQ(GVCDZC(L, K), K + kg - 1 <= KS ? DZIGSQ(K + kg - 1) : 0.0f);
+    }
+    for (int K = kg; K <= KC; ++K) grid += DZC(K);
+    // The compact column holds the water of the active layers, no more.
+    EXPECT_FLOAT_EQ(sum, grid) << "cell " << L;
+  }
+}
+
+TEST(SedToxStepGvc, AColumnOfAllLayersGivesTheSigmaStep) {
+  auto run = [](bool wrapped) {
+    ScratchDir dir("ssedtox");
+    GvcFixture f;
+    for (int L = 1; L <= LC; ++L) KGVCP(L) = 1;
+    ISEDSTRB = 1, COEFR4 = 4.0f, COEFR5 = 1e-6f, IPWFLOW = 1;
+    sedtox_members().CALSEDGVC = [] { QSBEDF(3) = 1e-6f, QWBEDF(3) = 1e-6f; };
+    EXPECT_EQ(testing::run_with_logs(dir, [&] { wrapped ? SSEDTOXGVC(2, 1) : SSEDTOX(2, 1); }), 0);
+    std::vector<float> out;
+    for (int L = 2; L <= LA; ++L) {
+      for (const RArr1* a : {&BSTRCOH, &TAUBED, &HP, &QMORPH}) out.push_back((*a)(L));
+      for (int K = 1; K <= KC; ++K) out.insert(out.end(), {SED(L, K, 1), SAL(L, K), U(L, K)});
+      out.push_back(HBED(L, 2));
+    }
+    return out;
+  };
+  EXPECT_EQ(run(true), run(false));
+}
+
+TEST(SedToxStepGvc, DiagnosticFilesAtTheStepBeforeTheCorrectionPassOnly) {
+  const char* names[] = {"SSEDTOXGVC1.OUT", "SSEDTOXGVC2.OUT", "SSEDTOXGVC3.OUT", "SSEDTOXGVC0.OUT",
+                         "SSEDTOXGVC4.OUT"};
+  {
+    ScratchDir dir("ssedtox");
+    GvcFixture f;
+    NCORPER = 3, N = 1;
+    ASSERT_EQ(testing::run_with_logs(dir, [] { SSEDTOXGVC(2, 1); }), 0);
+    for (const char* name : names) EXPECT_FALSE(dir.exists(name)) << name;
+  }
+  ScratchDir dir("ssedtox");
+  GvcFixture f;
+  NCORPER = 3, N = 2;
+  ASSERT_EQ(testing::run_with_logs(dir, [] { SSEDTOXGVC(2, 1); }), 0);
+  for (const char* name : names) EXPECT_EQ(dir.lines(name).size(), 3u) << name;
+  EXPECT_EQ(dir.lines("SSEDTOXGVC1.OUT")[1],
+            io::fstring("(3I5,25E10.2)", {IL(3), JL(3), 2, 301.0f, 302.0f, 303.0f, 304.0f}));
+  EXPECT_EQ(dir.lines("SSEDTOXGVC2.OUT")[1],
+            io::fstring("(3I5,25E10.2)", {IL(3), JL(3), 2, 302.0f, 303.0f, 304.0f, 0.0f}));
+  EXPECT_EQ(dir.lines("SSEDTOXGVC4.OUT")[2],
+            io::fstring("(3I5,25E10.2)", {IL(4), JL(4), 4, 0.0f, 0.0f, 0.0f, 404.0f}));
+  EXPECT_EQ(dir.lines("SSEDTOXGVC0.OUT")[0],
+            io::fstring("(3I5,8E14.5)", {IL(2), JL(2), 1, UBEDMAG(2), CDBED(2), TAUBED(2), BSTRCOH(2), BSTRSND(2)}));
 }
 
 }  // namespace

@@ -239,6 +239,10 @@ TEST(ToxicExchange, GeneralizedLayersScaleTheLayerThickness) {
       HP(L) = hp, RHP(L) = 1.0f / hp, GVCSCL(L) = scale, GVCSCLI(L) = 1.0f / scale;
       SEDF(L, 0, 1) = -1.0e-3f, SEDF(L, 1, 1) = -1.0e-3f, SNDF(L, 0, 1) = 2.0e-3f;
     }
+    // The wrapper gives the compact layers the shares of their grid layers.
+    GVCDZA.ensure(LC, KC);
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 1; L <= LC; ++L) GVCDZA(L, K) = DZC(K);
     EXPECT_EQ(testing::run_with_logs(dir, [grid] { TOXFLX(grid); }), 0);
     return std::vector<float>{TOX(2, 1, 1), TOX(2, 2, 1), TOXB(2, 2, 1), TOXF(2, 0, 1), TOXFB(2, 2, 1)};
   };
