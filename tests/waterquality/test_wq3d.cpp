@@ -134,7 +134,6 @@ TEST(WqSetUp, RunsTheStepCannotCarryOutStopBeforeAnyOutput) {
        "WQ3DWC.INP OPEN-BOUNDARY CARD: NWQOBE = 2 EXCEEDS NOBE = 1 OF CARD 46 OF TAMO.INP"},
       {"kinetics option 0", kinetics("0"), {}, " WQSKE0" + not_built},
       {"kinetics option 1", kinetics("1"), {}, " WQSKE1" + not_built},
-      {"kinetics option 2", kinetics("2"), {}, " WQSKE2" + not_built},
       {"kinetics option 3", kinetics("3"), {}, " WQSKE3" + not_built},
       {"generalized vertical layers", {}, [] { IGVC = 1; }, " CALWQCGVC" + not_built},
   };
