@@ -195,6 +195,37 @@ TEST(WqKinetics, FirstOrderDecayFollowsTheTrapezoidalRule) {
   EXPECT_NEAR(WQWC(L, 1, 18), exact, 10.0 * calls * (kd * kd * kd / 12.0 + 1.2e-7));
 }
 
+// Growth of cyanobacteria alone, nitrogen limiting: the nitrogen factor of
+// the call is the Monod factor of the start value, and the biomass follows
+// the trapezoidal rule of the growth rate the call formed.
+TEST(WqKinetics, GrowthTakesTheMonodFactorOfTheStartAndTheTrapezoidalRule) {
+  ScratchDir dir("wqske2_growth");
+  read_kinetics_basin(dir);
+  silence_processes();
+  PMC.fill(2.0f);
+  DOCOMPSUM.deallocate();
+  for (int L = 2; L <= LA; ++L)
+    for (int K = 1; K <= KC; ++K) {
+      WQWC(L, K, 1) = 1.0f;
+      WQWC(L, K, 14) = 0.02f;
+      WQWC(L, K, 15) = 0.0f;
+      PO4DWQ(L, K) = 10.0f;
+    }
+  const int L = 5;
+  const float xn = 0.02f / (KHNC + 0.02f), h = DTWQO2;
+  kinetic_step();
+  for (int K = 1; K <= KC; ++K) {
+    SCOPED_TRACE(K);
+    EXPECT_FLOAT_EQ(DOCOMPSUM(L, K, 1), xn);  // "NITROGEN_LIMIT_CYA"
+    const float pc = WQPC(L, K);
+    EXPECT_GT(pc, 0.0f);
+    EXPECT_LE(pc, 2.0f * xn * 1.0001f);  // the light factor is at most 1
+    EXPECT_FLOAT_EQ(WQWC(L, K, 1), (1.0f + h * pc) / (1.0f - h * pc));
+    // Ammonium taken up is the carbon fixed times the N:C ratio.
+    EXPECT_NEAR(0.02f - WQWC(L, K, 14), ANCC * (WQWC(L, K, 1) - 1.0f), 1.0e-7f);
+  }
+}
+
 TEST(WqKinetics, ReaerationDeficitDecaysAndTheWindTermJoinsOptionsOneToFour) {
   ScratchDir dir("wqske2_reaeration");
   read_kinetics_basin(dir);
