@@ -360,6 +360,68 @@ TEST(WqKinetics, DiurnalOxygenAndLightFilesAppendTheirRecords) {
   EXPECT_EQ(KEBSUM(2, 1), 0.0f);
 }
 
+// Eight layers give sixteen values a cell: twelve on the cell's line, four
+// on a continuation line indented past the cell columns.
+TEST(WqKinetics, RecordsOfManyLayersContinueBelowTheCellColumns) {
+  ScratchDir dir("wqske2_files8");
+  WqDeck d;
+  d.data["C1"] = "2 21 2 2 401 2 21 3 2 26 0 1";
+  std::string zmap = "ZONE MAP OF THE TEST BASIN\nEIGHT LAYERS\n  I  J  K  ZONE\n----\n";
+  for (int k = 1; k <= 8; ++k)
+    for (int j = 2; j <= 4; ++j)
+      for (int i = 2; i <= 4; ++i)
+        zmap += std::to_string(i) + " " + std::to_string(j) + " " + std::to_string(k) + " 1\n";
+  d.files["WQWCMAP.INP"] = zmap;
+  d.write(dir, true);
+  std::string console;
+  ASSERT_EQ(testing::read_wq_control(dir, &console,
+                                     [] {
+                                       testing::set_cell_map(testing::ringed_map(3, 3), 8);
+                                       testing::build_grid_through_geometry();
+                                     }),
+            0)
+      << console;
+  ASSERT_EQ(KC, 8);
+  TEM.ensure(LC, KC);
+  SAL.ensure(LC, KC);
+  U.ensure(LC, KC);
+  V.ensure(LC, KC);
+  TEM.fill(20.0f);
+  SAL.fill(0.0f);
+  U.fill(0.0f);
+  V.fill(0.0f);
+  SCONC.fill(1.0f);
+  ZTOPFR.ensure(KC);
+  for (int K = 1; K <= KC; ++K) ZTOPFR(K) = float(KC - K) / float(KC);
+  for (int L = 2; L <= LA; ++L)
+    for (int K = 1; K <= KC; ++K) IWQZMAP(L, K) = 1;
+  TSOUTFAC = TUNIT = 86400.0f;
+  N = 0;
+  NSTEPREF = 2;
+  IWQDIUR = IWQLIGHT = 1;
+  NDIURC = NLITC = 0;
+  for (RArr2* a : {&DOMINL, &DOMAXL, &KEBSUM, &KETSUM, &KETOT}) a->deallocate();
+  for (RArr2* a : {&CHLWQ, &PO4DWQ, &SADWQ, &TAMPWQ}) a->ensure(LC, KC);
+  DOCOMPSUM.deallocate();
+  for (RArr2* a : {&WQPC, &WQPD, &WQPG, &WQPM, &WQBMC, &WQBMD, &WQBMG, &WQBMM}) a->deallocate();
+  ASSERT_EQ(testing::run_with_logs(dir, [] { kinetic_step(); }), 0);
+  const std::string diurn = dir.read("DIURNDO.OUT"), light = dir.read("LIGHT.OUT");
+  auto line = [](const std::string& s, int n) {
+    std::size_t p = 0;
+    for (int i = 0; i < n; ++i) p = s.find('\n', p) + 1;
+    return s.substr(p, s.find('\n', p) - p);
+  };
+  EXPECT_EQ(line(diurn, 1).size(), 10u + 12u * 7u);
+  EXPECT_EQ(line(diurn, 1).substr(0, 10), "    2    2");
+  EXPECT_EQ(line(diurn, 2).size(), 10u + 4u * 7u);
+  EXPECT_EQ(line(diurn, 2).substr(0, 10), std::string(10, ' '));
+  EXPECT_EQ(line(light, 2).size(), 10u + 4u * 12u);
+  EXPECT_EQ(line(light, 2).substr(0, 10), std::string(10, ' '));
+  std::size_t lines = 0;
+  for (char c : diurn) lines += c == '\n';
+  EXPECT_EQ(lines, 1u + 2u * 9u);
+}
+
 TEST(WqKinetics, SecondArrangementGivesTheSameState) {
   ScratchDir dir("wqske2_second");
   read_kinetics_basin(dir);
