@@ -31,9 +31,10 @@ inline constexpr std::array<std::string_view, 23> WQVCODE = {
     "LON", "DON", "NHX", "NOX", "SUU", "SAA", "COD", "DOX", "TAM", "FCB", "MAC"};
 
 // (L, K) daily minimum and maximum of dissolved oxygen of "DIURNDO.OUT"
-// (g/m3); (L, K) sums of the base and total light extinction of
-// "LIGHT.OUT" (1/m) and the number of calls summed.
+// (g/m3) and the number of calls since its last record; (L, K) sums of the
+// base and total light extinction of "LIGHT.OUT" (1/m) and the number of
+// calls summed.
 inline RArr2 DOMINL, DOMAXL, KEBSUM, KETSUM;
-inline int NLITC = 0;
+inline int NDIURC = 0, NLITC = 0;
 
 }  // namespace tamo

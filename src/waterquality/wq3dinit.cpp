@@ -101,6 +101,16 @@ void write_series_header() {
   io::close(1);
 }
 
+// The reference kinetics start every call from the domain light WQIO, also
+// when the light comes per cell from the forcing: said once, on the console
+// and in the run log.
+void kinetics_startup_warnings() {
+  if (IWQKIN != 2 || IWQSUN != 2) return;
+  for (int u : {6, 8})
+    if (io::Unit* unit = io::find(u))
+      unit->write_line(" WARNING: IWQSUN = 2 WITH IWQKIN = 2: THE KINETICS USE THE DOMAIN LIGHT WQIO");
+}
+
 template <class A>
 void clear_if_sized(A& a) {
   if (a.allocated()) a.fill(0);
@@ -128,12 +138,14 @@ void WQ3DINIT() {
   int IWQDTC = 0;
   m.RWQ3DWC(IWQDTC);
   check_run();
+  kinetics_startup_warnings();
   size_wq_transport();
 
   // 8-10. Output files of the step and of the kinetics.
   write_series_header();
   if (IWQDIUR > 0) {
     delete_file("DIURNDO.OUT");
+    NDIURC = 0;
     DOMINL.ensure(LC, KC);
     DOMAXL.ensure(LC, KC);
     for (int K = 1; K <= KC; ++K)

@@ -109,6 +109,25 @@ TEST(WqSetUp, SeriesHeaderCountersAndLayerFractions) {
   }
 }
 
+// The reference kinetics start from the domain light also when the light
+// comes per cell: the set-up says so once, on the console and in the log.
+TEST(WqSetUp, PerCellLightWithTheReferenceKineticsIsWarnedOnce) {
+  const std::string warning = " WARNING: IWQSUN = 2 WITH IWQKIN = 2: THE KINETICS USE THE DOMAIN LIGHT WQIO";
+  for (const char* kin : {"2", "3"}) {
+    SCOPED_TRACE(kin);
+    ScratchDir dir("wqinit_sun");
+    WqDeck d;
+    d.data["C1"] = std::string(kin) + " 21 2 2 3 2 21 3 2 26 0 1";
+    d.data["C5"] = "0 0 0 2 0 0 0 1.5 1";
+    std::string console;
+    const int rc = set_up(dir, d, {}, &console);
+    const bool reference = std::string(kin) == "2";
+    if (reference) ASSERT_EQ(rc, 0) << console;
+    EXPECT_EQ(console.find(warning) != std::string::npos, reference) << console;
+    if (reference) EXPECT_NE(dir.read("TAMOLOG.OUT").find(warning), std::string::npos);
+  }
+}
+
 // Each refusal stops with its message before "WQWCTS.OUT" is written.
 TEST(WqSetUp, RunsTheStepCannotCarryOutStopBeforeAnyOutput) {
   struct Case {
@@ -134,7 +153,6 @@ TEST(WqSetUp, RunsTheStepCannotCarryOutStopBeforeAnyOutput) {
        "WQ3DWC.INP OPEN-BOUNDARY CARD: NWQOBE = 2 EXCEEDS NOBE = 1 OF CARD 46 OF TAMO.INP"},
       {"kinetics option 0", kinetics("0"), {}, " WQSKE0" + not_built},
       {"kinetics option 1", kinetics("1"), {}, " WQSKE1" + not_built},
-      {"kinetics option 2", kinetics("2"), {}, " WQSKE2" + not_built},
       {"kinetics option 3", kinetics("3"), {}, " WQSKE3" + not_built},
       {"generalized vertical layers", {}, [] { IGVC = 1; }, " CALWQCGVC" + not_built},
   };
