@@ -2,7 +2,9 @@
 // the same equations on a basin that stays wet, with the explicit
 // transports formed in the pass (IWETDRY 10), the implicit drag of card 5
 // (item 10), one layer, no links and prescribed open boundaries: driven
-// through the same steps their depths agree to a millionth.
+// through the same steps their depths agree to a millionth. The
+// diagonally scaled two-pass step agrees with the live pass on two-level
+// passes with the symmetric solve, one layer and no bottom drag.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -78,6 +80,46 @@ TEST_F(LiveAgreement, WetDryPassesGiveTheDepthsOfTheLivePassOnAWetTidalChannel) 
     for (std::size_t i = 0; i < h.size(); ++i)
       EXPECT_NEAR(h[i], live[i], 1e-6f * live[i]) << m.name << " cell " << i + 2;
   }
+}
+
+// A channel of 12 cells driven at its west end by a tide of period 3000 s,
+// without bottom drag, run 20 two-level passes by m; the surface
+// elevations at the end.
+std::vector<float> two_level_channel(Member m, int isolver) {
+  SurfaceSpec spec;
+  spec.map = closed_channel(12);
+  spec.periods = {3000.0f};
+  BoundaryCell w;
+  w.i = w.j = 2;
+  w.acos = {0.2f};
+  w.asin = {0.1f};
+  spec.west = {w};
+  build_basin(spec);
+  prepare_earlier(isolver);
+  RSQTOL = 1.0e-12f;
+  RALTPUV = 0.0f;
+  for (int L = 1; L <= LC; ++L) STBX(L) = STBY(L) = 0.0f;
+  set_surface([](int) { return 0.0f; });
+  for (int s = 0; s < 20; ++s) {
+    N = N + 1;
+    TIMESEC = static_cast<double>(N) * DT;
+    FCORCU.fill(0.0f);
+    FCORCV.fill(0.0f);
+    earlier_pass(m, 2);
+  }
+  std::vector<float> z;
+  for (int L = 2; L <= LA; ++L) z.push_back(P(L) / G);
+  return z;
+}
+
+TEST_F(LiveAgreement, ScaledTwoPassStepGivesTheSurfaceOfTheLivePassOnTwoLevelPasses) {
+  const std::vector<float> live = two_level_channel(CALPUV, 99);
+  float moved = 0.0f;
+  for (float z : live) moved = std::max(moved, std::fabs(z));
+  ASSERT_GT(moved, 0.01f);  // the tide has entered the channel
+  const std::vector<float> scaled = two_level_channel(CALPUVF, 2);
+  ASSERT_EQ(scaled.size(), live.size());
+  for (std::size_t i = 0; i < live.size(); ++i) EXPECT_NEAR(scaled[i], live[i], 1e-6f) << "cell " << i + 2;
 }
 
 }  // namespace
