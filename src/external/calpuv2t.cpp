@@ -50,12 +50,7 @@ namespace tamo {
 
 using namespace external_detail;
 
-namespace {
-
-// Cell loops thread only above this many cells (below it the fork costs
-// more than the loop).
-constexpr int kThreadCells = 4096;
-constexpr int kLevel = 2;  // time level passed to the solvers and checks
+namespace external_detail {
 
 void delete_dumps() {
   if (N == 1)
@@ -104,11 +99,7 @@ void baroclinic_forcing() {
   }
 }
 
-// Explicit transports of the faces: old transport, half the old surface
-// gradient, and the stresses, Coriolis, baroclinic and advective terms.
-void explicit_transports(float dt, float hdt) {
-  const RArr1& gu = surface_conductance_u();
-  const RArr1& gv = surface_conductance_v();
+void save_face_depths() {
   const int la = LA;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) {
@@ -116,6 +107,12 @@ void explicit_transports(float dt, float hdt) {
     HVOLD(L) = HV(L);
     PSOUTHW(L) = P(LSCELL(L));
   }
+}
+
+void explicit_transports(float dt, float hdt) {
+  const RArr1& gu = surface_conductance_u();
+  const RArr1& gv = surface_conductance_v();
+  const int la = LA;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) {
     FUHDYE(L) = UHDYE(L) +
@@ -178,23 +175,28 @@ void restore_faces_and_clear() {
   for (int L = 1; L <= LC; ++L) FP(L) = FPEXPL(L) = 0.0f;
 }
 
-// Right side: storage of the old surface, half the old divergence, the
-// explicit transports and the sources.
-void right_side(float dt) {
+void storage_right_side(float dt) {
   const int la = LA;
   const float hg = 0.5f * G;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    const int LN = LNCELL(L);
-    NORTHW(L) = VHDXE(LN);
-    CELLW(L) = SVB(LN) * FVHDXE(LN);
-  }
-  const bool gw = IGWATER > 0;
+  for (int L = 2; L <= la; ++L) NORTHW(L) = VHDXE(LNCELL(L));
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) {
     const float pb = PBMASK(L);
     FPEXPL(L) += pb * (CELLAREA(L) * P(L) / dt -
                        hg * (UHDYE(L + 1) - UHDYE(L) + NORTHW(L) - VHDXE(L)));
+  }
+}
+
+void right_side() {
+  const int la = LA;
+  const float hg = 0.5f * G;
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) CELLW(L) = SVB(LNCELL(L)) * FVHDXE(LNCELL(L));
+  const bool gw = IGWATER > 0;
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) {
+    const float pb = PBMASK(L);
     FP(L) = FPEXPL(L) - pb * hg *
                             (SUB(L + 1) * FUHDYE(L + 1) - SUB(L) * FUHDYE(L) + CELLW(L) -
                              SVB(L) * FVHDXE(L) - 2.0f * QSUME(L));
@@ -290,21 +292,13 @@ void solver_copies(float ccmin) {
   }
 }
 
-void solve() {
-  if (ICOMPACT != 0)
-    CONGRADC(kLevel);
-  else if (ISOLVER == 9 || ISOLVER == 99)
-    CONGRAD(kLevel);
-  else if (ISOLVER == 9999)
-    RELAX2T();
-  if (ISOLVER == 99)
-    for (int L = 2; L <= LA; ++L) P(L) /= std::sqrt(CC(L));
-}
-
-void dump_equation() {
-  write_dump_with_copies("EQCOEF", kLevel, [](int L, io::FList& r) {
-    r << CS(L) << CW(L) << CC(L) << CE(L) << CN(L) << FP(L) << GI * P(L);
-  });
+void dump_equation(const DumpTail& eqcoef_tail) {
+  write_dump_with_copies(
+      "EQCOEF", kLevel,
+      [](int L, io::FList& r) {
+        r << CS(L) << CW(L) << CC(L) << CE(L) << CN(L) << FP(L) << GI * P(L);
+      },
+      eqcoef_tail);
   write_dump_with_copies("EQTERM", kLevel, [](int L, io::FList& r) {
     r << SUB(L) << SVB(L) << GCONDU(L) << GCONDV(L) << HUOLD(L) << HVOLD(L);
   });
@@ -344,10 +338,7 @@ void transports_and_continuity(float dt, float hdt) {
   }
 }
 
-// Face depths from the cell depths, a stop on a zero or non-finite depth
-// of a cell or an open face, and the reciprocals (0 at a closed face of
-// depth 0).
-void face_depths() {
+void face_depth_means() {
   const int la = LA;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) {
@@ -361,8 +352,35 @@ void face_depths() {
     HU(L) = 0.5f * (v + DXCELL(L - 1) * DYCELL(L - 1) * HP(L - 1)) / (DXFACU(L) * DYFACU(L));
     HV(L) = 0.5f * (v + CELLW(L) * PSOUTHW(L)) / (DXFACV(L) * DYFACV(L));
   }
+}
+
+void face_depths() {
+  face_depth_means();
   zero_depth_stop(kLevel);
   depth_reciprocals();
+}
+
+void fixed_terms(float dt) {
+  const float hdt = 0.5f * dt;
+  explicit_transports(dt, hdt);
+  if (IEQDUMP > 0) dump_fuv();
+  if (KC >= 1) friction_factors(dt);
+  restore_faces_and_clear();
+  if (NELS + NELW + NELE + NELN > 0) SETOPBC2T(dt, hdt, 1.0f / dt);
+  withdrawal_limit(dt);
+  level_shifts();
+  storage_right_side(dt);
+}
+
+float smallest_diagonal(int& lmin) {
+  float ccmin = 1.0e18f;
+  lmin = 2;
+  for (int L = 2; L <= LA; ++L)
+    if (CC(L) <= ccmin) {
+      ccmin = CC(L);
+      lmin = L;
+    }
+  return ccmin;
 }
 
 // Largest and smallest continuity residual of the step (m3/s) with their
@@ -381,10 +399,6 @@ void divergence_report(float dt) {
   }
   x.lines("E13.5");
 }
-
-}  // namespace
-
-namespace external_detail {
 
 // Saturation vapour pressure (mb) at water temperature T (deg C).
 float saturation_vapour(float T) {
@@ -483,34 +497,38 @@ void soil_water(float dt, const RArr1& before) {
 
 }  // namespace external_detail
 
+namespace {
+
+void solve() {
+  if (ICOMPACT != 0)
+    CONGRADC(kLevel);
+  else if (ISOLVER == 9 || ISOLVER == 99)
+    CONGRAD(kLevel);
+  else if (ISOLVER == 9999)
+    RELAX2T();
+  if (ISOLVER == 99)
+    for (int L = 2; L <= LA; ++L) P(L) /= std::sqrt(CC(L));
+}
+
+}  // namespace
+
 void CALPUV2T() {
   if (LA < 2) return;
   if (IEQDUMP == 1) delete_dumps();
   const float dt = IDTDYN != 0 ? DTDYN : DT;
   const float hdt = 0.5f * dt;
-  const float dti = 1.0f / dt;
 
   if (BSC > 1.0e-6f) baroclinic_forcing();
-  explicit_transports(dt, hdt);
-  if (IEQDUMP > 0) dump_fuv();
-  if (KC >= 1) friction_factors(dt);
-  restore_faces_and_clear();
-  if (NELS + NELW + NELE + NELN > 0) SETOPBC2T(dt, hdt, dti);
-  withdrawal_limit(dt);
-  level_shifts();
-  right_side(dt);
+  save_face_depths();
+  fixed_terms(dt);
+  right_side();
   if (IEQDUMP > 0) dump_fp();
   coefficients(dt);
 
   // Smallest diagonal (the last cell of equal values), the right side
   // copied, the prescribed couplings removed, unit dummy diagonals.
-  float ccmin = 1.0e18f;
   int lmin = 2;
-  for (int L = 2; L <= LA; ++L)
-    if (CC(L) <= ccmin) {
-      ccmin = CC(L);
-      lmin = L;
-    }
+  const float ccmin = smallest_diagonal(lmin);
   for (int L = 1; L <= LC; ++L) CGFP(L) = FP(L);
   remove_prescribed_couplings();
   CC(1) = CC(LC) = 1.0f;
@@ -518,7 +536,7 @@ void CALPUV2T() {
 
   solver_copies(ccmin);
   solve();
-  if (IEQDUMP > 0) dump_equation();
+  if (IEQDUMP > 0) dump_equation({});
   transports_and_continuity(dt, hdt);
   face_depths();
   if (IGWATER > 0) soil_water(dt, AGWELV1);

@@ -1,4 +1,6 @@
 // Steps of the reader after the last card of "TAMO.INP".
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 
 #include "input/inread.hpp"
@@ -32,16 +34,41 @@ void start_wetdry_change_log() {
   io::close(unit);
 }
 
-// A run whose surface the two-level sigma solve moves must name one of its
-// solvers: the conjugate gradient (9), the same on the diagonally scaled
-// system (99) or red-black relaxation (9999); with another option the
-// surface would not be solved.
+// A run whose surface a two-level sigma solve moves must name a solver that
+// solve forms its system for; with another option the surface would not be
+// solved. One row per solve: when it runs, the options it takes, and the
+// message naming them.
 void check_two_level_solver() {
-  const bool two_level_sigma = IRESTRAN == 0 && I1DCHAN == 0 && I2TLMODE > 0 && IGVC == 0 &&
-                               IMDCHAN == 0 && IWETDRY == 0;
-  if (!two_level_sigma || ISOLVER == 9 || ISOLVER == 99 || ISOLVER == 9999) return;
-  fatal(" ISOLVER (ITEM 4 OF CARD 3) IS " + std::to_string(ISOLVER) +
-            ": THE TWO-TIME-LEVEL SIGMA SOLVE TAKES 9, 99 OR 9999",
+  const bool two_level_sigma = IRESTRAN == 0 && I1DCHAN == 0 && I2TLMODE > 0 && IGVC == 0;
+  struct Row {
+    bool selected;
+    std::initializer_list<int> accepted;
+    const char* takes;
+  };
+  const Row rows[] = {
+      {two_level_sigma && IMDCHAN == 0 && IWETDRY == 0, {9, 99, 9999},
+       ": THE TWO-TIME-LEVEL SIGMA SOLVE TAKES 9, 99 OR 9999"},
+      {two_level_sigma && (IMDCHAN > 0 || IWETDRY > 0), {9},
+       ": THE TWO-TIME-LEVEL WET/DRY AND CHANNEL-LINK SOLVE TAKES 9"},
+  };
+  for (const Row& r : rows) {
+    if (!r.selected) continue;
+    if (std::find(r.accepted.begin(), r.accepted.end(), ISOLVER) != r.accepted.end()) return;
+    fatal(" ISOLVER (ITEM 4 OF CARD 3) IS " + std::to_string(ISOLVER) + r.takes, {6, 8, 7});
+  }
+}
+
+// A sigma run moves its surface with the plain solve (IMDCHAN and IWETDRY
+// both 0) or the wet/dry and channel-link solve (either positive); any
+// other pair selects none, and the surface would stand still through a run
+// that reports success.
+void check_surface_solve_selected() {
+  const bool sigma = IRESTRAN == 0 && I1DCHAN == 0 && IGVC == 0;
+  if (!sigma) return;
+  if (IMDCHAN > 0 || IWETDRY > 0 || (IMDCHAN == 0 && IWETDRY == 0)) return;
+  fatal(" NO FREE-SURFACE SOLVE IS SELECTED: IWETDRY = " + std::to_string(IWETDRY) +
+            " (CARD 5 ITEM 5, -1 WHEN IWDALT = 1 AT ITEM 7), IMDCHAN = " +
+            std::to_string(IMDCHAN) + " (CARD 14 ITEM 5)",
         {6, 8, 7});
 }
 
@@ -104,6 +131,7 @@ void check_turbulence_constants() {
 // constants.)
 void finish_control_cards() {
   check_turbulence_constants();
+  check_surface_solve_selected();
   check_two_level_solver();
   check_repair_depth();
   check_fixed_time_step();
