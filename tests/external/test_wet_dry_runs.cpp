@@ -1,0 +1,221 @@
+// Whole runs of the executable with wetting and drying: the example estuary
+// with tidal flats along both banks of its lower reach (bed 0.4 m above
+// mean sea level under a 1.2 m tide), with and without a sub-grid channel
+// link, run to its end; and the decks the start-up refuses for the wet/dry
+// solve and its links.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/deck.hpp"
+#include "support/scratch.hpp"
+
+namespace tamo::testing {
+namespace {
+
+bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Replaces the first line equal to from after the card heading card.
+void replace_line(const ScratchDir& dir, const std::string& card, const std::string& from, const std::string& to) {
+  std::string text;
+  bool after = false, done = false;
+  for (const std::string& line : dir.lines("TAMO.INP")) {
+    after = after || line.rfind(card, 0) == 0;
+    const bool hit = after && !done && line == from;
+    done = done || hit;
+    text += (hit ? to : line) + "\n";
+  }
+  ASSERT_TRUE(done) << card << ": " << from;
+  dir.write("TAMO.INP", text);
+}
+
+// The eight header lines of "MODCHAN.INP", one link reported every 10
+// steps, links taken implicitly.
+std::string modchan_head() { return "C\nC\nC\nC\nC\nC\nC\nC\n1 1 10\n0 0 1.\n"; }
+
+// The solves of the run log's steps: one per step and one per repeated pass.
+int passes(const std::string& log) {
+  int n = 0;
+  const std::string key = " NCORDRY =";
+  for (std::size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1))
+    n += 1 + std::atoi(log.c_str() + at + key.size());
+  return n;
+}
+
+struct Flats {
+  int iwetdry = 1;      // item 5 of card 5 as given (negative: with the dry-cell classes)
+  bool link = false;    // one link from (10, 4) to (40, 5), layout 2 of "MODCHAN.INP"
+  bool flats = true;    // the tidal flats on the banks
+  int isolver = 9;
+  int iwdalt = 0;
+};
+
+// The estuary with balances and the negative-depth report on; its bank
+// rows J = 2 and 8 of columns 4 to 22 raised to tidal flats.
+void write_flats(const ScratchDir& dir, const Flats& f) {
+  dir.copy_from(std::filesystem::path(TAMO_SOURCE_DIR) / "examples" / "estuary");
+  replace_line(dir, "C CARD 5:", "0 0 0 0 0 1 0 0 0 0 0 0",
+               "0 0 0 0 " + std::to_string(f.iwetdry) + " 1 " + std::to_string(f.iwdalt) + " 0 0 0 0 0");
+  replace_line(dir, "C CARD 2:", "0 0 0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 1 0 1 0 0");
+  if (f.isolver != 9)
+    replace_line(dir, "C CARD 3:", "1.8 1.E-9 500 9 1.8 1.E-12 1000 0 0 0 0.",
+                 "1.8 1.E-9 500 " + std::to_string(f.isolver) + " 1.8 1.E-12 1000 0 0 0 0.");
+  if (f.link) {
+    replace_line(dir, "C CARD 14:", "1 0 0 0 0 0 0 0 0 0", "1 0 0 0 2 0 0 0 0 0");
+    dir.write("MODCHAN.INP", modchan_head() + "1 10 4 40 5 1 1 200. -1.\n");
+  }
+  if (!f.flats) return;
+  std::string dxdy;
+  for (const std::string& line : dir.lines("DXDY.INP")) {
+    std::istringstream s(line);
+    int i = 0, j = 0;
+    double dx, dy, depth, belv, z0;
+    if (line.rfind("C", 0) != 0 && (s >> i >> j >> dx >> dy >> depth >> belv >> z0) && (j == 2 || j == 8) &&
+        i >= 4 && i <= 22) {
+      char rec[120];
+      std::snprintf(rec, sizeof rec, "%5d%5d%10.1f%10.1f%10.3f%10.3f%10.3f", i, j, dx, dy, 0.05, 0.40, z0);
+      dxdy += std::string(rec) + "\n";
+    } else {
+      dxdy += line + "\n";
+    }
+  }
+  dir.write("DXDY.INP", dxdy);
+}
+
+// "RSTWD.INP" of a start with every cell wet: per water cell in cell order
+// (rows from the south, west to east) its index and position, not dry, no
+// closed steps, wet, and the west and south face switches of the cell map.
+void write_wet_start(const ScratchDir& dir) {
+  std::vector<std::string> rows;  // rows[j] = the cell types of row j, from column 1
+  for (const std::string& line : dir.lines("CELL.INP")) {
+    if (line.rfind("C", 0) == 0) continue;
+    std::istringstream s(line);
+    int j = 0;
+    std::string types;
+    if (!(s >> j >> types)) continue;
+    if (rows.size() <= static_cast<std::size_t>(j)) rows.resize(j + 1);
+    rows[j] = types;
+  }
+  auto water = [&](int i, int j) {
+    return j >= 1 && j < static_cast<int>(rows.size()) && i >= 1 && i <= static_cast<int>(rows[j].size()) &&
+           rows[j][i - 1] == '5';
+  };
+  std::string text;
+  int l = 2;
+  char rec[120];
+  for (int j = 1; j < static_cast<int>(rows.size()); ++j)
+    for (int i = 1; i <= static_cast<int>(rows[j].size()); ++i)
+      if (water(i, j)) {
+        std::snprintf(rec, sizeof rec, "%5d%5d%5d    0    0    1 %6.3f %6.3f\n", l++, i, j,
+                      water(i - 1, j) ? 1.0 : 0.0, water(i, j - 1) ? 1.0 : 0.0);
+        text += rec;
+      }
+  dir.write("RSTWD.INP", text);
+}
+
+// The relative volume errors " R VOL/END ER" of every balance period.
+std::vector<double> volume_errors(const ScratchDir& dir) {
+  const std::vector<std::string> lines = dir.lines("BAL2T.OUT");
+  std::vector<double> e;
+  for (std::size_t i = 0; i + 2 < lines.size(); ++i)
+    if (lines[i].rfind(" R VOL/END ER", 0) == 0) e.push_back(std::strtod(lines[i + 2].c_str(), nullptr));
+  return e;
+}
+
+// Four tidal cycles of the estuary with its flats: with drying passes, the
+// dry-cell classes and rewetting, with and without a link, the run ends
+// normally; its pass counts go to the run log, its wet-cell changes to
+// "WETDRYCHG.OUT", its link table to "MODCHAN.OUT"; its volume error stays
+// at the level of the same estuary without flats or drying (a few 1e-7).
+TEST(WetDryRuns, TidalFlatsRunToTheirEndAndKeepTheirVolume) {
+  ScratchDir plain_dir("flatsplain");
+  write_flats(plain_dir, {.iwetdry = 0, .flats = false});
+  const RunResult plain = run_tamo(plain_dir, 300);
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  double plain_err = 0.0;
+  for (double e : volume_errors(plain_dir)) plain_err = std::max(plain_err, std::fabs(e));
+  ASSERT_GT(plain_err, 0.0);
+
+  struct Case {
+    const char* name;
+    Flats flats;
+  };
+  const Case cases[] = {
+      {"drying passes", {.iwetdry = 1}},
+      {"drying passes with dry-cell classes", {.iwetdry = -1}},
+      {"drying passes with dry-cell classes and a link", {.iwetdry = -1, .link = true}},
+      {"rewetting passes with dry-cell classes and a link", {.iwetdry = -99, .link = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir("flats");
+    write_flats(dir, c.flats);
+    if (c.flats.iwetdry == -99 || c.flats.iwetdry == 99) write_wet_start(dir);
+    const RunResult run = run_tamo(dir, 300);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string log = dir.read("TAMOLOG.OUT");
+    EXPECT_GT(count(log, " NCORDRY =    1"), 0);
+    EXPECT_EQ(count(log, " NCORDRY ="), 744);  // the log's last period
+    EXPECT_FALSE(has(log, "NEG DEPTH"));
+    const std::vector<std::string> changes = dir.lines("WETDRYCHG.OUT");
+    EXPECT_EQ(changes.size() > 1, c.flats.iwetdry < 0) << changes.size();
+    if (c.flats.link) {
+      EXPECT_EQ(count(log, " N, # ACTIVE 2 GRID FLOWS = "), passes(log));
+      EXPECT_TRUE(has(dir.read("MODCHAN.OUT"), "    N    NMD  MTYP   I    J  IDRY"));
+    }
+    const std::vector<double> err = volume_errors(dir);
+    ASSERT_EQ(err.size(), 4u);
+    for (double e : err) EXPECT_LT(std::fabs(e), 5.0 * plain_err) << e;
+  }
+}
+
+// Decks the start-up refuses, each with its message on the console and in
+// both listings and a failing exit.
+TEST(WetDryRuns, StartUpRefusesDecksItCannotSolve) {
+  struct Case {
+    const char* what;
+    Flats flats;
+    std::string modchan;  // records of "MODCHAN.INP" (empty: the deck's own)
+    std::string message;
+  };
+  const Case cases[] = {
+      {"wet/dry solve with the scaled solver", {.iwetdry = 1, .isolver = 99}, "",
+       " ISOLVER (ITEM 4 OF CARD 3) IS 99: THE TWO-TIME-LEVEL WET/DRY AND CHANNEL-LINK SOLVE TAKES 9"},
+      {"alternative wet/dry option: no solve", {.iwetdry = 0, .iwdalt = 1}, "",
+       " NO FREE-SURFACE SOLVE IS SELECTED: IWETDRY = -1 (CARD 5 ITEM 5, -1 WHEN IWDALT = 1 AT ITEM 7), "
+       "IMDCHAN = 0 (CARD 14 ITEM 5)"},
+      {"link without partner", {.iwetdry = 1, .link = true}, "1 10 4 1 1 1 1 200. -1.\n",
+       "  CONNECTION 1 OF FILE MODCHAN.INP HAS TYPE 1 AND NO PARTNER"},
+      {"link to the open boundary", {.iwetdry = 1, .link = true}, "2 10 4 1 1 2 5 200. -1.\n",
+       "  CONNECTION 1 OF FILE MODCHAN.INP JOINS THE OPEN-BOUNDARY CELL I,J = 2,5"},
+      {"link of length 0", {.iwetdry = 1, .link = true}, "1 10 4 40 5 1 1 0. -1.\n",
+       "  CONNECTION 1 OF FILE MODCHAN.INP HAS LENGTH 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir("wdbad");
+    write_flats(dir, c.flats);
+    if (!c.modchan.empty()) dir.write("MODCHAN.INP", modchan_head() + c.modchan);
+    const RunResult run = run_tamo(dir);
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_TRUE(has(run.out, c.message)) << run.out;
+    EXPECT_TRUE(has(dir.read("TAMOLOG.OUT"), c.message));
+    EXPECT_TRUE(has(dir.read("TAMO.OUT"), c.message));
+  }
+}
+
+}  // namespace
+}  // namespace tamo::testing
