@@ -28,20 +28,6 @@ int count(const std::string& text, const std::string& what) {
   return n;
 }
 
-// Replaces the first line equal to from after the card heading card.
-void replace_line(const ScratchDir& dir, const std::string& card, const std::string& from, const std::string& to) {
-  std::string text;
-  bool after = false, done = false;
-  for (const std::string& line : dir.lines("TAMO.INP")) {
-    after = after || line.rfind(card, 0) == 0;
-    const bool hit = after && !done && line == from;
-    done = done || hit;
-    text += (hit ? to : line) + "\n";
-  }
-  ASSERT_TRUE(done) << card << ": " << from;
-  dir.write("TAMO.INP", text);
-}
-
 // The eight header lines of "MODCHAN.INP", one link reported every 10
 // steps, links taken implicitly.
 std::string modchan_head() { return "C\nC\nC\nC\nC\nC\nC\nC\n1 1 10\n0 0 1.\n"; }
@@ -67,14 +53,14 @@ struct Flats {
 // rows J = 2 and 8 of columns 4 to 22 raised to tidal flats.
 void write_flats(const ScratchDir& dir, const Flats& f) {
   dir.copy_from(std::filesystem::path(TAMO_SOURCE_DIR) / "examples" / "estuary");
-  replace_line(dir, "C CARD 5:", "0 0 0 0 0 1 0 0 0 0 0 0",
+  replace_deck_line(dir, "C CARD 5:", "0 0 0 0 0 1 0 0 0 0 0 0",
                "0 0 0 0 " + std::to_string(f.iwetdry) + " 1 " + std::to_string(f.iwdalt) + " 0 0 0 0 0");
-  replace_line(dir, "C CARD 2:", "0 0 0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 1 0 1 0 0");
+  replace_deck_line(dir, "C CARD 2:", "0 0 0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 1 0 1 0 0");
   if (f.isolver != 9)
-    replace_line(dir, "C CARD 3:", "1.8 1.E-9 500 9 1.8 1.E-12 1000 0 0 0 0.",
+    replace_deck_line(dir, "C CARD 3:", "1.8 1.E-9 500 9 1.8 1.E-12 1000 0 0 0 0.",
                  "1.8 1.E-9 500 " + std::to_string(f.isolver) + " 1.8 1.E-12 1000 0 0 0 0.");
   if (f.link) {
-    replace_line(dir, "C CARD 14:", "1 0 0 0 0 0 0 0 0 0", "1 0 0 0 2 0 0 0 0 0");
+    replace_deck_line(dir, "C CARD 14:", "1 0 0 0 0 0 0 0 0 0", "1 0 0 0 2 0 0 0 0 0");
     dir.write("MODCHAN.INP", modchan_head() + "1 10 4 40 5 1 1 200. -1.\n");
   }
   if (!f.flats) return;
