@@ -183,6 +183,88 @@ TEST_F(WetDrySurface, PassCountFollowsTheCellsAtTheDryingDepth) {
   }
 }
 
+// Rewetting passes in a closed channel: a dry cell 2 cm deep, fed from a
+// deep neighbour on its west 1 cm higher, rises: it reopens only its west
+// face and counts as wet; its east neighbour, a 4 cm film on a bank, falls
+// and keeps its faces closed. One repeated pass.
+TEST_F(WetDrySurface, RisingDryCellReopensOnlyTheFaceItIsFedThrough) {
+  SurfaceSpec s;
+  s.map = closed_channel(5);
+  s.dx = 100.0f;
+  s.dt = 10.0f;
+  s.bed_at = [](int i, int) { return i <= 4 ? -2.0f : i == 5 ? -0.02f : 0.5f; };
+  build_wet_dry_basin(s);
+  wet_dry_controls(99, 0.05f);
+  set_surface([](int L) { return IL(L) <= 4 ? 0.01f : IL(L) == 5 ? 0.0f : 0.54f; });
+  dry_step();
+  const int l = LIJMAP(5, 2), le = LIJMAP(6, 2);
+  EXPECT_GT(HP(l), H1P(l));
+  EXPECT_LE(HP(l), HDRYTH);
+  EXPECT_EQ(SUB(l), 1.0f);
+  EXPECT_EQ(SUB(le), 0.0f);
+  EXPECT_EQ(IDRY(l), 0);
+  EXPECT_EQ(IDRY(le), 1);
+  EXPECT_EQ(SUB(le + 1) + SVB(le) + SVB(LNCELL(le)), 0.0f);
+  EXPECT_NE(run_log(dir_).find(" NCORDRY =    1"), std::string::npos);
+}
+
+// Which links carry flow in a step, and their factors: a link is active
+// when the higher of its two surfaces stands over more than the drying
+// depth; equal levels, or a higher side at the drying depth, leave it
+// inactive and the system as it was; a type-2 link drawing from a shallow
+// host takes at most the host's depth.
+TEST_F(WetDrySurface, LinkIsActiveOnlyFromAWetHigherSide) {
+  struct Case {
+    const char* name;
+    int type;
+    float host_bed, host_depth, partner_bed, partner_depth;
+    int active;
+    float link_depth;  // expected depth of an active link (m)
+  };
+  const float len = 100.0f, half = 50.0f, width = 100.0f;
+  const Case cases[] = {
+      {"equal levels", 1, -2.0f, 2.0f, -3.0f, 3.0f, 0, 0.0f},
+      {"host higher and wet", 1, -2.0f, 2.2f, -3.0f, 3.0f, 1, (len * 2.2f + half * 3.0f) / (len + half)},
+      {"host higher at the drying depth", 1, 0.5f, 0.05f, -3.0f, 3.0f, 0, 0.0f},
+      {"partner higher and wet", 2, -2.0f, 2.0f, -3.0f, 3.2f, 1, (len * 2.0f + half * 3.2f) / (len + half)},
+      {"type 2 from a shallow host", 2, -0.5f, 0.7f, -6.0f, 6.0f, 1, 0.7f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SurfaceSpec s;
+    s.map = closed_channel(4);
+    s.dx = 100.0f;
+    build_wet_dry_basin(s);
+    wet_dry_controls(0, 0.05f);
+    one_link(c.type, 2, 2, 5, 2, len, 0.0f, 1.0f);
+    const int lh = LCHNH(1), lp = c.type == 1 ? LCHNU(1) : LCHNV(1);
+    BELV(lh) = c.host_bed;
+    BELV(lp) = c.partner_bed;
+    HP(lh) = H1P(lh) = c.host_depth;
+    HP(lp) = H1P(lp) = c.partner_depth;
+    for (int l : {lh, lp}) P1(l) = G * (H1P(l) + BELV(l));
+    CC.fill(1.0f);
+    FP.fill(0.0f);
+    RArr1 q0(1);
+    IArr1 act(1);
+    int nact = -1;
+    CAL2GRIDQ(q0, q0, act, 1.0f, 0.0f, 10.0f, nact);
+    EXPECT_EQ(act(1), c.active);
+    EXPECT_EQ(nact, c.active);
+    if (c.active) {
+      EXPECT_NEAR(CCCCHV(1), c.link_depth * 10.0f * width / (len + half), 1e-3f);
+      EXPECT_FLOAT_EQ(CC(lh), 1.0f + CCCCHUV(1));
+      EXPECT_FLOAT_EQ(FP(lh), -FP(lp));
+    } else {
+      EXPECT_EQ(CCCCHU(1) + CCCCHV(1) + CCCCHUV(1), 0.0f);
+      EXPECT_EQ(CC(lh), 1.0f);
+      EXPECT_EQ(FP(lh), 0.0f);
+      EXPECT_EQ(FP(lp), 0.0f);
+    }
+    EXPECT_NE(run_log(dir_).find(" N, # ACTIVE 2 GRID FLOWS = "), std::string::npos);
+  }
+}
+
 // A beach of 80 cells of 50 m whose bed rises from 4 m below to 2 m above
 // the mean level, under a 1 m tide of 12.42 h at its deep end, over two
 // cycles: the last wet cell stays within two and a half cells (15 cm of
