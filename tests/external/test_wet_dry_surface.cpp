@@ -25,7 +25,10 @@
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
+#include "state/series.hpp"
 #include "support/grid_fixture.hpp"
+#include "internal/internal.hpp"
+#include "support/flow_fixture.hpp"
 #include "surface_fixture.hpp"
 
 namespace tamo::testing {
@@ -430,6 +433,50 @@ TEST_F(WetDrySurface, DryingStepIsFreeOfTheThreadCount) {
       for (float v : {HP(L), UHDYE(L), VHDXE(L), SUB(L), SVB(L), HU(L), RHP(L)}) out.push_back(v);
     return out;
   });
+}
+
+// The drained volume stays out through the layer step: the drained cell of
+// two layers keeps 0.9 of the drying depth after the layer velocities
+// recompute its depth by continuity (to rounding), in the step it is
+// drained and after.
+TEST(WetDryLayers, DrainedCellKeepsItsDepthThroughTheLayerStep) {
+  ScratchDir dir("drainuvw");
+  float after_drain = 0.0f, next = 0.0f, salt = 0.0f;
+  ASSERT_EQ(run_with_logs(dir,
+                          [&] {
+                            flow_basin({"9999999", "9.9...9", "9999999"}, 2, [] { IWETDRY = 1; });
+                            const int l = LIJMAP(2, 2);
+                            BELV(l) = 0.5f;
+                            HP(l) = H1P(l) = H2P(l) = 0.5f;
+                            P(l) = P1(l) = G * (HP(l) + BELV(l));
+                            for (int K = 1; K <= KC; ++K) SAL(l, K) = 10.0f;
+                            for (RArr1* a : {&WINDSPD, &TAUSX, &TAUSY, &EVAPFLX, &CEVAP, &VAPRES,
+                                             &ATMPRES, &AGWELV, &AGWELV1, &AGWELV2})
+                              a->ensure(LC);
+                            GI = 1.0f / G;
+                            ISOLVER = 9;
+                            RSQTOL = 1.0e-10f;
+                            MAXITER = 500;
+                            IWETDRY = 1;
+                            HDRYTH = HWETTH = 0.05f;
+                            IDRYOPT = -3;
+                            NFCLOSED.allocate(LC);
+                            DRYLOSSV.allocate(LC);
+                            QDRYLOSS.allocate(LC);
+                            N = 0;
+                            for (int k = 1; k <= 5; ++k) {
+                              N = k;
+                              CALPUV2TDRY();
+                              CALUVW(2, 1);
+                              if (k == 4) after_drain = HP(l);
+                            }
+                            next = HP(l);
+                            salt = SAL(l, 1);
+                          }),
+            0);
+  EXPECT_NEAR(after_drain, 0.9f * 0.05f, 1e-6f);
+  EXPECT_NEAR(next, 0.9f * 0.05f, 1e-6f);
+  EXPECT_NEAR(salt, 10.0f * 0.5f / (0.9f * 0.05f), 1e-3f);
 }
 
 }  // namespace
