@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/deck.hpp"
+#include "support/flats_deck.hpp"
 #include "support/scratch.hpp"
 
 namespace tamo::testing {
@@ -27,10 +28,6 @@ int count(const std::string& text, const std::string& what) {
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
 }
-
-// The eight header lines of "MODCHAN.INP", one link reported every 10
-// steps, links taken implicitly.
-std::string modchan_head() { return "C\nC\nC\nC\nC\nC\nC\nC\n1 1 10\n0 0 1.\n"; }
 
 // The solves of the run log's steps: one per step and one per repeated pass.
 int passes(const std::string& log) {
@@ -49,8 +46,8 @@ struct Flats {
   int iwdalt = 0;
 };
 
-// The estuary with balances and the negative-depth report on; its bank
-// rows J = 2 and 8 of columns 4 to 22 raised to tidal flats.
+// The estuary with balances and the negative-depth report on, with its
+// tidal flats.
 void write_flats(const ScratchDir& dir, const Flats& f) {
   dir.copy_from(std::filesystem::path(TAMO_SOURCE_DIR) / "examples" / "estuary");
   replace_deck_line(dir, "C CARD 5:", "0 0 0 0 0 1 0 0 0 0 0 0",
@@ -61,55 +58,9 @@ void write_flats(const ScratchDir& dir, const Flats& f) {
                  "1.8 1.E-9 500 " + std::to_string(f.isolver) + " 1.8 1.E-12 1000 0 0 0 0.");
   if (f.link) {
     replace_deck_line(dir, "C CARD 14:", "1 0 0 0 0 0 0 0 0 0", "1 0 0 0 2 0 0 0 0 0");
-    dir.write("MODCHAN.INP", modchan_head() + "1 10 4 40 5 1 1 200. -1.\n");
+    write_one_link(dir);
   }
-  if (!f.flats) return;
-  std::string dxdy;
-  for (const std::string& line : dir.lines("DXDY.INP")) {
-    std::istringstream s(line);
-    int i = 0, j = 0;
-    double dx, dy, depth, belv, z0;
-    if (line.rfind("C", 0) != 0 && (s >> i >> j >> dx >> dy >> depth >> belv >> z0) && (j == 2 || j == 8) &&
-        i >= 4 && i <= 22) {
-      char rec[120];
-      std::snprintf(rec, sizeof rec, "%5d%5d%10.1f%10.1f%10.3f%10.3f%10.3f", i, j, dx, dy, 0.05, 0.40, z0);
-      dxdy += std::string(rec) + "\n";
-    } else {
-      dxdy += line + "\n";
-    }
-  }
-  dir.write("DXDY.INP", dxdy);
-}
-
-// "RSTWD.INP" of a start with every cell wet: per water cell in cell order
-// (rows from the south, west to east) its index and position, not dry, no
-// closed steps, wet, and the west and south face switches of the cell map.
-void write_wet_start(const ScratchDir& dir) {
-  std::vector<std::string> rows;  // rows[j] = the cell types of row j, from column 1
-  for (const std::string& line : dir.lines("CELL.INP")) {
-    if (line.rfind("C", 0) == 0) continue;
-    std::istringstream s(line);
-    int j = 0;
-    std::string types;
-    if (!(s >> j >> types)) continue;
-    if (rows.size() <= static_cast<std::size_t>(j)) rows.resize(j + 1);
-    rows[j] = types;
-  }
-  auto water = [&](int i, int j) {
-    return j >= 1 && j < static_cast<int>(rows.size()) && i >= 1 && i <= static_cast<int>(rows[j].size()) &&
-           rows[j][i - 1] == '5';
-  };
-  std::string text;
-  int l = 2;
-  char rec[120];
-  for (int j = 1; j < static_cast<int>(rows.size()); ++j)
-    for (int i = 1; i <= static_cast<int>(rows[j].size()); ++i)
-      if (water(i, j)) {
-        std::snprintf(rec, sizeof rec, "%5d%5d%5d    0    0    1 %6.3f %6.3f\n", l++, i, j,
-                      water(i - 1, j) ? 1.0 : 0.0, water(i, j - 1) ? 1.0 : 0.0);
-        text += rec;
-      }
-  dir.write("RSTWD.INP", text);
+  if (f.flats) raise_bank_flats(dir);
 }
 
 // The relative volume errors " R VOL/END ER" of every balance period.
