@@ -479,5 +479,50 @@ TEST(WetDryLayers, DrainedCellKeepsItsDepthThroughTheLayerStep) {
   EXPECT_NEAR(salt, 10.0f * 0.5f / (0.9f * 0.05f), 1e-3f);
 }
 
+// The layer step moves the link volume as the surface step did: two basins
+// of two layers joined by a link, levels 0.5 m apart, weights 1 and 0.5:
+// the depths the layer velocities recompute by continuity equal the
+// surface step's to rounding, step after step.
+TEST(WetDryLayers, LayerStepMovesTheLinkVolumeOfTheSurfaceStep) {
+  for (float weight : {1.0f, 0.5f}) {
+    SCOPED_TRACE(weight);
+    ScratchDir dir("linkuvw");
+    float worst = 0.0f;
+    ASSERT_EQ(run_with_logs(dir,
+                            [&] {
+                              flow_basin({"99999999999", "9....9....9", "99999999999"}, 2);
+                              for (RArr1* a : {&WINDSPD, &TAUSX, &TAUSY, &EVAPFLX, &CEVAP, &VAPRES,
+                                               &ATMPRES, &AGWELV, &AGWELV1, &AGWELV2})
+                                a->ensure(LC);
+                              GI = 1.0f / G;
+                              ISOLVER = 9;
+                              RSQTOL = 1.0e-10f;
+                              MAXITER = 500;
+                              one_link(1, 3, 2, 8, 2, 100.0f, 0.5f, weight);
+                              IMDCHAN = 1;
+                              set_surface([](int L) { return IL(L) < 6 ? 0.25f : -0.25f; });
+                              for (int k = 1; k <= 20; ++k) {
+                                N = k;
+                                CALPUV2TDRY();
+                                std::vector<float> solved(HP.ptr(2), HP.ptr(2) + (LA - 1));
+                                // The driver's shift of the layer levels.
+                                for (int K = 1; K <= KC; ++K)
+                                  for (int L = 1; L <= LC; ++L) {
+                                    UHDY1(L, K) = UHDY(L, K);
+                                    VHDX1(L, K) = VHDX(L, K);
+                                    U1(L, K) = U(L, K);
+                                    V1(L, K) = V(L, K);
+                                    W1(L, K) = W(L, K);
+                                  }
+                                CALUVW(2, 1);
+                                for (int L = 2; L <= LA; ++L)
+                                  worst = std::max(worst, std::fabs(HP(L) - solved[L - 2]));
+                              }
+                            }),
+              0);
+    EXPECT_LT(worst, 1e-5f);
+  }
+}
+
 }  // namespace
 }  // namespace tamo::testing
