@@ -435,6 +435,18 @@ TEST_F(WetDrySurface, DryingStepIsFreeOfTheThreadCount) {
   });
 }
 
+// What the free-surface step reads beyond the flow basin of the layer
+// tests: the surface forcing fields and the solver controls.
+void surface_step_on_flow_basin() {
+  for (RArr1* a : {&WINDSPD, &TAUSX, &TAUSY, &EVAPFLX, &CEVAP, &VAPRES, &ATMPRES, &AGWELV,
+                   &AGWELV1, &AGWELV2})
+    a->ensure(LC);
+  GI = 1.0f / G;
+  ISOLVER = 9;
+  RSQTOL = 1.0e-10f;
+  MAXITER = 500;
+}
+
 // The drained volume stays out through the layer step: the drained cell of
 // two layers keeps 0.9 of the drying depth after the layer velocities
 // recompute its depth by continuity (to rounding), in the step it is
@@ -450,13 +462,7 @@ TEST(WetDryLayers, DrainedCellKeepsItsDepthThroughTheLayerStep) {
                             HP(l) = H1P(l) = H2P(l) = 0.5f;
                             P(l) = P1(l) = G * (HP(l) + BELV(l));
                             for (int K = 1; K <= KC; ++K) SAL(l, K) = 10.0f;
-                            for (RArr1* a : {&WINDSPD, &TAUSX, &TAUSY, &EVAPFLX, &CEVAP, &VAPRES,
-                                             &ATMPRES, &AGWELV, &AGWELV1, &AGWELV2})
-                              a->ensure(LC);
-                            GI = 1.0f / G;
-                            ISOLVER = 9;
-                            RSQTOL = 1.0e-10f;
-                            MAXITER = 500;
+                            surface_step_on_flow_basin();
                             IWETDRY = 1;
                             HDRYTH = HWETTH = 0.05f;
                             IDRYOPT = -3;
@@ -491,13 +497,7 @@ TEST(WetDryLayers, LayerStepMovesTheLinkVolumeOfTheSurfaceStep) {
     ASSERT_EQ(run_with_logs(dir,
                             [&] {
                               flow_basin({"99999999999", "9....9....9", "99999999999"}, 2);
-                              for (RArr1* a : {&WINDSPD, &TAUSX, &TAUSY, &EVAPFLX, &CEVAP, &VAPRES,
-                                               &ATMPRES, &AGWELV, &AGWELV1, &AGWELV2})
-                                a->ensure(LC);
-                              GI = 1.0f / G;
-                              ISOLVER = 9;
-                              RSQTOL = 1.0e-10f;
-                              MAXITER = 500;
+                              surface_step_on_flow_basin();
                               one_link(1, 3, 2, 8, 2, 100.0f, 0.5f, weight);
                               IMDCHAN = 1;
                               set_surface([](int L) { return IL(L) < 6 ? 0.25f : -0.25f; });
