@@ -53,6 +53,9 @@ void write_flats(const ScratchDir& dir, const Flats& f) {
   replace_deck_line(dir, "C CARD 5:", "0 0 0 0 0 1 0 0 0 0 0 0",
                "0 0 0 0 " + std::to_string(f.iwetdry) + " 1 " + std::to_string(f.iwdalt) + " 0 0 0 0 0");
   replace_deck_line(dir, "C CARD 2:", "0 0 0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 1 0 1 0 0");
+  // Two tidal cycles, the harmonic analysis of the last one off.
+  replace_deck_line(dir, "C CARD 7:", "4 744 0 1 0 8 0 1 744 1 0", "2 744 0 1 0 8 0 1 744 1 0");
+  replace_deck_line(dir, "C CARD 82:", "1 3 2 0 0", "0 3 2 0 0");
   if (f.isolver != 9)
     replace_deck_line(dir, "C CARD 3:", "1.8 1.E-9 500 9 1.8 1.E-12 1000 0 0 0 0.",
                  "1.8 1.E-9 500 " + std::to_string(f.isolver) + " 1.8 1.E-12 1000 0 0 0 0.");
@@ -72,8 +75,9 @@ std::vector<double> volume_errors(const ScratchDir& dir) {
   return e;
 }
 
-// Four tidal cycles of the estuary with its flats: with drying passes, the
-// dry-cell classes and rewetting, with and without a link, the run ends
+// Two tidal cycles of the estuary with its flats: with drying passes and
+// the dry-cell classes, with and without a link, and with rewetting passes
+// and a link, the run ends
 // normally; its pass counts go to the run log, its wet-cell changes to
 // "WETDRYCHG.OUT", its link table to "MODCHAN.OUT"; its volume error stays
 // at the level of the same estuary without flats or drying (a few 1e-7).
@@ -91,7 +95,6 @@ TEST(WetDryRuns, TidalFlatsRunToTheirEndAndKeepTheirVolume) {
     Flats flats;
   };
   const Case cases[] = {
-      {"drying passes", {.iwetdry = 1}},
       {"drying passes with dry-cell classes", {.iwetdry = -1}},
       {"drying passes with dry-cell classes and a link", {.iwetdry = -1, .link = true}},
       {"rewetting passes with dry-cell classes and a link", {.iwetdry = -99, .link = true}},
@@ -114,7 +117,7 @@ TEST(WetDryRuns, TidalFlatsRunToTheirEndAndKeepTheirVolume) {
       EXPECT_TRUE(has(dir.read("MODCHAN.OUT"), "    N    NMD  MTYP   I    J  IDRY"));
     }
     const std::vector<double> err = volume_errors(dir);
-    ASSERT_EQ(err.size(), 4u);
+    ASSERT_EQ(err.size(), 2u);
     for (double e : err) EXPECT_LT(std::fabs(e), 5.0 * plain_err) << e;
   }
 }

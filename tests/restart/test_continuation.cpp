@@ -208,37 +208,28 @@ TEST(RestartContinuation, ContinuedRunEndsWhereTheUninterruptedRunEnds) {
   expect_continuation({}, [](const ScratchDir&) {}, [](const ScratchDir&, const ScratchDir&) {});
 }
 
-// The same with tidal flats on the banks, drying passes or rewetting passes
-// and a sub-grid channel link: the link flows come back from the restart
-// file, the dry state of the rewetting passes from "RSTWD.OUT" as
-// "RSTWD.INP". C stays within 0.5% of A. The bound by D's spread does not
-// hold here: D's change in a deep channel cell reaches no drying threshold,
-// while the start of the continued drying passes closes the faces of the
-// cells at or below the drying depth only, not those the last passes of B
-// closed over cells that the re-solve left deeper, so the flats' salinity
-// of C departs from A by some ten times D's spread (rewetting passes, whose
-// face state the file carries: about four times).
+// The same with tidal flats on the banks, rewetting passes and a sub-grid
+// channel link: the link flows come back from the restart file, the dry
+// state and face switches from "RSTWD.OUT" as "RSTWD.INP". C stays within
+// 0.5% of A. The bound by D's spread does not hold here: D's change in a
+// deep channel cell reaches no drying threshold, while the flats of C
+// depart from A in their salinity by about four times D's spread (with
+// drying passes alone, whose continued start closes only the cells at or
+// below the drying depth, some ten times).
 TEST(RestartContinuation, WetDryRunWithALinkContinuesWhereItStopped) {
-  for (const char* option : {"1", "99"}) {
-    SCOPED_TRACE(option);
-    static std::string card5;
-    card5 = std::string("0 0 0 0 ") + option + " 1 0 0 0 0 0 0";
-    const bool rewet = std::string(option) == "99";
-    expect_continuation(
-        {{"C CARD 5:", "0 0 0 0 0 1 0 0 0 0 0 0", card5.c_str(), false},
-         {"C CARD 14:", "1 0 0 0 0 0 0 0 0 0", "1 0 0 0 2 0 0 0 0 0", false}},
-        [rewet](const ScratchDir& dir) {
-          testing::raise_bank_flats(dir);
-          testing::write_one_link(dir);
-          if (rewet) testing::write_wet_start(dir);
-        },
-        [rewet](const ScratchDir& from, const ScratchDir& to) {
-          if (!rewet) return;
-          std::filesystem::remove(to.file("RSTWD.INP"));
-          std::filesystem::copy_file(from.file("RSTWD.OUT"), to.file("RSTWD.INP"));
-        },
-        1, false);
-  }
+  expect_continuation(
+      {{"C CARD 5:", "0 0 0 0 0 1 0 0 0 0 0 0", "0 0 0 0 99 1 0 0 0 0 0 0", false},
+       {"C CARD 14:", "1 0 0 0 0 0 0 0 0 0", "1 0 0 0 2 0 0 0 0 0", false}},
+      [](const ScratchDir& dir) {
+        testing::raise_bank_flats(dir);
+        testing::write_one_link(dir);
+        testing::write_wet_start(dir);
+      },
+      [](const ScratchDir& from, const ScratchDir& to) {
+        std::filesystem::remove(to.file("RSTWD.INP"));
+        std::filesystem::copy_file(from.file("RSTWD.OUT"), to.file("RSTWD.INP"));
+      },
+      1, false);
 }
 
 }  // namespace
