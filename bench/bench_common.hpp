@@ -31,6 +31,7 @@
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
+#include "state/series.hpp"
 #include "state/sizes.hpp"
 
 namespace tamo::bench {
@@ -244,6 +245,28 @@ inline int run_in_scratch(const char* name, bool logs, const std::function<int()
   std::error_code ec;
   fs::remove_all(dir, ec);
   return status;
+}
+
+// The surface forcing fields the free-surface steps read (wind, stress,
+// evaporation, air pressure, soil water), sized to the grid and zero.
+inline void surface_forcing_fields() {
+  for (RArr1* a : {&WINDSPD, &TAUSX, &TAUSY, &EVAPFLX, &CEVAP, &VAPRES, &ATMPRES, &AGWELV,
+                   &AGWELV1, &AGWELV2})
+    a->allocate(LC);
+}
+
+// Face depths of the present and previous level as the means of the cell
+// depths HP (a face on the ring takes its water cell's depth), and the
+// reciprocals of the cell and face depths.
+inline void face_depths_from_cells() {
+  for (int L = 2; L <= LA; ++L) {
+    const int LS = LSCELL(L);
+    HU(L) = H1U(L) = 0.5f * (HP(L) + (IL(L) > 2 ? HP(L - 1) : HP(L)));
+    HV(L) = H1V(L) = 0.5f * (HP(L) + (LS > 1 && LS < LC ? HP(LS) : HP(L)));
+    RHU(L) = RH1U(L) = 1.0f / HU(L);
+    RHV(L) = RH1V(L) = 1.0f / HV(L);
+    RHP(L) = 1.0f / HP(L);
+  }
 }
 
 }  // namespace tamo::bench

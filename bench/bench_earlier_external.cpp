@@ -85,14 +85,7 @@ void start(bool drying = false) {
     P(L) = P1(L) = G * (h + BELV(L));
     for (int K = 1; K <= KC; ++K) BUOY(L, K) = 1.0e-4f * (1.0f - Z(K));
   }
-  for (int L = 2; L <= LA; ++L) {
-    const int LS = LSCELL(L);
-    HU(L) = H1U(L) = 0.5f * (HP(L) + (IL(L) > 2 ? HP(L - 1) : HP(L)));
-    HV(L) = H1V(L) = 0.5f * (HP(L) + (LS > 1 && LS < LC ? HP(LS) : HP(L)));
-    RHU(L) = RH1U(L) = 1.0f / HU(L);
-    RHV(L) = RH1V(L) = 1.0f / HV(L);
-    RHP(L) = 1.0f / HP(L);
-  }
+  bench::face_depths_from_cells();
   for (RArr1* a : {&UHDYE, &UHDY1E, &UHDY2E, &VHDXE, &VHDX1E, &VHDX2E, &UHE, &VHE, &FBUOYU,
                    &FBUOYV, &EXFUE, &EXFVE})
     a->fill(0.0f);

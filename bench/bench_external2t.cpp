@@ -50,9 +50,7 @@ void build() {
     HSTATIC(l) = kDepth;
     BELV(l) = -kDepth;
   });
-  for (RArr1* a : {&WINDSPD, &TAUSX, &TAUSY, &EVAPFLX, &CEVAP, &VAPRES, &ATMPRES, &AGWELV,
-                   &AGWELV1, &AGWELV2})
-    a->allocate(LC);
+  bench::surface_forcing_fields();
   GI = 1.0f / G;
   DT = 30.0f;
   RSQTOL = 1.0e-10f;
@@ -74,14 +72,7 @@ void start() {
     P(L) = P1(L) = G * eta;
     for (int K = 1; K <= KC; ++K) BUOY(L, K) = 1.0e-4f * (1.0f - Z(K));
   }
-  for (int L = 2; L <= LA; ++L) {
-    const int LS = LSCELL(L);
-    HU(L) = H1U(L) = 0.5f * (HP(L) + (IL(L) > 2 ? HP(L - 1) : HP(L)));
-    HV(L) = H1V(L) = 0.5f * (HP(L) + (LS > 1 && LS < LC ? HP(LS) : HP(L)));
-    RHU(L) = RH1U(L) = 1.0f / HU(L);
-    RHV(L) = RH1V(L) = 1.0f / HV(L);
-    RHP(L) = 1.0f / HP(L);
-  }
+  bench::face_depths_from_cells();
   for (RArr1* a : {&UHDYE, &UHDY1E, &UHDY2E, &VHDXE, &VHDX1E, &VHDX2E, &UHE, &VHE, &BAROEXU,
                    &BAROEXV})
     a->fill(0.0f);

@@ -45,6 +45,8 @@
 #include "solvers/solvers.hpp"
 #include "state/controls.hpp"
 #include "state/grid.hpp"
+#include "state/external.hpp"
+#include "state/geometry.hpp"
 #include "state/hydro.hpp"
 
 namespace {
@@ -177,7 +179,7 @@ int main(int argc, char** argv) {
     spec.storage = storage;
     spec.kx = spec.ky = k;
     testing::Basin basin(spec);
-    NCHAN = 0;
+    NMDCH = 0;
     const double cells = double(LA - 1);
     // Arrays one iteration touches: two coefficients and four vectors.
     const double working_set = cells * 6 * 4;

@@ -268,6 +268,7 @@ void SETBC() {
   sources_and_weights();
   concentration_boundaries();
   channel_link_cells();
+  check_channel_links();
   wet_dry_thresholds();
   write_setbc_dia();
 }

@@ -96,8 +96,12 @@ void check_controls() {
 // running volume of the volume-elevation table.
 void advance_table_volume() {
   double q = 0.0;
+  const bool drain = IDRYOPT < 0 && QDRYLOSS.allocated();
   for (int L = 2; L <= LA; ++L)
-    if (PBMASK(L) != 0.0f) q += static_cast<double>(QSUME(L)) - INFILQ(L) - EVAPQ(L);
+    if (PBMASK(L) != 0.0f) {
+      q += static_cast<double>(QSUME(L)) - INFILQ(L) - EVAPQ(L);
+      if (drain) q -= QDRYLOSS(L);
+    }
   const double dv = static_cast<double>(DT) * NSTEPINC * q;
   VOLTOT = static_cast<float>(VOLTOT + dv);
   VOLTOT0 = static_cast<float>(VOLTOT0 + dv);

@@ -50,15 +50,6 @@ namespace tamo {
 
 using namespace external_detail;
 
-namespace {
-
-// Cell loops thread only above this many cells (below it the fork costs
-// more than the loop).
-constexpr int kThreadCells = 4096;
-constexpr int kLevel = 2;  // time level passed to the solvers and checks
-
-}  // namespace
-
 namespace external_detail {
 
 void delete_dumps() {
@@ -106,6 +97,10 @@ void buoyancy_face_forcing(float wo, float wn) {
   }
 }
 
+void two_level_buoyancy_forcing() {
+  buoyancy_face_forcing(IAB2T == 1 ? -0.5f : 0.0f, IAB2T == 1 ? 1.5f : 1.0f);
+}
+
 void explicit_face_transports(float dt, float hdt, const RArr1& qu, const RArr1& qv,
                               const RArr1& p0, const RArr1& hu, const RArr1& hv) {
   const RArr1& gu = surface_conductance_u();
@@ -130,18 +125,6 @@ void explicit_face_transports(float dt, float hdt, const RArr1& qu, const RArr1&
 
 namespace {
 
-// Explicit transports of the faces: old transport, half the old surface
-// gradient, and the stresses, Coriolis, baroclinic and advective terms.
-void explicit_transports(float dt, float hdt) {
-  const int la = LA;
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    HUOLD(L) = HU(L);
-    HVOLD(L) = HV(L);
-  }
-  explicit_face_transports(dt, hdt, UHDYE, VHDXE, P, HUOLD, HVOLD);
-}
-
 void dump_fuv() {
   write_dump_with_copies("FUV", kLevel, [](int L, io::FList& r) {
     r << UHDY1E(L) << GCONDU(L) << HUOLD(L) << P1(L) << P1(L - 1) << TAUSX1(L) << BSTRX1(L)
@@ -152,6 +135,15 @@ void dump_fuv() {
 }  // namespace
 
 namespace external_detail {
+
+void save_face_depths() {
+  const int la = LA;
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) {
+    HUOLD(L) = HU(L);
+    HVOLD(L) = HV(L);
+  }
+}
 
 void friction_factors(float dt, bool drag) {
   const int la = LA;
@@ -273,16 +265,22 @@ void non_positive_diagonal(int lmin, int istl, const RArr1& hu, const RArr1& hv)
   stop_run(1, "NEG DIAGONAL AT  ");
 }
 
-float finish_system(int istl, const RArr1& hu, const RArr1& hv, bool negative_prescribes) {
-  // Smallest diagonal (the last cell of equal values), the right side
-  // copied, the prescribed couplings removed, unit dummy diagonals.
+float smallest_diagonal(int& lmin) {
   float ccmin = 1.0e18f;
-  int lmin = 2;
+  lmin = 2;
   for (int L = 2; L <= LA; ++L)
     if (CC(L) <= ccmin) {
       ccmin = CC(L);
       lmin = L;
     }
+  return ccmin;
+}
+
+float finish_system(int istl, const RArr1& hu, const RArr1& hv, bool negative_prescribes) {
+  // Smallest diagonal (the last cell of equal values), the right side
+  // copied, the prescribed couplings removed, unit dummy diagonals.
+  int lmin = 2;
+  const float ccmin = smallest_diagonal(lmin);
   for (int L = 1; L <= LC; ++L) CGFP(L) = FP(L);
   remove_prescribed_couplings(negative_prescribes);
   CC(1) = CC(LC) = 1.0f;
@@ -327,10 +325,13 @@ void solve() {
 
 namespace external_detail {
 
-void dump_equation(int istl, const RArr1& hu, const RArr1& hv) {
-  write_dump_with_copies("EQCOEF", istl, [](int L, io::FList& r) {
-    r << CS(L) << CW(L) << CC(L) << CE(L) << CN(L) << FP(L) << GI * P(L);
-  });
+void dump_equation(int istl, const RArr1& hu, const RArr1& hv, const DumpTail& eqcoef_tail) {
+  write_dump_with_copies(
+      "EQCOEF", istl,
+      [](int L, io::FList& r) {
+        r << CS(L) << CW(L) << CC(L) << CE(L) << CN(L) << FP(L) << GI * P(L);
+      },
+      eqcoef_tail);
   write_dump_with_copies("EQTERM", istl, [&hu, &hv](int L, io::FList& r) {
     r << SUB(L) << SVB(L) << GCONDU(L) << GCONDV(L) << hu(L) << hv(L);
   });
@@ -369,10 +370,7 @@ void transports_and_continuity(float dt, float hdt, const RArr1& hu, const RArr1
   }
 }
 
-// Face depths from the cell depths, a stop on a zero or non-finite depth
-// of a cell or an open face, and the reciprocals (0 at a closed face of
-// depth 0).
-void face_depths(int istl, const RArr1& hu, const RArr1& hv) {
+void face_depth_means() {
   const int la = LA;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) {
@@ -386,8 +384,24 @@ void face_depths(int istl, const RArr1& hu, const RArr1& hv) {
     HU(L) = 0.5f * (v + DXCELL(L - 1) * DYCELL(L - 1) * HP(L - 1)) / (DXFACU(L) * DYFACU(L));
     HV(L) = 0.5f * (v + CELLW(L) * PSOUTHW(L)) / (DXFACV(L) * DYFACV(L));
   }
+}
+
+void face_depths(int istl, const RArr1& hu, const RArr1& hv) {
+  face_depth_means();
   zero_depth_stop(istl, hu, hv);
   depth_reciprocals();
+}
+
+void fixed_terms(float dt) {
+  const float hdt = 0.5f * dt;
+  explicit_face_transports(dt, hdt, UHDYE, VHDXE, P, HUOLD, HVOLD);
+  if (IEQDUMP > 0) dump_fuv();
+  if (KC >= 1) friction_factors(dt, true);
+  restore_faces_and_clear();
+  if (NELS + NELW + NELE + NELN > 0) SETOPBC2T(dt, hdt, 1.0f / dt);
+  withdrawal_limit(dt);
+  level_shifts();
+  old_level_continuity(dt, P, UHDYE, VHDXE);
 }
 
 void divergence_report(float dt, const OldLevel& o) {
@@ -530,17 +544,10 @@ void CALPUV2T() {
   if (IEQDUMP == 1) delete_dumps();
   const float dt = IDTDYN != 0 ? DTDYN : DT;
   const float hdt = 0.5f * dt;
-  const float dti = 1.0f / dt;
 
-  if (BSC > 1.0e-6f) buoyancy_face_forcing(IAB2T == 1 ? -0.5f : 0.0f, IAB2T == 1 ? 1.5f : 1.0f);
-  explicit_transports(dt, hdt);
-  if (IEQDUMP > 0) dump_fuv();
-  if (KC >= 1) friction_factors(dt, true);
-  restore_faces_and_clear();
-  if (NELS + NELW + NELE + NELN > 0) SETOPBC2T(dt, hdt, dti);
-  withdrawal_limit(dt);
-  level_shifts();
-  old_level_continuity(dt, P, UHDYE, VHDXE);
+  if (BSC > 1.0e-6f) two_level_buoyancy_forcing();
+  save_face_depths();
+  fixed_terms(dt);
   right_side();
   if (IEQDUMP > 0) dump_fp(kLevel);
   coefficients(dt, HUOLD, HVOLD);

@@ -3,6 +3,7 @@
 // the fatal sequence that ends a run on a bad depth.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,12 +22,18 @@ inline constexpr int kDumpUnit = 1;
 // when fresh is true.
 void open_dump(std::string_view name, bool fresh);
 
+// Records a dump appends after its cell records (the link records of the
+// equation dump), written to the open dump unit; empty for none.
+using DumpTail = std::function<void(io::Unit&)>;
+
 // Writes one dump: the header record (N, ISTL), then per water cell L the
 // record IL(L), JL(L) and the values row(L, list) appends, in the layout fmt
-// (the header in header_fmt when one is given); closes the file.
+// (the header in header_fmt when one is given), then the tail; closes the
+// file.
 template <class Row>
 void write_dump(std::string_view name, bool fresh, int istl, Row row,
-                std::string_view fmt = kDumpFormat, std::string_view header_fmt = {}) {
+                std::string_view fmt = kDumpFormat, std::string_view header_fmt = {},
+                const DumpTail& tail = {}) {
   open_dump(name, fresh);
   io::Unit& u = io::get(kDumpUnit);
   const io::FFormat& f = io::cached_format(fmt);
@@ -38,17 +45,18 @@ void write_dump(std::string_view name, bool fresh, int istl, Row row,
     row(L, list);
     f.write(u, list);
   }
+  if (tail) tail(u);
   io::close(kDumpUnit);
 }
 
 // The file "<stem>.OUT", and at N = 1 and N = 2 also "<stem>1.OUT" and
 // "<stem>2.OUT", each appended with the same dump.
 template <class Row>
-void write_dump_with_copies(std::string_view stem, int istl, Row row) {
+void write_dump_with_copies(std::string_view stem, int istl, Row row, const DumpTail& tail = {}) {
   const std::string s(stem);
-  write_dump(s + ".OUT", false, istl, row);
-  if (N == 1) write_dump(s + "1.OUT", false, istl, row);
-  if (N == 2) write_dump(s + "2.OUT", false, istl, row);
+  write_dump(s + ".OUT", false, istl, row, kDumpFormat, {}, tail);
+  if (N == 1) write_dump(s + "1.OUT", false, istl, row, kDumpFormat, {}, tail);
+  if (N == 2) write_dump(s + "2.OUT", false, istl, row, kDumpFormat, {}, tail);
 }
 
 // Deletes a file whether or not it exists.
@@ -113,17 +121,42 @@ struct ResidualExtremes {
 void zero_depth_stop(int istl, const RArr1& hu, const RArr1& hv);
 void zero_depth_stop(int istl);
 
-// RHP, RHU, RHV of the water cells from HP, HU, HV; a closed face of depth 0
-// gets 0.
+// A non-finite depth of a water cell or an open face: the same report
+// blocks and stop, a zero depth being allowed (a dry cell of a wet/dry
+// run, whose reciprocal is 0).
+void non_finite_depth_stop(int istl);
+
+// RHP, RHU, RHV of the water cells from HP, HU, HV; a depth of exactly 0
+// (a closed face, or a dry cell of a wet/dry run) gets 0.
 void depth_reciprocals();
 
-// The bad-depth stop: the channel-link table (when there are links), the
-// crash dump, "EQCOEF.OUT" of the solver copies and "EQTERM.OUT" written
-// afresh, "CFLMAX.OUT", "NEGDEPDIA.OUT", and the end of the run.
-// hu, hv: the face depths of the surface gradient for "EQTERM.OUT" (HUOLD,
-// HVOLD unless given).
-[[noreturn]] void bad_depth_stop(float qlnk1, float qlnk2, int istl, std::string_view reason,
+// The step-start flows of the sub-grid channel links printed in the link
+// table: per link from the arrays qu (type 1) and qv (type 2) when given,
+// else the one value su or sv for every link.
+struct LinkStartFlows {
+  const RArr1* qu = nullptr;
+  const RArr1* qv = nullptr;
+  float su = 0.0f, sv = 0.0f;
+  float u(int m) const { return qu ? (*qu)(m) : su; }
+  float v(int m) const { return qv ? (*qv)(m) : sv; }
+};
+
+// The table of the sub-grid channel links (host and partner levels and
+// depths, the link flow, its step-start value and the link factors), one
+// block per link, to the text unit u.
+void write_link_table(io::Unit& u, const LinkStartFlows& q0);
+
+// The bad-depth stop: the channel-link table (when there are links) to the
+// run log, the crash dump, "EQCOEF.OUT" of the solver copies and
+// "EQTERM.OUT" written afresh, "CFLMAX.OUT", "NEGDEPDIA.OUT", and the end of
+// the run. hu, hv: the face depths of the surface gradient for
+// "EQTERM.OUT" (HUOLD, HVOLD unless given).
+[[noreturn]] void bad_depth_stop(const LinkStartFlows& q0, int istl, std::string_view reason,
                                  const RArr1& hu, const RArr1& hv);
-[[noreturn]] void bad_depth_stop(float qlnk1, float qlnk2, int istl, std::string_view reason);
+[[noreturn]] void bad_depth_stop(const LinkStartFlows& q0, int istl, std::string_view reason);
+[[noreturn]] inline void bad_depth_stop(float qlnk1, float qlnk2, int istl,
+                                        std::string_view reason) {
+  bad_depth_stop(LinkStartFlows{nullptr, nullptr, qlnk1, qlnk2}, istl, reason);
+}
 
 }  // namespace tamo::external_detail

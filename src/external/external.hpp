@@ -3,6 +3,8 @@
 // integrals of buoyancy and the negative-depth checks.
 #pragma once
 
+#include "platform/farray.hpp"
+
 namespace tamo {
 
 // One free-surface step (see README.md in this folder): explicit face
@@ -48,5 +50,16 @@ void NEGDEPCHK();
 // run after the crash dump and the diagnostic files. QLNK1 and QLNK2 are
 // printed in the channel-link table; ISTL in the file headers.
 void NEGDEPDIA(float QLNK1, float QLNK2, int ISTL);
+// The same check with the step-start flows of each link (QU0 for type 1,
+// QV0 for type 2, links 1..NMDCH) in the channel-link table.
+void NEGDEPDIA(const RArr1& QU0, const RArr1& QV0, int ISTL);
+
+// The sub-grid channel links of one wet/dry surface solve: which links
+// carry flow (LNKACT, their count NLNKACT), the link factors CCCCHU, CCCCHV
+// and the coupling CCCCHUV, and the link terms added to CC and FP of host
+// and partner, for the time weights W (new level) and W1 (old level) over
+// a step DT (s), from the step-start flows QU0, QV0. Nothing when NMDCH <= 0.
+void CAL2GRIDQ(const RArr1& QU0, const RArr1& QV0, IArr1& LNKACT, float W, float W1, float DT,
+               int& NLNKACT);
 
 }  // namespace tamo

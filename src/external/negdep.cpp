@@ -88,10 +88,13 @@ void depth_block(std::string_view title, int L) {
 
 void depth_block(int L) { write_block(nullptr, depth_lines(L)); }
 
-void zero_depth_stop(int istl) { zero_depth_stop(istl, HUOLD, HVOLD); }
+namespace {
 
-void zero_depth_stop(int istl, const RArr1& hu, const RArr1& hv) {
-  auto bad_depth = [](float h) { return h == 0.0f || !std::isfinite(h); };
+// Report blocks of every cell and open face whose depth is bad, then the
+// stop when there was one (hu, hv the face depths of the surface gradient
+// for its "EQTERM.OUT").
+template <class Bad>
+void bad_depth_blocks(int istl, const RArr1& hu, const RArr1& hv, Bad bad_depth) {
   bool bad = false;
   for (int L = 2; L <= LA; ++L)
     if (bad_depth(HP(L))) {
@@ -108,25 +111,33 @@ void zero_depth_stop(int istl, const RArr1& hu, const RArr1& hv) {
       depth_block(" ZERO OR NON-FINITE DEPTH AT SOUTH FACE", L);
       bad = true;
     }
-  if (bad) bad_depth_stop(0.0f, 0.0f, istl, " ZERO OR NON-FINITE DEPTH", hu, hv);
+  if (bad) bad_depth_stop(LinkStartFlows{}, istl, " ZERO OR NON-FINITE DEPTH", hu, hv);
+}
+
+}  // namespace
+
+void zero_depth_stop(int istl, const RArr1& hu, const RArr1& hv) {
+  bad_depth_blocks(istl, hu, hv, [](float h) { return h == 0.0f || !std::isfinite(h); });
+}
+
+void zero_depth_stop(int istl) { zero_depth_stop(istl, HUOLD, HVOLD); }
+
+void non_finite_depth_stop(int istl) {
+  bad_depth_blocks(istl, HUOLD, HVOLD, [](float h) { return !std::isfinite(h); });
 }
 
 void depth_reciprocals() {
   const int la = LA;
 #pragma omp parallel for schedule(static) if (la > NPARCELLS)
   for (int L = 2; L <= la; ++L) {
-    RHP(L) = 1.0f / HP(L);
+    RHP(L) = HP(L) != 0.0f ? 1.0f / HP(L) : 0.0f;
     RHU(L) = HU(L) != 0.0f ? 1.0f / HU(L) : 0.0f;
     RHV(L) = HV(L) != 0.0f ? 1.0f / HV(L) : 0.0f;
   }
 }
 
-namespace {
-
-// The sub-grid channel links with the two cells of each, to the run log.
-void link_table(float qlnk1, float qlnk2) {
-  io::Unit* log = run_log();
-  if (!log) return;
+void write_link_table(io::Unit& u, const LinkStartFlows& q0) {
+  io::Unit* log = &u;
   for (int m = 1; m <= NMDCH; ++m) {
     log->write_line(
         "    N    NMD  MTYP   I    J  IDRY      P           H           P1           H1");
@@ -141,13 +152,15 @@ void link_table(float qlnk1, float qlnk2) {
       io::fwrite(*log, "(17X,3I5,4E13.4)",
                  {IL(lp), JL(lp), IDRY(lp), HP(lp) + BELV(lp), HP(lp), prev(lp), H1P(lp)});
       const float q = type == 1 ? QCHNU(m) : QCHNV(m);
-      io::fwrite(*log, "(32X,4E13.4)", {q, type == 1 ? qlnk1 : qlnk2, CCCCHU.value_or(m, 0.0f),
+      io::fwrite(*log, "(32X,4E13.4)", {q, type == 1 ? q0.u(m) : q0.v(m), CCCCHU.value_or(m, 0.0f),
                                          CCCCHV.value_or(m, 0.0f)});
     }
     log->write_line(
         "                                     QCHANU       QCHANUT      CCCCHU       CCCCHV ");
   }
 }
+
+namespace {
 
 void negdepdia_file() {
   open_dump("NEGDEPDIA.OUT", true);
@@ -188,13 +201,14 @@ bool negative_depth_passes(Fn fn) {
 
 }  // namespace
 
-void bad_depth_stop(float qlnk1, float qlnk2, int istl, std::string_view reason) {
-  bad_depth_stop(qlnk1, qlnk2, istl, reason, HUOLD, HVOLD);
+void bad_depth_stop(const LinkStartFlows& q0, int istl, std::string_view reason) {
+  bad_depth_stop(q0, istl, reason, HUOLD, HVOLD);
 }
 
-void bad_depth_stop(float qlnk1, float qlnk2, int istl, std::string_view reason, const RArr1& hu,
+void bad_depth_stop(const LinkStartFlows& q0, int istl, std::string_view reason, const RArr1& hu,
                     const RArr1& hv) {
-  if (NMDCH > 0) link_table(qlnk1, qlnk2);
+  if (NMDCH > 0)
+    if (io::Unit* log = run_log()) write_link_table(*log, q0);
   RSTWRITE(1);
   write_dump("EQCOEF.OUT", true, istl, [](int L, io::FList& r) {
     r << CGCS(L) << CGCW(L) << CGCC(L) << CGCE(L) << CGCN(L) << CGFP(L) << GI * P(L);
@@ -235,11 +249,23 @@ void NEGDEPCHK() {
   });
 }
 
-void NEGDEPDIA(float QLNK1, float QLNK2, int ISTL) {
+namespace {
+
+void negative_depth_report(const LinkStartFlows& q0, int istl) {
   if (INEGDCHK <= 0 || LA < 2) return;
   const bool found = negative_depth_passes([](int, int) {});
   if (INEGDCHK != 2 || !found) return;
-  bad_depth_stop(QLNK1, QLNK2, ISTL, "  NEG DEPTH AT I,J =");
+  bad_depth_stop(q0, istl, "  NEG DEPTH AT I,J =");
+}
+
+}  // namespace
+
+void NEGDEPDIA(float QLNK1, float QLNK2, int ISTL) {
+  negative_depth_report(LinkStartFlows{nullptr, nullptr, QLNK1, QLNK2}, ISTL);
+}
+
+void NEGDEPDIA(const RArr1& QU0, const RArr1& QV0, int ISTL) {
+  negative_depth_report(LinkStartFlows{&QU0, &QV0}, ISTL);
 }
 
 }  // namespace tamo

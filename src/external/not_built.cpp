@@ -5,7 +5,6 @@
 
 namespace tamo {
 
-TAMO_NOT_BUILT(CALPUV2TDRY, ())
 TAMO_NOT_BUILT(CALPUVDRY, (int))
 
 }  // namespace tamo

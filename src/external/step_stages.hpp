@@ -1,11 +1,19 @@
-// Stages shared by the external-mode steps of both time schemes: the
-// withdrawal limit with infiltration and evaporation before the solve, the
-// shift of the time levels, and the soil-water table after the solve.
+// Stages of the two-time-level free-surface steps, shared by the plain step
+// and its wet/dry twin (and, for the withdrawal limit, level shift and soil
+// water, by the three-level passes): each is one or a few sweeps over the
+// water cells 2..LA, threaded above kThreadCells with static schedules, so
+// that any thread count gives the same bits.
 #pragma once
 
+#include "external/eqdump.hpp"
 #include "platform/farray.hpp"
 
 namespace tamo::external_detail {
+
+// Cell loops thread only above this many cells (below it the fork costs
+// more than the loop).
+inline constexpr int kThreadCells = 4096;
+inline constexpr int kLevel = 2;  // time level of the two-level step, for the solvers and checks
 
 // The older level of a pass, depths and face transports, that continuity
 // starts from.
@@ -22,11 +30,18 @@ void delete_dumps();
 // the surface-slope part of the depth-difference term in the conductances
 // GCONDBU, GCONDBV.
 void buoyancy_face_forcing(float wo, float wn);
+// The same for the two-level step: the new term extrapolated from the old
+// one when IAB2T = 1 (wo, wn = -1/2, 3/2), else new alone.
+void two_level_buoyancy_forcing();
+
+// HUOLD, HVOLD = HU, HV: the face depths the surface gradient of the
+// two-level step is taken on.
+void save_face_depths();
 
 // Explicit face transports FUHDYE, FVHDXE over a pass of dt (s): the old
 // transports qu, qv, half the old surface gradient of the potential p0 on
 // the face depths hu, hv (hdt = dt/2 of it), and the stresses, Coriolis,
-// baroclinic and advective terms.
+// baroclinic and advective terms, with the face switches as they stand.
 void explicit_face_transports(float dt, float hdt, const RArr1& qu, const RArr1& qv,
                               const RArr1& p0, const RArr1& hu, const RArr1& hv);
 
@@ -36,20 +51,30 @@ void explicit_face_transports(float dt, float hdt, const RArr1& qu, const RArr1&
 // damping 1/(1 + UVDAIMPU), and the transports are left as they are.
 void friction_factors(float dt, bool drag);
 
-// Face switches and baroclinic factors back to their start-up values, both
-// faces of every water cell (the east and north faces of the last column
-// and row too); right sides cleared.
+// Face switches SUB, SVB and baroclinic factors HWFACU1, HWFACV1 back to
+// their start-up values, both faces of every water cell (the east and north
+// faces of the last column and row too); right sides FP, FPEXPL cleared.
 void restore_faces_and_clear();
 
-// Right side: the storage of the old potential p0 and half the old
-// divergence of qu, qv added to FPEXPL; then FP from FPEXPL, the explicit
-// transports, the sources and the soil-water losses.
+// The part of the right side that no face switch changes, into FPEXPL:
+// the storage of the old potential p0 and half the old divergence of qu,
+// qv.
 void old_level_continuity(float dt, const RArr1& p0, const RArr1& qu, const RArr1& qv);
+// The right side FP: FPEXPL, the divergence of the switched explicit
+// transports, the sources and the soil-water losses.
 void right_side();
 void dump_fp(int istl);
 
-// Coefficients of the interior cells over a pass of dt on the face depths
-// hu, hv.
+// The part of the two-level step before the first solve that no face
+// closing of the step changes: explicit transports on HUOLD, HVOLD (with the
+// switches as they stand) and "FUV.OUT", friction factors, switches restored
+// and right sides cleared, open-boundary equations, withdrawal limit, level
+// shifts and the storage part of the right side.
+void fixed_terms(float dt);
+
+// Coefficients CS, CW, CE, CN, CC of the cells with a free surface over a
+// pass of dt on the face depths hu, hv, from the face switches as they
+// stand.
 void coefficients(float dt, const RArr1& hu, const RArr1& hv);
 
 // Couplings of interior cells to prescribed boundary cells (flag 0, and a
@@ -57,12 +82,17 @@ void coefficients(float dt, const RArr1& hu, const RArr1& hv);
 // right side already.
 void remove_prescribed_couplings(bool negative_prescribes);
 
+// The smallest CC over 2..LA (from 1e18), lmin its cell (the last of equal
+// values).
+float smallest_diagonal(int& lmin);
+
 // The smallest diagonal, CGFP = FP, the prescribed couplings removed, unit
-// dummy diagonals; a non-positive or not-a-number smallest diagonal is
-// reported (the last cell of equal smallest values), dumped to
-// "EQCOEFNEGDIA.OUT" with the face depths hu, hv, and stops the run after
-// the crash dump.
+// dummy diagonals; a non-positive or not-a-number smallest diagonal stops
+// the run (non_positive_diagonal).
 float finish_system(int istl, const RArr1& hu, const RArr1& hv, bool negative_prescribes);
+// A non-positive diagonal cannot be solved: the cell reported, the system
+// dumped to "EQCOEFNEGDIA.OUT" with the face depths hu, hv, the crash dump
+// written, the run stopped.
 [[noreturn]] void non_positive_diagonal(int lmin, int istl, const RArr1& hu, const RArr1& hv);
 
 // The system in the form the solver option asks for: divided by the
@@ -70,15 +100,19 @@ float finish_system(int istl, const RArr1& hu, const RArr1& hv, bool negative_pr
 // the starting potential scaled alike.
 void solver_copies(float ccmin);
 
-// "EQCOEF" and "EQTERM" dumps of the solved system (face depths hu, hv).
-void dump_equation(int istl, const RArr1& hu, const RArr1& hv);
+// "EQCOEF" (with the tail after its cell records) and "EQTERM" dumps of the
+// solved system (face depths hu, hv), with their copies.
+void dump_equation(int istl, const RArr1& hu, const RArr1& hv, const DumpTail& eqcoef_tail = {});
 
-// New transports from the solved potential on the face depths hu, hv, then
-// the depths by continuity from the older level o with the mean of its
-// transports and the new ones, P from the depths.
+// New transports UHDYE, VHDXE, UHE, VHE from the solved potential on the
+// face depths hu, hv, then the depths by continuity from the older level o
+// with the mean of its transports and the new ones (P-following at
+// prescribed cells), P = G (HP + BELV).
 void transports_and_continuity(float dt, float hdt, const RArr1& hu, const RArr1& hv,
                                const OldLevel& o);
 
+// HU, HV: area-weighted means of the cell depths on each face.
+void face_depth_means();
 // Face depths from the cell depths, a stop on a zero or non-finite depth of
 // a cell or an open face (the face depths of the surface gradient hu, hv in
 // its "EQTERM.OUT"), and the reciprocals (0 at a closed face of depth 0).

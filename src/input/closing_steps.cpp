@@ -37,19 +37,24 @@ void start_wetdry_change_log() {
 
 // A run whose free surface a sigma-layer solve moves must name one of the
 // solvers that solve prepares: the conjugate gradient (9), the same on the
-// diagonally scaled system (99) or, in the two-level solve, red-black
-// relaxation (9999); with another option the surface would not be solved.
-// One row per solve: which runs reach it, what it accepts.
+// diagonally scaled system (99) or, in the plain two-level solve, red-black
+// relaxation (9999); the two-level wet/dry and channel-link solve forms its
+// system for the conjugate gradient (9) alone. With another option the
+// surface would not be solved. One row per solve: which runs reach it, what
+// it accepts.
 void check_surface_solver() {
-  const bool sigma = IRESTRAN == 0 && I1DCHAN == 0 && IGVC == 0 && IMDCHAN == 0 && IWETDRY == 0;
+  const bool sigma = IRESTRAN == 0 && I1DCHAN == 0 && IGVC == 0;
+  const bool plain = sigma && IMDCHAN == 0 && IWETDRY == 0;
   struct Row {
     bool selected;
     std::vector<int> accepted;
     const char* takes;
   };
   const Row rows[] = {
-      {sigma && I2TLMODE > 0, {9, 99, 9999}, "THE TWO-TIME-LEVEL SIGMA SOLVE TAKES 9, 99 OR 9999"},
-      {sigma && I2TLMODE == 0, {9, 99}, "THE THREE-TIME-LEVEL SIGMA SOLVE TAKES 9 OR 99"},
+      {plain && I2TLMODE > 0, {9, 99, 9999}, "THE TWO-TIME-LEVEL SIGMA SOLVE TAKES 9, 99 OR 9999"},
+      {plain && I2TLMODE == 0, {9, 99}, "THE THREE-TIME-LEVEL SIGMA SOLVE TAKES 9 OR 99"},
+      {sigma && I2TLMODE > 0 && (IMDCHAN > 0 || IWETDRY > 0), {9},
+       "THE TWO-TIME-LEVEL WET/DRY AND CHANNEL-LINK SOLVE TAKES 9"},
   };
   for (const Row& r : rows) {
     if (!r.selected) continue;
@@ -78,17 +83,17 @@ void check_jet_widths() {
   }
 }
 
-// A sigma run must advance its free surface: a negative wetting-and-drying
-// switch (IWDALT = 1 sets it to -1) without sub-grid channels, or negative
-// channels without wetting and drying, selects no free-surface solve, and
-// the depth would never follow the flows.
-void check_free_surface_selected() {
+// A sigma run moves its surface with the plain solve (IMDCHAN and IWETDRY
+// both 0) or the wet/dry and channel-link solve (either positive); any
+// other pair selects none, and the surface would stand still through a run
+// that reports success.
+void check_surface_solve_selected() {
   const bool sigma = IRESTRAN == 0 && I1DCHAN == 0 && IGVC == 0;
-  const bool none = (IWETDRY < 0 && IMDCHAN <= 0) || (IMDCHAN < 0 && IWETDRY == 0);
-  if (!sigma || !none) return;
+  if (!sigma) return;
+  if (IMDCHAN > 0 || IWETDRY > 0 || (IMDCHAN == 0 && IWETDRY == 0)) return;
   fatal(" NO FREE-SURFACE SOLVE IS SELECTED: IWETDRY = " + std::to_string(IWETDRY) +
-            " (CARD 5 ITEM 5, -1 WHEN IWDALT = 1 AT ITEM 7), IMDCHAN = " + std::to_string(IMDCHAN) +
-            " (CARD 14 ITEM 5)",
+            " (CARD 5 ITEM 5, -1 WHEN IWDALT = 1 AT ITEM 7), IMDCHAN = " +
+            std::to_string(IMDCHAN) + " (CARD 14 ITEM 5)",
         {6, 8, 7});
 }
 
@@ -156,8 +161,8 @@ void check_turbulence_constants() {
 // constants.)
 void finish_control_cards() {
   check_turbulence_constants();
+  check_surface_solve_selected();
   check_surface_solver();
-  check_free_surface_selected();
   check_jet_widths();
   check_repair_depth();
   check_fixed_time_step();

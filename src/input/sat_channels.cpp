@@ -7,12 +7,14 @@
 // along I and J; NJUNX, NJUNY and the junction tables. Fields read:
 // IMDCHAN, I1DCHAN, LCTYPE and the cell map.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "input/sat_files.hpp"
 #include "input/satellite.hpp"
 #include "state/controls.hpp"
 #include "state/geometry.hpp"
+#include "platform/stop.hpp"
 #include "state/grid.hpp"
 
 namespace tamo {
@@ -22,7 +24,9 @@ namespace {
 // "MODCHAN.INP": the counts and controls, then one connection per read in
 // layout 1 (seven integers) or layout 2 (the same and the connection length
 // and dry depth). The exchange flows start at zero. A partner given as
-// column 1, row 1 stands for no partner: the land cell 1.
+// column 1, row 1 stands for no partner: the land cell 1. Layout 1 gives no
+// length: it is left negative, for the set-up's default of a quarter of the
+// host's width.
 void read_modchan() {
   NMDCH = 0;
   if (IMDCHAN <= 0) return;
@@ -35,9 +39,10 @@ void read_modchan() {
     a->allocate(n);
   for (RArr1* a : {&CHNLEN, &CHNDRY, &QCHNU, &QCHNV, &QCHNU1, &QCHNV1}) a->allocate(n);
   for (int m = 1; m <= n; ++m) {
-    if (IMDCHAN == 1)
+    if (IMDCHAN == 1) {
       f.read_untested(ICHNTYP(m), ICHNH(m), JCHNH(m), ICHNU(m), JCHNU(m), ICHNV(m), JCHNV(m));
-    else
+      CHNLEN(m) = -1.0f;
+    } else
       f.read_untested(ICHNTYP(m), ICHNH(m), JCHNH(m), ICHNU(m), JCHNU(m), ICHNV(m), JCHNV(m),
                       CHNLEN(m), CHNDRY(m));
     QCHNU(m) = QCHNV(m) = QCHNU1(m) = QCHNV1(m) = 0.0f;
@@ -154,6 +159,25 @@ void channel_link_cells() {
     LCHNH(m) = record_cell_at("MODCHAN.INP", ICHNH(m), JCHNH(m), m);
     LCHNV(m) = partner(ICHNV(m), JCHNV(m), m);
     LCHNU(m) = partner(ICHNU(m), JCHNU(m), m);
+  }
+}
+
+void check_channel_links() {
+  for (int m = 1; m <= NMDCH; ++m) {
+    const int type = ICHNTYP(m);
+    if (type != 1 && type != 2) continue;
+    const std::string head = "  CONNECTION " + std::to_string(m) + " OF FILE MODCHAN.INP";
+    const int lh = LCHNH(m);
+    const int lp = type == 1 ? LCHNU(m) : LCHNV(m);
+    if (lp <= 1)
+      fatal(head + " HAS TYPE " + std::to_string(type) + " AND NO PARTNER", {6, 8, 7});
+    for (int l : {lh, lp})
+      if (PBMASK(l) == 0.0f)
+        fatal(head + " JOINS THE OPEN-BOUNDARY CELL I,J = " + std::to_string(IL(l)) + "," +
+                  std::to_string(JL(l)),
+              {6, 8, 7});
+    const float half = 0.5f * (type == 1 ? DYCELL(lp) : DXCELL(lp));
+    if (CHNLEN(m) + half == 0.0f) fatal(head + " HAS LENGTH 0", {6, 8, 7});
   }
 }
 

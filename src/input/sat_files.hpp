@@ -19,6 +19,14 @@ void read_channel_files();
 // again by the boundary set-up.
 void channel_link_cells();
 
+// Start-up checks of the sub-grid channel links of types 1 and 2, each
+// stopping the run naming the connection: a link needs a partner (else its
+// volume would go into the land cell), both its cells must have a free
+// surface (the link would rewrite a prescribed row), and a length across
+// which its depth is weighted. Run by the boundary set-up once the surface
+// mask PBMASK is formed.
+void check_channel_links();
+
 // "GWATER.INP" (IGWOPT = 1), "FBODY.INP" (IFBODY > 0), "SEDBLBC.INP"
 // (IBEDLOAD > 0) and "GWMAP.INP" (IGWOPT = 2), with the neutral values of
 // the fields a file does not set.

@@ -312,6 +312,8 @@ void pass_mean(Run out, ConstRun x, const float* previous, int n) {
 // their weighted flow from the partner to the host.
 void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSlabs& qv) {
   const RArr1& hold = istl == 3 ? H2P : H1P;
+  // The volume a wet/dry drain took from a cell stays out of it.
+  const bool drain = IWETDRY > 0 && IDRYOPT < 0 && QDRYLOSS.allocated();
 #pragma omp parallel if (LA > NPARCELLS)
   {
     // Thickness-weighted sums over the layers, cell by cell in layer order.
@@ -336,9 +338,10 @@ void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSla
     for (int l = 2; l <= LA; ++l) {
       float net = QSUME(l) + qu(l, 1) - qu(l + 1, 1) + qv(l, 1) - qv(LNCELL(l), 1);
       if (IGWATER > 0) net -= INFILQ(l) + EVAPQ(l);
+      if (drain) net -= QDRYLOSS(l);
       HP(l) = PBMASK(l) * (hold(l) + delt * RCELLAREA(l) * net) +
               (1.0f - PBMASK(l)) * (GI * P(l) - BELV(l));
-      RHP(l) = 1.0f / HP(l);
+      RHP(l) = HP(l) != 0.0f ? 1.0f / HP(l) : 0.0f;
     }
   }
   for (int m = 1; m <= NMDCH; ++m) {

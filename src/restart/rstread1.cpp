@@ -320,6 +320,9 @@ void wet_dry_start() {
     }
   } else if (IWETDRY == 99) {
     read_rstwd();
+    // The mask of the solve that wrote the file, for mixing and momentum
+    // before the first solve of the continued run.
+    for (int L = 2; L <= LA; ++L) WETMASK(L) = IWETMASK(L) > 0;
   }
   for (int L = 1; L <= LC; ++L) {
     if (IWETMASK(L) == 0) IWETSTATE(L) = -1;

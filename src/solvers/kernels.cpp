@@ -4,6 +4,8 @@
 #include <bit>
 
 #include "state/grid.hpp"
+#include "state/external.hpp"
+#include "state/geometry.hpp"
 #include "state/hydro.hpp"
 
 namespace tamo::solver_kernels {
@@ -307,7 +309,7 @@ void build_channel_terms(int la, ChannelTerms& t) {
   t.cells.clear();
   t.entries.clear();
   t.order.clear();
-  const int nchan = NCHAN;
+  const int nchan = NMDCH;
   if (nchan <= 0) return;
   // (cell, partner, coefficient) in link order: per link first the channel
   // cell's term, then the host's. Links of other types, and links naming a
@@ -319,12 +321,12 @@ void build_channel_terms(int la, ChannelTerms& t) {
   static thread_local std::vector<Raw> raw;
   raw.clear();
   for (int nmd = 1; nmd <= nchan; ++nmd) {
-    const int type = MTYP(nmd);
+    const int type = ICHNTYP(nmd);
     int c = 0;
-    if (type == 1) c = LMDCHU(nmd);
-    else if (type == 2) c = LMDCHV(nmd);
+    if (type == 1) c = LCHNU(nmd);
+    else if (type == 2) c = LCHNV(nmd);
     else continue;
-    const int h = LMDCHH(nmd);
+    const int h = LCHNH(nmd);
     if (c < 2 || c > la || h < 2 || h > la) continue;
     const float coef = CCCCHUV(nmd);
     raw.push_back({c, h, coef});

@@ -34,7 +34,7 @@ void CONGRAD(int ISTL);
 // positive. Domains: NTHRQ when it is positive, otherwise that thread count.
 void CONGRAD_PAR(int ISTL);
 
-// CONGRAD with the sub-grid channel links (NCHAN links of types 1 and 2)
+// CONGRAD with the sub-grid channel links (NMDCH links of types 1 and 2)
 // applied in every matrix product; the link diagonal is already in CGCC.
 void CONGRADCH(int ISTL);
 

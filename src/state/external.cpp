@@ -27,6 +27,7 @@ void allocate_external_fields() {
   HARMSIN.allocate(std::max(NTIDCON, 1));
   CCCCHU.allocate(std::max(NMDCH, 1));
   CCCCHV.allocate(std::max(NMDCH, 1));
+  CCCCHUV.allocate(std::max(NMDCH, 1));
   MDCHQUN.allocate(std::max(NMDCH, 1));
   MDCHQVN.allocate(std::max(NMDCH, 1));
   MDCHSET.allocate(std::max(NMDCH, 1));

@@ -62,8 +62,12 @@ inline RArr1 HARMCOS, HARMSIN;
 inline RArr1 PSOUTHW, NORTHW, CELLW;
 
 // Link coefficients of the sub-grid channel links M = 1..NMDCH of the
-// external mode (type 1 and type 2 partners; zero without link flows).
-inline RArr1 CCCCHU, CCCCHV;
+// external mode (type 1 and type 2 partners; zero without link flows):
+// the implicit friction factor CCCCHU, the conveyance CCCCHV (m2 s), and
+// the coupling CCCCHUV of host and partner in the surface equation, which
+// enters the system as -CCCCHUV in the host's row at the partner's column
+// and the other way round (in the units of the solver copy once scaled).
+inline RArr1 CCCCHU, CCCCHV, CCCCHUV;
 
 // Face depths the surface gradient of the wet/dry passes is taken on (m).
 inline RArr1 HUSOLV, HVSOLV;

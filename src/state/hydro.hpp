@@ -120,17 +120,6 @@ inline RArr1 FPRED, FPBLACK;  // right sides, positions 1..count
 inline RArr1 CSRED2, CWRED2, CERED2, CNRED2, CSBLK2, CWBLK2, CEBLK2, CNBLK2;
 inline RArr1 CSRED3, CWRED3, CERED3, CNRED3, CSBLK3, CWBLK3, CEBLK3, CNBLK3;
 
-// ---- Sub-grid channel links, link NMD = 1..NCHAN ---------------------------
-// A link joins a host cell to a channel cell that is not one of its four
-// face neighbours; its coefficient enters the system as -CCCCHUV in the
-// host's row at the channel cell's column and the other way round.
-inline int NCHAN = 0;
-inline IArr1 MTYP;     // link type: 1 the channel cell is LMDCHU, 2 it is LMDCHV
-inline IArr1 LMDCHH;   // host cell
-inline IArr1 LMDCHU;   // channel cell of a type-1 link
-inline IArr1 LMDCHV;   // channel cell of a type-2 link
-inline RArr1 CCCCHUV;  // link coefficient in the units of the solver copy
-
 // Channel cross-section areas of the one-dimensional channel cells of cell
 // type 7 and 6 (m2), kept by the channel-area routine.
 inline RArr1 ACHY, ACHX;

@@ -214,12 +214,13 @@ TEST(FaceSetup, ConcentrationBoundaryCellsAreMarked) {
 }
 
 // One sub-grid channel connection from host (hi, hj) to the partners
-// (ui, uj) and (vi, vj), as "MODCHAN.INP" gives it.
+// (ui, uj) and (vi, vj), as layout 1 of "MODCHAN.INP" gives it (no length).
 void one_link(int hi, int hj, int ui, int uj, int vi, int vj) {
   NMDCH = 1;
   for (IArr1* a : {&ICHNTYP, &ICHNH, &JCHNH, &ICHNU, &JCHNU, &ICHNV, &JCHNV}) a->allocate(1);
   CHNLEN.allocate(1);
   CHNDRY.allocate(1);
+  CHNLEN(1) = -1.0f;
   ICHNTYP(1) = 1;
   ICHNH(1) = hi, JCHNH(1) = hj;
   ICHNU(1) = ui, JCHNU(1) = uj;

@@ -14,6 +14,7 @@
 #include "state/controls.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
+#include "support/deck.hpp"
 #include "support/grid_fixture.hpp"
 #include "support/scratch.hpp"
 
@@ -29,16 +30,7 @@ bool has(const std::string& text, const std::string& what) { return text.find(wh
 void write_example_with(const ScratchDir& dir, const std::string& card, const std::string& from,
                         const std::string& to) {
   dir.copy_from(std::filesystem::path(TAMO_SOURCE_DIR) / "examples" / "estuary");
-  std::string text;
-  bool after = false, done = false;
-  for (const std::string& line : dir.lines("TAMO.INP")) {
-    after = after || line.rfind(card, 0) == 0;
-    const bool hit = after && !done && line == from;
-    done = done || hit;
-    text += (hit ? to : line) + "\n";
-  }
-  ASSERT_TRUE(done) << card << ": " << from;
-  dir.write("TAMO.INP", text);
+  testing::replace_deck_line(dir, card, from, to);
 }
 
 struct BadDeck {

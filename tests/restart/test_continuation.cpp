@@ -18,12 +18,15 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/deck.hpp"
+#include "support/flats_deck.hpp"
 #include "support/scratch.hpp"
 
 namespace tamo {
@@ -123,27 +126,47 @@ void put_in_place_perturbed(const ScratchDir& from, const ScratchDir& to, int L,
   to.write("RESTART.INP", text);
 }
 
-TEST(RestartContinuation, ContinuedRunEndsWhereTheUninterruptedRunEnds) {
+// Runs A (two cycles), B (one, writing its restart files), C (from B's
+// files for one more cycle) and D (C with one depth of B's file changed by
+// two parts in ten million) of the estuary with the given edits, and checks
+// that C ends where A ends. prepare(dir) adds the files a run needs beyond
+// the deck; carry(b, c) copies B's restart files into C's folder. The
+// restart file ends with one record per sub-grid channel link. Without
+// spread_rule only the 0.5% bound is checked.
+void expect_continuation(const std::vector<Edit>& extra,
+                         const std::function<void(const ScratchDir&)>& prepare,
+                         const std::function<void(const ScratchDir&, const ScratchDir&)>& carry,
+                         int links = 0, bool spread_rule = true) {
   ScratchDir a("runa"), b("runb"), c("runc"), d("rund");
-  write_estuary(a, run_edits(2, 0));
+  auto edits = [&](int cycles, int irstin) {
+    std::vector<Edit> e = run_edits(cycles, irstin);
+    e.insert(e.end(), extra.begin(), extra.end());
+    return e;
+  };
+  write_estuary(a, edits(2, 0));
+  prepare(a);
   const auto ra = testing::run_tamo(a, 600, 2);
   if (stopped_unbuilt(ra)) GTEST_SKIP() << "a member of the run is not built yet";
   ASSERT_EQ(ra.status, 0) << ra.out;
-  write_estuary(b, run_edits(1, 0));
+  write_estuary(b, edits(1, 0));
+  prepare(b);
   ASSERT_EQ(testing::run_tamo(b, 600, 2).status, 0);
-  write_estuary(c, run_edits(1, 1));
+  write_estuary(c, edits(1, 1));
+  prepare(c);
   std::filesystem::copy_file(b.file("RESTART.OUT"), c.file("RESTART.INP"));
+  carry(b, c);
   const auto rc = testing::run_tamo(c, 600, 2);
   if (stopped_unbuilt(rc)) GTEST_SKIP() << "a member of the restart is not built yet";
   ASSERT_EQ(rc.status, 0) << rc.out;
-  write_estuary(d, run_edits(1, 1));
+  write_estuary(d, edits(1, 1));
+  prepare(d);
   put_in_place_perturbed(b, d, 100, 2e-7);
+  carry(b, d);
   ASSERT_EQ(testing::run_tamo(d, 600, 2).status, 0);
-
   const auto la = a.lines("RESTART.OUT");
   const auto lc = c.lines("RESTART.OUT");
   const auto ld = d.lines("RESTART.OUT");
-  ASSERT_EQ(la.size(), static_cast<std::size_t>(1 + kCells * (kPerCell + 1) + kBoundaryLines));
+  ASSERT_EQ(la.size(), static_cast<std::size_t>(1 + kCells * (kPerCell + 1) + kBoundaryLines + links));
   ASSERT_EQ(lc.size(), la.size());
   ASSERT_EQ(ld.size(), la.size());
   // The header: A at step 1488, C at step 744, the same model time.
@@ -177,8 +200,36 @@ TEST(RestartContinuation, ContinuedRunEndsWhereTheUninterruptedRunEnds) {
     // (plus the round-off of single precision).
     const std::string at = "record " + std::to_string(key.first) + " value " + std::to_string(key.second);
     EXPECT_LE(g.ac, 5e-3 * g.scale) << at;
-    EXPECT_LE(g.ac, 4.0 * g.cd + 1e-6 * g.scale) << at;
+    if (spread_rule) EXPECT_LE(g.ac, 4.0 * g.cd + 1e-6 * g.scale) << at;
   }
+}
+
+TEST(RestartContinuation, ContinuedRunEndsWhereTheUninterruptedRunEnds) {
+  expect_continuation({}, [](const ScratchDir&) {}, [](const ScratchDir&, const ScratchDir&) {});
+}
+
+// The same with tidal flats on the banks, rewetting passes and a sub-grid
+// channel link: the link flows come back from the restart file, the dry
+// state and face switches from "RSTWD.OUT" as "RSTWD.INP". C stays within
+// 0.5% of A. The bound by D's spread does not hold here: D's change in a
+// deep channel cell reaches no drying threshold, while the flats of C
+// depart from A in their salinity by about four times D's spread (with
+// drying passes alone, whose continued start closes only the cells at or
+// below the drying depth, some ten times).
+TEST(RestartContinuation, WetDryRunWithALinkContinuesWhereItStopped) {
+  expect_continuation(
+      {{"C CARD 5:", "0 0 0 0 0 1 0 0 0 0 0 0", "0 0 0 0 99 1 0 0 0 0 0 0", false},
+       {"C CARD 14:", "1 0 0 0 0 0 0 0 0 0", "1 0 0 0 2 0 0 0 0 0", false}},
+      [](const ScratchDir& dir) {
+        testing::raise_bank_flats(dir);
+        testing::write_one_link(dir);
+        testing::write_wet_start(dir);
+      },
+      [](const ScratchDir& from, const ScratchDir& to) {
+        std::filesystem::remove(to.file("RSTWD.INP"));
+        std::filesystem::copy_file(from.file("RSTWD.OUT"), to.file("RSTWD.INP"));
+      },
+      1, false);
 }
 
 }  // namespace

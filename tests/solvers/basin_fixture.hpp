@@ -25,6 +25,8 @@
 #include "state/clock.hpp"
 #include "state/controls.hpp"
 #include "state/grid.hpp"
+#include "state/external.hpp"
+#include "state/geometry.hpp"
 #include "state/hydro.hpp"
 #include "state/sizes.hpp"
 
@@ -97,7 +99,7 @@ class Basin {
       CGCCI(L) = float(1.0 / cc_[L]);
       P(L) = 0.0f;
     }
-    for (int n = 1; n <= NCHAN; ++n) CCCCHUV(n) = float(link_coef_[n]);
+    for (int n = 1; n <= NMDCH; ++n) CCCCHUV(n) = float(link_coef_[n]);
     scaled_ = false;
   }
 
@@ -118,8 +120,8 @@ class Basin {
       CGFP(L) = FP(L) = water ? float(fp_[L] * s(L)) : 0.0f;
       P(L) = 0.0f;
     }
-    for (int n = 1; n <= NCHAN; ++n)
-      CCCCHUV(n) = float(link_coef_[n] * s(LMDCHH(n)) * s(MTYP(n) == 1 ? LMDCHU(n) : LMDCHV(n)));
+    for (int n = 1; n <= NMDCH; ++n)
+      CCCCHUV(n) = float(link_coef_[n] * s(LCHNH(n)) * s(ICHNTYP(n) == 1 ? LCHNU(n) : LCHNV(n)));
     scaled_ = true;
   }
 
@@ -242,23 +244,23 @@ class Basin {
       }
     }
 
-    NCHAN = static_cast<int>(spec_.links.size());
-    const int nl = std::max(NCHAN, 1);
-    for (IArr1* a : {&MTYP, &LMDCHH, &LMDCHU, &LMDCHV}) a->allocate(nl);
+    NMDCH = static_cast<int>(spec_.links.size());
+    const int nl = std::max(NMDCH, 1);
+    for (IArr1* a : {&ICHNTYP, &LCHNH, &LCHNU, &LCHNV}) a->allocate(nl);
     CCCCHUV.allocate(nl);
     link_coef_.assign(nl + 1, 0.0);
-    for (int n = 1; n <= NCHAN; ++n) {
+    for (int n = 1; n <= NMDCH; ++n) {
       const ChannelLink& s = spec_.links[n - 1];
-      MTYP(n) = s.type;
-      LMDCHH(n) = LIJMAP(s.hi, s.hj);
+      ICHNTYP(n) = s.type;
+      LCHNH(n) = LIJMAP(s.hi, s.hj);
       // The partner of the other type names a different cell, which the
       // solver must ignore.
       const int c = LIJMAP(s.ci, s.cj);
-      LMDCHU(n) = s.type == 1 ? c : LMDCHH(n);
-      LMDCHV(n) = s.type == 2 ? c : LMDCHH(n);
+      LCHNU(n) = s.type == 1 ? c : LCHNH(n);
+      LCHNV(n) = s.type == 2 ? c : LCHNH(n);
       link_coef_[n] = s.coef;
       if (s.type == 1 || s.type == 2) {
-        cc_[LMDCHH(n)] += s.coef;
+        cc_[LCHNH(n)] += s.coef;
         cc_[c] += s.coef;
       }
     }
@@ -268,9 +270,9 @@ class Basin {
     for (int l = 2; l <= LA; ++l) {
       double a = cc_[l] * xs_[l] + cs_[l] * xs_[LSCELL(l)] + cw_[l] * xs_[l - 1] +
                  ce_[l] * xs_[l + 1] + cn_[l] * xs_[LNCELL(l)];
-      for (int n = 1; n <= NCHAN; ++n) {
-        if (MTYP(n) != 1 && MTYP(n) != 2) continue;
-        const int h = LMDCHH(n), c = MTYP(n) == 1 ? LMDCHU(n) : LMDCHV(n);
+      for (int n = 1; n <= NMDCH; ++n) {
+        if (ICHNTYP(n) != 1 && ICHNTYP(n) != 2) continue;
+        const int h = LCHNH(n), c = ICHNTYP(n) == 1 ? LCHNU(n) : LCHNV(n);
         if (l == h) a -= link_coef_[n] * xs_[c];
         if (l == c) a -= link_coef_[n] * xs_[h];
       }

@@ -10,6 +10,8 @@
 #include "solvers/basin_fixture.hpp"
 #include "solvers/solvers.hpp"
 #include "state/controls.hpp"
+#include "state/external.hpp"
+#include "state/geometry.hpp"
 #include "state/hydro.hpp"
 
 namespace tamo {
@@ -115,7 +117,7 @@ void prepare(Basin& b, Form form) {
   if (form == Form::Colour) b.load_colour_system();
   RSQTOL = cg_tolerance();
   MAXITER = 500;
-  NCHAN = 0;
+  NMDCH = 0;
 }
 
 TEST(SolverAccuracy, EverySolverReachesTheKnownSolutionOfEveryBasin) {

@@ -1,5 +1,7 @@
 #include "support/deck.hpp"
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 
 #include "platform/units.hpp"
@@ -73,5 +75,19 @@ std::string Deck::text() const {
 }
 
 void Deck::write(const ScratchDir& dir, const std::string& name) const { dir.write(name, text()); }
+
+void replace_deck_line(const ScratchDir& dir, const std::string& card, const std::string& from,
+                       const std::string& to) {
+  std::string text;
+  bool after = false, done = false;
+  for (const std::string& line : dir.lines("TAMO.INP")) {
+    after = after || line.rfind(card, 0) == 0;
+    const bool hit = after && !done && line == from;
+    done = done || hit;
+    text += (hit ? to : line) + "\n";
+  }
+  ASSERT_TRUE(done) << card << ": " << from;
+  dir.write("TAMO.INP", text);
+}
 
 }  // namespace tamo::testing

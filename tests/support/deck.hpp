@@ -64,6 +64,11 @@ void open_listing_channels();
 // program and INREAD open them before the cards are read.
 void open_deck_channels();
 
+// In the deck "TAMO.INP" of dir, the first line equal to from after the
+// line that starts with card replaced by to (a failure when there is none).
+void replace_deck_line(const ScratchDir& dir, const std::string& card, const std::string& from,
+                       const std::string& to);
+
 // Default value lines of the model's cards, by order in the table. A card
 // without an entry has no value lines (a row-card with no rows, or a card
 // the deck leaves out).
