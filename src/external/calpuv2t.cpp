@@ -116,6 +116,16 @@ void explicit_transports(float dt, float hdt) {
     HVOLD(L) = HV(L);
     PSOUTHW(L) = P(LSCELL(L));
   }
+  // The half-implicit momentum forcing has already advanced the transports
+  // by every explicit term, the half slope of the old surface included.
+  if (I2TLMODE == 2) {
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+    for (int L = 2; L <= la; ++L) {
+      FUHDYE(L) = SUB(L) * EXFUE(L);
+      FVHDXE(L) = SVB(L) * EXFVE(L);
+    }
+    return;
+  }
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) {
     FUHDYE(L) = UHDYE(L) +
@@ -143,6 +153,18 @@ void dump_fuv() {
 void friction_factors(float dt) {
   const int la = LA;
   RFRICU(1) = RFRICV(1) = RFRICU(LC) = RFRICV(LC) = 0.0f;
+  // The half-implicit momentum forcing takes the whole bed stress
+  // explicitly: only the assimilation damping stays implicit.
+  if (I2TLMODE == 2) {
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+    for (int L = 2; L <= la; ++L) {
+      RFRICU(L) = 1.0f / (1.0f + UVDAIMPU(L));
+      RFRICV(L) = 1.0f / (1.0f + UVDAIMPV(L));
+      FUHDYE(L) *= RFRICU(L);
+      FVHDXE(L) *= RFRICV(L);
+    }
+    return;
+  }
   const bool veg = IVEGSW > 0;
   const bool layered = KC > 1;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
@@ -490,7 +512,7 @@ void CALPUV2T() {
   const float hdt = 0.5f * dt;
   const float dti = 1.0f / dt;
 
-  if (BSC > 1.0e-6f) baroclinic_forcing();
+  if (BSC > 1.0e-6f && I2TLMODE != 2) baroclinic_forcing();
   explicit_transports(dt, hdt);
   if (IEQDUMP > 0) dump_fuv();
   if (KC >= 1) friction_factors(dt);

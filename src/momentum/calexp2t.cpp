@@ -18,6 +18,7 @@
 
 #include "input/satellite.hpp"
 #include "momentum/momentum.hpp"
+#include "momentum/sweep.hpp"
 #include "platform/cells.hpp"
 #include "platform/fformat.hpp"
 #include "platform/stop.hpp"
@@ -41,22 +42,6 @@ int shear_u_base() { return 0; }
 int shear_v_base() { return std::max(NLAYM, 1); }
 
 namespace {
-
-inline float upwind(float q, float up, float down) {
-  return std::max(q, 0.0f) * up + std::min(q, 0.0f) * down;
-}
-
-// Runs f(l0, n) over the blocks of the water cells 2..LA, threaded over
-// blocks on large grids: one sweep, one barrier at its end.
-template <class F>
-void sweep_blocks(F&& f) {
-  const int nb = cell_block_count(2, LA);
-#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-  for (int b = 0; b < nb; ++b) {
-    const CellBlock c = cell_block(2, LA, b);
-    f(c.l0, c.n);
-  }
-}
 
 // 1 for a wet cell, 0 for a dry one, over a block's cells.
 inline void wet_factors(float* wet, int l0, int n) {

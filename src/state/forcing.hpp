@@ -168,6 +168,7 @@ inline RArr1 QJPENTT; // (n) ambient flow entrained per port over all layers (m3
 inline RArr2 WVDISS;            // (L, K) wave energy dissipation of layer K (m3/s3 per unit depth)
 inline RArr1 WVDSFDN, WVDSFUP;  // (K) weights of layer K and of layer K+1 in the source of interface K
 inline int NWVRAMP = 0;         // steps of the start-up ramp of the wave forcing
+inline RArr2 WVFX, WVFY;         // (L, K) wave forcing of layer K at the U and V faces (m4/s2)
 
 // Squared wave-current shear velocity at the bed of the wave routines, in
 // the units of QQ; zero until those routines fill it.
