@@ -431,7 +431,7 @@ void CALUVW(int ISTL, int I2TLFLG) {
     }
   }
 
-  if (KC > 1 && INONHYD > 0) not_built("CALPNHS");
+  if (KC > 1 && INONHYD > 0) CALPNHS();
   if (ICFLOUT > 0) courant_report(ISTL);
 }
 

@@ -11,6 +11,9 @@ namespace tamo {
 // implicit-in-time (CALIMP2T) forms.
 void CALEXP2T();
 void CALIMP2T();
+// Non-hydrostatic kinematic pressure PNHYDS of the layers from the vertical
+// momentum balance of the pass, time-filtered; called by CALUVW.
+void CALPNHS();
 // Baroclinic forces BCFU, BCFV at the interior interfaces by the form
 // IMOMALT selects, with the time weights of IAB2T for the basic form.
 void baroclinic_forcing();

@@ -1,5 +1,6 @@
 // Whole runs of the executable with the half-implicit momentum forcing
-// (I2TLMODE = 2) on a stratified basin in several layers.
+// (I2TLMODE = 2) and with the non-hydrostatic pressure on a stratified
+// basin in one and in several layers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,10 +15,11 @@ using testing::ScratchDir;
 
 // 12 x 8 cells in kc layers over a bed sloping to the east, 30 PSU west of
 // the middle against 25 PSU east of it: a lock exchange of steps of 10 s.
-void lock_exchange(const ScratchDir& dir, int kc, int steps) {
+void lock_exchange(const ScratchDir& dir, int kc, int steps, int mode = 2, int nonhydrostatic = 0) {
   const int nx = 12, ny = 8;
   testing::Deck d = testing::common_deck(nx, ny, kc, steps, 10.0, steps, "1 1 0 0 0 0 0 0 0 0");
-  d.card_number(1, "0 0 0 2 0 0 1 1 0");
+  d.card_number(1, "0 0 0 " + std::to_string(mode) + " 0 0 1 1 0");
+  d.card_number(14, "0 0 0 0 0 0 0 0 0 " + std::to_string(nonhydrostatic));
   d.write(dir);
   testing::write_cells(
       dir, nx, ny, kc, [](int i, int) { return -6.0 - 0.05 * i; }, [](int, int) { return 0.0; },
@@ -29,6 +31,16 @@ TEST(HalfImplicitRun, AStratifiedBasinInLayersRunsToItsEnd) {
     SCOPED_TRACE(kc);
     ScratchDir dir("imp2trun" + std::to_string(kc));
     lock_exchange(dir, kc, 360);
+    const testing::RunResult run = testing::run_tamo(dir, 120, 1);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+  }
+}
+
+TEST(NonHydrostaticRun, AStratifiedBasinInLayersRunsToItsEndInBothTwoLevelModes) {
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    ScratchDir dir("pnhsrun" + std::to_string(mode));
+    lock_exchange(dir, 3, 120, mode, 1);
     const testing::RunResult run = testing::run_tamo(dir, 120, 1);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
   }
