@@ -1,11 +1,13 @@
 // Steps of the reader after the last card of "TAMO.INP".
 #include <string>
+#include <utility>
 
 #include "input/inread.hpp"
 #include "platform/fformat.hpp"
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
 #include "state/controls.hpp"
+#include "state/forcing.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/mixing.hpp"
@@ -100,12 +102,29 @@ void check_turbulence_constants() {
     }
 }
 
+// The momentum of a withdrawal-return jet through a named face is its flow
+// squared over the jet width: a positive face code needs a positive width.
+void check_jet_widths() {
+  for (int n = 1; n <= NQWR; ++n) {
+    const std::pair<int, float> ends[2] = {{IWRMOMU(n), WRMOMFU(n)}, {IWRMOMD(n), WRMOMFD(n)}};
+    for (const auto& [code, width] : ends)
+      if (code > 0 && !(width > 0.0f)) {
+        std::string v = io::fstring("(1PE11.3)", {width});
+        v.erase(0, v.find_first_not_of(' '));
+        fatal(" WITHDRAWAL-RETURN PAIR " + std::to_string(n) + " OF CARD 33 HAS THE JET WIDTH " + v +
+                  " (ITEM 11 OR 12): IT MUST BE POSITIVE",
+              {6, 8, 7});
+      }
+  }
+}
+
 // Checks that follow the cards, made before the final copy of the file.
 // Then the wet/dry change log gets its head. (The divisors of the output
 // triggers are checked where the triggers are derived, with the run
 // constants.)
 void finish_control_cards() {
   check_turbulence_constants();
+  check_jet_widths();
   check_two_level_solver();
   check_repair_depth();
   check_fixed_time_step();
