@@ -50,6 +50,10 @@ void half_implicit_warnings() {
 
 void check_two_level_flow_controls() {
   if (I2TLMODE == 2) half_implicit_warnings();
+  // The velocity assimilation owns the body forces once it is on.
+  if (IUVDASW > 0 && IFBODY > 0)
+    warn(" WARNING: IUVDASW = " + std::to_string(IUVDASW) + " REPLACES THE BODY FORCES OF FBODY.INP (IFBODY = " +
+         std::to_string(IFBODY) + ") WITH THOSE OF THE VELOCITY ASSIMILATION");
   // Momentum options 3 and 4 halve the step of the layer-velocity solve,
   // so its depth update would take half the volume change of the pass.
   if (IMOMOPT == 3 || IMOMOPT == 4)

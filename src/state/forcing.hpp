@@ -80,6 +80,11 @@ inline RArr2 QSUMDA;
 // Implicit relaxation terms of the velocity assimilation at the U and V
 // faces (dimensionless, 0 where there is none).
 inline RArr1 UVDAIMPU, UVDAIMPV;
+// Observed velocities of the pass on the grid axes, (n, K) per point and
+// layer (m/s); -99999.9 where a component is missing. Formed before the
+// free-surface solve and read after the layer velocities of the same pass.
+inline RArr2 UVDATX, UVDATY;
+inline IArr1 UVDANU, UVDANV;  // (L) observations touching the U and V face of the pass
 
 // ---- Counts of sources and transfers (card 23) -----------------------------
 inline int NQSIJ = 0;     // point sources and sinks
