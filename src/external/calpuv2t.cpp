@@ -139,6 +139,16 @@ void explicit_transports(float dt, float hdt) {
     HUOLD(L) = HU(L);
     HVOLD(L) = HV(L);
   }
+  // The half-implicit momentum forcing has already advanced the transports
+  // by every explicit term, the half slope of the old surface included.
+  if (I2TLMODE == 2) {
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+    for (int L = 2; L <= la; ++L) {
+      FUHDYE(L) = SUB(L) * EXFUE(L);
+      FVHDXE(L) = SVB(L) * EXFVE(L);
+    }
+    return;
+  }
   explicit_face_transports(dt, hdt, UHDYE, VHDXE, P, HUOLD, HVOLD);
 }
 
@@ -532,10 +542,21 @@ void CALPUV2T() {
   const float hdt = 0.5f * dt;
   const float dti = 1.0f / dt;
 
-  if (BSC > 1.0e-6f) buoyancy_face_forcing(IAB2T == 1 ? -0.5f : 0.0f, IAB2T == 1 ? 1.5f : 1.0f);
+  if (BSC > 1.0e-6f && I2TLMODE != 2)
+    buoyancy_face_forcing(IAB2T == 1 ? -0.5f : 0.0f, IAB2T == 1 ? 1.5f : 1.0f);
   explicit_transports(dt, hdt);
   if (IEQDUMP > 0) dump_fuv();
-  if (KC >= 1) friction_factors(dt, true);
+  if (KC >= 1) friction_factors(dt, I2TLMODE != 2);
+  // The half-implicit momentum forcing takes the whole bed stress
+  // explicitly: only the assimilation damping acts on its transports.
+  if (KC >= 1 && I2TLMODE == 2) {
+    const int la = LA;
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+    for (int L = 2; L <= la; ++L) {
+      FUHDYE(L) *= RFRICU(L);
+      FVHDXE(L) *= RFRICV(L);
+    }
+  }
   restore_faces_and_clear();
   if (NELS + NELW + NELE + NELN > 0) SETOPBC2T(dt, hdt, dti);
   withdrawal_limit(dt);
