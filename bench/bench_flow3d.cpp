@@ -3,7 +3,8 @@
 // stratified, driven by a wind shear at the top interface, with the
 // deformation-dependent horizontal viscosity (IHDIFF = 1, AHDCOEF = 0.2):
 // ns per cell-layer per step of the explicit momentum forcing (CALEXP2T),
-// the horizontal viscosity (CALHDIFF), the bottom drag (CALTAUB), the layer
+// beside it the half-implicit one (CALIMP2T, not in the sum), the
+// horizontal viscosity (CALHDIFF), the bottom drag (CALTAUB), the layer
 // velocities (CALUVW) and their sum, serially and on 4 threads.
 #include <omp.h>
 
@@ -61,6 +62,7 @@ int run() {
     std::function<void()> fn;
   };
   const Item items[] = {{"CALEXP2T", [] { CALEXP2T(); }},
+                        {"CALIMP2T", [] { CALIMP2T(); }},
                         {"CALHDIFF", [] { CALHDIFF(); }},
                         {"CALTAUB", [] { CALTAUB(2, 1); }},
                         {"CALUVW", [&] {
@@ -78,7 +80,9 @@ int run() {
     // The layer velocities need the momentum forcing of their pass first.
     if (std::string(it.name) == "CALEXP2T") exp2t[0] = t[0], exp2t[1] = t[1];
     if (std::string(it.name) == "CALUVW") t[0] -= exp2t[0], t[1] -= exp2t[1];
-    for (int s = 0; s < 2; ++s) total[s] += t[s];
+    // The sum is that of an explicit pass.
+    if (std::string(it.name) != "CALIMP2T")
+      for (int s = 0; s < 2; ++s) total[s] += t[s];
     std::printf("%-10s %10.2f %10.2f\n", it.name, 1e9 * t[0] / cl, 1e9 * t[1] / cl);
   }
   std::printf("%-10s %10.2f %10.2f\n", "sum", 1e9 * total[0] / cl, 1e9 * total[1] / cl);

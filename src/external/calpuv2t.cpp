@@ -394,9 +394,30 @@ void face_depths(int istl, const RArr1& hu, const RArr1& hv) {
 
 void fixed_terms(float dt) {
   const float hdt = 0.5f * dt;
-  explicit_face_transports(dt, hdt, UHDYE, VHDXE, P, HUOLD, HVOLD);
+  const int la = LA;
+  if (I2TLMODE == 2) {
+    // The half-implicit momentum forcing has already advanced the
+    // transports by every explicit term, the half slope of the old
+    // surface included.
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+    for (int L = 2; L <= la; ++L) {
+      FUHDYE(L) = SUB(L) * EXFUE(L);
+      FVHDXE(L) = SVB(L) * EXFVE(L);
+    }
+  } else {
+    explicit_face_transports(dt, hdt, UHDYE, VHDXE, P, HUOLD, HVOLD);
+  }
   if (IEQDUMP > 0) dump_fuv();
-  if (KC >= 1) friction_factors(dt, true);
+  if (KC >= 1) friction_factors(dt, I2TLMODE != 2);
+  // The half-implicit momentum forcing takes the whole bed stress
+  // explicitly: only the assimilation damping acts on its transports.
+  if (KC >= 1 && I2TLMODE == 2) {
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+    for (int L = 2; L <= la; ++L) {
+      FUHDYE(L) *= RFRICU(L);
+      FVHDXE(L) *= RFRICV(L);
+    }
+  }
   restore_faces_and_clear();
   if (NELS + NELW + NELE + NELN > 0) SETOPBC2T(dt, hdt, 1.0f / dt);
   withdrawal_limit(dt);
@@ -545,7 +566,7 @@ void CALPUV2T() {
   const float dt = IDTDYN != 0 ? DTDYN : DT;
   const float hdt = 0.5f * dt;
 
-  if (BSC > 1.0e-6f) two_level_buoyancy_forcing();
+  if (BSC > 1.0e-6f && I2TLMODE != 2) two_level_buoyancy_forcing();
   save_face_depths();
   fixed_terms(dt);
   right_side();

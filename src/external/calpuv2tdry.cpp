@@ -378,7 +378,7 @@ void CALPUV2TDRY() {
   DryWork& w = work();
   reset_call_state(w);
 
-  if (BSC > 1.0e-6f) two_level_buoyancy_forcing();
+  if (BSC > 1.0e-6f && I2TLMODE != 2) two_level_buoyancy_forcing();
   save_face_depths();
   if (IMODEV2 == 1 && HWETTH == HDRYTH) limit_closed_face_depths();
   // Explicit transports with the switches the previous call left; then the

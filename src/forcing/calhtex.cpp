@@ -152,7 +152,7 @@ void dry_cells() {
 // writes TEM (and WRK3DB as scratch; TEMBL through CALHTBED).
 void CALHTEX(int ISTL) {
   float DELT = ISTL == 3 ? 2.0f * DT : DT;
-  if (I2TLMODE == 1) DELT = IDTDYN != 0 ? DTDYN : DT;
+  if (I2TLMODE >= 1) DELT = IDTDYN != 0 ? DTDYN : DT;
   const int option = CLASSOPT(2);
   if (option == 1) {
     if (HTXOPT != 0 && HTXOPT != 1) return;
@@ -164,7 +164,7 @@ void CALHTEX(int ISTL) {
     if (ICEOPT == 1) under_ice();
     if (IWETDRY > 0) dry_cells();
     if (BEDHTX1 > 0.0f) {
-      if (I2TLMODE == 1 || (I2TLMODE == 0 && NCORCNT == NCORPER - 1)) CALHTBED(ISTL);
+      if (I2TLMODE >= 1 || (I2TLMODE == 0 && NCORCNT == NCORPER - 1)) CALHTBED(ISTL);
     }
   } else if (option == 2) {
     relax_surface(DELT / DZC(KC), [](int L) { return AIRTEM(L); }, [](int L) { return CLOUDCOV(L); });
@@ -210,8 +210,8 @@ void CALHTBED(int /*ISTL*/) {
     fatal({io::fstring("(A,I5)", {" BED HEAT LEVELS (CARD 46 ITEM 5 OF \"TAMO.INP\") =", KB}),
            " THE BED HEAT EXCHANGE NEEDS AT LEAST 2 (ONE BED LAYER AND THE WATER NODE)"},
           {6, 8});
-  const float DTBED = I2TLMODE == 1 ? (IDTDYN != 0 ? DTDYN : DT) : static_cast<float>(NCORPER) * DT;
-  const int NBEDSTART = I2TLMODE == 1 ? 1 : NCORPER - 1;
+  const float DTBED = I2TLMODE >= 1 ? (IDTDYN != 0 ? DTDYN : DT) : static_cast<float>(NCORPER) * DT;
+  const int NBEDSTART = I2TLMODE >= 1 ? 1 : NCORPER - 1;
   float BELVMIN = BELV(2), BELVMAX = BELV(2);
   for (int L = 3; L <= LA; ++L) {
     BELVMIN = std::min(BELVMIN, BELV(L));

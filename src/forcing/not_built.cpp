@@ -5,7 +5,6 @@
 
 namespace tamo {
 
-TAMO_NOT_BUILT(UVDASSIM, (int, int))
 TAMO_NOT_BUILT(WAVEBL, ())
 TAMO_NOT_BUILT(WAVEFLD, ())
 

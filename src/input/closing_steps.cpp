@@ -63,26 +63,6 @@ void check_surface_solver() {
   }
 }
 
-// The momentum of a withdrawal-return jet is divided by the width of its
-// opening: an end that puts its momentum on a face (code 1 to 4) needs a
-// positive width.
-void check_jet_widths() {
-  for (int n = 1; n <= NQWR; ++n) {
-    const struct {
-      int code;
-      float width;
-    } ends[] = {{IWRMOMU(n), WRMOMFU(n)}, {IWRMOMD(n), WRMOMFD(n)}};
-    for (const auto& e : ends) {
-      if (e.code < 1 || e.code > 4 || e.width > 0.0f) continue;
-      std::string v = io::fstring("(1PE11.4)", {e.width});
-      v.erase(0, v.find_first_not_of(' '));
-      fatal(" WITHDRAWAL-RETURN PAIR " + std::to_string(n) + " OF CARD 33 HAS THE JET WIDTH " + v +
-                " (ITEM 11 OR 12): IT MUST BE POSITIVE",
-            {6, 8, 7});
-    }
-  }
-}
-
 // A sigma run moves its surface with the plain solve (IMDCHAN and IWETDRY
 // both 0) or the wet/dry and channel-link solve (either positive); any
 // other pair selects none, and the surface would stand still through a run
@@ -153,6 +133,26 @@ void check_turbulence_constants() {
       const std::string what = std::string(" OF TAMO.INP MUST BE POSITIVE FOR THE TURBULENCE CLOSURE, ") + e.name + " =";
       fatal(io::fstring("(A,I3,A,E12.4)", {" CARD 13 ITEM", e.item, what, e.value}), {6, 8, 7});
     }
+}
+
+// The momentum of a withdrawal-return jet is divided by the width of its
+// opening: an end that puts its momentum on a face (code 1 to 4) needs a
+// positive width.
+void check_jet_widths() {
+  for (int n = 1; n <= NQWR; ++n) {
+    const struct {
+      int code;
+      float width;
+    } ends[] = {{IWRMOMU(n), WRMOMFU(n)}, {IWRMOMD(n), WRMOMFD(n)}};
+    for (const auto& e : ends) {
+      if (e.code < 1 || e.code > 4 || e.width > 0.0f) continue;
+      std::string v = io::fstring("(1PE11.3)", {e.width});
+      v.erase(0, v.find_first_not_of(' '));
+      fatal(" WITHDRAWAL-RETURN PAIR " + std::to_string(n) + " OF CARD 33 HAS THE JET WIDTH " + v +
+                " (ITEM 11 OR 12): IT MUST BE POSITIVE",
+            {6, 8, 7});
+    }
+  }
 }
 
 // Checks that follow the cards, made before the final copy of the file.

@@ -15,6 +15,9 @@ void INREAD(std::string& TITLE);
 void finish_control_cards();
 // The closing check of the turbulence closure constants (card 13).
 void check_turbulence_constants();
+// The closing check of the jet widths of the withdrawal-return pairs
+// (card 33): an end that names a face divides its momentum by its width.
+void check_jet_widths();
 void read_satellite_files();
 
 }  // namespace tamo

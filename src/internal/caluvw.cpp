@@ -383,8 +383,12 @@ void CALUVW(int ISTL, int I2TLFLG) {
   if (KC > 1) {
     friction(fu, ISTL);
     friction(fv, ISTL);
-    shear_solve(fu, delti);
-    shear_solve(fv, delti);
+    // After the half-implicit forcing (I2TLMODE = 2) the right-hand sides
+    // hold transports already advanced by half the step: the shear
+    // equations take the other half, implicitly.
+    const float sdelti = I2TLMODE == 2 && ISTL == 2 ? 2.0f * delti : delti;
+    shear_solve(fu, sdelti);
+    shear_solve(fv, sdelti);
     if (ISTL == 2 || ISTL == 3) vertical_velocity(ISTL);
   }
 
@@ -430,7 +434,7 @@ void CALUVW(int ISTL, int I2TLFLG) {
     }
   }
 
-  if (KC > 1 && INONHYD > 0) not_built("CALPNHS");
+  if (KC > 1 && INONHYD > 0) CALPNHS();
   if (ICFLOUT > 0) courant_report(ISTL);
 }
 

@@ -20,6 +20,12 @@ void CALQQ2TOLD(int ISTL);
 void CALQQ1(int ISTL);
 void CALQQ1OLD(int ISTL);
 void CALQQ2(int ISTL, int I2TLFLG);
+// Vertical 1-2-1 filter of the layer flows: filtered flows UFILT, VFILT and
+// the removed parts UHDYRES, VHDXRES in the calling thread's first scratch
+// block (slabs from 0, NLAYM, 2 NLAYM, 3 NLAYM); the layer flows and
+// velocities copied across the east and north open boundaries; the extremes
+// of the removed parts on the console. No time loop calls it.
+void FILTRAN();
 // Layer flows UHDY, VHDX, velocities U, V and the vertical velocity W of a
 // pass from the depth-integrated flows of the free-surface solve, the
 // advecting means U2, V2, UHDY2, VHDX2, W2, the depth HP from their

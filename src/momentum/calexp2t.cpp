@@ -128,7 +128,6 @@ void one_sided_coriolis() {
 
 void CALEXP2T() {
   if (IWAVEOPT == 1 || IWAVEOPT == 2) not_built("CALEXP2T wave forcing");
-  if (NMDCH > 0 && IMDCHAN == 3) not_built("CALEXP2T sub-grid channel momentum exchange");
 
   const float delt = IDTDYN != 0 ? DTDYN : DT;
   const float delti = 1.0f / delt;
@@ -424,6 +423,8 @@ void CALEXP2T() {
       }
     }
   });
+
+  if (NMDCH > 0 && IMDCHAN == 3) subgrid_channel_momentum();
 
   if (KC < 2) return;
   baroclinic_forcing();

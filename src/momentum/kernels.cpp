@@ -36,32 +36,15 @@ void layer_sums(int l0, int n, Run cu, Run cv, Run eu, Run ev) {
 }
 
 void jet_momentum(const ScratchSlabs& qmu, const ScratchSlabs& qmv) {
-  for (int n = 1; n <= NQWR; ++n) {
-    const int ns = NSERWR(n);
-    const float q = QWR(n) + QWRSERT.value_or(ns, 0.0f);
-    struct End {
-      int i, j, k, code;
-      float width, factor;
-    };
-    const End ends[2] = {
-        {IWRUP(n), JWRUP(n), KWRUP(n), IWRMOMU(n), WRMOMFU(n), -1.0f},
-        {IWRDN(n), JWRDN(n), KWRDN(n), IWRMOMD(n), WRMOMFD(n),
-         std::cos(0.017453f * WRANGD(n))},
-    };
-    for (const End& e : ends) {
-      if (e.code < 1 || e.code > 4) continue;
-      if (e.i < 0 || e.i > ICOLS + 1 || e.j < 0 || e.j > JROWS + 1) continue;
-      const int l = LIJMAP(e.i, e.j);
-      if (l < 2 || l > LA || e.k < 1 || e.k > KC) continue;
-      const float m = e.factor * q * q / (e.width * H1P(l) * DZC(e.k) * DZC(e.k));
-      switch (e.code) {
-        case 1: qmu(l, e.k) += m; break;
-        case 2: qmv(l, e.k) += m; break;
-        case 3: qmu(l + 1, e.k) += m; break;
-        case 4: qmv(LNCELL(l), e.k) += m; break;
-      }
-    }
-  }
+  for_each_jet_end([&](const JetEnd& e) {
+    const float factor = e.ret ? std::cos(0.017453f * WRANGD(e.n)) : -1.0f;
+    const float m = factor * e.q * e.q / (e.width * H1P(e.l) * DZC(e.k) * DZC(e.k));
+    const int lf = jet_face_cell(e);
+    if (e.code == 1 || e.code == 3)
+      qmu(lf, e.k) += m;
+    else
+      qmv(lf, e.k) += m;
+  });
 }
 
 void diffusion_and_body_forces(bool with_body) {

@@ -22,6 +22,15 @@ void CALIMP2T();
 void CALEXP(int ISTL);
 void CALEXP2(int ISTL);
 void CALEXP9(int ISTL);
+
+// Non-hydrostatic kinematic pressure PNHYDS of the layers from the vertical
+// momentum balance of the pass, time-filtered; called by CALUVW.
+void CALPNHS();
+// Momentum the sub-grid channel links carry from their donor cells to
+// their receivers, taken from and given to the layer terms EXFU, EXFV;
+// run by CALEXP2T when IMDCHAN = 3.
+void subgrid_channel_momentum();
+
 // Baroclinic forces BCFU, BCFV at the interior interfaces by the form
 // IMOMALT selects, with the time weights of IAB2T for the basic form.
 void baroclinic_forcing();

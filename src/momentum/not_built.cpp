@@ -4,7 +4,4 @@
 #include "platform/stop.hpp"
 
 namespace tamo {
-
-TAMO_NOT_BUILT(CALIMP2T, ())
-
 }  // namespace tamo

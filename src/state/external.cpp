@@ -43,7 +43,9 @@ void allocate_external_fields() {
   for (RArr2* a : {&QSUM, &CFLU, &CFLV, &CFLW, &CFLC}) a->ensure(n, k);
 }
 
-const RArr1& surface_conductance_u() { return BSC > 1.0e-6f ? GCONDBU : GCONDU; }
-const RArr1& surface_conductance_v() { return BSC > 1.0e-6f ? GCONDBV : GCONDV; }
+// The buoyancy part of the conductance belongs to the external baroclinic
+// force, which the half-implicit momentum forcing (I2TLMODE = 2) replaces.
+const RArr1& surface_conductance_u() { return BSC > 1.0e-6f && I2TLMODE != 2 ? GCONDBU : GCONDU; }
+const RArr1& surface_conductance_v() { return BSC > 1.0e-6f && I2TLMODE != 2 ? GCONDBV : GCONDV; }
 
 }  // namespace tamo

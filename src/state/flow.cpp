@@ -20,6 +20,7 @@ void allocate_flow_fields() {
                    &HDFVX, &HDFVY, &CFLU, &CFLV, &CFLW, &CFLC})
     a->allocate(n, k);
   for (RArr2* a : {&BCFU, &BCFV}) a->allocate(n, ks);
+  for (RArr2* a : {&WPHYS, &WPHYS1}) a->allocate(n, Dim(0, k));
   BCFZERO = false;
   for (RArr1* a : {&CORFUE, &CORFVE, &EXFUE, &EXFVE, &VEGFUE, &VEGFVE, &FRICU, &FRICV, &STBXINI,
                    &STBYINI, &UHE, &VHE, &VATU, &UATV, &V1ATU, &U1ATV})

@@ -29,6 +29,7 @@ inline RArr2 VEGFU, VEGFV;
 inline RArr1 VEGFUE, VEGFVE;  // depth-mean vegetation drag rate of the face (1/s)
 inline RArr2 PNHYDS;          // (L, K) non-hydrostatic kinematic pressure (m2/s2)
 inline RArr2 DPNHDZ;          // (L, K) its derivative across the layers, per unit sigma
+inline RArr2 WPHYS, WPHYS1;    // (L, K = 0..KC) vertical velocity through interface K in space, now and one pass back (m/s)
 inline float CFMAX = 0.0f;    // largest Coriolis-curvature frequency of the step (1/s)
 // Depth-mean Coriolis forces of the diagonally scaled solver generation
 // (solver option 14), which no external pass of this model accepts: kept

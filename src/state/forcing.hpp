@@ -80,6 +80,11 @@ inline RArr2 QSUMDA;
 // Implicit relaxation terms of the velocity assimilation at the U and V
 // faces (dimensionless, 0 where there is none).
 inline RArr1 UVDAIMPU, UVDAIMPV;
+// Observed velocities of the pass on the grid axes, (n, K) per point and
+// layer (m/s); -99999.9 where a component is missing. Formed before the
+// free-surface solve and read after the layer velocities of the same pass.
+inline RArr2 UVDATX, UVDATY;
+inline IArr1 UVDANU, UVDANV;  // (L) observations touching the U and V face of the pass
 
 // ---- Counts of sources and transfers (card 23) -----------------------------
 inline int NQSIJ = 0;     // point sources and sinks
@@ -168,6 +173,7 @@ inline RArr1 QJPENTT; // (n) ambient flow entrained per port over all layers (m3
 inline RArr2 WVDISS;            // (L, K) wave energy dissipation of layer K (m3/s3 per unit depth)
 inline RArr1 WVDSFDN, WVDSFUP;  // (K) weights of layer K and of layer K+1 in the source of interface K
 inline int NWVRAMP = 0;         // steps of the start-up ramp of the wave forcing
+inline RArr2 WVFX, WVFY;         // (L, K) wave forcing of layer K at the U and V faces (m4/s2)
 
 // Squared wave-current shear velocity at the bed of the wave routines, in
 // the units of QQ; zero until those routines fill it.

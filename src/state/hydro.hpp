@@ -77,7 +77,7 @@ inline float ASURVOL = 0.0f;  // wetted plan area at SELVOL (m2)
 
 // ---- Body forces ("FBODY.INP"), per cell and layer -------------------------
 inline RArr2 FBODYX, FBODYY;    // (L, K) body force along I and along J
-inline RArr1 FBODYXC, FBODYYC;  // per-cell companions filled by the velocity assimilation
+inline RArr1 FBODYXC, FBODYYC;  // per-cell companions read from "FBODY.INP"
 
 // ---- Five-point free-surface system, as the external step assembles it ----
 // CS(L)*P(LSCELL(L)) + CW(L)*P(L-1) + CC(L)*P(L) + CE(L)*P(L+1)

@@ -241,6 +241,9 @@ inline RArr3 UVSERU, UVSERV;    // (M, K, NS) observed components (m/s), adjuste
 // Target velocities of the assimilation points of "UVDAMAP.INP", the same
 // in every layer (point n = 1..NUVDA, layer K).
 inline RArr2 UVDAU, UVDAV;
+// Current observed east and north velocities, (K, 0..NUVSER) (m/s); series
+// 0 reads 0, -998 or less is missing.
+inline RArr2 UVSERT, VVSERT;
 
 
 }  // namespace tamo

@@ -74,7 +74,9 @@ TEST(SurfaceHeat, ColumnGainsTheSurfaceFluxLessTheShortWaveThroughTheBed) {
     HTXCOF2 = k2;
     HTXCOF3 = f1;
     BEDHTX1 = bed;  // with a bed layer the short-wave at the bed stays in the bottom layer
-    I2TLMODE = 2;   // no bed step in this pass
+    I2TLMODE = 0;   // a three-level pass off the correction step: no bed step
+    NCORPER = 4;
+    NCORCNT = 1;
     CALHTEX(2);
     float gain = 0.0f;
     for (int K = 1; K <= 3; ++K) gain += H * DZC(K) * (TEM(2, K) - 20.0f);
@@ -263,6 +265,35 @@ TEST(BedHeat, ThreeLevelRunsStepTheBedOncePerCorrectionPeriod) {
             }),
             0);
   EXPECT_EQ(steps, 1);
+}
+
+// Both two-level modes step the heat with the dynamic step and the bed on
+// every pass, its first bed step at the first pass.
+TEST(BedHeat, TwoLevelModesStepSurfaceAndBedWithTheDynamicStep) {
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    heat_model(1, 1);
+    HTXOPT = 1;
+    I2TLMODE = mode;
+    IDTDYN = 1;
+    DTDYN = 30.0f;
+    CALHTEX(2);
+    EXPECT_NEAR(TEM(2, 1) - 20.0f, 30.0f * 5.168e-5f / 2.0f, 2e-5f);
+
+    bed_model(3, 5.0f, 1);
+    I2TLMODE = mode;
+    IDTDYN = 1;
+    DTDYN = 30.0f;
+    N = 1;
+    const testing::ScratchDir dir("dynbed");
+    ASSERT_EQ(testing::run_with_logs(dir, [] { CALHTEX(2); }), 0);
+    EXPECT_NE(TEMBL(2, 2), 10.0f);
+    const auto lines = dir.lines("TEMBINIT.OUT");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "    1    1   0.3000E+02");
+  }
+  IDTDYN = 0;
+  I2TLMODE = 1;
 }
 
 TEST(ForcingThreads, ThreadedPassesEqualSerialOnes) {

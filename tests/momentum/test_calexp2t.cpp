@@ -326,11 +326,7 @@ TEST(MomentumForcing, JetEndsTakeAndGiveMomentumAndAddOnOneFace) {
     ASSERT_EQ(testing::run_with_logs(dir,
                                      [&] {
                                        testing::flow_basin(kBasin, 1);
-                                       NQWR = 1;
-                                       for (IArr1* a : {&IWRUP, &JWRUP, &KWRUP, &IWRDN, &JWRDN, &KWRDN,
-                                                        &NSERWR, &IWRMOMU, &IWRMOMD})
-                                         a->allocate(1);
-                                       for (RArr1* a : {&QWR, &WRMOMFU, &WRMOMFD, &WRANGD}) a->allocate(1);
+                                       testing::one_withdrawal_return_pair();
                                        IWRUP(1) = 3, JWRUP(1) = 4, KWRUP(1) = 1;
                                        IWRDN(1) = 5, JWRDN(1) = 4, KWRDN(1) = 1;
                                        QWR(1) = 2.0f;

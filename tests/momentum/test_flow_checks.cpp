@@ -6,6 +6,7 @@
 
 #include "momentum/momentum.hpp"
 #include "state/controls.hpp"
+#include "state/forcing.hpp"
 #include "state/mixing.hpp"
 #include "support/grid_fixture.hpp"
 #include "support/scratch.hpp"
@@ -45,6 +46,44 @@ TEST(FlowControls, MomentumOptionsAndWallLawNeedingWhatATwoLevelRunLacksStop) {
     EXPECT_NE(console.find(c.names), std::string::npos) << console;
   }
   IMOMOPT = IHDIFF = 0;
+}
+
+// The half-implicit forcing names each optional term it leaves out, once,
+// on the console and in the run log, and lets the run go on.
+TEST(FlowControls, HalfImplicitForcingWarnsOnceOfEachSwitchItIgnores) {
+  struct Case {
+    int* control;
+    int value;
+    const char* names;
+  };
+  const Case cases[] = {
+      {&IVEGSW, 1, "IVEGSW = 1"},     {&IHDIFF, 1, "IHDIFF = 1"},   {&IFBODY, 2, "IFBODY = 2"},
+      {&IUVDASW, 1, "IUVDASW = 1"},   {&INONHYD, 1, "INONHYD = 1"}, {&IMDCHAN, 3, "IMDCHAN = 3"},
+      {&IEX2TFLG, 1, "IEX2TFLG = 1"}, {&IBSTROPT3, 1, "IBSTROPT3 = 1"},
+  };
+  for (const Case& c : cases) {
+    for (int mode : {1, 2}) {
+      testing::ScratchDir dir("checks");
+      std::string console;
+      const int status = testing::run_with_logs(dir,
+                                                [&] {
+                                                  I2TLMODE = mode;
+                                                  *c.control = c.value;
+                                                  check_two_level_flow_controls();
+                                                  *c.control = 0;
+                                                },
+                                                &console);
+      EXPECT_EQ(status, 0);
+      const auto count = [&](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(c.names); at != std::string::npos; at = text.find(c.names, at + 1)) ++n;
+        return n;
+      };
+      EXPECT_EQ(count(console), mode == 2 ? 1u : 0u) << c.names << console;
+      EXPECT_EQ(count(dir.read("TAMOLOG.OUT")), mode == 2 ? 1u : 0u) << c.names;
+    }
+  }
+  I2TLMODE = 1;
 }
 
 }  // namespace

@@ -52,6 +52,13 @@ void flow_basin(const std::vector<std::string>& rows, int kc,
   }
 }
 
+void one_withdrawal_return_pair() {
+  NQWR = 1;
+  for (IArr1* a : {&IWRUP, &JWRUP, &KWRUP, &IWRDN, &JWRDN, &KWRDN, &NSERWR, &IWRMOMU, &IWRMOMD})
+    a->allocate(1);
+  for (RArr1* a : {&QWR, &WRMOMFU, &WRMOMFD, &WRANGD}) a->allocate(1);
+}
+
 void layer_flows_to_velocities() {
   for (int l = 1; l <= LC; ++l) {
     float su = 0.0f, sv = 0.0f;

@@ -23,4 +23,8 @@ void flow_basin(const std::vector<std::string>& rows, int kc,
 // flows over face depth and width.
 void layer_flows_to_velocities();
 
+// Sizes the withdrawal-return tables for one pair (NQWR = 1), every entry
+// zero, no flow series.
+void one_withdrawal_return_pair();
+
 }  // namespace tamo::testing
