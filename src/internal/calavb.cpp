@@ -17,10 +17,20 @@
 //
 // A cell whose depth is not positive is passed over like a dry cell: it
 // keeps its values and takes no part in the extremes.
+//
+// CALAVBGVC is the same closure on generalized vertical layers: a cell's
+// active layers KGVCP..KC are GVCSCL times thicker, so the stored values and
+// GH carry GVCSCLI; interfaces below the active column have no mixing, and
+// the face inverses and QQDIF are formed on the active layers only (also
+// read: KGVCP, GVCSCLI, LGVCP, LGVCU, LGVCV, IL, JL).
 #include <algorithm>
 #include <cmath>
 
+#include <string>
+
 #include "internal/turbulence.hpp"
+#include "platform/console.hpp"
+#include "platform/fformat.hpp"
 #include "platform/cells.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
@@ -64,6 +74,16 @@ float stability_sb(const StabilityConstants& c, float gh) { return c.c5 / (1.0f 
 
 namespace {
 
+// Console line of a negative product under the geometric blend: the cell,
+// the interface, the stored and the new viscosity, the reciprocal layer
+// scale, the reciprocal depth and the depth.
+void report_negative_viscosity(int l, int k, float stored, float avn) {
+  const std::string line = io::fstring("(A,3I5,5E14.6)", {"NEG VIS ", IL(l), JL(l), k, stored, avn, GVCSCLI(l),
+                                                          RHP(l), HP(l)});
+#pragma omp critical(tamo_console)
+  console_line(line);
+}
+
 // How the new coefficients of the step enter the stored ones.
 enum class Update { Replace, Arithmetic, Geometric, Keep };
 
@@ -73,20 +93,29 @@ constexpr int kBlock = 512;
 
 int cell_blocks() { return LA >= 2 ? (LA - 2) / kBlock + 1 : 0; }
 
-// Cells of l0..l1 that dried in this step restart from the background values.
+// Cells of l0..l1 that dried in this step restart from the background
+// values. On generalized vertical layers (Gvc) every stored value carries the
+// reciprocal layer scale GVCSCLI of the cell as well.
+template <bool Gvc>
 void dried_cells(int l0, int l1) {
   for (int k = 1; k <= KS; ++k)
     for (int l = l0; l <= l1; ++l)
       if (IDRYST(l) == 1) {
-        AV(l, k) = AVBKG * RHP(l);
-        AB(l, k) = ABBKG * RHP(l);
+        const float r = Gvc ? RHP(l) * GVCSCLI(l) : RHP(l);
+        AV(l, k) = AVBKG * r;
+        AB(l, k) = ABBKG * r;
       }
 }
 
 // New coefficients at the wet cells of cells l0..l1 (steps 3 and 4),
 // folding them into the extremes. Every cell's coefficients are formed in
 // one branch-free run; only the wet cells of positive depth keep them and
-// enter the extremes, in cell order.
+// enter the extremes, in cell order. On generalized vertical layers the
+// interval and depth of each interface carry the cell's layer scale, and an
+// interface inside the inactive layers of a wet cell has no mixing and no
+// part in the extremes; a negative product of the geometric blend is
+// reported ("NEG VIS ") before the arithmetic mean replaces it.
+template <bool Gvc>
 void new_coefficients(const StabilityConstants& c, Update update, int l0, int l1, float& avma,
                       float& avmi, float& abma, float& abmi) {
   const float bkg = IAVBOPT2 < 1 ? 1.0f : 0.0f;
@@ -95,21 +124,25 @@ void new_coefficients(const StabilityConstants& c, Update update, int l0, int l1
   const bool bounded_above = ITURBOPT2 > 0;
   const float qimax = 1.0f / QQMIN, abdamp = ABDAMP;
   const int n = l1 - l0 + 1;
-  bool on[kBlock];
-  float avn_b[kBlock], abn_b[kBlock];
+  bool on[kBlock], live[kBlock];
+  float avn_b[kBlock], abn_b[kBlock], av0_b[Gvc ? kBlock : 1];
+  bool neg[Gvc ? kBlock : 1];
   ConstRun hp = HP.ptr(l0), rhp = RHP.ptr(l0), pbm = PBMASK.ptr(l0);
+  const float* sci = Gvc ? GVCSCLI.ptr(l0) : nullptr;
   const bool* wet = WETMASK.ptr(l0);
   for (int i = 0; i < n; ++i) on[i] = wet[i] && hp[i] > 0.0f;
   for (int k = 1; k <= KS; ++k) {
     const float gdz = GBUOYNOW * DZIG(k);
     ConstRun qqp = QQ.ptr(l0, k), tlp = TURBLEN.ptr(l0, k), b0 = BUOY.ptr(l0, k), b1 = BUOY.ptr(l0, k + 1);
     Run avp = AV.ptr(l0, k), abp = AB.ptr(l0, k);
+    const bool* act = Gvc ? LGVCP.ptr(l0, k) : nullptr;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       const float h = hp[i];
-      const float qq = qqp[i], tl = tlp[i], r = rhp[i];
+      const float qq = qqp[i], tl = tlp[i], r = Gvc ? rhp[i] * sci[i] : rhp[i];
       const float qi = std::min(1.0f / qq, qimax);
       float gh = -(gdz * h * tl * tl * (b1[i] - b0[i]) * qi);
+      if (Gvc) gh *= sci[i];
       gh = std::max(gh, ghlower);
       if (bounded_above) gh = std::min(gh, ghupper);
       const float ql = abdamp * tl * h * std::sqrt(qq);
@@ -129,12 +162,25 @@ void new_coefficients(const StabilityConstants& c, Update update, int l0, int l1
         const float pv = av0 * r * avn, pb = ab0 * r * abn;
         av = pv >= 0.0f ? std::sqrt(pv) : 0.5f * (avh + av0);
         ab = pb >= 0.0f ? std::sqrt(pb) : 0.5f * (abh + ab0);
+        if (Gvc) neg[i] = pv < 0.0f;
+      }
+      if (Gvc) {
+        // Interfaces below the active column carry no mixing.
+        av0_b[i] = av0;
+        live[i] = on[i] && act[i];
+        av = act[i] ? av : 0.0f;
+        ab = act[i] ? ab : 0.0f;
+      } else {
+        live[i] = on[i];
       }
       avp[i] = on[i] ? av : av0;
       abp[i] = on[i] ? pbm[i] * ab : ab0;
     }
+    if (Gvc && update == Update::Geometric)
+      for (int i = 0; i < n; ++i)
+        if (live[i] && neg[i]) report_negative_viscosity(l0 + i, k, av0_b[i], avn_b[i]);
     for (int i = 0; i < n; ++i) {
-      if (!on[i]) continue;
+      if (!live[i]) continue;
       avma = std::max(avma, avn_b[i]);
       avmi = std::min(avmi, avn_b[i]);
       abma = std::max(abma, abn_b[i]);
@@ -144,23 +190,38 @@ void new_coefficients(const StabilityConstants& c, Update update, int l0, int l1
 }
 
 // Lower bounds, reciprocal face viscosities and the turbulence diffusivity
-// of cells l0..l1 (steps 5 to 7).
+// of cells l0..l1 (steps 5 to 7). On generalized vertical layers the bounds
+// hold in the active layers only, a face viscosity is formed only where the
+// face layer is active (0 elsewhere), and the turbulence diffusivity is 0 in
+// the inactive layers, its bed value taken at the bottom active layer.
+template <bool Gvc>
 void derived_fields(bool floors, bool form_a, bool form_b, bool replace_b, int l0, int l1) {
   if (floors)
     for (int k = 1; k <= KS; ++k)
       for (int l = l0; l <= l1; ++l) {
+        if (Gvc && !LGVCP(l, k)) continue;
         AV(l, k) = std::max(AV(l, k), AVMINF * RHP(l));
         AB(l, k) = std::max(AB(l, k), ABMINF * RHP(l));
       }
   for (int k = 1; k <= KS; ++k)
     for (int l = l0; l <= l1; ++l) {
-      RAVU(l, k) = 2.0f / (AV(l, k) + AV(l - 1, k));
-      RAVV(l, k) = 2.0f / (AV(l, k) + AV(LSCELL(l), k));
+      const float ru = 2.0f / (AV(l, k) + AV(l - 1, k));
+      const float rv = 2.0f / (AV(l, k) + AV(LSCELL(l), k));
+      RAVU(l, k) = !Gvc || LGVCU(l, k) ? ru : 0.0f;
+      RAVV(l, k) = !Gvc || LGVCV(l, k) ? rv : 0.0f;
     }
   if (form_a) {
-    for (int l = l0; l <= l1; ++l) QQDIF(l, 1) = 0.205f * AV(l, 1);
+    if (!Gvc)
+      for (int l = l0; l <= l1; ++l) QQDIF(l, 1) = 0.205f * AV(l, 1);
     for (int k = 2; k <= KS; ++k)
-      for (int l = l0; l <= l1; ++l) QQDIF(l, k) = 0.205f * (AV(l, k - 1) + AV(l, k));
+      for (int l = l0; l <= l1; ++l)
+        QQDIF(l, k) = !Gvc || LGVCP(l, k) ? 0.205f * (AV(l, k - 1) + AV(l, k)) : 0.0f;
+    if (Gvc)
+      for (int l = l0; l <= l1; ++l) {
+        const int kb = KGVCP(l);
+        if (kb > 1) QQDIF(l, 1) = 0.0f;
+        if (kb < KC) QQDIF(l, kb) = 0.205f * AV(l, kb);
+      }
     for (int l = l0; l <= l1; ++l) QQDIF(l, KC) = 0.205f * AV(l, KS);
   }
   if (form_b) {
@@ -170,29 +231,35 @@ void derived_fields(bool floors, bool form_a, bool form_b, bool replace_b, int l
     for (int k = 1; k <= KC; ++k)
       for (int l = l0; l <= l1; ++l) {
         if (!(HP(l) > 0.0f)) continue;
+        const int kb = Gvc ? KGVCP(l) : 1;
+        if (Gvc && k < kb) {
+          QQDIF(l, k) = 0.0f;
+          continue;
+        }
         const float top = TURBLEN(l, k) * std::sqrt(QQ(l, k));
-        const float t = k == 1 || k == KC ? top : TURBLEN(l, k - 1) * std::sqrt(QQ(l, k - 1)) + top;
+        const float t = k == kb || k == KC ? top : TURBLEN(l, k - 1) * std::sqrt(QQ(l, k - 1)) + top;
         const float zn = bkg * RHP(l) + 0.314f * t;
         QQDIF(l, k) = replace_b ? zn : 0.5f * (QQDIF(l, k) + zn);
       }
   }
 }
 
+template <bool Gvc>
 void vertical_mixing(const StabilityConstants& c, Update update, bool form_a, bool form_b) {
   if (c.has_ghlower) GHLOWER = c.ghlower;
   float avma = AVBKG, abma = ABBKG, avmi = 10.0f, abmi = 10.0f;
 
   // Cells that dried in this step restart from the background values: the
   // dummy cells here, the water cells in their blocks before their update.
-  dried_cells(1, 1);
-  if (LC > 1) dried_cells(LC, LC);
+  dried_cells<Gvc>(1, 1);
+  if (LC > 1) dried_cells<Gvc>(LC, LC);
   const int nb = cell_blocks();
   const bool renew = update != Update::Keep;
 #pragma omp parallel for schedule(static) if (nb > 1) reduction(max : avma, abma) reduction(min : avmi, abmi)
   for (int b = 0; b < nb; ++b) {
     const int l0 = 2 + b * kBlock, l1 = std::min(LA, l0 + kBlock - 1);
-    dried_cells(l0, l1);
-    if (renew) new_coefficients(c, update, l0, l1, avma, avmi, abma, abmi);
+    dried_cells<Gvc>(l0, l1);
+    if (renew) new_coefficients<Gvc>(c, update, l0, l1, avma, avmi, abma, abmi);
   }
   AVMA = avma;
   AVMI = avmi;
@@ -204,31 +271,38 @@ void vertical_mixing(const StabilityConstants& c, Update update, bool form_a, bo
 #pragma omp parallel for schedule(static) if (nb > 1)
   for (int b = 0; b < nb; ++b) {
     const int l0 = 2 + b * kBlock, l1 = std::min(LA, l0 + kBlock - 1);
-    derived_fields(floors, form_a, form_b, replace_b, l0, l1);
+    derived_fields<Gvc>(floors, form_a, form_b, replace_b, l0, l1);
   }
+}
+
+// The blend of the newer form: new values at the first step whatever
+// IAVBOPT3 says.
+Update newer_update() {
+  if (IAVBOPT3 == 0 || N == 1) return Update::Replace;
+  if (N > 1 && IAVBOPT3 == 1) return Update::Arithmetic;
+  if (N > 1 && IAVBOPT3 == 2) return Update::Geometric;
+  return Update::Keep;
+}
+
+template <bool Gvc>
+void newer_mixing() {
+  const int opt = CLASSOPT(0);
+  vertical_mixing<Gvc>(stability_constants(opt), newer_update(), opt <= 2 || IAVBOPT1 == 0,
+                       opt == 3 || IAVBOPT1 == 1);
 }
 
 }  // namespace
 
-void CALAVB(int ISTL) {
-  const int opt = CLASSOPT(0);
-  Update update = Update::Keep;
-  if (IAVBOPT3 == 0 || N == 1)
-    update = Update::Replace;
-  else if (N > 1 && IAVBOPT3 == 1)
-    update = Update::Arithmetic;
-  else if (N > 1 && IAVBOPT3 == 2)
-    update = Update::Geometric;
-  vertical_mixing(stability_constants(opt), update, opt <= 2 || IAVBOPT1 == 0,
-                  opt == 3 || IAVBOPT1 == 1);
-}
+void CALAVB(int ISTL) { newer_mixing<false>(); }
+
+void CALAVBGVC(int ISTL) { newer_mixing<true>(); }
 
 void CALAVBOLD(int ISTL) {
   const Update update = IAVBOPT3 == 0   ? Update::Replace
                         : IAVBOPT3 == 1 ? Update::Arithmetic
                         : IAVBOPT3 == 2 ? Update::Geometric
                                         : Update::Keep;
-  vertical_mixing(stability_constants(1), update, true, false);
+  vertical_mixing<false>(stability_constants(1), update, true, false);
 }
 
 }  // namespace tamo

@@ -31,11 +31,20 @@
 // A cell is computed when it is wet (or every cell when IDTDHDT is 0) and
 // its depth is positive; any other cell forms no fluxes of its own and
 // keeps all its values.
+//
+// CALQQ2TGVC is the newer form on generalized vertical layers (also read:
+// KGVCP, LGVCP, LGVCU, LGVCV, GVCSCL, GVCSCLI, GVCSCU, GVCSCV, GVCPROX): the
+// layers KGVCP..KC of a cell are GVCSCL times thicker, fluxes pass through
+// active layers only, every cell of positive depth is computed, and QQLEN
+// follows CLASSOPT(0) (1 with the stratification limit of the length scale,
+// 2 without).
 #include <algorithm>
 #include <cmath>
 
 #include "internal/turbulence.hpp"
 #include "platform/cells.hpp"
+#include "platform/fformat.hpp"
+#include "platform/stop.hpp"
 #include "state/boundaries.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
@@ -71,10 +80,11 @@ TransportWork& transport_work() {
 inline float pos(float a) { return std::max(a, 0.0f); }
 inline float neg(float a) { return std::min(a, 0.0f); }
 
-// The forms of the two members.
+// The forms of the members.
 struct Form {
   bool depth_weighted;  // QQLEN advected and stored times the depth of its level
   float qqldfac;        // factor on the vertical diffusion of QQLEN
+  int qqlen_update = 1;  // generalized layers: 1 with the stratification limit, 2 without, else frozen
 };
 
 template <class F>
@@ -84,20 +94,26 @@ void for_blocks(F&& f) {
   for (int b = 0; b < nb; ++b) f(2 + b * kBlock, std::min(LA, 2 + b * kBlock + kBlock - 1));
 }
 
-bool computed(int l) { return (IDTDHDT == 0 || WETMASK(l)) && HP(l) > 0.0f; }
+// On generalized vertical layers every cell of positive depth is computed.
+template <bool Gvc>
+bool computed(int l) { return (Gvc || IDTDHDT == 0 || WETMASK(l)) && HP(l) > 0.0f; }
 
 // Whether each cell of l0..l1 is computed (1) or not (0), indexed from l0.
 // The kernels form every cell's values and keep them only where the mask
 // is set, so that their loops have no branches and become vector code; a
 // cell not computed keeps its fields, and its values in the work arrays,
 // which no other cell reads, are left unused.
+template <bool Gvc>
 void compute_mask(float* on, int l0, int l1) {
-  for (int l = l0; l <= l1; ++l) on[l - l0] = computed(l) ? 1.0f : 0.0f;
+  for (int l = l0; l <= l1; ++l) on[l - l0] = computed<Gvc>(l) ? 1.0f : 0.0f;
 }
 
 // Advective fluxes of cells l0..l1 from the entry values: through the
 // middle of each layer K = 1..KC, and through the west and south faces at
-// each interface K = 1..KS.
+// each interface K = 1..KS. On generalized vertical layers (Gvc) a flux is
+// formed only through an active layer of the cell or face, and the face
+// fluxes carry the face's layer scale.
+template <bool Gvc>
 void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
   const bool dw = f.depth_weighted;
   const int n = l1 - l0 + 1;
@@ -107,6 +123,7 @@ void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
     ConstRun w0 = W2.ptr(l0, k - 1), w1 = W2.ptr(l0, k), q0 = QQ.ptr(l0, k - 1), q1 = QQ.ptr(l0, k);
     ConstRun ql0 = QQLEN.ptr(l0, k - 1), ql1 = QQLEN.ptr(l0, k);
     Run fq = QQFLUXW.ptr(l0, k), fl = QQLFLUXW.ptr(l0, k);
+    const bool* act = Gvc ? LGVCP.ptr(l0, k) : nullptr;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       const float wb = 0.5f * area[i] * (w0[i] + w1[i]);
@@ -114,8 +131,9 @@ void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
       float ql = pos(wb) * ql0[i] + neg(wb) * ql1[i];
       const float h1 = h1p[i];
       if (dw) ql *= h1;
-      fq[i] = on[i] != 0.0f ? q : 0.0f;
-      fl[i] = on[i] != 0.0f ? ql : 0.0f;
+      const bool c = Gvc ? on[i] != 0.0f && act[i] : on[i] != 0.0f;
+      fq[i] = c ? q : 0.0f;
+      fl[i] = c ? ql : 0.0f;
     }
   }
   for (int k = 1; k <= KS; ++k) {
@@ -123,6 +141,10 @@ void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
     ConstRun q = QQ.ptr(l0, k), ql = QQLEN.ptr(l0, k);
     Run fqu = w.QQFLUXU.ptr(l0, k), flu = w.QQLFLUXU.ptr(l0, k), fqv = w.QQFLUXV.ptr(l0, k),
         flv = w.QQLFLUXV.ptr(l0, k);
+    const bool* au = Gvc ? LGVCU.ptr(l0, k) : nullptr;
+    const bool* av = Gvc ? LGVCV.ptr(l0, k) : nullptr;
+    const float* su = Gvc ? GVCSCU.ptr(l0) : nullptr;
+    const float* sv = Gvc ? GVCSCV.ptr(l0) : nullptr;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       const int ds = lsc[i] - l0;  // the south neighbour, from the block's first cell
@@ -136,10 +158,18 @@ void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
       const float b = pos(uf) * ql[i - 1] * hw + neg(uf) * ql[i] * hl;
       const float c = pos(vf) * q[ds] + neg(vf) * q[i];
       const float d = pos(vf) * ql[ds] * hs + neg(vf) * ql[i] * hl;
-      fqu[i] = on[i] != 0.0f ? a : 0.0f;
-      flu[i] = on[i] != 0.0f ? b : 0.0f;
-      fqv[i] = on[i] != 0.0f ? c : 0.0f;
-      flv[i] = on[i] != 0.0f ? d : 0.0f;
+      if (Gvc) {
+        const bool cu = on[i] != 0.0f && au[i], cv = on[i] != 0.0f && av[i];
+        fqu[i] = cu ? a * su[i] : 0.0f;
+        flu[i] = cu ? b * su[i] : 0.0f;
+        fqv[i] = cv ? c * sv[i] : 0.0f;
+        flv[i] = cv ? d * sv[i] : 0.0f;
+      } else {
+        fqu[i] = on[i] != 0.0f ? a : 0.0f;
+        flu[i] = on[i] != 0.0f ? b : 0.0f;
+        fqv[i] = on[i] != 0.0f ? c : 0.0f;
+        flv[i] = on[i] != 0.0f ? d : 0.0f;
+      }
     }
   }
   for (int k = KS + 1; k <= KC; ++k)
@@ -174,7 +204,10 @@ void close_boundary_inflow(TransportWork& w) {
 }
 
 // Explicit values of cells l0..l1: the old level weighted by its depth,
-// the net advective inflow and the production over the step.
+// the net advective inflow and the production over the step. On generalized
+// vertical layers the old level and the buoyancy production carry the
+// cell's layer scale, and an inactive layer's interface has no value.
+template <bool Gvc>
 void explicit_values(TransportWork& w, const Form& f, float delt, bool waves, float rampw, int l0,
                      int l1) {
   const int n = l1 - l0 + 1;
@@ -193,6 +226,8 @@ void explicit_values(TransportWork& w, const Form& f, float delt, bool waves, fl
     ConstRun tlp = TURBLEN.ptr(l0, k), qqp = QQ.ptr(l0, k), qlp = QQLEN.ptr(l0, k);
     const float* wave = waves ? WRK3DC.ptr(l0, k) : nullptr;
     Run qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
+    const bool* act = Gvc ? LGVCP.ptr(l0, k) : nullptr;
+    const float* sc = Gvc ? GVCSCL.ptr(l0) : nullptr;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       const int d = lnc[i] - l0;  // the north neighbour, from the block's first cell
@@ -203,11 +238,12 @@ void explicit_values(TransportWork& w, const Form& f, float delt, bool waves, fl
       const float dv = v1[d] + v1[i] - v0[d] - v0[i];
       const float ps = av[i] * dzigsq * (du * du + dv * dv);
       const float db = b1[i] - b0[i];
-      const float pb = g * dzig * ab[i] * hp[i] * db;
+      const float s = Gvc ? sc[i] : 1.0f;
+      const float pb = Gvc ? g * dzig * s * hp[i] * ab[i] * db : g * dzig * ab[i] * hp[i] * db;
       const float pw = waves ? rampw * wave[i] : 0.0f;
       const float tl = tlp[i];
-      float qq = qqp[i] * h1 + delt * ra * divqq;
-      float ql = qlp[i] * (dw ? h1 * h1 : h1) + delt * ra * divql;
+      float qq = Gvc ? qqp[i] * s * h1 + delt * ra * divqq : qqp[i] * h1 + delt * ra * divqq;
+      float ql = Gvc ? qlp[i] * s * (h1 * h1) + delt * ra * divql : qlp[i] * (dw ? h1 * h1 : h1) + delt * ra * divql;
       if (dw) {
         // Buoyancy produces length scale at the shear rate only in unstable water.
         const float eb = waves || db > 0.0f ? cte4 : cte5;
@@ -219,8 +255,9 @@ void explicit_values(TransportWork& w, const Form& f, float delt, bool waves, fl
         }
         ql += cte4 * tl * delt * (ps + pb + pw);
       }
-      qw[i] = qq + 2.0f * delt * (ps + pb + pw);
-      qlw[i] = ql;
+      const float qn = qq + 2.0f * delt * (ps + pb + pw);
+      qw[i] = Gvc && !act[i] ? 0.0f : qn;
+      qlw[i] = Gvc && !act[i] ? 0.0f : ql;
     }
   }
 }
@@ -231,6 +268,7 @@ void explicit_values(TransportWork& w, const Form& f, float delt, bool waves, fl
 struct ColumnRuns {
   ConstRun rhp, hp, qqdif0, qqdif1, tl, qq, b1;
   float cl, cu, prox;
+  const float* proxw = nullptr;  // per-cell wall proximity of the generalized layers
   ColumnRuns(int l0, int k)
       : rhp(RHP.ptr(l0)), hp(HP.ptr(l0)), qqdif0(QQDIF.ptr(l0, k)), qqdif1(QQDIF.ptr(l0, k + 1)),
         tl(TURBLEN.ptr(l0, k)), qq(QQ.ptr(l0, k)), b1(TURBB1.ptr(l0, k)), cl(CDZLT(k)), cu(CDZIU(k)),
@@ -241,6 +279,7 @@ struct Column {
   float aq, cq, bqq, bql;
 };
 
+template <bool Gvc = false>
 inline Column column(const ColumnRuns& r, int i, float delt, float fac, float cte6) {
   const float rhp = r.rhp[i];
   Column c;
@@ -249,8 +288,24 @@ inline Column column(const ColumnRuns& r, int i, float delt, float fac, float ct
   const float tl = r.tl[i];
   const float dq = delt * std::sqrt(r.qq[i]) / (r.b1[i] * tl * r.hp[i]);
   c.bqq = 1.0f - c.aq - c.cq + 2.0f * dq;
-  c.bql = 1.0f - fac * (c.aq + c.cq) + dq * (1.0f + cte6 * r.prox * tl * tl);
+  const float prox = Gvc ? r.proxw[i] : r.prox;
+  c.bql = 1.0f - fac * (c.aq + c.cq) + dq * (1.0f + cte6 * prox * tl * tl);
   return c;
+}
+
+// Back substitution of both column solves of n cells from l0, from the
+// interface below the top down.
+void back_substitute(TransportWork& w, int l0, int n) {
+  for (int k = KS - 1; k >= 1; --k) {
+    Run qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
+    ConstRun e = ELIMQQ.ptr(l0, k), el = ELIMQQL.ptr(l0, k);
+    ConstRun qwa = w.QQWORK.ptr(l0, k + 1), qlwa = w.QQLWORK.ptr(l0, k + 1);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      qw[i] -= e[i] * qwa[i];
+      qlw[i] -= el[i] * qlwa[i];
+    }
+  }
 }
 
 // Column solve of cells l0..l1 for HP QQ and the weighted QQLEN; the bed
@@ -306,56 +361,109 @@ void column_solve(TransportWork& w, float delt, float fac, int l0, int l1) {
       qlw[i] = (qlw[i] - fac * c.aq * qlwb[i]) / pl;
     }
   }
-  for (int k = KS - 1; k >= 1; --k) {
-    Run qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
-    ConstRun e = ELIMQQ.ptr(l0, k), el = ELIMQQL.ptr(l0, k);
-    ConstRun qwa = w.QQWORK.ptr(l0, k + 1), qlwa = w.QQLWORK.ptr(l0, k + 1);
+  back_substitute(w, l0, n);
+}
+
+// Column solve on generalized vertical layers: the coefficients carry the
+// reciprocal layer scale (the depth of a layer is GVCSCL HP DZC), the wall
+// proximity is the cell's own, the bed value of QQ enters at the first
+// active interface and the surface value at the last, and the elimination
+// starts afresh above the inactive interfaces, which end with no value.
+void column_solve_gvc(TransportWork& w, float delt, int l0, int l1) {
+  const int n = l1 - l0 + 1;
+  const float cte6 = CTE6;
+  float rs[kBlock];
+  {
+    ConstRun rhp = RHP.ptr(l0), sci = GVCSCLI.ptr(l0);
+    for (int i = 0; i < n; ++i) rs[i] = rhp[i] * sci[i];
+  }
+  for (int l = l0; l <= l1; ++l) {
+    const int kb = KGVCP(l);
+    if (kb < KC) w.QQWORK(l, kb) += delt * CDZLT(kb) * QQDIF(l, kb) * QQ(l, kb - 1);
+  }
+  {
+    Run qws = w.QQWORK.ptr(l0, KS);
+    ConstRun dtop = QQDIF.ptr(l0, KC), qtop = QQ.ptr(l0, KC);
+    const float cus = CDZIU(KS);
+    for (int i = 0; i < n; ++i) qws[i] += delt * cus * dtop[i] * qtop[i];
+  }
+  for (int k = 1; k <= KS; ++k) {
+    ColumnRuns r(l0, k);
+    r.rhp = rs;
+    r.proxw = GVCPROX.ptr(l0, k);
+    const bool* act = LGVCP.ptr(l0, k);
+    Run e = ELIMQQ.ptr(l0, k), el = ELIMQQL.ptr(l0, k), qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
+    const int kb = k > 1 ? k - 1 : k;  // the interface below (unused at the first)
+    ConstRun eb = ELIMQQ.ptr(l0, kb), elb = ELIMQQL.ptr(l0, kb);
+    ConstRun qwb = w.QQWORK.ptr(l0, kb), qlwb = w.QQLWORK.ptr(l0, kb);
+    const bool first = k == 1;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      qw[i] -= e[i] * qwa[i];
-      qlw[i] -= el[i] * qlwa[i];
+      const Column c = column<true>(r, i, delt, 1.0f, cte6);
+      const float e0 = first ? 0.0f : eb[i], el0 = first ? 0.0f : elb[i];
+      const float q0 = first ? 0.0f : qwb[i], ql0 = first ? 0.0f : qlwb[i];
+      const float p = c.bqq - c.aq * e0, pl = c.bql - c.aq * el0;
+      const bool a = act[i];
+      e[i] = a ? c.cq / p : 0.0f;
+      qw[i] = a ? (qw[i] - c.aq * q0) / p : 0.0f;
+      el[i] = a ? c.cq / pl : 0.0f;
+      qlw[i] = a ? (qlw[i] - c.aq * ql0) / pl : 0.0f;
     }
   }
+  back_substitute(w, l0, n);
 }
 
 // New level of cells l0..l1: the level shift, the floors and the length
 // scale, limited in stable water to sqrt(CTURBG) times the buoyancy length
 // sqrt(QQ)/N when ITURBOPT2 = 2. Cells not computed keep every value.
+//
+// On generalized vertical layers QQ comes from the solution over the
+// stretched depth, the bed interface below the first active layer keeps the
+// value the driver set and the interfaces below it take the floors; QQLEN
+// and TURBLEN follow the form's update (1 with the limit, which then bounds
+// the length scale only, 2 without; any other update keeps them).
+template <bool Gvc>
 void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
   const int n = l1 - l0 + 1;
-  const bool limit = ITURBOPT2 == 2;
+  const bool limit = ITURBOPT2 == 2 && (!Gvc || f.qqlen_update == 1);
   const bool dw = f.depth_weighted;
   const float sqrt_gh = std::sqrt(CTURBG), qqmin = QQMIN, qqlmin = QQLMIN, tlenmin = TLENMIN, g = G;
   ConstRun rhp = RHP.ptr(l0), hp = HP.ptr(l0);
+  const float* sci = Gvc ? GVCSCLI.ptr(l0) : nullptr;
+  const int* kbp = Gvc ? KGVCP.ptr(l0) : nullptr;
   for (int k = 1; k <= KS; ++k) {
     Run qq = QQ.ptr(l0, k), qq1 = QQ1.ptr(l0, k);
     ConstRun qw = w.QQWORK.ptr(l0, k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       const bool c = on[i] != 0.0f;
+      const bool keep = Gvc && k == kbp[i] - 1;
       const float q = qq[i];
       qq1[i] = c ? q : qq1[i];
-      qq[i] = c ? std::max(qw[i] * rhp[i], qqmin) : q;
+      const float sol = Gvc ? qw[i] * sci[i] * rhp[i] : qw[i] * rhp[i];
+      qq[i] = c && !keep ? std::max(sol, qqmin) : q;
     }
   }
+  if (Gvc && f.qqlen_update != 1 && f.qqlen_update != 2) return;
   for (int k = 1; k <= KS; ++k) {
     const float dzig = DZIG(k);
     ConstRun qq = QQ.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k), b0 = BUOY.ptr(l0, k), b1 = BUOY.ptr(l0, k + 1);
     Run qlen = QQLEN.ptr(l0, k), qlen1 = QQLEN1.ptr(l0, k), turb = TURBLEN.ptr(l0, k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const bool c = on[i] != 0.0f;
+      const bool c = on[i] != 0.0f && !(Gvc && k == kbp[i] - 1);
       const float q = qq[i], r = rhp[i], ql0 = qlen[i];
       qlen1[i] = c ? ql0 : qlen1[i];
-      const float sol = dw ? qlw[i] * r * r : qlw[i] * r;
+      const float sol = Gvc ? qlw[i] * sci[i] * (r * r) : dw ? qlw[i] * r * r : qlw[i] * r;
       float ql = std::max(sol, qqlmin);
       float tl = std::max(ql / q, tlenmin);
       const float drop = b0[i] - b1[i];
       if (limit) {
-        const float tb = std::min(sqrt_gh * std::sqrt(q / (g * hp[i] * dzig * drop)), tl);
+        const float dn = Gvc ? g * hp[i] * dzig * sci[i] * drop : g * hp[i] * dzig * drop;
+        const float tb = std::min(sqrt_gh * std::sqrt(q / dn), tl);
         const bool stable = drop > 0.0f;
         tl = stable ? tb : tl;
-        ql = stable ? q * tl : ql;
+        if (!Gvc) ql = stable ? q * tl : ql;
       }
       qlen[i] = c ? ql : ql0;
       turb[i] = c ? tl : turb[i];
@@ -383,10 +491,11 @@ void copy_boundary_values() {
   copy(LOBN, NOBN, [](int l) { return LSCELL(l); });
 }
 
+template <bool Gvc>
 void turbulence_transport(const Form& f) {
   TransportWork& w = transport_work();
   const float delt = IDTDYN != 0 ? DTDYN : DT;
-  const bool waves = IWAVEOPT >= 2;
+  const bool waves = !Gvc && IWAVEOPT >= 2;
   const float rampw =
       N < NWVRAMP ? 0.5f - 0.5f * std::cos(PI * static_cast<float>(N) / static_cast<float>(NWVRAMP))
                   : 1.0f;
@@ -399,25 +508,31 @@ void turbulence_transport(const Form& f) {
     }
   for_blocks([&](int l0, int l1) {
     float on[kBlock];
-    compute_mask(on, l0, l1);
+    compute_mask<Gvc>(on, l0, l1);
     for (int k = 1; k <= KS; ++k)
       for (int l = l0; l <= l1; ++l) {
         QQ2(l, k) = QQ(l, k) + QQ(l, k);
         QQLEN2(l, k) = QQLEN(l, k) + QQLEN(l, k);
       }
-    fluxes(w, f, on, l0, l1);
+    fluxes<Gvc>(w, f, on, l0, l1);
   });
   close_boundary_inflow(w);
+  // Generalized vertical layers have no wave source of turbulence; the
+  // reader's closing checks refuse such a run before it starts.
+  if (Gvc && IWAVEOPT >= 2) fatal(io::list_string({IWAVEOPT}), {6});
   for_blocks([&](int l0, int l1) {
     if (waves)
       for (int k = 1; k <= KS; ++k)
         for (int l = l0; l <= l1; ++l)
           WRK3DC(l, k) = WVDISS(l, k) * WVDSFDN(k) + WVDISS(l, k + 1) * WVDSFUP(k);
     float on[kBlock];
-    compute_mask(on, l0, l1);
-    explicit_values(w, f, delt, waves, rampw, l0, l1);
-    column_solve(w, delt, f.qqldfac, l0, l1);
-    new_level(w, f, on, l0, l1);
+    compute_mask<Gvc>(on, l0, l1);
+    explicit_values<Gvc>(w, f, delt, waves, rampw, l0, l1);
+    if (Gvc)
+      column_solve_gvc(w, delt, l0, l1);
+    else
+      column_solve(w, delt, f.qqldfac, l0, l1);
+    new_level<Gvc>(w, f, on, l0, l1);
   });
   copy_boundary_values();
 }
@@ -425,9 +540,11 @@ void turbulence_transport(const Form& f) {
 }  // namespace
 
 void CALQQ2T(int ISTL) {
-  turbulence_transport(Form{true, CLASSOPT(0) == 3 ? 0.600318432f : 1.0f});
+  turbulence_transport<false>(Form{true, CLASSOPT(0) == 3 ? 0.600318432f : 1.0f});
 }
 
-void CALQQ2TOLD(int ISTL) { turbulence_transport(Form{false, 1.0f}); }
+void CALQQ2TGVC(int ISTL) { turbulence_transport<true>(Form{true, 1.0f, CLASSOPT(0)}); }
+
+void CALQQ2TOLD(int ISTL) { turbulence_transport<false>(Form{false, 1.0f}); }
 
 }  // namespace tamo

@@ -8,11 +8,16 @@ namespace tamo {
 // with the step extremes AVMA, AVMI, ABMA, ABMI: closure option 1 in its
 // newer (CALAVB) and older (CALAVBOLD) form, closure option 2 (CALAVB2).
 void CALAVB(int ISTL);
+// CALAVB on generalized vertical layers: stored values also times GVCSCLI,
+// no mixing below the active column, face inverses on active face layers.
+void CALAVBGVC(int ISTL);
 void CALAVBOLD(int ISTL);
 void CALAVB2(int ISTL);
 // Turbulence transport of QQ and QQL of a two-level pass (closure option 1,
 // newer and older form) and of closure option 2.
 void CALQQ2T(int ISTL);
+// CALQQ2T on generalized vertical layers (no wave source, QQLEN by CLASSOPT(0)).
+void CALQQ2TGVC(int ISTL);
 void CALQQ2TOLD(int ISTL);
 void CALQQ2(int ISTL);
 // Layer flows UHDY, VHDX, velocities U, V and the vertical velocity W of a
