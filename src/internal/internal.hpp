@@ -26,6 +26,8 @@ void CALQQ2(int ISTL);
 // continuity, and the Courant maxima CFLU, CFLV, CFLW, CFLC. I2TLFLG is
 // passed by the drivers and not used.
 void CALUVW(int ISTL, int I2TLFLG);
+// CALUVW on generalized vertical layers: the active face layers and columns.
+void CALUVWGVC(int ISTL, int I2TLFLG);
 // Bottom drag coefficients STBX, STBY at the U and V faces, vegetation
 // resistance VEGFU, VEGFV and the friction of the sub-grid channel links.
 void CALTAUB(int ISTL, int I2TL);
