@@ -248,6 +248,10 @@ void set_face_layers() {
     GVCSCUI(l) = 1.0f / GVCSCU(l);
     GVCSCVI(l) = 1.0f / GVCSCV(l);
   }
+  // The dummy cells have no faces.
+  for (int l : {1, LC})
+    for (int k = 1; k <= KC; ++k) SUBK1(l, k) = SUBK2(l, k) = SUBK3(l, k) = SUBK4(l, k) = SVBK1(l, k) =
+        SVBK2(l, k) = SVBK3(l, k) = SVBK4(l, k) = 0.0f;
   // Interfaces between two active layers carry the vertical velocity.
   for (int l = 2; l <= LA; ++l) {
     SWBK1(l, 0) = SWBK2(l, 0) = 0.0f;

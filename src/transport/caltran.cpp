@@ -13,6 +13,14 @@
 // Reads the flows UHDY2, VHDX2, W2, U2, V2, the depths, the geometry, the
 // class options ADVOPT, ADVOPT2 (anti-diffusion), ADVOPT3 (limiter); writes
 // CON, CON1, FQSRC, the open-boundary outflow memory and the flux store.
+//
+// CALTRANGVC is the scheme on generalized vertical layers (also read:
+// KGVCP, LGVCP, GVCSCL, GVCSCLI, GVCSCU, GVCSCV, SUBK2, SVBK2, SWBK2): a
+// cell's active layers KGVCP..KC hold the mass C GVCSCL H A dz, the face
+// fluxes pass through the stretched face layers, the limiter bounds come
+// from the active layers and the open face layers, the limited vertical
+// fluxes pass only between active layers, and nothing is stored for the
+// residual averaging. The layers below the active column keep their values.
 #include <algorithm>
 #include <cmath>
 
@@ -49,7 +57,16 @@ struct Pass {
   int advopt, adifopt, fctopt;
   float delt, delta, delta4;
   bool lold;     // the old level is shifted to the entry field
+  bool gvc;      // generalized vertical layers: active layers, stretched layers and faces
 };
+
+// Layer scale of cell L and its reciprocal, and the layer scale of the west
+// (U) and south (V) face of L: 1 on sigma layers.
+inline float cell_scale(const Pass& p, int L) { return p.gvc ? GVCSCL(L) : 1.0f; }
+inline float cell_rscale(const Pass& p, int L) { return p.gvc ? GVCSCLI(L) : 1.0f; }
+inline float face_scale(const Pass& p, bool u, int L) { return !p.gvc ? 1.0f : u ? GVCSCU(L) : GVCSCV(L); }
+// Whether layer K of cell L holds water (every layer on sigma layers).
+inline bool active(const Pass& p, int L, int K) { return !p.gvc || LGVCP(L, K); }
 
 // One side of the concentration open boundaries.
 struct ObcSide {
@@ -118,17 +135,18 @@ void open_boundaries(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScra
         const float flux = f.u ? w.FLUXU(f.face, K) : w.FLUXV(f.face, K);
         const bool outflow = s_or_w ? q < 0.0f : q > 0.0f;
         if (outflow) {
-          const float b = p.delt * RCELLAREA(L) * RHP(L);
+          const float b = p.gvc ? p.delt * RCELLAREA(L) * GVCSCLI(L) * RHP(L) : p.delt * RCELLAREA(L) * RHP(L);
           const float entry = CON(L, K);
-          float c, base;
+          float c, base, qc = q;
           if (p.ISTL == 3 && p.advopt == 2) {
             c = 0.5f * (CON1(L, K) + CON(L, K));
             base = 0.5f * ((CON1(L, K) + CON(L, K)) + (CON1(L, K) - CON(L, K)) * H2P(L) * RHP(L));
           } else {
             c = CON1(L, K);
             base = CON1(L, K);
+            if (p.gvc) qc = q * face_scale(p, f.u, f.face);  // the stretched face flow
           }
-          const float d = s_or_w ? q * c - flux : flux - q * c;
+          const float d = s_or_w ? qc * c - flux : flux - qc * c;
           const float cb = base + b * d;
           if (p.ISTL == 3) CON1(L, K) = entry;
           if (p.aux) {
@@ -204,13 +222,13 @@ void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
     for (int K = 1; K <= KS; ++K)
       for (int L = 2; L <= LA; ++L) {
         if (masked && !WETMASK(L)) continue;
-        w.WGRAD(L, K) = W2(L, K) * DZIG(K) * (C(L, K + 1) - C(L, K)) * RHP(L);
+        w.WGRAD(L, K) = W2(L, K) * DZIG(K) * (C(L, K + 1) - C(L, K)) * RHP(L) * (masked ? 1.0f : cell_rscale(p, L));
       }
   }
 
   // Source term of a cell for the horizontal faces (ADVOPT2 >= 2).
   auto src = [&](int M, int K) {
-    return delta * DZIC(K) * RCELLAREA(M) * RHP(M) * (FQSRCIN(M, K) - QSRCIN(M, K) * C(M, K));
+    return delta * DZIC(K) * RCELLAREA(M) * (RHP(M) * cell_rscale(p, M)) * (FQSRCIN(M, K) - QSRCIN(M, K) * C(M, K));
   };
   auto srcz = [&](int L, int J) {
     return delta * DZIG(J) * (FQSRCIN(L, J) - QSRCIN(L, J) * C(L, J));
@@ -226,7 +244,7 @@ void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
       const int LN = LNCELL(L), LS = LSCELL(L);
       float fu, fv;
       if (!masked) {
-        const float qu = UHDY2(L, K);
+        const float qu = UHDY2(L, K) * face_scale(p, true, L);
         float s;
         if (qu >= 0.0f)
           s = w.UGRAD(L - 1, K) + w.UGRAD(L, K) + w.VGRAD(L - 1, K) + w.VGRAD(LNWCELL(L), K) +
@@ -240,7 +258,7 @@ void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
         fu = stored_flux(fct, a, C(L - 1, K), C(L, K));
         if (no_src_cells && (QSRCIN(L, K) > 0.0f || QSRCIN(L - 1, K) > 0.0f)) fu = 0.0f;
 
-        const float qv = VHDX2(L, K);
+        const float qv = VHDX2(L, K) * face_scale(p, false, L);
         if (qv >= 0.0f)
           s = w.UGRAD(LS, K) + w.UGRAD(LSECELL(L), K) + w.VGRAD(LS, K) + w.VGRAD(L, K) +
               w.WGRAD(LS, K - 1) + w.WGRAD(LS, K);
@@ -293,7 +311,8 @@ void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
             s = w.UGRAD(L, K + 1) + w.UGRAD(L + 1, K + 1) + w.VGRAD(L, K + 1) + w.VGRAD(LN, K + 1) +
                 w.WGRAD(L, K) + w.WGRAD(L, K + 1);
           float a = std::fabs(ww) * (C(L, K + 1) - C(L, K));
-          if (with_src) a += (pos(ww) * srcz(L, K) + neg(ww) * srcz(L, K + 1)) * RCELLAREA(L) * RHP(L);
+          if (with_src)
+            a += (pos(ww) * srcz(L, K) + neg(ww) * srcz(L, K + 1)) * RCELLAREA(L) * (RHP(L) * cell_rscale(p, L));
           a -= 0.5f * delta * ww * s;
           f = stored_flux(fct, a, C(L, K), C(L, K + 1));
           if (no_src_cells && (QSRCIN(L, K) > 0.0f || QSRCIN(L, K + 1) > 0.0f)) f = 0.0f;
@@ -328,7 +347,7 @@ void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
 #pragma omp parallel for collapse(2) schedule(static) if (team)
     for (int K = 1; K <= KC; ++K)
       for (int L = 1; L <= LC; ++L) {
-        const bool set = L >= 2 && L <= LA && (!masked || WETMASK(L));
+        const bool set = L >= 2 && L <= LA && (!masked || WETMASK(L)) && (masked || active(p, L, K));
         SMAX(L, K) = set ? std::max(C(L, K), w.CONOLD(L, K)) : 0.0f;
         SMIN(L, K) = set ? std::min(C(L, K), w.CONOLD(L, K)) : 0.0f;
       }
@@ -339,12 +358,16 @@ void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
     for (int K = 1; K <= KC; ++K)
       for (int L = 2; L <= LA; ++L) {
         if (masked && !WETMASK(L)) continue;
+        // Layers below the active column get no bounds.
+        const bool gvc = p.gvc && !masked;
+        const int kb = gvc ? KGVCP(L) : 1;
+        if (K < kb) continue;
         float cmax, cmin;
-        if (KC == 1) {
+        if (KC == kb) {
           cmax = SMAX(L, K);
           cmin = SMIN(L, K);
         } else {
-          const int k0 = K == 1 ? 1 : K - 1;
+          const int k0 = K == kb ? kb : K - 1;
           const int k1 = K == KC ? KC : K + 1;
           cmax = SMAX(L, k0);
           cmin = SMIN(L, k0);
@@ -354,7 +377,9 @@ void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
           }
         }
         const int LN = LNCELL(L), LS = LSCELL(L);
-        const float sn = SVB(LN), se = SUB(L + 1), ss = SVB(L), sw = SUB(L);
+        // Switches of the four faces (of their layer K on generalized layers).
+        const float sn = gvc ? SVBK2(LN, K) : SVB(LN), se = gvc ? SUBK2(L + 1, K) : SUB(L + 1);
+        const float ss = gvc ? SVBK2(L, K) : SVB(L), sw = gvc ? SUBK2(L, K) : SUB(L);
         cmax = std::max({cmax, SMAX(LN, K) * sn, SMAX(L + 1, K) * se, SMAX(LS, K) * ss,
                          SMAX(L - 1, K) * sw});
         cmin = std::min({cmin, SMIN(LN, K) * sn + (1.0f - sn) * 1e6f,
@@ -387,9 +412,9 @@ void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
     for (int K = 1; K <= KC; ++K)
       for (int L = 1; L <= LC; ++L) {
         float in = 0.0f, out = 0.0f;
-        if (L >= 2 && L <= LA && (!masked || WETMASK(L))) {
+        if (L >= 2 && L <= LA && (!masked || WETMASK(L)) && (masked || active(p, L, K))) {
           const int LN = LNCELL(L);
-          const float g = delt * SCONC(L) * RHP(L);
+          const float g = masked ? delt * SCONC(L) * RHP(L) : delt * SCONC(L) * RHP(L) * cell_rscale(p, L);
           in = g * ((w.FLUXW(L, K - 1) - w.FLUXWN(L, K)) * DZIC(K) +
                     (w.FLUXU(L, K) - w.FLUXUN(L + 1, K) + w.FLUXV(L, K) - w.FLUXVN(LN, K)) *
                         RCELLAREA(L));
@@ -438,7 +463,13 @@ void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
                           std::min(rin(L, K), rout(L, K + 1)) * w.FLUXWN(L, K);
         }
     }
-    if (!masked && IRESAVG == 0 && NC >= 1 && NC <= AFLXU.ubound(3)) {
+    if (p.gvc && !masked && KS > 0 && LA >= 2) {
+      // The limited vertical fluxes pass only between two active layers.
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+      for (int K = 1; K <= KS; ++K)
+        for (int L = 2; L <= LA; ++L) w.FLUXW(L, K) *= SWBK2(L, K);
+    }
+    if (!p.gvc && !masked && IRESAVG == 0 && NC >= 1 && NC <= AFLXU.ubound(3)) {
 #pragma omp parallel for collapse(2) schedule(static) if (team)
       for (int K = 1; K <= KC; ++K)
         for (int L = 1; L <= LC; ++L) {
@@ -456,8 +487,9 @@ void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
   for (int K = 1; K <= KC; ++K)
     for (int L = 2; L <= LA; ++L) {
       if (masked && !WETMASK(L)) continue;
+      if (!masked && !active(p, L, K)) continue;
       const int LN = LNCELL(L);
-      w.CHLO(L, K) = C(L, K) * HP(L) +
+      w.CHLO(L, K) = (masked ? C(L, K) * HP(L) : C(L, K) * cell_scale(p, L) * HP(L)) +
                      delt * (RCELLAREA(L) * (w.FLUXU(L, K) - w.FLUXU(L + 1, K) + w.FLUXV(L, K) -
                                              w.FLUXV(LN, K)) +
                              DZIC(K) * (w.FLUXW(L, K - 1) - w.FLUXW(L, K)));
@@ -466,7 +498,9 @@ void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
   for (int K = 1; K <= KC; ++K)
     for (int L = 2; L <= LA; ++L) {
       if (masked && !WETMASK(L)) continue;
-      CON(L, K) = SCONC(L) * w.CHLO(L, K) * RHP(L) + (1.0f - SCONC(L)) * CON(L, K);
+      if (!masked && !active(p, L, K)) continue;
+      const float r = masked ? RHP(L) : cell_rscale(p, L) * RHP(L);
+      CON(L, K) = SCONC(L) * w.CHLO(L, K) * r + (1.0f - SCONC(L)) * CON(L, K);
     }
 
   // G. Bound violations to the console.
@@ -484,14 +518,15 @@ void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
   }
 }
 
-}  // namespace
-
-void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
+// One pass of the scheme for class row ITRCLS (the cohesive auxiliary
+// field, code 9, on sigma layers only).
+void flux_corrected(bool gvc, int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
   Pass p{};
   p.ISTL = ISTL;
   p.IS2TL = IS2TL;
   p.NC = NC;
-  p.aux = ITRCLS == 9;
+  p.gvc = gvc;
+  p.aux = !gvc && ITRCLS == 9;
   p.MVCLS = p.aux ? 6 : ITRCLS;
   p.masked = IDTDHDT != 0;
   p.advopt = ADVOPT(p.MVCLS);
@@ -631,7 +666,7 @@ void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
   // 6. Low-order fluxes to the store of the residual averaging.
   // (Constituent numbers outside the store, as the auxiliary field has
   // without cohesive classes, are not stored.)
-  if (IRESAVG == 0 && NC >= 1 && NC <= MFLXU.ubound(3)) {
+  if (!p.gvc && IRESAVG == 0 && NC >= 1 && NC <= MFLXU.ubound(3)) {
 #pragma omp parallel for collapse(2) schedule(static) if (team)
     for (int K = 1; K <= KC; ++K)
       for (int L = 1; L <= LC; ++L) {
@@ -645,21 +680,35 @@ void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
 
   // 7. Horizontal diffusion of the old level with the centred option.
   if (p.advopt == 1 && IHDIFF == 2) CALDIFF(ISTL, NC, CON1);
+  // Generalized vertical layers: the face fluxes through the stretched face
+  // layers.
+  if (p.gvc) {
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) {
+        w.FLUXU(L, K) *= GVCSCU(L);
+        w.FLUXV(L, K) *= GVCSCV(L);
+      }
+  }
 
-  // 8. Low-order layer masses.
+  // 8. Low-order layer masses (of the active layers, stretched, on
+  // generalized vertical layers; an isolated cell's mass too, so that the
+  // conversion by 1 / stretch below returns its concentration).
   const RArr1& hold = three ? H2P : H1P;
   const bool isolated = !three && p.masked;
 #pragma omp parallel for collapse(2) schedule(static) if (team)
   for (int K = 1; K <= KC; ++K)
     for (int L = 2; L <= LA; ++L) {
+      if (!active(p, L, K)) continue;
       const int code = isolated ? IDRYST(L) : 0;
+      const float c1 = p.gvc ? CON1(L, K) * GVCSCL(L) : CON1(L, K);
       if (code == 1) {
-        w.CHLO(L, K) = CON1(L, K) * H1P(L) + p.delt * FQSRC(L, K) * RCELLAREA(L);
+        w.CHLO(L, K) = c1 * H1P(L) + p.delt * FQSRC(L, K) * RCELLAREA(L);
       } else if (code == 2) {
-        w.CHLO(L, K) = CON1(L, K) * H1P(L);
+        w.CHLO(L, K) = c1 * H1P(L);
       } else {
         const int LN = LNCELL(L);
-        w.CHLO(L, K) = CON1(L, K) * hold(L) +
+        w.CHLO(L, K) = c1 * hold(L) +
                        p.delt * (RCELLAREA(L) * (FQSRC(L, K) * DZIC(K) + w.FLUXU(L, K) -
                                                  w.FLUXU(L + 1, K) + w.FLUXV(L, K) - w.FLUXV(LN, K)) +
                                  DZIC(K) * (w.FLUXW(L, K - 1) - w.FLUXW(L, K)));
@@ -674,7 +723,9 @@ void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
     for (int L = 2; L <= LA; ++L) {
       if (fct) w.CONOLD(L, K) = three ? CON(L, K) : CON1(L, K);
       if (p.lold) CON1(L, K) = SCONC(L) * CON(L, K) + (1.0f - SCONC(L)) * CON1(L, K);
-      CON(L, K) = SCONC(L) * w.CHLO(L, K) * RHP(L) + (1.0f - SCONC(L)) * CON(L, K);
+      if (!active(p, L, K)) continue;
+      const float r = p.gvc ? GVCSCLI(L) * RHP(L) : RHP(L);
+      CON(L, K) = SCONC(L) * w.CHLO(L, K) * r + (1.0f - SCONC(L)) * CON(L, K);
       w.CHALF(L, K) = 0.0f;
     }
 
@@ -684,6 +735,16 @@ void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
   // 12. Anti-diffusive correction unless first order is asked for.
   if (p.adifopt == 0 || p.advopt == 1) return;
   antidiffusion(p, CON, w);
+}
+
+}  // namespace
+
+void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
+  flux_corrected(false, ISTL, IS2TL, ITRCLS, NC, CON, CON1);
+}
+
+void CALTRANGVC(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
+  flux_corrected(true, ISTL, IS2TL, ITRCLS, NC, CON, CON1);
 }
 
 }  // namespace tamo
