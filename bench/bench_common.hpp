@@ -26,6 +26,7 @@
 #include "state/constants.hpp"
 #include "state/controls.hpp"
 #include "state/geometry.hpp"
+#include "state/mixing.hpp"
 #include "state/grid.hpp"
 #include "state/sizes.hpp"
 
@@ -93,6 +94,31 @@ inline void rectangle_basin(int nx, int ny, int kc) {
       IL(l) = i, JL(l) = j, LIJMAP(i, j) = l, IJCT(i, j) = 5;
       LNCELL(l) = j < ny ? l + nx : LC;
       LSCELL(l) = j > 1 ? l - nx : LC;
+    }
+}
+
+// The closure-1 constants of a typical deck on a cold start, with the wall
+// proximity of IZGRID 1, and the layer constants they enter.
+inline void closure_constants() {
+  IRSTIN = 0;
+  IZGRID = 1;
+  CTE1 = 0.4f, CTE2 = 16.6f, CTE3 = 10.1f, CTE4 = 1.8f, CTE5 = 1.8f, CTE6 = 1.33f, CTE7 = 0.25f;
+  CTURBG = 0.0233f;
+  QQMIN = 1e-8f, QQLMIN = 1e-12f, TLENMIN = 1e-4f;
+  set_layer_constants();
+}
+
+// The diagonal neighbours of the cells of rectangle_basin and its faces:
+// every face between two water cells open, the outer ones closed.
+inline void open_rectangle_faces(int nx, int ny) {
+  auto cell = [nx](int i, int j) { return 2 + (j - 1) * nx + (i - 1); };
+  for (int j = 1; j <= ny; ++j)
+    for (int i = 1; i <= nx; ++i) {
+      const int L = cell(i, j);
+      LNWCELL(L) = j < ny && i > 1 ? cell(i - 1, j + 1) : LC;
+      LSECELL(L) = j > 1 && i < nx ? cell(i + 1, j - 1) : LC;
+      SUB(L) = i > 1 ? 1.0f : 0.0f;
+      SVB(L) = j > 1 ? 1.0f : 0.0f;
     }
 }
 

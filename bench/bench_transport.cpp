@@ -48,13 +48,10 @@ void build_basin() {
   bench::rectangle_basin(NX, NY, NK);
   bench::equal_layers(NK);
   set_layer_constants();
+  bench::open_rectangle_faces(NX, NY);
   for (int j = 1; j <= NY; ++j)
     for (int i = 1; i <= NX; ++i) {
       const int L = cell(i, j);
-      LNWCELL(L) = j < NY && i > 1 ? cell(i - 1, j + 1) : LC;
-      LSECELL(L) = j > 1 && i < NX ? cell(i + 1, j - 1) : LC;
-      SUB(L) = i > 1 ? 1.0f : 0.0f;
-      SVB(L) = j > 1 ? 1.0f : 0.0f;
       SCONC(L) = 1.0f;
       WETMASK(L) = true;
       CELLAREA(L) = DX * DX;
