@@ -5,6 +5,7 @@
 // start their column at the bottom active layer and report a negative
 // viscosity product.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <string>
@@ -253,6 +254,30 @@ TEST(GeneralizedColumns, NegativeViscosityProductIsReportedAndAveraged) {
             std::string::npos)
       << console;
   EXPECT_FLOAT_EQ(AV(l, 1), 0.5f * (1e-4f * 0.5f - 1e-3f));
+}
+
+// More than one block of cells: the threaded mixing and turbulence give
+// the serial result to the bit.
+TEST(GeneralizedColumns, ThreadCountLeavesTheResultBitIdentical) {
+  std::vector<float> serial;
+  for (int threads : {1, 4}) {
+    ASSERT_EQ(water_column_gvc(40, 30, 4, [](int i, int j) { return 1 + (i + j) % 4; }), 0);
+    apply(kOptions[2]);
+    stirred_state(1);
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    CALAVBGVC(1);
+    CALQQ2TGVC(1);
+    omp_set_num_threads(before);
+    const Mixing m = take();
+    std::vector<float> all = m.av;
+    for (const std::vector<float>* v : {&m.ab, &m.ravu, &m.qqdif, &m.qq, &m.qqlen, &m.turblen})
+      all.insert(all.end(), v->begin(), v->end());
+    if (threads == 1)
+      serial = all;
+    else
+      EXPECT_TRUE(all == serial);
+  }
 }
 
 }  // namespace

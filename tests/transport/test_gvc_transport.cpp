@@ -15,6 +15,7 @@
 #include "state/clock.hpp"
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
+#include "state/external.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
@@ -206,6 +207,37 @@ TEST(GeneralizedTransport, VerticalDiffusionStaysInTheActiveLayers) {
   diffuse_constituents_vertically_gvc(600.0f);
   EXPECT_EQ(SAL(two, 3), 10.0f);
   EXPECT_EQ(SAL(two, 4), 20.0f);
+}
+
+// The wet-cell form: an isolated cell (dry-state code 2) of two active
+// layers stretched twice holds its concentrations through the pass.
+TEST(GeneralizedTransport, IsolatedStretchedCellHoldsItsConcentrations) {
+  ScratchDir dir("gvc_isolated");
+  stretched_basin(dir, [](int i) { return std::max(1, KL - i / 2); }, 0);
+  ADVOPT2(1) = 0;
+  AB.fill(0.0f);
+  IDTDHDT = 1;
+  static int iso;
+  iso = cell(5, 3);
+  ASSERT_EQ(KGVCP(iso), 3);
+  WETMASK(iso) = false;
+  IDRYST(iso) = 2;
+  static std::vector<float> held;
+  held.clear();
+  for (int K = 1; K <= KC; ++K) held.push_back(SAL(iso, K));
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [] {
+                                     stretched_flows(0);
+                                     for (int K = 1; K <= KC; ++K)
+                                       UHDY2(iso, K) = UHDY2(iso + 1, K) = VHDX2(iso, K) = VHDX2(LNCELL(iso), K) =
+                                           W2(iso, K) = 0.0f;
+                                     HP(iso) = H1P(iso);
+                                     RHP(iso) = 1.0f / HP(iso);
+                                     CALCONCGVC(2, 1);
+                                   }),
+            0);
+  for (int K = 1; K <= KC; ++K) EXPECT_FLOAT_EQ(SAL(iso, K), held[static_cast<std::size_t>(K - 1)]) << K;
+  IDTDHDT = 0;
 }
 
 }  // namespace
