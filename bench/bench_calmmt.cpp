@@ -10,7 +10,10 @@
 // Then the linkage writers of the box-model water-quality program, versions
 // 4 to 7, on a ringed basin of the same size whose every water cell is a
 // linkage cell: the time of the first call (control file, set-up files and
-// the first period) and the median time of a later period, in ms.
+// the first period) and the median time of a later period, in ms; and the
+// same for the linkage writers of the three-dimensional eutrophication
+// program (with no face map) and of the whole-grid water-quality program,
+// without and with their text twins.
 //
 // Usage: bench_calmmt [quick]
 #include <omp.h>
@@ -168,6 +171,43 @@ int time_writer(int version, int reps, double& first, double& later) {
   });
 }
 
+// Times (s) of the first call and the median of later periods of the
+// eutrophication linkage (icm) or of the whole-grid one, with the text
+// twins when asc is 1.
+int time_grid_writer(bool icm, int asc, int reps, double& first, double& later) {
+  using namespace tamo;
+  return bench::run_in_scratch("bench_gridlink", false, [&] {
+    auto control = [](const char* name, const std::string& text) {
+      io::open(1, name);
+      io::get(1).write_line(text);
+      io::close(1);
+    };
+    if (icm) {
+      control("TAMO.ICM", "C\nC\nC\nC\nC\nC\nC\nC\nC\n" + std::to_string(asc) + " 1 1 1 1 0 0");
+      control("TAMO_C_ICM.INP", "C\nC\nC\nC\nC\nC\nC");
+      control("TAMO_F_ICM.INP", "C\nC\nC\nC\nC\nC\nC\nC");
+    } else {
+      control("TAMO.RCA", "C\nC\nC\nC\n" + std::to_string(asc) + " 1 1");
+    }
+    void (*writer)() = icm ? ICMLINK : RCALINK;
+    ILINK1ST = 1;
+    N = NLOGPER = 100;
+    NSTEPREF = 100;
+    const auto t0 = Clock::now();
+    writer();
+    first = std::chrono::duration<double>(Clock::now() - t0).count();
+    std::vector<double> times;
+    for (int r = 0; r < reps; ++r) {
+      N += NLOGPER;
+      const auto t1 = Clock::now();
+      writer();
+      times.push_back(std::chrono::duration<double>(Clock::now() - t1).count());
+    }
+    later = bench::median(times);
+    return 0;
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,5 +239,13 @@ int main(int argc, char** argv) {
     status |= time_writer(version, quick ? 1 : 3, first, later);
     std::printf("%-8d %12.1f %12.1f\n", version, first * 1e3, later * 1e3);
   }
+  std::printf("%-14s %12s %12s\n", "writer", "first call", "period");
+  for (int icm = 1; icm >= 0; --icm)
+    for (int asc = 0; asc <= 1; ++asc) {
+      double first = 0, later = 0;
+      status |= time_grid_writer(icm == 1, asc, quick ? 1 : 3, first, later);
+      const std::string name = std::string(icm ? "ICMLINK" : "RCALINK") + (asc ? " text" : "");
+      std::printf("%-14s %12.1f %12.1f\n", name.c_str(), first * 1e3, later * 1e3);
+    }
   return status;
 }

@@ -131,19 +131,31 @@ Sample velocity_at(float x, float y, float z) {
   const float a = x - static_cast<float>(I) + 0.5f;
   const float b = y - static_cast<float>(J) + 0.5f;
   const float c = z - static_cast<float>(K) + 0.5f;
-  for (int corner = 0; corner < 8; ++corner) {
-    const int h = corner & 3;
-    const bool east = (corner & 1) != 0, north = (corner & 2) != 0, up = (corner & 4) != 0;
-    const float wx = east ? a : 1.0f - a, wy = north ? b : 1.0f - b, wz = up ? c : 1.0f - c;
-    const float dx = east ? 1.0f : -1.0f, dy = north ? 1.0f : -1.0f, dz = up ? 1.0f : -1.0f;
-    const float val[3] = {up ? top.u[h] : bot.u[h], up ? top.v[h] : bot.v[h], up ? wt[h] : wb[h]};
-    for (int d = 0; d < 3; ++d) {
-      s.u[d] += wx * wy * wz * val[d];
-      s.jac[d][0] += dx * wy * wz * val[d];
-      s.jac[d][1] += wx * dy * wz * val[d];
-      s.jac[d][2] += wx * wy * dz * val[d];
-    }
+  // Corner values per component: the bottom corners 0..3, then the top
+  // corners 4..7; bit 0 of a corner is east, bit 1 north, bit 2 up. Each
+  // component is summed over the corners in that order. (Kept as plain
+  // arrays and one corner loop per component: GCC 12 with AVX-512
+  // vectorised the earlier mixed loop wrongly.)
+  float val[3][8];
+  for (int h = 0; h < 4; ++h) {
+    val[0][h] = bot.u[h];
+    val[0][h + 4] = top.u[h];
+    val[1][h] = bot.v[h];
+    val[1][h + 4] = top.v[h];
+    val[2][h] = wb[h];
+    val[2][h + 4] = wt[h];
   }
+  const float wx[2] = {1.0f - a, a}, wy[2] = {1.0f - b, b}, wz[2] = {1.0f - c, c};
+  const float sign[2] = {-1.0f, 1.0f};
+  for (int d = 0; d < 3; ++d)
+    for (int corner = 0; corner < 8; ++corner) {
+      const int e = corner & 1, n = (corner >> 1) & 1, t = (corner >> 2) & 1;
+      const float v = val[d][corner];
+      s.u[d] += wx[e] * wy[n] * wz[t] * v;
+      s.jac[d][0] += sign[e] * wy[n] * wz[t] * v;
+      s.jac[d][1] += wx[e] * sign[n] * wz[t] * v;
+      s.jac[d][2] += wx[e] * wy[n] * sign[t] * v;
+    }
   return s;
 }
 

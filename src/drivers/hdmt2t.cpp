@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <type_traits>
 
 #include "analysis/analysis.hpp"
 #include "control/timing.hpp"
@@ -335,8 +336,10 @@ void bottom_stress_and_boundary_values() {
 
 // One closure member per pass: option 1 in its older (CLASSOPT(0) = 0) or
 // newer (> 0) form, option 2; only with more than one layer; timed into
-// the given total.
-void closure_member(DriverMembers::Fn1 older, DriverMembers::Fn1 newer, DriverMembers::Fn1 second,
+// the given total. The closure-2 turbulence transport is told that the
+// pass is a two-level one.
+template <class Second>
+void closure_member(DriverMembers::Fn1 older, DriverMembers::Fn1 newer, Second second,
                     float& total, float& wt_total) {
   if (KC <= 1) return;
   SectionTimer t;
@@ -344,7 +347,12 @@ void closure_member(DriverMembers::Fn1 older, DriverMembers::Fn1 newer, DriverMe
     if (CLASSOPT(0) == 0) older(kISTL);
     if (CLASSOPT(0) > 0) newer(kISTL);
   }
-  if (ITURBOPT == 2) second(kISTL);
+  if (ITURBOPT == 2) {
+    if constexpr (std::is_same_v<Second, DriverMembers::Fn2>)
+      second(kISTL, 1);
+    else
+      second(kISTL);
+  }
   t.add_to(total, &wt_total);
 }
 

@@ -101,12 +101,14 @@ void check_fixed_time_step() {
 
 }  // namespace
 
-// Turbulence closure 1 divides by QQ, by the length scale and by the closure
-// constant B1 at every interface: with more than one layer and closure 1
-// switched on, the floors of QQ and of the length scale and the constant B1
-// must be positive.
+// The turbulence closures divide by QQ, by the length scale and by the
+// closure constant B1 at every interface: with more than one layer and
+// closure 1 (its turbulence transport on) or closure 2 switched on, the
+// floors of QQ and of the length scale and the constant B1 must be
+// positive.
 void check_turbulence_constants() {
-  if (KC <= 1 || ITURBOPT != 1 || CLASSOPT(0) < 0) return;
+  if (KC <= 1) return;
+  if (!(ITURBOPT == 1 && CLASSOPT(0) >= 0) && ITURBOPT != 2) return;
   struct Entry {
     const char* name;
     int item;

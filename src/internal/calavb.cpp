@@ -1,5 +1,5 @@
-// Vertical eddy viscosity and diffusivity of turbulence closure 1 on sigma
-// layers.
+// Vertical eddy viscosity and diffusivity of turbulence closures 1 and 2 on
+// sigma layers.
 //
 // At interface K of cell L, with the velocity scale q = sqrt(QQ) and the
 // length scale l = TURBLEN x HP (m), the closure part is S x l x q: SV for
@@ -9,23 +9,30 @@
 // diffusivity of constituents vanishes where an open boundary prescribes
 // the surface.
 //
-// Fields read: QQ, TURBLEN, BUOY, HP, RHP, WETMASK, IDRYST, PBMASK, LSCELL,
-// DZIG, GBUOYNOW, N, KC, KS, LA, LC and the controls of cards 12, 121, 13
-// (ABDAMP the factor on the closure part, AVBKG, ABBKG, AVMINF, ABMINF,
-// IAVBOPT1..3, ITURBOPT2, CTURBG, QQMIN), CLASSOPT(0).
-// Fields written: AV, AB, RAVU, RAVV, QQDIF, GHLOWER, AVMA, AVMI, ABMA, ABMI.
+// Closure 2 (CALAVB2) has closure constants B1, B2 per cell and interface
+// (TURBB1, TURBB2): the neutral CTE2, CTE3, with B1 raised and B2 lowered
+// in stable water by the gradient Richardson number, B2 through the
+// buoyancy variance BUOYVAR of the last turbulence step. Its stability
+// functions follow from B1, B2; it computes dry cells like wet ones and
+// always forms QQDIF from the viscosity.
+//
+// Fields read: QQ, TURBLEN, BUOY, BUOYVAR, HP, RHP, WETMASK, IDRYST, PBMASK,
+// LSCELL, DZIG, GBUOYNOW, N, KC, KS, LA, LC and the controls of cards 12,
+// 121, 13 (ABDAMP the factor on the closure part, AVBKG, ABBKG, AVMINF,
+// ABMINF, IAVBOPT1..3, ITURBOPT2, CTE2, CTE3, CTURBG, QQMIN), CLASSOPT(0).
+// Fields written: AV, AB, RAVU, RAVV, QQDIF, GHLOWER (closure 1), TURBB1,
+// TURBB2 (closure 2), AVMA, AVMI, ABMA, ABMI.
 //
 // A cell whose depth is not positive is passed over like a dry cell: it
 // keeps its values and takes no part in the extremes.
 //
-// CALAVBGVC is the same closure on generalized vertical layers: a cell's
+// CALAVBGVC is closure 1 on generalized vertical layers: a cell's
 // active layers KGVCP..KC are GVCSCL times thicker, so the stored values and
 // GH carry GVCSCLI; interfaces below the active column have no mixing, and
 // the face inverses and QQDIF are formed on the active layers only (also
 // read: KGVCP, GVCSCLI, LGVCP, LGVCU, LGVCV, IL, JL).
 #include <algorithm>
 #include <cmath>
-
 #include <string>
 
 #include "internal/turbulence.hpp"
@@ -107,21 +114,51 @@ void dried_cells(int l0, int l1) {
       }
 }
 
-// New coefficients at the wet cells of cells l0..l1 (steps 3 and 4),
+// Closure constants B1, B2 of closure 2 at the interfaces of cells l0..l1:
+// the neutral values, raised (B1) and lowered (B2) in stable water by the
+// gradient Richardson number RI = -HP GBUOYNOW (dB/dsigma) / QQ, B2 only
+// where the last step left a buoyancy variance.
+void closure_constants(int l0, int l1) {
+  const int n = l1 - l0 + 1;
+  const float b1c = CTE2, b2c = CTE3, g = GBUOYNOW;
+  ConstRun hp = HP.ptr(l0);
+  for (int k = 1; k <= KS; ++k) {
+    const float dzig = DZIG(k);
+    ConstRun qq = QQ.ptr(l0, k), tl = TURBLEN.ptr(l0, k), bv = BUOYVAR.ptr(l0, k);
+    ConstRun b0 = BUOY.ptr(l0, k), b1 = BUOY.ptr(l0, k + 1);
+    Run tb1 = TURBB1.ptr(l0, k), tb2 = TURBB2.ptr(l0, k);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const float nb = (b1[i] - b0[i]) * dzig;
+      const float ri = -(hp[i] * g * nb) / qq[i];
+      const float e = std::exp(-3.11f * tl[i] * tl[i] * ri);
+      const bool stable = ri > 0.0f && hp[i] > 0.0f;
+      tb1[i] = stable ? b1c / (e + 1e-16f) : b1c;
+      const float b2 = b2c / (1.0f + 0.61f * (1.0f - e) * nb * nb / (ri * bv[i]));
+      tb2[i] = stable && bv[i] > 0.0f ? b2 : b2c;
+    }
+  }
+}
+
+// New coefficients at the computed cells of cells l0..l1 (steps 3 and 4),
 // folding them into the extremes. Every cell's coefficients are formed in
-// one branch-free run; only the wet cells of positive depth keep them and
-// enter the extremes, in cell order. On generalized vertical layers the
-// interval and depth of each interface carry the cell's layer scale, and an
-// interface inside the inactive layers of a wet cell has no mixing and no
-// part in the extremes; a negative product of the geometric blend is
-// reported ("NEG VIS ") before the arithmetic mean replaces it.
-template <bool Gvc>
+// one branch-free run; only the computed cells keep them and enter the
+// extremes, in cell order. Closure 1 computes the wet cells of positive
+// depth with the constant set c, 1/QQ bounded by 1/QQMIN and GH bounded
+// above when ITURBOPT2 > 0; closure 2 every cell of positive depth, wet or
+// dry, with the cell's B1, B2, 1/QQ and GH unbounded above. On generalized
+// vertical layers (Gvc, closure 1) the interval and depth of each interface
+// carry the cell's layer scale, and an interface inside the inactive layers
+// of a wet cell has no mixing and no part in the extremes; a negative
+// product of the geometric blend is reported ("NEG VIS ") before the
+// arithmetic mean replaces it.
+template <bool kSecond, bool Gvc = false>
 void new_coefficients(const StabilityConstants& c, Update update, int l0, int l1, float& avma,
                       float& avmi, float& abma, float& abmi) {
   const float bkg = IAVBOPT2 < 1 ? 1.0f : 0.0f;
   const float avbkg = bkg * AVBKG, abbkg = bkg * ABBKG;
   const float ghlower = GHLOWER, ghupper = CTURBG;
-  const bool bounded_above = ITURBOPT2 > 0;
+  const bool bounded_above = !kSecond && ITURBOPT2 > 0;
   const float qimax = 1.0f / QQMIN, abdamp = ABDAMP;
   const int n = l1 - l0 + 1;
   bool on[kBlock], live[kBlock];
@@ -130,24 +167,32 @@ void new_coefficients(const StabilityConstants& c, Update update, int l0, int l1
   ConstRun hp = HP.ptr(l0), rhp = RHP.ptr(l0), pbm = PBMASK.ptr(l0);
   const float* sci = Gvc ? GVCSCLI.ptr(l0) : nullptr;
   const bool* wet = WETMASK.ptr(l0);
-  for (int i = 0; i < n; ++i) on[i] = wet[i] && hp[i] > 0.0f;
+  for (int i = 0; i < n; ++i) on[i] = (kSecond || wet[i]) && hp[i] > 0.0f;
   for (int k = 1; k <= KS; ++k) {
     const float gdz = GBUOYNOW * DZIG(k);
     ConstRun qqp = QQ.ptr(l0, k), tlp = TURBLEN.ptr(l0, k), b0 = BUOY.ptr(l0, k), b1 = BUOY.ptr(l0, k + 1);
+    ConstRun tb1 = TURBB1.ptr(l0, k), tb2 = TURBB2.ptr(l0, k);
     Run avp = AV.ptr(l0, k), abp = AB.ptr(l0, k);
     const bool* act = Gvc ? LGVCP.ptr(l0, k) : nullptr;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       const float h = hp[i];
       const float qq = qqp[i], tl = tlp[i], r = Gvc ? rhp[i] * sci[i] : rhp[i];
-      const float qi = std::min(1.0f / qq, qimax);
+      const float qi = kSecond ? 1.0f / qq : std::min(1.0f / qq, qimax);
       float gh = -(gdz * h * tl * tl * (b1[i] - b0[i]) * qi);
       if (Gvc) gh *= sci[i];
       gh = std::max(gh, ghlower);
       if (bounded_above) gh = std::min(gh, ghupper);
       const float ql = abdamp * tl * h * std::sqrt(qq);
-      const float avn = stability_sv(c, gh) * ql + avbkg;
-      const float abn = stability_sb(c, gh) * ql + abbkg;
+      float sv, sb;
+      if constexpr (kSecond) {
+        const Closure2Stability s = closure2_stability(tb1[i], tb2[i], gh);
+        sv = s.sv, sb = s.sb;
+      } else {
+        sv = stability_sv(c, gh), sb = stability_sb(c, gh);
+      }
+      const float avn = sv * ql + avbkg;
+      const float abn = sb * ql + abbkg;
       avn_b[i] = avn;
       abn_b[i] = abn;
       const float avh = avn * r, abh = abn * r;
@@ -244,22 +289,34 @@ void derived_fields(bool floors, bool form_a, bool form_b, bool replace_b, int l
   }
 }
 
-template <bool Gvc>
-void vertical_mixing(const StabilityConstants& c, Update update, bool form_a, bool form_b) {
+// Closure 1 with the constant set c, or closure 2 (second) with the
+// closure constants of each cell and interface; closure 1 also on
+// generalized vertical layers (Gvc).
+template <bool Gvc = false>
+void vertical_mixing(const StabilityConstants& c, Update update, bool form_a, bool form_b,
+                     bool second = false) {
   if (c.has_ghlower) GHLOWER = c.ghlower;
   float avma = AVBKG, abma = ABBKG, avmi = 10.0f, abmi = 10.0f;
 
-  // Cells that dried in this step restart from the background values: the
-  // dummy cells here, the water cells in their blocks before their update.
-  dried_cells<Gvc>(1, 1);
-  if (LC > 1) dried_cells<Gvc>(LC, LC);
+  // Closure 1: cells that dried in this step restart from the background
+  // values, the dummy cells here, the water cells in their blocks before
+  // their update. Closure 2 computes dry cells like wet ones.
+  if (!second) {
+    dried_cells<Gvc>(1, 1);
+    if (LC > 1) dried_cells<Gvc>(LC, LC);
+  }
   const int nb = cell_blocks();
   const bool renew = update != Update::Keep;
 #pragma omp parallel for schedule(static) if (nb > 1) reduction(max : avma, abma) reduction(min : avmi, abmi)
   for (int b = 0; b < nb; ++b) {
     const int l0 = 2 + b * kBlock, l1 = std::min(LA, l0 + kBlock - 1);
-    dried_cells<Gvc>(l0, l1);
-    if (renew) new_coefficients<Gvc>(c, update, l0, l1, avma, avmi, abma, abmi);
+    if (second) {
+      closure_constants(l0, l1);
+      if (renew) new_coefficients<true>(c, update, l0, l1, avma, avmi, abma, abmi);
+    } else {
+      dried_cells<Gvc>(l0, l1);
+      if (renew) new_coefficients<false, Gvc>(c, update, l0, l1, avma, avmi, abma, abmi);
+    }
   }
   AVMA = avma;
   AVMI = avmi;
@@ -291,18 +348,27 @@ void newer_mixing() {
                        opt == 3 || IAVBOPT1 == 1);
 }
 
+// The blend of the older closure-1 form and of closure 2, from the first
+// step on.
+Update blend_from_first_step() {
+  return IAVBOPT3 == 0   ? Update::Replace
+         : IAVBOPT3 == 1 ? Update::Arithmetic
+         : IAVBOPT3 == 2 ? Update::Geometric
+                         : Update::Keep;
+}
+
 }  // namespace
 
 void CALAVB(int ISTL) { newer_mixing<false>(); }
 
 void CALAVBGVC(int ISTL) { newer_mixing<true>(); }
 
-void CALAVBOLD(int ISTL) {
-  const Update update = IAVBOPT3 == 0   ? Update::Replace
-                        : IAVBOPT3 == 1 ? Update::Arithmetic
-                        : IAVBOPT3 == 2 ? Update::Geometric
-                                        : Update::Keep;
-  vertical_mixing<false>(stability_constants(1), update, true, false);
+void CALAVBOLD(int ISTL) { vertical_mixing(stability_constants(1), blend_from_first_step(), true, false); }
+
+// Closure 2 keeps GHLOWER as the last closure-1 call left it (0 in a run of
+// closure 2 alone, so that unstable water counts as neutral).
+void CALAVB2(int ISTL) {
+  vertical_mixing(StabilityConstants{}, blend_from_first_step(), true, false, true);
 }
 
 }  // namespace tamo

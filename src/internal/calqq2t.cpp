@@ -1,43 +1,52 @@
-// Two-time-level transport of the turbulence quantities of closure 1 on
-// sigma layers.
+// Transport of the turbulence quantities on sigma layers: closure 1 in its
+// two-time-level (CALQQ2T, CALQQ2TOLD) and three-time-level (CALQQ1,
+// CALQQ1OLD) forms, and closure 2 (CALQQ2).
 //
 // At each interior interface QQ (m2/s2) and QQLEN (m2/s2, QQ times the
-// length scale as a fraction of the depth) advance over one step: upwind
-// advection by the mean transport flows of the step, production by shear
-// (PS), buoyancy (PB) and breaking waves (PW), then one implicit column
-// equation per quantity for vertical diffusion and dissipation,
+// length scale as a fraction of the depth) advance over one pass: upwind
+// (or centred) advection by the transport flows of the pass, production by
+// shear (PS), buoyancy (PB) and breaking waves (PW), then one implicit
+// column equation per quantity for vertical diffusion and dissipation,
 //   HP q' - DELT d/dsigma(QQDIF/HP dq'/dsigma) + 2 DELT sqrt(QQ)/(B1 l) q'
-//     = H1P QQ + DELT (advection + 2 production),
+//     = HBASE q_old + DELT (advection + 2 production),
 // with the dissipation linearised about the entry values, solved by
-// elimination cell by cell with the cells innermost. The newer form
-// (CALQQ2T) carries QQLEN weighted by the depth of its level, the older
-// (CALQQ2TOLD) plain QQLEN.
+// elimination cell by cell with the cells innermost. The members differ in
+// their old level and its depth HBASE, the advected level, the weighting
+// of QQLEN by the depth, the floors and the level shift; each member's
+// Form below records its choices, and one kernel serves them all.
 //
-// Fields read: QQ, QQLEN, TURBLEN (entry level; QQ(L,0) and QQ(L,KC) are
-// the bed and surface values the driver set), U, V (new level), UHDY2,
-// VHDX2, W2 (the mean transport flows of the step), AV, AB, QQDIF, BUOY,
-// TURBB1, HP, RHP, H1P, CELLAREA, RCELLAREA, LNCELL, LSCELL, WETMASK, the
-// layer constants DZIG, DZIGSQ, CDZLT, CDZIU, PROXW, the concentration
-// boundary lists LOBS/LOBW/LOBE/LOBN, the wave fields WVDISS, WVDSFDN,
-// WVDSFUP, the controls IDTDYN, IDTDHDT, IWAVEOPT, NWVRAMP, ITURBOPT2,
-// CLASSOPT(0), the closure constants CTE4 (shear production of QQLEN), CTE5
-// (its buoyancy production in stable water), CTE6 (wall-proximity
-// dissipation), CTURBG, QQMIN, QQLMIN, TLENMIN, and N, DT, DTDYN, G,
-// GBUOYNOW.
+// The newer closure-1 forms carry QQLEN weighted by the depth of its level,
+// the older forms plain QQLEN. Closure 2 does not advect, weights both
+// quantities once by the new depth, dissipates with the neutral B1 (CTE2),
+// sets the cells whose surface an open boundary prescribes to the floors
+// (PBMASK = 0) and leaves the buoyancy variance BUOYVAR for the next step's
+// viscosity.
+//
+// Fields read: QQ, QQ1, QQ2, QQLEN, QQLEN1, QQLEN2, TURBLEN (QQ(L,0) and
+// QQ(L,KC) are the bed and surface values the driver set), U, V (new
+// level), UHDY2, VHDX2, W2 (the transport flows of the pass), AV, AB,
+// QQDIF, BUOY, TURBB1, TURBB2, HP, RHP, H1P, H2P, PBMASK, CELLAREA,
+// RCELLAREA, LNCELL, LSCELL, WETMASK, the layer constants DZIG, DZIGSQ,
+// CDZLT, CDZIU, PROXW, the concentration boundary lists LOBS/LOBW/LOBE/LOBN,
+// the wave fields WVDISS, WVDSFDN, WVDSFUP, the controls IDTDYN, IDTDHDT,
+// IWAVEOPT, NWVRAMP, ITURBOPT2, CLASSOPT(0), ADVOPT(0), the closure
+// constants CTE2 (B1), CTE4 (shear production of QQLEN), CTE5 (its buoyancy
+// production in stable water), CTE6 (wall-proximity dissipation), CTURBG,
+// QQMIN, QQLMIN, TLENMIN, and N, DT, DT2, DTDYN, G, GBUOYNOW.
 // Fields written: QQ, QQ1, QQ2, QQLEN, QQLEN1, QQLEN2, TURBLEN at the
-// interior interfaces, and the work arrays QQFLUXW, QQLFLUXW, ELIMQQ,
-// ELIMQQL, WRK3DC.
+// interior interfaces, BUOYVAR, and the work arrays QQFLUXW, QQLFLUXW,
+// ELIMQQ, ELIMQQL, WRK3DC.
 //
-// A cell is computed when it is wet (or every cell when IDTDHDT is 0) and
-// its depth is positive; any other cell forms no fluxes of its own and
-// keeps all its values.
+// A cell is computed when its depth is positive (and, in the two-level
+// closure-1 forms, when it is wet or IDTDHDT is 0); any other cell forms
+// no fluxes of its own and keeps all its values.
 //
-// CALQQ2TGVC is the newer form on generalized vertical layers (also read:
-// KGVCP, LGVCP, LGVCU, LGVCV, GVCSCL, GVCSCLI, GVCSCU, GVCSCV, GVCPROX): the
-// layers KGVCP..KC of a cell are GVCSCL times thicker, fluxes pass through
-// active layers only, every cell of positive depth is computed, and QQLEN
-// follows CLASSOPT(0) (1 with the stratification limit of the length scale,
-// 2 without).
+// CALQQ2TGVC is the newer two-level form on generalized vertical layers
+// (also read: KGVCP, LGVCP, LGVCU, LGVCV, GVCSCL, GVCSCLI, GVCSCU, GVCSCV,
+// GVCPROX): the layers KGVCP..KC of a cell are GVCSCL times thicker, fluxes
+// pass through active layers only, every cell of positive depth is
+// computed, and QQLEN follows CLASSOPT(0) (1 with the stratification limit
+// of the length scale, 2 without).
 #include <algorithm>
 #include <cmath>
 
@@ -80,11 +89,48 @@ TransportWork& transport_work() {
 inline float pos(float a) { return std::max(a, 0.0f); }
 inline float neg(float a) { return std::min(a, 0.0f); }
 
-// The forms of the members.
+// Where the new QQLEN meets its floor QQLMIN: after the division(s) by the
+// depth that undo its weighting, or between the two divisions of a
+// depth-squared weighting.
+enum class LengthFloor { AfterDivisions, BetweenDivisions };
+
+// What a pass does before its fluxes with the advected level QQ2, QQLEN2.
+enum class Levels {
+  TwiceEntry,    // twice the entry values (two-level closure 1)
+  EntryPlusOld,  // the sum of the entry and the previous level (leapfrog, mean advected)
+  TwiceOld,      // twice the previous level (leapfrog, previous level advected)
+  Untouched,
+};
+
+// The choices of one member in one pass.
 struct Form {
-  bool depth_weighted;  // QQLEN advected and stored times the depth of its level
-  float qqldfac;        // factor on the vertical diffusion of QQLEN
-  int qqlen_update = 1;  // generalized layers: 1 with the stratification limit, 2 without, else frozen
+  float delt = 0.0f;         // time step of the pass (s)
+  bool depth_weighted = false;  // QQLEN advected and stored times the depth of its level
+  float qqldfac = 1.0f;      // factor on the vertical diffusion of QQLEN
+  Levels levels = Levels::TwiceEntry;
+  // Advection: the advected levels, the depth that weights the advected
+  // QQLEN, the factor on the transport flows and the face values.
+  bool advect = true;
+  const RArr2* q_adv = &QQ;
+  const RArr2* ql_adv = &QQLEN;
+  const RArr1* h_adv = &H1P;
+  float flux_factor = 0.5f;
+  bool centred = false;
+  // The old level of the equations and its depth.
+  const RArr2* q_old = &QQ;
+  const RArr2* ql_old = &QQLEN;
+  const RArr1* h_base = &H1P;
+  bool clip = false;         // explicit values clipped at 0 between advection and production (no waves)
+  bool waves = false;        // wave source
+  bool b1_neutral = false;   // dissipation with the neutral B1 (CTE2) instead of TURBB1
+  // New level.
+  bool wet_only = true;      // IDTDHDT selects the wet cells
+  bool shift = true;         // QQ1, QQLEN1 take the entry values
+  LengthFloor floor = LengthFloor::AfterDivisions;
+  bool tlen_floor = true;    // TURBLEN bounded below by TLENMIN
+  bool surface_switch = false;  // PBMASK = 0 cells set to the floors
+  bool open_boundaries = true;  // no inflow of turbulence; boundary cells copy their neighbour
+  int qqlen_update = 1;      // generalized layers: 1 with the stratification limit, 2 without, else frozen
 };
 
 template <class F>
@@ -94,42 +140,71 @@ void for_blocks(F&& f) {
   for (int b = 0; b < nb; ++b) f(2 + b * kBlock, std::min(LA, 2 + b * kBlock + kBlock - 1));
 }
 
-// On generalized vertical layers every cell of positive depth is computed.
-template <bool Gvc>
-bool computed(int l) { return (Gvc || IDTDHDT == 0 || WETMASK(l)) && HP(l) > 0.0f; }
+bool computed(const Form& f, int l) { return (!f.wet_only || IDTDHDT == 0 || WETMASK(l)) && HP(l) > 0.0f; }
 
 // Whether each cell of l0..l1 is computed (1) or not (0), indexed from l0.
 // The kernels form every cell's values and keep them only where the mask
 // is set, so that their loops have no branches and become vector code; a
 // cell not computed keeps its fields, and its values in the work arrays,
 // which no other cell reads, are left unused.
-template <bool Gvc>
-void compute_mask(float* on, int l0, int l1) {
-  for (int l = l0; l <= l1; ++l) on[l - l0] = computed<Gvc>(l) ? 1.0f : 0.0f;
+void compute_mask(const Form& f, float* on, int l0, int l1) {
+  for (int l = l0; l <= l1; ++l) on[l - l0] = computed(f, l) ? 1.0f : 0.0f;
 }
 
-// Advective fluxes of cells l0..l1 from the entry values: through the
+// The advected level of a leapfrog pass at the interior interfaces.
+void advected_levels(Levels levels, int l0, int l1) {
+  const int n = l1 - l0 + 1;
+  for (int k = 1; k <= KS; ++k) {
+    ConstRun q = QQ.ptr(l0, k), ql = QQLEN.ptr(l0, k), q1 = QQ1.ptr(l0, k), ql1 = QQLEN1.ptr(l0, k);
+    Run q2 = QQ2.ptr(l0, k), ql2 = QQLEN2.ptr(l0, k);
+    if (levels == Levels::TwiceEntry) {
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        q2[i] = q[i] + q[i];
+        ql2[i] = ql[i] + ql[i];
+      }
+    } else if (levels == Levels::EntryPlusOld) {
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        q2[i] = q[i] + q1[i];
+        ql2[i] = ql[i] + ql1[i];
+      }
+    } else if (levels == Levels::TwiceOld) {
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        q2[i] = q1[i] + q1[i];
+        ql2[i] = ql1[i] + ql1[i];
+      }
+    }
+  }
+}
+
+// Advective fluxes of cells l0..l1 from the advected level: through the
 // middle of each layer K = 1..KC, and through the west and south faces at
-// each interface K = 1..KS. On generalized vertical layers (Gvc) a flux is
-// formed only through an active layer of the cell or face, and the face
-// fluxes carry the face's layer scale.
+// each interface K = 1..KS. Upwind, the face takes the value of the cell
+// the flow comes from; centred, the sum of the two cells' values (with a
+// flow factor of a quarter, their mean). On generalized vertical layers
+// (Gvc) a flux is formed only through an active layer of the cell or face,
+// and the face fluxes carry the face's layer scale.
 template <bool Gvc>
 void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
-  const bool dw = f.depth_weighted;
+  const bool dw = f.depth_weighted, cen = f.centred;
+  const float ff = f.flux_factor;
   const int n = l1 - l0 + 1;
-  ConstRun area = CELLAREA.ptr(l0), h1p = H1P.ptr(l0);
+  ConstRun area = CELLAREA.ptr(l0), hadv = f.h_adv->ptr(l0);
   const int* lsc = LSCELL.ptr(l0);
+  const RArr2 &Q = *f.q_adv, &QL = *f.ql_adv;
   for (int k = 1; k <= KC; ++k) {
-    ConstRun w0 = W2.ptr(l0, k - 1), w1 = W2.ptr(l0, k), q0 = QQ.ptr(l0, k - 1), q1 = QQ.ptr(l0, k);
-    ConstRun ql0 = QQLEN.ptr(l0, k - 1), ql1 = QQLEN.ptr(l0, k);
+    ConstRun w0 = W2.ptr(l0, k - 1), w1 = W2.ptr(l0, k), q0 = Q.ptr(l0, k - 1), q1 = Q.ptr(l0, k);
+    ConstRun ql0 = QL.ptr(l0, k - 1), ql1 = QL.ptr(l0, k);
     Run fq = QQFLUXW.ptr(l0, k), fl = QQLFLUXW.ptr(l0, k);
     const bool* act = Gvc ? LGVCP.ptr(l0, k) : nullptr;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const float wb = 0.5f * area[i] * (w0[i] + w1[i]);
-      const float q = pos(wb) * q0[i] + neg(wb) * q1[i];
-      float ql = pos(wb) * ql0[i] + neg(wb) * ql1[i];
-      const float h1 = h1p[i];
+      const float wb = ff * area[i] * (w0[i] + w1[i]);
+      const float q = cen ? wb * (q0[i] + q1[i]) : pos(wb) * q0[i] + neg(wb) * q1[i];
+      float ql = cen ? wb * (ql0[i] + ql1[i]) : pos(wb) * ql0[i] + neg(wb) * ql1[i];
+      const float h1 = hadv[i];
       if (dw) ql *= h1;
       const bool c = Gvc ? on[i] != 0.0f && act[i] : on[i] != 0.0f;
       fq[i] = c ? q : 0.0f;
@@ -138,7 +213,7 @@ void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
   }
   for (int k = 1; k <= KS; ++k) {
     ConstRun u0 = UHDY2.ptr(l0, k), u1 = UHDY2.ptr(l0, k + 1), v0 = VHDX2.ptr(l0, k), v1 = VHDX2.ptr(l0, k + 1);
-    ConstRun q = QQ.ptr(l0, k), ql = QQLEN.ptr(l0, k);
+    ConstRun q = Q.ptr(l0, k), ql = QL.ptr(l0, k);
     Run fqu = w.QQFLUXU.ptr(l0, k), flu = w.QQLFLUXU.ptr(l0, k), fqv = w.QQFLUXV.ptr(l0, k),
         flv = w.QQLFLUXV.ptr(l0, k);
     const bool* au = Gvc ? LGVCU.ptr(l0, k) : nullptr;
@@ -148,16 +223,16 @@ void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       const int ds = lsc[i] - l0;  // the south neighbour, from the block's first cell
-      const float hw0 = h1p[i - 1], hs0 = h1p[ds], hl0 = h1p[i];
+      const float hw0 = hadv[i - 1], hs0 = hadv[ds], hl0 = hadv[i];
       const float hw = dw ? hw0 : 1.0f;
       const float hs = dw ? hs0 : 1.0f;
       const float hl = dw ? hl0 : 1.0f;
-      const float uf = 0.5f * (u0[i] + u1[i]);
-      const float vf = 0.5f * (v0[i] + v1[i]);
-      const float a = pos(uf) * q[i - 1] + neg(uf) * q[i];
-      const float b = pos(uf) * ql[i - 1] * hw + neg(uf) * ql[i] * hl;
-      const float c = pos(vf) * q[ds] + neg(vf) * q[i];
-      const float d = pos(vf) * ql[ds] * hs + neg(vf) * ql[i] * hl;
+      const float uf = ff * (u0[i] + u1[i]);
+      const float vf = ff * (v0[i] + v1[i]);
+      const float a = cen ? uf * (q[i - 1] + q[i]) : pos(uf) * q[i - 1] + neg(uf) * q[i];
+      const float b = cen ? uf * (ql[i - 1] * hw + ql[i] * hl) : pos(uf) * ql[i - 1] * hw + neg(uf) * ql[i] * hl;
+      const float c = cen ? vf * (q[ds] + q[i]) : pos(vf) * q[ds] + neg(vf) * q[i];
+      const float d = cen ? vf * (ql[ds] * hs + ql[i] * hl) : pos(vf) * ql[ds] * hs + neg(vf) * ql[i] * hl;
       if (Gvc) {
         const bool cu = on[i] != 0.0f && au[i], cv = on[i] != 0.0f && av[i];
         fqu[i] = cu ? a * su[i] : 0.0f;
@@ -208,12 +283,12 @@ void close_boundary_inflow(TransportWork& w) {
 // vertical layers the old level and the buoyancy production carry the
 // cell's layer scale, and an inactive layer's interface has no value.
 template <bool Gvc>
-void explicit_values(TransportWork& w, const Form& f, float delt, bool waves, float rampw, int l0,
-                     int l1) {
+void explicit_values(TransportWork& w, const Form& f, float rampw, int l0, int l1) {
   const int n = l1 - l0 + 1;
-  const bool dw = f.depth_weighted;
+  const bool dw = f.depth_weighted, waves = f.waves, adv = f.advect, clip = f.clip;
+  const float delt = f.delt;
   const float g = GBUOYNOW, cte4 = CTE4, cte5 = CTE5;
-  ConstRun h1p = H1P.ptr(l0), rca = RCELLAREA.ptr(l0), hp = HP.ptr(l0);
+  ConstRun h1p = f.h_base->ptr(l0), rca = RCELLAREA.ptr(l0), hp = HP.ptr(l0);
   const int* lnc = LNCELL.ptr(l0);
   for (int k = 1; k <= KS; ++k) {
     const float dzig = DZIG(k), dzigsq = DZIGSQ(k);
@@ -223,7 +298,7 @@ void explicit_values(TransportWork& w, const Form& f, float delt, bool waves, fl
     ConstRun flw0 = QQLFLUXW.ptr(l0, k), flw1 = QQLFLUXW.ptr(l0, k + 1);
     ConstRun u0 = U.ptr(l0, k), u1 = U.ptr(l0, k + 1), v0 = V.ptr(l0, k), v1 = V.ptr(l0, k + 1);
     ConstRun av = AV.ptr(l0, k), ab = AB.ptr(l0, k), b0 = BUOY.ptr(l0, k), b1 = BUOY.ptr(l0, k + 1);
-    ConstRun tlp = TURBLEN.ptr(l0, k), qqp = QQ.ptr(l0, k), qlp = QQLEN.ptr(l0, k);
+    ConstRun tlp = TURBLEN.ptr(l0, k), qqp = f.q_old->ptr(l0, k), qlp = f.ql_old->ptr(l0, k);
     const float* wave = waves ? WRK3DC.ptr(l0, k) : nullptr;
     Run qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
     const bool* act = Gvc ? LGVCP.ptr(l0, k) : nullptr;
@@ -232,8 +307,6 @@ void explicit_values(TransportWork& w, const Form& f, float delt, bool waves, fl
     for (int i = 0; i < n; ++i) {
       const int d = lnc[i] - l0;  // the north neighbour, from the block's first cell
       const float h1 = h1p[i], ra = rca[i];
-      const float divqq = fu[i] - fu[i + 1] + fv[i] - fv[d] + dzig * (fw0[i] - fw1[i]);
-      const float divql = flu[i] - flu[i + 1] + flv[i] - flv[d] + dzig * (flw0[i] - flw1[i]);
       const float du = u1[i + 1] + u1[i] - u0[i + 1] - u0[i];
       const float dv = v1[d] + v1[i] - v0[d] - v0[i];
       const float ps = av[i] * dzigsq * (du * du + dv * dv);
@@ -242,14 +315,20 @@ void explicit_values(TransportWork& w, const Form& f, float delt, bool waves, fl
       const float pb = Gvc ? g * dzig * s * hp[i] * ab[i] * db : g * dzig * ab[i] * hp[i] * db;
       const float pw = waves ? rampw * wave[i] : 0.0f;
       const float tl = tlp[i];
-      float qq = Gvc ? qqp[i] * s * h1 + delt * ra * divqq : qqp[i] * h1 + delt * ra * divqq;
-      float ql = Gvc ? qlp[i] * s * (h1 * h1) + delt * ra * divql : qlp[i] * (dw ? h1 * h1 : h1) + delt * ra * divql;
+      float qq = Gvc ? qqp[i] * s * h1 : qqp[i] * h1;
+      float ql = Gvc ? qlp[i] * s * (h1 * h1) : qlp[i] * (dw ? h1 * h1 : h1);
+      if (adv) {
+        const float divqq = fu[i] - fu[i + 1] + fv[i] - fv[d] + dzig * (fw0[i] - fw1[i]);
+        const float divql = flu[i] - flu[i + 1] + flv[i] - flv[d] + dzig * (flw0[i] - flw1[i]);
+        qq += delt * ra * divqq;
+        ql += delt * ra * divql;
+      }
       if (dw) {
         // Buoyancy produces length scale at the shear rate only in unstable water.
         const float eb = waves || db > 0.0f ? cte4 : cte5;
         ql += delt * h1 * tl * (cte4 * (ps + pw) + eb * pb);
       } else {
-        if (!waves) {
+        if (clip && !waves) {
           qq = std::max(qq, 0.0f);
           ql = std::max(ql, 0.0f);
         }
@@ -264,15 +343,16 @@ void explicit_values(TransportWork& w, const Form& f, float delt, bool waves, fl
 
 // Coefficients of the column equations at interface k of the cells of a
 // block: the runs of the fields at that interface from the block's first
-// cell, and the interface's layer constants.
+// cell, and the interface's layer constants. B1 is the cell's TURBB1, or
+// the neutral CTE2 where b1 is null.
 struct ColumnRuns {
   ConstRun rhp, hp, qqdif0, qqdif1, tl, qq, b1;
-  float cl, cu, prox;
+  float cl, cu, prox, b1c;
   const float* proxw = nullptr;  // per-cell wall proximity of the generalized layers
-  ColumnRuns(int l0, int k)
+  ColumnRuns(int l0, int k, bool b1_neutral)
       : rhp(RHP.ptr(l0)), hp(HP.ptr(l0)), qqdif0(QQDIF.ptr(l0, k)), qqdif1(QQDIF.ptr(l0, k + 1)),
-        tl(TURBLEN.ptr(l0, k)), qq(QQ.ptr(l0, k)), b1(TURBB1.ptr(l0, k)), cl(CDZLT(k)), cu(CDZIU(k)),
-        prox(PROXW(k)) {}
+        tl(TURBLEN.ptr(l0, k)), qq(QQ.ptr(l0, k)), b1(b1_neutral ? nullptr : TURBB1.ptr(l0, k)),
+        cl(CDZLT(k)), cu(CDZIU(k)), prox(PROXW(k)), b1c(CTE2) {}
 };
 
 struct Column {
@@ -286,7 +366,8 @@ inline Column column(const ColumnRuns& r, int i, float delt, float fac, float ct
   c.aq = -delt * r.cl * r.qqdif0[i] * rhp;
   c.cq = -delt * r.cu * r.qqdif1[i] * rhp;
   const float tl = r.tl[i];
-  const float dq = delt * std::sqrt(r.qq[i]) / (r.b1[i] * tl * r.hp[i]);
+  const float b1 = r.b1 ? r.b1[i] : r.b1c;
+  const float dq = delt * std::sqrt(r.qq[i]) / (b1 * tl * r.hp[i]);
   c.bqq = 1.0f - c.aq - c.cq + 2.0f * dq;
   const float prox = Gvc ? r.proxw[i] : r.prox;
   c.bql = 1.0f - fac * (c.aq + c.cq) + dq * (1.0f + cte6 * prox * tl * tl);
@@ -311,12 +392,13 @@ void back_substitute(TransportWork& w, int l0, int n) {
 // Column solve of cells l0..l1 for HP QQ and the weighted QQLEN; the bed
 // and surface values of QQ enter the right-hand sides of the first and
 // last interfaces, QQLEN has none.
-void column_solve(TransportWork& w, float delt, float fac, int l0, int l1) {
+void column_solve(TransportWork& w, const Form& f, int l0, int l1) {
   const int n = l1 - l0 + 1;
-  const float cte6 = CTE6;
+  const float cte6 = CTE6, delt = f.delt, fac = f.qqldfac;
+  const bool b1n = f.b1_neutral;
   ConstRun hp = HP.ptr(l0), rhp = RHP.ptr(l0), qbed = QQ.ptr(l0, 0), qtop = QQ.ptr(l0, KC);
   if (KC == 2) {
-    const ColumnRuns r(l0, 1);
+    const ColumnRuns r(l0, 1, b1n);
     Run e = ELIMQQ.ptr(l0, 1), el = ELIMQQL.ptr(l0, 1), qw = w.QQWORK.ptr(l0, 1), qlw = w.QQLWORK.ptr(l0, 1);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
@@ -329,7 +411,7 @@ void column_solve(TransportWork& w, float delt, float fac, int l0, int l1) {
     return;
   }
   {
-    const ColumnRuns r(l0, 1);
+    const ColumnRuns r(l0, 1, b1n);
     Run e = ELIMQQ.ptr(l0, 1), el = ELIMQQL.ptr(l0, 1), qw = w.QQWORK.ptr(l0, 1), qlw = w.QQLWORK.ptr(l0, 1);
     Run qws = w.QQWORK.ptr(l0, KS);
     ConstRun dtop = QQDIF.ptr(l0, KC);
@@ -346,7 +428,7 @@ void column_solve(TransportWork& w, float delt, float fac, int l0, int l1) {
     }
   }
   for (int k = 2; k <= KS; ++k) {
-    const ColumnRuns r(l0, k);
+    const ColumnRuns r(l0, k, b1n);
     Run e = ELIMQQ.ptr(l0, k), el = ELIMQQL.ptr(l0, k), qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
     ConstRun eb = ELIMQQ.ptr(l0, k - 1), elb = ELIMQQL.ptr(l0, k - 1);
     ConstRun qwb = w.QQWORK.ptr(l0, k - 1), qlwb = w.QQLWORK.ptr(l0, k - 1);
@@ -369,9 +451,9 @@ void column_solve(TransportWork& w, float delt, float fac, int l0, int l1) {
 // proximity is the cell's own, the bed value of QQ enters at the first
 // active interface and the surface value at the last, and the elimination
 // starts afresh above the inactive interfaces, which end with no value.
-void column_solve_gvc(TransportWork& w, float delt, int l0, int l1) {
+void column_solve_gvc(TransportWork& w, const Form& f, int l0, int l1) {
   const int n = l1 - l0 + 1;
-  const float cte6 = CTE6;
+  const float cte6 = CTE6, delt = f.delt;
   float rs[kBlock];
   {
     ConstRun rhp = RHP.ptr(l0), sci = GVCSCLI.ptr(l0);
@@ -388,7 +470,7 @@ void column_solve_gvc(TransportWork& w, float delt, int l0, int l1) {
     for (int i = 0; i < n; ++i) qws[i] += delt * cus * dtop[i] * qtop[i];
   }
   for (int k = 1; k <= KS; ++k) {
-    ColumnRuns r(l0, k);
+    ColumnRuns r(l0, k, f.b1_neutral);
     r.rhp = rs;
     r.proxw = GVCPROX.ptr(l0, k);
     const bool* act = LGVCP.ptr(l0, k);
@@ -426,11 +508,12 @@ template <bool Gvc>
 void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
   const int n = l1 - l0 + 1;
   const bool limit = ITURBOPT2 == 2 && (!Gvc || f.qqlen_update == 1);
-  const bool dw = f.depth_weighted;
-  const float sqrt_gh = std::sqrt(CTURBG), qqmin = QQMIN, qqlmin = QQLMIN, tlenmin = TLENMIN, g = G;
-  ConstRun rhp = RHP.ptr(l0), hp = HP.ptr(l0);
   const float* sci = Gvc ? GVCSCLI.ptr(l0) : nullptr;
   const int* kbp = Gvc ? KGVCP.ptr(l0) : nullptr;
+  const bool dw = f.depth_weighted, shift = f.shift, tfloor = f.tlen_floor, sw = f.surface_switch;
+  const bool between = f.floor == LengthFloor::BetweenDivisions;
+  const float sqrt_gh = std::sqrt(CTURBG), qqmin = QQMIN, qqlmin = QQLMIN, tlenmin = TLENMIN, g = G;
+  ConstRun rhp = RHP.ptr(l0), hp = HP.ptr(l0), pbm = PBMASK.ptr(l0);
   for (int k = 1; k <= KS; ++k) {
     Run qq = QQ.ptr(l0, k), qq1 = QQ1.ptr(l0, k);
     ConstRun qw = w.QQWORK.ptr(l0, k);
@@ -439,9 +522,10 @@ void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1)
       const bool c = on[i] != 0.0f;
       const bool keep = Gvc && k == kbp[i] - 1;
       const float q = qq[i];
-      qq1[i] = c ? q : qq1[i];
-      const float sol = Gvc ? qw[i] * sci[i] * rhp[i] : qw[i] * rhp[i];
-      qq[i] = c && !keep ? std::max(sol, qqmin) : q;
+      qq1[i] = c && shift ? q : qq1[i];
+      const float qn = std::max(Gvc ? qw[i] * sci[i] * rhp[i] : qw[i] * rhp[i], qqmin);
+      const float s = pbm[i];
+      qq[i] = c && !keep ? (sw ? (1.0f - s) * qqmin + s * qn : qn) : q;
     }
   }
   if (Gvc && f.qqlen_update != 1 && f.qqlen_update != 2) return;
@@ -452,11 +536,13 @@ void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1)
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       const bool c = on[i] != 0.0f && !(Gvc && k == kbp[i] - 1);
-      const float q = qq[i], r = rhp[i], ql0 = qlen[i];
-      qlen1[i] = c ? ql0 : qlen1[i];
-      const float sol = Gvc ? qlw[i] * sci[i] * (r * r) : dw ? qlw[i] * r * r : qlw[i] * r;
+      const float q = qq[i], r = rhp[i], ql0 = qlen[i], s = pbm[i];
+      qlen1[i] = c && shift ? ql0 : qlen1[i];
+      const float sol = Gvc ? qlw[i] * sci[i] * (r * r) : dw && !between ? qlw[i] * r * r : qlw[i] * r;
       float ql = std::max(sol, qqlmin);
-      float tl = std::max(ql / q, tlenmin);
+      if (between) ql *= r;
+      if (sw) ql = (1.0f - s) * qqlmin + s * ql;
+      float tl = tfloor ? std::max(ql / q, tlenmin) : ql / q;
       const float drop = b0[i] - b1[i];
       if (limit) {
         const float dn = Gvc ? g * hp[i] * dzig * sci[i] * drop : g * hp[i] * dzig * drop;
@@ -465,8 +551,28 @@ void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1)
         tl = stable ? tb : tl;
         if (!Gvc) ql = stable ? q * tl : ql;
       }
+      if (sw) tl = s * tl + (1.0f - s) * tlenmin;
       qlen[i] = c ? ql : ql0;
       turb[i] = c ? tl : turb[i];
+    }
+  }
+}
+
+// Buoyancy variance of closure 2 at the interfaces of cells l0..l1,
+// B2 l AB N^4 / (g^2 q) in the model's scaling: TURBB2 TURBLEN AB
+// (dB/dsigma)^2 / sqrt(QQ), from the new QQ and TURBLEN.
+void buoyancy_variance(const float* on, int l0, int l1) {
+  const int n = l1 - l0 + 1;
+  for (int k = 1; k <= KS; ++k) {
+    const float dzig = DZIG(k);
+    ConstRun b2 = TURBB2.ptr(l0, k), tl = TURBLEN.ptr(l0, k), ab = AB.ptr(l0, k), qq = QQ.ptr(l0, k);
+    ConstRun b0 = BUOY.ptr(l0, k), b1 = BUOY.ptr(l0, k + 1);
+    Run bv = BUOYVAR.ptr(l0, k);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const float nb = (b1[i] - b0[i]) * dzig;
+      const float v = b2[i] * tl[i] * ab[i] * nb * nb / std::sqrt(qq[i]);
+      bv[i] = on[i] != 0.0f ? v : bv[i];
     }
   }
 }
@@ -491,60 +597,142 @@ void copy_boundary_values() {
   copy(LOBN, NOBN, [](int l) { return LSCELL(l); });
 }
 
-template <bool Gvc>
+template <bool Gvc = false>
 void turbulence_transport(const Form& f) {
   TransportWork& w = transport_work();
-  const float delt = IDTDYN != 0 ? DTDYN : DT;
-  const bool waves = !Gvc && IWAVEOPT >= 2;
   const float rampw =
       N < NWVRAMP ? 0.5f - 0.5f * std::cos(PI * static_cast<float>(N) / static_cast<float>(NWVRAMP))
                   : 1.0f;
+  const bool buoyvar = f.surface_switch && CLASSOPT(0) >= 2;
 
-  // Faces of the dummy cells carry nothing.
-  for (int k = 1; k <= KC; ++k)
-    for (int l : {1, LC}) {
-      w.QQFLUXU(l, k) = w.QQLFLUXU(l, k) = w.QQFLUXV(l, k) = w.QQLFLUXV(l, k) = 0.0f;
-      w.QQWORK(l, k) = w.QQLWORK(l, k) = QQFLUXW(l, k) = QQLFLUXW(l, k) = 0.0f;
-    }
-  for_blocks([&](int l0, int l1) {
-    float on[kBlock];
-    compute_mask<Gvc>(on, l0, l1);
-    for (int k = 1; k <= KS; ++k)
-      for (int l = l0; l <= l1; ++l) {
-        QQ2(l, k) = QQ(l, k) + QQ(l, k);
-        QQLEN2(l, k) = QQLEN(l, k) + QQLEN(l, k);
+  if (f.advect) {
+    // Faces of the dummy cells carry nothing.
+    for (int k = 1; k <= KC; ++k)
+      for (int l : {1, LC}) {
+        w.QQFLUXU(l, k) = w.QQLFLUXU(l, k) = w.QQFLUXV(l, k) = w.QQLFLUXV(l, k) = 0.0f;
+        w.QQWORK(l, k) = w.QQLWORK(l, k) = QQFLUXW(l, k) = QQLFLUXW(l, k) = 0.0f;
       }
-    fluxes<Gvc>(w, f, on, l0, l1);
-  });
-  close_boundary_inflow(w);
+    // A leapfrog pass advects a level it forms first, over all cells.
+    const bool leapfrog = f.levels == Levels::EntryPlusOld || f.levels == Levels::TwiceOld;
+    if (leapfrog) for_blocks([&](int l0, int l1) { advected_levels(f.levels, l0, l1); });
+    for_blocks([&](int l0, int l1) {
+      float on[kBlock];
+      compute_mask(f, on, l0, l1);
+      if (!leapfrog) advected_levels(f.levels, l0, l1);
+      fluxes<Gvc>(w, f, on, l0, l1);
+    });
+    if (f.open_boundaries) close_boundary_inflow(w);
+  }
   // Generalized vertical layers have no wave source of turbulence; the
   // reader's closing checks refuse such a run before it starts.
   if (Gvc && IWAVEOPT >= 2) fatal(io::list_string({IWAVEOPT}), {6});
   for_blocks([&](int l0, int l1) {
-    if (waves)
+    if (f.waves)
       for (int k = 1; k <= KS; ++k)
         for (int l = l0; l <= l1; ++l)
           WRK3DC(l, k) = WVDISS(l, k) * WVDSFDN(k) + WVDISS(l, k + 1) * WVDSFUP(k);
     float on[kBlock];
-    compute_mask<Gvc>(on, l0, l1);
-    explicit_values<Gvc>(w, f, delt, waves, rampw, l0, l1);
+    compute_mask(f, on, l0, l1);
+    explicit_values<Gvc>(w, f, rampw, l0, l1);
     if (Gvc)
-      column_solve_gvc(w, delt, l0, l1);
+      column_solve_gvc(w, f, l0, l1);
     else
-      column_solve(w, delt, f.qqldfac, l0, l1);
+      column_solve(w, f, l0, l1);
     new_level<Gvc>(w, f, on, l0, l1);
+    if (buoyvar) buoyancy_variance(on, l0, l1);
   });
-  copy_boundary_values();
+  if (f.open_boundaries) copy_boundary_values();
+}
+
+// The forms of the closure-1 members. A two-level pass advances from the
+// entry values over one step (DTDYN under dynamic stepping); a three-level
+// pass from the previous level: the leapfrog pass (ISTL other than 2) over
+// two steps with the depth of level n-1, the correction pass (ISTL = 2)
+// over one step with the depth of level n, leaving the previous level in
+// place.
+Form two_level_form(bool newer) {
+  Form f;
+  f.delt = IDTDYN != 0 ? DTDYN : DT;
+  f.depth_weighted = newer;
+  f.qqldfac = newer && CLASSOPT(0) == 3 ? 0.600318432f : 1.0f;
+  f.clip = !newer;
+  f.waves = IWAVEOPT >= 2;
+  return f;
+}
+
+Form three_level_form(int ISTL, bool newer) {
+  Form f;
+  const bool correction = ISTL == 2;
+  f.delt = correction ? DT : DT2;
+  f.depth_weighted = newer;
+  f.qqldfac = newer && CLASSOPT(0) == 3 ? 0.600318432f : 1.0f;
+  f.levels = ISTL == 3 ? (ADVOPT(0) == 2 ? Levels::EntryPlusOld : Levels::TwiceOld) : Levels::Untouched;
+  // The advected level: the previous one in a correction pass; in a
+  // leapfrog pass the present one by centred values (ADVOPT(0) = 1), or
+  // else twice the previous level or the sum of the two, with a quarter of
+  // the flow.
+  if (correction) {
+    f.q_adv = &QQ1, f.ql_adv = &QQLEN1, f.h_adv = &H1P, f.flux_factor = 0.5f;
+  } else if (ADVOPT(0) == 1) {
+    f.q_adv = &QQ, f.ql_adv = &QQLEN, f.h_adv = &H1P, f.flux_factor = 0.25f, f.centred = true;
+  } else {
+    f.q_adv = &QQ2, f.ql_adv = &QQLEN2, f.h_adv = &H2P, f.flux_factor = 0.25f;
+  }
+  f.q_old = &QQ1, f.ql_old = &QQLEN1;
+  f.h_base = correction ? &H1P : &H2P;
+  f.clip = !newer;
+  f.waves = IWAVEOPT >= 2;
+  f.wet_only = false;
+  f.shift = !correction;
+  // The newer form floors QQLEN between its two divisions by the depth and
+  // leaves the length scale unbounded below.
+  f.floor = newer ? LengthFloor::BetweenDivisions : LengthFloor::AfterDivisions;
+  f.tlen_floor = !newer;
+  return f;
 }
 
 }  // namespace
 
-void CALQQ2T(int ISTL) {
-  turbulence_transport<false>(Form{true, CLASSOPT(0) == 3 ? 0.600318432f : 1.0f});
+void CALQQ2T(int ISTL) { turbulence_transport(two_level_form(true)); }
+
+// The newer two-level form on generalized vertical layers: every cell of
+// positive depth, no wave source, one elimination for every KC.
+void CALQQ2TGVC(int ISTL) {
+  Form f = two_level_form(true);
+  f.qqldfac = 1.0f;
+  f.waves = false;
+  f.wet_only = false;
+  f.qqlen_update = CLASSOPT(0);
+  turbulence_transport<true>(f);
 }
 
-void CALQQ2TGVC(int ISTL) { turbulence_transport<true>(Form{true, 1.0f, CLASSOPT(0)}); }
+void CALQQ2TOLD(int ISTL) { turbulence_transport(two_level_form(false)); }
 
-void CALQQ2TOLD(int ISTL) { turbulence_transport<false>(Form{false, 1.0f}); }
+void CALQQ1(int ISTL) { turbulence_transport(three_level_form(ISTL, true)); }
+
+void CALQQ1OLD(int ISTL) { turbulence_transport(three_level_form(ISTL, false)); }
+
+// Closure 2: no advection, no waves, no boundary copies. A two-level pass
+// (I2TLFLG = 1, the two-level and channel drivers) starts from the entry
+// values, a three-level pass (I2TLFLG = 0) from the previous level, both
+// weighted by the new depth once; the pass spans DT (DTDYN under dynamic
+// stepping in a two-level pass) when ISTL = 2, else DT2.
+void CALQQ2(int ISTL, int I2TLFLG) {
+  const bool two_level = I2TLFLG == 1;
+  Form f;
+  f.delt = ISTL == 2 ? (two_level && IDTDYN != 0 ? DTDYN : DT) : DT2;
+  f.depth_weighted = false;
+  f.levels = Levels::Untouched;
+  f.advect = false;
+  f.q_old = two_level ? &QQ : &QQ1;
+  f.ql_old = two_level ? &QQLEN : &QQLEN1;
+  f.h_base = &HP;
+  f.b1_neutral = true;
+  f.wet_only = false;
+  f.shift = ISTL != 2;
+  f.surface_switch = true;
+  f.open_boundaries = false;
+  turbulence_transport(f);
+}
 
 }  // namespace tamo

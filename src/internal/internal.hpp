@@ -13,13 +13,18 @@ void CALAVB(int ISTL);
 void CALAVBGVC(int ISTL);
 void CALAVBOLD(int ISTL);
 void CALAVB2(int ISTL);
-// Turbulence transport of QQ and QQL of a two-level pass (closure option 1,
-// newer and older form) and of closure option 2.
+// Turbulence transport of QQ and QQLEN: closure option 1 in a two-level
+// pass (newer and older form) and in a pass of the three-level drivers
+// (ISTL 3 leapfrog, 2 correction; newer and older form), and closure
+// option 2 in any pass (I2TLFLG 1 from the two-level and channel drivers,
+// 0 from the three-level drivers).
 void CALQQ2T(int ISTL);
 // CALQQ2T on generalized vertical layers (no wave source, QQLEN by CLASSOPT(0)).
 void CALQQ2TGVC(int ISTL);
 void CALQQ2TOLD(int ISTL);
-void CALQQ2(int ISTL);
+void CALQQ1(int ISTL);
+void CALQQ1OLD(int ISTL);
+void CALQQ2(int ISTL, int I2TLFLG);
 // Layer flows UHDY, VHDX, velocities U, V and the vertical velocity W of a
 // pass from the depth-integrated flows of the free-surface solve, the
 // advecting means U2, V2, UHDY2, VHDX2, W2, the depth HP from their

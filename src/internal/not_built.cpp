@@ -5,7 +5,4 @@
 
 namespace tamo {
 
-TAMO_NOT_BUILT(CALAVB2, (int))
-TAMO_NOT_BUILT(CALQQ2, (int))
-
 }  // namespace tamo

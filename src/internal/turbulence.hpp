@@ -9,7 +9,7 @@
 // the stability parameter GH = -g l^2 (db/dz) / QQ of the stratification.
 #pragma once
 
-#include "internal/internal.hpp"  // CALAVB, CALAVBOLD, CALQQ2T, CALQQ2TOLD
+#include "internal/internal.hpp"  // CALAVB, CALAVBOLD, CALAVB2, CALQQ2T, CALQQ2TOLD, CALQQ1, CALQQ1OLD, CALQQ2
 
 namespace tamo {
 
@@ -27,5 +27,18 @@ struct StabilityConstants {
 StabilityConstants stability_constants(int classopt);
 float stability_sv(const StabilityConstants& c, float gh);
 float stability_sb(const StabilityConstants& c, float gh);
+
+// Stability functions of closure 2 at the closure constants B1, B2 of a
+// cell and interface and the stability parameter GH.
+struct Closure2Stability {
+  float sv, sb;
+};
+inline Closure2Stability closure2_stability(float b1, float b2, float gh) {
+  const float p = 1.0f - 5.52f / b1;
+  const float d = 0.92f * (p - 0.24f);
+  const float r = 1.0f + 2.22f * (5.52f + b2) * gh;
+  const float f = 2.22f * (p * (b2 - 2.22f) - 0.24f * (5.52f + b2)) / d;
+  return {d * (1.0f + f * gh) / ((1.0f + 6.1271996f * gh) * r), 0.74f * p / r};
+}
 
 }  // namespace tamo

@@ -26,7 +26,12 @@ void WASPOUT4();
 void WASPOUT5();
 void WASPOUT6();
 void WASPOUT7();
+// Whole-grid water-quality program: its first call (ILINK1ST = 1) also
+// reads "TAMO.RCA" and writes the grid-side files.
 void RCALINK();
+// Three-dimensional eutrophication program: its first call (ILINK1ST = 1,
+// made by CALMMT before any averaging) reads the control files and writes
+// the grid-side files only; every later call appends one period.
 void ICMLINK();
 
 // Residual outputs of the period means: horizontal contours of constituent

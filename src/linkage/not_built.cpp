@@ -4,8 +4,4 @@
 #include "platform/stop.hpp"
 
 namespace tamo {
-
-TAMO_NOT_BUILT(RCALINK, ())
-TAMO_NOT_BUILT(ICMLINK, ())
-
 }  // namespace tamo

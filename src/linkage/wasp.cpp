@@ -25,8 +25,6 @@ static_assert(std::endian::native == std::endian::little, "records are written i
 
 namespace {
 
-constexpr std::string_view kControl = "TAMO.WSP";
-
 [[noreturn]] void control_fault(const std::string& what) {
   fatal({" " + what}, {6, 8, 7});
 }
@@ -35,12 +33,12 @@ constexpr std::string_view kControl = "TAMO.WSP";
 
 // ---- "TAMO.WSP" -------------------------------------------------------------
 
-ControlReader::ControlReader() {
+ControlReader::ControlReader(std::string_view file) : file_(file) {
   unit_ = io::free_unit();
   io::OpenOptions existing;
   existing.status = io::FileStatus::Old;
-  if (unit_ == 0 || io::open(unit_, kControl, existing) != io::IoStatus::Ok)
-    control_fault("THE LINKAGE CONTROL FILE TAMO.WSP WAS NOT FOUND IN THE WORKING DIRECTORY");
+  if (unit_ == 0 || io::open(unit_, file_, existing) != io::IoStatus::Ok)
+    control_fault("THE LINKAGE CONTROL FILE " + file_ + " WAS NOT FOUND IN THE WORKING DIRECTORY");
 }
 
 ControlReader::~ControlReader() {
@@ -48,15 +46,14 @@ ControlReader::~ControlReader() {
   io::close(unit_);
 }
 
-void ControlReader::card(std::string_view name) {
+void ControlReader::card(std::string_view name, int headings) {
   if (reader_) reader_->finish();
   reader_.reset();
   card_ = name;
   io::TextBuffer& text = io::get(unit_).text();
   std::string_view line;
-  for (int i = 0; i < 2; ++i)
-    if (!text.next_line(line))
-      control_fault("END OF FILE TAMO.WSP BEFORE THE HEADING LINES OF " + card_);
+  for (int i = 0; i < headings; ++i)
+    if (!text.next_line(line)) control_fault("END OF FILE " + file_ + " BEFORE THE HEADING LINES OF " + card_);
   reader_.emplace(text);
 }
 
@@ -64,13 +61,13 @@ void ControlReader::check(std::string_view name) {
   if (reader_->ok()) return;
   const std::string where = " AT LINE " + std::to_string(reader_->line_number());
   if (reader_->status() == io::IoStatus::End)
-    control_fault("END OF FILE TAMO.WSP IN " + card_ + ": VALUE " + std::string(name) + " IS MISSING");
-  control_fault("READ ERROR IN FILE TAMO.WSP, " + card_ + ": VALUE " + std::string(name) + " IS NOT READABLE" +
+    control_fault("END OF FILE " + file_ + " IN " + card_ + ": VALUE " + std::string(name) + " IS MISSING");
+  control_fault("READ ERROR IN FILE " + file_ + ", " + card_ + ": VALUE " + std::string(name) + " IS NOT READABLE" +
                 where);
 }
 
 void ControlReader::reject(std::string_view name, std::string_view why) {
-  control_fault("FILE TAMO.WSP, " + card_ + ": VALUE " + std::string(name) + " " + std::string(why));
+  control_fault("FILE " + file_ + ", " + card_ + ": VALUE " + std::string(name) + " " + std::string(why));
 }
 
 void ControlReader::value(int& v, std::string_view name) {

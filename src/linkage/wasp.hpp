@@ -24,19 +24,20 @@ namespace tamo::wasp {
 
 // ---- "TAMO.WSP" -------------------------------------------------------------
 
-// Reads the cards of "TAMO.WSP", each after two heading lines, with every
-// value tested: a missing file, a missing card or value, or one that does
-// not read stops the run naming the file, the card and the value.
+// Reads the cards of a linkage control file ("TAMO.WSP" unless named),
+// each after its heading lines, with every value tested: a missing file, a
+// missing card or value, or one that does not read stops the run naming the
+// file, the card and the value. The file is opened read-only.
 class ControlReader {
  public:
-  ControlReader();
+  explicit ControlReader(std::string_view file = "TAMO.WSP");
   ~ControlReader();
   ControlReader(const ControlReader&) = delete;
   ControlReader& operator=(const ControlReader&) = delete;
 
-  // Passes over the two heading lines of a card ("CARD 1", "GROUP 2") and
-  // starts its free-format read.
-  void card(std::string_view name);
+  // Passes over the heading lines of a card ("CARD 1", "GROUP 2"), two
+  // unless given, and starts its free-format read on the next line.
+  void card(std::string_view name, int headings = 2);
   // Stops the run: a value read that the linkage cannot use.
   [[noreturn]] void reject(std::string_view name, std::string_view why);
   void value(int& v, std::string_view name);
@@ -45,6 +46,7 @@ class ControlReader {
 
  private:
   void check(std::string_view name);
+  std::string file_;
   int unit_ = 0;
   std::string card_;
   std::optional<io::ListReader> reader_;

@@ -68,6 +68,9 @@ inline float AVMA = 0.0f, AVMI = 0.0f, ABMA = 0.0f, ABMI = 0.0f;
 inline RArr2 QQDIF;
 // (L, 0..KC): closure constants B1 and B2 of each cell and interface.
 inline RArr2 TURBB1, TURBB2;
+// (L, 1..KS): buoyancy variance of closure 2, left by its turbulence
+// transport for the next step's adjustment of B2; 0 from set-up.
+inline RArr2 BUOYVAR;
 // Lower bound of the stability parameter of the active constant set.
 inline float GHLOWER = 0.0f;
 

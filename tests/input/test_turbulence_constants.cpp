@@ -1,6 +1,7 @@
-// The closing check of the turbulence closure constants: a run with closure
-// 1 and more than one layer needs positive floors of QQ and of the length
-// scale and a positive constant B1.
+// The closing check of the turbulence closure constants: a run with more
+// than one layer and closure 1 (with its turbulence transport) or closure 2
+// needs positive floors of QQ and of the length scale and a positive
+// constant B1.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +15,7 @@
 namespace tamo {
 namespace {
 
-TEST(TurbulenceConstants, ClosureOneStopsOnANonPositiveFloorOrB1) {
+TEST(TurbulenceConstants, AClosureInUseStopsOnANonPositiveFloorOrB1) {
   struct Case {
     int kc, iturbopt, classopt;
     float qqmin, tlenmin, b1;
@@ -25,9 +26,14 @@ TEST(TurbulenceConstants, ClosureOneStopsOnANonPositiveFloorOrB1) {
       {2, 1, 0, 0.0f, 1e-4f, 16.6f, " CARD 13 ITEM 10 OF TAMO.INP MUST BE POSITIVE FOR THE TURBULENCE CLOSURE, QQMIN =  0.0000E+00"},
       {3, 1, 3, 1e-8f, -1e-4f, 16.6f, " CARD 13 ITEM 12 OF TAMO.INP MUST BE POSITIVE FOR THE TURBULENCE CLOSURE, TLENMIN = -0.1000E-03"},
       {2, 1, 2, 1e-8f, 1e-4f, 0.0f, " CARD 13 ITEM  2 OF TAMO.INP MUST BE POSITIVE FOR THE TURBULENCE CLOSURE, CTE2 =  0.0000E+00"},
-      // No closure-1 turbulence: nothing divides by these.
+      // Closure 2 divides by them whatever the closure-1 variant.
+      {2, 2, 1, 0.0f, 1e-4f, 16.6f, " CARD 13 ITEM 10 OF TAMO.INP MUST BE POSITIVE FOR THE TURBULENCE CLOSURE, QQMIN =  0.0000E+00"},
+      {3, 2, -1, 1e-8f, 1e-4f, 0.0f, " CARD 13 ITEM  2 OF TAMO.INP MUST BE POSITIVE FOR THE TURBULENCE CLOSURE, CTE2 =  0.0000E+00"},
+      {2, 2, 0, 1e-8f, 1e-4f, 16.6f, nullptr},
+      // No turbulence closure in use: nothing divides by these.
       {1, 1, 1, 0.0f, 0.0f, 0.0f, nullptr},
-      {2, 2, 1, 0.0f, 0.0f, 0.0f, nullptr},
+      {1, 2, 1, 0.0f, 0.0f, 0.0f, nullptr},
+      {2, 0, 1, 0.0f, 0.0f, 0.0f, nullptr},
       {2, 1, -1, 0.0f, 0.0f, 0.0f, nullptr},
   };
   for (const Case& c : cases) {

@@ -31,37 +31,7 @@ namespace {
 using testing::cell;
 using testing::water_column;
 
-// Solves the tridiagonal system diag x + lower x(k-1) + upper x(k+1) = b by
-// dense Gaussian elimination with partial pivoting in double precision.
-std::vector<double> dense_solve(const std::vector<double>& lower, const std::vector<double>& diag,
-                                const std::vector<double>& upper, std::vector<double> b) {
-  const int n = static_cast<int>(b.size());
-  std::vector<std::vector<double>> a(n, std::vector<double>(n, 0.0));
-  for (int i = 0; i < n; ++i) {
-    a[i][i] = diag[i];
-    if (i > 0) a[i][i - 1] = lower[i];
-    if (i + 1 < n) a[i][i + 1] = upper[i];
-  }
-  for (int c = 0; c < n; ++c) {
-    int p = c;
-    for (int r = c + 1; r < n; ++r)
-      if (std::fabs(a[r][c]) > std::fabs(a[p][c])) p = r;
-    std::swap(a[p], a[c]);
-    std::swap(b[p], b[c]);
-    for (int r = c + 1; r < n; ++r) {
-      const double f = a[r][c] / a[c][c];
-      for (int j = c; j < n; ++j) a[r][j] -= f * a[c][j];
-      b[r] -= f * b[c];
-    }
-  }
-  std::vector<double> x(n);
-  for (int i = n - 1; i >= 0; --i) {
-    double s = b[i];
-    for (int j = i + 1; j < n; ++j) s -= a[i][j] * x[j];
-    x[i] = s / a[i][i];
-  }
-  return x;
-}
+using testing::dense_solve;
 
 TEST(TurbulenceTransport, ColumnSolveMatchesADenseSolveOfTheColumnEquations) {
   struct Case {

@@ -267,24 +267,7 @@ TEST(TurbulenceDetails, OpenBoundariesLetTurbulenceOutButNotIn) {
 TEST(TurbulenceDetails, ThreadedStepsEqualSerialOnes) {
   auto run = [](int threads) {
     water_column(60, 60, 5);
-    for (int l = 2; l <= LA; ++l) {
-      const float x = static_cast<float>(l % 97) / 97.0f, y = static_cast<float>(l % 31) / 31.0f;
-      testing::set_depth(l, 1.0f + 4.0f * x);
-      H1P(l) = HP(l) * (1.0f + 0.01f * y);
-      for (int k = 1; k <= KC; ++k) {
-        U(l, k) = 0.1f * x * static_cast<float>(k);
-        V(l, k) = 0.05f * y * static_cast<float>(k);
-        UHDY2(l, k) = 10.0f * (x - 0.5f);
-        VHDX2(l, k) = 10.0f * (y - 0.5f);
-        BUOY(l, k) = 0.001f * (1.0f - 0.1f * static_cast<float>(k) * x);
-      }
-      for (int k = 1; k < KC; ++k) {
-        QQ(l, k) = 1e-4f * (1.0f + x);
-        TURBLEN(l, k) = 0.1f + 0.1f * y;
-        QQLEN(l, k) = QQ(l, k) * TURBLEN(l, k);
-        W2(l, k) = 1e-4f * (y - 0.5f);
-      }
-    }
+    testing::varied_state();
     NOBE = 1;
     LOBE(1) = cell(60, 30);
     ITURBOPT2 = 2;

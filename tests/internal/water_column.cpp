@@ -1,5 +1,8 @@
 #include "water_column.hpp"
 
+#include <cmath>
+#include <utility>
+
 #include "control/setup.hpp"
 #include "state/allocate.hpp"
 #include "state/bed.hpp"
@@ -27,7 +30,7 @@ int g_nx = 1;
 int cell(int i, int j) { return 2 + (j - 1) * g_nx + (i - 1); }
 
 void set_depth(int l, float hp) {
-  HP(l) = H1P(l) = hp;
+  HP(l) = H1P(l) = H2P(l) = hp;
   RHP(l) = 1.0f / hp;
 }
 
@@ -145,6 +148,57 @@ int water_column_gvc(int nx, int ny, int kc, const std::function<int(int, int)>&
 void uniform_shear(float u0, float du) {
   for (int k = 1; k <= KC; ++k)
     for (int l = 1; l <= LC; ++l) U(l, k) = u0 + du * static_cast<float>(k - 1);
+}
+
+void varied_state() {
+  for (int l = 2; l <= LA; ++l) {
+    const float x = static_cast<float>(l % 97) / 97.0f, y = static_cast<float>(l % 31) / 31.0f;
+    set_depth(l, 1.0f + 4.0f * x);
+    H1P(l) = HP(l) * (1.0f + 0.01f * y);
+    for (int k = 1; k <= KC; ++k) {
+      U(l, k) = 0.1f * x * static_cast<float>(k);
+      V(l, k) = 0.05f * y * static_cast<float>(k);
+      UHDY2(l, k) = 10.0f * (x - 0.5f);
+      VHDX2(l, k) = 10.0f * (y - 0.5f);
+      BUOY(l, k) = 0.001f * (1.0f - 0.1f * static_cast<float>(k) * x);
+    }
+    for (int k = 1; k < KC; ++k) {
+      QQ(l, k) = 1e-4f * (1.0f + x);
+      TURBLEN(l, k) = 0.1f + 0.1f * y;
+      QQLEN(l, k) = QQ(l, k) * TURBLEN(l, k);
+      W2(l, k) = 1e-4f * (y - 0.5f);
+    }
+  }
+}
+
+std::vector<double> dense_solve(const std::vector<double>& lower, const std::vector<double>& diag,
+                                const std::vector<double>& upper, std::vector<double> b) {
+  const int n = static_cast<int>(b.size());
+  std::vector<std::vector<double>> a(n, std::vector<double>(n, 0.0));
+  for (int i = 0; i < n; ++i) {
+    a[i][i] = diag[i];
+    if (i > 0) a[i][i - 1] = lower[i];
+    if (i + 1 < n) a[i][i + 1] = upper[i];
+  }
+  for (int c = 0; c < n; ++c) {
+    int p = c;
+    for (int r = c + 1; r < n; ++r)
+      if (std::fabs(a[r][c]) > std::fabs(a[p][c])) p = r;
+    std::swap(a[p], a[c]);
+    std::swap(b[p], b[c]);
+    for (int r = c + 1; r < n; ++r) {
+      const double f = a[r][c] / a[c][c];
+      for (int j = c; j < n; ++j) a[r][j] -= f * a[c][j];
+      b[r] -= f * b[c];
+    }
+  }
+  std::vector<double> x(n);
+  for (int i = n - 1; i >= 0; --i) {
+    double s = b[i];
+    for (int j = i + 1; j < n; ++j) s -= a[i][j] * x[j];
+    x[i] = s / a[i][i];
+  }
+  return x;
 }
 
 }  // namespace tamo::testing

@@ -325,29 +325,20 @@ TEST(ResidualAveraging, ThreadedPassesGiveTheSerialSumsBitForBit) {
   omp_set_num_threads(omp_get_num_procs());
 }
 
-// A linkage writer that this build lacks stops the run at the first call,
-// naming it, before any averaging.
-TEST(ResidualAveraging, SelectedWriterThatIsNotBuiltStopsTheFirstCall) {
-  struct Case {
-    void (*select)();
-    const char* name;
-  };
-  const Case cases[] = {
-      {[] { IRCA = 1; }, "RCALINK"},
-      {[] { IICM = 1; }, "ICMLINK"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_EQ(averaging_basin(kBlock, 1, 10, 100), 0);
-    c.select();
-    N = 1;
-    std::string console;
-    EXPECT_EQ(run_calmmt(&console), 1);
-    EXPECT_NE(console.find(std::string(" ") + c.name + ": THIS PART OF THE MODEL IS NOT BUILT YET"),
-              std::string::npos)
-        << console;
-    EXPECT_EQ(NMMTCNT, 1);
-  }
+// The eutrophication linkage starts at the very first averaging call,
+// before anything is averaged: without its control file the run stops
+// there, naming the file, with the period counter untouched.
+TEST(ResidualAveraging, EutrophicationLinkageStartsBeforeTheFirstAveraging) {
+  ASSERT_EQ(averaging_basin(kBlock, 1, 10, 100), 0);
+  IWASP = 99;
+  IICM = 1;
+  ILINK1ST = 1;
+  N = 1;
+  std::string console;
+  EXPECT_EQ(run_calmmt(&console), 1);
+  EXPECT_NE(console.find(" THE LINKAGE CONTROL FILE TAMO.ICM WAS NOT FOUND IN THE WORKING DIRECTORY"), std::string::npos)
+      << console;
+  EXPECT_EQ(NMMTCNT, 1);
 }
 
 // Lines of a file that are the time record of step n.
