@@ -63,7 +63,6 @@ struct FaceSet {
   ScratchSlabs sh, unit, cu;
   IArr1* kb = nullptr;
   RArr1 *scale = nullptr;
-  FArray<bool, 2>* act = nullptr;
   RArr2 *mask = nullptr, *gz = nullptr, *gza = nullptr;
 };
 
@@ -117,14 +116,13 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
   {
     Run sh = f.sh.ptr(l0, 1), un = f.unit.ptr(l0, 1), cu = f.cu.ptr(l0, 1);
     ConstRun rav = f.ravinv.ptr(l0, 1);
-    const bool* act = Gvc ? f.act->ptr(l0, 1) : nullptr;
     const float cp = CDZPR(1), cl = CDZFL(1), cf = CDZFU(1);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       const float d = Gvc ? sc[i] * delti : delti;
       const float beta = 1.0f / (1.0f + d * cp * h[i] * rav[i]);
       const float s = (sh[i] - fr[i] * cf * he[i] * rh[i]) * beta;
-      const bool a = !Gvc || act[i];
+      const bool a = !Gvc || kbp[i] == 1;
       un[i] = a ? beta : 0.0f;
       cu[i] = a ? cl * beta : 0.0f;
       sh[i] = a ? s : 0.0f;
@@ -134,7 +132,6 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     Run sh = f.sh.ptr(l0, k), un = f.unit.ptr(l0, k), cu = f.cu.ptr(l0, k);
     ConstRun shb = f.sh.ptr(l0, k - 1), unb = f.unit.ptr(l0, k - 1), cub = f.cu.ptr(l0, k - 1);
     ConstRun rav = f.ravinv.ptr(l0, k);
-    const bool* act = Gvc ? f.act->ptr(l0, k) : nullptr;
     const float cp = CDZPR(k), cl = CDZFL(k), cf = CDZFU(k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
@@ -143,12 +140,12 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
       float s = (sh[i] - cf * shb[i]) * beta;
       float u = -cf * unb[i] * beta;
       if (Gvc) {
-        const bool bottom = k == kbp[i];
+        const bool bottom = k == kbp[i], act = k >= kbp[i];
         s = bottom ? (sh[i] - fr[i] * cf * he[i] * rh[i]) * beta : s;
         u = bottom ? beta : u;
-        cu[i] = act[i] ? cl * beta : 0.0f;
-        sh[i] = act[i] ? s : 0.0f;
-        un[i] = act[i] ? u : 0.0f;
+        cu[i] = act ? cl * beta : 0.0f;
+        sh[i] = act ? s : 0.0f;
+        un[i] = act ? u : 0.0f;
       } else {
         cu[i] = cl * beta;
         sh[i] = s;
@@ -171,12 +168,11 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
   }
   for (int k = 1; k <= ks; ++k) {
     ConstRun sh = f.sh.ptr(l0, k), un = f.unit.ptr(l0, k), rav = f.ravinv.ptr(l0, k);
-    const bool* act = Gvc ? f.act->ptr(l0, k) : nullptr;
     const float* za = Gvc ? f.gza->ptr(l0, k) : nullptr;
     const float cm = CDZZM(k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const float s = Gvc ? (act[i] ? fr[i] * za[i] * rav[i] : 0.0f) : fr[i] * cm * rav[i];
+      const float s = Gvc ? (k >= kbp[i] ? fr[i] * za[i] * rav[i] : 0.0f) : fr[i] * cm * rav[i];
       num[i] += s * sh[i];
       den[i] += s * un[i];
     }
@@ -191,14 +187,13 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
   for (int k = 1; k <= ks; ++k) {
     Run sh = f.sh.ptr(l0, k);
     ConstRun un = f.unit.ptr(l0, k), rav = f.ravinv.ptr(l0, k);
-    const bool* act = Gvc ? f.act->ptr(l0, k) : nullptr;
     const float* gz = Gvc ? f.gz->ptr(l0, k) : nullptr;
     const float dzg = DZG(k), zk = Z(k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       sh[i] = h[i] * dzg * rav[i] * (sh[i] - num[i] * un[i]);
       if (Gvc)
-        acc[i] += act[i] ? gz[i] * sh[i] : 0.0f;
+        acc[i] += k >= kbp[i] ? gz[i] * sh[i] : 0.0f;
       else
         acc[i] += zk * sh[i];
     }
@@ -215,9 +210,8 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     for (int k = ks; k >= 1; --k) {
       Run q = f.hdy.ptr(l0, k);
       ConstRun qa = f.hdy.ptr(l0, k + 1), sh = f.sh.ptr(l0, k), m = f.mask->ptr(l0, k);
-      const bool* act = f.act->ptr(l0, k);
 #pragma omp simd
-      for (int i = 0; i < n; ++i) q[i] = act[i] ? (qa[i] - sh[i]) * m[i] : 0.0f;
+      for (int i = 0; i < n; ++i) q[i] = k >= kbp[i] ? (qa[i] - sh[i]) * m[i] : 0.0f;
     }
   } else {
     {
@@ -499,9 +493,9 @@ void layer_velocities(int ISTL) {
   FaceSet fv{HV,   RHV,   H1V,   STBY,  FRICV, VHE, VHDXE, DXFACV, RDXFACV, SVB, RAVV, V, V1, VHDX,
              UATV, U1ATV, {&ts.TPSCR1, shear_v_base()}, {&ts.TPSCR1, 3 * nl}, {&ts.TPSCR2, nl}};
   if (Gvc) {
-    fu.kb = &KGVCU, fu.scale = &GVCSCU, fu.act = &LGVCU;
+    fu.kb = &KGVCU, fu.scale = &GVCSCU;
     fu.mask = &SUBK1, fu.gz = &GVCZU, fu.gza = &GVCZAU;
-    fv.kb = &KGVCV, fv.scale = &GVCSCV, fv.act = &LGVCV;
+    fv.kb = &KGVCV, fv.scale = &GVCSCV;
     fv.mask = &SVBK1, fv.gz = &GVCZV, fv.gza = &GVCZAV;
   }
 
