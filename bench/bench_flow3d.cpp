@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench_common.hpp"
+#include "flow_basin.hpp"
 #include "control/setup.hpp"
 #include "internal/internal.hpp"
 #include "momentum/momentum.hpp"
@@ -34,62 +35,6 @@ namespace {
 
 using namespace tamo;
 
-void basin(int ni, int nj, int kc) {
-  ZRADD = 0.01f;
-  ZRFAC = 1.0f;
-  G = 9.81f;
-  bench::ringed_basin(ni, nj, kc, 100.0f, [ni](int l) {
-    HSTATIC(l) = 2.0f + 10.0f * static_cast<float>(IL(l)) / static_cast<float>(ni);
-    BELV(l) = -HSTATIC(l);
-    ZROUGH(l) = 0.01f;
-  });
-  set_grid_metrics();
-  for (int l = 1; l <= LC; ++l) {
-    CORIOLIS(l) = 1e-4f;
-    for (int k = 1; k <= KS; ++k) RAVU(l, k) = RAVV(l, k) = 100.0f;
-  }
-  // A swirling flow over the stratified column.
-  for (int k = 1; k <= kc; ++k)
-    for (int l = 2; l <= LA; ++l) {
-      const float fl = static_cast<float>(l), fk = static_cast<float>(k);
-      UHDY(l, k) = UHDY1(l, k) = SUB(l) * 60.0f * std::sin(0.01f * fl + 0.1f * fk);
-      VHDX(l, k) = VHDX1(l, k) = SVB(l) * 60.0f * std::cos(0.013f * fl);
-      U(l, k) = U1(l, k) = UHDY(l, k) * RHU(l) * RDYFACU(l);
-      V(l, k) = V1(l, k) = VHDX(l, k) * RHV(l) * RDXFACV(l);
-      BUOY(l, k) = 0.002f * static_cast<float>(kc - k) / static_cast<float>(kc);
-      HPCOR(l) = HP(l);
-    }
-  for (int l = 2; l <= LA; ++l) {
-    float su = 0.0f, sv = 0.0f;
-    for (int k = 1; k <= kc; ++k) {
-      su += DZC(k) * UHDY(l, k);
-      sv += DZC(k) * VHDX(l, k);
-    }
-    UHDYE(l) = UHDY1E(l) = su;
-    VHDXE(l) = VHDX1E(l) = sv;
-    UHE(l) = su * RDYFACU(l);
-    VHE(l) = sv * RDXFACV(l);
-    W(l, 1) = 1e-5f * std::sin(0.3f * static_cast<float>(l));
-  }
-  I2TLMODE = 1;
-  IHDIFF = 1;
-  AHDCOEF = 0.2f;
-  AHBKG = 0.1f;
-  ICORFORM = 0;
-  DT = 10.0f;
-  DT2 = 20.0f;
-  RAMPFAC = 1.0f;
-  GBUOYNOW = 9.81f;
-  GI = 1.0f / 9.81f;
-  TAUBPAR = 1e-6f;
-  ABDAMP = 1.0f;
-  COEFR4 = 4.0f;
-  N = 10;
-  NSTEPS = 1000;
-  ITAUBFST = 1;
-  CALTAUB(2, 1);
-}
-
 double seconds(const std::function<void()>& fn, int reps) {
   const auto t0 = std::chrono::steady_clock::now();
   for (int r = 0; r < reps; ++r) fn();
@@ -99,7 +44,7 @@ double seconds(const std::function<void()>& fn, int reps) {
 // The timings and their table, in the current folder.
 int run() {
   const int ni = 200, nj = 200, kc = 10, steps = 20;
-  basin(ni, nj, kc);
+  bench::stratified_flow_basin(ni, nj, kc);
   const double cl = static_cast<double>(ni) * nj * kc * steps;
   // The wind shear at the top interface that the driver adds to the
   // momentum forcing's shear right-hand sides.

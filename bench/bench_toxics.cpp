@@ -1,9 +1,10 @@
-// Speed of the bed toxic step.
+// Speed of the toxic water-bed exchange and of the bed toxic step.
 //
 // A basin of 200 x 200 water cells, 10 water layers over 4 bed layers of
 // 5 cm, two cohesive classes and one sand class, one toxic with both carbon
 // phases, pore water rising through the bed and constant particle mixing.
-// CALTOXB runs on that bed in its single-precision path (with the
+// TOXFLX runs with settling, deposition, erosion and sand bed load on every
+// face; CALTOXB runs on that bed in its single-precision path (with the
 // correction by layer masses) and its double-precision path; the benchmark
 // reports the time per cell-layer (water plus bed layers) and call, serial
 // and on four threads.
@@ -16,6 +17,9 @@
 
 #include "bench_common.hpp"
 #include "sediment/sediment.hpp"
+#include "sediment/sedtox_members.hpp"
+#include "state/sediment_step.hpp"
+#include "state/sedtox.hpp"
 #include "state/bed.hpp"
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
@@ -87,6 +91,40 @@ void reset_toxic() {
   }
 }
 
+// What the exchange reads beyond the bed step: water-column partition
+// tables, the sediment fluxes of the step and the sand bed load.
+void prepare_exchange() {
+  const int nc = NSED + NSND;
+  for (IArr2* a : {&ITXSWC}) a->allocate(nc, 1), a->fill(0);
+  for (RArr2* a : {&TXPCWC, &TXP2WC}) a->allocate(nc, 1), a->fill(1e-3f);
+  ITXC1.allocate(2, 1), ITXC1.fill(0);
+  for (RArr2* a : {&TXC1A, &TXC1B}) a->allocate(2, 1), a->fill(0.01f);
+  for (RArr1* a : {&RCELLAREA, &QSBEDF, &QWBEDF}) a->fill(0.0f);
+  IBEDLOAD = 1, DTSED = 60.0f, DTSEDI = 1.0f / 60.0f, S3TL = 1.0f, S2TL = 0.0f, IBEDLAYM = 1, ITOXALL = 0;
+  for (int L = 1; L <= LC; ++L) {
+    RCELLAREA(L) = 1.0f / 100.0f, SUB(L) = SVB(L) = 1.0f, WETMASK(L) = true, RHP(L) = 0.5f;
+    QSBEDF(L) = 1e-9f, QWBEDF(L) = -1e-9f;
+    for (int K = 1; K <= kKc; ++K) {
+      for (int c = 1; c <= NSED; ++c) SED(L, K, c) = 20.0f, SEDF(L, K - 1, c) = -1e-3f;
+      SND(L, K, 1) = 10.0f, SNDF(L, K - 1, 1) = -2e-3f;
+      DOCW(L, K) = 2.0f, POCW(L, K) = 1.0f;
+      for (int c = 1; c <= nc; ++c) FPOCW(L, K, c) = 0.02f;
+    }
+    SEDF(L, 0, 1) = 5e-4f;
+    QSBDLDX(L, 1) = 0.01f, QSBDLDY(L, 1) = -0.01f;
+  }
+}
+
+double time_toxflx(int calls, int threads) {
+  omp_set_num_threads(threads);
+  std::vector<double> t;
+  for (int c = 0; c < calls; ++c) {
+    reset_toxic();
+    t.push_back(bench::time_of(1, [] { TOXFLX(ToxGrid::Sigma); }));
+  }
+  return bench::median(t);
+}
+
 double time_caltoxb(int calls, int threads, int precision) {
   omp_set_num_threads(threads);
   ITOXB1 = precision, ITOXB2 = 1;
@@ -106,6 +144,10 @@ int main(int argc, char** argv) {
   const int n = quick ? 40 : 200;
   prepare_basin(n);
   const double cells = static_cast<double>(LA - 1) * (kKc + kKb);
+  prepare_exchange();
+  const double flx1 = time_toxflx(calls, 1), flx4 = time_toxflx(calls, 4);
+  std::printf("TOXFLX %dx%d, KC = %d, KB = %d, with bed load: %.2f ns/cell-layer serial, %.2f on 4 threads\n", n, n,
+              kKc, kKb, 1e9 * flx1 / cells, 1e9 * flx4 / cells);
   for (int precision : {0, 1}) {
     const double serial = time_caltoxb(calls, 1, precision);
     const double four = time_caltoxb(calls, 4, precision);

@@ -8,7 +8,9 @@
 // correction and the half-flux limiter (ADVOPT2 = ADVOPT3 = 2), vertical
 // diffusion on. Reports ns per cell-layer per constituent per pass for
 // salinity alone and for salinity with a second constituent (temperature
-// when its heat exchange is built, else dye), on 1 and on 4 threads.
+// when its heat exchange is built, else dye), then for salinity alone on
+// the alternative schemes (option 4, and option 5 with the same correction
+// and limiter options), on 1 and on 4 threads.
 //
 // Usage: bench_transport [passes [threads]]  (threads: run only that count)
 #include <omp.h>
@@ -32,6 +34,7 @@
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
 #include "state/sizes.hpp"
+#include "state/transport.hpp"
 #include "transport/transport.hpp"
 
 namespace {
@@ -147,9 +150,8 @@ int main(int argc, char** argv) {
     const double cells = double(NX) * NY * NK;
     std::printf("transport step, %dx%dx%d, ADVOPT2 = ADVOPT3 = 2, %d passes\n", NX, NY, NK, passes);
     std::printf("%-28s %12s %12s\n", "constituents", "1 thread", "4 threads");
-    for (int n : {1, 2}) {
-      TRANSW(1) = 1;
-      TRANSW(second) = n == 2 ? 1 : 0;
+    // One row of figures: passes on 1 and on 4 threads, per constituent.
+    auto row = [&](const char* name, int n) {
       double ns[2];
       for (int t = 0; t < 2; ++t) {
         const int threads = t == 0 ? 1 : 4;
@@ -158,9 +160,19 @@ int main(int argc, char** argv) {
         omp_set_num_threads(threads);
         ns[t] = time_passes(passes) * 1e9 / (cells * passes * n);
       }
-      std::printf("%-28s %12.2f %12.2f   ns per cell-layer per constituent per pass\n",
-                  n == 1 ? "SAL" : heat ? "SAL + TEM" : "SAL + DYE", ns[0], ns[1]);
-    }
+      std::printf("%-28s %12.2f %12.2f   ns per cell-layer per constituent per pass\n", name, ns[0], ns[1]);
+    };
+    TRANSW(1) = 1;
+    row("SAL", 1);
+    TRANSW(second) = 1;
+    row(heat ? "SAL + TEM" : "SAL + DYE", 2);
+    TRANSW(second) = 0;
+    IADVALT = 1;
+    allocate_alternative_advection_fields();
+    ADVOPT(1) = 4;
+    row("SAL, option 4", 1);
+    ADVOPT(1) = 5;
+    row("SAL, option 5", 1);
   } catch (const RunStop& s) {
     std::fprintf(stderr, "stopped: %s\n", s.reason.c_str());
     return 1;

@@ -18,6 +18,7 @@
 #include "platform/units.hpp"
 #include "restart/restart.hpp"
 #include "sediment/sediment.hpp"
+#include "sediment/sedtox_members.hpp"
 #include "state/controls.hpp"
 #include "state/flow.hpp"
 #include "transport/transport.hpp"
@@ -160,6 +161,7 @@ void MAIN__() {
   CFMAX = CORCON;
   transport_startup_warnings();
   cohesive_startup_warnings();
+  sedtox_startup_checks();
   select_driver();
   write_timing_report();
   io::close(7);

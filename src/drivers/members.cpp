@@ -15,6 +15,7 @@
 #include "restart/restart.hpp"
 #include "sediment/bedinit.hpp"
 #include "sediment/sediment.hpp"
+#include "sediment/sedtox_members.hpp"
 #include "transport/transport.hpp"
 #include "waterquality/waterquality.hpp"
 
@@ -96,6 +97,7 @@ void require_sediment_step() {
   if (ICONCSW == 1 && members().CALCONC == real_members().CALCONC) {
     const char* step = IMODEV2 == 0 ? "SSEDTOX" : "SSEDTOXV2";
     if (is_not_built(step)) not_built(step);
+    if (const char* member = first_unbuilt_sedtox_member()) not_built(member);
   }
 }
 

@@ -57,6 +57,10 @@ namespace {
 constexpr int kThreadCells = 4096;
 constexpr int kLevel = 2;  // time level passed to the solvers and checks
 
+}  // namespace
+
+namespace external_detail {
+
 void delete_dumps() {
   if (N == 1)
     for (const char* f : {"FUV1.OUT", "EQCOEF1.OUT", "EQTERM1.OUT", "FP1.OUT"}) delete_file(f);
@@ -80,10 +84,8 @@ void delete_dumps() {
 // surface oscillation in any basin of uniform salinity at rest. The total
 // force of a steady state is unchanged; only the bed remainder and the
 // moment and column terms stay explicit here.
-void baroclinic_forcing() {
+void buoyancy_face_forcing(float wo, float wn) {
   CALEBI();
-  const float wn = IAB2T == 1 ? 1.5f : 1.0f;
-  const float wo = IAB2T == 1 ? -0.5f : 0.0f;
   const float gi = GI;
   const int la = LA;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
@@ -104,31 +106,40 @@ void baroclinic_forcing() {
   }
 }
 
-// Explicit transports of the faces: old transport, half the old surface
-// gradient, and the stresses, Coriolis, baroclinic and advective terms.
-void explicit_transports(float dt, float hdt) {
+void explicit_face_transports(float dt, float hdt, const RArr1& qu, const RArr1& qv,
+                              const RArr1& p0, const RArr1& hu, const RArr1& hv) {
   const RArr1& gu = surface_conductance_u();
   const RArr1& gv = surface_conductance_v();
   const int la = LA;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) {
-    HUOLD(L) = HU(L);
-    HVOLD(L) = HV(L);
-    PSOUTHW(L) = P(LSCELL(L));
-  }
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    FUHDYE(L) = UHDYE(L) +
-                SUB(L) * (-hdt * gu(L) * HUOLD(L) * (P(L) - P(L - 1)) +
+    FUHDYE(L) = qu(L) +
+                SUB(L) * (-hdt * gu(L) * hu(L) * (p0(L) - p0(L - 1)) +
                           dt * RDXFACU(L) *
                               ((TAUSX(L) - BFEXPWT * BSTRX(L)) * AREAU(L) + CORFUE(L) +
                                BAROEXU(L) - RAMPFAC * EXFUE(L)));
-    FVHDXE(L) = VHDXE(L) +
-                SVB(L) * (-hdt * gv(L) * HVOLD(L) * (P(L) - PSOUTHW(L)) +
+    FVHDXE(L) = qv(L) +
+                SVB(L) * (-hdt * gv(L) * hv(L) * (p0(L) - p0(LSCELL(L))) +
                           dt * RDYFACV(L) *
                               ((TAUSY(L) - BFEXPWT * BSTRY(L)) * AREAV(L) - CORFVE(L) +
                                BAROEXV(L) - RAMPFAC * EXFVE(L)));
   }
+}
+
+}  // namespace external_detail
+
+namespace {
+
+// Explicit transports of the faces: old transport, half the old surface
+// gradient, and the stresses, Coriolis, baroclinic and advective terms.
+void explicit_transports(float dt, float hdt) {
+  const int la = LA;
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) {
+    HUOLD(L) = HU(L);
+    HVOLD(L) = HV(L);
+  }
+  explicit_face_transports(dt, hdt, UHDYE, VHDXE, P, HUOLD, HVOLD);
 }
 
 void dump_fuv() {
@@ -138,11 +149,20 @@ void dump_fuv() {
   });
 }
 
-// Implicit damping of the faces by bottom friction (linearised on the
-// bottom-layer speed of the previous step), vegetation and assimilation.
-void friction_factors(float dt) {
+}  // namespace
+
+namespace external_detail {
+
+void friction_factors(float dt, bool drag) {
   const int la = LA;
   RFRICU(1) = RFRICV(1) = RFRICU(LC) = RFRICV(LC) = 0.0f;
+  if (!drag) {
+    for (int L = 2; L <= la; ++L) {
+      RFRICU(L) = 1.0f / (1.0f + UVDAIMPU(L));
+      RFRICV(L) = 1.0f / (1.0f + UVDAIMPV(L));
+    }
+    return;
+  }
   const bool veg = IVEGSW > 0;
   const bool layered = KC > 1;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
@@ -163,8 +183,7 @@ void friction_factors(float dt) {
   }
 }
 
-// Face switches and baroclinic factors back to their start-up values (the
-// north faces of the last row too); right sides cleared.
+
 void restore_faces_and_clear() {
   for (int L = 2; L <= LA; ++L) {
     const int LN = LNCELL(L);
@@ -172,29 +191,34 @@ void restore_faces_and_clear() {
     HWFACV1(L) = HWFACV(L);
     SUB(L) = SUBINI(L);
     SVB(L) = SVBINI(L);
+    SUB(L + 1) = SUBINI(L + 1);
+    HWFACU1(L + 1) = HWFACU(L + 1);
     SVB(LN) = SVBINI(LN);
     HWFACV1(LN) = HWFACV(LN);
   }
   for (int L = 1; L <= LC; ++L) FP(L) = FPEXPL(L) = 0.0f;
 }
 
-// Right side: storage of the old surface, half the old divergence, the
-// explicit transports and the sources.
-void right_side(float dt) {
+void old_level_continuity(float dt, const RArr1& p0, const RArr1& qu, const RArr1& qv) {
   const int la = LA;
   const float hg = 0.5f * G;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) {
-    const int LN = LNCELL(L);
-    NORTHW(L) = VHDXE(LN);
-    CELLW(L) = SVB(LN) * FVHDXE(LN);
+    const float pb = PBMASK(L);
+    FPEXPL(L) += pb * (CELLAREA(L) * p0(L) / dt -
+                       hg * (qu(L + 1) - qu(L) + qv(LNCELL(L)) - qv(L)));
   }
+}
+
+void right_side() {
+  const int la = LA;
+  const float hg = 0.5f * G;
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) CELLW(L) = SVB(LNCELL(L)) * FVHDXE(LNCELL(L));
   const bool gw = IGWATER > 0;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) {
     const float pb = PBMASK(L);
-    FPEXPL(L) += pb * (CELLAREA(L) * P(L) / dt -
-                       hg * (UHDYE(L + 1) - UHDYE(L) + NORTHW(L) - VHDXE(L)));
     FP(L) = FPEXPL(L) - pb * hg *
                             (SUB(L + 1) * FUHDYE(L + 1) - SUB(L) * FUHDYE(L) + CELLW(L) -
                              SVB(L) * FVHDXE(L) - 2.0f * QSUME(L));
@@ -202,15 +226,14 @@ void right_side(float dt) {
   }
 }
 
-void dump_fp() {
-  write_dump_with_copies("FP", kLevel, [](int L, io::FList& r) {
+void dump_fp(int istl) {
+  write_dump_with_copies("FP", istl, [](int L, io::FList& r) {
     r << FPEXPL(L) << FUHDYE(L) << FUHDYE(L + 1) << FVHDXE(L) << FVHDXE(LNCELL(L)) << QSUME(L)
       << INFILQ(L) << EVAPQ(L);
   });
 }
 
-// Coefficients of the interior cells.
-void coefficients(float dt) {
+void coefficients(float dt, const RArr1& hu, const RArr1& hv) {
   const RArr1& gu = surface_conductance_u();
   const RArr1& gv = surface_conductance_v();
   const float c = 0.25f * G * dt;
@@ -220,42 +243,53 @@ void coefficients(float dt) {
     const float pb = PBMASK(L);
     if (pb <= 0.0f) continue;
     const int LN = LNCELL(L);
-    CS(L) = -c * pb * SVB(L) * gv(L) * RFRICV(L) * HVOLD(L);
-    CW(L) = -c * pb * SUB(L) * gu(L) * RFRICU(L) * HUOLD(L);
-    CE(L) = -c * pb * SUB(L + 1) * gu(L + 1) * RFRICU(L + 1) * HUOLD(L + 1);
-    CN(L) = -c * pb * SVB(LN) * gv(LN) * RFRICV(LN) * HVOLD(LN);
+    CS(L) = -c * pb * SVB(L) * gv(L) * RFRICV(L) * hv(L);
+    CW(L) = -c * pb * SUB(L) * gu(L) * RFRICU(L) * hu(L);
+    CE(L) = -c * pb * SUB(L + 1) * gu(L + 1) * RFRICU(L + 1) * hu(L + 1);
+    CN(L) = -c * pb * SVB(LN) * gv(LN) * RFRICV(LN) * hv(LN);
     CC(L) = pb * (CELLAREA(L) / dt - CS(L) - CW(L) - CE(L) - CN(L));
   }
 }
 
-// Couplings of interior cells to prescribed boundary cells removed (their
-// values are on the right side already).
-void remove_prescribed_couplings() {
+void remove_prescribed_couplings(bool negative_prescribes) {
+  auto fixed = [negative_prescribes](int flag) { return flag == 0 || (negative_prescribes && flag < 0); };
   for (int i = 1; i <= NELW; ++i)
-    if (IELW(i) == 0) CW(LELW(i) + 1) = 0.0f;
+    if (fixed(IELW(i))) CW(LELW(i) + 1) = 0.0f;
   for (int i = 1; i <= NELE; ++i)
-    if (IELE(i) == 0) CE(LELE(i) - 1) = 0.0f;
+    if (fixed(IELE(i))) CE(LELE(i) - 1) = 0.0f;
   for (int i = 1; i <= NELS; ++i)
-    if (IELS(i) == 0) CS(LNCELL(LELS(i))) = 0.0f;
+    if (fixed(IELS(i))) CS(LNCELL(LELS(i))) = 0.0f;
   for (int i = 1; i <= NELN; ++i)
-    if (IELN(i) == 0) CN(LSCELL(LELN(i))) = 0.0f;
+    if (fixed(IELN(i))) CN(LSCELL(LELN(i))) = 0.0f;
 }
 
-// A non-positive diagonal cannot be solved: report the cell (the last of
-// equal smallest values), dump the system, write the crash dump and stop.
-[[noreturn]] void non_positive_diagonal(int lmin) {
+void non_positive_diagonal(int lmin, int istl, const RArr1& hu, const RArr1& hv) {
   report_line(io::list_string({"NEG DIAGONAL AT  ", IL(lmin), JL(lmin)}));
-  write_dump("EQCOEFNEGDIA.OUT", true, kLevel, [](int L, io::FList& r) {
-    r << CS(L) << CW(L) << CC(L) << CE(L) << CN(L) << HP(L) << HUOLD(L) << HVOLD(L) << RFRICU(L)
+  write_dump("EQCOEFNEGDIA.OUT", true, istl, [&hu, &hv](int L, io::FList& r) {
+    r << CS(L) << CW(L) << CC(L) << CE(L) << CN(L) << HP(L) << hu(L) << hv(L) << RFRICU(L)
       << RFRICV(L);
   });
   RSTWRITE(1);
   stop_run(1, "NEG DIAGONAL AT  ");
 }
 
-// The system in the form the solver option asks for: divided by the
-// smallest diagonal (9, 9999), or symmetrically by the diagonal (99), with
-// the starting potential scaled alike.
+float finish_system(int istl, const RArr1& hu, const RArr1& hv, bool negative_prescribes) {
+  // Smallest diagonal (the last cell of equal values), the right side
+  // copied, the prescribed couplings removed, unit dummy diagonals.
+  float ccmin = 1.0e18f;
+  int lmin = 2;
+  for (int L = 2; L <= LA; ++L)
+    if (CC(L) <= ccmin) {
+      ccmin = CC(L);
+      lmin = L;
+    }
+  for (int L = 1; L <= LC; ++L) CGFP(L) = FP(L);
+  remove_prescribed_couplings(negative_prescribes);
+  CC(1) = CC(LC) = 1.0f;
+  if (!(ccmin > 0.0f)) non_positive_diagonal(lmin, istl, hu, hv);
+  return ccmin;
+}
+
 void solver_copies(float ccmin) {
   const int la = LA;
   if (ISOLVER == 99) {
@@ -290,6 +324,10 @@ void solver_copies(float ccmin) {
   }
 }
 
+}  // namespace external_detail
+
+namespace {
+
 void solve() {
   if (ICOMPACT != 0)
     CONGRADC(kLevel);
@@ -301,18 +339,21 @@ void solve() {
     for (int L = 2; L <= LA; ++L) P(L) /= std::sqrt(CC(L));
 }
 
-void dump_equation() {
-  write_dump_with_copies("EQCOEF", kLevel, [](int L, io::FList& r) {
+}  // namespace
+
+namespace external_detail {
+
+void dump_equation(int istl, const RArr1& hu, const RArr1& hv) {
+  write_dump_with_copies("EQCOEF", istl, [](int L, io::FList& r) {
     r << CS(L) << CW(L) << CC(L) << CE(L) << CN(L) << FP(L) << GI * P(L);
   });
-  write_dump_with_copies("EQTERM", kLevel, [](int L, io::FList& r) {
-    r << SUB(L) << SVB(L) << GCONDU(L) << GCONDV(L) << HUOLD(L) << HVOLD(L);
+  write_dump_with_copies("EQTERM", istl, [&hu, &hv](int L, io::FList& r) {
+    r << SUB(L) << SVB(L) << GCONDU(L) << GCONDV(L) << hu(L) << hv(L);
   });
 }
 
-// New transports from the solved potential, then the depths by continuity
-// with the mean of the old and new transports.
-void transports_and_continuity(float dt, float hdt) {
+void transports_and_continuity(float dt, float hdt, const RArr1& hu, const RArr1& hv,
+                               const OldLevel& o) {
   const RArr1& gu = surface_conductance_u();
   const RArr1& gv = surface_conductance_v();
   const int la = LA;
@@ -320,22 +361,22 @@ void transports_and_continuity(float dt, float hdt) {
   for (int L = 2; L <= la; ++L) PSOUTHW(L) = P(LSCELL(L));
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) {
-    UHDYE(L) = SUB(L) * (FUHDYE(L) - hdt * gu(L) * RFRICU(L) * HUOLD(L) * (P(L) - P(L - 1)));
-    VHDXE(L) = SVB(L) * (FVHDXE(L) - hdt * gv(L) * RFRICV(L) * HVOLD(L) * (P(L) - PSOUTHW(L)));
+    UHDYE(L) = SUB(L) * (FUHDYE(L) - hdt * gu(L) * RFRICU(L) * hu(L) * (P(L) - P(L - 1)));
+    VHDXE(L) = SVB(L) * (FVHDXE(L) - hdt * gv(L) * RFRICV(L) * hv(L) * (P(L) - PSOUTHW(L)));
     UHE(L) = UHDYE(L) * RDYFACU(L);
     VHE(L) = VHDXE(L) * RDXFACV(L);
   }
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) {
     const int LN = LNCELL(L);
-    NORTHW(L) = VHDXE(LN) + VHDX1E(LN);
+    NORTHW(L) = VHDXE(LN) + o.v(LN);
   }
   const bool gw = IGWATER > 0;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) {
-    float h = H1P(L) + dt * RCELLAREA(L) *
-                           (QSUME(L) - 0.5f * (UHDYE(L + 1) + UHDY1E(L + 1) - UHDYE(L) -
-                                               UHDY1E(L) + NORTHW(L) - VHDXE(L) - VHDX1E(L)));
+    float h = o.h(L) + dt * RCELLAREA(L) *
+                           (QSUME(L) - 0.5f * (UHDYE(L + 1) + o.u(L + 1) - UHDYE(L) -
+                                               o.u(L) + NORTHW(L) - VHDXE(L) - o.v(L)));
     if (gw) h -= dt * RCELLAREA(L) * (INFILQ(L) + EVAPQ(L));
     CELLW(L) = h;
     const float pb = PBMASK(L);
@@ -347,7 +388,7 @@ void transports_and_continuity(float dt, float hdt) {
 // Face depths from the cell depths, a stop on a zero or non-finite depth
 // of a cell or an open face, and the reciprocals (0 at a closed face of
 // depth 0).
-void face_depths() {
+void face_depths(int istl, const RArr1& hu, const RArr1& hv) {
   const int la = LA;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) {
@@ -361,30 +402,24 @@ void face_depths() {
     HU(L) = 0.5f * (v + DXCELL(L - 1) * DYCELL(L - 1) * HP(L - 1)) / (DXFACU(L) * DYFACU(L));
     HV(L) = 0.5f * (v + CELLW(L) * PSOUTHW(L)) / (DXFACV(L) * DYFACV(L));
   }
-  zero_depth_stop(kLevel);
+  zero_depth_stop(istl, hu, hv);
   depth_reciprocals();
 }
 
-// Largest and smallest continuity residual of the step (m3/s) with their
-// cells, to the console.
-void divergence_report(float dt) {
+void divergence_report(float dt, const OldLevel& o) {
   ResidualExtremes x;
   for (int L = 2; L <= LA; ++L) {
     const float pb = PBMASK(L);
     if (pb == 0.0f) continue;
     const int LN = LNCELL(L);
     const float r =
-        pb * (CELLAREA(L) * (HP(L) - H1P(L)) / dt - QSUME(L) + INFILQ(L) + EVAPQ(L) +
-              0.5f * (UHDYE(L + 1) + UHDY1E(L + 1) - UHDYE(L) - UHDY1E(L) + VHDXE(LN) +
-                      VHDX1E(LN) - VHDXE(L) - VHDX1E(L)));
+        pb * (CELLAREA(L) * (HP(L) - o.h(L)) / dt - QSUME(L) + INFILQ(L) + EVAPQ(L) +
+              0.5f * (UHDYE(L + 1) + o.u(L + 1) - UHDYE(L) - o.u(L) + VHDXE(LN) +
+                      o.v(LN) - VHDXE(L) - o.v(L)));
     x.add(r, L);
   }
   x.lines("E13.5");
 }
-
-}  // namespace
-
-namespace external_detail {
 
 // Saturation vapour pressure (mb) at water temperature T (deg C).
 float saturation_vapour(float T) {
@@ -490,37 +525,25 @@ void CALPUV2T() {
   const float hdt = 0.5f * dt;
   const float dti = 1.0f / dt;
 
-  if (BSC > 1.0e-6f) baroclinic_forcing();
+  if (BSC > 1.0e-6f) buoyancy_face_forcing(IAB2T == 1 ? -0.5f : 0.0f, IAB2T == 1 ? 1.5f : 1.0f);
   explicit_transports(dt, hdt);
   if (IEQDUMP > 0) dump_fuv();
-  if (KC >= 1) friction_factors(dt);
+  if (KC >= 1) friction_factors(dt, true);
   restore_faces_and_clear();
   if (NELS + NELW + NELE + NELN > 0) SETOPBC2T(dt, hdt, dti);
   withdrawal_limit(dt);
   level_shifts();
-  right_side(dt);
-  if (IEQDUMP > 0) dump_fp();
-  coefficients(dt);
-
-  // Smallest diagonal (the last cell of equal values), the right side
-  // copied, the prescribed couplings removed, unit dummy diagonals.
-  float ccmin = 1.0e18f;
-  int lmin = 2;
-  for (int L = 2; L <= LA; ++L)
-    if (CC(L) <= ccmin) {
-      ccmin = CC(L);
-      lmin = L;
-    }
-  for (int L = 1; L <= LC; ++L) CGFP(L) = FP(L);
-  remove_prescribed_couplings();
-  CC(1) = CC(LC) = 1.0f;
-  if (!(ccmin > 0.0f)) non_positive_diagonal(lmin);
-
+  old_level_continuity(dt, P, UHDYE, VHDXE);
+  right_side();
+  if (IEQDUMP > 0) dump_fp(kLevel);
+  coefficients(dt, HUOLD, HVOLD);
+  const float ccmin = finish_system(kLevel, HUOLD, HVOLD, false);
   solver_copies(ccmin);
   solve();
-  if (IEQDUMP > 0) dump_equation();
-  transports_and_continuity(dt, hdt);
-  face_depths();
+  if (IEQDUMP > 0) dump_equation(kLevel, HUOLD, HVOLD);
+  const OldLevel old{H1P, UHDY1E, VHDX1E};
+  transports_and_continuity(dt, hdt, HUOLD, HVOLD, old);
+  face_depths(kLevel, HUOLD, HVOLD);
   if (IGWATER > 0) soil_water(dt, AGWELV1);
   if (INEGDCHK > 0) {
     if (IMODEV2 == 0)
@@ -528,7 +551,7 @@ void CALPUV2T() {
     else if (IMODEV2 == 1)
       NEGDEPCHK();
   }
-  if (IDIVEX == 1) divergence_report(dt);
+  if (IDIVEX == 1) divergence_report(dt, old);
 }
 
 }  // namespace tamo

@@ -110,6 +110,7 @@ struct ResidualExtremes {
 // A zero or non-finite depth of a water cell or of an open face (SUBINI,
 // SVBINI > 0.5) has no reciprocal: each gets its report block, then the
 // bad-depth stop (ISTL in the file headers).
+void zero_depth_stop(int istl, const RArr1& hu, const RArr1& hv);
 void zero_depth_stop(int istl);
 
 // RHP, RHU, RHV of the water cells from HP, HU, HV; a closed face of depth 0
@@ -119,6 +120,10 @@ void depth_reciprocals();
 // The bad-depth stop: the channel-link table (when there are links), the
 // crash dump, "EQCOEF.OUT" of the solver copies and "EQTERM.OUT" written
 // afresh, "CFLMAX.OUT", "NEGDEPDIA.OUT", and the end of the run.
+// hu, hv: the face depths of the surface gradient for "EQTERM.OUT" (HUOLD,
+// HVOLD unless given).
+[[noreturn]] void bad_depth_stop(float qlnk1, float qlnk2, int istl, std::string_view reason,
+                                 const RArr1& hu, const RArr1& hv);
 [[noreturn]] void bad_depth_stop(float qlnk1, float qlnk2, int istl, std::string_view reason);
 
 }  // namespace tamo::external_detail

@@ -15,6 +15,15 @@ void CALPUV2T();
 // The same step with wetting and drying and sub-grid channel links.
 void CALPUV2TDRY();
 
+// One pass of the three-time-level sigma driver: ISTL = 3 a leapfrog pass
+// over 2 DT that shifts the time levels, ISTL = 2 the two-level correction
+// pass over DT that shifts none. Explicit transports from the "1" level,
+// the five-point equation for P with open-boundary rows, limited sources
+// and soil water, the conjugate-gradient solve, new transports, depths by
+// continuity from the older level, negative-depth reports and the
+// continuity residual lines.
+void CALPUV(int ISTL);
+
 // Equations of the open-boundary cells: prescribed surface potential from
 // pressure series and harmonics, or a radiation condition. Arguments: the
 // step length (s), half of it, and its inverse (1/s).

@@ -88,7 +88,9 @@ void depth_block(std::string_view title, int L) {
 
 void depth_block(int L) { write_block(nullptr, depth_lines(L)); }
 
-void zero_depth_stop(int istl) {
+void zero_depth_stop(int istl) { zero_depth_stop(istl, HUOLD, HVOLD); }
+
+void zero_depth_stop(int istl, const RArr1& hu, const RArr1& hv) {
   auto bad_depth = [](float h) { return h == 0.0f || !std::isfinite(h); };
   bool bad = false;
   for (int L = 2; L <= LA; ++L)
@@ -106,7 +108,7 @@ void zero_depth_stop(int istl) {
       depth_block(" ZERO OR NON-FINITE DEPTH AT SOUTH FACE", L);
       bad = true;
     }
-  if (bad) bad_depth_stop(0.0f, 0.0f, istl, " ZERO OR NON-FINITE DEPTH");
+  if (bad) bad_depth_stop(0.0f, 0.0f, istl, " ZERO OR NON-FINITE DEPTH", hu, hv);
 }
 
 void depth_reciprocals() {
@@ -187,13 +189,18 @@ bool negative_depth_passes(Fn fn) {
 }  // namespace
 
 void bad_depth_stop(float qlnk1, float qlnk2, int istl, std::string_view reason) {
+  bad_depth_stop(qlnk1, qlnk2, istl, reason, HUOLD, HVOLD);
+}
+
+void bad_depth_stop(float qlnk1, float qlnk2, int istl, std::string_view reason, const RArr1& hu,
+                    const RArr1& hv) {
   if (NMDCH > 0) link_table(qlnk1, qlnk2);
   RSTWRITE(1);
   write_dump("EQCOEF.OUT", true, istl, [](int L, io::FList& r) {
     r << CGCS(L) << CGCW(L) << CGCC(L) << CGCE(L) << CGCN(L) << CGFP(L) << GI * P(L);
   });
-  write_dump("EQTERM.OUT", true, istl, [](int L, io::FList& r) {
-    r << SUB(L) << SVB(L) << GCONDU(L) << GCONDV(L) << HUOLD(L) << HVOLD(L);
+  write_dump("EQTERM.OUT", true, istl, [&hu, &hv](int L, io::FList& r) {
+    r << SUB(L) << SVB(L) << GCONDU(L) << GCONDV(L) << hu(L) << hv(L);
   });
   write_cflmax();
   negdepdia_file();

@@ -75,13 +75,12 @@ void read_card_3(ControlFile& cf) {
   });
 }
 
-// Card 4: transport-only mode and residual averaging. Items 4 to 7 steer
-// nothing.
+// Card 4: transport-only mode, residual averaging and the iteration
+// controls of the implicit advection (items 5 to 7). Item 4 steers nothing.
 void read_card_4(ControlFile& cf) {
-  int unused4 = 0, unused7 = 0;
-  float unused5 = 0.0f, unused6 = 0.0f;
+  int unused4 = 0;
   cf.read(4, [&](CardRead& r) {
-    r(IRESTRAN)(IRESAVG)(IRTOPT)(unused4)(unused5)(unused6)(unused7)(ICOMPACT);
+    r(IRESTRAN)(IRESAVG)(IRTOPT)(unused4)(RPADV)(RSQADV)(MAXITADV)(ICOMPACT);
   });
 }
 

@@ -1,11 +1,14 @@
 // Steps of the reader after the last card of "TAMO.INP".
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "input/inread.hpp"
 #include "platform/fformat.hpp"
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
 #include "state/controls.hpp"
+#include "state/forcing.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/mixing.hpp"
@@ -32,17 +35,47 @@ void start_wetdry_change_log() {
   io::close(unit);
 }
 
-// A run whose surface the two-level sigma solve moves must name one of its
-// solvers: the conjugate gradient (9), the same on the diagonally scaled
-// system (99) or red-black relaxation (9999); with another option the
-// surface would not be solved.
-void check_two_level_solver() {
-  const bool two_level_sigma = IRESTRAN == 0 && I1DCHAN == 0 && I2TLMODE > 0 && IGVC == 0 &&
-                               IMDCHAN == 0 && IWETDRY == 0;
-  if (!two_level_sigma || ISOLVER == 9 || ISOLVER == 99 || ISOLVER == 9999) return;
-  fatal(" ISOLVER (ITEM 4 OF CARD 3) IS " + std::to_string(ISOLVER) +
-            ": THE TWO-TIME-LEVEL SIGMA SOLVE TAKES 9, 99 OR 9999",
-        {6, 8, 7});
+// A run whose free surface a sigma-layer solve moves must name one of the
+// solvers that solve prepares: the conjugate gradient (9), the same on the
+// diagonally scaled system (99) or, in the two-level solve, red-black
+// relaxation (9999); with another option the surface would not be solved.
+// One row per solve: which runs reach it, what it accepts.
+void check_surface_solver() {
+  const bool sigma = IRESTRAN == 0 && I1DCHAN == 0 && IGVC == 0 && IMDCHAN == 0 && IWETDRY == 0;
+  struct Row {
+    bool selected;
+    std::vector<int> accepted;
+    const char* takes;
+  };
+  const Row rows[] = {
+      {sigma && I2TLMODE > 0, {9, 99, 9999}, "THE TWO-TIME-LEVEL SIGMA SOLVE TAKES 9, 99 OR 9999"},
+      {sigma && I2TLMODE == 0, {9, 99}, "THE THREE-TIME-LEVEL SIGMA SOLVE TAKES 9 OR 99"},
+  };
+  for (const Row& r : rows) {
+    if (!r.selected) continue;
+    if (std::find(r.accepted.begin(), r.accepted.end(), ISOLVER) != r.accepted.end()) return;
+    fatal(" ISOLVER (ITEM 4 OF CARD 3) IS " + std::to_string(ISOLVER) + ": " + r.takes, {6, 8, 7});
+  }
+}
+
+// The momentum of a withdrawal-return jet is divided by the width of its
+// opening: an end that puts its momentum on a face (code 1 to 4) needs a
+// positive width.
+void check_jet_widths() {
+  for (int n = 1; n <= NQWR; ++n) {
+    const struct {
+      int code;
+      float width;
+    } ends[] = {{IWRMOMU(n), WRMOMFU(n)}, {IWRMOMD(n), WRMOMFD(n)}};
+    for (const auto& e : ends) {
+      if (e.code < 1 || e.code > 4 || e.width > 0.0f) continue;
+      std::string v = io::fstring("(1PE11.4)", {e.width});
+      v.erase(0, v.find_first_not_of(' '));
+      fatal(" WITHDRAWAL-RETURN PAIR " + std::to_string(n) + " OF CARD 33 HAS THE JET WIDTH " + v +
+                " (ITEM 11 OR 12): IT MUST BE POSITIVE",
+            {6, 8, 7});
+    }
+  }
 }
 
 // Generalized vertical layers: the turbulence transport renews the length
@@ -128,8 +161,9 @@ void check_turbulence_constants() {
 // constants.)
 void finish_control_cards() {
   check_turbulence_constants();
-  check_two_level_solver();
+  check_surface_solver();
   check_generalized_layers();
+  check_jet_widths();
   check_repair_depth();
   check_fixed_time_step();
   start_wetdry_change_log();

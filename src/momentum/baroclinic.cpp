@@ -29,7 +29,9 @@ namespace tamo {
 namespace {
 
 // Face of cell l towards its neighbour lb (l-1 for a U face, the south
-// neighbour for a V face), with face depth h and switch sw.
+// neighbour for a V face), with face depth h and switch sw. Static: the bed
+// height of a cell is taken as minus its static depth, not its elevation.
+template <bool Static>
 struct Face {
   int l, lb;
   float h, sw;
@@ -37,17 +39,23 @@ struct Face {
   float vv(int k) const {
     return (BUOY(l, k + 1) - BUOY(l, k)) + (BUOY(lb, k + 1) - BUOY(lb, k));
   }
-  float slope(float z) const { return (BELV(l) - BELV(lb)) + (HP(l) - HP(lb)) * z; }
+  float bed() const {
+    if constexpr (Static) return -(HSTATIC(l) - HSTATIC(lb));
+    return BELV(l) - BELV(lb);
+  }
+  float slope(float z) const { return bed() + (HP(l) - HP(lb)) * z; }
 };
 
-inline float basic(const Face& f, int k, float g) {
+template <class F>
+inline float basic(const F& f, int k, float g) {
   return f.sw * g * f.h *
          (f.h * (DZC(k + 1) * f.db(k + 1) + DZC(k) * f.db(k)) - f.vv(k) * f.slope(Z(k)));
 }
 
 // Higher-order form for three or more layers: each interface takes the
 // along-layer and slope parts of its neighbours with weights 1/4, 3/4, 1/2.
-inline float spread(const Face& f, int k, float g) {
+template <class F>
+inline float spread(const F& f, int k, float g) {
   float a = 0.0f, p = 0.0f;
   if (k == 1) {
     a = DZC(1) * f.db(1) + 0.75f * DZC(2) * f.db(2) + 0.25f * DZC(3) * f.db(3);
@@ -66,7 +74,8 @@ inline float spread(const Face& f, int k, float g) {
 
 // Depth-weighted form: buoyancies weighted with the cell depths, the slope
 // term taken at the layer centres.
-inline float weighted(const Face& f, int k, float g) {
+template <class F>
+inline float weighted(const F& f, int k, float g) {
   const int l = f.l, lb = f.lb;
   const float hl = HP(l), hb = HP(lb);
   return f.sw * g *
@@ -80,14 +89,14 @@ inline float weighted(const Face& f, int k, float g) {
 
 // The force of every face of cells l0..l0+n-1 and interface k in the form
 // Form, combined with the kept force as wo BCF + wn force.
-template <int Form>
+template <int Form, bool Static>
 void face_forces(int l0, int n, int k, float g, float wo, float wn) {
   float* bcfu = BCFU.ptr(l0, k);
   float* bcfv = BCFV.ptr(l0, k);
   for (int i = 0; i < n; ++i) {
     const int l = l0 + i;
-    const Face fu{l, l - 1, HU(l), HWFACU(l) * SUB(l)};
-    const Face fv{l, LSCELL(l), HV(l), HWFACV(l) * SVB(l)};
+    const Face<Static> fu{l, l - 1, HU(l), HWFACU(l) * SUB(l)};
+    const Face<Static> fv{l, LSCELL(l), HV(l), HWFACV(l) * SVB(l)};
     float bu, bv;
     if constexpr (Form == 0) {
       bu = basic(fu, k, g);
@@ -104,38 +113,23 @@ void face_forces(int l0, int n, int k, float g, float wo, float wn) {
   }
 }
 
-template <int Form>
+template <int Form, bool Static>
 void all_face_forces(float g, float wo, float wn) {
   const int nb = cell_block_count(2, LA);
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int b = 0; b < nb; ++b) {
     const CellBlock c = cell_block(2, LA, b);
-    for (int k = 1; k <= KS; ++k) face_forces<Form>(c.l0, c.n, k, g, wo, wn);
+    for (int k = 1; k <= KS; ++k) face_forces<Form, Static>(c.l0, c.n, k, g, wo, wn);
   }
 }
-
-}  // namespace
 
 // With the buoyancy +0 in every cell (and gravity, face depths and widths
 // not negative) every form gives a force of +0 on every face, and the
 // combination wo BCF + wn 0 is +0 again where the kept force is, or
 // wherever wo = 0: those passes leave +0 forces without computing them.
-void baroclinic_forcing() {
-  if (KC < 2) return;
-  int form = -1;  // 0 basic, 1 spread, 2 weighted
-  float wo = 0.0f, wn = 1.0f;
-  if (IMOMALT == 0) {
-    form = 0;
-    if (IAB2T == 1) {
-      wo = -0.5f;
-      wn = 1.5f;
-    }
-  } else if (IMOMALT == 1) {
-    form = KC <= 2 ? 0 : 1;
-  } else if (IMOMALT == 2) {
-    form = 2;
-  }
-  if (form < 0) return;
+template <bool Static>
+void forces_by_form(int form, float wo, float wn) {
+  if (KC < 2 || form < 0) return;
   const float g = GBUOYNOW;
   const bool no_force = BUOYZERO && g >= 0.0f;
   if (no_force && BCFZERO) return;
@@ -148,10 +142,28 @@ void baroclinic_forcing() {
     BCFZERO = true;
     return;
   }
-  if (form == 0) all_face_forces<0>(g, wo, wn);
-  if (form == 1) all_face_forces<1>(g, wo, wn);
-  if (form == 2) all_face_forces<2>(g, wo, wn);
+  if (form == 0) all_face_forces<0, Static>(g, wo, wn);
+  if (form == 1) all_face_forces<1, Static>(g, wo, wn);
+  if (form == 2) all_face_forces<2, Static>(g, wo, wn);
   BCFZERO = false;
 }
+
+int form_of_option() {
+  if (IMOMALT == 0) return 0;
+  if (IMOMALT == 1) return KC <= 2 ? 0 : 1;
+  if (IMOMALT == 2) return 2;
+  return -1;
+}
+
+}  // namespace
+
+void baroclinic_forcing() {
+  const bool extrapolate = IMOMALT == 0 && IAB2T == 1;
+  baroclinic_forcing(extrapolate ? -0.5f : 0.0f, extrapolate ? 1.5f : 1.0f);
+}
+
+void baroclinic_forcing(float wo, float wn) { forces_by_form<false>(form_of_option(), wo, wn); }
+
+void baroclinic_forcing_static_bed(float wo, float wn) { forces_by_form<true>(0, wo, wn); }
 
 }  // namespace tamo

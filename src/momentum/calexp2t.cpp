@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "input/satellite.hpp"
+#include "momentum/kernels.hpp"
 #include "momentum/momentum.hpp"
 #include "platform/cells.hpp"
 #include "platform/fformat.hpp"
@@ -42,21 +43,7 @@ int shear_v_base() { return std::max(NLAYM, 1); }
 
 namespace {
 
-inline float upwind(float q, float up, float down) {
-  return std::max(q, 0.0f) * up + std::min(q, 0.0f) * down;
-}
-
-// Runs f(l0, n) over the blocks of the water cells 2..LA, threaded over
-// blocks on large grids: one sweep, one barrier at its end.
-template <class F>
-void sweep_blocks(F&& f) {
-  const int nb = cell_block_count(2, LA);
-#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-  for (int b = 0; b < nb; ++b) {
-    const CellBlock c = cell_block(2, LA, b);
-    f(c.l0, c.n);
-  }
-}
+using namespace momentum_detail;
 
 // 1 for a wet cell, 0 for a dry one, over a block's cells.
 inline void wet_factors(float* wet, int l0, int n) {
@@ -107,38 +94,6 @@ void write_corc234() {
       io::fwrite(1, "(2I5,10E13.4)", row);
     }
   io::close(1);
-}
-
-// Momentum of the withdrawal-return jets at their faces: the withdrawal end
-// takes momentum out of the face (-m), the return end puts it in (+m), and
-// ends that meet on one face and layer add up.
-void jet_momentum(const ScratchSlabs& qmu, const ScratchSlabs& qmv) {
-  for (int n = 1; n <= NQWR; ++n) {
-    const int ns = NSERWR(n);
-    const float q = QWR(n) + QWRSERT.value_or(ns, 0.0f);
-    struct End {
-      int i, j, k, code;
-      float width, factor;
-    };
-    const End ends[2] = {
-        {IWRUP(n), JWRUP(n), KWRUP(n), IWRMOMU(n), WRMOMFU(n), -1.0f},
-        {IWRDN(n), JWRDN(n), KWRDN(n), IWRMOMD(n), WRMOMFD(n),
-         std::cos(0.017453f * WRANGD(n))},
-    };
-    for (const End& e : ends) {
-      if (e.code < 1 || e.code > 4) continue;
-      if (e.i < 0 || e.i > ICOLS + 1 || e.j < 0 || e.j > JROWS + 1) continue;
-      const int l = LIJMAP(e.i, e.j);
-      if (l < 2 || l > LA || e.k < 1 || e.k > KC) continue;
-      const float m = e.factor * q * q / (e.width * H1P(l) * DZC(e.k) * DZC(e.k));
-      switch (e.code) {
-        case 1: qmu(l, e.k) += m; break;
-        case 2: qmv(l, e.k) += m; break;
-        case 3: qmu(l + 1, e.k) += m; break;
-        case 4: qmv(LNCELL(l), e.k) += m; break;
-      }
-    }
-  }
 }
 
 // One-sided Coriolis-curvature forces at the inner faces of the elevation
@@ -436,75 +391,17 @@ void CALEXP2T() {
   }
 
   // Horizontal diffusion left by the viscosity routine at the end of the
-  // previous step, then the body forces.
-  const bool body_all = IFBODY == 1 || IUVDASW > 0;
-  const bool body_top = IFBODY == 2;
-  const bool body = IHDIFF > 0 || body_all || body_top;
-#pragma omp parallel if (LA > NPARCELLS && body)
-  for (int k = 1; k <= (body ? KC : 0); ++k) {
-#pragma omp for schedule(static)
-    for (int l = 2; l <= LA; ++l) {
-      if (IHDIFF > 0 && WETMASK(l)) {
-        EXFU(l, k) -= SMOMU3(l) * (HDFUX(l, k) + HDFUY(l, k));
-        EXFV(l, k) -= SMOMV3(l) * (HDFVX(l, k) + HDFVY(l, k));
-      }
-      if (body_all) {
-        EXFU(l, k) -= AREAU(l) * FBODYX(l, k);
-        EXFV(l, k) -= AREAV(l) * FBODYY(l, k);
-      }
-      if (body_top && k == KC) {
-        EXFU(l, k) -= AREAU(l) * FBODYX(l, k) / DZC(k);
-        EXFV(l, k) -= AREAV(l) * FBODYY(l, k) / DZC(k);
-      }
-    }
-  }
-
-  // Non-hydrostatic pressure gradient along the sigma surfaces.
-  if (KC >= 2 && INONHYD > 0) {
-#pragma omp parallel if (LA > NPARCELLS)
-    {
-#pragma omp for schedule(static)
-      for (int l = 2; l <= LA; ++l) {
-        DPNHDZ(l, 1) = (PNHYDS(l, 2) - PNHYDS(l, 1)) * 2.0f / (DZC(1) + DZC(2));
-        DPNHDZ(l, KC) = (PNHYDS(l, KC) - PNHYDS(l, KC - 1)) * 2.0f / (DZC(KC) + DZC(KC - 1));
-        for (int k = 2; k <= KC - 1; ++k)
-          DPNHDZ(l, k) = (PNHYDS(l, k + 1) - PNHYDS(l, k - 1)) * 2.0f /
-                         (DZC(k - 1) + 2.0f * DZC(k) + DZC(k + 1));
-      }
-      for (int k = 1; k <= KC; ++k) {
-#pragma omp for schedule(static)
-        for (int l = 2; l <= LA; ++l) {
-          const int ls = LSCELL(l);
-          EXFU(l, k) += SUB(l) * DYFACU(l) *
-                        (HU(l) * (PNHYDS(l, k) - PNHYDS(l - 1, k)) -
-                         ((BELV(l) - BELV(l - 1)) + (HP(l) - HP(l - 1)) * ZZ(k)) * 0.5f *
-                             (DPNHDZ(l, k) + DPNHDZ(l - 1, k)));
-          EXFV(l, k) += SVB(l) * DXFACV(l) *
-                        (HV(l) * (PNHYDS(l, k) - PNHYDS(ls, k)) -
-                         ((BELV(l) - BELV(ls)) + (HP(l) - HP(ls)) * ZZ(k)) * 0.5f *
-                             (DPNHDZ(ls, k) + DPNHDZ(l, k)));
-        }
-      }
-    }
-  }
+  // previous step, the body forces, then the non-hydrostatic pressure
+  // gradient along the sigma surfaces.
+  diffusion_and_body_forces(true);
+  nonhydrostatic_gradient();
 
   // Depth integrals for the free-surface solve, open faces only; then the
   // vertical advection, whose depth integral vanishes.
   sweep_blocks([&](int l0, int n) {
     float wet[kCellBlock], cu[kCellBlock], cv[kCellBlock], eu[kCellBlock], ev[kCellBlock];
     wet_factors(wet, l0, n);
-    for (int i = 0; i < n; ++i) cu[i] = cv[i] = eu[i] = ev[i] = 0.0f;
-    for (int k = 1; k <= KC; ++k) {
-      ConstRun cfu = CORFU.ptr(l0, k), cfv = CORFV.ptr(l0, k), xu = EXFU.ptr(l0, k), xv = EXFV.ptr(l0, k);
-      const float dz = DZC(k);
-#pragma omp simd
-      for (int i = 0; i < n; ++i) {
-        cu[i] += dz * cfu[i];
-        cv[i] += dz * cfv[i];
-        eu[i] += dz * xu[i];
-        ev[i] += dz * xv[i];
-      }
-    }
+    layer_sums(l0, n, cu, cv, eu, ev);
     ConstRun sub = SUB.ptr(l0), svb = SVB.ptr(l0);
     Run cue = CORFUE.ptr(l0), cve = CORFVE.ptr(l0), xue = EXFUE.ptr(l0), xve = EXFVE.ptr(l0);
     const bool* m = WETMASK.ptr(l0);
@@ -533,19 +430,7 @@ void CALEXP2T() {
 
   // Right-hand sides of the interface shear equations: the explicit terms
   // are ramped in, the Coriolis-curvature and baroclinic forces are not.
-#pragma omp parallel if (LA > NPARCELLS)
-  for (int k = 1; k <= KS; ++k) {
-#pragma omp for schedule(static)
-    for (int l = 2; l <= LA; ++l) {
-      if (!WETMASK(l)) continue;
-      shu(l, k) = CDZHM(k) * (HU(l) * delti * (U(l, k + 1) - U(l, k)) +
-                              RAREAU(l) * (CORFU(l, k + 1) - CORFU(l, k) + BCFU(l, k) +
-                                           RAMPFAC * (EXFU(l, k) - EXFU(l, k + 1))));
-      shv(l, k) = CDZHM(k) * (HV(l) * delti * (V(l, k + 1) - V(l, k)) +
-                              RAREAV(l) * (CORFV(l, k) - CORFV(l, k + 1) + BCFV(l, k) +
-                                           RAMPFAC * (EXFV(l, k) - EXFV(l, k + 1))));
-    }
-  }
+  shear_forcing(shu, shv, HU, HV, U, V, delti, false);
 }
 
 }  // namespace tamo

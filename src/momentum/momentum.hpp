@@ -11,9 +11,26 @@ namespace tamo {
 // implicit-in-time (CALIMP2T) forms.
 void CALEXP2T();
 void CALIMP2T();
+
+// The same outputs for one pass of the three-time-level sigma driver:
+// ISTL = 3 a leapfrog pass over 2 DT, ISTL = 2 the two-level correction
+// pass over DT. CALEXP: first-order upwind or centred advection by IMOMOPT
+// 0, 1, 2 with jets, vegetation, body forces and the non-hydrostatic
+// gradient, face switches applied; CALEXP2: the reduced upwind form of
+// IMOMOPT 5 and 6; CALEXP9: corner-transport upwind advection with the
+// momentum Courant report "CFLMOM.OUT".
+void CALEXP(int ISTL);
+void CALEXP2(int ISTL);
+void CALEXP9(int ISTL);
 // Baroclinic forces BCFU, BCFV at the interior interfaces by the form
 // IMOMALT selects, with the time weights of IAB2T for the basic form.
 void baroclinic_forcing();
+// The same combined with the kept forces as wo BCF + wn force (a
+// three-level pass passes WTL2, WTL1).
+void baroclinic_forcing(float wo, float wn);
+// The basic form with the bed height of a cell taken as minus its static
+// depth, combined as wo BCF + wn force.
+void baroclinic_forcing_static_bed(float wo, float wn);
 // Horizontal strain rates, eddy viscosities AHCELL, AHCORN and the finished
 // diffusion terms HDFUX, HDFUY, HDFVX, HDFVY that the next momentum forcing
 // subtracts.

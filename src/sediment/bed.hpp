@@ -5,6 +5,10 @@
 
 namespace tamo {
 
+namespace io {
+class Unit;
+}
+
 // Organic-carbon fraction FPOCB of each of the first four sediment classes
 // of a bed layer from its class volume fractions BEDVFRAC, rescaled so that
 // the composition-weighted sum equals the layer's bulk fraction PFOCB; each
@@ -20,9 +24,10 @@ void FOCBCLASS(int mode);
 // DMAXSND and the bed fields; writes KBT, HBED, VRDBED, PORBED, SEDB, SNDB,
 // TOXB, SEDBT, SNDBT, BEDVFRAC, FPOCB, POCB, DOCB, BDENBED, HLAYMIN (and
 // VRDBED0, SDENBED on a split with ICONSOL = 1, TCONSOL < 0). With the active
-// layer (IBEDLAYM >= 2) and ISEDDIAG = 1 each change is logged to the
-// diagnostics stream "SSEDTOX0.DIA" on unit 1, which it then closes.
-void BEDLAYER();
+// layer (IBEDLAYM >= 2) and ISEDDIAG = 1 each change is logged to diag, the
+// diagnostics stream "SSEDTOX0.DIA" that the sediment step holds open
+// (nothing is logged without one).
+void BEDLAYER(io::Unit* diag = nullptr);
 
 namespace bed {
 

@@ -32,8 +32,6 @@ namespace tamo {
 
 namespace {
 
-constexpr int kDiagUnit = 1;  // "SSEDTOX0.DIA", held open by the sediment step
-
 // The class groups a layer operation carries: cohesive, sand, toxics, each
 // only when its transport is on.
 struct Groups {
@@ -245,12 +243,12 @@ void my_block(int first, int last, int& lo, int& hi) {
 
 }  // namespace
 
-void BEDLAYER() {
+void BEDLAYER(io::Unit* diag_stream) {
   HLAYMIN = minimum_thickness();
   const Limits lim{HBNOM + HLAYMIN, HLAYMIN};
   const Groups g = active_groups();
   const bool active = IBEDLAYM >= 2;
-  io::Unit* diag = active && ISEDDIAG == 1 ? io::find(kDiagUnit) : nullptr;
+  io::Unit* diag = active && ISEDDIAG == 1 ? diag_stream : nullptr;
   // Lines are written in cell order; without them the cells run in threads.
   const bool team = diag == nullptr && LA > NPARCELLS;
 
@@ -272,7 +270,6 @@ void BEDLAYER() {
       for (int L = lo; L <= hi; ++L)
         BDENBED(L, K) = bed::bulk_density(PORBED(L, K), HBED(L, K), SEDBT(L, K) + SNDBT(L, K));
   }
-  if (ISEDDIAG == 1 && io::find(kDiagUnit)) io::close(kDiagUnit);
 }
 
 }  // namespace tamo

@@ -40,11 +40,11 @@
 
 namespace tamo {
 
+bool toxic_has_doc(int NT) { return ITXPOPT(NT) == 1 || ITXPOPT(NT) == 2; }
+bool toxic_has_poc(int NT) { return ITXPOPT(NT) == 1; }
+
 namespace {
 
-// Phases of the carbon switch: 1 both carbon phases, 2 the DOC phase only.
-bool has_doc(int NT) { return ITXPOPT(NT) == 1 || ITXPOPT(NT) == 2; }
-bool has_poc(int NT) { return ITXPOPT(NT) == 1; }
 
 // Per-cell blocks of the column work, KB + 2 entries per cell for each of
 // the six columns a, b, c, r (the rows), u (the solution) and the
@@ -185,11 +185,11 @@ void report(int NT, io::Unit& log) {
 
 }  // namespace
 
-void toxic_bed_partition(int NT) {
+void toxic_bed_partition(int NT, RArr1* top) {
   const int nc = NSED + NSND;
   const int pdoc = nc + 1, ppoc = nc + 2;
   const bool sed = TRANSW(6) > 0 && NSED > 0, snd = TRANSW(7) > 0 && NSND > 0;
-  const bool doc = has_doc(NT), poc = has_poc(NT);
+  const bool doc = toxic_has_doc(NT), poc = toxic_has_poc(NT);
   for (int K = 1; K <= KB; ++K) {
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
     for (int L = 2; L <= LA; ++L) {
@@ -204,6 +204,7 @@ void toxic_bed_partition(int NT) {
       if (poc) TOXPFB(L, K, ppoc, NT) = HBED(L, K) * TXC2A(2, NT) * POCB(L, K);
       float s = 0.0f;
       for (int P = 1; P <= ppoc; ++P) s += TOXPFB(L, K, P, NT);
+      if (top && K == KBT(L)) (*top)(L) = HBED(L, K) > 0.0f ? PORBED(L, K) * HBED(L, K) + s : 0.0f;
       if (HBED(L, K) <= 0.0f) {
         for (int P = 1; P <= ppoc; ++P) TOXPFB(L, K, P, NT) = 0.0f;
         TOXPFTB(L, K, NT) = TOXFDB(L, K, NT) = TOXCDB(L, K, NT) = 0.0f;

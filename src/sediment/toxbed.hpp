@@ -8,10 +8,18 @@
 
 namespace tamo {
 
+// Phases of the carbon switch ITXPOPT of toxic NT: 1 both the dissolved
+// (DOC) and the particulate (POC) organic-carbon phase, 2 the DOC phase only.
+bool toxic_has_doc(int NT);
+bool toxic_has_poc(int NT);
+
 // Phase fractions of toxic NT in every bed layer: TOXPFB (the cohesive and
 // sand classes, then dissolved and particulate organic carbon), TOXFDB,
-// TOXCDB and TOXPFTB (sorbed to particles, complexed part excluded).
-void toxic_bed_partition(int NT);
+// TOXCDB and TOXPFTB (sorbed to particles, complexed part excluded). When
+// top is given it receives, per cell, the pore water plus the sum of the
+// phase weights of the top layer (the divisor of every fraction there; 0
+// for a layer without thickness).
+void toxic_bed_partition(int NT, RArr1* top = nullptr);
 
 // One backward-Euler step of 1/RDT seconds of the bed column of toxic NT in
 // every water cell, coupling the occupied bed layers and the bottom water

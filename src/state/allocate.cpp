@@ -20,6 +20,7 @@
 #include "state/output.hpp"
 #include "state/residual.hpp"
 #include "state/restart_fields.hpp"
+#include "state/sedtox.hpp"
 #include "state/sizes.hpp"
 #include "state/transport.hpp"
 #include "state/work.hpp"
@@ -123,6 +124,7 @@ void allocate_cell_fields() {
   FPOCB.allocate(n, kb, IPOCBD == 4 ? std::max(nclass, 4) : nclass);
   allocate_bed_fields();
   allocate_sediment_step_fields();
+  allocate_sedtox_fields();
 
   allocate_work_arrays();
   allocate_mixing_fields();

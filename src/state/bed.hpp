@@ -203,7 +203,7 @@ inline RArr3 SEDF, SNDF;
 inline RArr2 QSBDLDX, QSBDLDY;
 // Bed exchange read by the balance books, per unit area and second (zero
 // until the sediment, bed and toxic steps fill them): the rate of bed-level
-// change as a water volume flux QMORPH (m/s, negative when the bed rises),
+// change as a water volume rate QMORPH (m3/s, negative when the bed rises),
 // the toxic fluxes across the bed surface TOXF (L, 0..KS, NT), into the
 // bed layers TOXFB (L, K, NT) and of the in-bed solve TADFLUX (L, NT), the
 // bank-erosion fluxes of the bank and channel cells of each class (L, class),

@@ -30,6 +30,11 @@ inline int NTHRQ = 0;     // requested thread count (card 1)
 inline int IRSTIN = 0;    // restart input option (card 2)
 inline int IRSTOUT = 0;   // restart output option (card 2)
 inline int IRESTRAN = 0;  // transport-only run mode (card 4)
+// Iteration of the implicit advection (card 4 items 5 to 7): relaxation
+// factor, tolerance on the sum of squared residuals, iteration cap.
+inline float RPADV = 0.0f;
+inline float RSQADV = 0.0f;
+inline int MAXITADV = 0;
 inline int IMOMOPT = 0;   // momentum advection scheme (card 5)
 inline int I1DCHAN = 0;   // channel network: 1 exactly when IMOMOPT = 10
 inline int IWETDRY = 0;   // wetting and drying (card 5)

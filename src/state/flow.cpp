@@ -25,6 +25,8 @@ void allocate_flow_fields() {
                    &STBYINI, &UHE, &VHE, &VATU, &UATV, &V1ATU, &U1ATV})
     a->allocate(n);
   NCFLMIN.allocate(n);
+  for (RArr1* a : {&CORFUD, &CORFVD}) a->allocate(n);
+  for (RArr2* a : {&CORFU1, &CORFV1}) a->allocate(n, k);
   // Fields of other groups that these routines read, sized to this grid.
   for (RArr1* a : {&QSUME, &EVAPQ, &INFILQ}) a->ensure(n);
   QSUM.ensure(n, k);

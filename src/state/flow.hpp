@@ -30,6 +30,22 @@ inline RArr1 VEGFUE, VEGFVE;  // depth-mean vegetation drag rate of the face (1/
 inline RArr2 PNHYDS;          // (L, K) non-hydrostatic kinematic pressure (m2/s2)
 inline RArr2 DPNHDZ;          // (L, K) its derivative across the layers, per unit sigma
 inline float CFMAX = 0.0f;    // largest Coriolis-curvature frequency of the step (1/s)
+// Depth-mean Coriolis forces of the diagonally scaled solver generation
+// (solver option 14), which no external pass of this model accepts: kept
+// at zero.
+inline RArr1 CORFUD, CORFVD;
+// (L, K) previous-step copies of CORFU, CORFV for the layer-transport
+// predictor, which no driver calls: kept at zero.
+inline RArr2 CORFU1, CORFV1;
+// (L, K) the derivative of the non-hydrostatic pressure across the layers
+// under the name of the three-level passes.
+inline RArr2& PNHDZ = DPNHDZ;
+// Courant numbers of the corner-transport upwind advection (IMOMOPT 9),
+// dimensionless: (L, K) at the cell centre (UCTR, VCTR, WCTR) and the
+// south-west corner (UCOR, VCOR, WCOR); (L, 0..KC) on the interfaces at the
+// U face (UABU, VABU, WABU) and the V face (UABV, VABV, WABV).
+inline RArr2 UCTR, VCTR, WCTR, UCOR, VCOR, WCOR;
+inline RArr2 UABU, VABU, WABU, UABV, VABV, WABV;
 
 // ---- Horizontal eddy viscosity and momentum diffusion ----------------------
 inline RArr2 TENRATE;         // (L, K) tension strain rate at the cell centre (1/s)

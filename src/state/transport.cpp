@@ -4,6 +4,7 @@
 
 #include "state/bed.hpp"
 #include "state/constituents.hpp"
+#include "state/controls.hpp"
 #include "state/forcing.hpp"
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
@@ -35,6 +36,16 @@ void allocate_transport_fields() {
   QJPENT.allocate(k, nj);
   QJPENTT.allocate(nj);
   for (int j = 1; j <= NQJPIJ && KQJP.allocated() && j <= KQJP.ubound(1); ++j) KEFFJP(j) = KQJP(j);
+  if (IADVALT == 1) allocate_alternative_advection_fields();
+}
+
+void allocate_alternative_advection_fields() {
+  const int n = std::max(NCELLM, 1);
+  const int k = std::max(NLAYM, 1);
+  for (RArr2* a : {&CRUPOS, &CRUNEG, &CRVPOS, &CRVNEG, &UREVS, &VREVS, &WREVS, &COSCX, &COSCY, &COSCZ,
+                   &COSFXF, &COSFYF, &COSFZF})
+    a->allocate(n, k);
+  for (RArr2* a : {&CRWPOS, &CRWNEG}) a->allocate(n, Dim(0, k));
 }
 
 }  // namespace tamo

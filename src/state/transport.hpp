@@ -36,8 +36,28 @@ inline RArr2 SMAX, SMIN;  // per-cell extremes of the field before and after the
 inline RArr1 VDPIVOT;  // (L) reciprocal pivot of the vertical solve
 inline RArr1 VDLOWER;  // (L) lower coefficient of the current layer of the vertical solve
 
+// ---- Alternative advection schemes (options 4 and 5) -----------------------
+// Courant numbers of the step-averaged flows, split into their positive and
+// negative parts: west faces CRUPOS/CRUNEG, south faces CRVPOS/CRVNEG
+// (L, K), interfaces CRWPOS/CRWNEG (L, 0..KC), 0 at the bed and surface.
+// The reversal flags are 0 where the two opposite faces of a cell carry
+// flows of opposite sign, else -1: UREVS (west/east), VREVS (south/north),
+// WREVS (bottom/top of the layer). All nine are 0 at the dummy cells.
+inline RArr2 CRUPOS, CRUNEG, CRVPOS, CRVNEG, CRWPOS, CRWNEG, UREVS, VREVS, WREVS;
+// Work fields of one call of the schemes, (L, K): the old level after one
+// inner update in x, y or z, and the face fields whose upwind values give
+// the x, y and vertical fluxes.
+inline RArr2 COSCX, COSCY, COSCZ, COSFXF, COSFYF, COSFZF;
+// Implicit advection: coefficients of the west, east, south, north, lower
+// and upper neighbour of each row divided by its diagonal, and the residual
+// (then the correction) of each row, (L, K). Sized at the first call.
+inline RArr2 ACW, ACE, ACS, ACN, ACB, ACT, ARES;
+
 // Sizes the fields above and the flux store for NCELLM cells, NLAYM layers
-// and NCMAX constituents.
+// and NCMAX constituents; the fields of the alternative schemes only when a
+// class uses one (IADVALT = 1).
 void allocate_transport_fields();
+// Sizes the Courant numbers and work fields of the alternative schemes.
+void allocate_alternative_advection_fields();
 
 }  // namespace tamo

@@ -109,7 +109,7 @@ void transport_step(int ISTL, int IS2TL) {
     timer.add_to(TSADV, &WTSADV);
   } else if (I1DCHAN == 0) {
     // Stage 1: Courant numbers of the alternative schemes.
-    if (IADVALT == 1) not_built("CALCONC: COURANT NUMBERS OF THE ALTERNATIVE ADVECTION SCHEMES");
+    if (IADVALT == 1) alternative_courant_numbers(ISTL, DELT);
 
     // Stage 2: upwind tables from the signs of the flows, wet cells only.
 #pragma omp parallel for collapse(2) schedule(static) if (team && tables)

@@ -7,7 +7,5 @@ namespace tamo {
 
 TAMO_NOT_BUILT(CALCONC_PAR, (int, int))
 TAMO_NOT_BUILT(CALTRAN1D, (int, int, int, RArr2&, RArr2&))
-TAMO_NOT_BUILT(COSTRANW, (int, int, int, int, RArr2&, RArr2&))
-TAMO_NOT_BUILT(COSTRAN, (int, int, int, int, RArr2&, RArr2&))
 
 }  // namespace tamo

@@ -54,7 +54,35 @@ void transport_startup_warnings();
 // Members of the transport family that this build does not contain: each
 // stops the run with the project's "not built yet" message.
 void CALTRAN1D(int ISTL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1);
+
+// The alternative advection schemes of one field, the same call as CALTRAN:
+// option 4 (superbee-limited fluxes of the split low-order step) and
+// option 5 (upwind fluxes of that step, then the anti-diffusive correction
+// and limiter that the class options ask for). They run on the calling
+// thread, one after another.
 void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1);
 void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1);
+
+// Implicit upwind advection of one field (the trapezoidal rule, relaxed by
+// red-black line sweeps with card 4's RPADV, RSQADV, MAXITADV), then the
+// limited anti-diffusive correction the class options ask for. ITRCLS is
+// the class code and the constituent number of the boundary tables, so it
+// serves salinity, temperature and dye. No routine of the model calls it.
+void CALTRANI(int ISTL, int ITRCLS, RArr2& CON, RArr2& CON1);
+
+// Flux-corrected advection of a quantity on the layer interfaces,
+// QCON(L, 0..KC): the interior interfaces move with the flows of their
+// layer, the bed and surface values stay. No routine of the model calls it.
+void CALTRANQ(int ISTL, int ITRCLS, RArr2& QCON, RArr2& QCON1);
+
+// Courant numbers and reversal flags of the step-averaged flows for the
+// alternative schemes, over a pass of length DELT (s): once per transport
+// pass, before the first of them.
+void alternative_courant_numbers(int ISTL, float DELT);
+
+// Superbee face value from the upwind value cu, the downwind value cd, the
+// far-upwind value cuu (when has_cuu) and the Courant number c >= 0; a
+// failed downwind test gives the upwind value.
+float superbee_face(float cu, float cd, float cuu, bool has_cuu, bool downwind, float c);
 
 }  // namespace tamo

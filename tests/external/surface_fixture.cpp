@@ -7,6 +7,7 @@
 #include "control/setup.hpp"
 #include "external/external.hpp"
 #include "platform/console.hpp"
+#include "platform/stop.hpp"
 #include "platform/units.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
@@ -147,6 +148,19 @@ void step_surface() {
   N = N + 1;
   TIMESEC = static_cast<double>(N) * DT;
   CALPUV2T();
+}
+
+int stop_status(const std::function<void()>& fn, std::string& console) {
+  ::testing::internal::CaptureStdout();
+  int status = 0;
+  try {
+    fn();
+  } catch (const RunStop& s) {
+    status = s.status;
+  }
+  console_flush();
+  console = ::testing::internal::GetCapturedStdout();
+  return status;
 }
 
 double basin_volume() {

@@ -55,6 +55,10 @@ void set_surface(const std::function<float(int)>& eta);
 // free-surface step run.
 void step_surface();
 
+// Runs fn capturing the console into console; the stop status of the run
+// (0 when fn returns).
+int stop_status(const std::function<void()>& fn, std::string& console);
+
 // Water volume sum of CELLAREA x HP over the water cells (m3).
 double basin_volume();
 

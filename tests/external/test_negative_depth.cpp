@@ -40,18 +40,7 @@ void drain_a_cell() {
 }
 
 // Runs one step; the stop status (0 when the step returns) and the console.
-int one_step(std::string& console) {
-  ::testing::internal::CaptureStdout();
-  int status = 0;
-  try {
-    step_surface();
-  } catch (const RunStop& s) {
-    status = s.status;
-  }
-  console_flush();
-  console = ::testing::internal::GetCapturedStdout();
-  return status;
-}
+int one_step(std::string& console) { return stop_status(step_surface, console); }
 
 int count(const std::string& text, const std::string& what) {
   int n = 0;

@@ -155,6 +155,26 @@ TEST(BadDecks, DryStartCellIsAcceptedWithWettingAndDrying) {
   EXPECT_FALSE(has(run.out, "READ ERROR")) << run.out;
 }
 
+// The example turned into a three-time-level run (IS2TIN = 0 on card 1):
+// its surface solve takes the conjugate gradient (9, 99) only, so the
+// red-black relaxation of the two-level runs stops it at start-up.
+TEST(BadDecks, AThreeLevelRunStopsOnASolverItsSolveDoesNotTake) {
+  ScratchDir dir("threelevel");
+  write_example_with(dir, "C CARD 1:", "0 0 0 1 0 0 0 1 0", "0 0 0 0 0 0 0 1 0");
+  std::string text = dir.read("TAMO.INP");
+  const std::string card3 = "1.8 1.E-9 500 9 1.8 1.E-12 1000 0 0 0 0.";
+  const std::size_t at = text.find("\n" + card3 + "\n", text.find("C CARD 3:"));
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at + 1, card3.size(), "1.8 1.E-9 500 9999 1.8 1.E-12 1000 0 0 0 0.");
+  dir.write("TAMO.INP", text);
+  const testing::RunResult run = testing::run_tamo(dir);
+  const char* line = " ISOLVER (ITEM 4 OF CARD 3) IS 9999: THE THREE-TIME-LEVEL SIGMA SOLVE TAKES 9 OR 99";
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_TRUE(has(run.out, line)) << run.out;
+  EXPECT_TRUE(has(dir.read("TAMOLOG.OUT"), line));
+  EXPECT_TRUE(has(dir.read("TAMO.OUT"), line));
+}
+
 // Channel cells of the one-dimensional network have unit width across the
 // channel only as part of the "DXDY.INP" values; without that file every
 // cell keeps the uniform sizes of card 11.

@@ -236,6 +236,10 @@ TEST(HydroCards, FullDeckDerivesTheControlsAndTablesOfTheCards) {
   EXPECT_EQ(IDTDYN, 1);
   EXPECT_EQ(IRSTIN, 1);
   EXPECT_EQ(r.log.find("IRSTIN"), std::string::npos);
+  // Card 4 items 5 to 7: the iteration of the implicit advection.
+  EXPECT_FLOAT_EQ(RPADV, 0.5f);
+  EXPECT_FLOAT_EQ(RSQADV, 0.25f);
+  EXPECT_EQ(MAXITADV, 7);
   // Grid, decomposition and layers: NDM = 1 puts every water cell in one domain.
   EXPECT_EQ(LDW, LC - 2);
   EXPECT_EQ(LWETCNT, 10);

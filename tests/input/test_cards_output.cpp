@@ -50,9 +50,11 @@ Deck output_deck() {
 }
 
 // The values of earlier cards that these cards use: a two-layer model of
-// 300 water cells, 10 reference periods of 100 steps of 86.4 s.
+// 300 water cells, 10 reference periods of 100 steps of 86.4 s, the
+// conjugate gradient on the diagonally scaled surface system.
 void set_earlier_cards() {
   KC = 2;
+  ISOLVER = 99;
   LC = 302;
   NREFPER = 10;
   NSTEPREF = 100;

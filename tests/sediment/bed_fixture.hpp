@@ -1,6 +1,6 @@
 // A bed of two water cells side by side (L = 2 at I = 1, L = 3 at I = 2,
 // or the cells of another map given,
-// 2 m deep, bottom at -2 m, two water layers) with the class, toxic and
+// 2 m deep, bottom at -2 m, two water layers unless kc says) with the class, toxic and
 // bed tables sized for the counts given, for in-process tests of the bed
 // set-up and the bed-layer step. Every class has a specific gravity of
 // 2.65 and the matching specific volume 1/2.65e6 m3/g.
@@ -27,9 +27,9 @@
 namespace tamo::testing {
 
 inline void bed_fixture(int nsed, int nsnd, int ntox, int kb, int ipocbd = 0,
-                        const std::vector<std::string>& map = {".."}) {
+                        const std::vector<std::string>& map = {".."}, int kc = 2) {
   reset_grid_controls();
-  set_cell_map(map, 2);
+  set_cell_map(map, kc);
   NSED = nsed, NSND = nsnd, NTOX = ntox, KB = kb;
   const int nc = std::max(nsed + nsnd, 1), nt = std::max(ntox, 1);
   for (RArr1* a : {&SEDCON0, &SEDBCON0, &SEDSVOL, &SEDSG, &SEDDIAM, &ESURF0, &TCSURF0, &EROEXP, &VRDREF})

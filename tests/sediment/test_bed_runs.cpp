@@ -1,14 +1,16 @@
 // The sediment bed of a small two-level model of three cells in a row, run
 // by the real executable: the start-up builds the bed, writes its check and
-// echo files and the first binary bed snapshot, and the run stops before
-// its first pass because the sediment-toxic step is not built yet; bed
-// inputs it cannot build a bed from stop the start-up with a message.
+// echo files and the first binary bed snapshot, and the run
+// then runs its sediment steps to the end; bed inputs it cannot build a bed
+// from stop the start-up with a message.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,7 +39,8 @@ struct BedDeck {
 
 // One cohesive class whose bed holds 2650 g/m2 in layer 1 (class masses per
 // unit area); three water cells 2 m deep.
-void write_model(const ScratchDir& dir, const BedDeck& b, const std::string& sedb = "0 0 2\n2650. 0.\n2650. 0.\n2650. 1325.\n") {
+void write_model(const ScratchDir& dir, const BedDeck& b, const std::string& sedb = "0 0 2\n2650. 0.\n2650. 0.\n2650. 1325.\n",
+                 const std::function<void(Deck&)>& more = {}) {
   Deck d;
   d.card_number(1, b.card1)
       .card_number(2, b.card2)
@@ -55,6 +58,7 @@ void write_model(const ScratchDir& dir, const BedDeck& b, const std::string& sed
       .card(49, "10 1000 3.77358E-7 2.65 1E-4 0 0 0.1 1 2")
       .card(50, b.card40)
       .card_number(71, "0 1 1 0 0 0 0 0 0 0 0", 2);  // binary bed snapshots
+  if (more) more(d);
   d.write(dir);
   dir.write("CELL.INP", "C\nC\nC\nC\n  4  99999\n  3  95559\n  2  99999\n  1  00000\n");
   dir.write("DXDY.INP",
@@ -62,12 +66,12 @@ void write_model(const ScratchDir& dir, const BedDeck& b, const std::string& sed
   dir.write("SEDB.INP", kHead8 + sedb);
 }
 
-TEST(BedRuns, ColdStartBuildsTheBedThenStopsBeforeTheSedimentStep) {
+TEST(BedRuns, ColdStartBuildsTheBedThenRunsTheSedimentStep) {
   ScratchDir dir("bedrun");
   write_model(dir, BedDeck{});
   const testing::RunResult run = testing::run_tamo(dir);
-  EXPECT_EQ(run.status, 1) << run.out << run.err;
-  EXPECT_TRUE(has(run.out, " SSEDTOX: THIS PART OF THE MODEL IS NOT BUILT YET")) << run.out << run.err;
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_FALSE(has(run.out, "NOT BUILT")) << run.out << run.err;
   // 2650 g/m2 of solids of 2650 kg/m3 at porosity 0.4: 1.6667 mm of bed and
   // 400 + 1590 kg/m3; the third cell's upper layer holds half as much.
   EXPECT_EQ(dir.lines("BEDFRACHK.OUT"),
@@ -88,7 +92,7 @@ TEST(BedRuns, ColdStartBuildsTheBedThenStopsBeforeTheSedimentStep) {
   // the cell count, the top layer of each cell, and for each occupied layer
   // its thickness, bulk density, porosity, class mass and volume fraction.
   const std::string lay = dir.read("BED_LAY.OUT");
-  ASSERT_EQ(lay.size(), 4u * (14 + 1 + 1 + 3 + 4 * 5));
+  ASSERT_GT(lay.size(), 4u * (14 + 1 + 1 + 3 + 4 * 5));  // and a later snapshot
   auto real = [&](std::size_t i) {
     float v;
     std::memcpy(&v, lay.data() + 4 * i, 4);
@@ -109,8 +113,6 @@ TEST(BedRuns, ColdStartBuildsTheBedThenStopsBeforeTheSedimentStep) {
   EXPECT_EQ(first[4], 1.0f);
   EXPECT_NEAR(real(34), 0.00083333f, 1e-8f);  // the third cell's upper layer
   EXPECT_EQ(real(37), 1325.0f);
-  // No pass ran: no restart tables.
-  EXPECT_FALSE(dir.exists("BEDRST_SED.OUT"));
 }
 
 // A sediment step that never comes due (NSEDPER = 0, or more transport
@@ -192,6 +194,89 @@ TEST(BedRuns, BedInputsWithoutABedStopTheStartUp) {
     for (const std::string& m : c.message) EXPECT_TRUE(has(run.out, m)) << run.out << run.err;
     EXPECT_FALSE(dir.exists("BEDFRACHK.OUT"));
   }
+}
+
+}  // namespace
+}  // namespace tamo
+
+namespace tamo {
+namespace {
+
+// Relative error of the water book in every period of "BAL2T.OUT": the
+// first value two lines below each " R VOL/END ER" heading.
+std::vector<double> volume_errors(const testing::ScratchDir& dir) {
+  const std::vector<std::string> lines = dir.lines("BAL2T.OUT");
+  std::vector<double> e;
+  for (std::size_t i = 0; i + 2 < lines.size(); ++i)
+    if (lines[i].rfind(" R VOL/END ER", 0) == 0) e.push_back(std::strtod(lines[i + 2].c_str(), nullptr));
+  return e;
+}
+
+// The bed moves the depth (IPWFLOW = 1): the run goes through its sediment
+// steps to its end and the volume book, with the morphology term, closes.
+TEST(BedRuns, MovingBedRunsToItsEndAndClosesTheVolumeBook) {
+  ScratchDir dir("bedrun");
+  BedDeck b;
+  b.card37 = "1 1 0 1 0.05 0.4 0 0 0.6667 0.6667 0";
+  write_model(dir, b);
+  const testing::RunResult run = testing::run_tamo(dir);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const std::vector<double> e = volume_errors(dir);
+  ASSERT_FALSE(e.empty()) << dir.read("BAL2T.OUT");
+  for (double x : e) EXPECT_LT(std::fabs(x), 1e-6) << dir.read("BAL2T.OUT");
+}
+
+}  // namespace
+}  // namespace tamo
+
+namespace tamo {
+namespace {
+
+// One toxic on the cohesive class (uniform 1.5 in the water, 2.5 in the
+// bed, sorbing to the mud and to both carbon phases, no decay): the run
+// moves it between water and bed in every sediment step, solves the bed
+// toxic every step and goes to its end, and the toxic book of the balance
+// closes with the exchange terms filled.
+TEST(BedRuns, ToxicRunsThroughTheExchangeAndTheBedStep) {
+  ScratchDir dir("bedrun");
+  BedDeck b;
+  b.cohesive_row = "1 0 0 0 0 0 0 0 0 0";
+  write_model(dir, b, "0 0 2\n2650. 0.\n2650. 0.\n2650. 1325.\n", [](Deck& d) {
+    d.card_number(6,
+                  "1 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n"
+                  "0 0 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n"
+                  "0 0 0 0 0 0 0 0 0 0")
+        .card_number(22, "1 1 0 0 0 0 0 0 0 0 0 0 0")
+        .card_number(43, "1 0 0 1.5 2.5 0. 0. 0. 0.")
+        .card_number(44, "1 1 0.1 200 0.3 0 1E-9 2.5 2.5 3.0")
+        .card_number(441, "1 0 0 3")
+        .card_number(45, "1 1 0 0.001 0 0 0.0002 0")
+        .card_number(451, "0 0 0 0 2. 3. 4. 5.")
+        .card_number(452, "1 1 0 0.01 0.1 0 0.02 0.2\n1 2 0 0.03 0.1 0 0.04 0.2")
+        .card_number(453, "1 1.")
+        .card_number(454, "1 1.");
+  });
+  const testing::RunResult run = testing::run_tamo(dir);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(has(run.out, "CALLED CALTOXB N =")) << run.out;
+  // The toxic book of "BAL2T.OUT": the row under its heading holds the
+  // relative error of the water-plus-bed toxic and the exchange sums.
+  const std::vector<std::string> lines = dir.lines("BAL2T.OUT");
+  int rows = 0;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i].rfind("   NT  TOXBEG2T", 0) != 0) continue;
+    std::istringstream in(lines[i + 2]);
+    std::vector<double> v;
+    for (double x; in >> x;) v.push_back(x);
+    // NT, then BEG, OUT, BMO, END, ERR, the two relative errors, and the
+    // water-bed, bed-water and bed-solve fluxes.
+    ASSERT_EQ(v.size(), 11u) << dir.read("BAL2T.OUT");
+    EXPECT_LT(std::fabs(v[6]), 1e-4) << dir.read("BAL2T.OUT");
+    EXPECT_NE(v[8], 0.0) << dir.read("BAL2T.OUT");
+    EXPECT_NE(v[10], 0.0) << dir.read("BAL2T.OUT");
+    ++rows;
+  }
+  EXPECT_GT(rows, 0) << dir.read("BAL2T.OUT");
 }
 
 }  // namespace

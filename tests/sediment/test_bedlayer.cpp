@@ -158,10 +158,12 @@ TEST(BedLayer, OneBedLayerOnlyGetsItsBulkDensity) {
 // ---- Active layer ---------------------------------------------------------------
 
 // The diagnostics stream of the sediment step, opened as the step opens it.
-void open_diagnostics() {
+int open_diagnostics() {
   io::OpenOptions app;
   app.position = io::FilePosition::Append;
-  io::open(1, "SSEDTOX0.DIA", app);
+  const int u = io::free_unit();
+  io::open(u, "SSEDTOX0.DIA", app);
+  return u;
 }
 
 TEST(BedLayer, ActiveLayerAddsRezonesAndRemovesWithTheirLines) {
@@ -196,10 +198,10 @@ TEST(BedLayer, ActiveLayerAddsRezonesAndRemovesWithTheirLines) {
     const Column before = column(2);
     const float active_mark = BEDVFRAC(2, n, 1), active_sed = SEDB(2, n, 1);
     testing::run_with_logs(dir, [] {
-      open_diagnostics();
-      BEDLAYER();
+      const int u = open_diagnostics();
+      BEDLAYER(io::find(u));
+      io::close(u);
     });
-    EXPECT_EQ(io::find(1), nullptr);  // closed by the step
     EXPECT_EQ(KBT(2), c.kbt);
     for (int K = 1; K <= 4; ++K) EXPECT_NEAR(HBED(2, K), c.after[K - 1], 1e-7) << K;
     expect_conserved(before, 2);

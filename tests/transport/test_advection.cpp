@@ -45,27 +45,7 @@ struct Lcg {
 int NX = 8, NY = 6;
 constexpr int KL = 3;
 
-// A gyre from a stream function that vanishes on the basin's edge, reversing
-// with depth, plus a depth-varying exchange that drives vertical flow and a
-// small sloshing that moves the surface; the sign turns every ten passes.
-void set_basin_flows(int pass) {
-  const float sgn = (pass / 10) % 2 == 0 ? 1.0f : -1.0f;
-  const float pi = 3.14159265f;
-  auto psi = [&](int i, int j, int k) {
-    if (i <= 1 || i >= NX + 1 || j <= 1 || j >= NY + 1) return 0.0f;
-    return 250.0f * std::sin(pi * float(i - 1) / NX) * std::sin(pi * float(j - 1) / NY) *
-           (1.5f - float(k - 1)) * sgn;
-  };
-  for (int k = 1; k <= KL; ++k)
-    for (int j = 1; j <= NY; ++j)
-      for (int i = 1; i <= NX; ++i) {
-        const int L = cell(i, j);
-        UHDY2(L, k) = psi(i, j + 1, k) - psi(i, j, k);
-        VHDX2(L, k) = -(psi(i + 1, j, k) - psi(i, j, k));
-        if (i > 1) UHDY2(L, k) += (k == 1 ? 20.0f : k == KL ? -20.0f : 3.0f) * sgn;
-      }
-  testing::close_continuity(DT);
-}
+void set_basin_flows(int pass) { testing::gyre_flows(NX, NY, pass); }
 
 void fill_random_salinity() {
   Lcg r;
@@ -210,31 +190,9 @@ TEST(Advection, ThreadCountLeavesTheResultBitIdentical) {
   for (std::size_t i = 0; i < fields[0].size(); ++i) ASSERT_EQ(fields[0][i], fields[1][i]) << i;
 }
 
-// A channel of 40 cells with uniform flow at Courant number cr (negative:
-// against the axis), open boundaries at both ends with inflow value 10.
-struct Channel {
-  bool along_j;
-  float cr;
-  int n = 40;
-  int at(int m) const { return along_j ? cell(1, m) : cell(m, 1); }
-};
+using testing::Channel;
 
-void build_channel(const ScratchDir& dir, const Channel& c, int kc) {
-  testing::build_transport_basin(dir, c.along_j ? 1 : c.n, c.along_j ? c.n : 1, kc);
-  TRANSW(1) = 1;
-  const float q = c.cr * CELLAREA(c.at(2)) * HP(c.at(2)) / DT;
-  for (int K = 1; K <= KC; ++K)
-    for (int m = 2; m <= c.n; ++m) (c.along_j ? VHDX2 : UHDY2)(c.at(m), K) = q;
-  testing::close_continuity(DT);
-  testing::add_open_boundary(c.along_j ? 'S' : 'W', c.at(1), 0, 10.0f, 10.0f);
-  testing::add_open_boundary(c.along_j ? 'N' : 'E', c.at(c.n), 0, 10.0f, 10.0f);
-  for (int m : {1, c.n}) HP(c.at(m)) = H1P(c.at(m));  // the boundary cells exchange with the outside
-  for (int K = 1; K <= KC; ++K)
-    for (int m = 1; m <= c.n; ++m) {
-      const float s = m >= 10 && m <= 20 ? 30.0f : 0.0f;
-      SAL(c.at(m), K) = SAL1(c.at(m), K) = s;
-    }
-}
+using testing::build_channel;
 
 TEST(Advection, LimitedCorrectionMakesNoNewExtremaUnderUniformFlow) {
   for (int fct : {1, 2, 3, 99})

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/stop.hpp"
+#include "sediment/sedtox_members.hpp"
 #include "state/bed.hpp"
 #include "state/clock.hpp"
 #include "state/constituents.hpp"
@@ -96,9 +97,18 @@ TEST(TransportStep, SedimentStepIsDueEveryNsedperCalls) {
     EXPECT_EQ(ICALTOXB, call);
     EXPECT_FLOAT_EQ(DTSEDSUM, call * DT);
   }
-  std::string console;
-  EXPECT_NE(testing::run_with_logs(dir, [] { CALCONC(2, 1); }, &console), 0);
-  EXPECT_NE(console.find("SSEDTOX"), std::string::npos);
+  // The third call runs the sediment step over the three passes (its
+  // members, here doing nothing, are the sediment layer's concern).
+  for (IArr1* a : {&ISURFERO, &IMASSERO}) a->allocate(1), a->fill(0);
+  for (RArr1* a : {&ESURF0, &TCSURF0, &VRDREF}) a->allocate(1), a->fill(0.0f);
+  SedToxMembers& m = sedtox_members();
+  m.CALSED = [] {};
+  m.BEDLAYER = [](io::Unit*) {};
+  m.BEDCONS = [](const ConsolidationStep&) {};
+  ASSERT_EQ(testing::run_with_logs(dir, [] { CALCONC(2, 1); }), 0);
+  reset_sedtox_members();
+  EXPECT_EQ(ISEDCNT, 0);
+  EXPECT_FLOAT_EQ(DTSED, 3 * DT);
 }
 
 TEST(TransportStep, MembersNotBuiltStopTheRun) {
@@ -108,7 +118,6 @@ TEST(TransportStep, MembersNotBuiltStopTheRun) {
     const char* routine;
   };
   const std::vector<Case> cases = {
-      {"alternative schemes", [] { IADVALT = 1; }, "COURANT"},
       {"data assimilation", [] { NCDA = 1; }, "ASSIMILATION"},
       {"channel network", [] { I1DCHAN = 1; }, "CALTRAN1D"},
   };

@@ -1,6 +1,7 @@
 #include "transport/transport_fixture.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "control/setup.hpp"
@@ -157,6 +158,42 @@ void add_open_boundary(char side, int L, int period, float c1, float c2) {
     cob(n, 2, nc) = c2;
   }
   SCONC(L) = 0.0f;
+}
+
+void gyre_flows(int nx, int ny, int pass) {
+  const float sgn = (pass / 10) % 2 == 0 ? 1.0f : -1.0f;
+  const float pi = 3.14159265f;
+  auto psi = [&](int i, int j, int k) {
+    if (i <= 1 || i >= nx + 1 || j <= 1 || j >= ny + 1) return 0.0f;
+    return 250.0f * std::sin(pi * float(i - 1) / nx) * std::sin(pi * float(j - 1) / ny) *
+           (1.5f - float(k - 1)) * sgn;
+  };
+  for (int k = 1; k <= KC; ++k)
+    for (int j = 1; j <= ny; ++j)
+      for (int i = 1; i <= nx; ++i) {
+        const int L = cell(i, j);
+        UHDY2(L, k) = psi(i, j + 1, k) - psi(i, j, k);
+        VHDX2(L, k) = -(psi(i + 1, j, k) - psi(i, j, k));
+        if (i > 1) UHDY2(L, k) += (k == 1 ? 20.0f : k == KC ? -20.0f : 3.0f) * sgn;
+      }
+  close_continuity(DT);
+}
+
+void build_channel(const ScratchDir& dir, const Channel& c, int kc) {
+  build_transport_basin(dir, c.along_j ? 1 : c.n, c.along_j ? c.n : 1, kc);
+  TRANSW(1) = 1;
+  const float q = c.cr * CELLAREA(c.at(2)) * HP(c.at(2)) / DT;
+  for (int K = 1; K <= KC; ++K)
+    for (int m = 2; m <= c.n; ++m) (c.along_j ? VHDX2 : UHDY2)(c.at(m), K) = q;
+  close_continuity(DT);
+  add_open_boundary(c.along_j ? 'S' : 'W', c.at(1), 0, 10.0f, 10.0f);
+  add_open_boundary(c.along_j ? 'N' : 'E', c.at(c.n), 0, 10.0f, 10.0f);
+  for (int m : {1, c.n}) HP(c.at(m)) = H1P(c.at(m));  // the boundary cells exchange with the outside
+  for (int K = 1; K <= KC; ++K)
+    for (int m = 1; m <= c.n; ++m) {
+      const float s = m >= 10 && m <= 20 ? 30.0f : 0.0f;
+      SAL(c.at(m), K) = SAL1(c.at(m), K) = s;
+    }
 }
 
 }  // namespace tamo::testing

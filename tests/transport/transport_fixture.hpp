@@ -35,4 +35,21 @@ double column_mass(const RArr2& c);
 // (top) for every constituent, no series.
 void add_open_boundary(char side, int L, int period, float c1, float c2);
 
+// Volume-consistent flows of the nx x ny basin in every layer: a gyre from a
+// stream function that vanishes on the basin's edge, reversing with depth,
+// plus a depth-varying exchange that drives vertical flow and a small
+// sloshing that moves the surface; the sign turns every ten passes.
+void gyre_flows(int nx, int ny, int pass);
+
+// A channel of n cells along I (or J) with uniform flow at Courant number
+// cr (negative: against the axis), open boundaries at both ends with inflow
+// value 10 and no return period, salinity 30 in cells 10..20 and 0 elsewhere.
+struct Channel {
+  bool along_j;
+  float cr;
+  int n = 40;
+  int at(int m) const { return along_j ? cell(1, m) : cell(m, 1); }
+};
+void build_channel(const ScratchDir& dir, const Channel& c, int kc);
+
 }  // namespace tamo::testing

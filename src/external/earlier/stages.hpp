@@ -4,6 +4,7 @@
 #pragma once
 
 #include "external/earlier/earlier.hpp"
+#include "external/step_stages.hpp"
 #include "platform/farray.hpp"
 
 namespace tamo::earlier_detail {
@@ -18,9 +19,7 @@ Pass pass_constants(int istl);
 
 // The older level of a pass, depths and face transports: two back after
 // the leapfrog shift, one back on a correction pass.
-struct OldLevel {
-  const RArr1 &h, &u, &v;
-};
+using external_detail::OldLevel;
 OldLevel old_level(const Pass& p);
 
 // Sizes the colour-ordered system (coefficient sets, right sides, colour

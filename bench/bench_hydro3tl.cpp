@@ -1,0 +1,116 @@
+// One pass of the three-time-level flow on the basin of the flow benchmark
+// (200 x 200 cells, 10 layers, stratified, a wind stress, IHDIFF = 1): ns
+// per cell-layer per pass of the explicit momentum forcing (CALEXP with
+// options 0 and 2, CALEXP2, CALEXP9) and of the free-surface pass CALPUV
+// without its solve, and the solve itself with its iterations, serially and
+// on 4 threads (the 4-thread solve on 4 domains), with the two-level
+// CALEXP2T for reference. "quick": a 40 x 40 basin.
+#include <omp.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "bench_common.hpp"
+#include "external/external.hpp"
+#include "flow_basin.hpp"
+#include "momentum/momentum.hpp"
+#include "solvers/solvers.hpp"
+#include "state/drivers.hpp"
+#include "state/external.hpp"
+#include "state/series.hpp"
+
+namespace {
+
+using namespace tamo;
+
+// The levels one and two back equal to the present one, the weights of a
+// leapfrog pass, a wind stress, the buoyancy on, the conjugate gradient.
+void three_level_state() {
+  for (int l = 1; l <= LC; ++l) {
+    H1P(l) = H2P(l) = HP(l);
+    H1U(l) = HU(l);
+    H1V(l) = HV(l);
+    RH1U(l) = RHU(l);
+    RH1V(l) = RHV(l);
+    P1(l) = P(l);
+    UHDY2E(l) = UHDY1E(l);
+    VHDX2E(l) = VHDX1E(l);
+    TAUSX(l) = 1e-4f;
+    TAUSY(l) = 0.5e-4f;
+  }
+  I2TLMODE = 0;
+  WTL1 = 1.0f;
+  WTL2 = 0.0f;
+  BSC = 1.0f;
+  ISOLVER = 9;
+  RSQTOL = 1e-10f;
+  MAXITER = 1000;
+  IGWATER = -1;
+}
+
+int run(bool quick) {
+  const int ni = quick ? 40 : 200, nj = ni, kc = 10, reps = quick ? 2 : 10;
+  bench::stratified_flow_basin(ni, nj, kc);
+  three_level_state();
+  const double cl = static_cast<double>(ni) * nj * kc;
+  std::printf("three-level pass, %dx%dx%d basin, ns per cell-layer per pass\n", ni, nj, kc);
+  std::printf("%-12s %10s %10s\n", "routine", "serial", "4 threads");
+  struct Item {
+    const char* name;
+    std::function<void()> fn;
+  };
+  // The two-level member on the same basin, for reference.
+  const Item items[] = {{"CALEXP2T", [] { CALEXP2T(); }},
+                        {"CALEXP 0", [] { IMOMOPT = 0; CALEXP(3); }},
+                        {"CALEXP 2", [] { IMOMOPT = 2; CALEXP(3); }},
+                        {"CALEXP2 5", [] { IMOMOPT = 5; CALEXP2(3); }},
+                        {"CALEXP9", [] { IMOMOPT = 9; CALEXP9(3); }}};
+  for (const Item& it : items) {
+    double t[2];
+    for (int s = 0; s < 2; ++s) {
+      omp_set_num_threads(s == 0 ? 1 : 4);
+      it.fn();  // warm-up
+      t[s] = bench::time_of(reps, it.fn);
+    }
+    std::printf("%-12s %10.2f %10.2f\n", it.name, 1e9 * t[0] / cl, 1e9 * t[1] / cl);
+  }
+  // The surface pass repeated from one state: a correction pass shifts no
+  // level; the solve timed alone from the same first guess.
+  IMOMOPT = 0;
+  CALEXP(3);
+  RArr1 guess = P;
+  double pass[2], solve[2];
+  int iters[2];
+  for (int s = 0; s < 2; ++s) {
+    omp_set_num_threads(s == 0 ? 1 : 4);
+    NTHRQ = s == 0 ? 1 : 4;
+    auto surface = [&guess] {
+      P = guess;
+      CALPUV(2);
+    };
+    surface();
+    pass[s] = bench::time_of(reps, surface);
+    iters[s] = ITER;
+    solve[s] = bench::time_of(reps, [&guess] {
+      P = guess;
+      if (NTHRQ >= 2)
+        CONGRAD_PAR(2);
+      else
+        CONGRAD(2);
+    });
+  }
+  NTHRQ = 0;
+  std::printf("%-12s %10.2f %10.2f\n", "CALPUV", 1e9 * (pass[0] - solve[0]) / cl,
+              1e9 * (pass[1] - solve[1]) / cl);
+  std::printf("%-12s %10.2f %10.2f   (%d and %d iterations)\n", "solve", 1e9 * solve[0] / cl,
+              1e9 * solve[1] / cl, iters[0], iters[1]);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool quick = tamo::bench::quick_run(argc, argv);
+  return tamo::bench::run_in_scratch("tamo_bench_hydro3tl", true, [quick] { return run(quick); });
+}

@@ -1,0 +1,422 @@
+// Explicit momentum forcing of one pass of the three-time-level sigma
+// driver: CALEXP (IMOMOPT 0, 1, 2) and CALEXP2 (IMOMOPT 5, 6).
+//
+// A leapfrog pass (ISTL = 3) spans DT2 and carries the velocity one level
+// back (U1, V1) with the present transports; the two-level correction pass
+// (ISTL = 2) spans DT and uses the mean transports of the two levels, kept
+// in UHDY2, VHDX2, W2 for the rest of the pass. Every face-integrated term
+// (m4/s2): advection of momentum through the cell centres, south-west
+// corners and layer interfaces, the withdrawal-return jets, the Coriolis
+// and grid-curvature forces (blended with the previous pass's value as
+// WTL2 old + WTL1 new), vegetation drag, horizontal diffusion, body forces,
+// the non-hydrostatic gradient, the baroclinic force at the interfaces and
+// the right-hand sides of the interface shear equations.
+//
+// Reads U, V, U1, V1, UHDY, VHDX, UHDY1, VHDX1, W, W1, HP, H1P, HU, HV, H1U,
+// H1V, BUOY, the geometry and term switches (SUB, SVB, SMOMU1..3, SMOMV1..3,
+// SFULLC), VEGFU, VEGFV (coefficients), HDFUX..HDFVY, FBODYX, FBODYY,
+// PNHYDS, TAUSX, TAUSY, RAMPFAC, GBUOYNOW, WTL1, WTL2. Writes CORCUR,
+// CORFU, CORFV, EXFU, EXFV, their depth integrals CORFUE, CORFVE, EXFUE,
+// EXFVE, VEGFU, VEGFV, VEGFUE, VEGFVE, DPNHDZ, BCFU, BCFV, CFMAX, the work
+// levels UHDY2, VHDX2, W2 or U2, V2, and SHRFU, SHRFV in the main thread's
+// first scratch block.
+#include <algorithm>
+#include <cmath>
+
+#include "momentum/kernels.hpp"
+#include "momentum/momentum.hpp"
+#include "momentum/pass.hpp"
+#include "platform/stop.hpp"
+#include "platform/units.hpp"
+#include "state/clock.hpp"
+#include "state/constants.hpp"
+#include "state/controls.hpp"
+#include "state/drivers.hpp"
+#include "state/series.hpp"
+#include "state/flow.hpp"
+#include "state/forcing.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+
+namespace tamo {
+
+using namespace momentum_detail;
+
+namespace momentum_detail {
+
+PassWork pass_work() {
+  ThreadScratch& ts = thread_scratch();
+  const int nl = std::max(NLAYM, 1);
+  const int ni = nl + 1;
+  return {{&ts.TPSCR2, 0},      {&ts.TPSCR2, nl},      {&ts.TPSCR2, 2 * nl},
+          {&ts.TPSCR2, 3 * nl}, {&ts.TPSCR3, 1},       {&ts.TPSCR3, 1 + ni},
+          {&ts.TPSCR4, 0},      {&ts.TPSCR4, nl},      {&ts.TPSCR1, shear_u_base()},
+          {&ts.TPSCR1, shear_v_base()}};
+}
+
+PassForm pass_form(int istl) {
+  PassForm p;
+  p.istl = istl;
+  p.delt = istl == 2 ? DT : DT2;
+  p.delti = 1.0f / p.delt;
+  return p;
+}
+
+// Every flux entry the sweeps do not write: the dummy cells 1 and LC of
+// the horizontal and vertical fluxes and of CORCUR, the bed and surface
+// interfaces of the vertical fluxes, the jet slabs when jets are added, the
+// depth integrals and shear slabs of the dummy cells.
+void clear_edges(const PassWork& w, bool jets) {
+  for (int k = 1; k <= KC; ++k)
+    for (int l : {1, LC}) {
+      w.fuu(l, k) = w.fvu(l, k) = w.fuv(l, k) = w.fvv(l, k) = 0.0f;
+      CORCUR(l, k) = 0.0f;
+    }
+  for (int k = 0; k <= KC; ++k) {
+    if (k > 0 && k < KC) {
+      for (int l : {1, LC}) w.fwu(l, k) = w.fwv(l, k) = 0.0f;
+      continue;
+    }
+    std::fill(w.fwu.ptr(1, k), w.fwu.ptr(1, k) + LC, 0.0f);
+    std::fill(w.fwv.ptr(1, k), w.fwv.ptr(1, k) + LC, 0.0f);
+  }
+  if (jets)
+    for (int k = 1; k <= KC; ++k) {
+      std::fill(w.qmu.ptr(1, k), w.qmu.ptr(1, k) + LC, 0.0f);
+      std::fill(w.qmv.ptr(1, k), w.qmv.ptr(1, k) + LC, 0.0f);
+    }
+  for (int k = 1; k <= KS; ++k) {
+    if (KC < 2) {  // no interface blocks: the slabs stay zero
+      std::fill(w.shu.ptr(1, k), w.shu.ptr(1, k) + LC, 0.0f);
+      std::fill(w.shv.ptr(1, k), w.shv.ptr(1, k) + LC, 0.0f);
+      continue;
+    }
+    for (int l : {1, LC}) w.shu(l, k) = w.shv(l, k) = 0.0f;
+  }
+  for (int l : {1, LC}) CORFUE(l) = CORFVE(l) = EXFUE(l) = EXFVE(l) = 0.0f;
+}
+
+void level_sum(RArr2& out, const RArr2& a, const RArr2& b, float f) {
+  sweep_blocks([&](int l0, int n) {
+    for (int k = 1; k <= KC; ++k) {
+      ConstRun x = a.ptr(l0, k), y = b.ptr(l0, k);
+      Run o = out.ptr(l0, k);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) o[i] = f * (x[i] + y[i]);
+    }
+  });
+}
+
+// Horizontal momentum fluxes of layer transports tu, tv carrying the
+// velocities du, dv with weight c on the sum of the two transports:
+// first-order upwind, or centred (c (q1 + q2)(u1 + u2)); the cell-centre
+// fluxes vanish in corner cells (SFULLC = 0).
+template <bool Centred>
+void horizontal_fluxes(const PassWork& w, const RArr2& tu, const RArr2& tv, const RArr2& du,
+                       const RArr2& dv, float c) {
+  sweep_blocks([&](int l0, int n) {
+    const int* lnc = LNCELL.ptr(l0);
+    const int* lsc = LSCELL.ptr(l0);
+    ConstRun sfc = SFULLC.ptr(l0);
+    for (int k = 1; k <= KC; ++k) {
+      ConstRun qu = tu.ptr(l0, k), qv = tv.ptr(l0, k), u = du.ptr(l0, k), v = dv.ptr(l0, k);
+      Run xuu = w.fuu.ptr(l0, k), xvu = w.fvu.ptr(l0, k), xuv = w.fuv.ptr(l0, k),
+          xvv = w.fvv.ptr(l0, k);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        const int dn = lnc[i] - l0, ds = lsc[i] - l0;
+        const float uc = c * (qu[i] + qu[i + 1]), vsw = c * (qv[i - 1] + qv[i]);
+        const float usw = c * (qu[ds] + qu[i]), vc = c * (qv[i] + qv[dn]);
+        if constexpr (Centred) {
+          xuu[i] = sfc[i] * uc * (u[i] + u[i + 1]);
+          xvu[i] = vsw * (u[ds] + u[i]);
+          xuv[i] = usw * (v[i - 1] + v[i]);
+          xvv[i] = sfc[i] * vc * (v[i] + v[dn]);
+        } else {
+          xuu[i] = sfc[i] * upwind(uc, u[i], u[i + 1]);
+          xvu[i] = upwind(vsw, u[ds], u[i]);
+          xuv[i] = upwind(usw, v[i - 1], v[i]);
+          xvv[i] = sfc[i] * upwind(vc, v[i], v[dn]);
+        }
+      }
+    }
+  });
+}
+
+// Vertical momentum fluxes at the interior interfaces from the vertical
+// velocity tw averaged to the face with weight c.
+template <bool Centred>
+void vertical_fluxes(const PassWork& w, const RArr2& tw, const RArr2& du, const RArr2& dv, float c) {
+  if (KC < 2) return;
+  sweep_blocks([&](int l0, int n) {
+    const int* lsc = LSCELL.ptr(l0);
+    ConstRun au = AREAU.ptr(l0), av = AREAV.ptr(l0);
+    for (int k = 1; k <= KS; ++k) {
+      ConstRun wk = tw.ptr(l0, k), u0 = du.ptr(l0, k), u1 = du.ptr(l0, k + 1), v0 = dv.ptr(l0, k),
+               v1 = dv.ptr(l0, k + 1);
+      Run xu = w.fwu.ptr(l0, k), xv = w.fwv.ptr(l0, k);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        const float wu = c * au[i] * (wk[i - 1] + wk[i]);
+        const float wv = c * av[i] * (wk[lsc[i] - l0] + wk[i]);
+        if constexpr (Centred) {
+          xu[i] = wu * (u0[i] + u1[i]);
+          xv[i] = wv * (v0[i] + v1[i]);
+        } else {
+          xu[i] = upwind(wu, u0[i], u1[i]);
+          xv[i] = upwind(wv, v0[i], v1[i]);
+        }
+      }
+    }
+  });
+}
+
+void fluxes(const PassWork& w, bool centred, const RArr2& tu, const RArr2& tv, const RArr2& tw,
+            const RArr2& du, const RArr2& dv, float c, float cw) {
+  if (centred) {
+    horizontal_fluxes<true>(w, tu, tv, du, dv, c);
+    vertical_fluxes<true>(w, tw, du, dv, cw);
+  } else {
+    horizontal_fluxes<false>(w, tu, tv, du, dv, c);
+    vertical_fluxes<false>(w, tw, du, dv, cw);
+  }
+}
+
+namespace {
+
+// Coriolis-curvature factor of every water cell and layer (m3/s): the
+// Coriolis part, and the grid-curvature part ramped in; the curvature
+// metric stored (DYDI, DXDJ) or as the face-width differences. With
+// ICORFORM set, CFMAX is the largest frequency, at least CORCON.
+void coriolis_factor(bool in_place) {
+  const bool track = ICORFORM != 0;
+  const float ramp = RAMPFAC;
+  float cfmax = 0.0f;
+  const int nb = cell_block_count(2, LA);
+#pragma omp parallel for schedule(static) reduction(max : cfmax) if (LA > NPARCELLS)
+  for (int b = 0; b < nb; ++b) {
+    const CellBlock cb = cell_block(2, LA, b);
+    const int l0 = cb.l0, n = cb.n;
+    const int* lnc = LNCELL.ptr(l0);
+    ConstRun dyu = DYFACU.ptr(l0), dxv = DXFACV.ptr(l0), dydi = DYDI.ptr(l0), dxdj = DXDJ.ptr(l0);
+    ConstRun cor = CORIOLIS.ptr(l0), area = CELLAREA.ptr(l0), h = HP.ptr(l0);
+    ConstRun ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0);
+    for (int k = 1; k <= KC; ++k) {
+      ConstRun u = U.ptr(l0, k), v = V.ptr(l0, k);
+      Run cc = CORCUR.ptr(l0, k);
+      float m = 0.0f;
+#pragma omp simd reduction(max : m)
+      for (int i = 0; i < n; ++i) {
+        const int dn = lnc[i] - l0;
+        const float cu = in_place ? dyu[i + 1] - dyu[i] : dydi[i];
+        const float cv = in_place ? dxv[dn] - dxv[i] : dxdj[i];
+        const float c =
+            (0.5f * ramp * ((v[i] + v[dn]) * cu - (u[i] + u[i + 1]) * cv) + cor[i] * area[i]) * h[i];
+        cc[i] = c;
+        m = max_of(m, std::fabs(c) * ra[i] * rh[i]);
+      }
+      cfmax = std::max(cfmax, m);
+    }
+  }
+  if (track) CFMAX = std::max(CORCON, cfmax);
+}
+
+// Coriolis-curvature forces blended with the kept ones, and the advective
+// divergence plus the jet momentum, at every face; with faces set both
+// times the open/closed switch.
+template <bool Jets, bool Faces>
+void assemble_layer_forces(const PassWork& w) {
+  const float w2 = WTL2, w1 = 0.25f * WTL1;
+  sweep_blocks([&](int l0, int n) {
+    const int *lnc = LNCELL.ptr(l0), *lsc = LSCELL.ptr(l0), *lnw = LNWCELL.ptr(l0),
+              *lse = LSECELL.ptr(l0);
+    ConstRun s1u = SMOMU1.ptr(l0), s1v = SMOMV1.ptr(l0), s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
+    ConstRun sub = SUB.ptr(l0), svb = SVB.ptr(l0);
+    for (int k = 1; k <= KC; ++k) {
+      ConstRun cc = CORCUR.ptr(l0, k), u = U.ptr(l0, k), v = V.ptr(l0, k);
+      ConstRun xuu = w.fuu.ptr(l0, k), xvu = w.fvu.ptr(l0, k), xuv = w.fuv.ptr(l0, k),
+               xvv = w.fvv.ptr(l0, k);
+      ConstRun ju = w.qmu.ptr(l0, k), jv = w.qmv.ptr(l0, k);
+      Run cfu = CORFU.ptr(l0, k), cfv = CORFV.ptr(l0, k), eu = EXFU.ptr(l0, k), ev = EXFV.ptr(l0, k);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        const int dn = lnc[i] - l0, ds = lsc[i] - l0;
+        const float su = Faces ? sub[i] : 1.0f, sv = Faces ? svb[i] : 1.0f;
+        float mu = xuu[i] - xuu[i - 1] + xvu[dn] - xvu[i];
+        float mv = xuv[i + 1] - xuv[i] + xvv[i] - xvv[ds];
+        if constexpr (Jets) {
+          mu += ju[i];
+          mv += jv[i];
+        }
+        cfv[i] = sv * (w2 * cfv[i] +
+                       w1 * s1v[i] * (cc[i] * (u[i] + u[i + 1]) + cc[ds] * (u[ds] + u[lse[i] - l0])));
+        cfu[i] = su * (w2 * cfu[i] +
+                       w1 * s1u[i] * (cc[i] * (v[i] + v[dn]) + cc[i - 1] * (v[i - 1] + v[lnw[i] - l0])));
+        eu[i] = su * s2u[i] * mu;
+        ev[i] = sv * s2v[i] * mv;
+      }
+    }
+  });
+}
+
+// Vegetation drag at the open faces from the velocities one level back: each
+// layer keeps the departure of its drag from the depth-mean drag, whose rate
+// (1/s) goes to the external solve.
+void vegetation_drag() {
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
+  for (int l = 2; l <= LA; ++l) {
+    const int ln = LNCELL(l), ls = LSCELL(l), lnw = LNWCELL(l), lse = LSECELL(l);
+    float du = 0.0f, dv = 0.0f;
+    for (int k = 1; k <= KC; ++k) {
+      const float vu = 0.25f * (V1(l, k) + V1(ln, k) + V1(l - 1, k) + V1(lnw, k));
+      const float uv = 0.25f * (U1(l, k) + U1(l + 1, k) + U1(ls, k) + U1(lse, k));
+      VEGFU(l, k) *= SUB(l) * AREAU(l) * std::sqrt(U1(l, k) * U1(l, k) + vu * vu);
+      VEGFV(l, k) *= SVB(l) * AREAV(l) * std::sqrt(V1(l, k) * V1(l, k) + uv * uv);
+      du += DZC(k) * VEGFU(l, k);
+      dv += DZC(k) * VEGFV(l, k);
+    }
+    for (int k = 1; k <= KC; ++k) {
+      VEGFU(l, k) *= U1(l, k);
+      VEGFV(l, k) *= V1(l, k);
+      EXFU(l, k) += VEGFU(l, k) - du * U1(l, k);
+      EXFV(l, k) += VEGFV(l, k) - dv * V1(l, k);
+    }
+    VEGFUE(l) = du * RAREAU(l) / H1U(l);
+    VEGFVE(l) = dv * RAREAV(l) / H1V(l);
+  }
+}
+
+// Depth integrals of the layer forces for the free-surface solve, then the
+// vertical advection, whose depth integral vanishes.
+void depth_integrals_and_vertical_advection(const PassWork& w) {
+  sweep_blocks([&](int l0, int n) {
+    float cu[kCellBlock], cv[kCellBlock], eu[kCellBlock], ev[kCellBlock];
+    layer_sums(l0, n, cu, cv, eu, ev);
+    std::copy(cu, cu + n, CORFUE.ptr(l0));
+    std::copy(cv, cv + n, CORFVE.ptr(l0));
+    std::copy(eu, eu + n, EXFUE.ptr(l0));
+    std::copy(ev, ev + n, EXFVE.ptr(l0));
+    if (KC < 2) return;
+    ConstRun s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
+    for (int k = 1; k <= KC; ++k) {
+      ConstRun wu0 = w.fwu.ptr(l0, k - 1), wu1 = w.fwu.ptr(l0, k), wv0 = w.fwv.ptr(l0, k - 1),
+               wv1 = w.fwv.ptr(l0, k);
+      Run xu = EXFU.ptr(l0, k), xv = EXFV.ptr(l0, k);
+      const float dzi = DZIC(k);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        xu[i] += s2u[i] * dzi * (wu1[i] - wu0[i]);
+        xv[i] += s2v[i] * dzi * (wv1[i] - wv0[i]);
+      }
+    }
+  });
+}
+
+}  // namespace
+
+void forcing_tail(const PassForm& p, const PassWork& w, bool jets) {
+  // The depth-mean Coriolis forces of solver option 14 (CORFUD, CORFVD) are
+  // not formed: the reader lets a three-level run solve by 9 or 99 only.
+  coriolis_factor(p.metric_in_place);
+  if (jets && p.faces) assemble_layer_forces<true, true>(w);
+  if (!jets && p.faces) assemble_layer_forces<false, true>(w);
+  if (jets && !p.faces) assemble_layer_forces<true, false>(w);
+  if (!jets && !p.faces) assemble_layer_forces<false, false>(w);
+  if (p.extras && IVEGSW > 0) vegetation_drag();
+  diffusion_and_body_forces(p.extras);
+  if (p.extras) nonhydrostatic_gradient();
+  depth_integrals_and_vertical_advection(w);
+
+  // One layer: no interface, no baroclinic or shear forcing.
+  if (KC < 2) return;
+  if (p.static_bed)
+    baroclinic_forcing_static_bed(WTL2, WTL1);
+  else
+    baroclinic_forcing(WTL2, WTL1);
+  shear_forcing(w.shu, w.shv, H1U, H1V, U1, V1, p.delti, p.faces);
+  // The correction pass adds the surface stress to the top interface.
+  if (p.istl != 2) return;
+  const float f = CDZFL(KS);
+  for (int l = 2; l <= LA; ++l) {
+    w.shu(l, KS) -= f * TAUSX(l);
+    w.shv(l, KS) -= f * TAUSY(l);
+  }
+}
+
+}  // namespace momentum_detail
+
+namespace {
+
+// "MFLUX.DIA" is recreated empty at the first step and opened and closed
+// during the first four; nothing is written to it.
+void momentum_flux_file() {
+  if (N > 4) return;
+  const int unit = io::free_unit();
+  if (N == 1) {
+    io::open(unit, "MFLUX.DIA");
+    io::close(unit, io::CloseMode::Delete);
+  }
+  io::OpenOptions append;
+  append.position = io::FilePosition::Append;
+  io::open(unit, "MFLUX.DIA", append);
+  io::close(unit);
+}
+
+}  // namespace
+
+void CALEXP(int ISTL) {
+  if (IWAVEOPT > 0) not_built("CALEXP wave forcing");
+  momentum_flux_file();
+  PassForm p = pass_form(ISTL);
+  p.faces = p.extras = true;
+  const PassWork w = pass_work();
+  const bool two = ISTL == 2 || IMOMOPT < 0 || IMOMOPT > 2;
+  const bool jets = (two || IMOMOPT == 0) && NQWR > 0;
+  clear_edges(w, jets);
+  if (two) {
+    // Mean transports of the two levels; W2 holds the sum of the vertical
+    // velocities, carried with weight 1/4.
+    level_sum(UHDY2, UHDY, UHDY1, 0.5f);
+    level_sum(VHDX2, VHDX, VHDX1, 0.5f);
+    level_sum(W2, W, W1, 1.0f);
+    fluxes(w, false, UHDY2, VHDX2, W2, U1, V1, 0.5f, 0.25f);
+  } else if (IMOMOPT == 0) {
+    fluxes(w, false, UHDY, VHDX, W, U1, V1, 0.5f, 0.5f);
+  } else if (IMOMOPT == 1) {
+    fluxes(w, true, UHDY, VHDX, W, U, V, 0.25f, 0.25f);
+  } else {
+    // The mean of the two velocity levels, as their sum with weight 1/4.
+    level_sum(U2, U, U1, 1.0f);
+    level_sum(V2, V, V1, 1.0f);
+    fluxes(w, false, UHDY, VHDX, W, U2, V2, 0.25f, 0.25f);
+  }
+  if (jets) jet_momentum(w.qmu, w.qmv);
+  forcing_tail(p, w, jets);
+}
+
+// The three-level runs have no dynamic step (the reader sets IDTDYN = 0
+// without the two-level mode), so the pass spans DT or DT2.
+void CALEXP2(int ISTL) {
+  if (IWAVEOPT >= 2) not_built("CALEXP2 wave forcing");
+  PassForm p = pass_form(ISTL);
+  p.metric_in_place = p.static_bed = true;
+  const PassWork w = pass_work();
+  clear_edges(w, false);
+  if (ISTL == 3 && IMOMOPT == 5) {
+    fluxes(w, false, UHDY, VHDX, W, U1, V1, 0.5f, 0.5f);
+  } else if (ISTL == 3 && IMOMOPT == 6) {
+    level_sum(U2, U1, U, 1.0f);
+    level_sum(V2, V1, V, 1.0f);
+    fluxes(w, false, UHDY, VHDX, W, U2, V2, 0.25f, 0.25f);
+  } else {
+    // The sums of the two levels, carried with weight 1/4.
+    level_sum(UHDY2, UHDY1, UHDY, 1.0f);
+    level_sum(VHDX2, VHDX1, VHDX, 1.0f);
+    level_sum(W2, W1, W, 1.0f);
+    fluxes(w, false, UHDY2, VHDX2, W2, U1, V1, 0.25f, 0.25f);
+  }
+  forcing_tail(p, w, false);
+}
+
+}  // namespace tamo

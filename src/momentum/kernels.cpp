@@ -1,0 +1,141 @@
+// Pieces shared by the explicit momentum routines (see kernels.hpp).
+//
+// Reads NQWR, QWR, QWRSERT, the jet ends and widths, H1P, DZC, HDFUX..HDFVY,
+// FBODYX, FBODYY, PNHYDS, HP, HU, HV, BELV, ZZ, the face switches and
+// geometry, CORFU, CORFV, BCFU, BCFV, EXFU, EXFV, RAMPFAC; writes the jet
+// slabs, EXFU, EXFV, DPNHDZ and the shear slabs.
+#include "momentum/kernels.hpp"
+
+#include <cmath>
+
+#include "state/clock.hpp"
+#include "state/constants.hpp"
+#include "state/controls.hpp"
+#include "state/flow.hpp"
+#include "state/forcing.hpp"
+#include "state/geometry.hpp"
+#include "state/hydro.hpp"
+#include "state/series.hpp"
+#include "state/sizes.hpp"
+
+namespace tamo::momentum_detail {
+
+void layer_sums(int l0, int n, Run cu, Run cv, Run eu, Run ev) {
+  for (int i = 0; i < n; ++i) cu[i] = cv[i] = eu[i] = ev[i] = 0.0f;
+  for (int k = 1; k <= KC; ++k) {
+    ConstRun cfu = CORFU.ptr(l0, k), cfv = CORFV.ptr(l0, k), xu = EXFU.ptr(l0, k), xv = EXFV.ptr(l0, k);
+    const float dz = DZC(k);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      cu[i] += dz * cfu[i];
+      cv[i] += dz * cfv[i];
+      eu[i] += dz * xu[i];
+      ev[i] += dz * xv[i];
+    }
+  }
+}
+
+void jet_momentum(const ScratchSlabs& qmu, const ScratchSlabs& qmv) {
+  for (int n = 1; n <= NQWR; ++n) {
+    const int ns = NSERWR(n);
+    const float q = QWR(n) + QWRSERT.value_or(ns, 0.0f);
+    struct End {
+      int i, j, k, code;
+      float width, factor;
+    };
+    const End ends[2] = {
+        {IWRUP(n), JWRUP(n), KWRUP(n), IWRMOMU(n), WRMOMFU(n), -1.0f},
+        {IWRDN(n), JWRDN(n), KWRDN(n), IWRMOMD(n), WRMOMFD(n),
+         std::cos(0.017453f * WRANGD(n))},
+    };
+    for (const End& e : ends) {
+      if (e.code < 1 || e.code > 4) continue;
+      if (e.i < 0 || e.i > ICOLS + 1 || e.j < 0 || e.j > JROWS + 1) continue;
+      const int l = LIJMAP(e.i, e.j);
+      if (l < 2 || l > LA || e.k < 1 || e.k > KC) continue;
+      const float m = e.factor * q * q / (e.width * H1P(l) * DZC(e.k) * DZC(e.k));
+      switch (e.code) {
+        case 1: qmu(l, e.k) += m; break;
+        case 2: qmv(l, e.k) += m; break;
+        case 3: qmu(l + 1, e.k) += m; break;
+        case 4: qmv(LNCELL(l), e.k) += m; break;
+      }
+    }
+  }
+}
+
+void diffusion_and_body_forces(bool with_body) {
+  const bool body_all = with_body && (IFBODY == 1 || IUVDASW > 0);
+  const bool body_top = with_body && IFBODY == 2;
+  const bool body = IHDIFF > 0 || body_all || body_top;
+#pragma omp parallel if (LA > NPARCELLS && body)
+  for (int k = 1; k <= (body ? KC : 0); ++k) {
+#pragma omp for schedule(static)
+    for (int l = 2; l <= LA; ++l) {
+      if (IHDIFF > 0 && WETMASK(l)) {
+        EXFU(l, k) -= SMOMU3(l) * (HDFUX(l, k) + HDFUY(l, k));
+        EXFV(l, k) -= SMOMV3(l) * (HDFVX(l, k) + HDFVY(l, k));
+      }
+      if (body_all) {
+        EXFU(l, k) -= AREAU(l) * FBODYX(l, k);
+        EXFV(l, k) -= AREAV(l) * FBODYY(l, k);
+      }
+      if (body_top && k == KC) {
+        EXFU(l, k) -= AREAU(l) * FBODYX(l, k) / DZC(k);
+        EXFV(l, k) -= AREAV(l) * FBODYY(l, k) / DZC(k);
+      }
+    }
+  }
+}
+
+void nonhydrostatic_gradient() {
+  if (KC < 2 || INONHYD <= 0) return;
+#pragma omp parallel if (LA > NPARCELLS)
+  {
+#pragma omp for schedule(static)
+    for (int l = 2; l <= LA; ++l) {
+      DPNHDZ(l, 1) = (PNHYDS(l, 2) - PNHYDS(l, 1)) * 2.0f / (DZC(1) + DZC(2));
+      DPNHDZ(l, KC) = (PNHYDS(l, KC) - PNHYDS(l, KC - 1)) * 2.0f / (DZC(KC) + DZC(KC - 1));
+      for (int k = 2; k <= KC - 1; ++k)
+        DPNHDZ(l, k) = (PNHYDS(l, k + 1) - PNHYDS(l, k - 1)) * 2.0f /
+                       (DZC(k - 1) + 2.0f * DZC(k) + DZC(k + 1));
+    }
+    for (int k = 1; k <= KC; ++k) {
+#pragma omp for schedule(static)
+      for (int l = 2; l <= LA; ++l) {
+        const int ls = LSCELL(l);
+        EXFU(l, k) += SUB(l) * DYFACU(l) *
+                      (HU(l) * (PNHYDS(l, k) - PNHYDS(l - 1, k)) -
+                       ((BELV(l) - BELV(l - 1)) + (HP(l) - HP(l - 1)) * ZZ(k)) * 0.5f *
+                           (DPNHDZ(l, k) + DPNHDZ(l - 1, k)));
+        EXFV(l, k) += SVB(l) * DXFACV(l) *
+                      (HV(l) * (PNHYDS(l, k) - PNHYDS(ls, k)) -
+                       ((BELV(l) - BELV(ls)) + (HP(l) - HP(ls)) * ZZ(k)) * 0.5f *
+                           (DPNHDZ(ls, k) + DPNHDZ(l, k)));
+      }
+    }
+  }
+}
+
+void shear_forcing(const ScratchSlabs& shu, const ScratchSlabs& shv, const RArr1& hu,
+                   const RArr1& hv, const RArr2& u, const RArr2& v, float delti, bool faces) {
+#pragma omp parallel if (LA > NPARCELLS)
+  for (int k = 1; k <= KS; ++k) {
+#pragma omp for schedule(static)
+    for (int l = 2; l <= LA; ++l) {
+      if (!WETMASK(l)) continue;
+      shu(l, k) = CDZHM(k) * (hu(l) * delti * (u(l, k + 1) - u(l, k)) +
+                              RAREAU(l) * (CORFU(l, k + 1) - CORFU(l, k) + BCFU(l, k) +
+                                           RAMPFAC * (EXFU(l, k) - EXFU(l, k + 1))));
+      shv(l, k) = CDZHM(k) * (hv(l) * delti * (v(l, k + 1) - v(l, k)) +
+                              RAREAV(l) * (CORFV(l, k) - CORFV(l, k + 1) + BCFV(l, k) +
+                                           RAMPFAC * (EXFV(l, k) - EXFV(l, k + 1))));
+      if (faces) {
+        shu(l, k) *= SUB(l);
+        shv(l, k) *= SVB(l);
+      }
+    }
+  }
+}
+
+}  // namespace tamo::momentum_detail

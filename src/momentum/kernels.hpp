@@ -1,0 +1,62 @@
+// Pieces shared by the explicit momentum routines of both time schemes:
+// the block sweep over the water cells, the upwind product, the momentum of
+// the withdrawal-return jets, the horizontal diffusion and body forces, the
+// non-hydrostatic pressure gradient and the right-hand sides of the
+// interface shear equations.
+#pragma once
+
+#include <algorithm>
+
+#include "platform/cells.hpp"
+#include "platform/farray.hpp"
+#include "state/grid.hpp"
+#include "state/limits.hpp"
+#include "state/work.hpp"
+
+namespace tamo::momentum_detail {
+
+// Upwind product of the flow q with the value on its upstream side.
+inline float upwind(float q, float up, float down) {
+  return std::max(q, 0.0f) * up + std::min(q, 0.0f) * down;
+}
+
+// Runs f(l0, n) over the blocks of the water cells 2..LA, threaded over
+// blocks on large grids: one sweep, one barrier at its end.
+template <class F>
+void sweep_blocks(F&& f) {
+  const int nb = cell_block_count(2, LA);
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
+  for (int b = 0; b < nb; ++b) {
+    const CellBlock c = cell_block(2, LA, b);
+    f(c.l0, c.n);
+  }
+}
+
+// Depth integrals (sums of DZC times the layer values) of CORFU, CORFV,
+// EXFU, EXFV over the n cells from l0 into cu, cv, eu, ev.
+void layer_sums(int l0, int n, Run cu, Run cv, Run eu, Run ev);
+
+// Momentum of the withdrawal-return jets at their faces added to the slabs
+// qmu, qmv (m4/s2): the withdrawal end takes momentum out of the face (-m),
+// the return end puts it in (+m, times the cosine of its angle above the
+// horizontal), and ends that meet on one face and layer add up.
+void jet_momentum(const ScratchSlabs& qmu, const ScratchSlabs& qmv);
+
+// Subtracts from EXFU, EXFV the horizontal diffusion that the viscosity
+// routine left (IHDIFF > 0, wet cells) and, with body set, the body forces
+// of IFBODY and the velocity assimilation.
+void diffusion_and_body_forces(bool body);
+
+// The non-hydrostatic pressure gradient along the sigma surfaces added to
+// EXFU, EXFV (open faces), with DPNHDZ its derivative across the layers.
+void nonhydrostatic_gradient();
+
+// Right-hand sides of the interface shear equations of the wet cells into
+// the slabs shu, shv, from the face depths hu, hv and the velocities u, v of
+// the level the pass starts from, over a pass of 1/delti seconds: the
+// explicit terms ramped in, the Coriolis-curvature and baroclinic forces
+// not. With faces set, a closed face (SUB, SVB = 0) gets none.
+void shear_forcing(const ScratchSlabs& shu, const ScratchSlabs& shv, const RArr1& hu,
+                   const RArr1& hv, const RArr2& u, const RArr2& v, float delti, bool faces);
+
+}  // namespace tamo::momentum_detail

@@ -1,0 +1,51 @@
+// The frame shared by the explicit momentum routines of the three-level
+// passes: the pass constants, the scratch slabs of one call and the blocks
+// that follow the momentum fluxes.
+#pragma once
+
+#include "platform/farray.hpp"
+#include "state/work.hpp"
+
+namespace tamo::momentum_detail {
+
+// One pass: its time-level switch, span DELT (DT2 or DT) and inverse, and
+// the member's terms: the open/closed face switches applied to the forces,
+// vegetation, body forces and the non-hydrostatic gradient (extras), the
+// curvature metric as face-width differences, the bed height of the
+// baroclinic force as minus the static depth.
+struct PassForm {
+  int istl = 3;
+  float delt = 0.0f, delti = 0.0f;
+  bool faces = false, extras = false, metric_in_place = false, static_bed = false;
+};
+PassForm pass_form(int istl);
+
+// Momentum fluxes FLXUU, FLXVU, FLXUV, FLXVV (block 2), the vertical fluxes
+// FLXWU, FLXWV on interfaces 0..KC (block 3), the jet momentum QWRMU, QWRMV
+// (block 4) of the calling thread, and the shear right-hand sides SHRFU,
+// SHRFV (block 1).
+struct PassWork {
+  ScratchSlabs fuu, fvu, fuv, fvv, fwu, fwv, qmu, qmv, shu, shv;
+};
+PassWork pass_work();
+
+// Clears what the sweeps leave unwritten (dummy cells, bed and surface
+// interfaces, the jet slabs when jets are added).
+void clear_edges(const PassWork& w, bool jets);
+
+// out = f (a + b) for layers 1..KC of the water cells.
+void level_sum(RArr2& out, const RArr2& a, const RArr2& b, float f);
+
+// Horizontal and vertical momentum fluxes of transports tu, tv, tw carrying
+// du, dv: first-order upwind or centred, weight c on the horizontal
+// transport sums and cw on the vertical ones.
+void fluxes(const PassWork& w, bool centred, const RArr2& tu, const RArr2& tv, const RArr2& tw,
+            const RArr2& du, const RArr2& dv, float c, float cw);
+
+// Everything after the fluxes: Coriolis-curvature factor and CFMAX, layer
+// forces (with the jet slabs when jets), the added forces of the member,
+// depth integrals, vertical advection, baroclinic force, shear right-hand
+// sides and, in a correction pass, the surface stress.
+void forcing_tail(const PassForm& p, const PassWork& w, bool jets);
+
+}  // namespace tamo::momentum_detail

@@ -1,0 +1,113 @@
+// Checks of the reader after the last card: the surface solve a run
+// reaches takes only its own solver options, and a withdrawal-return jet
+// that puts momentum on a face needs a positive opening width.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "input/inread.hpp"
+#include "platform/stop.hpp"
+#include "state/controls.hpp"
+#include "state/forcing.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/mixing.hpp"
+#include "state/output.hpp"
+#include "support/grid_fixture.hpp"
+#include "support/scratch.hpp"
+
+namespace tamo {
+namespace {
+
+using testing::ScratchDir;
+
+// The stop reason of the closing checks of a plain sigma run that set
+// changes, "" when they pass; the run's log in dir.
+std::string closing_stop(const ScratchDir& dir, const std::function<void()>& set) {
+  std::string reason;
+  testing::run_with_logs(dir, [&] {
+    IRESTRAN = I1DCHAN = IGVC = IMDCHAN = IWETDRY = 0;
+    KC = 1;
+    INEGDCHK = 0;
+    IDISP = ILRPD = 0;
+    IDTDYN = 0;
+    NQWR = 0;
+    set();
+    try {
+      finish_control_cards();
+    } catch (const RunStop& s) {
+      reason = s.reason;
+    }
+    NQWR = 0;
+    IWETDRY = 0;
+  });
+  return reason;
+}
+
+TEST(ClosingChecks, EachSigmaSolveTakesItsOwnSolverOptions) {
+  const struct {
+    int i2tlmode, isolver;
+    const char* stop;  // "" passes
+  } rows[] = {
+      {0, 9, ""},
+      {0, 99, ""},
+      {0, 9999, " ISOLVER (ITEM 4 OF CARD 3) IS 9999: THE THREE-TIME-LEVEL SIGMA SOLVE TAKES 9 OR 99"},
+      {0, 1, " ISOLVER (ITEM 4 OF CARD 3) IS 1: THE THREE-TIME-LEVEL SIGMA SOLVE TAKES 9 OR 99"},
+      {1, 9999, ""},
+      {1, 14, " ISOLVER (ITEM 4 OF CARD 3) IS 14: THE TWO-TIME-LEVEL SIGMA SOLVE TAKES 9, 99 OR 9999"},
+  };
+  for (const auto& r : rows) {
+    ScratchDir dir("closing");
+    const std::string reason = closing_stop(dir, [&] {
+      I2TLMODE = r.i2tlmode;
+      ISOLVER = r.isolver;
+    });
+    EXPECT_EQ(reason, r.stop) << r.i2tlmode << " " << r.isolver;
+    if (*r.stop) EXPECT_NE(dir.read("TAMOLOG.OUT").find(r.stop), std::string::npos);
+  }
+  // Wetting and drying or sub-grid channels take other solves.
+  ScratchDir dir("closing");
+  EXPECT_EQ(closing_stop(dir,
+                         [] {
+                           I2TLMODE = 0;
+                           IWETDRY = 1;
+                           ISOLVER = 1;
+                         }),
+            "");
+}
+
+TEST(ClosingChecks, AJetOnAFaceNeedsAPositiveWidth) {
+  const struct {
+    int code_up, code_down;
+    float width_up, width_down;
+    bool stops;
+  } rows[] = {{1, 3, 2.0f, 5.0f, false}, {0, 0, 0.0f, 0.0f, false}, {5, 0, -1.0f, 0.0f, false},
+              {2, 0, 0.0f, 1.0f, true},  {0, 4, 1.0f, -3.0f, true}, {1, 1, NAN, 1.0f, true}};
+  for (const auto& r : rows) {
+    ScratchDir dir("closing");
+    const std::string reason = closing_stop(dir, [&] {
+      I2TLMODE = 0;
+      ISOLVER = 9;
+      NQWR = 2;
+      for (IArr1* a : {&IWRMOMU, &IWRMOMD}) a->allocate(2);
+      for (RArr1* a : {&WRMOMFU, &WRMOMFD}) a->allocate(2);
+      IWRMOMU(1) = IWRMOMD(1) = 1;
+      WRMOMFU(1) = WRMOMFD(1) = 1.0f;
+      IWRMOMU(2) = r.code_up;
+      IWRMOMD(2) = r.code_down;
+      WRMOMFU(2) = r.width_up;
+      WRMOMFD(2) = r.width_down;
+    });
+    if (!r.stops) {
+      EXPECT_EQ(reason, "");
+      continue;
+    }
+    EXPECT_EQ(reason.rfind(" WITHDRAWAL-RETURN PAIR 2 OF CARD 33 HAS THE JET WIDTH ", 0), 0u) << reason;
+    EXPECT_NE(reason.find(" (ITEM 11 OR 12): IT MUST BE POSITIVE"), std::string::npos) << reason;
+  }
+}
+
+}  // namespace
+}  // namespace tamo

@@ -1,0 +1,469 @@
+// Explicit momentum forcing of the three-level passes on prepared basins:
+// a uniform current feels no advective force away from the walls, the two
+// upwind members agree where their schemes are the same, level density
+// feels no baroclinic force, a transposed basin gives the transposed
+// baroclinic force, the correction pass adds the surface stress to the top
+// interface, and "MFLUX.DIA" is left empty.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+#include <functional>
+#include <map>
+#include <tuple>
+
+#include "momentum/momentum.hpp"
+#include "state/clock.hpp"
+#include "state/constants.hpp"
+#include "state/controls.hpp"
+#include "state/flow.hpp"
+#include "state/forcing.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/limits.hpp"
+#include "state/mixing.hpp"
+#include "state/series.hpp"
+#include "state/work.hpp"
+#include "support/flow_fixture.hpp"
+#include "support/grid_fixture.hpp"
+#include "support/scratch.hpp"
+
+namespace tamo {
+namespace {
+
+using testing::ScratchDir;
+
+float shear_u(int l, int k) { return thread_scratch().TPSCR1(l, shear_u_base() + k); }
+float shear_v(int l, int k) { return thread_scratch().TPSCR1(l, shear_v_base() + k); }
+
+// A basin of the picture at rest, prepared for a three-level pass: the
+// previous level equal to the present one, WTL1 = 1, WTL2 = 0.
+void three_level_basin(const std::vector<std::string>& rows, int kc,
+                       const std::function<void()>& bed = {}) {
+  testing::flow_basin(rows, kc, bed);
+  WTL1 = 1.0f;
+  WTL2 = 0.0f;
+  for (int l = 1; l <= LC; ++l) {
+    H1P(l) = HP(l);
+    H1U(l) = HU(l);
+    H1V(l) = HV(l);
+  }
+}
+
+// The previous level copied from the present one.
+void copy_levels() {
+  U1 = U;
+  V1 = V;
+  UHDY1 = UHDY;
+  VHDX1 = VHDX;
+  W1 = W;
+}
+
+// A 12 x 9 basin in a ring of closed cells.
+std::vector<std::string> wide_basin() { return testing::ringed_map(12, 9); }
+
+struct Member {
+  const char* name;
+  int istl, option;
+  void (*run)(int);
+};
+const Member kMembers[] = {{"CALEXP 0", 3, 0, CALEXP},  {"CALEXP 1", 3, 1, CALEXP},
+                           {"CALEXP 2", 3, 2, CALEXP},  {"CALEXP corr", 2, 0, CALEXP},
+                           {"CALEXP2 5", 3, 5, CALEXP2}, {"CALEXP2 6", 3, 6, CALEXP2},
+                           {"CALEXP2 corr", 2, 5, CALEXP2}, {"CALEXP9", 3, 9, CALEXP9},
+                           {"CALEXP9 corr", 2, 9, CALEXP9}};
+
+TEST(ThreeLevelMomentum, UniformCurrentFeelsNoAdvectiveForceAwayFromTheWalls) {
+  for (const Member& m : kMembers) {
+    ScratchDir dir("exp3");
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       three_level_basin(wide_basin(), 3);
+                                       for (int k = 1; k <= KC; ++k)
+                                         for (int l = 2; l <= LA; ++l) {
+                                           UHDY(l, k) = SUBINI(l) * 30.0f;
+                                           VHDX(l, k) = SVBINI(l) * -20.0f;
+                                         }
+                                       testing::layer_flows_to_velocities();
+                                       copy_levels();
+                                       IMOMOPT = m.option;
+                                       m.run(m.istl);
+                                     }),
+              0);
+    int seen = 0;
+    for (int l = 2; l <= LA; ++l) {
+      if (IL(l) < 4 || IL(l) > ICOLS - 3 || JL(l) < 4 || JL(l) > JROWS - 3) continue;
+      ++seen;
+      for (int k = 1; k <= KC; ++k) {
+        EXPECT_NEAR(EXFU(l, k), 0.0f, 1e-3f) << m.name << " cell " << l;
+        EXPECT_NEAR(EXFV(l, k), 0.0f, 1e-3f) << m.name << " cell " << l;
+      }
+    }
+    EXPECT_GT(seen, 0);
+  }
+}
+
+// An uneven flow, stratification and bed: every field the forcing reads
+// varies from cell to cell and layer to layer, the previous level differs.
+void uneven_state() {
+  for (int k = 1; k <= KC; ++k)
+    for (int l = 2; l <= LA; ++l) {
+      const float a = 0.37f * static_cast<float>(l) + 0.9f * static_cast<float>(k);
+      UHDY(l, k) = SUBINI(l) * 40.0f * std::sin(a);
+      VHDX(l, k) = SVBINI(l) * 30.0f * std::cos(1.3f * a);
+      BUOY(l, k) = 0.002f * static_cast<float>(KC - k) + 0.0004f * std::sin(0.5f * a);
+    }
+  testing::layer_flows_to_velocities();
+  copy_levels();
+  for (int k = 1; k <= KC; ++k)
+    for (int l = 2; l <= LA; ++l) {
+      U(l, k) *= 1.1f;
+      V(l, k) *= 0.8f;
+      UHDY(l, k) *= 0.9f;
+    }
+  for (int k = 1; k < KC; ++k)
+    for (int l = 2; l <= LA; ++l) {
+      W(l, k) = 1e-4f * std::sin(0.21f * static_cast<float>(l * k));
+      W1(l, k) = 0.7f * W(l, k);
+    }
+  CORCON = 1e-4f;
+  for (int l = 1; l <= LC; ++l) CORIOLIS(l) = CORCON;
+}
+
+void bumpy_bed() {
+  for (int l = 2; l <= LA; ++l) {
+    HSTATIC(l) = 3.0f + 0.3f * static_cast<float>(IL(l)) + 0.1f * static_cast<float>(JL(l) % 3);
+    BELV(l) = -HSTATIC(l);
+  }
+}
+
+// The fields the external and layer steps read, per face (open faces only).
+struct Forcing {
+  std::map<std::tuple<char, int, int>, float> v;
+  void take() {
+    for (int l = 2; l <= LA; ++l) {
+      if (SUB(l) > 0.5f) {
+        v[{'E', l, 0}] = EXFUE(l);
+        v[{'C', l, 0}] = CORFUE(l);
+        for (int k = 1; k <= KC; ++k) v[{'x', l, k}] = EXFU(l, k);
+        for (int k = 1; k <= KS; ++k) {
+          v[{'b', l, k}] = BCFU(l, k);
+          v[{'s', l, k}] = shear_u(l, k);
+        }
+      }
+      if (SVB(l) > 0.5f) {
+        v[{'F', l, 0}] = EXFVE(l);
+        v[{'D', l, 0}] = CORFVE(l);
+        for (int k = 1; k <= KC; ++k) v[{'y', l, k}] = EXFV(l, k);
+        for (int k = 1; k <= KS; ++k) {
+          v[{'c', l, k}] = BCFV(l, k);
+          v[{'t', l, k}] = shear_v(l, k);
+        }
+      }
+    }
+  }
+};
+
+// CALEXP2 with option 5 carries what CALEXP carries with option 0, with 6
+// what CALEXP carries with 2, and their correction passes agree; on open
+// faces of a uniform grid with the bed at minus the static depth their
+// forcing is the same.
+TEST(ThreeLevelMomentum, TheReducedUpwindMemberMatchesTheFullOneOnItsOptions) {
+  const struct {
+    int istl, full, reduced;
+  } pairs[] = {{3, 0, 5}, {3, 2, 6}, {2, 0, 6}};
+  for (const auto& p : pairs) {
+    Forcing a, b;
+    for (int pass = 0; pass < 2; ++pass) {
+      ScratchDir dir("exp3");
+      ASSERT_EQ(testing::run_with_logs(dir,
+                                       [&] {
+                                         three_level_basin(wide_basin(), 4, bumpy_bed);
+                                         uneven_state();
+                                         IMOMOPT = pass == 0 ? p.full : p.reduced;
+                                         if (pass == 0) CALEXP(p.istl);
+                                         if (pass == 1) CALEXP2(p.istl);
+                                         (pass == 0 ? a : b).take();
+                                       }),
+                0);
+    }
+    ASSERT_EQ(a.v.size(), b.v.size());
+    float scale = 0.0f;
+    for (const auto& [key, x] : a.v) scale = std::max(scale, std::fabs(x));
+    ASSERT_GT(scale, 0.0f);
+    for (const auto& [key, x] : a.v)
+      EXPECT_NEAR(x, b.v[key], 2e-5f * scale)
+          << "pass " << p.istl << " options " << p.full << "/" << p.reduced << " field "
+          << std::get<0>(key) << " cell " << std::get<1>(key) << " k " << std::get<2>(key);
+  }
+}
+
+// Level stratification over a flat bed, or uniform density over an uneven
+// one, feels no baroclinic force in any form of either member.
+TEST(ThreeLevelMomentum, LevelStratificationOrUniformDensityFeelsNoBaroclinicForce) {
+  for (bool uniform : {false, true})
+  for (int form : {0, 1, 2}) {
+    for (bool reduced : {false, true}) {
+      ScratchDir dir("exp3");
+      ASSERT_EQ(testing::run_with_logs(dir,
+                                       [&] {
+                                         three_level_basin(wide_basin(), 4, uniform ? bumpy_bed : std::function<void()>{});
+                                         for (int k = 1; k <= KC; ++k)
+                                           for (int l = 1; l <= LC; ++l)
+                                             BUOY(l, k) = uniform ? 0.02f : 0.003f * static_cast<float>(KC - k);
+                                         IMOMALT = form;
+                                         IMOMOPT = reduced ? 5 : 0;
+                                         for (int istl : {3, 2}) {
+                                           WTL1 = WTL2 = istl == 2 ? 0.5f : 1.0f;
+                                           if (istl == 3) WTL2 = 0.0f;
+                                           reduced ? CALEXP2(istl) : CALEXP(istl);
+                                         }
+                                       }),
+                0);
+      // Rounding of the differences of the uneven bed only.
+      const float tol = uniform ? 1e-4f : 0.0f;
+      for (int k = 1; k <= KS; ++k)
+        for (int l = 2; l <= LA; ++l) {
+          EXPECT_NEAR(BCFU(l, k), 0.0f, tol) << form << reduced << uniform;
+          EXPECT_NEAR(BCFV(l, k), 0.0f, tol) << form << reduced << uniform;
+          EXPECT_NEAR(shear_u(l, k), 0.0f, 1e-9f + 1e-7f * tol * 1e4f);
+          EXPECT_NEAR(shear_v(l, k), 0.0f, 1e-9f + 1e-7f * tol * 1e4f);
+        }
+    }
+  }
+}
+
+// The wide baroclinic stencil of four layers on a basin and on its mirror
+// across the diagonal: the force on the V faces of the mirror is the force
+// on the U faces of the original, interface by interface.
+TEST(ThreeLevelMomentum, ATransposedBasinGivesTheTransposedBaroclinicForce) {
+  const int nx = 7, ny = 5;
+  auto depth = [](int i, int j) { return 2.0f + 0.4f * static_cast<float>(i) + 0.15f * static_cast<float>(j * j); };
+  auto buoy = [](int i, int j, int k) {
+    return 0.002f * static_cast<float>(5 - k) + 0.0003f * static_cast<float>(i * j) +
+           0.0002f * static_cast<float>(i * k);
+  };
+  std::map<std::tuple<int, int, int>, float> u_force;
+  for (bool mirror : {false, true}) {
+    ScratchDir dir("exp3");
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       three_level_basin(
+                                           mirror ? testing::ringed_map(ny, nx) : testing::ringed_map(nx, ny), 4,
+                                           [&] {
+                                             for (int l = 2; l <= LA; ++l) {
+                                               const int i = mirror ? JL(l) : IL(l), j = mirror ? IL(l) : JL(l);
+                                               HSTATIC(l) = depth(i, j);
+                                               BELV(l) = -HSTATIC(l);
+                                             }
+                                           });
+                                       for (int k = 1; k <= KC; ++k)
+                                         for (int l = 2; l <= LA; ++l) {
+                                           const int i = mirror ? JL(l) : IL(l), j = mirror ? IL(l) : JL(l);
+                                           BUOY(l, k) = buoy(i, j, k);
+                                         }
+                                       IMOMALT = 1;
+                                       CALEXP(3);
+                                     }),
+              0);
+    int compared = 0;
+    for (int l = 2; l <= LA; ++l)
+      for (int k = 1; k <= KS; ++k) {
+        if (!mirror) {
+          if (SUB(l) > 0.5f) u_force[{IL(l), JL(l), k}] = BCFU(l, k);
+        } else if (SVB(l) > 0.5f) {
+          const auto it = u_force.find({JL(l), IL(l), k});
+          ASSERT_NE(it, u_force.end());
+          EXPECT_NEAR(BCFV(l, k), it->second, 1e-5f * std::fabs(it->second) + 1e-7f)
+              << "I,J " << JL(l) << "," << IL(l) << " interface " << k;
+          ++compared;
+        }
+      }
+    if (mirror) EXPECT_EQ(compared, static_cast<int>(u_force.size()));
+  }
+}
+
+// Only the correction pass adds the surface stress to the top interface:
+// DZC(KS)/(DZC(KS) + DZC(KC)) of it.
+TEST(ThreeLevelMomentum, TheCorrectionPassAddsTheSurfaceStressToTheTopInterface) {
+  for (int istl : {3, 2}) {
+    ScratchDir dir("exp3");
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       three_level_basin(wide_basin(), 2);
+                                       for (int l = 1; l <= LC; ++l) {
+                                         TAUSX(l) = 2e-4f;
+                                         TAUSY(l) = -1e-4f;
+                                       }
+                                       CALEXP(istl);
+                                     }),
+              0);
+    const float f = istl == 2 ? 0.5f : 0.0f;
+    for (int l = 2; l <= LA; ++l) {
+      EXPECT_NEAR(shear_u(l, 1), f * 2e-4f, 1e-9f) << istl;
+      EXPECT_NEAR(shear_v(l, 1), f * -1e-4f, 1e-9f) << istl;
+    }
+  }
+}
+
+// One layer: no interface terms; the Coriolis frequency of still water is
+// the Coriolis parameter; "MFLUX.DIA" is recreated empty at the first step.
+TEST(ThreeLevelMomentum, OneLayerStillWaterLeavesNoShearAndAnEmptyFluxFile) {
+  ScratchDir dir("exp3");
+  {
+    std::FILE* f = std::fopen(dir.file("MFLUX.DIA").c_str(), "w");
+    std::fputs("old\n", f);
+    std::fclose(f);
+  }
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [&] {
+                                     three_level_basin(wide_basin(), 1);
+                                     CORCON = 5e-5f;
+                                     for (int l = 1; l <= LC; ++l) CORIOLIS(l) = 1.2e-4f;
+                                     ICORFORM = 1;
+                                     CFMAX = 0.0f;
+                                     BCFU.fill(3.0f);
+                                     CALEXP(3);
+                                   }),
+            0);
+  EXPECT_NEAR(CFMAX, 1.2e-4f, 1e-9f);
+  for (int l = 2; l <= LA; ++l) {
+    EXPECT_EQ(shear_u(l, 1), 0.0f);
+    EXPECT_EQ(shear_v(l, 1), 0.0f);
+    EXPECT_EQ(BCFU(l, 1), 3.0f);
+    EXPECT_EQ(EXFUE(l), 0.0f);
+  }
+  ASSERT_TRUE(dir.exists("MFLUX.DIA"));
+  EXPECT_EQ(dir.read("MFLUX.DIA"), "");
+}
+
+// A withdrawal-return pair, withdrawal on the west face of (3,4), return on
+// the east face of (5,4) at 60 degrees: Q = 2 m3/s, width 4 m, depth 2 m,
+// one layer, m = Q^2/(w H) = 0.5 taken out at one face, cos(60) m put in
+// at the other, in the leapfrog pass of option 0 and in every correction
+// pass; the other leapfrog options carry no jet momentum.
+TEST(ThreeLevelMomentum, JetMomentumEntersTheLeapfrogPassOfOptionZeroAndEveryCorrectionPass) {
+  const struct {
+    int istl, option;
+    bool jets;
+  } rows[] = {{3, 0, true}, {3, 1, false}, {3, 2, false}, {2, 1, true}, {2, 2, true}};
+  for (const auto& r : rows) {
+    ScratchDir dir("exp3");
+    float west = 0.0f, east = 0.0f;
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       three_level_basin(wide_basin(), 1);
+                                       NQWR = 1;
+                                       for (IArr1* a : {&IWRUP, &JWRUP, &KWRUP, &IWRDN, &JWRDN, &KWRDN,
+                                                        &NSERWR, &IWRMOMU, &IWRMOMD})
+                                         a->allocate(1);
+                                       for (RArr1* a : {&QWR, &WRMOMFU, &WRMOMFD, &WRANGD}) a->allocate(1);
+                                       IWRUP(1) = 3, JWRUP(1) = 4, KWRUP(1) = 1, IWRMOMU(1) = 1;
+                                       IWRDN(1) = 5, JWRDN(1) = 4, KWRDN(1) = 1, IWRMOMD(1) = 3;
+                                       QWR(1) = 2.0f;
+                                       WRMOMFU(1) = WRMOMFD(1) = 4.0f;
+                                       WRANGD(1) = 60.0f;
+                                       IMOMOPT = r.option;
+                                       CALEXP(r.istl);
+                                       west = EXFU(LIJMAP(3, 4), 1);
+                                       east = EXFU(LIJMAP(5, 4) + 1, 1);
+                                       NQWR = 0;
+                                     }),
+              0);
+    EXPECT_NEAR(west, r.jets ? -0.5f : 0.0f, 1e-4f) << r.istl << " " << r.option;
+    EXPECT_NEAR(east, r.jets ? 0.25f : 0.0f, 1e-4f) << r.istl << " " << r.option;
+  }
+}
+
+// On a basin above the threading threshold one and four threads give the
+// same forcing, bit for bit, for every member.
+TEST(ThreeLevelMomentum, ThreadsDoNotChangeTheForcing) {
+  std::vector<std::string> map(72, "9" + std::string(70, '.') + "9");
+  map.front() = map.back() = std::string(72, '9');
+  const int before = omp_get_max_threads();
+  for (const Member& m : kMembers) {
+    std::vector<float> runs[2];
+    for (int t = 0; t < 2; ++t) {
+      ScratchDir dir("exp3");
+      ASSERT_EQ(testing::run_with_logs(dir,
+                                       [&] {
+                                         omp_set_num_threads(t == 0 ? 1 : 4);
+                                         three_level_basin(map, 3, bumpy_bed);
+                                         uneven_state();
+                                         ASSERT_GT(LA - 1, NPARCELLS);
+                                         IHDIFF = 1;
+                                         IMOMOPT = m.option;
+                                         m.run(m.istl);
+                                       }),
+                0);
+      for (int l = 2; l <= LA; ++l) {
+        runs[t].insert(runs[t].end(), {EXFUE(l), EXFVE(l), CORFUE(l), CORFVE(l)});
+        for (int k = 1; k <= KS; ++k) runs[t].insert(runs[t].end(), {shear_u(l, k), shear_v(l, k)});
+      }
+    }
+    omp_set_num_threads(before);
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (std::size_t i = 0; i < runs[0].size(); ++i) ASSERT_EQ(runs[0][i], runs[1][i]) << m.name << " " << i;
+  }
+}
+
+// Momentum Courant numbers: U = 1.2 m/s on faces 100 m apart over a
+// leapfrog pass of 100 s is 1.20 at the cell centre and is listed, over a
+// correction pass of 50 s it is 0.60 and is not; exactly 1 is not listed;
+// -1.5 is listed as -1.50. The file is recreated at step 1 and appended to
+// after it.
+TEST(ThreeLevelMomentum, CourantNumbersAboveOneAreListedInTheMomentumCourantFile) {
+  ScratchDir dir("exp3");
+  auto uniform = [](float u) {
+    for (int l = 2; l <= LA; ++l) {
+      U(l, 1) = U1(l, 1) = SUBINI(l) * u;
+      UHDY(l, 1) = UHDY1(l, 1) = U(l, 1) * HU(l) * DYFACU(l);
+    }
+  };
+  auto lines_of = [&dir](const std::string& label, int i, int j) {
+    int n = 0;
+    const std::string key = "CRN: N,I,J,K," + label + " = ";
+    for (const std::string& s : dir.lines("CFLMOM.OUT"))
+      if (s.rfind(key, 0) == 0 && std::stoi(s.substr(30, 5)) == i && std::stoi(s.substr(35, 5)) == j) ++n;
+    return n;
+  };
+  std::vector<std::string> step1, step1b, step2;
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [&] {
+                                     three_level_basin(testing::ringed_map(6, 4), 1);
+                                     DT = 50.0f;
+                                     DT2 = 100.0f;
+                                     IMOMOPT = 9;
+                                     N = 1;
+                                     uniform(1.2f);
+                                     CALEXP9(3);
+                                     step1 = dir.lines("CFLMOM.OUT");
+                                     EXPECT_EQ(lines_of("UCTR", 4, 3), 1);
+                                     CALEXP9(2);
+                                     step1b = dir.lines("CFLMOM.OUT");
+                                     N = 2;
+                                     uniform(1.0f);
+                                     CALEXP9(3);
+                                     EXPECT_EQ(dir.lines("CFLMOM.OUT"), step1b);
+                                     uniform(-1.5f);
+                                     CALEXP9(3);
+                                     step2 = dir.lines("CFLMOM.OUT");
+                                   }),
+            0);
+  ASSERT_FALSE(step1.empty());
+  const std::string want = "CRN: N,I,J,K,UCTR =          1    4    3    1      1.20";
+  EXPECT_NE(std::find(step1.begin(), step1.end(), want), step1.end());
+  for (const std::string& s : step1b) EXPECT_EQ(s.find("UCTR"), std::string::npos) << s;
+  ASSERT_GT(step2.size(), step1b.size());
+  EXPECT_TRUE(std::equal(step1b.begin(), step1b.end(), step2.begin()));
+  const std::string neg = "CRN: N,I,J,K,UCTR =          2    4    3    1     -1.50";
+  EXPECT_NE(std::find(step2.begin(), step2.end(), neg), step2.end());
+}
+
+}  // namespace
+}  // namespace tamo
