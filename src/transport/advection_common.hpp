@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/farray.hpp"
+#include "state/geometry.hpp"
 #include "transport/advection_kernels.hpp"
 #include "transport/advection_scratch.hpp"
 
@@ -25,7 +26,16 @@ struct Pass {
   int advopt, adifopt, fctopt;
   float delt, delta, delta4;
   bool lold;     // the old level is shifted to the entry field
+  bool gvc = false;  // generalized vertical layers: active layers, stretched layers and faces
 };
+
+// Layer scale of cell L and its reciprocal, and the layer scale of the west
+// (U) and south (V) face of L: 1 on sigma layers.
+inline float cell_scale(const Pass& p, int L) { return p.gvc ? GVCSCL(L) : 1.0f; }
+inline float cell_rscale(const Pass& p, int L) { return p.gvc ? GVCSCLI(L) : 1.0f; }
+inline float face_scale(const Pass& p, bool u, int L) { return !p.gvc ? 1.0f : u ? GVCSCU(L) : GVCSCV(L); }
+// Whether layer K of cell L holds water (every layer on sigma layers).
+inline bool active(const Pass& p, int L, int K) { return !p.gvc || LGVCP(L, K); }
 
 // Open-boundary cells of the master sides: upwind with the outgoing flow
 // (the inner face carrying the low-order fluxes FLUXU, FLUXV of w), or the

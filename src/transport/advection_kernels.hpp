@@ -50,9 +50,13 @@ inline float recovered_inflow(float cout, float cbin, int N, int last_out, int p
 // are not wet. The faces between master open-boundary cells and the
 // interior take no correction. switch_off, when given, may clear the
 // inflow and outflow sums ADIN, ADOUT of further cells before the ratios.
+// With gvc (generalized vertical layers) the bounds come from each cell's
+// active layers KGVCP..KC and the open face layers (SUBK2, SVBK2), the sums
+// are taken over the stretched layers (GVCSCLI), and the limited vertical
+// fluxes pass only between two active layers (SWBK2).
 void limit_antidiffusive_fluxes(const RArr2& C, const AdvectionScratch& w, float delt, const RArr1& depth,
                                 bool reciprocal, bool masked,
-                                void (*switch_off)(const AdvectionScratch&) = nullptr);
+                                void (*switch_off)(const AdvectionScratch&) = nullptr, bool gvc = false);
 
 // One side of the concentration open boundaries of the master input: its
 // cell count and cells, recovery periods (steps), series numbers and

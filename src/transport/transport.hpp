@@ -14,6 +14,8 @@ namespace tamo {
 void CALCONC(int ISTL, int IS2TL);
 // The multi-threaded twin of CALCONC (ICONCSW >= 2, or -1 on two-level runs).
 void CALCONC_PAR(int ISTL, int IS2TL);
+// CALCONC on generalized vertical layers (serial; no auxiliary cohesive field).
+void CALCONCGVC(int ISTL, int IS2TL);
 
 // Flux-corrected advection of one scalar field: upwind (or centred) face
 // fluxes of the step-averaged flows, the low-order update, the open-boundary
@@ -21,6 +23,8 @@ void CALCONC_PAR(int ISTL, int IS2TL);
 // CON1 the old level; ITRCLS the class code 1..7 or 9 (the auxiliary
 // cohesive field), NC the constituent number.
 void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1);
+// CALTRAN on generalized vertical layers (classes 1, 2, 3, 5, 6, 7).
+void CALTRANGVC(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1);
 
 // Source and sink mass fluxes of constituent NC: rebuilds FQSRC and the
 // three caller arrays (inflowing mass, inflowing and outflowing volume).
@@ -34,6 +38,8 @@ void CALDIFF(int ISTL, int NC, const RArr2& C);
 // Implicit vertical diffusion of every active constituent with AB over a
 // pass of length delt (s), then the rebuild of the sediment class totals.
 void diffuse_constituents_vertically(float delt);
+// The same over each cell's stretched active layers (generalized layers).
+void diffuse_constituents_vertically_gvc(float delt);
 
 // Sediment class totals SEDT, SNDT (every cell and layer) and SEDBT, SNDBT
 // (every cell, bed layers 1..max(KB, 1)): the sums of the cohesive and the
