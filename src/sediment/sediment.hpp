@@ -18,6 +18,8 @@ void FOODCHAIN(int mode);
 // transport step on its schedule (version 1 and the version-2 mode).
 void SSEDTOX(int ISTL, int IS2TL);
 void SSEDTOXV2(int ISTL, int IS2TL);
+// The threaded form of SSEDTOX, called by CALCONC_PAR on two-level runs.
+void SSEDTOX_PAR(int ISTL, int IS2TL);
 
 // Sand step of one sediment step on sigma layers and on the generalized
 // vertical grid: settling, bed exchange and bed load of every sand class.

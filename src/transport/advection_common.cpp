@@ -30,7 +30,7 @@ float series_value(int k, int ns, int nc) {
 }  // namespace
 
 void open_boundaries(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScratch& w) {
-  refresh_side_counts();
+  ObcSides sides = sides_of(p);
   const int NC = p.NC;
   for (ObcSide& s : sides) {
     if (s.count <= 0) continue;
@@ -65,8 +65,8 @@ void open_boundaries(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScra
             CON(L, K) = std::min(cb, series_value(1, s.isob(i, 1), 1) + s.cob(i, 1, 1));
           else
             CON(L, K) = cb;
-          s.cout(i, K, NC) = CON(L, K);
-          s.nout(i, K, NC) = N;
+          s.cout(i, K, s.col) = CON(L, K);
+          s.nout(i, K, s.col) = N;
         } else {
           if (p.aux) continue;
           if (p.lold) CON1(L, K) = CON(L, K);
@@ -74,12 +74,12 @@ void open_boundaries(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScra
                              WTLTOP(K) * s.cob(i, 2, NC);
           // Steps since the last outflow; a stored step above N (a counter
           // restored from a restart) counts as an outflow in this step.
-          const int nsout = std::max(N - s.nout(i, K, NC), 0);
+          const int nsout = std::max(N - s.nout(i, K, s.col), 0);
           const int period = s.nrcv(i);
           if (nsout >= period) {
             CON(L, K) = cbin;
           } else {
-            const float cout = s.cout(i, K, NC);
+            const float cout = s.cout(i, K, s.col);
             CON(L, K) = cout + (cbin - cout) * static_cast<float>(nsout) / static_cast<float>(period);
           }
         }
@@ -97,7 +97,7 @@ void limit_and_apply(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool 
   const bool team = transport_team();
 
   // D. No correction through the face between a boundary cell and the interior.
-  refresh_side_counts();
+  const ObcSides sides = sides_of(p);
   for (const ObcSide& s : sides)
     for (int i = 1; i <= s.count; ++i) {
       const int L = s.lob(i);
@@ -254,7 +254,7 @@ void limit_and_apply(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool 
     }
 
   // G. Bound violations to the console.
-  if (fct == diag_option) {
+  if (p.listing && fct == diag_option) {
     io::fwrite(6, "(A,I5)", {"  FCT DIAGNOSTICS AT N = ", N});
     for (int K = 1; K <= KC; ++K)
       for (int L = 2; L <= LA; ++L) {

@@ -13,6 +13,8 @@ namespace tamo::advection {
 inline float pos(float x) { return x > 0.0f ? x : 0.0f; }
 inline float neg(float x) { return x < 0.0f ? x : 0.0f; }
 
+struct ObcSides;
+
 // Settings of one advection call.
 struct Pass {
   int ISTL, IS2TL, MVCLS, NC;
@@ -21,9 +23,19 @@ struct Pass {
   int advopt, adifopt, fctopt;
   float delt, delta, delta4;
   bool lold;     // the old level is shifted to the entry field
+  // Per-call inputs a job of the threaded step brings along; null means the
+  // shared ones: the open-boundary sides with their outflow memory, the net
+  // source flux and the inflow mass and volume of the sources.
+  const ObcSides* obc = nullptr;
+  const RArr2* fqsrc = nullptr;
+  const RArr2* fqsrcin = nullptr;
+  const RArr2* qsrcin = nullptr;
+  bool listing = true;  // the limiter's bound violations to the console
 };
 
-// One side of the concentration open boundaries.
+// One side of the concentration open boundaries: its cells, return
+// periods, series numbers and constants, and the outflow memory (step and
+// concentration of the last outflow) at column col of cout and nout.
 struct ObcSide {
   int count;
   const IArr1& lob;
@@ -33,21 +45,29 @@ struct ObcSide {
   RArr3& cout;
   IArr3& nout;
   char side;  // 'S', 'W', 'E', 'N'
+  int col;
 };
 
-inline ObcSide sides[4] = {
-    {0, LOBS, NRCVS, ISOBS, COBS, COUTS, NOUTS, 'S'},
-    {0, LOBW, NRCVW, ISOBW, COBW, COUTW, NOUTW, 'W'},
-    {0, LOBE, NRCVE, ISOBE, COBE, COUTE, NOUTE, 'E'},
-    {0, LOBN, NRCVN, ISOBN, COBN, COUTN, NOUTN, 'N'},
+// The four sides in the order south, west, east, north. Built per call, so
+// that calls running at once on different threads share no table.
+struct ObcSides {
+  ObcSide s[4];
+  ObcSide* begin() { return s; }
+  ObcSide* end() { return s + 4; }
+  const ObcSide* begin() const { return s; }
+  const ObcSide* end() const { return s + 4; }
 };
 
-inline void refresh_side_counts() {
-  sides[0].count = NOBS;
-  sides[1].count = NOBW;
-  sides[2].count = NOBE;
-  sides[3].count = NOBN;
+// The sides with the shared outflow memory of constituent nc.
+inline ObcSides shared_sides(int nc) {
+  return {{{NOBS, LOBS, NRCVS, ISOBS, COBS, COUTS, NOUTS, 'S', nc},
+           {NOBW, LOBW, NRCVW, ISOBW, COBW, COUTW, NOUTW, 'W', nc},
+           {NOBE, LOBE, NRCVE, ISOBE, COBE, COUTE, NOUTE, 'E', nc},
+           {NOBN, LOBN, NRCVN, ISOBN, COBN, COUTN, NOUTN, 'N', nc}}};
 }
+
+// The sides of call p: its own, or the shared ones of its constituent.
+inline ObcSides sides_of(const Pass& p) { return p.obc ? *p.obc : shared_sides(p.NC); }
 
 // The face between boundary cell L and its interior neighbour: its index in
 // the U or V face arrays, and the interior neighbour.

@@ -6,10 +6,18 @@
 // arrays WRK3DA, WRK3DB); heat exchange; dye decay; the sediment and toxic
 // step on its schedule; the balance stages; implicit vertical diffusion.
 // Advection, the sediment step and vertical diffusion are timed into TSADV,
-// TSSED and TVDIF.
+// TSSED and TVDIF; the relaxation toward observed concentrations ends it.
+//
+// CALCONC_PAR is the same step with the flux-corrected advection run as
+// parallel jobs, one per constituent (transport_jobs.cpp), ICONCSW threads;
+// afterwards the run's own thread count is restored. Each job runs whole on
+// one thread, so both give the same fields.
+#include <omp.h>
+
 #include <string>
 
 #include "analysis/analysis.hpp"
+#include "control/threads.hpp"
 #include "control/timing.hpp"
 #include "forcing/forcing.hpp"
 #include "platform/stop.hpp"
@@ -52,9 +60,8 @@ void advect_member(Scheme scheme, int ITRCLS, int NC, RArr3& a, RArr3& b, int m)
     }
 }
 
-}  // namespace
-
-void CALCONC(int ISTL, int IS2TL) {
+// The transport step; threaded runs the flux-corrected advection as jobs.
+void transport_step(int ISTL, int IS2TL, bool threaded) {
   const bool team = transport_team();
   // 1. Step length of the decay, the sediment time sums and the diffusion.
   float DELT;
@@ -77,6 +84,7 @@ void CALCONC(int ISTL, int IS2TL) {
       LUPV(L, K) = L;
       KUPW(L, K) = K;
     }
+  if (threaded) clear_transport_job_copies();
 
   // 4. Advection.
   auto caltran = [&](int cls, int nc, RArr2& a, RArr2& b) { CALTRAN(ISTL, IS2TL, cls, nc, a, b); };
@@ -114,20 +122,28 @@ void CALCONC(int ISTL, int IS2TL) {
         }
     }
 
-    // Stage 3: the flux-corrected scheme.
+    // Stage 3: the flux-corrected scheme. The flux sums of the budget
+    // series see the first toxic's sources; in the threaded step they come
+    // once after all jobs, when the sediment classes have been advected too.
     SectionTimer timer;
-    if (fct(1)) caltran(1, 1, SAL, SAL1);
-    if (fct(2)) caltran(2, 2, TEM, TEM1);
-    if (fct(3)) caltran(3, 3, DYE, DYE1);
-    if (fct(5))
-      for (int m = 1; m <= NTOX; ++m) {
-        advect_member(caltran, 5, NCTOX(m), TOX, TOX1, m);
-        if (m == 1 && ITOXALL == 1) not_built("CALCONC: ADVECTIVE SEDIMENT AND TOXIC FLUX SUMS");
-      }
-    if (fct(6))
-      for (int m = 1; m <= NSED; ++m) advect_member(caltran, 6, NCSED(m), SED, SED1, m);
-    if (fct(7))
-      for (int m = 1; m <= NSND; ++m) advect_member(caltran, 7, NCSND(m), SND, SND1, m);
+    const bool sums = ITOXALL == 1 && NTOX >= 1 && fct(5);
+    if (threaded) {
+      const RArr2* toxic_sources = transport_job_pass(ISTL, IS2TL);
+      if (sums && toxic_sources) advective_flux_sums(DELT, *toxic_sources);
+    } else {
+      if (fct(1)) caltran(1, 1, SAL, SAL1);
+      if (fct(2)) caltran(2, 2, TEM, TEM1);
+      if (fct(3)) caltran(3, 3, DYE, DYE1);
+      if (fct(5))
+        for (int m = 1; m <= NTOX; ++m) {
+          advect_member(caltran, 5, NCTOX(m), TOX, TOX1, m);
+          if (m == 1 && sums) advective_flux_sums(DELT, FQSRC);
+        }
+      if (fct(6))
+        for (int m = 1; m <= NSED; ++m) advect_member(caltran, 6, NCSED(m), SED, SED1, m);
+      if (fct(7))
+        for (int m = 1; m <= NSND; ++m) advect_member(caltran, 7, NCSND(m), SND, SND1, m);
+    }
     if (ISETVEL == 99 && fct(6)) {
 #pragma omp parallel for collapse(2) schedule(static) if (team)
       for (int K = 1; K <= KC; ++K)
@@ -179,7 +195,9 @@ void CALCONC(int ISTL, int IS2TL) {
   if (TRANSW(6) > 0 || TRANSW(7) > 0) {
     SectionTimer timer;
     auto run = [&] {
-      if (IMODEV2 == 0)
+      if (IMODEV2 == 0 && threaded && I2TLMODE > 0)
+        SSEDTOX_PAR(ISTL, IS2TL);
+      else if (IMODEV2 == 0)
         SSEDTOX(ISTL, IS2TL);
       else
         SSEDTOXV2(ISTL, IS2TL);
@@ -222,6 +240,9 @@ void CALCONC(int ISTL, int IS2TL) {
     BUDGET3();
   }
 
+  // The run's own thread count for what follows.
+  if (threaded) omp_set_num_threads(capped_run_thread_count());
+
   // 10. Implicit vertical diffusion.
   if (KC != 1) {
     SectionTimer timer;
@@ -230,8 +251,14 @@ void CALCONC(int ISTL, int IS2TL) {
   }
 
   // 11. Relaxation toward observed concentrations.
-  if (NCDA > 0) not_built("CALCONC: CONCENTRATION DATA ASSIMILATION");
+  if (NCDA > 0) assimilate_concentrations(true);
 }
+
+}  // namespace
+
+void CALCONC(int ISTL, int IS2TL) { transport_step(ISTL, IS2TL, false); }
+
+void CALCONC_PAR(int ISTL, int IS2TL) { transport_step(ISTL, IS2TL, true); }
 
 void transport_startup_warnings() {
   auto warn = [](const std::string& line) {

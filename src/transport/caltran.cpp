@@ -13,6 +13,11 @@
 // Reads the flows UHDY2, VHDX2, W2, U2, V2, the depths, the geometry, the
 // class options ADVOPT, ADVOPT2 (anti-diffusion), ADVOPT3 (limiter); writes
 // CON, CON1, FQSRC, the open-boundary outflow memory and the flux store.
+//
+// CALTRAN_PAR is the same kernel for one job of the threaded transport
+// step: the job brings its source fluxes and its own copy of the outflow
+// memory, so that jobs running at once on different threads share no
+// writable storage; it lists no limiter diagnostics.
 #include <algorithm>
 #include <cmath>
 
@@ -75,6 +80,8 @@ void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
   }
 
   // Source term of a cell for the horizontal faces (ADVOPT2 >= 2).
+  const RArr2& FQSRCIN = *p.fqsrcin;
+  const RArr2& QSRCIN = *p.qsrcin;
   auto src = [&](int M, int K) {
     return delta * DZIC(K) * RCELLAREA(M) * RHP(M) * (FQSRCIN(M, K) - QSRCIN(M, K) * C(M, K));
   };
@@ -182,19 +189,17 @@ void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
   limit_and_apply(p, CON, w, !masked);
 }
 
-}  // namespace
-
-void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
+// Settings shared by both entries: the class row cls, the step lengths.
+Pass fct_pass(int ISTL, int IS2TL, int cls, int NC) {
   Pass p{};
   p.ISTL = ISTL;
   p.IS2TL = IS2TL;
   p.NC = NC;
-  p.aux = ITRCLS == 9;
-  p.MVCLS = p.aux ? 6 : ITRCLS;
+  p.MVCLS = cls;
   p.masked = IDTDHDT != 0;
-  p.advopt = ADVOPT(p.MVCLS);
-  p.adifopt = ADVOPT2(p.MVCLS);
-  p.fctopt = ADVOPT3(p.MVCLS);
+  p.advopt = ADVOPT(cls);
+  p.adifopt = ADVOPT2(cls);
+  p.fctopt = ADVOPT3(cls);
   if (IDTDYN != 0) {
     p.delt = p.delta = DTDYN;
   } else if (ISTL == 3) {
@@ -204,8 +209,15 @@ void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
     p.delt = p.delta = DT;
   }
   p.delta4 = 0.25f * p.delta;
-  p.lold = (ISTL == 3 && IDTDYN == 0) || IRESTRAN > 0 || IS2TL == 1;
+  return p;
+}
 
+// The advection of one field under the settings p. With own_sources the
+// call builds the source fluxes itself (CALFQC into the shared arrays,
+// scaled by AUXFAC for the auxiliary field); otherwise p brings them.
+void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
+  const int NC = p.NC;
+  const int ISTL = p.ISTL, IS2TL = p.IS2TL;
   const AdvectionScratch w = advection_scratch();
   const bool team = transport_team();
 
@@ -224,12 +236,15 @@ void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
   }
 
   // 3, 4. Source fluxes; the auxiliary field scales them by AUXFAC.
-  CALFQC(ISTL, IS2TL, p.MVCLS, NC, CON, CON1, FQSRCIN, QSRCIN, QSRCOUT);
-  if (p.aux) {
+  if (own_sources) {
+    CALFQC(ISTL, IS2TL, p.MVCLS, NC, CON, CON1, FQSRCIN, QSRCIN, QSRCOUT);
+    if (p.aux) {
 #pragma omp parallel for collapse(2) schedule(static) if (team)
-    for (int K = 1; K <= KC; ++K)
-      for (int L = 2; L <= LA; ++L) FQSRC(L, K) *= AUXFAC(L, K);
+      for (int K = 1; K <= KC; ++K)
+        for (int L = 2; L <= LA; ++L) FQSRC(L, K) *= AUXFAC(L, K);
+    }
   }
+  const RArr2& FQSRC = *p.fqsrc;
 
   // 5. Face fluxes.
   const bool three = ISTL == 3;
@@ -244,8 +259,7 @@ void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
       }
     // Outflow through the face between a boundary cell and the interior
     // is taken upwind from the interior cell.
-    refresh_side_counts();
-    for (const ObcSide& s : sides)
+    for (const ObcSide& s : sides_of(p))
       for (int i = 1; i <= s.count; ++i) {
         const int L = s.lob(i);
         if (L < 2 || L > LA) continue;
@@ -382,6 +396,37 @@ void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
   // 12. Anti-diffusive correction unless first order is asked for.
   if (p.adifopt == 0 || p.advopt == 1) return;
   antidiffusion(p, CON, w);
+}
+
+}  // namespace
+
+void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
+  const bool aux = ITRCLS == 9;
+  Pass p = fct_pass(ISTL, IS2TL, aux ? 6 : ITRCLS, NC);
+  p.aux = aux;
+  p.lold = (ISTL == 3 && IDTDYN == 0) || IRESTRAN > 0 || IS2TL == 1;
+  p.fqsrc = &FQSRC;
+  p.fqsrcin = &FQSRCIN;
+  p.qsrcin = &QSRCIN;
+  advect(p, CON, CON1, true);
+}
+
+void CALTRAN_PAR(int ISTL, int IS2TL, int ITRCLS, int NC, IArr3& NOUTSJ, IArr3& NOUTWJ, IArr3& NOUTEJ,
+                 IArr3& NOUTNJ, RArr3& COUTSJ, RArr3& COUTWJ, RArr3& COUTEJ, RArr3& COUTNJ, RArr2& CON,
+                 RArr2& CON1, const RArr2& FQSRCJ, const RArr2& FQSRCINJ, const RArr2& QSRCINJ,
+                 const RArr2& /*QSRCOUTJ: the outflowing volume is not read*/) {
+  Pass p = fct_pass(ISTL, IS2TL, ITRCLS > 8 ? 0 : ITRCLS, NC);
+  p.lold = (ISTL == 3 && IDTDYN == 0) || IS2TL == 1;
+  const ObcSides sides{{{NOBS, LOBS, NRCVS, ISOBS, COBS, COUTSJ, NOUTSJ, 'S', 1},
+                        {NOBW, LOBW, NRCVW, ISOBW, COBW, COUTWJ, NOUTWJ, 'W', 1},
+                        {NOBE, LOBE, NRCVE, ISOBE, COBE, COUTEJ, NOUTEJ, 'E', 1},
+                        {NOBN, LOBN, NRCVN, ISOBN, COBN, COUTNJ, NOUTNJ, 'N', 1}}};
+  p.obc = &sides;
+  p.fqsrc = &FQSRCJ;
+  p.fqsrcin = &FQSRCINJ;
+  p.qsrcin = &QSRCINJ;
+  p.listing = false;
+  advect(p, CON, CON1, false);
 }
 
 }  // namespace tamo

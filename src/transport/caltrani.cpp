@@ -126,7 +126,7 @@ inline float& interior_coefficient(char side, int L, int K) {
 
 // Rows of the open-boundary cells, for constituent nc.
 void boundary_rows(int nc, float delt, const RArr1& hold, const RArr2& CON1, const LayerView& arhs) {
-  refresh_side_counts();
+  ObcSides sides = shared_sides(nc);
   for (ObcSide& s : sides) {
     if (s.count <= 0) continue;
     for (int K = 1; K <= KC; ++K)
@@ -280,7 +280,7 @@ void CALTRANI(int ISTL, int ITRCLS, RArr2& CON, RArr2& CON1) {
   io::fwrite(6, "(A,I5,3X,A,E12.4)", {"  CALTRANI VALUES, ITER=", ITER, "RSQ=", RSQ});
 
   // 9. Outflow memory from the solved field.
-  refresh_side_counts();
+  ObcSides sides = shared_sides(nc);
   for (int K = 1; K <= KC; ++K)
     for (ObcSide& s : sides)
       for (int m = 1; m <= s.count; ++m) {
