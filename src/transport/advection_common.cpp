@@ -112,8 +112,8 @@ void limit_and_apply(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool 
     for (int K = 1; K <= KC; ++K)
       for (int L = 1; L <= LC; ++L) {
         const bool set = L >= 2 && L <= LA && (!masked || WETMASK(L));
-        SMAX(L, K) = set ? std::max(C(L, K), w.CONOLD(L, K)) : 0.0f;
-        SMIN(L, K) = set ? std::min(C(L, K), w.CONOLD(L, K)) : 0.0f;
+        w.SMAX(L, K) = set ? std::max(C(L, K), w.CONOLD(L, K)) : 0.0f;
+        w.SMIN(L, K) = set ? std::min(C(L, K), w.CONOLD(L, K)) : 0.0f;
       }
     // Bounds from the cell, the layers above and below, and the four
     // neighbours across open faces (a closed face gives 0 to the maximum
@@ -124,26 +124,26 @@ void limit_and_apply(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool 
         if (masked && !WETMASK(L)) continue;
         float cmax, cmin;
         if (KC == 1) {
-          cmax = SMAX(L, K);
-          cmin = SMIN(L, K);
+          cmax = w.SMAX(L, K);
+          cmin = w.SMIN(L, K);
         } else {
           const int k0 = K == 1 ? 1 : K - 1;
           const int k1 = K == KC ? KC : K + 1;
-          cmax = SMAX(L, k0);
-          cmin = SMIN(L, k0);
+          cmax = w.SMAX(L, k0);
+          cmin = w.SMIN(L, k0);
           for (int kk = k0 + 1; kk <= k1; ++kk) {
-            cmax = std::max(cmax, SMAX(L, kk));
-            cmin = std::min(cmin, SMIN(L, kk));
+            cmax = std::max(cmax, w.SMAX(L, kk));
+            cmin = std::min(cmin, w.SMIN(L, kk));
           }
         }
         const int LN = LNCELL(L), LS = LSCELL(L);
         const float sn = SVB(LN), se = SUB(L + 1), ss = SVB(L), sw = SUB(L);
-        cmax = std::max({cmax, SMAX(LN, K) * sn, SMAX(L + 1, K) * se, SMAX(LS, K) * ss,
-                         SMAX(L - 1, K) * sw});
-        cmin = std::min({cmin, SMIN(LN, K) * sn + (1.0f - sn) * 1e6f,
-                         SMIN(L + 1, K) * se + (1.0f - se) * 1e6f,
-                         SMIN(LS, K) * ss + (1.0f - ss) * 1e6f,
-                         SMIN(L - 1, K) * sw + (1.0f - sw) * 1e6f});
+        cmax = std::max({cmax, w.SMAX(LN, K) * sn, w.SMAX(L + 1, K) * se, w.SMAX(LS, K) * ss,
+                         w.SMAX(L - 1, K) * sw});
+        cmin = std::min({cmin, w.SMIN(LN, K) * sn + (1.0f - sn) * 1e6f,
+                         w.SMIN(L + 1, K) * se + (1.0f - se) * 1e6f,
+                         w.SMIN(LS, K) * ss + (1.0f - ss) * 1e6f,
+                         w.SMIN(L - 1, K) * sw + (1.0f - sw) * 1e6f});
         w.CMAX(L, K) = cmax;
         w.CMIN(L, K) = cmin;
       }

@@ -24,7 +24,7 @@
 #include "state/controls.hpp"
 #include "state/grid.hpp"
 #include "state/transport.hpp"
-#include "state/work.hpp"
+#include "transport/advection_scratch.hpp"
 #include "transport/transport.hpp"
 
 namespace tamo {
@@ -120,7 +120,7 @@ void warm_transport_threads() {
   if (!(ICONCSW >= 2 || ICONCSW == -1)) return;
   const int nt = job_threads(3 + NTOX + NSED + NSND);
 #pragma omp parallel num_threads(nt)
-  { (void)thread_scratch(); }
+  { (void)advection_scratch(); }
 }
 
 void clear_transport_job_copies() {
