@@ -73,6 +73,31 @@ double time_of(int reps, F f) {
   return median(t);
 }
 
+// Median float triad bandwidth a(i) = b(i) + s c(i) on nthreads threads, in
+// GB/s (12 bytes per element), over arrays of n elements (well beyond the
+// caches): the memory speed beside which a streaming kernel is judged.
+inline double float_triad(int nthreads, std::size_t n) {
+  static std::vector<float> a, b, c;
+  if (a.size() < n) a.resize(n), b.resize(n), c.resize(n);
+  float* pa = a.data();
+  float* pb = b.data();
+  float* pc = c.data();
+#pragma omp parallel for schedule(static) num_threads(nthreads)
+  for (std::size_t i = 0; i < n; ++i) {
+    pa[i] = 0.0f;
+    pb[i] = 1.0f;
+    pc[i] = 2.0f;
+  }
+  const float s = 3.0f;
+  const double t = time_of(7, [&] {
+#pragma omp parallel for schedule(static) num_threads(nthreads)
+    for (std::size_t i = 0; i < n; ++i) pa[i] = pb[i] + s * pc[i];
+  });
+  volatile float sink = pa[n / 2];
+  (void)sink;
+  return 12.0 * double(n) / t * 1e-9;
+}
+
 // kc layers of equal thickness (DZC).
 inline void equal_layers(int kc) {
   DZC.allocate(kc);

@@ -8,5 +8,6 @@ namespace tamo {
 TAMO_NOT_BUILT(FOODCHAIN, (int))
 TAMO_NOT_BUILT(SSEDTOXV2, (int, int))
 TAMO_NOT_BUILT(SSEDTOXGVC, (int, int))
+TAMO_NOT_BUILT(SSEDTOX_PAR, (int, int))
 
 }  // namespace tamo

@@ -20,6 +20,8 @@ void SSEDTOX(int ISTL, int IS2TL);
 void SSEDTOXV2(int ISTL, int IS2TL);
 // The sediment and toxic step on generalized vertical layers.
 void SSEDTOXGVC(int ISTL, int IS2TL);
+// The threaded form of SSEDTOX, called by CALCONC_PAR on two-level runs.
+void SSEDTOX_PAR(int ISTL, int IS2TL);
 
 // Sand step of one sediment step on sigma layers and on the generalized
 // vertical grid: settling, bed exchange and bed load of every sand class.

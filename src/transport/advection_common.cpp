@@ -43,7 +43,8 @@ inline float layer_value(const RArr2& a, int k, int n) {
 
 void open_boundaries(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScratch& w) {
   const int NC = p.NC;
-  for (ObcSide& s : adv::master_sides()) {
+  ObcSides sides = sides_of(p);
+  for (ObcSide& s : sides) {
     if (s.count <= 0) continue;
     const bool s_or_w = s.side == 'S' || s.side == 'W';
     for (int K = 1; K <= KC; ++K)
@@ -77,14 +78,14 @@ void open_boundaries(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScra
             CON(L, K) = std::min(cb, series_value(1, s.isob(i, 1), 1) + s.cob(i, 1, 1));
           else
             CON(L, K) = cb;
-          s.cout(i, K, NC) = CON(L, K);
-          s.nout(i, K, NC) = N;
+          s.cout(i, K, s.col) = CON(L, K);
+          s.nout(i, K, s.col) = N;
         } else {
           if (p.aux) continue;
           if (p.lold) CON1(L, K) = CON(L, K);
           const float cbin = series_value(K, s.isob(i, NC), NC) + WTLBOT(K) * s.cob(i, 1, NC) +
                              WTLTOP(K) * s.cob(i, 2, NC);
-          CON(L, K) = adv::recovered_inflow(s.cout(i, K, NC), cbin, N, s.nout(i, K, NC), s.nrcv(i));
+          CON(L, K) = adv::recovered_inflow(s.cout(i, K, s.col), cbin, N, s.nout(i, K, s.col), s.nrcv(i));
         }
       }
   }
@@ -130,7 +131,7 @@ void limit_and_apply(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool 
       const float r = masked ? RHP(L) : cell_rscale(p, L) * RHP(L);
       CON(L, K) = SCONC(L) * w.CHLO(L, K) * r + (1.0f - SCONC(L)) * CON(L, K);
     }
-  if (fct == diag_option) adv::fct_diagnostics(CON, w);
+  if (p.listing && fct == diag_option) adv::fct_diagnostics(CON, w);
 }
 
 // No correction in a cell and layer that a point source, a control

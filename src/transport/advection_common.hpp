@@ -14,6 +14,7 @@ using adv::neg;
 using adv::obc_face;
 using adv::ObcFace;
 using adv::ObcSide;
+using adv::ObcSides;
 using adv::pos;
 using adv::stored_flux;
 using adv::velocity_form;
@@ -27,7 +28,19 @@ struct Pass {
   float delt, delta, delta4;
   bool lold;     // the old level is shifted to the entry field
   bool gvc = false;  // generalized vertical layers: active layers, stretched layers and faces
+  // Per-call inputs a job of the threaded step brings along; null means the
+  // shared ones: the open-boundary sides with their outflow memory, the net
+  // source flux and the inflow mass and volume of the sources.
+  const ObcSides* obc = nullptr;
+  const RArr2* fqsrc = nullptr;
+  const RArr2* fqsrcin = nullptr;
+  const RArr2* qsrcin = nullptr;
+  bool listing = true;  // the limiter's bound violations to the console
 };
+
+// The open-boundary sides of call p: its own, or the master sides with the
+// shared outflow memory of its constituent.
+inline ObcSides sides_of(const Pass& p) { return p.obc ? *p.obc : adv::master_sides(p.NC); }
 
 // Layer scale of cell L and its reciprocal, and the layer scale of the west
 // (U) and south (V) face of L: 1 on sigma layers.

@@ -21,6 +21,11 @@
 // from the active layers and the open face layers, the limited vertical
 // fluxes pass only between active layers, and nothing is stored for the
 // residual averaging. The layers below the active column keep their values.
+//
+// CALTRAN_PAR is the same kernel for one job of the threaded transport
+// step: the job brings its source fluxes and its own copy of the outflow
+// memory, so that jobs running at once on different threads share no
+// writable storage; it lists no limiter diagnostics.
 #include <algorithm>
 #include <cmath>
 
@@ -49,25 +54,6 @@ namespace tamo {
 namespace {
 
 using namespace advection;
-
-
-using adv::ObcFace;
-using adv::obc_face;
-using adv::ObcSide;
-
-ObcSide sides[4] = {
-    {0, LOBS, NRCVS, ISOBS, COBS, COUTS, NOUTS, 'S'},
-    {0, LOBW, NRCVW, ISOBW, COBW, COUTW, NOUTW, 'W'},
-    {0, LOBE, NRCVE, ISOBE, COBE, COUTE, NOUTE, 'E'},
-    {0, LOBN, NRCVN, ISOBN, COBN, COUTN, NOUTN, 'N'},
-};
-
-void refresh_side_counts() {
-  sides[0].count = NOBS;
-  sides[1].count = NOBW;
-  sides[2].count = NOBE;
-  sides[3].count = NOBN;
-}
 
 
 // Anti-diffusive correction, its limiter and the final update.
@@ -105,6 +91,8 @@ void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
   }
 
   // Source term of a cell for the horizontal faces (ADVOPT2 >= 2).
+  const RArr2& FQSRCIN = *p.fqsrcin;
+  const RArr2& QSRCIN = *p.qsrcin;
   auto src = [&](int M, int K) {
     return delta * DZIC(K) * RCELLAREA(M) * (RHP(M) * cell_rscale(p, M)) * (FQSRCIN(M, K) - QSRCIN(M, K) * C(M, K));
   };
@@ -227,14 +215,20 @@ ObcFace obc_face(char side, int L) {
   }
 }
 
-std::span<ObcSide, 4> master_sides() {
-  refresh_side_counts();
-  return std::span<ObcSide, 4>(sides);
+ObcSides master_sides(RArr3& couts, RArr3& coutw, RArr3& coute, RArr3& coutn, IArr3& nouts, IArr3& noutw,
+                      IArr3& noute, IArr3& noutn, int col) {
+  return {{{NOBS, LOBS, NRCVS, ISOBS, COBS, couts, nouts, 'S', col},
+           {NOBW, LOBW, NRCVW, ISOBW, COBW, coutw, noutw, 'W', col},
+           {NOBE, LOBE, NRCVE, ISOBE, COBE, coute, noute, 'E', col},
+           {NOBN, LOBN, NRCVN, ISOBN, COBN, coutn, noutn, 'N', col}}};
+}
+
+ObcSides master_sides(int col) {
+  return master_sides(COUTS, COUTW, COUTE, COUTN, NOUTS, NOUTW, NOUTE, NOUTN, col);
 }
 
 void clear_boundary_faces(const AdvectionScratch& w) {
-  refresh_side_counts();
-  for (const ObcSide& s : sides)
+  for (const ObcSide& s : master_sides())
     for (int i = 1; i <= s.count; ++i) {
       const int L = s.lob(i);
       if (L < 2 || L > LA) continue;
@@ -251,8 +245,8 @@ void limit_antidiffusive_fluxes(const RArr2& C, const AdvectionScratch& w, float
   for (int K = 1; K <= KC; ++K)
     for (int L = 1; L <= LC; ++L) {
       const bool set = L >= 2 && L <= LA && (!masked || WETMASK(L)) && (!gvc || LGVCP(L, K));
-      SMAX(L, K) = set ? std::max(C(L, K), w.CONOLD(L, K)) : 0.0f;
-      SMIN(L, K) = set ? std::min(C(L, K), w.CONOLD(L, K)) : 0.0f;
+      w.SMAX(L, K) = set ? std::max(C(L, K), w.CONOLD(L, K)) : 0.0f;
+      w.SMIN(L, K) = set ? std::min(C(L, K), w.CONOLD(L, K)) : 0.0f;
     }
   // Bounds from the cell, the layers above and below, and the four
   // neighbours across open faces (a closed face gives 0 to the maximum
@@ -267,27 +261,27 @@ void limit_antidiffusive_fluxes(const RArr2& C, const AdvectionScratch& w, float
       if (K < kb) continue;
       float cmax, cmin;
       if (KC == kb) {
-        cmax = SMAX(L, K);
-        cmin = SMIN(L, K);
+        cmax = w.SMAX(L, K);
+        cmin = w.SMIN(L, K);
       } else {
         const int k0 = K == kb ? kb : K - 1;
         const int k1 = K == KC ? KC : K + 1;
-        cmax = SMAX(L, k0);
-        cmin = SMIN(L, k0);
+        cmax = w.SMAX(L, k0);
+        cmin = w.SMIN(L, k0);
         for (int kk = k0 + 1; kk <= k1; ++kk) {
-          cmax = std::max(cmax, SMAX(L, kk));
-          cmin = std::min(cmin, SMIN(L, kk));
+          cmax = std::max(cmax, w.SMAX(L, kk));
+          cmin = std::min(cmin, w.SMIN(L, kk));
         }
       }
       const int LN = LNCELL(L), LS = LSCELL(L);
       const float sn = gvc ? SVBK2(LN, K) : SVB(LN), se = gvc ? SUBK2(L + 1, K) : SUB(L + 1);
       const float ss = gvc ? SVBK2(L, K) : SVB(L), sw = gvc ? SUBK2(L, K) : SUB(L);
-      cmax = std::max({cmax, SMAX(LN, K) * sn, SMAX(L + 1, K) * se, SMAX(LS, K) * ss,
-                       SMAX(L - 1, K) * sw});
-      cmin = std::min({cmin, SMIN(LN, K) * sn + (1.0f - sn) * 1e6f,
-                       SMIN(L + 1, K) * se + (1.0f - se) * 1e6f,
-                       SMIN(LS, K) * ss + (1.0f - ss) * 1e6f,
-                       SMIN(L - 1, K) * sw + (1.0f - sw) * 1e6f});
+      cmax = std::max({cmax, w.SMAX(LN, K) * sn, w.SMAX(L + 1, K) * se, w.SMAX(LS, K) * ss,
+                       w.SMAX(L - 1, K) * sw});
+      cmin = std::min({cmin, w.SMIN(LN, K) * sn + (1.0f - sn) * 1e6f,
+                       w.SMIN(L + 1, K) * se + (1.0f - se) * 1e6f,
+                       w.SMIN(LS, K) * ss + (1.0f - ss) * 1e6f,
+                       w.SMIN(L - 1, K) * sw + (1.0f - sw) * 1e6f});
       w.CMAX(L, K) = cmax;
       w.CMIN(L, K) = cmin;
     }
@@ -328,8 +322,7 @@ void limit_antidiffusive_fluxes(const RArr2& C, const AdvectionScratch& w, float
       w.ADIN(L, K) = in;
       w.ADOUT(L, K) = out;
     }
-  refresh_side_counts();
-  for (const ObcSide& s : sides)
+  for (const ObcSide& s : master_sides())
     for (int i = 1; i <= s.count; ++i) {
       const int L = s.lob(i);
       if (L < 2 || L > LA) continue;
@@ -426,20 +419,17 @@ void fct_diagnostics(const RArr2& CON, const AdvectionScratch& w) {
 
 namespace {
 
-// One pass of the scheme for class row ITRCLS (the cohesive auxiliary
-// field, code 9, on sigma layers only).
-void flux_corrected(bool gvc, int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
+// Settings shared by the entries: the class row cls, the step lengths.
+Pass fct_pass(int ISTL, int IS2TL, int cls, int NC) {
   Pass p{};
   p.ISTL = ISTL;
   p.IS2TL = IS2TL;
   p.NC = NC;
-  p.gvc = gvc;
-  p.aux = !gvc && ITRCLS == 9;
-  p.MVCLS = p.aux ? 6 : ITRCLS;
+  p.MVCLS = cls;
   p.masked = IDTDHDT != 0;
-  p.advopt = ADVOPT(p.MVCLS);
-  p.adifopt = ADVOPT2(p.MVCLS);
-  p.fctopt = ADVOPT3(p.MVCLS);
+  p.advopt = ADVOPT(cls);
+  p.adifopt = ADVOPT2(cls);
+  p.fctopt = ADVOPT3(cls);
   if (IDTDYN != 0) {
     p.delt = p.delta = DTDYN;
   } else if (ISTL == 3) {
@@ -449,8 +439,15 @@ void flux_corrected(bool gvc, int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CO
     p.delt = p.delta = DT;
   }
   p.delta4 = 0.25f * p.delta;
-  p.lold = (ISTL == 3 && IDTDYN == 0) || IRESTRAN > 0 || IS2TL == 1;
+  return p;
+}
 
+// The advection of one field under the settings p. With own_sources the
+// call builds the source fluxes itself (CALFQC into the shared arrays,
+// scaled by AUXFAC for the auxiliary field); otherwise p brings them.
+void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
+  const int NC = p.NC;
+  const int ISTL = p.ISTL, IS2TL = p.IS2TL;
   const AdvectionScratch w = advection_scratch();
   const bool team = transport_team();
 
@@ -458,12 +455,15 @@ void flux_corrected(bool gvc, int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CO
   adv::clear_work_arrays(w, IS2TL == 1 ? &CON1 : nullptr, &CON);
 
   // 3, 4. Source fluxes; the auxiliary field scales them by AUXFAC.
-  CALFQC(ISTL, IS2TL, p.MVCLS, NC, CON, CON1, FQSRCIN, QSRCIN, QSRCOUT);
-  if (p.aux) {
+  if (own_sources) {
+    CALFQC(ISTL, IS2TL, p.MVCLS, NC, CON, CON1, FQSRCIN, QSRCIN, QSRCOUT);
+    if (p.aux) {
 #pragma omp parallel for collapse(2) schedule(static) if (team)
-    for (int K = 1; K <= KC; ++K)
-      for (int L = 2; L <= LA; ++L) FQSRC(L, K) *= AUXFAC(L, K);
+      for (int K = 1; K <= KC; ++K)
+        for (int L = 2; L <= LA; ++L) FQSRC(L, K) *= AUXFAC(L, K);
+    }
   }
+  const RArr2& FQSRC = *p.fqsrc;
 
   // 5. Face fluxes.
   const bool three = ISTL == 3;
@@ -478,8 +478,7 @@ void flux_corrected(bool gvc, int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CO
       }
     // Outflow through the face between a boundary cell and the interior
     // is taken upwind from the interior cell.
-    refresh_side_counts();
-    for (const ObcSide& s : sides)
+    for (const ObcSide& s : adv::master_sides())
       for (int i = 1; i <= s.count; ++i) {
         const int L = s.lob(i);
         if (L < 2 || L > LA) continue;
@@ -618,14 +617,45 @@ void flux_corrected(bool gvc, int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CO
   antidiffusion(p, CON, w);
 }
 
+// A call of the serial step: the source fluxes of CALFQC in the shared
+// arrays, and the old level shifted also on transport-only runs.
+void advect_with_shared_sources(Pass p, RArr2& CON, RArr2& CON1) {
+  p.lold = (p.ISTL == 3 && IDTDYN == 0) || IRESTRAN > 0 || p.IS2TL == 1;
+  p.fqsrc = &FQSRC;
+  p.fqsrcin = &FQSRCIN;
+  p.qsrcin = &QSRCIN;
+  advect(p, CON, CON1, true);
+}
+
 }  // namespace
 
 void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
-  flux_corrected(false, ISTL, IS2TL, ITRCLS, NC, CON, CON1);
+  const bool aux = ITRCLS == 9;
+  Pass p = fct_pass(ISTL, IS2TL, aux ? 6 : ITRCLS, NC);
+  p.aux = aux;
+  advect_with_shared_sources(p, CON, CON1);
 }
 
 void CALTRANGVC(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
-  flux_corrected(true, ISTL, IS2TL, ITRCLS, NC, CON, CON1);
+  Pass p = fct_pass(ISTL, IS2TL, ITRCLS, NC);
+  p.gvc = true;
+  advect_with_shared_sources(p, CON, CON1);
+}
+
+void CALTRAN_PAR(int ISTL, int IS2TL, int ITRCLS, int NC, IArr3& NOUTSJ, IArr3& NOUTWJ, IArr3& NOUTEJ,
+                 IArr3& NOUTNJ, RArr3& COUTSJ, RArr3& COUTWJ, RArr3& COUTEJ, RArr3& COUTNJ, RArr2& CON,
+                 RArr2& CON1, const RArr2& FQSRCJ, const RArr2& FQSRCINJ, const RArr2& QSRCINJ,
+                 const RArr2& /*QSRCOUTJ: the outflowing volume is not read*/) {
+  Pass p = fct_pass(ISTL, IS2TL, ITRCLS > 8 ? 0 : ITRCLS, NC);
+  p.lold = (ISTL == 3 && IDTDYN == 0) || IS2TL == 1;
+  const adv::ObcSides sides =
+      adv::master_sides(COUTSJ, COUTWJ, COUTEJ, COUTNJ, NOUTSJ, NOUTWJ, NOUTEJ, NOUTNJ, 1);
+  p.obc = &sides;
+  p.fqsrc = &FQSRCJ;
+  p.fqsrcin = &FQSRCINJ;
+  p.qsrcin = &QSRCINJ;
+  p.listing = false;
+  advect(p, CON, CON1, false);
 }
 
 }  // namespace tamo

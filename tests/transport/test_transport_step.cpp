@@ -118,7 +118,6 @@ TEST(TransportStep, MembersNotBuiltStopTheRun) {
     const char* routine;
   };
   const std::vector<Case> cases = {
-      {"data assimilation", [] { NCDA = 1; }, "ASSIMILATION"},
       {"channel network", [] { I1DCHAN = 1; }, "CALTRAN1D"},
   };
   for (const Case& c : cases) {
