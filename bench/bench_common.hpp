@@ -74,6 +74,31 @@ double time_of(int reps, F f) {
   return median(t);
 }
 
+// Median float triad bandwidth a(i) = b(i) + s c(i) on nthreads threads, in
+// GB/s (12 bytes per element), over arrays of n elements (well beyond the
+// caches): the memory speed beside which a streaming kernel is judged.
+inline double float_triad(int nthreads, std::size_t n) {
+  static std::vector<float> a, b, c;
+  if (a.size() < n) a.resize(n), b.resize(n), c.resize(n);
+  float* pa = a.data();
+  float* pb = b.data();
+  float* pc = c.data();
+#pragma omp parallel for schedule(static) num_threads(nthreads)
+  for (std::size_t i = 0; i < n; ++i) {
+    pa[i] = 0.0f;
+    pb[i] = 1.0f;
+    pc[i] = 2.0f;
+  }
+  const float s = 3.0f;
+  const double t = time_of(7, [&] {
+#pragma omp parallel for schedule(static) num_threads(nthreads)
+    for (std::size_t i = 0; i < n; ++i) pa[i] = pb[i] + s * pc[i];
+  });
+  volatile float sink = pa[n / 2];
+  (void)sink;
+  return 12.0 * double(n) / t * 1e-9;
+}
+
 // kc layers of equal thickness (DZC).
 inline void equal_layers(int kc) {
   DZC.allocate(kc);
@@ -101,14 +126,20 @@ inline void rectangle_basin(int nx, int ny, int kc) {
     }
 }
 
-// nx x ny cells of dx (m) and kc equal layers, h (m) deep, set directly for
-// the transport kernels: the diagonal neighbours, every inner face open,
-// every cell open to concentration and wet, areas, spacings and depths of
-// all levels; DT = 60 s on a two-level run, diffusivity 1E-3 m2/s.
-inline void transport_basin(int nx, int ny, int kc, float dx, float h) {
-  rectangle_basin(nx, ny, kc);
-  equal_layers(kc);
+// The closure-1 constants of a typical deck on a cold start, with the wall
+// proximity of IZGRID 1, and the layer constants they enter.
+inline void closure_constants() {
+  IRSTIN = 0;
+  IZGRID = 1;
+  CTE1 = 0.4f, CTE2 = 16.6f, CTE3 = 10.1f, CTE4 = 1.8f, CTE5 = 1.8f, CTE6 = 1.33f, CTE7 = 0.25f;
+  CTURBG = 0.0233f;
+  QQMIN = 1e-8f, QQLMIN = 1e-12f, TLENMIN = 1e-4f;
   set_layer_constants();
+}
+
+// The diagonal neighbours of the cells of rectangle_basin and its faces:
+// every face between two water cells open, the outer ones closed.
+inline void open_rectangle_faces(int nx, int ny) {
   auto cell = [nx](int i, int j) { return 2 + (j - 1) * nx + (i - 1); };
   for (int j = 1; j <= ny; ++j)
     for (int i = 1; i <= nx; ++i) {
@@ -117,16 +148,29 @@ inline void transport_basin(int nx, int ny, int kc, float dx, float h) {
       LSECELL(L) = j > 1 && i < nx ? cell(i + 1, j - 1) : LC;
       SUB(L) = i > 1 ? 1.0f : 0.0f;
       SVB(L) = j > 1 ? 1.0f : 0.0f;
-      SCONC(L) = 1.0f;
-      WETMASK(L) = true;
-      CELLAREA(L) = dx * dx;
-      RCELLAREA(L) = 1.0f / (dx * dx);
-      DYFACU(L) = DXFACV(L) = dx;
-      RDXFACU(L) = RDYFACV(L) = 1.0f / dx;
-      RAREAU(L) = RAREAV(L) = 1.0f / (dx * dx);
-      HP(L) = H1P(L) = H2P(L) = HU(L) = HV(L) = h;
-      RHP(L) = RHU(L) = RHV(L) = 1.0f / h;
     }
+}
+
+// nx x ny cells of dx (m) and kc equal layers, h (m) deep, set directly for
+// the transport kernels: the diagonal neighbours, every inner face open,
+// every cell open to concentration and wet, areas, spacings and depths of
+// all levels; DT = 60 s on a two-level run, diffusivity 1E-3 m2/s.
+inline void transport_basin(int nx, int ny, int kc, float dx, float h) {
+  rectangle_basin(nx, ny, kc);
+  equal_layers(kc);
+  set_layer_constants();
+  open_rectangle_faces(nx, ny);
+  for (int L = 2; L <= LA; ++L) {
+    SCONC(L) = 1.0f;
+    WETMASK(L) = true;
+    CELLAREA(L) = dx * dx;
+    RCELLAREA(L) = 1.0f / (dx * dx);
+    DYFACU(L) = DXFACV(L) = dx;
+    RDXFACU(L) = RDYFACV(L) = 1.0f / dx;
+    RAREAU(L) = RAREAV(L) = 1.0f / (dx * dx);
+    HP(L) = H1P(L) = H2P(L) = HU(L) = HV(L) = h;
+    RHP(L) = RHU(L) = RHV(L) = 1.0f / h;
+  }
   LNCELL(LC) = LSCELL(LC) = 1;
   WTLBOT.allocate(kc);
   WTLTOP.allocate(kc);

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "../tests/solvers/basin_fixture.hpp"
+#include "bench_common.hpp"
 #include "platform/stop.hpp"
 #include "solvers/solvers.hpp"
 #include "state/controls.hpp"
@@ -63,38 +64,6 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
-// Median float triad bandwidth on nthreads threads, in GB/s (12 bytes per
-// element), over arrays of n elements (well beyond the caches).
-double float_triad(int nthreads, std::size_t n) {
-  static std::unique_ptr<float[]> a, b, c;
-  static std::size_t have = 0;
-  if (have < n) {
-    a.reset(new float[n]);
-    b.reset(new float[n]);
-    c.reset(new float[n]);
-    have = n;
-  }
-  float* pa = a.get();
-  float* pb = b.get();
-  float* pc = c.get();
-#pragma omp parallel for schedule(static) num_threads(nthreads)
-  for (std::size_t i = 0; i < n; ++i) {
-    pa[i] = 0.0f;
-    pb[i] = 1.0f;
-    pc[i] = 2.0f;
-  }
-  const float s = 3.0f;
-  std::vector<double> t;
-  for (int rep = 0; rep < 7; ++rep) {
-    const auto t0 = Clock::now();
-#pragma omp parallel for schedule(static) num_threads(nthreads)
-    for (std::size_t i = 0; i < n; ++i) pa[i] = pb[i] + s * pc[i];
-    t.push_back(seconds_since(t0));
-  }
-  volatile float sink = pa[n / 2];
-  (void)sink;
-  return 12.0 * double(n) / median(t) * 1e-9;
-}
 
 struct SolverSpec {
   const char* name;
@@ -209,7 +178,7 @@ int main(int argc, char** argv) {
           inner();
         };
       }
-      const double triad = float_triad(s.threads, ntriad);
+      const double triad = tamo::bench::float_triad(s.threads, ntriad);
       const Row r = time_solver(basin, run, reps);
       if (r.failed) {
         std::printf("  %-24s  failed to converge\n", s.name);

@@ -10,7 +10,14 @@
 // salinity alone and for salinity with a second constituent (temperature
 // when its heat exchange is built, else dye), then for salinity alone on
 // the alternative schemes (option 4, and option 5 with the same correction
-// and limiter options), on 1 and on 4 threads.
+// and limiter options), on 1 and on 4 threads. Then the threaded step with
+// 4 jobs (salinity, temperature or a second toxic, dye, a toxic) and with 7
+// (three more toxics): ICONCSW = -1 (the jobs on one thread), 2 and 4, and
+// the serial step (ICONCSW = 1) on 1 and 4 threads; the 4-job speed-up
+// time(-1)/time(4), the share of the pass that the job copies take, and the
+// float triad on 1 and 4 threads beside them. The run's thread count NTHRQ,
+// which the threaded step sets for the rest of the step, is that of the
+// job pass (1 for -1).
 //
 // Usage: bench_transport [passes [threads]]  (threads: run only that count)
 #include <omp.h>
@@ -57,12 +64,29 @@ void set_fields() {
       }
 }
 
-double time_passes(int passes) {
+double time_passes(int passes, void (*step)(int, int) = CALCONC) {
   set_fields();
-  CALCONC(2, 1);  // warm-up
+  for (int m = 1; m <= NTOX; ++m)
+    for (int k = 1; k <= NK; ++k)
+      for (int L = 2; L <= LA; ++L) TOX(L, k, m) = TOX1(L, k, m) = 0.5f * DYE(L, k) + float(m);
+  step(2, 1);  // warm-up
   const auto t0 = std::chrono::steady_clock::now();
-  for (int p = 0; p < passes; ++p) CALCONC(2, 1);
+  for (int p = 0; p < passes; ++p) step(2, 1);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Time of the job copies of one pass for njob jobs: three slabs in (both
+// levels and the source fluxes) and two back.
+double copy_time(int njob) {
+  static RArr2 a, b;
+  a.allocate(LC, NK);
+  b.allocate(LC, NK);
+  return bench::time_of(5, [&] {
+    for (int j = 0; j < njob; ++j)
+      for (int c = 0; c < 5; ++c)
+        for (int k = 1; k <= NK; ++k)
+          for (int L = 2; L <= LA; ++L) a(L, k) = b(L, k);
+  });
 }
 
 }  // namespace
@@ -108,6 +132,54 @@ int main(int argc, char** argv) {
     row("SAL, option 4", 1);
     ADVOPT(1) = 5;
     row("SAL, option 5", 1);
+    ADVOPT(1) = 0;
+    IADVALT = 0;
+
+    // The threaded step: one job per constituent.
+    NTOX = 4;
+    NCMAX = 7;
+    NCTOX.allocate(4);
+    for (int m = 1; m <= 4; ++m) NCTOX(m) = 3 + m;
+    TOX.allocate(LC, NK, 4);
+    TOX1.allocate(LC, NK, 4);
+    for (RArr3* a : {&MFLXU, &MFLXV, &AFLXU, &AFLXV}) a->allocate(LC, NK, NCMAX);
+    for (RArr3* a : {&MFLXW, &AFLXW}) a->allocate(LC, Dim(0, NK), NCMAX);
+    allocate_transport_jobs();
+    std::printf("\n%-28s %10s %10s %10s %10s %10s\n", "threaded step, jobs", "-1", "2", "4",
+                "serial 1", "serial 4");
+    for (int jobs : {4, 7}) {
+      TRANSW(1) = TRANSW(3) = TRANSW(5) = 1;
+      TRANSW(2) = heat ? 1 : 0;
+      const int toxics = jobs - (heat ? 3 : 2);
+      NTOX = toxics;
+      double t[5] = {};
+      const int iconcsw[3] = {-1, 2, 4};
+      for (int c = 0; c < 3; ++c) {
+        if (only > 0 && only != std::max(iconcsw[c], 1)) continue;
+        // The rest of the step runs on the run's thread count, the same here.
+        ICONCSW = std::max(iconcsw[c], 1);
+        NTHRQ = ICONCSW;
+        omp_set_num_threads(ICONCSW);
+        t[c] = time_passes(passes, CALCONC_PAR);
+      }
+      ICONCSW = 1;
+      NTHRQ = 0;
+      for (int c = 0; c < 2; ++c) {
+        if (only > 0 && only != (c == 0 ? 1 : 4)) continue;
+        omp_set_num_threads(c == 0 ? 1 : 4);
+        t[3 + c] = time_passes(passes);
+      }
+      const double per = 1e9 / (cells * passes * jobs);
+      std::printf("%-28d %10.2f %10.2f %10.2f %10.2f %10.2f   ns per cell-layer per constituent per pass\n",
+                  jobs, t[0] * per, t[1] * per, t[2] * per, t[3] * per, t[4] * per);
+      if (jobs == 4 && t[0] > 0.0 && t[2] > 0.0) {
+        std::printf("4-job speed-up time(-1)/time(4): %.2f; job copies %.1f%% of a one-thread pass\n",
+                    t[0] / t[2], 100.0 * copy_time(jobs) / (t[0] / passes));
+      }
+    }
+    const std::size_t ntriad = std::size_t(1) << 25;
+    std::printf("float triad: %.1f GB/s on 1 thread, %.1f GB/s on 4 threads\n", bench::float_triad(1, ntriad),
+                bench::float_triad(4, ntriad));
   } catch (const RunStop& s) {
     std::fprintf(stderr, "stopped: %s\n", s.reason.c_str());
     return 1;

@@ -35,12 +35,7 @@ inline void prepare_basin() {
   bench::rectangle_basin(kNx, kNy, kKc);
   bench::link_dummy_cells();
   bench::equal_layers(kKc);
-  IRSTIN = 0;
-  IZGRID = 1;
-  CTE1 = 0.4f, CTE2 = 16.6f, CTE3 = 10.1f, CTE4 = 1.8f, CTE5 = 1.8f, CTE6 = 1.33f, CTE7 = 0.25f;
-  CTURBG = 0.0233f;
-  QQMIN = 1e-8f, QQLMIN = 1e-12f, TLENMIN = 1e-4f;
-  set_layer_constants();
+  bench::closure_constants();
   CLASSOPT(0) = 1;
   ITURBOPT = 1;
   IAVBOPT1 = IAVBOPT2 = IAVBOPT3 = 0;

@@ -13,7 +13,8 @@
 // Fields read: IJCT, LIJMAP, IL, JL, LSCELL, LA, LC, ICOLS, JROWS, SUB, SVB,
 // SWVEL, HP, H1P, DXCELL, DYCELL, DXFACU, DYFACU, DXFACV, DYFACV, BELV, KC,
 // KS, DZC, DZG, Z, CTE1, CTE6, CTE7, KGVCSET, IGVCOPT, GVCZREF1, GVCZREF2,
-// IZGRID, IMASK, TRANSW, the class counts, NQSIJ, LQS. Fields written:
+// IZGRID, IMASK, TRANSW, the class counts, NQSIJ, LQS, NQWR and the cells
+// and layers of the withdrawal-return pairs. Fields written:
 // IJCTV, LCTYPEV, KGVCP, KGVCU, KGVCV, GVCSCL, GVCSCU, GVCSCV and their
 // reciprocals, LGVCP, LGVCU, LGVCV, LGVCW, SUBK1..4, SVBK1..4, SWBK1,
 // SWBK2, HU, H1U, HV, H1V, RHU, RH1U, RHV, RH1V, GVCZU, GVCZV, GVCZAU,
@@ -123,9 +124,26 @@ void write_gvclayer_out(const std::vector<float>& bottom) {
   io::close(1);
 }
 
+// Whether the layer fractions of card 10 are all equal: only then do the
+// top NL layers stretched by KC / NL fill a column.
+bool equal_layers() {
+  for (int k = 2; k <= KC; ++k)
+    if (std::fabs(DZC(k) - DZC(1)) > 1.0e-5f * DZC(1)) return false;
+  return true;
+}
+
 // Active layers from the counts of "GVCLAYER.INP": NL layers of equal
-// thickness for code 1, KGVCSET for code 2 whatever NL says.
+// thickness for code 1, KGVCSET for code 2 whatever NL says. The scale
+// KC / NL fills the column only when the layers are equal, so a cell of
+// fewer than KC layers over unequal layers stops the run.
 void layers_from_file(IArr2& count_map) {
+  const bool equal = equal_layers();
+  auto need_equal = [&](int l) {
+    if (equal || KGVCP(l) == 1) return;
+    fatal({" GVCLAYER.INP: PROCEDURE 0 OF THE GENERALIZED VERTICAL LAYERS NEEDS LAYERS OF EQUAL THICKNESS (CARD 10)",
+           io::fstring("(A,2I5)", {" CELL I,J = ", IL(l), JL(l)})},
+          {6, 8});
+  };
   SatelliteFile f("GVCLAYER.INP", 4);
   for (int r = 1; r <= LA - 1; ++r) {
     int i = 0, j = 0, nl = 0;
@@ -140,10 +158,12 @@ void layers_from_file(IArr2& count_map) {
       GVCSCL(l) = static_cast<float>(KC) / static_cast<float>(nl);
       GVCSCLI(l) = 1.0f / GVCSCL(l);
       KGVCP(l) = KC - nl + 1;
+      need_equal(l);
     } else if (LCTYPEV(l) == 2) {
       GVCSCL(l) = static_cast<float>(KC) / static_cast<float>(KGVCSET);
       GVCSCLI(l) = 1.0f / GVCSCL(l);
       KGVCP(l) = KC - KGVCSET + 1;
+      need_equal(l);
     }
   }
 }
@@ -198,12 +218,14 @@ void write_celllay_out(const IArr2& count_map) {
 
 // Layer masks and switches of the faces: an open face is active from the
 // higher bottom active layer of its two cells up and takes the larger
-// scale factor; a closed face keeps its cell's bottom layer and scale 1.
+// scale factor; a closed face keeps its cell's bottom layer and scale 1 and
+// carries no layer flow.
 void set_face_layers() {
   for (int l = 2; l <= LA; ++l) {
     if (SUB(l) < 0.5f) {
       KGVCU(l) = KGVCP(l);
       GVCSCU(l) = 1.0f;
+      for (int k = 1; k <= KC; ++k) SUBK1(l, k) = SUBK2(l, k) = SUBK3(l, k) = SUBK4(l, k) = 0.0f;
     } else if (SUB(l) > 0.5f) {
       GVCSCU(l) = std::max(GVCSCL(l), GVCSCL(l - 1));
       KGVCU(l) = std::max(KGVCP(l - 1), KGVCP(l));
@@ -214,6 +236,7 @@ void set_face_layers() {
     if (SVB(l) < 0.5f) {
       KGVCV(l) = KGVCP(l);
       GVCSCV(l) = 1.0f;
+      for (int k = 1; k <= KC; ++k) SVBK1(l, k) = SVBK2(l, k) = SVBK3(l, k) = SVBK4(l, k) = 0.0f;
     } else if (SVB(l) > 0.5f) {
       GVCSCV(l) = std::max(GVCSCL(l), GVCSCL(ls));
       KGVCV(l) = std::max(KGVCP(ls), KGVCP(l));
@@ -225,6 +248,10 @@ void set_face_layers() {
     GVCSCUI(l) = 1.0f / GVCSCU(l);
     GVCSCVI(l) = 1.0f / GVCSCV(l);
   }
+  // The dummy cells have no faces.
+  for (int l : {1, LC})
+    for (int k = 1; k <= KC; ++k) SUBK1(l, k) = SUBK2(l, k) = SUBK3(l, k) = SUBK4(l, k) = SVBK1(l, k) =
+        SVBK2(l, k) = SVBK3(l, k) = SVBK4(l, k) = 0.0f;
   // Interfaces between two active layers carry the vertical velocity.
   for (int l = 2; l <= LA; ++l) {
     SWBK1(l, 0) = SWBK2(l, 0) = 0.0f;
@@ -286,14 +313,15 @@ void set_face_geometry() {
 }
 
 // Wall-proximity weights of the interior interfaces from their heights
-// above the active bottom and their depths below the surface.
+// above the active bottom and their depths below the surface, as fractions
+// of the water depth: the sigma distances times the cell's layer scale.
 void set_proximity() {
   GVCPROX.allocate(LC, Dim(0, KC));
   for (int k = 1; k <= KC - 1; ++k)
     for (int l = 2; l <= LA; ++l) {
       if (KGVCP(l) > k) continue;
-      const float db = Z(k) - Z(KGVCP(l) - 1);
-      const float ds = 1.0f - Z(k);
+      const float db = (Z(k) - Z(KGVCP(l) - 1)) * GVCSCL(l);
+      const float ds = (1.0f - Z(k)) * GVCSCL(l);
       if (IZGRID == 1) {
         const float x = ds * CTE1 * db;
         GVCPROX(l, k) = 1.0f / (x * x);
@@ -312,6 +340,23 @@ void set_proximity() {
     fmt.write(out, row);
   }
   io::close(1);
+}
+
+// A withdrawal or return of card 33 must draw from or feed an active layer
+// of its cell; the reader checked its layer against KC only.
+void check_withdrawal_layers() {
+  auto check = [](const char* end, int n, int i, int j, int k) {
+    const int l = LIJMAP(i, j);
+    if (l < 2 || l > LA || k >= KGVCP(l)) return;
+    fatal("  THE " + std::string(end) + " END OF PAIR " + std::to_string(n) + " OF CARD 33 IS IN LAYER " +
+              std::to_string(k) + ", BELOW THE BOTTOM ACTIVE LAYER " + std::to_string(KGVCP(l)) +
+              " OF ITS CELL",
+          {6, 8});
+  };
+  for (int n = 1; n <= NQWR; ++n) {
+    check("WITHDRAWAL", n, IWRUP(n), JWRUP(n), KWRUP(n));
+    check("RETURN", n, IWRDN(n), JWRDN(n), KWRDN(n));
+  }
 }
 
 void scale_point_sources() {
@@ -433,6 +478,7 @@ void SETGVC() {
   clear_dead_layers();
   set_proximity();
   scale_point_sources();
+  check_withdrawal_layers();
   if (IMASK == 2) CELLMASKGVC();
   write_gvcmask();
 }

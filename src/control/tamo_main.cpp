@@ -160,6 +160,8 @@ void MAIN__() {
   ITAUBFST = 1;
   CFMAX = CORCON;
   transport_startup_warnings();
+  allocate_transport_jobs();
+  warm_transport_threads();
   cohesive_startup_warnings();
   sedtox_startup_checks();
   select_driver();

@@ -117,6 +117,11 @@ void require_sediment_step() {
     if (is_not_built(step)) not_built(step);
     if (const char* member = first_unbuilt_sedtox_member()) not_built(member);
   }
+  // The threaded transport step of a two-level run has its own sediment step.
+  if ((ICONCSW >= 2 || ICONCSW == -1) && members().CALCONC_PAR == real_members().CALCONC_PAR) {
+    const char* step = IMODEV2 == 0 ? "SSEDTOX_PAR" : "SSEDTOXV2";
+    if (is_not_built(step)) not_built(step);
+  }
 }
 
 }  // namespace tamo

@@ -2,10 +2,12 @@
 // free-surface step forms the depth-integrated baroclinic pressure gradient
 // of each face.
 //
-// Reads BUOY, DZC, Z, GBUOYNOW, KC, LA. Writes BINT, BMOM, BDEP for the water
-// cells 2..LA (cells 1 and LC untouched) and uses WRK3DA as the running
-// column sum from the bottom of each layer to the surface.
+// Reads BUOY, DZC, Z, GBUOYNOW, KC, LA (and KGVCP for the generalized
+// vertical layers). Writes BINT, BMOM, BDEP (BINTGVC, BMOMGVC, BDEPGVC) for
+// the water cells 2..LA (cells 1 and LC untouched) and uses WRK3DA as the
+// running column sum from the bottom of each layer to the surface.
 #include "external/external.hpp"
+#include "platform/cells.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
 #include "state/external.hpp"
@@ -40,6 +42,58 @@ void CALEBI() {
       BMOM(L) = BMOM(L) + g * d * (bsum(L, K) - 0.5f * d * b);
       BDEP(L) = BDEP(L) + g * d * (bsum(L, K) + Z(K - 1) * b);
     }
+}
+
+// The same integrals on generalized vertical layers, as partial sums over the
+// active layers from layer J up to the surface: row J of BINTGVC, BMOMGVC,
+// BDEPGVC serves a face whose lowest active layer is J. Below the cell's
+// bottom active layer BINTGVC stays 0 and the moments hold the whole active
+// column. The moments add the layers upward for every row, so row 1 of a
+// cell with all layers active is the sigma BMOM, BDEP to the bit.
+void CALEBIGVC() {
+  if (LA < 2 || KC < 1) return;
+  const float g = GBUOYNOW;
+  RArr2& bsum = WRK3DA;
+  const int n = LA - 1;
+  const int* kb = KGVCP.ptr(2);
+  for (int K = 1; K <= KC; ++K) {
+    Run bi = BINTGVC.ptr(2, K), bm = BMOMGVC.ptr(2, K), bd = BDEPGVC.ptr(2, K);
+    for (int i = 0; i < n; ++i) bi[i] = bm[i] = bd[i] = 0.0f;
+  }
+  {
+    ConstRun b = BUOY.ptr(2, KC);
+    Run bs = bsum.ptr(2, KC), bi = BINTGVC.ptr(2, KC);
+    const float d = DZC(KC);
+    for (int i = 0; i < n; ++i) {
+      bs[i] = d * b[i];
+      bi[i] = g * d * b[i];
+    }
+  }
+  for (int K = KC - 1; K >= 1; --K) {
+    const float d = DZC(K);
+    ConstRun b = BUOY.ptr(2, K), bs1 = bsum.ptr(2, K + 1), bi1 = BINTGVC.ptr(2, K + 1);
+    Run bs = bsum.ptr(2, K), bi = BINTGVC.ptr(2, K);
+    for (int i = 0; i < n; ++i)
+      if (K >= kb[i]) {
+        bi[i] = g * d * b[i] + bi1[i];
+        bs[i] = d * b[i] + bs1[i];
+      }
+  }
+  for (int J = 1; J <= KC; ++J) {
+    Run bm = BMOMGVC.ptr(2, J), bd = BDEPGVC.ptr(2, J);
+    for (int K = J; K <= KC; ++K) {
+      const float d = DZC(K), z = Z(K - 1);
+      ConstRun b = BUOY.ptr(2, K), bs = bsum.ptr(2, K);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        const bool on = K >= kb[i];
+        const float m = g * d * (bs[i] - 0.5f * d * b[i]);
+        const float e = g * d * (bs[i] + z * b[i]);
+        bm[i] = on ? bm[i] + m : bm[i];
+        bd[i] = on ? bd[i] + e : bd[i];
+      }
+    }
+  }
 }
 
 }  // namespace tamo

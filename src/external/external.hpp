@@ -41,6 +41,9 @@ void CONGRADC(int ISTL);
 
 // Depth integrals BINT, BMOM, BDEP of the buoyancy over the sigma layers.
 void CALEBI();
+// Their partial sums from each layer to the surface over the active layers
+// of the generalized vertical grid: BINTGVC, BMOMGVC, BDEPGVC (L, 1..KC).
+void CALEBIGVC();
 
 // Repairing negative-depth check: reports, sets the depth to HDRYTH and
 // marks the cell dry (IDRYST = 2, WETMASK false).

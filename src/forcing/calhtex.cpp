@@ -65,17 +65,27 @@ void check_atmosphere() {
 // The layers are taken from the surface down, so that the reach of each
 // band at a layer's upper interface is the one found at the lower
 // interface of the layer above (kept per cell in WRK1, WRK2).
+//
+// On generalized vertical layers (Gvc) the active layers KGVCP..KC of a
+// cell are GVCSCL times thicker: the bands decay over the stretched depth,
+// each layer's content change carries GVCSCLI, the layers below the active
+// column are emptied and what reaches the active bed stays in the bottom
+// active layer.
+template <bool Gvc>
 void penetrating_budget(float DELT) {
   const int kc = KC;
   const float f1 = HTXCOF3, f2 = 1.0f - HTXCOF3;
   const bool bed = BEDHTX1 > 0.0f;
+  // Depth over which the bands decay, and the stretch of a layer's share.
+  auto depth = [](int L) { return Gvc ? std::max(HP(L), 0.0f) * GVCSCL(L) : std::max(HP(L), 0.0f); };
+  auto share = [](int L) { return Gvc ? GVCSCLI(L) : 1.0f; };
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int L = 2; L <= LA; ++L) {
-    const float H = std::max(HP(L), 0.0f);
+    const float H = std::max(HP(L), 0.0f), Hs = depth(L);
     const float T = TEM(L, kc);
-    const float lo1 = band1_reach(H, Z(kc - 1)), lo2 = band2_reach(H, Z(kc - 1));
-    const float fsol = f1 * (band1_reach(H, Z(kc)) - lo1) + f2 * (band2_reach(H, Z(kc)) - lo2);
-    WRK3DB(L, kc) = H * T + DELT * DZIC(kc) * surface_flux(L, T, fsol);
+    const float lo1 = band1_reach(Hs, Z(kc - 1)), lo2 = band2_reach(Hs, Z(kc - 1));
+    const float fsol = f1 * (band1_reach(Hs, Z(kc)) - lo1) + f2 * (band2_reach(Hs, Z(kc)) - lo2);
+    WRK3DB(L, kc) = H * T + DELT * DZIC(kc) * share(L) * surface_flux(L, T, fsol);
     WRK1(L) = lo1;
     WRK2(L) = lo2;
   }
@@ -83,19 +93,28 @@ void penetrating_budget(float DELT) {
     const float zlo = Z(K - 1), rate = DELT * DZIC(K) * kWattsToFlux;
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
     for (int L = 2; L <= LA; ++L) {
-      const float H = std::max(HP(L), 0.0f);
-      const float lo1 = band1_reach(H, zlo), lo2 = band2_reach(H, zlo);
-      WRK3DB(L, K) = H * TEM(L, K) + rate * SOLRAD(L) * (f1 * (WRK1(L) - lo1) + f2 * (WRK2(L) - lo2));
+      const float H = std::max(HP(L), 0.0f), Hs = depth(L);
+      const float lo1 = band1_reach(Hs, zlo), lo2 = band2_reach(Hs, zlo);
+      const float q = H * TEM(L, K) + rate * share(L) * SOLRAD(L) * (f1 * (WRK1(L) - lo1) + f2 * (WRK2(L) - lo2));
+      WRK3DB(L, K) = Gvc && K < KGVCP(L) ? 0.0f : q;
       WRK1(L) = lo1;
       WRK2(L) = lo2;
     }
   }
   if (bed) {
-    // What reaches the bed (the reach at the lowest interface) stays in
-    // the bottom layer.
-    const float rate = DELT * DZIC(1) * kWattsToFlux;
+    // What reaches the bed (the reach at the lowest active interface) stays
+    // in the bottom active layer.
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-    for (int L = 2; L <= LA; ++L) WRK3DB(L, 1) += rate * SOLRAD(L) * (f1 * WRK1(L) + f2 * WRK2(L));
+    for (int L = 2; L <= LA; ++L) {
+      const int kb = Gvc ? KGVCP(L) : 1;
+      const float rate = DELT * DZIC(kb) * kWattsToFlux;
+      float r1 = WRK1(L), r2 = WRK2(L);
+      if (Gvc) {
+        r1 = band1_reach(depth(L), Z(kb - 1));
+        r2 = band2_reach(depth(L), Z(kb - 1));
+      }
+      WRK3DB(L, kb) += rate * share(L) * SOLRAD(L) * (f1 * r1 + f2 * r2);
+    }
   }
   for (int K = 1; K <= kc; ++K) {
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
@@ -106,14 +125,17 @@ void penetrating_budget(float DELT) {
   }
 }
 
-// Full surface budget with all short-wave absorbed in the surface layer.
+// Full surface budget with all short-wave absorbed in the surface layer
+// (GVCSCL times thicker on generalized vertical layers).
+template <bool Gvc>
 void surface_budget(float DELT) {
   const int kc = KC;
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int L = 2; L <= LA; ++L) {
     const float H = std::max(HP(L), 0.0f);
     const float T = TEM(L, kc);
-    WRK3DB(L, kc) = H * T + DELT * DZIC(kc) * surface_flux(L, T, 1.0f);
+    const float share = Gvc ? GVCSCLI(L) : 1.0f;
+    WRK3DB(L, kc) = H * T + DELT * DZIC(kc) * share * surface_flux(L, T, 1.0f);
     if (HP(L) > 0.0f) TEM(L, kc) = RHP(L) * WRK3DB(L, kc);
     TEM(L, kc) = std::max(TEM(L, kc), 0.0f);
   }
@@ -146,26 +168,43 @@ void dry_cells() {
   }
 }
 
+// The full surface balance of heat option 1: budget, ice cover, dry cells
+// and, once per bed step, the bed heat exchange.
+template <bool Gvc>
+void full_balance(int ISTL, float DELT) {
+  if (HTXOPT != 0 && HTXOPT != 1) return;
+  check_atmosphere();
+  if (HTXOPT == 0)
+    penetrating_budget<Gvc>(DELT);
+  else
+    surface_budget<Gvc>(DELT);
+  if (ICEOPT == 1) under_ice();
+  if (IWETDRY > 0) dry_cells();
+  if (BEDHTX1 > 0.0f) {
+    if (I2TLMODE >= 1 || (I2TLMODE == 0 && NCORCNT == NCORPER - 1)) {
+      if (Gvc)
+        CALHTBEDGVC(ISTL);
+      else
+        CALHTBED(ISTL);
+    }
+  }
+}
+
+float heat_step(int ISTL) {
+  float DELT = ISTL == 3 ? 2.0f * DT : DT;
+  if (I2TLMODE >= 1) DELT = IDTDYN != 0 ? DTDYN : DT;
+  return DELT;
+}
+
 }  // namespace
 
 // Reads HP, RHP, the atmospheric fields, ICECOVF and the heat parameters;
 // writes TEM (and WRK3DB as scratch; TEMBL through CALHTBED).
 void CALHTEX(int ISTL) {
-  float DELT = ISTL == 3 ? 2.0f * DT : DT;
-  if (I2TLMODE >= 1) DELT = IDTDYN != 0 ? DTDYN : DT;
+  const float DELT = heat_step(ISTL);
   const int option = CLASSOPT(2);
   if (option == 1) {
-    if (HTXOPT != 0 && HTXOPT != 1) return;
-    check_atmosphere();
-    if (HTXOPT == 0)
-      penetrating_budget(DELT);
-    else
-      surface_budget(DELT);
-    if (ICEOPT == 1) under_ice();
-    if (IWETDRY > 0) dry_cells();
-    if (BEDHTX1 > 0.0f) {
-      if (I2TLMODE >= 1 || (I2TLMODE == 0 && NCORCNT == NCORPER - 1)) CALHTBED(ISTL);
-    }
+    full_balance<false>(ISTL, DELT);
   } else if (option == 2) {
     relax_surface(DELT / DZC(KC), [](int L) { return AIRTEM(L); }, [](int L) { return CLOUDCOV(L); });
     if (ICEOPT == 1) under_ice();
@@ -176,22 +215,53 @@ void CALHTEX(int ISTL) {
   }
 }
 
+// CALHTEX on generalized vertical layers (also reads KGVCP, GVCSCL,
+// GVCSCLI): option 1 over the stretched active layers; the relaxations of
+// the surface layer, GVCSCL DZC(KC) HP thick, at their rate times GVCSCLI:
+// option 2 toward the air temperature at the cloud-column rate, 3 toward
+// the air temperature and 4 toward TEMREF, both at HTXRATE3 / DZC(KC).
+void CALHTEXGVC(int ISTL) {
+  const float DELT = heat_step(ISTL);
+  const int option = CLASSOPT(2);
+  auto air = [](int L) { return AIRTEM(L); };
+  if (option == 1) {
+    full_balance<true>(ISTL, DELT);
+    return;
+  }
+  if (option == 2) {
+    relax_surface(DELT / DZC(KC), air, [](int L) { return CLOUDCOV(L) * GVCSCLI(L); });
+  } else if (option == 3 || option == 4) {
+    const float tref = TEMREF, R = DELT * HTXRATE3 / DZC(KC);
+    auto stretched = [](int L) { return GVCSCLI(L); };
+    if (option == 3)
+      relax_surface(R, air, stretched);
+    else
+      relax_surface(R, [tref](int) { return tref; }, stretched);
+  } else {
+    return;
+  }
+  if (ICEOPT == 1) under_ice();
+}
+
 namespace {
 
 // "TEMBINIT.OUT", the bed temperatures at the start of the bed step: with
 // the built profile a header and the water and base temperatures and the
-// active thickness per cell, otherwise the bed levels alone.
+// active thickness per cell, otherwise the bed levels alone. On generalized
+// vertical layers the profile file has no header and no water and base
+// temperatures.
+template <bool Gvc>
 void write_bed_file(bool profile, float DTBED, int NBEDSTART, const RArr1& thk) {
   const int nbed = NTEMBL - 1;
   forcing_detail::open_fresh(1, "TEMBINIT.OUT");
   const io::FFormat& fmt = io::cached_format("(3I5," + std::to_string(nbed + 3) + "F10.3)");
   io::Unit& out = io::get(1);
   static io::FList list;
-  if (profile) io::fwrite(1, "(2I5,E13.4)", {N, NBEDSTART, DTBED});
+  if (profile && !Gvc) io::fwrite(1, "(2I5,E13.4)", {N, NBEDSTART, DTBED});
   for (int L = 2; L <= LA; ++L) {
     list.clear();
     list << L << IL(L) << JL(L);
-    if (profile) list << TEM(L, 1) << TEMB(L);
+    if (profile && !Gvc) list << TEM(L, 1) << TEMB(L);
     for (int K = 1; K <= nbed; ++K) list << TEMBL(L, K);
     if (profile) list << thk(L);
     fmt.write(out, list);
@@ -199,12 +269,11 @@ void write_bed_file(bool profile, float DTBED, int NBEDSTART, const RArr1& thk) 
   io::close(1);
 }
 
-}  // namespace
-
-// Reads BELV, HP, the bottom-layer U, V and TEM, TEMB and the bed
-// parameters; writes TEMBL (levels 1..NTEMBL), TEM(., 1) and
-// "TEMBINIT.OUT". A cell with no water (HP <= 0) is left as it is.
-void CALHTBED(int /*ISTL*/) {
+// The conducting bed under the bottom water layer KB of each cell: layer 1
+// on sigma layers, the bottom active layer KGVCP, GVCSCL times thicker, on
+// generalized vertical layers.
+template <bool Gvc>
+void bed_heat() {
   const int KB = NTEMBL;
   if (KB < 2)
     fatal({io::fstring("(A,I5)", {" BED HEAT LEVELS (CARD 46 ITEM 5 OF \"TAMO.INP\") =", KB}),
@@ -230,11 +299,12 @@ void CALHTBED(int /*ISTL*/) {
       const float DZETA = thk(L) / std::sqrt(BEDKAPPA * 1.003823e7f);
       for (int K = 1; K <= KB - 1; ++K) {
         const float z = (static_cast<float>(K) - 0.5f) / nbed;
-        TEMBL(L, K) = TEMB(L) + (TEM(L, 1) - TEMB(L)) * std::exp(DZETA * (z - 1.0f));
+        const float tw = TEM(L, Gvc ? KGVCP(L) : 1);
+        TEMBL(L, K) = TEMB(L) + (tw - TEMB(L)) * std::exp(DZETA * (z - 1.0f));
       }
     }
   }
-  write_bed_file(profile, DTBED, NBEDSTART, thk);
+  write_bed_file<Gvc>(profile, DTBED, NBEDSTART, thk);
 
   const float rdt = 1.0f / DTBED;
 #pragma omp parallel if (LA > NPARCELLS)
@@ -246,16 +316,17 @@ void CALHTBED(int /*ISTL*/) {
       if (!(HP(L) > 0.0f)) continue;
       const float DZB = thk(L) / nbed;
       const float ALPHA = BEDKAPPA / (DZB * DZB);
-      const float HW = HP(L) * DZC(1);
-      const float uc = 0.5f * (U(L, 1) + U(L + 1, 1));
-      const float vc = 0.5f * (V(L, 1) + V(LNCELL(L), 1));
+      const int kw = Gvc ? KGVCP(L) : 1;
+      const float HW = Gvc ? HP(L) * DZC(kw) * GVCSCL(L) : HP(L) * DZC(1);
+      const float uc = 0.5f * (U(L, kw) + U(L + 1, kw));
+      const float vc = 0.5f * (V(L, kw) + V(LNCELL(L), kw));
       const float UB = std::sqrt(uc * uc + vc * vc);
       const float COEF = 2.8e-7f / (HW * DZB) + BEDHTC * UB / DZB;
       // Rows K = 1..KB: sub-diagonal a, diagonal b, super-diagonal c.
       auto a = [&](int K) { return K < KB ? -ALPHA : -(DZB / HW) * COEF; };
       auto c = [&](int K) { return K < KB - 1 ? -ALPHA : (K == KB - 1 ? -COEF : 0.0f); };
       auto d = [&](int K) {
-        if (K == KB) return TEM(L, 1) * rdt;
+        if (K == KB) return TEM(L, kw) * rdt;
         return K == 1 ? TEMBL(L, 1) * rdt + ALPHA * TEMB(L) : TEMBL(L, K) * rdt;
       };
       // Forward elimination, the new values written over the old levels as
@@ -271,9 +342,20 @@ void CALHTBED(int /*ISTL*/) {
         TEMBL(L, K) = x;
       }
       for (int K = KB - 1; K >= 1; --K) TEMBL(L, K) -= g[K + 1] * TEMBL(L, K + 1);
-      TEM(L, 1) = TEMBL(L, KB);
+      TEM(L, kw) = TEMBL(L, KB);
     }
   }
 }
+
+}  // namespace
+
+// Reads BELV, HP, the bottom-layer U, V and TEM, TEMB and the bed
+// parameters; writes TEMBL (levels 1..NTEMBL), TEM(., 1) and
+// "TEMBINIT.OUT". A cell with no water (HP <= 0) is left as it is.
+void CALHTBED(int /*ISTL*/) { bed_heat<false>(); }
+
+// CALHTBED under the bottom active layer KGVCP of each cell (also reads
+// KGVCP, GVCSCL); writes TEM(., KGVCP).
+void CALHTBEDGVC(int /*ISTL*/) { bed_heat<true>(); }
 
 }  // namespace tamo

@@ -36,6 +36,10 @@ void CALHTEX(int ISTL);
 // One implicit conduction step of the bed temperatures TEMBL coupled to the
 // bottom water layer; rewrites "TEMBINIT.OUT". Called by CALHTEX.
 void CALHTBED(int ISTL);
+// The same on generalized vertical layers: CALHTEXGVC over each cell's
+// stretched active layers, CALHTBEDGVC under its bottom active layer.
+void CALHTEXGVC(int ISTL);
+void CALHTBEDGVC(int ISTL);
 // Velocity data assimilation: phase 1 before the external solve, phase 2
 // after the velocities.
 void UVDASSIM(int ISTL, int phase);

@@ -77,6 +77,28 @@ void check_surface_solve_selected() {
         {6, 8, 7});
 }
 
+// Generalized vertical layers: the turbulence transport renews the length
+// scale only for the closure variants 1 and 2, has no wave source, and the
+// alternative advection schemes 4 and 5 know no stretched layers (their
+// cells would lose mass).
+void check_generalized_layers() {
+  if (IGVC != 1) return;
+  const bool closure1 = KC > 1 && ITURBOPT == 1;
+  if (closure1 && CLASSOPT(0) >= 3)
+    fatal(" CLASSOPT(0) (CARD 12.1 ITEM 1) IS " + std::to_string(CLASSOPT(0)) +
+              ": THE GENERALIZED-VERTICAL TURBULENCE TRANSPORT TAKES 1 OR 2",
+          {6, 8, 7});
+  if (closure1 && IWAVEOPT >= 2)
+    fatal(" IWAVEOPT (CARD 14 ITEM 6) IS " + std::to_string(IWAVEOPT) +
+              ": NO WAVE SOURCE OF TURBULENCE ON GENERALIZED VERTICAL LAYERS",
+          {6, 8, 7});
+  for (int c = 1; c <= 8; ++c)
+    if (TRANSW(c) > 0 && (ADVOPT(c) == 4 || ADVOPT(c) == 5))
+      fatal(" ADVOPT (CARD 6 ITEM 3) OF CLASS " + std::to_string(c) + " IS " + std::to_string(ADVOPT(c)) +
+                ": THE ADVECTION SCHEMES 4 AND 5 DO NOT RUN ON GENERALIZED VERTICAL LAYERS",
+            {6, 8, 7});
+}
+
 // The repairing negative-depth check sets a negative depth to the drying
 // depth and divides by it.
 void check_repair_depth() {
@@ -163,6 +185,7 @@ void finish_control_cards() {
   check_turbulence_constants();
   check_surface_solve_selected();
   check_surface_solver();
+  check_generalized_layers();
   check_jet_widths();
   check_repair_depth();
   check_fixed_time_step();

@@ -25,10 +25,19 @@
 //
 // A cell whose depth is not positive is passed over like a dry cell: it
 // keeps its values and takes no part in the extremes.
+//
+// CALAVBGVC is closure 1 on generalized vertical layers: a cell's
+// active layers KGVCP..KC are GVCSCL times thicker, so the stored values and
+// GH carry GVCSCLI; interfaces below the active column have no mixing, and
+// the face inverses and QQDIF are formed on the active layers only (also
+// read: KGVCP, GVCSCLI, LGVCP, LGVCU, LGVCV, IL, JL).
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "internal/turbulence.hpp"
+#include "platform/console.hpp"
+#include "platform/fformat.hpp"
 #include "platform/cells.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
@@ -72,6 +81,16 @@ float stability_sb(const StabilityConstants& c, float gh) { return c.c5 / (1.0f 
 
 namespace {
 
+// Console line of a negative product under the geometric blend: the cell,
+// the interface, the stored and the new viscosity, the reciprocal layer
+// scale, the reciprocal depth and the depth.
+void report_negative_viscosity(int l, int k, float stored, float avn) {
+  const std::string line = io::fstring("(A,3I5,5E14.6)", {"NEG VIS ", IL(l), JL(l), k, stored, avn, GVCSCLI(l),
+                                                          RHP(l), HP(l)});
+#pragma omp critical(tamo_console)
+  console_line(line);
+}
+
 // How the new coefficients of the step enter the stored ones.
 enum class Update { Replace, Arithmetic, Geometric, Keep };
 
@@ -81,13 +100,17 @@ constexpr int kBlock = 512;
 
 int cell_blocks() { return LA >= 2 ? (LA - 2) / kBlock + 1 : 0; }
 
-// Cells of l0..l1 that dried in this step restart from the background values.
+// Cells of l0..l1 that dried in this step restart from the background
+// values. On generalized vertical layers (Gvc) every stored value carries the
+// reciprocal layer scale GVCSCLI of the cell as well.
+template <bool Gvc>
 void dried_cells(int l0, int l1) {
   for (int k = 1; k <= KS; ++k)
     for (int l = l0; l <= l1; ++l)
       if (IDRYST(l) == 1) {
-        AV(l, k) = AVBKG * RHP(l);
-        AB(l, k) = ABBKG * RHP(l);
+        const float r = Gvc ? RHP(l) * GVCSCLI(l) : RHP(l);
+        AV(l, k) = AVBKG * r;
+        AB(l, k) = ABBKG * r;
       }
 }
 
@@ -123,8 +146,13 @@ void closure_constants(int l0, int l1) {
 // extremes, in cell order. Closure 1 computes the wet cells of positive
 // depth with the constant set c, 1/QQ bounded by 1/QQMIN and GH bounded
 // above when ITURBOPT2 > 0; closure 2 every cell of positive depth, wet or
-// dry, with the cell's B1, B2, 1/QQ and GH unbounded above.
-template <bool kSecond>
+// dry, with the cell's B1, B2, 1/QQ and GH unbounded above. On generalized
+// vertical layers (Gvc, closure 1) the interval and depth of each interface
+// carry the cell's layer scale, and an interface inside the inactive layers
+// of a wet cell has no mixing and no part in the extremes; a negative
+// product of the geometric blend is reported ("NEG VIS ") before the
+// arithmetic mean replaces it.
+template <bool kSecond, bool Gvc = false>
 void new_coefficients(const StabilityConstants& c, Update update, int l0, int l1, float& avma,
                       float& avmi, float& abma, float& abmi) {
   const float bkg = IAVBOPT2 < 1 ? 1.0f : 0.0f;
@@ -133,9 +161,11 @@ void new_coefficients(const StabilityConstants& c, Update update, int l0, int l1
   const bool bounded_above = !kSecond && ITURBOPT2 > 0;
   const float qimax = 1.0f / QQMIN, abdamp = ABDAMP;
   const int n = l1 - l0 + 1;
-  bool on[kBlock];
-  float avn_b[kBlock], abn_b[kBlock];
+  bool on[kBlock], live[kBlock];
+  float avn_b[kBlock], abn_b[kBlock], av0_b[Gvc ? kBlock : 1];
+  bool neg[Gvc ? kBlock : 1];
   ConstRun hp = HP.ptr(l0), rhp = RHP.ptr(l0), pbm = PBMASK.ptr(l0);
+  const float* sci = Gvc ? GVCSCLI.ptr(l0) : nullptr;
   const bool* wet = WETMASK.ptr(l0);
   for (int i = 0; i < n; ++i) on[i] = (kSecond || wet[i]) && hp[i] > 0.0f;
   for (int k = 1; k <= KS; ++k) {
@@ -143,12 +173,14 @@ void new_coefficients(const StabilityConstants& c, Update update, int l0, int l1
     ConstRun qqp = QQ.ptr(l0, k), tlp = TURBLEN.ptr(l0, k), b0 = BUOY.ptr(l0, k), b1 = BUOY.ptr(l0, k + 1);
     ConstRun tb1 = TURBB1.ptr(l0, k), tb2 = TURBB2.ptr(l0, k);
     Run avp = AV.ptr(l0, k), abp = AB.ptr(l0, k);
+    const bool* act = Gvc ? LGVCP.ptr(l0, k) : nullptr;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       const float h = hp[i];
-      const float qq = qqp[i], tl = tlp[i], r = rhp[i];
+      const float qq = qqp[i], tl = tlp[i], r = Gvc ? rhp[i] * sci[i] : rhp[i];
       const float qi = kSecond ? 1.0f / qq : std::min(1.0f / qq, qimax);
       float gh = -(gdz * h * tl * tl * (b1[i] - b0[i]) * qi);
+      if (Gvc) gh *= sci[i];
       gh = std::max(gh, ghlower);
       if (bounded_above) gh = std::min(gh, ghupper);
       const float ql = abdamp * tl * h * std::sqrt(qq);
@@ -175,12 +207,25 @@ void new_coefficients(const StabilityConstants& c, Update update, int l0, int l1
         const float pv = av0 * r * avn, pb = ab0 * r * abn;
         av = pv >= 0.0f ? std::sqrt(pv) : 0.5f * (avh + av0);
         ab = pb >= 0.0f ? std::sqrt(pb) : 0.5f * (abh + ab0);
+        if (Gvc) neg[i] = pv < 0.0f;
+      }
+      if (Gvc) {
+        // Interfaces below the active column carry no mixing.
+        av0_b[i] = av0;
+        live[i] = on[i] && act[i];
+        av = act[i] ? av : 0.0f;
+        ab = act[i] ? ab : 0.0f;
+      } else {
+        live[i] = on[i];
       }
       avp[i] = on[i] ? av : av0;
       abp[i] = on[i] ? pbm[i] * ab : ab0;
     }
+    if (Gvc && update == Update::Geometric)
+      for (int i = 0; i < n; ++i)
+        if (live[i] && neg[i]) report_negative_viscosity(l0 + i, k, av0_b[i], avn_b[i]);
     for (int i = 0; i < n; ++i) {
-      if (!on[i]) continue;
+      if (!live[i]) continue;
       avma = std::max(avma, avn_b[i]);
       avmi = std::min(avmi, avn_b[i]);
       abma = std::max(abma, abn_b[i]);
@@ -190,23 +235,38 @@ void new_coefficients(const StabilityConstants& c, Update update, int l0, int l1
 }
 
 // Lower bounds, reciprocal face viscosities and the turbulence diffusivity
-// of cells l0..l1 (steps 5 to 7).
+// of cells l0..l1 (steps 5 to 7). On generalized vertical layers the bounds
+// hold in the active layers only, a face viscosity is formed only where the
+// face layer is active (0 elsewhere), and the turbulence diffusivity is 0 in
+// the inactive layers, its bed value taken at the bottom active layer.
+template <bool Gvc>
 void derived_fields(bool floors, bool form_a, bool form_b, bool replace_b, int l0, int l1) {
   if (floors)
     for (int k = 1; k <= KS; ++k)
       for (int l = l0; l <= l1; ++l) {
+        if (Gvc && !LGVCP(l, k)) continue;
         AV(l, k) = std::max(AV(l, k), AVMINF * RHP(l));
         AB(l, k) = std::max(AB(l, k), ABMINF * RHP(l));
       }
   for (int k = 1; k <= KS; ++k)
     for (int l = l0; l <= l1; ++l) {
-      RAVU(l, k) = 2.0f / (AV(l, k) + AV(l - 1, k));
-      RAVV(l, k) = 2.0f / (AV(l, k) + AV(LSCELL(l), k));
+      const float ru = 2.0f / (AV(l, k) + AV(l - 1, k));
+      const float rv = 2.0f / (AV(l, k) + AV(LSCELL(l), k));
+      RAVU(l, k) = !Gvc || LGVCU(l, k) ? ru : 0.0f;
+      RAVV(l, k) = !Gvc || LGVCV(l, k) ? rv : 0.0f;
     }
   if (form_a) {
-    for (int l = l0; l <= l1; ++l) QQDIF(l, 1) = 0.205f * AV(l, 1);
+    if (!Gvc)
+      for (int l = l0; l <= l1; ++l) QQDIF(l, 1) = 0.205f * AV(l, 1);
     for (int k = 2; k <= KS; ++k)
-      for (int l = l0; l <= l1; ++l) QQDIF(l, k) = 0.205f * (AV(l, k - 1) + AV(l, k));
+      for (int l = l0; l <= l1; ++l)
+        QQDIF(l, k) = !Gvc || LGVCP(l, k) ? 0.205f * (AV(l, k - 1) + AV(l, k)) : 0.0f;
+    if (Gvc)
+      for (int l = l0; l <= l1; ++l) {
+        const int kb = KGVCP(l);
+        if (kb > 1) QQDIF(l, 1) = 0.0f;
+        if (kb < KC) QQDIF(l, kb) = 0.205f * AV(l, kb);
+      }
     for (int l = l0; l <= l1; ++l) QQDIF(l, KC) = 0.205f * AV(l, KS);
   }
   if (form_b) {
@@ -216,8 +276,13 @@ void derived_fields(bool floors, bool form_a, bool form_b, bool replace_b, int l
     for (int k = 1; k <= KC; ++k)
       for (int l = l0; l <= l1; ++l) {
         if (!(HP(l) > 0.0f)) continue;
+        const int kb = Gvc ? KGVCP(l) : 1;
+        if (Gvc && k < kb) {
+          QQDIF(l, k) = 0.0f;
+          continue;
+        }
         const float top = TURBLEN(l, k) * std::sqrt(QQ(l, k));
-        const float t = k == 1 || k == KC ? top : TURBLEN(l, k - 1) * std::sqrt(QQ(l, k - 1)) + top;
+        const float t = k == kb || k == KC ? top : TURBLEN(l, k - 1) * std::sqrt(QQ(l, k - 1)) + top;
         const float zn = bkg * RHP(l) + 0.314f * t;
         QQDIF(l, k) = replace_b ? zn : 0.5f * (QQDIF(l, k) + zn);
       }
@@ -225,7 +290,9 @@ void derived_fields(bool floors, bool form_a, bool form_b, bool replace_b, int l
 }
 
 // Closure 1 with the constant set c, or closure 2 (second) with the
-// closure constants of each cell and interface.
+// closure constants of each cell and interface; closure 1 also on
+// generalized vertical layers (Gvc).
+template <bool Gvc = false>
 void vertical_mixing(const StabilityConstants& c, Update update, bool form_a, bool form_b,
                      bool second = false) {
   if (c.has_ghlower) GHLOWER = c.ghlower;
@@ -235,8 +302,8 @@ void vertical_mixing(const StabilityConstants& c, Update update, bool form_a, bo
   // values, the dummy cells here, the water cells in their blocks before
   // their update. Closure 2 computes dry cells like wet ones.
   if (!second) {
-    dried_cells(1, 1);
-    if (LC > 1) dried_cells(LC, LC);
+    dried_cells<Gvc>(1, 1);
+    if (LC > 1) dried_cells<Gvc>(LC, LC);
   }
   const int nb = cell_blocks();
   const bool renew = update != Update::Keep;
@@ -247,8 +314,8 @@ void vertical_mixing(const StabilityConstants& c, Update update, bool form_a, bo
       closure_constants(l0, l1);
       if (renew) new_coefficients<true>(c, update, l0, l1, avma, avmi, abma, abmi);
     } else {
-      dried_cells(l0, l1);
-      if (renew) new_coefficients<false>(c, update, l0, l1, avma, avmi, abma, abmi);
+      dried_cells<Gvc>(l0, l1);
+      if (renew) new_coefficients<false, Gvc>(c, update, l0, l1, avma, avmi, abma, abmi);
     }
   }
   AVMA = avma;
@@ -261,8 +328,24 @@ void vertical_mixing(const StabilityConstants& c, Update update, bool form_a, bo
 #pragma omp parallel for schedule(static) if (nb > 1)
   for (int b = 0; b < nb; ++b) {
     const int l0 = 2 + b * kBlock, l1 = std::min(LA, l0 + kBlock - 1);
-    derived_fields(floors, form_a, form_b, replace_b, l0, l1);
+    derived_fields<Gvc>(floors, form_a, form_b, replace_b, l0, l1);
   }
+}
+
+// The blend of the newer form: new values at the first step whatever
+// IAVBOPT3 says.
+Update newer_update() {
+  if (IAVBOPT3 == 0 || N == 1) return Update::Replace;
+  if (N > 1 && IAVBOPT3 == 1) return Update::Arithmetic;
+  if (N > 1 && IAVBOPT3 == 2) return Update::Geometric;
+  return Update::Keep;
+}
+
+template <bool Gvc>
+void newer_mixing() {
+  const int opt = CLASSOPT(0);
+  vertical_mixing<Gvc>(stability_constants(opt), newer_update(), opt <= 2 || IAVBOPT1 == 0,
+                       opt == 3 || IAVBOPT1 == 1);
 }
 
 // The blend of the older closure-1 form and of closure 2, from the first
@@ -276,18 +359,9 @@ Update blend_from_first_step() {
 
 }  // namespace
 
-void CALAVB(int ISTL) {
-  const int opt = CLASSOPT(0);
-  Update update = Update::Keep;
-  if (IAVBOPT3 == 0 || N == 1)
-    update = Update::Replace;
-  else if (N > 1 && IAVBOPT3 == 1)
-    update = Update::Arithmetic;
-  else if (N > 1 && IAVBOPT3 == 2)
-    update = Update::Geometric;
-  vertical_mixing(stability_constants(opt), update, opt <= 2 || IAVBOPT1 == 0,
-                  opt == 3 || IAVBOPT1 == 1);
-}
+void CALAVB(int ISTL) { newer_mixing<false>(); }
+
+void CALAVBGVC(int ISTL) { newer_mixing<true>(); }
 
 void CALAVBOLD(int ISTL) { vertical_mixing(stability_constants(1), blend_from_first_step(), true, false); }
 

@@ -40,11 +40,20 @@
 // A cell is computed when its depth is positive (and, in the two-level
 // closure-1 forms, when it is wet or IDTDHDT is 0); any other cell forms
 // no fluxes of its own and keeps all its values.
+//
+// CALQQ2TGVC is the newer two-level form on generalized vertical layers
+// (also read: KGVCP, LGVCP, LGVCU, LGVCV, GVCSCL, GVCSCLI, GVCSCU, GVCSCV,
+// GVCPROX): the layers KGVCP..KC of a cell are GVCSCL times thicker, fluxes
+// pass through active layers only, every cell of positive depth is
+// computed, and QQLEN follows CLASSOPT(0) (1 with the stratification limit
+// of the length scale, 2 without).
 #include <algorithm>
 #include <cmath>
 
 #include "internal/turbulence.hpp"
 #include "platform/cells.hpp"
+#include "platform/fformat.hpp"
+#include "platform/stop.hpp"
 #include "state/boundaries.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
@@ -121,6 +130,7 @@ struct Form {
   bool tlen_floor = true;    // TURBLEN bounded below by TLENMIN
   bool surface_switch = false;  // PBMASK = 0 cells set to the floors
   bool open_boundaries = true;  // no inflow of turbulence; boundary cells copy their neighbour
+  int qqlen_update = 1;      // generalized layers: 1 with the stratification limit, 2 without, else frozen
 };
 
 template <class F>
@@ -173,7 +183,10 @@ void advected_levels(Levels levels, int l0, int l1) {
 // middle of each layer K = 1..KC, and through the west and south faces at
 // each interface K = 1..KS. Upwind, the face takes the value of the cell
 // the flow comes from; centred, the sum of the two cells' values (with a
-// flow factor of a quarter, their mean).
+// flow factor of a quarter, their mean). On generalized vertical layers
+// (Gvc) a flux is formed only through an active layer of the cell or face,
+// and the face fluxes carry the face's layer scale.
+template <bool Gvc>
 void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
   const bool dw = f.depth_weighted, cen = f.centred;
   const float ff = f.flux_factor;
@@ -185,6 +198,7 @@ void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
     ConstRun w0 = W2.ptr(l0, k - 1), w1 = W2.ptr(l0, k), q0 = Q.ptr(l0, k - 1), q1 = Q.ptr(l0, k);
     ConstRun ql0 = QL.ptr(l0, k - 1), ql1 = QL.ptr(l0, k);
     Run fq = QQFLUXW.ptr(l0, k), fl = QQLFLUXW.ptr(l0, k);
+    const bool* act = Gvc ? LGVCP.ptr(l0, k) : nullptr;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       const float wb = ff * area[i] * (w0[i] + w1[i]);
@@ -192,8 +206,9 @@ void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
       float ql = cen ? wb * (ql0[i] + ql1[i]) : pos(wb) * ql0[i] + neg(wb) * ql1[i];
       const float h1 = hadv[i];
       if (dw) ql *= h1;
-      fq[i] = on[i] != 0.0f ? q : 0.0f;
-      fl[i] = on[i] != 0.0f ? ql : 0.0f;
+      const bool c = Gvc ? on[i] != 0.0f && act[i] : on[i] != 0.0f;
+      fq[i] = c ? q : 0.0f;
+      fl[i] = c ? ql : 0.0f;
     }
   }
   for (int k = 1; k <= KS; ++k) {
@@ -201,6 +216,10 @@ void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
     ConstRun q = Q.ptr(l0, k), ql = QL.ptr(l0, k);
     Run fqu = w.QQFLUXU.ptr(l0, k), flu = w.QQLFLUXU.ptr(l0, k), fqv = w.QQFLUXV.ptr(l0, k),
         flv = w.QQLFLUXV.ptr(l0, k);
+    const bool* au = Gvc ? LGVCU.ptr(l0, k) : nullptr;
+    const bool* av = Gvc ? LGVCV.ptr(l0, k) : nullptr;
+    const float* su = Gvc ? GVCSCU.ptr(l0) : nullptr;
+    const float* sv = Gvc ? GVCSCV.ptr(l0) : nullptr;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       const int ds = lsc[i] - l0;  // the south neighbour, from the block's first cell
@@ -214,10 +233,18 @@ void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
       const float b = cen ? uf * (ql[i - 1] * hw + ql[i] * hl) : pos(uf) * ql[i - 1] * hw + neg(uf) * ql[i] * hl;
       const float c = cen ? vf * (q[ds] + q[i]) : pos(vf) * q[ds] + neg(vf) * q[i];
       const float d = cen ? vf * (ql[ds] * hs + ql[i] * hl) : pos(vf) * ql[ds] * hs + neg(vf) * ql[i] * hl;
-      fqu[i] = on[i] != 0.0f ? a : 0.0f;
-      flu[i] = on[i] != 0.0f ? b : 0.0f;
-      fqv[i] = on[i] != 0.0f ? c : 0.0f;
-      flv[i] = on[i] != 0.0f ? d : 0.0f;
+      if (Gvc) {
+        const bool cu = on[i] != 0.0f && au[i], cv = on[i] != 0.0f && av[i];
+        fqu[i] = cu ? a * su[i] : 0.0f;
+        flu[i] = cu ? b * su[i] : 0.0f;
+        fqv[i] = cv ? c * sv[i] : 0.0f;
+        flv[i] = cv ? d * sv[i] : 0.0f;
+      } else {
+        fqu[i] = on[i] != 0.0f ? a : 0.0f;
+        flu[i] = on[i] != 0.0f ? b : 0.0f;
+        fqv[i] = on[i] != 0.0f ? c : 0.0f;
+        flv[i] = on[i] != 0.0f ? d : 0.0f;
+      }
     }
   }
   for (int k = KS + 1; k <= KC; ++k)
@@ -252,7 +279,10 @@ void close_boundary_inflow(TransportWork& w) {
 }
 
 // Explicit values of cells l0..l1: the old level weighted by its depth,
-// the net advective inflow and the production over the step.
+// the net advective inflow and the production over the step. On generalized
+// vertical layers the old level and the buoyancy production carry the
+// cell's layer scale, and an inactive layer's interface has no value.
+template <bool Gvc>
 void explicit_values(TransportWork& w, const Form& f, float rampw, int l0, int l1) {
   const int n = l1 - l0 + 1;
   const bool dw = f.depth_weighted, waves = f.waves, adv = f.advect, clip = f.clip;
@@ -271,6 +301,8 @@ void explicit_values(TransportWork& w, const Form& f, float rampw, int l0, int l
     ConstRun tlp = TURBLEN.ptr(l0, k), qqp = f.q_old->ptr(l0, k), qlp = f.ql_old->ptr(l0, k);
     const float* wave = waves ? WRK3DC.ptr(l0, k) : nullptr;
     Run qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
+    const bool* act = Gvc ? LGVCP.ptr(l0, k) : nullptr;
+    const float* sc = Gvc ? GVCSCL.ptr(l0) : nullptr;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       const int d = lnc[i] - l0;  // the north neighbour, from the block's first cell
@@ -279,11 +311,12 @@ void explicit_values(TransportWork& w, const Form& f, float rampw, int l0, int l
       const float dv = v1[d] + v1[i] - v0[d] - v0[i];
       const float ps = av[i] * dzigsq * (du * du + dv * dv);
       const float db = b1[i] - b0[i];
-      const float pb = g * dzig * ab[i] * hp[i] * db;
+      const float s = Gvc ? sc[i] : 1.0f;
+      const float pb = Gvc ? g * dzig * s * hp[i] * ab[i] * db : g * dzig * ab[i] * hp[i] * db;
       const float pw = waves ? rampw * wave[i] : 0.0f;
       const float tl = tlp[i];
-      float qq = qqp[i] * h1;
-      float ql = qlp[i] * (dw ? h1 * h1 : h1);
+      float qq = Gvc ? qqp[i] * s * h1 : qqp[i] * h1;
+      float ql = Gvc ? qlp[i] * s * (h1 * h1) : qlp[i] * (dw ? h1 * h1 : h1);
       if (adv) {
         const float divqq = fu[i] - fu[i + 1] + fv[i] - fv[d] + dzig * (fw0[i] - fw1[i]);
         const float divql = flu[i] - flu[i + 1] + flv[i] - flv[d] + dzig * (flw0[i] - flw1[i]);
@@ -301,8 +334,9 @@ void explicit_values(TransportWork& w, const Form& f, float rampw, int l0, int l
         }
         ql += cte4 * tl * delt * (ps + pb + pw);
       }
-      qw[i] = qq + 2.0f * delt * (ps + pb + pw);
-      qlw[i] = ql;
+      const float qn = qq + 2.0f * delt * (ps + pb + pw);
+      qw[i] = Gvc && !act[i] ? 0.0f : qn;
+      qlw[i] = Gvc && !act[i] ? 0.0f : ql;
     }
   }
 }
@@ -314,6 +348,7 @@ void explicit_values(TransportWork& w, const Form& f, float rampw, int l0, int l
 struct ColumnRuns {
   ConstRun rhp, hp, qqdif0, qqdif1, tl, qq, b1;
   float cl, cu, prox, b1c;
+  const float* proxw = nullptr;  // per-cell wall proximity of the generalized layers
   ColumnRuns(int l0, int k, bool b1_neutral)
       : rhp(RHP.ptr(l0)), hp(HP.ptr(l0)), qqdif0(QQDIF.ptr(l0, k)), qqdif1(QQDIF.ptr(l0, k + 1)),
         tl(TURBLEN.ptr(l0, k)), qq(QQ.ptr(l0, k)), b1(b1_neutral ? nullptr : TURBB1.ptr(l0, k)),
@@ -324,6 +359,7 @@ struct Column {
   float aq, cq, bqq, bql;
 };
 
+template <bool Gvc = false>
 inline Column column(const ColumnRuns& r, int i, float delt, float fac, float cte6) {
   const float rhp = r.rhp[i];
   Column c;
@@ -333,8 +369,24 @@ inline Column column(const ColumnRuns& r, int i, float delt, float fac, float ct
   const float b1 = r.b1 ? r.b1[i] : r.b1c;
   const float dq = delt * std::sqrt(r.qq[i]) / (b1 * tl * r.hp[i]);
   c.bqq = 1.0f - c.aq - c.cq + 2.0f * dq;
-  c.bql = 1.0f - fac * (c.aq + c.cq) + dq * (1.0f + cte6 * r.prox * tl * tl);
+  const float prox = Gvc ? r.proxw[i] : r.prox;
+  c.bql = 1.0f - fac * (c.aq + c.cq) + dq * (1.0f + cte6 * prox * tl * tl);
   return c;
+}
+
+// Back substitution of both column solves of n cells from l0, from the
+// interface below the top down.
+void back_substitute(TransportWork& w, int l0, int n) {
+  for (int k = KS - 1; k >= 1; --k) {
+    Run qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
+    ConstRun e = ELIMQQ.ptr(l0, k), el = ELIMQQL.ptr(l0, k);
+    ConstRun qwa = w.QQWORK.ptr(l0, k + 1), qlwa = w.QQLWORK.ptr(l0, k + 1);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      qw[i] -= e[i] * qwa[i];
+      qlw[i] -= el[i] * qlwa[i];
+    }
+  }
 }
 
 // Column solve of cells l0..l1 for HP QQ and the weighted QQLEN; the bed
@@ -391,24 +443,73 @@ void column_solve(TransportWork& w, const Form& f, int l0, int l1) {
       qlw[i] = (qlw[i] - fac * c.aq * qlwb[i]) / pl;
     }
   }
-  for (int k = KS - 1; k >= 1; --k) {
-    Run qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
-    ConstRun e = ELIMQQ.ptr(l0, k), el = ELIMQQL.ptr(l0, k);
-    ConstRun qwa = w.QQWORK.ptr(l0, k + 1), qlwa = w.QQLWORK.ptr(l0, k + 1);
+  back_substitute(w, l0, n);
+}
+
+// Column solve on generalized vertical layers: the coefficients carry the
+// reciprocal layer scale (the depth of a layer is GVCSCL HP DZC), the wall
+// proximity is the cell's own, the bed value of QQ enters at the first
+// active interface and the surface value at the last, and the elimination
+// starts afresh above the inactive interfaces, which end with no value.
+void column_solve_gvc(TransportWork& w, const Form& f, int l0, int l1) {
+  const int n = l1 - l0 + 1;
+  const float cte6 = CTE6, delt = f.delt;
+  float rs[kBlock];
+  {
+    ConstRun rhp = RHP.ptr(l0), sci = GVCSCLI.ptr(l0);
+    for (int i = 0; i < n; ++i) rs[i] = rhp[i] * sci[i];
+  }
+  for (int l = l0; l <= l1; ++l) {
+    const int kb = KGVCP(l);
+    if (kb < KC) w.QQWORK(l, kb) += delt * CDZLT(kb) * QQDIF(l, kb) * QQ(l, kb - 1);
+  }
+  {
+    Run qws = w.QQWORK.ptr(l0, KS);
+    ConstRun dtop = QQDIF.ptr(l0, KC), qtop = QQ.ptr(l0, KC);
+    const float cus = CDZIU(KS);
+    for (int i = 0; i < n; ++i) qws[i] += delt * cus * dtop[i] * qtop[i];
+  }
+  for (int k = 1; k <= KS; ++k) {
+    ColumnRuns r(l0, k, f.b1_neutral);
+    r.rhp = rs;
+    r.proxw = GVCPROX.ptr(l0, k);
+    const bool* act = LGVCP.ptr(l0, k);
+    Run e = ELIMQQ.ptr(l0, k), el = ELIMQQL.ptr(l0, k), qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
+    const int kb = k > 1 ? k - 1 : k;  // the interface below (unused at the first)
+    ConstRun eb = ELIMQQ.ptr(l0, kb), elb = ELIMQQL.ptr(l0, kb);
+    ConstRun qwb = w.QQWORK.ptr(l0, kb), qlwb = w.QQLWORK.ptr(l0, kb);
+    const bool first = k == 1;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      qw[i] -= e[i] * qwa[i];
-      qlw[i] -= el[i] * qlwa[i];
+      const Column c = column<true>(r, i, delt, 1.0f, cte6);
+      const float e0 = first ? 0.0f : eb[i], el0 = first ? 0.0f : elb[i];
+      const float q0 = first ? 0.0f : qwb[i], ql0 = first ? 0.0f : qlwb[i];
+      const float p = c.bqq - c.aq * e0, pl = c.bql - c.aq * el0;
+      const bool a = act[i];
+      e[i] = a ? c.cq / p : 0.0f;
+      qw[i] = a ? (qw[i] - c.aq * q0) / p : 0.0f;
+      el[i] = a ? c.cq / pl : 0.0f;
+      qlw[i] = a ? (qlw[i] - c.aq * ql0) / pl : 0.0f;
     }
   }
+  back_substitute(w, l0, n);
 }
 
 // New level of cells l0..l1: the level shift, the floors and the length
 // scale, limited in stable water to sqrt(CTURBG) times the buoyancy length
 // sqrt(QQ)/N when ITURBOPT2 = 2. Cells not computed keep every value.
+//
+// On generalized vertical layers QQ comes from the solution over the
+// stretched depth, the bed interface below the first active layer keeps the
+// value the driver set and the interfaces below it take the floors; QQLEN
+// and TURBLEN follow the form's update (1 with the limit, which then bounds
+// the length scale only, 2 without; any other update keeps them).
+template <bool Gvc>
 void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
   const int n = l1 - l0 + 1;
-  const bool limit = ITURBOPT2 == 2;
+  const bool limit = ITURBOPT2 == 2 && (!Gvc || f.qqlen_update == 1);
+  const float* sci = Gvc ? GVCSCLI.ptr(l0) : nullptr;
+  const int* kbp = Gvc ? KGVCP.ptr(l0) : nullptr;
   const bool dw = f.depth_weighted, shift = f.shift, tfloor = f.tlen_floor, sw = f.surface_switch;
   const bool between = f.floor == LengthFloor::BetweenDivisions;
   const float sqrt_gh = std::sqrt(CTURBG), qqmin = QQMIN, qqlmin = QQLMIN, tlenmin = TLENMIN, g = G;
@@ -419,33 +520,36 @@ void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1)
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       const bool c = on[i] != 0.0f;
+      const bool keep = Gvc && k == kbp[i] - 1;
       const float q = qq[i];
       qq1[i] = c && shift ? q : qq1[i];
-      const float qn = std::max(qw[i] * rhp[i], qqmin);
+      const float qn = std::max(Gvc ? qw[i] * sci[i] * rhp[i] : qw[i] * rhp[i], qqmin);
       const float s = pbm[i];
-      qq[i] = c ? (sw ? (1.0f - s) * qqmin + s * qn : qn) : q;
+      qq[i] = c && !keep ? (sw ? (1.0f - s) * qqmin + s * qn : qn) : q;
     }
   }
+  if (Gvc && f.qqlen_update != 1 && f.qqlen_update != 2) return;
   for (int k = 1; k <= KS; ++k) {
     const float dzig = DZIG(k);
     ConstRun qq = QQ.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k), b0 = BUOY.ptr(l0, k), b1 = BUOY.ptr(l0, k + 1);
     Run qlen = QQLEN.ptr(l0, k), qlen1 = QQLEN1.ptr(l0, k), turb = TURBLEN.ptr(l0, k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const bool c = on[i] != 0.0f;
+      const bool c = on[i] != 0.0f && !(Gvc && k == kbp[i] - 1);
       const float q = qq[i], r = rhp[i], ql0 = qlen[i], s = pbm[i];
       qlen1[i] = c && shift ? ql0 : qlen1[i];
-      const float sol = dw && !between ? qlw[i] * r * r : qlw[i] * r;
+      const float sol = Gvc ? qlw[i] * sci[i] * (r * r) : dw && !between ? qlw[i] * r * r : qlw[i] * r;
       float ql = std::max(sol, qqlmin);
       if (between) ql *= r;
       if (sw) ql = (1.0f - s) * qqlmin + s * ql;
       float tl = tfloor ? std::max(ql / q, tlenmin) : ql / q;
       const float drop = b0[i] - b1[i];
       if (limit) {
-        const float tb = std::min(sqrt_gh * std::sqrt(q / (g * hp[i] * dzig * drop)), tl);
+        const float dn = Gvc ? g * hp[i] * dzig * sci[i] * drop : g * hp[i] * dzig * drop;
+        const float tb = std::min(sqrt_gh * std::sqrt(q / dn), tl);
         const bool stable = drop > 0.0f;
         tl = stable ? tb : tl;
-        ql = stable ? q * tl : ql;
+        if (!Gvc) ql = stable ? q * tl : ql;
       }
       if (sw) tl = s * tl + (1.0f - s) * tlenmin;
       qlen[i] = c ? ql : ql0;
@@ -493,6 +597,7 @@ void copy_boundary_values() {
   copy(LOBN, NOBN, [](int l) { return LSCELL(l); });
 }
 
+template <bool Gvc = false>
 void turbulence_transport(const Form& f) {
   TransportWork& w = transport_work();
   const float rampw =
@@ -514,10 +619,13 @@ void turbulence_transport(const Form& f) {
       float on[kBlock];
       compute_mask(f, on, l0, l1);
       if (!leapfrog) advected_levels(f.levels, l0, l1);
-      fluxes(w, f, on, l0, l1);
+      fluxes<Gvc>(w, f, on, l0, l1);
     });
     if (f.open_boundaries) close_boundary_inflow(w);
   }
+  // Generalized vertical layers have no wave source of turbulence; the
+  // reader's closing checks refuse such a run before it starts.
+  if (Gvc && IWAVEOPT >= 2) fatal(io::list_string({IWAVEOPT}), {6});
   for_blocks([&](int l0, int l1) {
     if (f.waves)
       for (int k = 1; k <= KS; ++k)
@@ -525,9 +633,12 @@ void turbulence_transport(const Form& f) {
           WRK3DC(l, k) = WVDISS(l, k) * WVDSFDN(k) + WVDISS(l, k + 1) * WVDSFUP(k);
     float on[kBlock];
     compute_mask(f, on, l0, l1);
-    explicit_values(w, f, rampw, l0, l1);
-    column_solve(w, f, l0, l1);
-    new_level(w, f, on, l0, l1);
+    explicit_values<Gvc>(w, f, rampw, l0, l1);
+    if (Gvc)
+      column_solve_gvc(w, f, l0, l1);
+    else
+      column_solve(w, f, l0, l1);
+    new_level<Gvc>(w, f, on, l0, l1);
     if (buoyvar) buoyancy_variance(on, l0, l1);
   });
   if (f.open_boundaries) copy_boundary_values();
@@ -583,6 +694,17 @@ Form three_level_form(int ISTL, bool newer) {
 }  // namespace
 
 void CALQQ2T(int ISTL) { turbulence_transport(two_level_form(true)); }
+
+// The newer two-level form on generalized vertical layers: every cell of
+// positive depth, no wave source, one elimination for every KC.
+void CALQQ2TGVC(int ISTL) {
+  Form f = two_level_form(true);
+  f.qqldfac = 1.0f;
+  f.waves = false;
+  f.wet_only = false;
+  f.qqlen_update = CLASSOPT(0);
+  turbulence_transport<true>(f);
+}
 
 void CALQQ2TOLD(int ISTL) { turbulence_transport(two_level_form(false)); }
 

@@ -11,7 +11,8 @@
 // per-layer resistance coefficients VEGFU, VEGFV; each sub-grid channel
 // link gets its friction CHFRIC.
 //
-// Reads U, V, U1, V1, V1ATU, U1ATV, HP, H1P, H1U, H1V, RHU, RHV, ZROUGH, the
+// Reads U, V, U1, V1 (in the faces' bottom active layers KGVCU, KGVCV), V1ATU,
+// U1ATV, GVCSCU, GVCSCV, KGVCP, HP, H1P, H1U, H1V, RHU, RHV, ZROUGH, the
 // cell sizes, SED (class 1 with IMUDVIS > 0), IVEGTYP and the vegetation
 // class tables, the link flows; writes STBX, STBY, STBXINI, STBYINI (first
 // call), BFEXPWT, BFIMPWT, CDLIMFAC, VEGFU, VEGFV, CHFRIC and "CBOT.LOG".
@@ -84,9 +85,21 @@ float z0v(int l) {
   return 0.5f * (DYCELL(l) * ZROUGH(l) + DYCELL(ls) * ZROUGH(ls)) * RDYFACV(l);
 }
 
-// Previous-level bottom speeds of the faces (m/s).
-float speed_u(int l) { return std::sqrt(U1(l, 1) * U1(l, 1) + 1e-12f + V1ATU(l) * V1ATU(l)); }
-float speed_v(int l) { return std::sqrt(U1ATV(l) * U1ATV(l) + 1e-12f + V1(l, 1) * V1(l, 1)); }
+// Previous-level speeds of the faces in their bottom active layer (m/s):
+// layer 1 on sigma layers, KGVCU, KGVCV on generalized vertical layers.
+float speed_u(int l) {
+  const float u = U1(l, KGVCU(l));
+  return std::sqrt(u * u + 1e-12f + V1ATU(l) * V1ATU(l));
+}
+float speed_v(int l) {
+  const float v = V1(l, KGVCV(l));
+  return std::sqrt(U1ATV(l) * U1ATV(l) + 1e-12f + v * v);
+}
+
+// Thickness of the bottom active layer of the faces as a fraction of the
+// face depth: the layer fraction times the face's layer scale.
+float bottom_layer_u(int l) { return GVCSCU(l) * DZC(KGVCU(l)); }
+float bottom_layer_v(int l) { return GVCSCV(l) * DZC(KGVCV(l)); }
 
 // Log law over the bottom layer of thickness fraction dz: 0.16 / ln^2(1 + dz max(z0, H) / (2 z0)),
 // 0 without roughness.
@@ -243,8 +256,9 @@ void CALTAUB(int ISTL, int I2TL) {
       const float qu = speed_u(l), qv = speed_v(l);
       float nuu = TAUBPAR, nuv = TAUBPAR;
       if (IMUDVIS > 0) {
-        nuu = VISMUD(0.5f * (SED(l, 1, 1) + SED(l - 1, 1, 1)));
-        nuv = VISMUD(0.5f * (SED(l, 1, 1) + SED(LSCELL(l), 1, 1)));
+        const int kb = KGVCP(l);  // the cell's bottom active layer
+        nuu = VISMUD(0.5f * (SED(l, kb, 1) + SED(l - 1, kb, 1)));
+        nuv = VISMUD(0.5f * (SED(l, kb, 1) + SED(LSCELL(l), kb, 1)));
       }
       const float cdlu = qu > 0.0f ? 0.2857143f * nuu * RHU(l) / qu : 0.0f;
       const float cdlv = qv > 0.0f ? 0.2857143f * nuv * RHV(l) / qv : 0.0f;
@@ -261,14 +275,14 @@ void CALTAUB(int ISTL, int I2TL) {
         cmaxu = CDLIMFAC * STBXINI(l) * H1U(l) / (lim2 * speed_u(l));
         cmaxv = CDLIMFAC * STBYINI(l) * H1V(l) / (lim2 * speed_v(l));
       }
-      STBX(l) = std::min(cmaxu, ABDAMP * STBXINI(l) * layer_law(z0u(l), H1U(l), DZC(1)));
-      STBY(l) = std::min(cmaxv, ABDAMP * STBYINI(l) * layer_law(z0v(l), H1V(l), DZC(1)));
+      STBX(l) = std::min(cmaxu, ABDAMP * STBXINI(l) * layer_law(z0u(l), H1U(l), bottom_layer_u(l)));
+      STBY(l) = std::min(cmaxv, ABDAMP * STBYINI(l) * layer_law(z0v(l), H1V(l), bottom_layer_v(l)));
     }
     // The first call leaves the unlimited coefficients of every cell.
     if (first)
       for (int l = 2; l <= LA; ++l) {
-        STBX(l) = STBXINI(l) * ABDAMP * layer_law(z0u(l), H1U(l), DZC(1));
-        STBY(l) = STBYINI(l) * ABDAMP * layer_law(z0v(l), H1V(l), DZC(1));
+        STBX(l) = STBXINI(l) * ABDAMP * layer_law(z0u(l), H1U(l), bottom_layer_u(l));
+        STBY(l) = STBYINI(l) * ABDAMP * layer_law(z0v(l), H1V(l), bottom_layer_v(l));
       }
   } else {
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)

@@ -14,6 +14,13 @@
 // with the interface jumps), RAVU, RAVV, STBX, STBY, U1, V1, VATU, UATV,
 // V1ATU, U1ATV, UHE, VHE, HU, HV, H1U, H1V, H1P, H2P, P, QSUM, QSUME, EVAPQ,
 // INFILQ, CORCUR and the link flows of the sub-grid channels.
+//
+// CALUVWGVC does the same on generalized vertical layers (also read:
+// KGVCP, KGVCU, KGVCV, GVCSCL, GVCSCU, GVCSCV, LGVCU, LGVCV, SUBK1, SVBK1,
+// SWBK1, GVCZU, GVCZV, GVCZAU, GVCZAV): each face's shear solve starts at
+// its bottom active interface, the layer weights carry the layer scales,
+// the layer flows the layer masks, and W runs up from each cell's bottom
+// active interface. The layers below stay without flow.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -45,26 +52,35 @@ void courant_report(int istl);
 
 namespace {
 
-// One family of faces (U or V) as the shear solve sees it.
+// One family of faces (U or V) as the shear solve sees it; on generalized
+// vertical layers also the faces' bottom active layer, layer scale,
+// active layers, layer masks, layer-top heights and the
+// coefficients of the bottom-stress closure.
 struct FaceSet {
   RArr1 &h, &rh, &h1, &stb, &fric, &he, &hdye, &width, &rwidth, &sw;
   RArr2 &ravinv, &vel, &vel1, &hdy;
   RArr1 &cross, &cross1;
   ScratchSlabs sh, unit, cu;
+  IArr1* kb = nullptr;
+  RArr1 *scale = nullptr;
+  RArr2 *mask = nullptr, *gz = nullptr, *gza = nullptr;
 };
 
 // Bottom friction factor of the faces (m/s): the drag coefficient times the
 // bottom speed (the geometric mean of the previous and the current level in
-// a two-level pass), plus the viscous part AVBKGK / depth.
+// a two-level pass), plus the viscous part AVBKGK / depth. The speed is that
+// of the face's bottom active layer on generalized vertical layers.
+template <bool Gvc>
 void friction(FaceSet& f, int istl) {
   const float avbot = AVBKGK;
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int l = 2; l <= LA; ++l) {
-    const float q1 = std::sqrt(f.vel1(l, 1) * f.vel1(l, 1) + f.cross1(l) * f.cross1(l));
+    const int kb = Gvc ? (*f.kb)(l) : 1;
+    const float q1 = std::sqrt(f.vel1(l, kb) * f.vel1(l, kb) + f.cross1(l) * f.cross1(l));
     if (istl == 3) {
       f.fric(l) = avbot / f.h1(l) + f.stb(l) * q1;
     } else {
-      const float q0 = std::sqrt(f.vel(l, 1) * f.vel(l, 1) + f.cross(l) * f.cross(l));
+      const float q0 = std::sqrt(f.vel(l, kb) * f.vel(l, kb) + f.cross(l) * f.cross(l));
       float fr = f.stb(l) * std::sqrt(q1 * q0);
       if (avbot >= 1.0e-5f) fr += avbot / std::sqrt(f.h1(l) * f.h(l));
       f.fric(l) = fr;
@@ -79,23 +95,37 @@ void friction(FaceSet& f, int istl) {
 // and the layer velocities. One block of n faces from l0: the interface
 // loops run outside, the faces inside, and each face's arithmetic is done
 // in the same order as a face-by-face column solve would do it.
+//
+// On generalized vertical layers (Gvc) the solve starts with the bottom
+// stress at the face's bottom active interface, inactive interfaces carry
+// no shear, the layer weights carry the face's layer scale, the layer
+// flows its layer masks, and the mismatch with the external flow is taken
+// off the open active layers alone, so that they still sum to it.
+template <bool Gvc>
 void shear_block(const FaceSet& f, float delti, int l0, int n) {
   const int ks = KS, kc = KC;
   float num[kCellBlock], den[kCellBlock], acc[kCellBlock];
+  float thick[Gvc ? kCellBlock : 1];
   ConstRun h = f.h.ptr(l0), fr = f.fric.ptr(l0), rh = f.rh.ptr(l0), sw = f.sw.ptr(l0);
   ConstRun width = f.width.ptr(l0), rwidth = f.rwidth.ptr(l0), hdye = f.hdye.ptr(l0);
   Run he = f.he.ptr(l0);
-  // Interface 1 carries the bottom stress of the depth-averaged velocity.
+  const int* kbp = Gvc ? f.kb->ptr(l0) : nullptr;
+  const float* sc = Gvc ? f.scale->ptr(l0) : nullptr;
+  // Interface 1 carries the bottom stress of the depth-averaged velocity
+  // (on generalized layers the bottom active interface, wherever it is).
   {
     Run sh = f.sh.ptr(l0, 1), un = f.unit.ptr(l0, 1), cu = f.cu.ptr(l0, 1);
     ConstRun rav = f.ravinv.ptr(l0, 1);
     const float cp = CDZPR(1), cl = CDZFL(1), cf = CDZFU(1);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const float beta = 1.0f / (1.0f + delti * cp * h[i] * rav[i]);
-      un[i] = beta;
-      cu[i] = cl * beta;
-      sh[i] = (sh[i] - fr[i] * cf * he[i] * rh[i]) * beta;
+      const float d = Gvc ? sc[i] * delti : delti;
+      const float beta = 1.0f / (1.0f + d * cp * h[i] * rav[i]);
+      const float s = (sh[i] - fr[i] * cf * he[i] * rh[i]) * beta;
+      const bool a = !Gvc || kbp[i] == 1;
+      un[i] = a ? beta : 0.0f;
+      cu[i] = a ? cl * beta : 0.0f;
+      sh[i] = a ? s : 0.0f;
     }
   }
   for (int k = 2; k <= ks; ++k) {
@@ -105,10 +135,22 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     const float cp = CDZPR(k), cl = CDZFL(k), cf = CDZFU(k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const float beta = 1.0f / (1.0f + delti * cp * h[i] * rav[i] - cf * cub[i]);
-      cu[i] = cl * beta;
-      sh[i] = (sh[i] - cf * shb[i]) * beta;
-      un[i] = -cf * unb[i] * beta;
+      const float d = Gvc ? sc[i] * delti : delti;
+      const float beta = 1.0f / (1.0f + d * cp * h[i] * rav[i] - cf * cub[i]);
+      float s = (sh[i] - cf * shb[i]) * beta;
+      float u = -cf * unb[i] * beta;
+      if (Gvc) {
+        const bool bottom = k == kbp[i], act = k >= kbp[i];
+        s = bottom ? (sh[i] - fr[i] * cf * he[i] * rh[i]) * beta : s;
+        u = bottom ? beta : u;
+        cu[i] = act ? cl * beta : 0.0f;
+        sh[i] = act ? s : 0.0f;
+        un[i] = act ? u : 0.0f;
+      } else {
+        cu[i] = cl * beta;
+        sh[i] = s;
+        un[i] = u;
+      }
     }
   }
   for (int k = ks - 1; k >= 1; --k) {
@@ -126,16 +168,17 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
   }
   for (int k = 1; k <= ks; ++k) {
     ConstRun sh = f.sh.ptr(l0, k), un = f.unit.ptr(l0, k), rav = f.ravinv.ptr(l0, k);
+    const float* za = Gvc ? f.gza->ptr(l0, k) : nullptr;
     const float cm = CDZZM(k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const float s = fr[i] * cm * rav[i];
+      const float s = Gvc ? (k >= kbp[i] ? fr[i] * za[i] * rav[i] : 0.0f) : fr[i] * cm * rav[i];
       num[i] += s * sh[i];
       den[i] += s * un[i];
     }
   }
   // theta in num; interface jumps: face depth times (velocity above -
-  // velocity below), their Z-weighted sum from the surface value in acc.
+  // velocity below), their height-weighted sum from the surface value in acc.
 #pragma omp simd
   for (int i = 0; i < n; ++i) {
     num[i] = num[i] / den[i];
@@ -144,61 +187,109 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
   for (int k = 1; k <= ks; ++k) {
     Run sh = f.sh.ptr(l0, k);
     ConstRun un = f.unit.ptr(l0, k), rav = f.ravinv.ptr(l0, k);
+    const float* gz = Gvc ? f.gz->ptr(l0, k) : nullptr;
     const float dzg = DZG(k), zk = Z(k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       sh[i] = h[i] * dzg * rav[i] * (sh[i] - num[i] * un[i]);
-      acc[i] += zk * sh[i];
+      if (Gvc)
+        acc[i] += k >= kbp[i] ? gz[i] * sh[i] : 0.0f;
+      else
+        acc[i] += zk * sh[i];
     }
   }
-  {
-    Run q = f.hdy.ptr(l0, kc);
+  if (Gvc) {
+    // Layer masks of the face; the layers below its active bottom carry
+    // nothing.
+    {
+      Run q = f.hdy.ptr(l0, kc);
+      ConstRun m = f.mask->ptr(l0, kc);
 #pragma omp simd
-    for (int i = 0; i < n; ++i) q[i] = acc[i] * sw[i];
-  }
-  for (int k = ks; k >= 1; --k) {
-    Run q = f.hdy.ptr(l0, k);
-    ConstRun qa = f.hdy.ptr(l0, k + 1), sh = f.sh.ptr(l0, k);
+      for (int i = 0; i < n; ++i) q[i] = acc[i] * m[i];
+    }
+    for (int k = ks; k >= 1; --k) {
+      Run q = f.hdy.ptr(l0, k);
+      ConstRun qa = f.hdy.ptr(l0, k + 1), sh = f.sh.ptr(l0, k), m = f.mask->ptr(l0, k);
 #pragma omp simd
-    for (int i = 0; i < n; ++i) q[i] = qa[i] - sh[i] * sw[i];
+      for (int i = 0; i < n; ++i) q[i] = k >= kbp[i] ? (qa[i] - sh[i]) * m[i] : 0.0f;
+    }
+  } else {
+    {
+      Run q = f.hdy.ptr(l0, kc);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) q[i] = acc[i] * sw[i];
+    }
+    for (int k = ks; k >= 1; --k) {
+      Run q = f.hdy.ptr(l0, k);
+      ConstRun qa = f.hdy.ptr(l0, k + 1), sh = f.sh.ptr(l0, k);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) q[i] = qa[i] - sh[i] * sw[i];
+    }
   }
-  for (int i = 0; i < n; ++i) acc[i] = 0.0f;
+  // Open layers of each face in den, their thickness (a fraction of the
+  // depth) in thick.
+  for (int i = 0; i < n; ++i) {
+    acc[i] = 0.0f;
+    den[i] = 0.0f;
+    if (Gvc) thick[i] = 0.0f;
+  }
   for (int k = 1; k <= kc; ++k) {
     Run q = f.hdy.ptr(l0, k);
     const float dz = DZC(k);
+    const float* m = Gvc ? f.mask->ptr(l0, k) : nullptr;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       q[i] *= width[i];
-      acc[i] += dz * q[i];
+      if (Gvc) {
+        acc[i] += sc[i] * dz * q[i];
+        den[i] += m[i];
+        thick[i] += m[i] * dz;
+      } else {
+        acc[i] += dz * q[i];
+      }
     }
   }
-  // Every layer takes the mismatch with the external flow, so the
-  // thickness-weighted layer sum equals it.
+  // The mismatch with the external flow comes off the layers: on sigma
+  // layers every layer takes it whole, so the thickness-weighted sum equals
+  // the external flow; on generalized layers the open active layers share
+  // it in the ratio 1 / (scale x their thickness), 1 when none is closed.
 #pragma omp simd
   for (int i = 0; i < n; ++i) {
     num[i] = acc[i] - hdye[i];
     acc[i] = 0.0f;
+    if (Gvc) {
+      const bool all_open = den[i] == static_cast<float>(kc - kbp[i] + 1);
+      den[i] = all_open ? 1.0f : (thick[i] > 0.0f ? 1.0f / (sc[i] * thick[i]) : 0.0f);
+    }
   }
   for (int k = 1; k <= kc; ++k) {
     Run q = f.hdy.ptr(l0, k), vel = f.vel.ptr(l0, k);
     const float dz = DZC(k);
+    const float* m = Gvc ? f.mask->ptr(l0, k) : nullptr;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      q[i] -= num[i];
-      vel[i] = q[i] * rh[i] * rwidth[i];
-      acc[i] += dz * q[i];
+      if (Gvc) {
+        q[i] -= m[i] != 0.0f ? num[i] * den[i] : 0.0f;
+        vel[i] = q[i] * rh[i] * rwidth[i];
+        acc[i] += sc[i] * dz * q[i];
+      } else {
+        q[i] -= num[i];
+        vel[i] = q[i] * rh[i] * rwidth[i];
+        acc[i] += dz * q[i];
+      }
     }
   }
 #pragma omp simd
   for (int i = 0; i < n; ++i) he[i] = acc[i] * rwidth[i];
 }
 
+template <bool Gvc>
 void shear_solve(FaceSet& f, float delti) {
   const int nb = cell_block_count(2, LA);
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int b = 0; b < nb; ++b) {
     const CellBlock c = cell_block(2, LA, b);
-    shear_block(f, delti, c.l0, c.n);
+    shear_block<Gvc>(f, delti, c.l0, c.n);
   }
 }
 
@@ -206,6 +297,12 @@ void shear_solve(FaceSet& f, float delti) {
 // and the old level's W at interface K grows by the layer's net sources and
 // both levels' flux divergences in excess of the layer's share of the
 // depth-integrated divergence. Blocks of cells, interfaces outside.
+//
+// On generalized vertical layers the flows of each face and the layer's
+// share of the depth-integrated divergence carry their layer scales, W is
+// formed from the cell's bottom active interface up (the bed of the active
+// column holds 0) and switched by SWBK1.
+template <bool Gvc>
 void vertical_velocity(int istl) {
   const bool two = istl == 2;
   const RArr2& uo = two ? UHDY1 : UHDY2;
@@ -225,18 +322,30 @@ void vertical_velocity(int istl) {
     }
     ConstRun sw = SWVEL.ptr(l0), ra = RCELLAREA.ptr(l0), qe = QSUME.ptr(l0);
     const int* lnc = LNCELL.ptr(l0);
+    const float* su = Gvc ? GVCSCU.ptr(l0) : nullptr;
+    const float* sv = Gvc ? GVCSCV.ptr(l0) : nullptr;
+    const float* sc = Gvc ? GVCSCL.ptr(l0) : nullptr;
+    const int* kbp = Gvc ? KGVCP.ptr(l0) : nullptr;
     for (int k = 1; k <= KS; ++k) {
       Run w = W.ptr(l0, k);
       ConstRun wb = W.ptr(l0, k - 1), wob = wo.ptr(l0, k - 1), wok = wo.ptr(l0, k), q = QSUM.ptr(l0, k);
       ConstRun un = UHDY.ptr(l0, k), vn = VHDX.ptr(l0, k), u1 = uo.ptr(l0, k), v1 = vo.ptr(l0, k);
+      const float* swk = Gvc ? SWBK1.ptr(l0, k) : nullptr;
       const float dz = DZC(k);
 #pragma omp simd
       for (int i = 0; i < n; ++i) {
         const int d = lnc[i] - l0;  // the north neighbour, from the block's first cell
-        const float divn = (un[i + 1] - un[i] + vn[d] - vn[i]) - dive[i];
-        const float divo = (u1[i + 1] - u1[i] + v1[d] - v1[i]) - diveo[i];
-        w[i] = sw[i] * (wb[i] + wob[i] - wok[i] +
-                        ra[i] * (2.0f * (q[i] - dz * qe[i]) - dz * (divn + divo)));
+        if (Gvc) {
+          const float t = su[i + 1] * (un[i + 1] + u1[i + 1]) - su[i] * (un[i] + u1[i]) +
+                          sv[d] * (vn[d] + v1[d]) - sv[i] * (vn[i] + v1[i]) - sc[i] * (dive[i] + diveo[i]);
+          const float wn = swk[i] * (ra[i] * (2.0f * (q[i] - dz * sc[i] * qe[i]) - dz * t) + wb[i] - wok[i] + wob[i]);
+          w[i] = k >= kbp[i] ? wn : w[i];
+        } else {
+          const float divn = (un[i + 1] - un[i] + vn[d] - vn[i]) - dive[i];
+          const float divo = (u1[i + 1] - u1[i] + v1[d] - v1[i]) - diveo[i];
+          w[i] = sw[i] * (wb[i] + wob[i] - wok[i] +
+                          ra[i] * (2.0f * (q[i] - dz * qe[i]) - dz * (divn + divo)));
+        }
       }
     }
   }
@@ -249,8 +358,12 @@ int elevation_flag(const IArr1& flags, int count, int m) {
 }
 
 // Open-boundary faces take the layer structure of the next face inward,
-// shifted to their own depth-integrated flow.
+// shifted to their own depth-integrated flow (times the face's layer mask
+// on generalized vertical layers).
+template <bool Gvc>
 void open_boundary_faces() {
+  auto mu = [](int l, int k) { return Gvc ? SUBK1(l, k) : 1.0f; };
+  auto mv = [](int l, int k) { return Gvc ? SVBK1(l, k) : 1.0f; };
   if (I1DCHAN < 0) return;
   if (I1DCHAN > 0) not_built("CALUVW channel-network boundary faces");
   for (int k = 1; k <= KC; ++k)
@@ -261,7 +374,7 @@ void open_boundary_faces() {
         VHDX(ln, k) = V(ln, k) = 0.0f;
       } else {
         const int lnn = LNCELL(ln);
-        VHDX(ln, k) = VHDXE(ln) + VHDX(lnn, k) - VHDXE(lnn);
+        VHDX(ln, k) = (VHDXE(ln) + VHDX(lnn, k) - VHDXE(lnn)) * mv(ln, k);
         V(ln, k) = VHDX(ln, k) / (HV(ln) * DXFACV(ln));
       }
     }
@@ -272,7 +385,7 @@ void open_boundary_faces() {
       if (le == LC) {
         UHDY(le, k) = U(le, k) = 0.0f;
       } else {
-        UHDY(le, k) = UHDYE(le) + UHDY(le + 1, k) - UHDYE(le + 1);
+        UHDY(le, k) = (UHDYE(le) + UHDY(le + 1, k) - UHDYE(le + 1)) * mu(le, k);
         U(le, k) = UHDY(le, k) / (HU(le) * DYFACU(le));
       }
     }
@@ -280,7 +393,7 @@ void open_boundary_faces() {
     for (int m = 1; m <= NOBE; ++m) {
       if (elevation_flag(IELE, NELE, m) > 1) continue;
       const int l = LOBE(m);
-      UHDY(l, k) = UHDY(l - 1, k) - UHDYE(l - 1) + UHDYE(l);
+      UHDY(l, k) = (UHDY(l - 1, k) - UHDYE(l - 1) + UHDYE(l)) * mu(l, k);
       U(l, k) = UHDY(l, k) / (HU(l) * DYFACU(l));
     }
   for (int k = 1; k <= KC; ++k)
@@ -288,7 +401,7 @@ void open_boundary_faces() {
       if (elevation_flag(IELN, NELN, m) > 1) continue;
       const int l = LOBN(m);
       const int ls = LSCELL(l);
-      VHDX(l, k) = VHDXE(l) + VHDX(ls, k) - VHDXE(ls);
+      VHDX(l, k) = (VHDXE(l) + VHDX(ls, k) - VHDXE(ls)) * mv(l, k);
       V(l, k) = VHDX(l, k) / (HV(l) * DXFACV(l));
     }
 }
@@ -309,7 +422,9 @@ void pass_mean(Run out, ConstRun x, const float* previous, int n) {
 
 // Depth of the pass from continuity of the advecting flows; open-boundary
 // cells take the depth of the solved surface. Sub-grid channel links move
-// their weighted flow from the partner to the host.
+// their weighted flow from the partner to the host. The layer flows of a
+// face carry its layer scale on generalized vertical layers.
+template <bool Gvc>
 void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSlabs& qv) {
   const RArr1& hold = istl == 3 ? H2P : H1P;
   // The volume a wet/dry drain took from a cell stays out of it.
@@ -324,13 +439,15 @@ void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSla
       Run su = qu.ptr(l0, 1), sv = qv.ptr(l0, 1);
       std::fill(su, su + n, 0.0f);
       std::fill(sv, sv + n, 0.0f);
+      const float* scu = Gvc ? GVCSCU.ptr(l0) : nullptr;
+      const float* scv = Gvc ? GVCSCV.ptr(l0) : nullptr;
       for (int k = 1; k <= KC; ++k) {
         ConstRun u = UHDY2.ptr(l0, k), v = VHDX2.ptr(l0, k);
         const float dz = DZC(k);
 #pragma omp simd
         for (int i = 0; i < n; ++i) {
-          su[i] += dz * u[i];
-          sv[i] += dz * v[i];
+          su[i] += (Gvc ? scu[i] * dz : dz) * u[i];
+          sv[i] += (Gvc ? scv[i] * dz : dz) * v[i];
         }
       }
     }
@@ -364,9 +481,8 @@ void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSla
   }
 }
 
-}  // namespace
-
-void CALUVW(int ISTL, int I2TLFLG) {
+template <bool Gvc>
+void layer_velocities(int ISTL) {
   float delt = IDTDYN != 0 ? DTDYN : (ISTL == 2 ? DT : DT2);
   if (IMOMOPT == 3 || IMOMOPT == 4) delt *= 0.5f;
   const float delti = 1.0f / delt;
@@ -379,20 +495,26 @@ void CALUVW(int ISTL, int I2TLFLG) {
              VATU, V1ATU, {&ts.TPSCR1, shear_u_base()}, {&ts.TPSCR1, 2 * nl}, {&ts.TPSCR2, 0}};
   FaceSet fv{HV,   RHV,   H1V,   STBY,  FRICV, VHE, VHDXE, DXFACV, RDXFACV, SVB, RAVV, V, V1, VHDX,
              UATV, U1ATV, {&ts.TPSCR1, shear_v_base()}, {&ts.TPSCR1, 3 * nl}, {&ts.TPSCR2, nl}};
+  if (Gvc) {
+    fu.kb = &KGVCU, fu.scale = &GVCSCU;
+    fu.mask = &SUBK1, fu.gz = &GVCZU, fu.gza = &GVCZAU;
+    fv.kb = &KGVCV, fv.scale = &GVCSCV;
+    fv.mask = &SVBK1, fv.gz = &GVCZV, fv.gza = &GVCZAV;
+  }
 
   if (KC > 1) {
-    friction(fu, ISTL);
-    friction(fv, ISTL);
+    friction<Gvc>(fu, ISTL);
+    friction<Gvc>(fv, ISTL);
     // After the half-implicit forcing (I2TLMODE = 2) the right-hand sides
     // hold transports already advanced by half the step: the shear
     // equations take the other half, implicitly.
     const float sdelti = I2TLMODE == 2 && ISTL == 2 ? 2.0f * delti : delti;
-    shear_solve(fu, sdelti);
-    shear_solve(fv, sdelti);
-    if (ISTL == 2 || ISTL == 3) vertical_velocity(ISTL);
+    shear_solve<Gvc>(fu, sdelti);
+    shear_solve<Gvc>(fv, sdelti);
+    if (ISTL == 2 || ISTL == 3) vertical_velocity<Gvc>(ISTL);
   }
 
-  open_boundary_faces();
+  open_boundary_faces<Gvc>();
 
   // Advecting fields: the mean of the pass's two levels (in a three-level
   // pass the level two steps back, which the means hold on entry).
@@ -410,7 +532,7 @@ void CALUVW(int ISTL, int I2TLFLG) {
     }
   }
 
-  if (KC > 1) depth_update(ISTL, delt, {&ts.TPSCR4, 0}, {&ts.TPSCR4, 1});
+  if (KC > 1) depth_update<Gvc>(ISTL, delt, {&ts.TPSCR4, 0}, {&ts.TPSCR4, 1});
 
   // Running maxima of the Courant numbers of the faces, the interfaces and
   // the Coriolis-curvature frequency.
@@ -437,5 +559,11 @@ void CALUVW(int ISTL, int I2TLFLG) {
   if (KC > 1 && INONHYD > 0) CALPNHS();
   if (ICFLOUT > 0) courant_report(ISTL);
 }
+
+}  // namespace
+
+void CALUVW(int ISTL, int I2TLFLG) { layer_velocities<false>(ISTL); }
+
+void CALUVWGVC(int ISTL, int I2TLFLG) { layer_velocities<true>(ISTL); }
 
 }  // namespace tamo

@@ -8,6 +8,9 @@ namespace tamo {
 // with the step extremes AVMA, AVMI, ABMA, ABMI: closure option 1 in its
 // newer (CALAVB) and older (CALAVBOLD) form, closure option 2 (CALAVB2).
 void CALAVB(int ISTL);
+// CALAVB on generalized vertical layers: stored values also times GVCSCLI,
+// no mixing below the active column, face inverses on active face layers.
+void CALAVBGVC(int ISTL);
 void CALAVBOLD(int ISTL);
 void CALAVB2(int ISTL);
 // Turbulence transport of QQ and QQLEN: closure option 1 in a two-level
@@ -16,6 +19,8 @@ void CALAVB2(int ISTL);
 // option 2 in any pass (I2TLFLG 1 from the two-level and channel drivers,
 // 0 from the three-level drivers).
 void CALQQ2T(int ISTL);
+// CALQQ2T on generalized vertical layers (no wave source, QQLEN by CLASSOPT(0)).
+void CALQQ2TGVC(int ISTL);
 void CALQQ2TOLD(int ISTL);
 void CALQQ1(int ISTL);
 void CALQQ1OLD(int ISTL);
@@ -32,6 +37,8 @@ void FILTRAN();
 // continuity, and the Courant maxima CFLU, CFLV, CFLW, CFLC. I2TLFLG is
 // passed by the drivers and not used.
 void CALUVW(int ISTL, int I2TLFLG);
+// CALUVW on generalized vertical layers: the active face layers and columns.
+void CALUVWGVC(int ISTL, int I2TLFLG);
 // Bottom drag coefficients STBX, STBY at the U and V faces, vegetation
 // resistance VEGFU, VEGFV and the friction of the sub-grid channel links.
 void CALTAUB(int ISTL, int I2TL);

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <string>
 
+#include "control/threads.hpp"
 #include "control/timing.hpp"
 #include "platform/units.hpp"
 #include "solvers/kernels.hpp"
@@ -201,24 +202,16 @@ void CONGRAD_PAR(int /*ISTL*/) {
   // positive; it stays set for the later parallel regions of the run. The
   // domains follow NTHRQ; when NTHRQ is not positive they follow the thread
   // count, so that every valid deck has at least one domain.
-  const int nprocs = std::max(omp_get_num_procs(), 1);
-  int nt = std::max(NDM, NTHRQ);
-  if (nt < 1) nt = nprocs;
+  int nt = run_thread_count();
   const int ndom = NTHRQ >= 1 ? NTHRQ : nt;
-  // More threads than processors only make the threads wait for each
-  // other at every barrier: the threads are capped at the processor count,
-  // each then sweeping several domains in order, which leaves the result
-  // (a function of the domains alone) unchanged.
-  if (nt > nprocs) {
-    if (!thread_cap_reported) {
-      thread_cap_reported = true;
-      if (io::Unit* log = io::find(8))
-        log->write_line(" CONGRAD_PAR: " + std::to_string(nt) + " THREADS ASKED FOR ON " +
-                              std::to_string(nprocs) + " PROCESSORS; THE " + std::to_string(ndom) +
-                              " DOMAINS RUN ON " + std::to_string(nprocs) + " THREADS");
-    }
-    nt = nprocs;
-  }
+  // The threads are capped at the processor count, each then sweeping
+  // several domains in order, which leaves the result (a function of the
+  // domains alone) unchanged.
+  nt = processor_capped(nt, thread_cap_reported, [&](int nprocs) {
+    return " CONGRAD_PAR: " + std::to_string(nt) + " THREADS ASKED FOR ON " + std::to_string(nprocs) +
+           " PROCESSORS; THE " + std::to_string(ndom) + " DOMAINS RUN ON " + std::to_string(nprocs) +
+           " THREADS";
+  });
   omp_set_num_threads(nt);
   const int nthreads = congrad_par_threads_override > 0 ? congrad_par_threads_override : nt;
 

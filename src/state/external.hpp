@@ -36,6 +36,9 @@ inline RArr1 FPEXPL;
 // column integral, its first moment from the surface and the moment that
 // multiplies the depth difference across a face.
 inline RArr1 BINT, BMOM, BDEP;
+// The same on the generalized vertical grid, per cell and layer J: sums over
+// the cell's active layers from J up to the surface.
+inline RArr2 BINTGVC, BMOMGVC, BDEPGVC;
 
 // Face conductances of the surface gradient when the buoyancy is on: GCONDU
 // and GCONDV plus the part of the baroclinic force that is a slope of the

@@ -20,7 +20,8 @@ void allocate_restart_fields() {
   for (RArr1* a : {&SFLBED, &WVTAUB, &WVTAUS, &WVTAUT, &TAUCWS, &TAUCWT}) a->allocate(n);
   for (RArr2* a : {&HBED1, &VRDBED, &VRDBED1}) a->allocate(n, kb);
   for (RArr2* a : {&WQTRAN, &WQTRAN1}) a->allocate(n, k);
-  const int periods = std::max(1024, NREFPER);
+  // The last step of a run of NREFPER periods falls in period NREFPER + 1.
+  const int periods = std::max(1024, NREFPER + 1);
   const int places = std::max(2, NCDA);
   for (RArr2* a : {&DAACC1, &DAACC2, &DAACC3}) a->allocate(periods, places);
 }

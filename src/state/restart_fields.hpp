@@ -8,7 +8,7 @@
 namespace tamo {
 
 // Sizes those fields to the cell, layer and bed-layer counts, cleared to
-// zero; the assimilation accumulators to max(1024, NREFPER) periods by
+// zero; the assimilation accumulators to max(1024, NREFPER + 1) periods by
 // max(2, NCDA) locations. Called from allocate_cell_fields.
 void allocate_restart_fields();
 

@@ -18,7 +18,7 @@ void allocate_transport_fields() {
   const Dim kint(0, k);
   const int nc = std::max(NCMAX, 1);
   for (IArr2* a : {&LUPU, &LUPV, &KUPW}) a->allocate(n, k);
-  for (RArr2* a : {&FQSRC, &GAMVD, &CSTAR, &FQSRCIN, &QSRCIN, &QSRCOUT, &SMAX, &SMIN})
+  for (RArr2* a : {&FQSRC, &GAMVD, &CSTAR, &FQSRCIN, &QSRCIN, &QSRCOUT})
     a->allocate(n, k);
   VDPIVOT.allocate(n);
   VDLOWER.allocate(n);

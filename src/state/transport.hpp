@@ -32,7 +32,6 @@ inline RArr2 CSTAR;    // concentration with which water leaves a cell to a sink
 inline RArr2 FQSRCIN;  // inflowing source mass flux
 inline RArr2 QSRCIN;   // inflowing source volume flow (m3/s)
 inline RArr2 QSRCOUT;  // outflowing sink volume flow (m3/s, negative)
-inline RArr2 SMAX, SMIN;  // per-cell extremes of the field before and after the low-order step
 inline RArr1 VDPIVOT;  // (L) reciprocal pivot of the vertical solve
 inline RArr1 VDLOWER;  // (L) lower coefficient of the current layer of the vertical solve
 

@@ -43,7 +43,8 @@ inline float layer_value(const RArr2& a, int k, int n) {
 
 void open_boundaries(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScratch& w) {
   const int NC = p.NC;
-  for (ObcSide& s : adv::master_sides()) {
+  ObcSides sides = sides_of(p);
+  for (ObcSide& s : sides) {
     if (s.count <= 0) continue;
     const bool s_or_w = s.side == 'S' || s.side == 'W';
     for (int K = 1; K <= KC; ++K)
@@ -55,17 +56,18 @@ void open_boundaries(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScra
         const float flux = f.u ? w.FLUXU(f.face, K) : w.FLUXV(f.face, K);
         const bool outflow = s_or_w ? q < 0.0f : q > 0.0f;
         if (outflow) {
-          const float b = p.delt * RCELLAREA(L) * RHP(L);
+          const float b = p.gvc ? p.delt * RCELLAREA(L) * GVCSCLI(L) * RHP(L) : p.delt * RCELLAREA(L) * RHP(L);
           const float entry = CON(L, K);
-          float c, base;
+          float c, base, qc = q;
           if (p.ISTL == 3 && p.advopt == 2) {
             c = 0.5f * (CON1(L, K) + CON(L, K));
             base = 0.5f * ((CON1(L, K) + CON(L, K)) + (CON1(L, K) - CON(L, K)) * H2P(L) * RHP(L));
           } else {
             c = CON1(L, K);
             base = CON1(L, K);
+            if (p.gvc) qc = q * face_scale(p, f.u, f.face);  // the stretched face flow
           }
-          const float d = s_or_w ? q * c - flux : flux - q * c;
+          const float d = s_or_w ? qc * c - flux : flux - qc * c;
           const float cb = base + b * d;
           if (p.ISTL == 3) CON1(L, K) = entry;
           if (p.aux) {
@@ -76,14 +78,14 @@ void open_boundaries(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScra
             CON(L, K) = std::min(cb, series_value(1, s.isob(i, 1), 1) + s.cob(i, 1, 1));
           else
             CON(L, K) = cb;
-          s.cout(i, K, NC) = CON(L, K);
-          s.nout(i, K, NC) = N;
+          s.cout(i, K, s.col) = CON(L, K);
+          s.nout(i, K, s.col) = N;
         } else {
           if (p.aux) continue;
           if (p.lold) CON1(L, K) = CON(L, K);
           const float cbin = series_value(K, s.isob(i, NC), NC) + WTLBOT(K) * s.cob(i, 1, NC) +
                              WTLTOP(K) * s.cob(i, 2, NC);
-          CON(L, K) = adv::recovered_inflow(s.cout(i, K, NC), cbin, N, s.nout(i, K, NC), s.nrcv(i));
+          CON(L, K) = adv::recovered_inflow(s.cout(i, K, s.col), cbin, N, s.nout(i, K, s.col), s.nrcv(i));
         }
       }
   }
@@ -98,8 +100,8 @@ void limit_and_apply(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool 
   const bool team = transport_team();
   adv::clear_boundary_faces(w);
   if (fct != 0) {
-    adv::limit_antidiffusive_fluxes(CON, w, delt, RHP, true, masked, switch_off);
-    if (store && IRESAVG == 0 && NC >= 1 && NC <= AFLXU.ubound(3)) {
+    adv::limit_antidiffusive_fluxes(CON, w, delt, RHP, true, masked, switch_off, p.gvc && !masked);
+    if (store && !p.gvc && IRESAVG == 0 && NC >= 1 && NC <= AFLXU.ubound(3)) {
 #pragma omp parallel for collapse(2) schedule(static) if (team)
       for (int K = 1; K <= KC; ++K)
         for (int L = 1; L <= LC; ++L) {
@@ -115,8 +117,9 @@ void limit_and_apply(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool 
   for (int K = 1; K <= KC; ++K)
     for (int L = 2; L <= LA; ++L) {
       if (masked && !WETMASK(L)) continue;
+      if (!masked && !active(p, L, K)) continue;
       const int LN = LNCELL(L);
-      w.CHLO(L, K) = CON(L, K) * HP(L) +
+      w.CHLO(L, K) = (masked ? CON(L, K) * HP(L) : CON(L, K) * cell_scale(p, L) * HP(L)) +
                      delt * (RCELLAREA(L) * (w.FLUXU(L, K) - w.FLUXU(L + 1, K) + w.FLUXV(L, K) - w.FLUXV(LN, K)) +
                              DZIC(K) * (w.FLUXW(L, K - 1) - w.FLUXW(L, K)));
     }
@@ -124,9 +127,11 @@ void limit_and_apply(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool 
   for (int K = 1; K <= KC; ++K)
     for (int L = 2; L <= LA; ++L) {
       if (masked && !WETMASK(L)) continue;
-      CON(L, K) = SCONC(L) * w.CHLO(L, K) * RHP(L) + (1.0f - SCONC(L)) * CON(L, K);
+      if (!masked && !active(p, L, K)) continue;
+      const float r = masked ? RHP(L) : cell_rscale(p, L) * RHP(L);
+      CON(L, K) = SCONC(L) * w.CHLO(L, K) * r + (1.0f - SCONC(L)) * CON(L, K);
     }
-  if (fct == diag_option) adv::fct_diagnostics(CON, w);
+  if (p.listing && fct == diag_option) adv::fct_diagnostics(CON, w);
 }
 
 // No correction in a cell and layer that a point source, a control

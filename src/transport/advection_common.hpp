@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/farray.hpp"
+#include "state/geometry.hpp"
 #include "transport/advection_kernels.hpp"
 #include "transport/advection_scratch.hpp"
 
@@ -13,6 +14,7 @@ using adv::neg;
 using adv::obc_face;
 using adv::ObcFace;
 using adv::ObcSide;
+using adv::ObcSides;
 using adv::pos;
 using adv::stored_flux;
 using adv::velocity_form;
@@ -25,7 +27,28 @@ struct Pass {
   int advopt, adifopt, fctopt;
   float delt, delta, delta4;
   bool lold;     // the old level is shifted to the entry field
+  bool gvc = false;  // generalized vertical layers: active layers, stretched layers and faces
+  // Per-call inputs a job of the threaded step brings along; null means the
+  // shared ones: the open-boundary sides with their outflow memory, the net
+  // source flux and the inflow mass and volume of the sources.
+  const ObcSides* obc = nullptr;
+  const RArr2* fqsrc = nullptr;
+  const RArr2* fqsrcin = nullptr;
+  const RArr2* qsrcin = nullptr;
+  bool listing = true;  // the limiter's bound violations to the console
 };
+
+// The open-boundary sides of call p: its own, or the master sides with the
+// shared outflow memory of its constituent.
+inline ObcSides sides_of(const Pass& p) { return p.obc ? *p.obc : adv::master_sides(p.NC); }
+
+// Layer scale of cell L and its reciprocal, and the layer scale of the west
+// (U) and south (V) face of L: 1 on sigma layers.
+inline float cell_scale(const Pass& p, int L) { return p.gvc ? GVCSCL(L) : 1.0f; }
+inline float cell_rscale(const Pass& p, int L) { return p.gvc ? GVCSCLI(L) : 1.0f; }
+inline float face_scale(const Pass& p, bool u, int L) { return !p.gvc ? 1.0f : u ? GVCSCU(L) : GVCSCV(L); }
+// Whether layer K of cell L holds water (every layer on sigma layers).
+inline bool active(const Pass& p, int L, int K) { return !p.gvc || LGVCP(L, K); }
 
 // Open-boundary cells of the master sides: upwind with the outgoing flow
 // (the inner face carrying the low-order fluxes FLUXU, FLUXV of w), or the

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <algorithm>
-#include <span>
 
 #include "platform/farray.hpp"
 #include "transport/advection_scratch.hpp"
@@ -44,21 +43,25 @@ inline float recovered_inflow(float cout, float cbin, int N, int last_out, int p
 // FLUXW of the scratch w, for the field C after its low-order step and the
 // field CONOLD before it: the bounds CMAX, CMIN of each cell from itself,
 // the layers above and below and the neighbours across open faces (SMAX,
-// SMIN hold the cell extremes), the admissible fractions of the incoming
+// SMIN of w hold the cell extremes), the admissible fractions of the incoming
 // and outgoing fluxes, and the limited fluxes. depth is the depth of the
 // step's end (reciprocal true: its reciprocal); masked skips the cells that
 // are not wet. The faces between master open-boundary cells and the
 // interior take no correction. switch_off, when given, may clear the
 // inflow and outflow sums ADIN, ADOUT of further cells before the ratios.
+// With gvc (generalized vertical layers) the bounds come from each cell's
+// active layers KGVCP..KC and the open face layers (SUBK2, SVBK2), the sums
+// are taken over the stretched layers (GVCSCLI), and the limited vertical
+// fluxes pass only between two active layers (SWBK2).
 void limit_antidiffusive_fluxes(const RArr2& C, const AdvectionScratch& w, float delt, const RArr1& depth,
                                 bool reciprocal, bool masked,
-                                void (*switch_off)(const AdvectionScratch&) = nullptr);
+                                void (*switch_off)(const AdvectionScratch&) = nullptr, bool gvc = false);
 
 // One side of the concentration open boundaries of the master input: its
 // cell count and cells, recovery periods (steps), series numbers and
 // bottom/surface constants per constituent, and the outflow memory
-// (concentration and step of the last outflow) per cell, layer and
-// constituent.
+// (concentration and step of the last outflow) per cell and layer at
+// column col of cout and nout.
 struct ObcSide {
   int count;
   const IArr1& lob;
@@ -68,6 +71,18 @@ struct ObcSide {
   RArr3& cout;
   IArr3& nout;
   char side;  // 'S', 'W', 'E', 'N'
+  int col;
+};
+
+// The four sides in the order S, W, E, N. Built per call, so that calls
+// running at once on different threads share no table.
+struct ObcSides {
+  ObcSide s[4];
+  ObcSide* begin() { return s; }
+  ObcSide* end() { return s + 4; }
+  const ObcSide* begin() const { return s; }
+  const ObcSide* end() const { return s + 4; }
+  ObcSide& operator[](int i) { return s[i]; }
 };
 
 // The face between boundary cell L of a side and its interior neighbour:
@@ -79,8 +94,13 @@ struct ObcFace {
 };
 ObcFace obc_face(char side, int L);
 
-// The four master sides S, W, E, N, their counts brought up to date.
-std::span<ObcSide, 4> master_sides();
+// The four master sides S, W, E, N with their present counts and the
+// outflow memory cout (COUTS..COUTN), nout (NOUTS..NOUTN) at column col.
+ObcSides master_sides(int col = 1);
+// The master sides with an outflow memory of their own (a job's copy of
+// the memory of one constituent), at column col.
+ObcSides master_sides(RArr3& couts, RArr3& coutw, RArr3& coute, RArr3& coutn, IArr3& nouts, IArr3& noutw,
+                      IArr3& noute, IArr3& noutn, int col);
 
 // No anti-diffusive flux through the face between a master open-boundary
 // cell and the interior.

@@ -30,6 +30,15 @@ AdvectionScratch advection_scratch() {
   w.CMIN = layer(s.TPSCR4, 2);
   w.CHALF = layer(s.TPSCR4, 3);
   w.CONOLD = layer(s.TPSCR4, 4);
+  // The limiter's bounds of the cell and its layer before and after the
+  // low-order step, in the thread's own pair of fields.
+  thread_local RArr2 smax, smin;
+  if (smax.extent(1) != ld || smax.extent(2) != nk) {
+    smax.allocate(ld, nk);
+    smin.allocate(ld, nk);
+  }
+  w.SMAX = LayerView(smax.ptr(1, 1), ld, 1, nk);
+  w.SMIN = LayerView(smin.ptr(1, 1), ld, 1, nk);
   return w;
 }
 

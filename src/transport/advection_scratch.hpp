@@ -5,6 +5,8 @@
 //   TPSCR2: FLUXU, FLUXUN, FLUXV, FLUXVN (horizontal face fluxes)
 //   TPSCR3: FLUXW, FLUXWN, WGRAD (vertical fluxes and tendency)
 //   TPSCR4: CHLO, CMAX, CMIN, CHALF, CONOLD (masses, bounds, saved field)
+// and, beside the blocks, the thread's own SMAX, SMIN (the limiter's
+// extremes of each cell before and after the low-order step).
 #pragma once
 
 #include "platform/farray.hpp"
@@ -34,6 +36,7 @@ struct AdvectionScratch {
   LayerView FLUXU, FLUXUN, FLUXV, FLUXVN;
   LayerView FLUXW, FLUXWN, WGRAD;
   LayerView CHLO, CMAX, CMIN, CHALF, CONOLD;
+  LayerView SMAX, SMIN;
 };
 
 // The calling thread's work arrays (looked up once per call).

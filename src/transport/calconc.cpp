@@ -6,10 +6,22 @@
 // arrays WRK3DA, WRK3DB); heat exchange; dye decay; the sediment and toxic
 // step on its schedule; the balance stages; implicit vertical diffusion.
 // Advection, the sediment step and vertical diffusion are timed into TSADV,
-// TSSED and TVDIF.
+// TSSED and TVDIF; the relaxation toward observed concentrations ends it.
+//
+// CALCONC_PAR is the same step with the flux-corrected advection run as
+// parallel jobs, one per constituent (transport_jobs.cpp), ICONCSW threads;
+// afterwards the run's own thread count is restored. Each job runs whole on
+// one thread, so both give the same fields.
+//
+// CALCONCGVC is the same pass on generalized vertical layers: CALTRANGVC,
+// CALHTEXGVC, SSEDTOXGVC and the vertical diffusion over each cell's active
+// layers.
+#include <omp.h>
+
 #include <string>
 
 #include "analysis/analysis.hpp"
+#include "control/threads.hpp"
 #include "control/timing.hpp"
 #include "forcing/forcing.hpp"
 #include "platform/stop.hpp"
@@ -52,9 +64,14 @@ void advect_member(Scheme scheme, int ITRCLS, int NC, RArr3& a, RArr3& b, int m)
     }
 }
 
-}  // namespace
-
-void CALCONC(int ISTL, int IS2TL) {
+// One transport pass; threaded runs the flux-corrected advection as jobs.
+// On generalized vertical layers (Gvc, never threaded) with the generalized
+// scheme, heat exchange, sediment step and vertical diffusion, the upwind
+// tables only at the wet cells, and without the auxiliary cohesive field,
+// the advective sediment and toxic sums and the bed-toxic counter of the
+// sigma step.
+template <bool Gvc>
+void transport_step(int ISTL, int IS2TL, bool threaded) {
   const bool team = transport_team();
   // 1. Step length of the decay, the sediment time sums and the diffusion.
   float DELT;
@@ -70,16 +87,23 @@ void CALCONC(int ISTL, int IS2TL) {
   // tables, so a pass that advects no class by it builds none.
   auto fct = [](int c) { return TRANSW(c) == 1 && ADVOPT(c) < 4; };
   const bool tables = I1DCHAN == 0 && (fct(1) || fct(2) || fct(3) || fct(5) || fct(6) || fct(7));
-#pragma omp parallel for collapse(2) schedule(static) if (team && tables)
-  for (int K = 1; K <= (tables ? KC : 0); ++K)
+  const bool defaults = tables && !Gvc;
+#pragma omp parallel for collapse(2) schedule(static) if (team && defaults)
+  for (int K = 1; K <= (defaults ? KC : 0); ++K)
     for (int L = 2; L <= LA; ++L) {
       LUPU(L, K) = L;
       LUPV(L, K) = L;
       KUPW(L, K) = K;
     }
+  if (threaded) clear_transport_job_copies();
 
   // 4. Advection.
-  auto caltran = [&](int cls, int nc, RArr2& a, RArr2& b) { CALTRAN(ISTL, IS2TL, cls, nc, a, b); };
+  auto caltran = [&](int cls, int nc, RArr2& a, RArr2& b) {
+    if (Gvc)
+      CALTRANGVC(ISTL, IS2TL, cls, nc, a, b);
+    else
+      CALTRAN(ISTL, IS2TL, cls, nc, a, b);
+  };
   if (I1DCHAN > 0) {
     SectionTimer timer;
     auto chan = [&](int cls, int nc, RArr2& a, RArr2& b) { CALTRAN1D(ISTL, cls, nc, a, b); };
@@ -114,21 +138,29 @@ void CALCONC(int ISTL, int IS2TL) {
         }
     }
 
-    // Stage 3: the flux-corrected scheme.
+    // Stage 3: the flux-corrected scheme. The flux sums of the budget
+    // series see the first toxic's sources; in the threaded step they come
+    // once after all jobs, when the sediment classes have been advected too.
     SectionTimer timer;
-    if (fct(1)) caltran(1, 1, SAL, SAL1);
-    if (fct(2)) caltran(2, 2, TEM, TEM1);
-    if (fct(3)) caltran(3, 3, DYE, DYE1);
-    if (fct(5))
-      for (int m = 1; m <= NTOX; ++m) {
-        advect_member(caltran, 5, NCTOX(m), TOX, TOX1, m);
-        if (m == 1 && ITOXALL == 1) not_built("CALCONC: ADVECTIVE SEDIMENT AND TOXIC FLUX SUMS");
-      }
-    if (fct(6))
-      for (int m = 1; m <= NSED; ++m) advect_member(caltran, 6, NCSED(m), SED, SED1, m);
-    if (fct(7))
-      for (int m = 1; m <= NSND; ++m) advect_member(caltran, 7, NCSND(m), SND, SND1, m);
-    if (ISETVEL == 99 && fct(6)) {
+    const bool sums = !Gvc && ITOXALL == 1 && NTOX >= 1 && fct(5);
+    if (threaded) {
+      const RArr2* toxic_sources = transport_job_pass(ISTL, IS2TL);
+      if (sums && toxic_sources) advective_flux_sums(DELT, *toxic_sources);
+    } else {
+      if (fct(1)) caltran(1, 1, SAL, SAL1);
+      if (fct(2)) caltran(2, 2, TEM, TEM1);
+      if (fct(3)) caltran(3, 3, DYE, DYE1);
+      if (fct(5))
+        for (int m = 1; m <= NTOX; ++m) {
+          advect_member(caltran, 5, NCTOX(m), TOX, TOX1, m);
+          if (m == 1 && sums) advective_flux_sums(DELT, FQSRC);
+        }
+      if (fct(6))
+        for (int m = 1; m <= NSED; ++m) advect_member(caltran, 6, NCSED(m), SED, SED1, m);
+      if (fct(7))
+        for (int m = 1; m <= NSND; ++m) advect_member(caltran, 7, NCSND(m), SND, SND1, m);
+    }
+    if (!Gvc && ISETVEL == 99 && fct(6)) {
 #pragma omp parallel for collapse(2) schedule(static) if (team)
       for (int K = 1; K <= KC; ++K)
         for (int L = 1; L <= LC; ++L) WRK3DA(L, K) = WRK3DB(L, K) = SEDAUX(L, K);
@@ -164,7 +196,12 @@ void CALCONC(int ISTL, int IS2TL) {
   }
 
   // 6. Surface and bed heat exchange.
-  if (TRANSW(2) > 0) CALHTEX(ISTL);
+  if (TRANSW(2) > 0) {
+    if (Gvc)
+      CALHTEXGVC(ISTL);
+    else
+      CALHTEX(ISTL);
+  }
 
   // 7. First-order decay of dye.
   if (TRANSW(3) > 0) {
@@ -179,7 +216,11 @@ void CALCONC(int ISTL, int IS2TL) {
   if (TRANSW(6) > 0 || TRANSW(7) > 0) {
     SectionTimer timer;
     auto run = [&] {
-      if (IMODEV2 == 0)
+      if (Gvc)
+        SSEDTOXGVC(ISTL, IS2TL);
+      else if (IMODEV2 == 0 && threaded && I2TLMODE > 0)
+        SSEDTOX_PAR(ISTL, IS2TL);
+      else if (IMODEV2 == 0)
         SSEDTOX(ISTL, IS2TL);
       else
         SSEDTOXV2(ISTL, IS2TL);
@@ -187,9 +228,11 @@ void CALCONC(int ISTL, int IS2TL) {
     };
     if (I2TLMODE > 0) {
       ++ISEDCNT;
-      ++ICALTOXB;
       DTSEDSUM = ISEDCNT == 1 ? DELT : DTSEDSUM + DELT;
-      DTTOXSUM = ICALTOXB == 1 ? DELT : DTTOXSUM + DELT;
+      if (!Gvc) {
+        ++ICALTOXB;
+        DTTOXSUM = ICALTOXB == 1 ? DELT : DTTOXSUM + DELT;
+      }
       if (ISEDCNT == NSEDPER) {
         run();
         ISEDCNT = 0;
@@ -222,16 +265,35 @@ void CALCONC(int ISTL, int IS2TL) {
     BUDGET3();
   }
 
+  // The run's own thread count for what follows.
+  if (threaded) omp_set_num_threads(capped_run_thread_count());
+
   // 10. Implicit vertical diffusion.
   if (KC != 1) {
     SectionTimer timer;
-    diffuse_constituents_vertically(DELT);
+    if (Gvc)
+      diffuse_constituents_vertically_gvc(DELT);
+    else
+      diffuse_constituents_vertically(DELT);
     timer.add_to(TVDIF, &WTVDIF);
   }
 
   // 11. Relaxation toward observed concentrations.
-  if (NCDA > 0) not_built("CALCONC: CONCENTRATION DATA ASSIMILATION");
+  if (NCDA > 0) {
+    if (Gvc)
+      not_built("CALCONCGVC: CONCENTRATION DATA ASSIMILATION");
+    else
+      assimilate_concentrations(true);
+  }
 }
+
+}  // namespace
+
+void CALCONC(int ISTL, int IS2TL) { transport_step<false>(ISTL, IS2TL, false); }
+
+void CALCONC_PAR(int ISTL, int IS2TL) { transport_step<false>(ISTL, IS2TL, true); }
+
+void CALCONCGVC(int ISTL, int IS2TL) { transport_step<true>(ISTL, IS2TL, false); }
 
 void transport_startup_warnings() {
   auto warn = [](const std::string& line) {
@@ -252,6 +314,11 @@ void transport_startup_warnings() {
   if (I2TLMODE > 0 && NSEDPER <= 0 && (TRANSW(6) > 0 || TRANSW(7) > 0))
     warn(" WARNING: NSEDPER = " + std::to_string(NSEDPER) +
          ": THE SEDIMENT AND TOXIC STEP NEVER RUNS");
+  // The generalized-vertical transport keeps no constituent fluxes for the
+  // residual averaging.
+  if (IGVC == 1 && IRESAVG != 2 && IRESTROUT == 1)
+    warn(" WARNING: THE GENERALIZED VERTICAL LAYERS KEEP NO CONSTITUENT FLUXES: THE RESIDUAL CONSTITUENT FLUXES"
+         " STAY 0");
 }
 
 }  // namespace tamo

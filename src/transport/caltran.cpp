@@ -13,6 +13,19 @@
 // Reads the flows UHDY2, VHDX2, W2, U2, V2, the depths, the geometry, the
 // class options ADVOPT, ADVOPT2 (anti-diffusion), ADVOPT3 (limiter); writes
 // CON, CON1, FQSRC, the open-boundary outflow memory and the flux store.
+//
+// CALTRANGVC is the scheme on generalized vertical layers (also read:
+// KGVCP, LGVCP, GVCSCL, GVCSCLI, GVCSCU, GVCSCV, SUBK2, SVBK2, SWBK2): a
+// cell's active layers KGVCP..KC hold the mass C GVCSCL H A dz, the face
+// fluxes pass through the stretched face layers, the limiter bounds come
+// from the active layers and the open face layers, the limited vertical
+// fluxes pass only between active layers, and nothing is stored for the
+// residual averaging. The layers below the active column keep their values.
+//
+// CALTRAN_PAR is the same kernel for one job of the threaded transport
+// step: the job brings its source fluxes and its own copy of the outflow
+// memory, so that jobs running at once on different threads share no
+// writable storage; it lists no limiter diagnostics.
 #include <algorithm>
 #include <cmath>
 
@@ -41,25 +54,6 @@ namespace tamo {
 namespace {
 
 using namespace advection;
-
-
-using adv::ObcFace;
-using adv::obc_face;
-using adv::ObcSide;
-
-ObcSide sides[4] = {
-    {0, LOBS, NRCVS, ISOBS, COBS, COUTS, NOUTS, 'S'},
-    {0, LOBW, NRCVW, ISOBW, COBW, COUTW, NOUTW, 'W'},
-    {0, LOBE, NRCVE, ISOBE, COBE, COUTE, NOUTE, 'E'},
-    {0, LOBN, NRCVN, ISOBN, COBN, COUTN, NOUTN, 'N'},
-};
-
-void refresh_side_counts() {
-  sides[0].count = NOBS;
-  sides[1].count = NOBW;
-  sides[2].count = NOBE;
-  sides[3].count = NOBN;
-}
 
 
 // Anti-diffusive correction, its limiter and the final update.
@@ -92,13 +86,15 @@ void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
     for (int K = 1; K <= KS; ++K)
       for (int L = 2; L <= LA; ++L) {
         if (masked && !WETMASK(L)) continue;
-        w.WGRAD(L, K) = W2(L, K) * DZIG(K) * (C(L, K + 1) - C(L, K)) * RHP(L);
+        w.WGRAD(L, K) = W2(L, K) * DZIG(K) * (C(L, K + 1) - C(L, K)) * RHP(L) * (masked ? 1.0f : cell_rscale(p, L));
       }
   }
 
   // Source term of a cell for the horizontal faces (ADVOPT2 >= 2).
+  const RArr2& FQSRCIN = *p.fqsrcin;
+  const RArr2& QSRCIN = *p.qsrcin;
   auto src = [&](int M, int K) {
-    return delta * DZIC(K) * RCELLAREA(M) * RHP(M) * (FQSRCIN(M, K) - QSRCIN(M, K) * C(M, K));
+    return delta * DZIC(K) * RCELLAREA(M) * (RHP(M) * cell_rscale(p, M)) * (FQSRCIN(M, K) - QSRCIN(M, K) * C(M, K));
   };
   auto srcz = [&](int L, int J) {
     return delta * DZIG(J) * (FQSRCIN(L, J) - QSRCIN(L, J) * C(L, J));
@@ -114,7 +110,7 @@ void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
       const int LN = LNCELL(L), LS = LSCELL(L);
       float fu, fv;
       if (!masked) {
-        const float qu = UHDY2(L, K);
+        const float qu = UHDY2(L, K) * face_scale(p, true, L);
         float s;
         if (qu >= 0.0f)
           s = w.UGRAD(L - 1, K) + w.UGRAD(L, K) + w.VGRAD(L - 1, K) + w.VGRAD(LNWCELL(L), K) +
@@ -128,7 +124,7 @@ void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
         fu = stored_flux(fct, a, C(L - 1, K), C(L, K));
         if (no_src_cells && (QSRCIN(L, K) > 0.0f || QSRCIN(L - 1, K) > 0.0f)) fu = 0.0f;
 
-        const float qv = VHDX2(L, K);
+        const float qv = VHDX2(L, K) * face_scale(p, false, L);
         if (qv >= 0.0f)
           s = w.UGRAD(LS, K) + w.UGRAD(LSECELL(L), K) + w.VGRAD(LS, K) + w.VGRAD(L, K) +
               w.WGRAD(LS, K - 1) + w.WGRAD(LS, K);
@@ -181,7 +177,8 @@ void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
             s = w.UGRAD(L, K + 1) + w.UGRAD(L + 1, K + 1) + w.VGRAD(L, K + 1) + w.VGRAD(LN, K + 1) +
                 w.WGRAD(L, K) + w.WGRAD(L, K + 1);
           float a = std::fabs(ww) * (C(L, K + 1) - C(L, K));
-          if (with_src) a += (pos(ww) * srcz(L, K) + neg(ww) * srcz(L, K + 1)) * RCELLAREA(L) * RHP(L);
+          if (with_src)
+            a += (pos(ww) * srcz(L, K) + neg(ww) * srcz(L, K + 1)) * RCELLAREA(L) * (RHP(L) * cell_rscale(p, L));
           a -= 0.5f * delta * ww * s;
           f = stored_flux(fct, a, C(L, K), C(L, K + 1));
           if (no_src_cells && (QSRCIN(L, K) > 0.0f || QSRCIN(L, K + 1) > 0.0f)) f = 0.0f;
@@ -202,7 +199,7 @@ void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
   }
 
   // D. No correction through the face between a boundary cell and the interior.
-  limit_and_apply(p, CON, w, !masked);
+  limit_and_apply(p, CON, w, !masked && !p.gvc);
 }
 
 }  // namespace
@@ -218,14 +215,20 @@ ObcFace obc_face(char side, int L) {
   }
 }
 
-std::span<ObcSide, 4> master_sides() {
-  refresh_side_counts();
-  return std::span<ObcSide, 4>(sides);
+ObcSides master_sides(RArr3& couts, RArr3& coutw, RArr3& coute, RArr3& coutn, IArr3& nouts, IArr3& noutw,
+                      IArr3& noute, IArr3& noutn, int col) {
+  return {{{NOBS, LOBS, NRCVS, ISOBS, COBS, couts, nouts, 'S', col},
+           {NOBW, LOBW, NRCVW, ISOBW, COBW, coutw, noutw, 'W', col},
+           {NOBE, LOBE, NRCVE, ISOBE, COBE, coute, noute, 'E', col},
+           {NOBN, LOBN, NRCVN, ISOBN, COBN, coutn, noutn, 'N', col}}};
+}
+
+ObcSides master_sides(int col) {
+  return master_sides(COUTS, COUTW, COUTE, COUTN, NOUTS, NOUTW, NOUTE, NOUTN, col);
 }
 
 void clear_boundary_faces(const AdvectionScratch& w) {
-  refresh_side_counts();
-  for (const ObcSide& s : sides)
+  for (const ObcSide& s : master_sides())
     for (int i = 1; i <= s.count; ++i) {
       const int L = s.lob(i);
       if (L < 2 || L > LA) continue;
@@ -235,44 +238,50 @@ void clear_boundary_faces(const AdvectionScratch& w) {
 }
 
 void limit_antidiffusive_fluxes(const RArr2& C, const AdvectionScratch& w, float delt, const RArr1& depth,
-                                bool reciprocal, bool masked, void (*switch_off)(const AdvectionScratch&)) {
+                                bool reciprocal, bool masked, void (*switch_off)(const AdvectionScratch&),
+                                bool gvc) {
   const bool team = transport_team();
 #pragma omp parallel for collapse(2) schedule(static) if (team)
   for (int K = 1; K <= KC; ++K)
     for (int L = 1; L <= LC; ++L) {
-      const bool set = L >= 2 && L <= LA && (!masked || WETMASK(L));
-      SMAX(L, K) = set ? std::max(C(L, K), w.CONOLD(L, K)) : 0.0f;
-      SMIN(L, K) = set ? std::min(C(L, K), w.CONOLD(L, K)) : 0.0f;
+      const bool set = L >= 2 && L <= LA && (!masked || WETMASK(L)) && (!gvc || LGVCP(L, K));
+      w.SMAX(L, K) = set ? std::max(C(L, K), w.CONOLD(L, K)) : 0.0f;
+      w.SMIN(L, K) = set ? std::min(C(L, K), w.CONOLD(L, K)) : 0.0f;
     }
   // Bounds from the cell, the layers above and below, and the four
   // neighbours across open faces (a closed face gives 0 to the maximum
-  // and 1e6 to the minimum).
+  // and 1e6 to the minimum). On generalized vertical layers the layers
+  // below a cell's active column get no bounds and the switches are those
+  // of the faces' layer K.
 #pragma omp parallel for collapse(2) schedule(static) if (team)
   for (int K = 1; K <= KC; ++K)
     for (int L = 2; L <= LA; ++L) {
       if (masked && !WETMASK(L)) continue;
+      const int kb = gvc ? KGVCP(L) : 1;
+      if (K < kb) continue;
       float cmax, cmin;
-      if (KC == 1) {
-        cmax = SMAX(L, K);
-        cmin = SMIN(L, K);
+      if (KC == kb) {
+        cmax = w.SMAX(L, K);
+        cmin = w.SMIN(L, K);
       } else {
-        const int k0 = K == 1 ? 1 : K - 1;
+        const int k0 = K == kb ? kb : K - 1;
         const int k1 = K == KC ? KC : K + 1;
-        cmax = SMAX(L, k0);
-        cmin = SMIN(L, k0);
+        cmax = w.SMAX(L, k0);
+        cmin = w.SMIN(L, k0);
         for (int kk = k0 + 1; kk <= k1; ++kk) {
-          cmax = std::max(cmax, SMAX(L, kk));
-          cmin = std::min(cmin, SMIN(L, kk));
+          cmax = std::max(cmax, w.SMAX(L, kk));
+          cmin = std::min(cmin, w.SMIN(L, kk));
         }
       }
       const int LN = LNCELL(L), LS = LSCELL(L);
-      const float sn = SVB(LN), se = SUB(L + 1), ss = SVB(L), sw = SUB(L);
-      cmax = std::max({cmax, SMAX(LN, K) * sn, SMAX(L + 1, K) * se, SMAX(LS, K) * ss,
-                       SMAX(L - 1, K) * sw});
-      cmin = std::min({cmin, SMIN(LN, K) * sn + (1.0f - sn) * 1e6f,
-                       SMIN(L + 1, K) * se + (1.0f - se) * 1e6f,
-                       SMIN(LS, K) * ss + (1.0f - ss) * 1e6f,
-                       SMIN(L - 1, K) * sw + (1.0f - sw) * 1e6f});
+      const float sn = gvc ? SVBK2(LN, K) : SVB(LN), se = gvc ? SUBK2(L + 1, K) : SUB(L + 1);
+      const float ss = gvc ? SVBK2(L, K) : SVB(L), sw = gvc ? SUBK2(L, K) : SUB(L);
+      cmax = std::max({cmax, w.SMAX(LN, K) * sn, w.SMAX(L + 1, K) * se, w.SMAX(LS, K) * ss,
+                       w.SMAX(L - 1, K) * sw});
+      cmin = std::min({cmin, w.SMIN(LN, K) * sn + (1.0f - sn) * 1e6f,
+                       w.SMIN(L + 1, K) * se + (1.0f - se) * 1e6f,
+                       w.SMIN(LS, K) * ss + (1.0f - ss) * 1e6f,
+                       w.SMIN(L - 1, K) * sw + (1.0f - sw) * 1e6f});
       w.CMAX(L, K) = cmax;
       w.CMIN(L, K) = cmin;
     }
@@ -299,9 +308,10 @@ void limit_antidiffusive_fluxes(const RArr2& C, const AdvectionScratch& w, float
   for (int K = 1; K <= KC; ++K)
     for (int L = 1; L <= LC; ++L) {
       float in = 0.0f, out = 0.0f;
-      if (L >= 2 && L <= LA && (!masked || WETMASK(L))) {
+      if (L >= 2 && L <= LA && (!masked || WETMASK(L)) && (!gvc || LGVCP(L, K))) {
         const int LN = LNCELL(L);
-        const float g = reciprocal ? delt * SCONC(L) * depth(L) : delt * SCONC(L) / depth(L);
+        float g = reciprocal ? delt * SCONC(L) * depth(L) : delt * SCONC(L) / depth(L);
+        if (gvc) g *= GVCSCLI(L);  // the stretched layer
         in = g * ((w.FLUXW(L, K - 1) - w.FLUXWN(L, K)) * DZIC(K) +
                   (w.FLUXU(L, K) - w.FLUXUN(L + 1, K) + w.FLUXV(L, K) - w.FLUXVN(LN, K)) *
                       RCELLAREA(L));
@@ -312,8 +322,7 @@ void limit_antidiffusive_fluxes(const RArr2& C, const AdvectionScratch& w, float
       w.ADIN(L, K) = in;
       w.ADOUT(L, K) = out;
     }
-  refresh_side_counts();
-  for (const ObcSide& s : sides)
+  for (const ObcSide& s : master_sides())
     for (int i = 1; i <= s.count; ++i) {
       const int L = s.lob(i);
       if (L < 2 || L > LA) continue;
@@ -350,6 +359,8 @@ void limit_antidiffusive_fluxes(const RArr2& C, const AdvectionScratch& w, float
         if (masked && !WETMASK(L)) continue;
         w.FLUXW(L, K) = std::min(rout(L, K), rin(L, K + 1)) * w.FLUXW(L, K) +
                         std::min(rin(L, K), rout(L, K + 1)) * w.FLUXWN(L, K);
+        // On generalized layers only between two active layers.
+        if (gvc) w.FLUXW(L, K) *= SWBK2(L, K);
       }
   }
 }
@@ -406,17 +417,19 @@ void fct_diagnostics(const RArr2& CON, const AdvectionScratch& w) {
 
 }  // namespace adv
 
-void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
+namespace {
+
+// Settings shared by the entries: the class row cls, the step lengths.
+Pass fct_pass(int ISTL, int IS2TL, int cls, int NC) {
   Pass p{};
   p.ISTL = ISTL;
   p.IS2TL = IS2TL;
   p.NC = NC;
-  p.aux = ITRCLS == 9;
-  p.MVCLS = p.aux ? 6 : ITRCLS;
+  p.MVCLS = cls;
   p.masked = IDTDHDT != 0;
-  p.advopt = ADVOPT(p.MVCLS);
-  p.adifopt = ADVOPT2(p.MVCLS);
-  p.fctopt = ADVOPT3(p.MVCLS);
+  p.advopt = ADVOPT(cls);
+  p.adifopt = ADVOPT2(cls);
+  p.fctopt = ADVOPT3(cls);
   if (IDTDYN != 0) {
     p.delt = p.delta = DTDYN;
   } else if (ISTL == 3) {
@@ -426,8 +439,15 @@ void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
     p.delt = p.delta = DT;
   }
   p.delta4 = 0.25f * p.delta;
-  p.lold = (ISTL == 3 && IDTDYN == 0) || IRESTRAN > 0 || IS2TL == 1;
+  return p;
+}
 
+// The advection of one field under the settings p. With own_sources the
+// call builds the source fluxes itself (CALFQC into the shared arrays,
+// scaled by AUXFAC for the auxiliary field); otherwise p brings them.
+void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
+  const int NC = p.NC;
+  const int ISTL = p.ISTL, IS2TL = p.IS2TL;
   const AdvectionScratch w = advection_scratch();
   const bool team = transport_team();
 
@@ -435,12 +455,15 @@ void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
   adv::clear_work_arrays(w, IS2TL == 1 ? &CON1 : nullptr, &CON);
 
   // 3, 4. Source fluxes; the auxiliary field scales them by AUXFAC.
-  CALFQC(ISTL, IS2TL, p.MVCLS, NC, CON, CON1, FQSRCIN, QSRCIN, QSRCOUT);
-  if (p.aux) {
+  if (own_sources) {
+    CALFQC(ISTL, IS2TL, p.MVCLS, NC, CON, CON1, FQSRCIN, QSRCIN, QSRCOUT);
+    if (p.aux) {
 #pragma omp parallel for collapse(2) schedule(static) if (team)
-    for (int K = 1; K <= KC; ++K)
-      for (int L = 2; L <= LA; ++L) FQSRC(L, K) *= AUXFAC(L, K);
+      for (int K = 1; K <= KC; ++K)
+        for (int L = 2; L <= LA; ++L) FQSRC(L, K) *= AUXFAC(L, K);
+    }
   }
+  const RArr2& FQSRC = *p.fqsrc;
 
   // 5. Face fluxes.
   const bool three = ISTL == 3;
@@ -455,8 +478,7 @@ void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
       }
     // Outflow through the face between a boundary cell and the interior
     // is taken upwind from the interior cell.
-    refresh_side_counts();
-    for (const ObcSide& s : sides)
+    for (const ObcSide& s : adv::master_sides())
       for (int i = 1; i <= s.count; ++i) {
         const int L = s.lob(i);
         if (L < 2 || L > LA) continue;
@@ -524,7 +546,7 @@ void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
   // 6. Low-order fluxes to the store of the residual averaging.
   // (Constituent numbers outside the store, as the auxiliary field has
   // without cohesive classes, are not stored.)
-  if (IRESAVG == 0 && NC >= 1 && NC <= MFLXU.ubound(3)) {
+  if (!p.gvc && IRESAVG == 0 && NC >= 1 && NC <= MFLXU.ubound(3)) {
 #pragma omp parallel for collapse(2) schedule(static) if (team)
     for (int K = 1; K <= KC; ++K)
       for (int L = 1; L <= LC; ++L) {
@@ -538,21 +560,35 @@ void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
 
   // 7. Horizontal diffusion of the old level with the centred option.
   if (p.advopt == 1 && IHDIFF == 2) CALDIFF(ISTL, NC, CON1);
+  // Generalized vertical layers: the face fluxes through the stretched face
+  // layers.
+  if (p.gvc) {
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) {
+        w.FLUXU(L, K) *= GVCSCU(L);
+        w.FLUXV(L, K) *= GVCSCV(L);
+      }
+  }
 
-  // 8. Low-order layer masses.
+  // 8. Low-order layer masses (of the active layers, stretched, on
+  // generalized vertical layers; an isolated cell's mass too, so that the
+  // conversion by 1 / stretch below returns its concentration).
   const RArr1& hold = three ? H2P : H1P;
   const bool isolated = !three && p.masked;
 #pragma omp parallel for collapse(2) schedule(static) if (team)
   for (int K = 1; K <= KC; ++K)
     for (int L = 2; L <= LA; ++L) {
+      if (!active(p, L, K)) continue;
       const int code = isolated ? IDRYST(L) : 0;
+      const float c1 = p.gvc ? CON1(L, K) * GVCSCL(L) : CON1(L, K);
       if (code == 1) {
-        w.CHLO(L, K) = CON1(L, K) * H1P(L) + p.delt * FQSRC(L, K) * RCELLAREA(L);
+        w.CHLO(L, K) = c1 * H1P(L) + p.delt * FQSRC(L, K) * RCELLAREA(L);
       } else if (code == 2) {
-        w.CHLO(L, K) = CON1(L, K) * H1P(L);
+        w.CHLO(L, K) = c1 * H1P(L);
       } else {
         const int LN = LNCELL(L);
-        w.CHLO(L, K) = CON1(L, K) * hold(L) +
+        w.CHLO(L, K) = c1 * hold(L) +
                        p.delt * (RCELLAREA(L) * (FQSRC(L, K) * DZIC(K) + w.FLUXU(L, K) -
                                                  w.FLUXU(L + 1, K) + w.FLUXV(L, K) - w.FLUXV(LN, K)) +
                                  DZIC(K) * (w.FLUXW(L, K - 1) - w.FLUXW(L, K)));
@@ -567,7 +603,9 @@ void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
     for (int L = 2; L <= LA; ++L) {
       if (fct) w.CONOLD(L, K) = three ? CON(L, K) : CON1(L, K);
       if (p.lold) CON1(L, K) = SCONC(L) * CON(L, K) + (1.0f - SCONC(L)) * CON1(L, K);
-      CON(L, K) = SCONC(L) * w.CHLO(L, K) * RHP(L) + (1.0f - SCONC(L)) * CON(L, K);
+      if (!active(p, L, K)) continue;
+      const float r = p.gvc ? GVCSCLI(L) * RHP(L) : RHP(L);
+      CON(L, K) = SCONC(L) * w.CHLO(L, K) * r + (1.0f - SCONC(L)) * CON(L, K);
       w.CHALF(L, K) = 0.0f;
     }
 
@@ -577,6 +615,47 @@ void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
   // 12. Anti-diffusive correction unless first order is asked for.
   if (p.adifopt == 0 || p.advopt == 1) return;
   antidiffusion(p, CON, w);
+}
+
+// A call of the serial step: the source fluxes of CALFQC in the shared
+// arrays, and the old level shifted also on transport-only runs.
+void advect_with_shared_sources(Pass p, RArr2& CON, RArr2& CON1) {
+  p.lold = (p.ISTL == 3 && IDTDYN == 0) || IRESTRAN > 0 || p.IS2TL == 1;
+  p.fqsrc = &FQSRC;
+  p.fqsrcin = &FQSRCIN;
+  p.qsrcin = &QSRCIN;
+  advect(p, CON, CON1, true);
+}
+
+}  // namespace
+
+void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
+  const bool aux = ITRCLS == 9;
+  Pass p = fct_pass(ISTL, IS2TL, aux ? 6 : ITRCLS, NC);
+  p.aux = aux;
+  advect_with_shared_sources(p, CON, CON1);
+}
+
+void CALTRANGVC(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
+  Pass p = fct_pass(ISTL, IS2TL, ITRCLS, NC);
+  p.gvc = true;
+  advect_with_shared_sources(p, CON, CON1);
+}
+
+void CALTRAN_PAR(int ISTL, int IS2TL, int ITRCLS, int NC, IArr3& NOUTSJ, IArr3& NOUTWJ, IArr3& NOUTEJ,
+                 IArr3& NOUTNJ, RArr3& COUTSJ, RArr3& COUTWJ, RArr3& COUTEJ, RArr3& COUTNJ, RArr2& CON,
+                 RArr2& CON1, const RArr2& FQSRCJ, const RArr2& FQSRCINJ, const RArr2& QSRCINJ,
+                 const RArr2& /*QSRCOUTJ: the outflowing volume is not read*/) {
+  Pass p = fct_pass(ISTL, IS2TL, ITRCLS > 8 ? 0 : ITRCLS, NC);
+  p.lold = (ISTL == 3 && IDTDYN == 0) || IS2TL == 1;
+  const adv::ObcSides sides =
+      adv::master_sides(COUTSJ, COUTWJ, COUTEJ, COUTNJ, NOUTSJ, NOUTWJ, NOUTEJ, NOUTNJ, 1);
+  p.obc = &sides;
+  p.fqsrc = &FQSRCJ;
+  p.fqsrcin = &FQSRCINJ;
+  p.qsrcin = &QSRCINJ;
+  p.listing = false;
+  advect(p, CON, CON1, false);
 }
 
 }  // namespace tamo

@@ -5,7 +5,6 @@
 
 namespace tamo {
 
-TAMO_NOT_BUILT(CALCONC_PAR, (int, int))
 TAMO_NOT_BUILT(CALTRAN1D, (int, int, int, RArr2&, RArr2&))
 
 }  // namespace tamo

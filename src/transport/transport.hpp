@@ -12,8 +12,49 @@ namespace tamo {
 // diffusion. ISTL 3 is a three-level pass over 2 DT, 2 a two-level pass;
 // IS2TL is 1 on two-time-level runs and is passed on to the advection.
 void CALCONC(int ISTL, int IS2TL);
-// The multi-threaded twin of CALCONC (ICONCSW >= 2, or -1 on two-level runs).
+// The multi-threaded twin of CALCONC (ICONCSW >= 2, or -1 on two-level runs):
+// the same step, with the flux-corrected advection of every constituent run
+// as one job per constituent on ICONCSW threads; the same fields as CALCONC.
+// Afterwards the run's thread count max(NDM, NTHRQ) is set again.
 void CALCONC_PAR(int ISTL, int IS2TL);
+// CALCONC on generalized vertical layers (serial; no auxiliary cohesive field).
+void CALCONCGVC(int ISTL, int IS2TL);
+
+// The job pass of CALCONC_PAR: source fluxes and copies in, the jobs at
+// once, copies back. Returns the first toxic's source fluxes when a toxic
+// was advected, else null.
+const RArr2* transport_job_pass(int ISTL, int IS2TL);
+// Clears the dummy cells of the job copies of both levels.
+void clear_transport_job_copies();
+// Sizes the job tables and copies from the class counts and the grid
+// (once; again only when those change).
+void allocate_transport_jobs();
+// Creates each job thread's scratch blocks ahead of the first pass.
+void warm_transport_threads();
+// Jobs of the last pass, and the constituent number of job J = 1..count.
+int transport_job_count();
+int transport_job_constituent(int J);
+
+// One job's flux-corrected advection, on the thread that calls it: the
+// CALTRAN kernel with the job's own outflow records (per side, one column
+// of (boundary cell, layer)), levels and source fluxes (net, inflow mass,
+// inflow and outflow volume as CALFQC left them); writes nothing shared
+// except the flux store column NC, and lists nothing.
+void CALTRAN_PAR(int ISTL, int IS2TL, int ITRCLS, int NC, IArr3& NOUTSJ, IArr3& NOUTWJ, IArr3& NOUTEJ,
+                 IArr3& NOUTNJ, RArr3& COUTSJ, RArr3& COUTWJ, RArr3& COUTEJ, RArr3& COUTNJ, RArr2& CON,
+                 RArr2& CON1, const RArr2& FQSRCJ, const RArr2& FQSRCINJ, const RArr2& QSRCINJ,
+                 const RArr2& QSRCOUTJ);
+
+// Relaxation of the assimilated classes toward observed series or source
+// cells at the points of card 66, with the period totals, the balance
+// correction and the listing "CDATASM.DIA"; flow_condition false ignores
+// the points' flow-direction conditions.
+void assimilate_concentrations(bool flow_condition);
+
+// Adds one pass's advective face masses of the sediment classes and the
+// first toxic (by phase), the toxic's source and sink mass (from fqsrc) and
+// the sand bed load to the running sums of the budget series.
+void advective_flux_sums(float DELT, const RArr2& fqsrc);
 
 // Flux-corrected advection of one scalar field: upwind (or centred) face
 // fluxes of the step-averaged flows, the low-order update, the open-boundary
@@ -21,6 +62,8 @@ void CALCONC_PAR(int ISTL, int IS2TL);
 // CON1 the old level; ITRCLS the class code 1..7 or 9 (the auxiliary
 // cohesive field), NC the constituent number.
 void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1);
+// CALTRAN on generalized vertical layers (classes 1, 2, 3, 5, 6, 7).
+void CALTRANGVC(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1);
 
 // Source and sink mass fluxes of constituent NC: rebuilds FQSRC and the
 // three caller arrays (inflowing mass, inflowing and outflowing volume).
@@ -34,6 +77,8 @@ void CALDIFF(int ISTL, int NC, const RArr2& C);
 // Implicit vertical diffusion of every active constituent with AB over a
 // pass of length delt (s), then the rebuild of the sediment class totals.
 void diffuse_constituents_vertically(float delt);
+// The same over each cell's stretched active layers (generalized layers).
+void diffuse_constituents_vertically_gvc(float delt);
 
 // Sediment class totals SEDT, SNDT (every cell and layer) and SEDBT, SNDBT
 // (every cell, bed layers 1..max(KB, 1)): the sums of the cohesive and the

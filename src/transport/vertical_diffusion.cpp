@@ -9,6 +9,10 @@
 // C DZC is kept. The Thomas elimination forms its pivots and factors (GAMVD)
 // once per cell and layer and applies them to every selected constituent.
 // Then the sediment class totals SEDT, SNDT, SEDBT, SNDBT are rebuilt.
+//
+// On generalized vertical layers (also read: GVCSCLI, SWBK2) the layers
+// are GVCSCL times thicker and only active layers couple, so the integral
+// of C DZC over each cell's active layers is kept.
 #include <algorithm>
 #include <vector>
 
@@ -58,9 +62,13 @@ int selected(Column* out) {
   return n;
 }
 
-}  // namespace
-
-void diffuse_constituents_vertically(float delt) {
+// The Thomas solve of every selected field; on generalized vertical layers
+// (Gvc) each coupling carries the cell's reciprocal layer scale and the
+// switch SWBK2 of the interface it couples through, so that the solve runs
+// over each cell's active layers alone and the layers below keep their
+// values.
+template <bool Gvc>
+void diffuse(float delt) {
   static std::vector<Column> cols;
   const std::size_t most = 5 + static_cast<std::size_t>(std::max(NTOX, 0) + std::max(NSED, 0) +
                                                         std::max(NSND, 0));
@@ -75,7 +83,8 @@ void diffuse_constituents_vertically(float delt) {
     // Layer 1: no lower coefficient.
 #pragma omp parallel for schedule(static) if (team)
     for (int L = 2; L <= LA; ++L) {
-      const float cu = -delt * CDZLT(1) * RHP(L) * AB(L, 1);
+      const float cu = Gvc ? -delt * CDZLT(1) * RHP(L) * GVCSCLI(L) * SWBK2(L, 1) * AB(L, 1)
+                           : -delt * CDZLT(1) * RHP(L) * AB(L, 1);
       const float b = 1.0f / (1.0f - cu);
       VDPIVOT(L) = b;
       GAMVD(L, 1) = cu * b;
@@ -84,8 +93,10 @@ void diffuse_constituents_vertically(float delt) {
     for (int K = 2; K <= KS; ++K) {
 #pragma omp parallel for schedule(static) if (team)
       for (int L = 2; L <= LA; ++L) {
-        const float cl = -delt * CDZLB(K) * RHP(L) * AB(L, K - 1);
-        const float cu = -delt * CDZLT(K) * RHP(L) * AB(L, K);
+        const float cl = Gvc ? -delt * CDZLB(K) * RHP(L) * GVCSCLI(L) * SWBK2(L, K - 1) * AB(L, K - 1)
+                             : -delt * CDZLB(K) * RHP(L) * AB(L, K - 1);
+        const float cu = Gvc ? -delt * CDZLT(K) * RHP(L) * GVCSCLI(L) * SWBK2(L, K) * AB(L, K)
+                             : -delt * CDZLT(K) * RHP(L) * AB(L, K);
         const float b = 1.0f / ((1.0f - cu) - cl - cl * GAMVD(L, K - 1));
         VDLOWER(L) = cl;
         VDPIVOT(L) = b;
@@ -96,7 +107,8 @@ void diffuse_constituents_vertically(float delt) {
     // Surface layer: no upper coefficient.
 #pragma omp parallel for schedule(static) if (team)
     for (int L = 2; L <= LA; ++L) {
-      const float cl = -delt * CDZLB(KC) * RHP(L) * AB(L, KS);
+      const float cl = Gvc ? -delt * CDZLB(KC) * RHP(L) * GVCSCLI(L) * SWBK2(L, KS) * AB(L, KS)
+                           : -delt * CDZLB(KC) * RHP(L) * AB(L, KS);
       const float b = 1.0f / ((1.0f - cl) - cl * GAMVD(L, KS));
       VDLOWER(L) = cl;
       VDPIVOT(L) = b;
@@ -111,6 +123,12 @@ void diffuse_constituents_vertically(float delt) {
 
   sediment_class_totals();
 }
+
+}  // namespace
+
+void diffuse_constituents_vertically(float delt) { diffuse<false>(delt); }
+
+void diffuse_constituents_vertically_gvc(float delt) { diffuse<true>(delt); }
 
 void sediment_class_totals() {
   // Every cell sums its classes in ascending order, so the totals are the

@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <span>
 
 #include "state/boundaries.hpp"
 #include "state/clock.hpp"
@@ -93,7 +92,7 @@ void open_boundaries(const Pass& p, RArr2& C, const RArr2& C1, const AdvectionSc
   const bool wq = p.cls == 8;
   if (!wq && p.cls != 4) return;
   const int nc = 4, nw = p.nw;
-  const std::span<adv::ObcSide, 4> master = adv::master_sides();
+  adv::ObcSides master = adv::master_sides(nc);
   for (int side = 0; side < 4; ++side) {
     adv::ObcSide& s = master[side];
     WqSide& q = wq_sides[side];
@@ -218,8 +217,7 @@ void antidiffusive_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch&
 }  // namespace
 
 void size_wq_transport() {
-  // The limiter's cell extremes SMAX, SMIN are the transport's own.
-  for (RArr2* a : {&FQSRCP, &QSRCP, &QSRCN, &SMAX, &SMIN}) a->ensure(LC, KC);
+  for (RArr2* a : {&FQSRCP, &QSRCP, &QSRCN}) a->ensure(LC, KC);
   HWQI.ensure(LC);
 }
 

@@ -74,6 +74,11 @@ TEST(GeneralizedLayers, CountsFromTheLayerFile) {
   EXPECT_EQ(GVCSCU(2), 1.0f);
   EXPECT_EQ(HU(2), HP(2));
   EXPECT_FALSE(LGVCU(2, 2));
+  // A closed face carries no layer flow.
+  EXPECT_EQ(SUBK1(2, 2), 0.0f);
+  EXPECT_EQ(SUBK2(2, 1), 0.0f);
+  EXPECT_EQ(SVBK1(3, 2), 0.0f);
+  EXPECT_EQ(SVBK2(3, 1), 0.0f);
   // A cell that uses the top layer alone has no active interface.
   EXPECT_FALSE(LGVCW(2, 1));
   EXPECT_EQ(SWBK1(2, 1), 0.0f);
@@ -153,9 +158,28 @@ TEST(GeneralizedLayers, InconsistentInputStops) {
        "  THE LAYER COUNT 3 OF RECORD 1 OF FILE GVCLAYER.INP IS NOT A LAYER COUNT"},
       {"record on a closed cell", "  3  00000\n  2  01110\n  1  00000\n", "1 2 1\n3 2 2\n4 2 1\n",
        "  THE CELL I,J = 1,2 OF RECORD 1 OF FILE GVCLAYER.INP IS NOT A WATER CELL"},
+      // One layer of 0.4 stretched twice would fill only 0.8 of the column.
+      {"fewer layers than KC over unequal layers", "  3  00000\n  2  01110\n  1  00000\n",
+       "2 2 2\n3 2 1\n4 2 2\n",
+       " GVCLAYER.INP: PROCEDURE 0 OF THE GENERALIZED VERTICAL LAYERS NEEDS LAYERS OF EQUAL THICKNESS (CARD "
+       "10)\n CELL I,J =     3    2"},
+      {"withdrawal below the active layers", "  3  00000\n  2  01110\n  1  00000\n", "2 2 2\n3 2 2\n4 2 1\n",
+       "  THE RETURN END OF PAIR 1 OF CARD 33 IS IN LAYER 1, BELOW THE BOTTOM ACTIVE LAYER 2 OF ITS CELL"},
   };
   for (const Case& c : cases) {
     three_cells();
+    if (std::string(c.what).find("unequal") != std::string::npos) {
+      DZC(1) = 0.4f;
+      DZC(2) = 0.6f;
+      set_layer_constants();
+    }
+    NQWR = 0;
+    if (std::string(c.what).find("withdrawal") != std::string::npos) {
+      NQWR = 1;
+      for (IArr1* a : {&IWRUP, &JWRUP, &KWRUP, &IWRDN, &JWRDN, &KWRDN}) a->allocate(1);
+      IWRUP(1) = 2, JWRUP(1) = 2, KWRUP(1) = 1;  // cell (2,2) uses both layers
+      IWRDN(1) = 4, JWRDN(1) = 2, KWRDN(1) = 1;  // cell (4,2) the top one only
+    }
     IGVCOPT = 0;
     KGVCSET = 2;
     ScratchDir dir("gvc");
@@ -165,6 +189,7 @@ TEST(GeneralizedLayers, InconsistentInputStops) {
     EXPECT_NE(run_setgvc(dir, &console), 0) << c.what;
     EXPECT_NE(console.find(c.message), std::string::npos) << c.what << ": " << console;
   }
+  NQWR = 0;
 }
 
 }  // namespace

@@ -35,6 +35,8 @@ TEST(SedimentStepCheck, StopsOnlyWhenTheStepCanComeDue) {
       {"never due: beyond the run", 1, 0, 1, 11, 10, 1, 0, false, nullptr},
       {"no sediment transport", 0, 0, 1, 1, 10, 1, 0, false, nullptr},
       {"a test double for the transport step", 1, 0, 1, 1, 10, 1, 0, true, nullptr},
+      {"threaded transport", 1, 0, 0, 1, 10, 4, 0, false, nullptr},
+      {"threaded transport on one thread", 0, 1, 0, 1, 10, -1, 0, false, nullptr},
   };
   const int ifoodch = IFOODCH;
   const int t5 = TRANSW(5), t6 = TRANSW(6), t7 = TRANSW(7), nsedper = NSEDPER, nsteps = NSTEPS, iconcsw = ICONCSW,

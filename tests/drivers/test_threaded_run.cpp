@@ -1,7 +1,8 @@
-// A basin larger than the grids the cell loops keep serial, run by the real
-// executable serially and on several threads: every file the runs write is
-// the same, byte for byte, apart from the wall-clock times of the time line
-// and the run log.
+// Basins run by the real executable serially and on several threads, and
+// with the transport serial and as parallel jobs: every file the runs write
+// is the same, byte for byte, apart from the wall-clock times of the time
+// line and the run log (and the deck and its echo where the runs' own
+// controls differ).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,46 +18,71 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ScratchDir;
 
-// 70 x 60 cells (above the parallel cell count) in three layers over a bed
-// sloping to the east, salt water of 30 PSU west of the middle against 25
-// PSU east of it (a lock exchange, so the buoyancy and its force are not
-// zero), salinity and dye transported, 12 steps of 10 s with the restart
-// file written at the end; under two or under three time levels.
-void lock_exchange(const ScratchDir& dir, bool three_level = false) {
-  const int nx = 70, ny = 60, kc = 3;
-  static_assert(nx * ny > NPARCELLS);
-  testing::Deck d = testing::common_deck(nx, ny, kc, 12, 10.0, 12, "1 1 0 0 0 0 0 0 0 0");
+// nx x ny cells in three layers over a bed sloping to the east, salt water
+// of 30 PSU west of the middle against 25 PSU east of it (a lock exchange,
+// so the buoyancy and its force are not zero), salinity and dye transported
+// (ICONCSW = iconcsw), steps of 10 s with the restart file written at the
+// end; under two or under three time levels (leapfrog steps, corrected
+// every fourth).
+void lock_exchange(const ScratchDir& dir, int nx, int ny, int steps, int iconcsw = 1, bool three_level = false) {
+  const int kc = 3;
+  testing::Deck d = testing::common_deck(nx, ny, kc, steps, 10.0, steps, "1 1 0 0 0 0 0 0 0 0");
+  d.card_number(1, std::string("0 0 0 ") + (three_level ? "0" : "1") + " 0 0 1 " + std::to_string(iconcsw) + " 0");
   d.card_number(2, "0 -1 0 0 0 0 0 0 1 0 0");
-  if (three_level) d.card_number(1, "0 0 0 0 0 0 1 1 0");  // leapfrog steps, corrected every fourth
   d.write(dir);
   testing::write_cells(
       dir, nx, ny, kc, [](int i, int) { return -6.0 - 0.05 * i; }, [](int, int) { return 0.0; },
-      [](int i, int j, double z) { return (i <= 36 ? 30.0 : 25.0) + 0.01 * j - 0.5 * z; });
+      [nx](int i, int j, double z) { return (i <= nx / 2 + 1 ? 30.0 : 25.0) + 0.01 * j - 0.5 * z; });
 }
 
+// Every file of the reference run is in dir with the same bytes.
+void expect_same_files(const ScratchDir& reference, const ScratchDir& dir, const std::string& what,
+                       bool same_deck) {
+  int files = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(reference.path())) {
+    const std::string name = e.path().filename().string();
+    if (name == "TIME.LOG" || name == "TAMOLOG.OUT") continue;
+    if (!same_deck && (name == "TAMO.INP" || name == "TAMO.OUT")) continue;
+    ++files;
+    ASSERT_TRUE(dir.exists(name)) << name << " " << what;
+    EXPECT_TRUE(reference.read(name) == dir.read(name)) << name << " differs " << what;
+  }
+  EXPECT_GT(files, 8);
+}
+
+// 70 x 60 cells, above the parallel cell count.
 TEST(ThreadedRun, ALargeBasinWritesTheSameFilesOnAnyNumberOfThreads) {
+  static_assert(70 * 60 > NPARCELLS);
   for (bool three_level : {false, true}) {
     SCOPED_TRACE(three_level ? "three time levels" : "two time levels");
     ScratchDir serial("threadrun1");
-    lock_exchange(serial, three_level);
+    lock_exchange(serial, 70, 60, 12, 1, three_level);
     const testing::RunResult one = testing::run_tamo(serial, 300, 1);
     ASSERT_EQ(one.status, 0) << one.out << one.err;
     ASSERT_TRUE(serial.exists("RESTART.OUT"));
     for (int threads : {3, 4}) {
       ScratchDir dir("threadrun" + std::to_string(threads));
-      lock_exchange(dir, three_level);
+      lock_exchange(dir, 70, 60, 12, 1, three_level);
       const testing::RunResult run = testing::run_tamo(dir, 300, threads);
       ASSERT_EQ(run.status, 0) << run.out << run.err;
-      int files = 0;
-      for (const fs::directory_entry& e : fs::directory_iterator(serial.path())) {
-        const std::string name = e.path().filename().string();
-        if (name == "TIME.LOG" || name == "TAMOLOG.OUT") continue;
-        ++files;
-        ASSERT_TRUE(dir.exists(name)) << name << " on " << threads << " threads";
-        EXPECT_TRUE(serial.read(name) == dir.read(name)) << name << " differs on " << threads << " threads";
-      }
-      EXPECT_GT(files, 8);
+      expect_same_files(serial, dir, "on " + std::to_string(threads) + " threads", true);
     }
+  }
+}
+
+// 12 x 6 cells for 20 steps: the transport as jobs on four threads and on
+// one (ICONCSW = 4, -1) against the serial transport (ICONCSW = 1).
+TEST(ThreadedRun, TransportJobsWriteTheFilesOfTheSerialTransport) {
+  ScratchDir serial("jobsrun1");
+  lock_exchange(serial, 12, 6, 20);
+  const testing::RunResult one = testing::run_tamo(serial, 120, 4);
+  ASSERT_EQ(one.status, 0) << one.out << one.err;
+  for (int iconcsw : {4, -1}) {
+    ScratchDir dir("jobsrun" + std::to_string(iconcsw));
+    lock_exchange(dir, 12, 6, 20, iconcsw);
+    const testing::RunResult run = testing::run_tamo(dir, 120, 4);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    expect_same_files(serial, dir, "with ICONCSW " + std::to_string(iconcsw), false);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
+#include "support/gvc_fixture.hpp"
 #include "surface_fixture.hpp"
 
 namespace tamo::testing {
@@ -74,6 +75,43 @@ TEST_F(BuoyancyIntegrals, BaroclinicForcingOfAStratifiedLakeNearlyCancels) {
     const float bracket = -BAROEXU(east) / (HWFACU1(east) * hu);
     const float bed = (BINT(west) + BINT(east)) * (BELV(east) - BELV(west));
     EXPECT_NEAR(bracket / bed, -1.0f / (2.0f * kc * kc), 2e-3f / (kc * kc));
+  }
+}
+
+// Three layers of a third, buoyancy 0.002 and 0.001 in layers 2 and 3:
+// the west cell uses layers 2 and 3 only, its neighbours all three. Rows
+// 3, 2, 1 of the partial sums by hand; row 1 of a full column is the sigma
+// integral to the bit.
+TEST_F(BuoyancyIntegrals, PartialSumsOverTheActiveLayers) {
+  SurfaceSpec spec;
+  spec.map = closed_channel(3);
+  spec.kc = 3;
+  build_basin(spec);
+  for (int c = 0; c <= 8; ++c) TRANSW(c) = 0;
+  ScratchDir dir("gvc_ebi");
+  ASSERT_EQ(gvc_layers(dir, [](int i, int) { return i == 2 ? 2 : 3; }), 0);
+  GBUOYNOW = 9.81f;
+  for (int L = 2; L <= LA; ++L) {
+    BUOY(L, 1) = 0.004f + 0.0001f * static_cast<float>(L);
+    BUOY(L, 2) = 0.002f;
+    BUOY(L, 3) = 0.001f;
+  }
+  CALEBI();
+  CALEBIGVC();
+  const int w = LIJMAP(2, 2);
+  ASSERT_EQ(KGVCP(w), 2);
+  const float rows[3][3] = {{0.0f, 0.002725f, 0.00872f}, {0.00981f, 0.002725f, 0.00872f},
+                            {0.00327f, 0.000545f, 0.00327f}};
+  for (int J = 1; J <= 3; ++J) {
+    SCOPED_TRACE(J);
+    EXPECT_NEAR(BINTGVC(w, J), rows[J - 1][0], 1e-8f);
+    EXPECT_NEAR(BMOMGVC(w, J), rows[J - 1][1], 1e-8f);
+    EXPECT_NEAR(BDEPGVC(w, J), rows[J - 1][2], 1e-8f);
+  }
+  for (int L = w + 1; L <= LA; ++L) {
+    EXPECT_EQ(BINTGVC(L, 1), BINT(L));
+    EXPECT_EQ(BMOMGVC(L, 1), BMOM(L));
+    EXPECT_EQ(BDEPGVC(L, 1), BDEP(L));
   }
 }
 

@@ -1,7 +1,8 @@
 // Surface and bed heat exchange: the worked surface budget, short-wave
 // penetration and the column heat budget, the relaxation options, ice and
 // dry cells, the bed-temperature profile and the heat the bed step keeps,
-// and threaded passes equal to serial ones.
+// and threaded passes equal to serial ones; the same on generalized vertical
+// layers.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "control/setup.hpp"
 #include "forcing/forcing.hpp"
 #include "forcing_fixture.hpp"
 #include "platform/stop.hpp"
@@ -21,6 +23,7 @@
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/series.hpp"
+#include "support/gvc_fixture.hpp"
 #include "support/grid_fixture.hpp"
 #include "support/scratch.hpp"
 
@@ -328,6 +331,149 @@ TEST(ForcingThreads, ThreadedPassesEqualSerialOnes) {
   const std::vector<float> threaded = run(4);
   omp_set_num_threads(saved);
   EXPECT_EQ(serial, threaded);
+}
+
+// ---- Generalized vertical layers: a grid whose cells use every layer
+// gives the sigma results to the bit, a cell of fewer active layers keeps
+// the column's short-wave in them (what reaches its bed in the bottom
+// active layer) and relaxes its stretched surface layer as a sigma column
+// of the same layers does, and the bed step warms the bottom active layer.
+
+// Three cells, kc layers, the warm water of a summer afternoon under sun
+// and wind; counts(i) active layers in column i.
+void warm_cells(int kc, int option, const std::vector<int>& counts) {
+  testing::forcing_model({"..."}, kc);
+  for (int c = 0; c <= 8; ++c) TRANSW(c) = 0;
+  set_layer_constants();
+  testing::ScratchDir dir("heat_gvc");
+  ASSERT_EQ(testing::gvc_layers(dir, [&](int i, int) { return counts[static_cast<std::size_t>(i - 1)]; }), 0);
+  TRANSW(2) = 1;
+  CLASSOPT(2) = option;
+  DT = 60.0f;
+  HTXCOF1 = 1.0f;
+  HTXCOF2 = 0.3f;
+  HTXCOF3 = 0.45f;
+  HTXRATE3 = 1e-3f;
+  TEMREF = 8.0f;
+  for (int L = 2; L <= LA; ++L) {
+    worked_atmosphere(L);
+    for (int K = 1; K <= KC; ++K) TEM(L, K) = K < KGVCP(L) ? 0.0f : 18.0f + static_cast<float>(K);
+  }
+}
+
+void bed_layer(int levels) {
+  NTEMBL = levels;
+  TEMBL.allocate(LC, 8);
+  BEDHTX1 = 1.0f;
+  BEDHTX2 = 0.002f;
+  BEDHTX3 = 2.8e-7f;
+  ITEMBPRF = 0;
+  for (int L = 1; L <= LC; ++L) {
+    TEMB(L) = 10.0f;
+    for (int K = 1; K <= 8; ++K) TEMBL(L, K) = 12.0f;
+    for (int K = 1; K <= KC; ++K) U(L, K) = 0.2f;
+  }
+}
+
+std::vector<float> temperatures() {
+  std::vector<float> t;
+  for (int L = 2; L <= LA; ++L)
+    for (int K = 1; K <= KC; ++K) t.push_back(TEM(L, K));
+  for (int L = 2; L <= LA && TEMBL.allocated(); ++L)
+    for (int K = 1; K <= NTEMBL; ++K) t.push_back(TEMBL(L, K));
+  return t;
+}
+
+TEST(SurfaceHeatGvc, AllActiveGridGivesTheSigmaResultsToTheBit) {
+  struct Case {
+    const char* what;
+    int option, htxopt;
+    bool bed;
+  };
+  const Case cases[] = {{"penetrating short-wave with the bed step", 1, 0, true},
+                        {"short-wave at the surface", 1, 1, false},
+                        {"relaxation toward the air", 2, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    warm_cells(3, c.option, {3, 3, 3});
+    HTXOPT = c.htxopt;
+    if (c.bed) bed_layer(3);
+    testing::ScratchDir dir("heat_bit");
+    ASSERT_EQ(testing::run_with_logs(dir, [] { CALHTEX(2); }), 0);
+    const std::vector<float> sigma = temperatures();
+    warm_cells(3, c.option, {3, 3, 3});
+    HTXOPT = c.htxopt;
+    if (c.bed) bed_layer(3);
+    ASSERT_EQ(testing::run_with_logs(dir, [] { CALHTEXGVC(2); }), 0);
+    EXPECT_EQ(temperatures(), sigma);
+  }
+}
+
+// Column (1,1) uses two layers of three. With penetrating short-wave and a
+// bed layer (no bed step in this pass) the whole short-wave stays in the
+// active layers, as when it is all absorbed at the surface; the dead layer
+// stays at 0.
+TEST(SurfaceHeatGvc, ShortWaveStaysInTheActiveLayers) {
+  auto heat_gain = [](int htxopt) {
+    warm_cells(3, 1, {2, 3, 3});
+    HTXOPT = htxopt;
+    BEDHTX1 = 1.0f;
+    I2TLMODE = 0;  // a three-level pass off the correction step: no bed step
+    NCORPER = 4;
+    NCORCNT = 1;
+    const int L = LIJMAP(1, 1);
+    double before = 0.0;
+    for (int K = KGVCP(L); K <= KC; ++K) before += DZC(K) * GVCSCL(L) * HP(L) * TEM(L, K);
+    CALHTEXGVC(2);
+    EXPECT_EQ(TEM(L, 1), 0.0f);
+    double after = 0.0;
+    for (int K = KGVCP(L); K <= KC; ++K) after += DZC(K) * GVCSCL(L) * HP(L) * TEM(L, K);
+    return after - before;
+  };
+  const double at_surface = heat_gain(1);
+  const double spread = heat_gain(0);
+  EXPECT_NEAR(spread, at_surface, 1e-5);  // float contents of about 40 deg C m
+  // The bottom active layer took the short-wave that reached the bed.
+  EXPECT_GT(TEM(LIJMAP(1, 1), 2), 20.0f);
+}
+
+// Two active layers of four against a sigma column of two layers of the
+// same depth: the stretched surface layer relaxes at the same rate.
+TEST(SurfaceHeatGvc, StretchedSurfaceLayerRelaxesAsTheSigmaLayerOfItsThickness) {
+  struct Case {
+    const char* what;
+    int sigma_option, gvc_option;
+  };
+  const Case cases[] = {{"toward the air at the cloud-column rate", 2, 2},
+                        {"toward the reference temperature", 3, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::forcing_model({"..."}, 2);
+    warm_cells(2, c.sigma_option, {2, 2, 2});
+    const float start = TEM(2, 2);
+    CALHTEX(2);
+    const float sigma = TEM(2, 2);
+    ASSERT_NE(sigma, start);
+    warm_cells(4, c.gvc_option, {2, 2, 2});
+    for (int L = 2; L <= LA; ++L) TEM(L, 4) = start;
+    CALHTEXGVC(2);
+    EXPECT_NEAR(TEM(2, 4), sigma, 1e-6f * sigma);
+  }
+}
+
+TEST(SurfaceHeatGvc, BedStepWarmsTheBottomActiveLayer) {
+  warm_cells(3, 1, {2, 3, 3});
+  HTXOPT = 1;
+  for (int L = 2; L <= LA; ++L) SOLRAD(L) = 0.0f;
+  bed_layer(3);
+  for (int L = 1; L <= LC; ++L) TEMBL(L, 2) = 30.0f;  // a warm bed under cool water
+  const int L = LIJMAP(1, 1);
+  const float bottom = TEM(L, 2);
+  testing::ScratchDir dir("bed_gvc");
+  ASSERT_EQ(testing::run_with_logs(dir, [] { CALHTEXGVC(2); }), 0);
+  EXPECT_GT(TEM(L, 2), bottom);
+  EXPECT_EQ(TEM(L, 1), 0.0f);
+  EXPECT_EQ(TEMBL(L, 3), TEM(L, 2));
 }
 
 }  // namespace

@@ -88,6 +88,49 @@ TEST(BadDecks, StopAtStartUpNamingWhatIsWrong) {
   }
 }
 
+// Generalized vertical layers (IGVC = 1 on card 1) refuse, before any
+// layer file is read, the closure variants whose length scale they would
+// freeze, a wave source of turbulence and the advection schemes that know
+// no stretched layers.
+TEST(BadDecks, GeneralizedLayersRefuseWhatTheirColumnsCannotCarry) {
+  struct Edit {
+    const char* from;
+    const char* to;
+  };
+  struct Case {
+    const char* what;
+    Edit edit;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"closure variant 3", {"\n1 0 0 0 0 0 1 0 0.\n", "\n3 0 0 0 0 0 1 0 0.\n"},
+       " CLASSOPT(0) (CARD 12.1 ITEM 1) IS 3: THE GENERALIZED-VERTICAL TURBULENCE TRANSPORT TAKES 1 OR 2"},
+      {"wave field", {"\n1 0 0 0 0 0 0 0 0 0\n", "\n1 0 0 0 0 2 0 0 0 0\n"},
+       " IWAVEOPT (CARD 14 ITEM 6) IS 2: NO WAVE SOURCE OF TURBULENCE ON GENERALIZED VERTICAL LAYERS"},
+      {"salinity advected by scheme 4",
+       {"\n1 1 0 0 0 0 0 0 0 0\n1 1 0 0 0 0 0 0 0 0\n", "\n1 1 0 0 0 0 0 0 0 0\n1 1 4 0 0 0 0 0 0 0\n"},
+       " ADVOPT (CARD 6 ITEM 3) OF CLASS 1 IS 4: THE ADVECTION SCHEMES 4 AND 5 DO NOT RUN ON GENERALIZED VERTICAL "
+       "LAYERS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir("gvcdeck");
+    dir.copy_from(std::filesystem::path(TAMO_SOURCE_DIR) / "examples" / "estuary");
+    std::string text = dir.read("TAMO.INP");
+    for (const Edit& e : {Edit{"\n0 0 0 1 0 0 0 1 0\n", "\n0 0 1 1 0 0 0 1 0\n"}, c.edit}) {
+      const std::size_t at = text.find(e.from);
+      ASSERT_NE(at, std::string::npos) << e.from;
+      text.replace(at, std::string(e.from).size(), e.to);
+    }
+    dir.write("TAMO.INP", text);
+    const testing::RunResult run = testing::run_tamo(dir);
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_TRUE(has(run.out, c.message)) << run.out;
+    EXPECT_TRUE(has(dir.read("TAMOLOG.OUT"), c.message));
+    EXPECT_TRUE(has(dir.read("TAMO.OUT"), c.message));
+  }
+}
+
 // With wetting and drying a cell may start dry: the start-up goes on to the
 // time stepping.
 TEST(BadDecks, DryStartCellIsAcceptedWithWettingAndDrying) {

@@ -2,6 +2,7 @@
 // viscosity of mud-laden water.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "state/mixing.hpp"
 #include "state/series.hpp"
 #include "support/flow_fixture.hpp"
+#include "support/gvc_fixture.hpp"
 #include "support/grid_fixture.hpp"
 #include "support/scratch.hpp"
 
@@ -79,6 +81,38 @@ TEST(BottomDrag, LogLawsAndTheirLimits) {
               0);
     EXPECT_NEAR(STBX(3), c.stbx, 1e-4f * c.stbx) << c.what;
     EXPECT_EQ(STBXINI(3), 1.0f) << c.what;
+  }
+}
+
+// Generalized vertical layers: the face between the two-layer cell (2,2)
+// and the three-layer cell (3,2) has its bottom active layer 2, stretched
+// 1.5 times. The log law spans that layer and the speed limit takes its
+// velocity; layer 1 below holds a stale velocity that must not count.
+TEST(BottomDrag, GeneralizedLayersUseTheFacesBottomActiveLayer) {
+  struct Case {
+    const char* what;
+    float u1;
+    int calls;
+  };
+  const Case cases[] = {{"first call: the rough law over the stretched layer", 1e-3f, 1},
+                        {"fast flow in the active layer: the limit", 5.0f, 2}};
+  for (const Case& c : cases) {
+    ScratchDir dir("taub_gvc");
+    ASSERT_EQ(testing::run_with_logs(dir, [&] { strip(3, 0.1f, c.u1); }), 0);
+    for (int cc = 0; cc <= 8; ++cc) TRANSW(cc) = 0;
+    ASSERT_EQ(testing::gvc_layers(dir, [](int i, int) { return i == 2 ? 2 : 3; }), 0);
+    ASSERT_EQ(KGVCU(3), 2);
+    ASSERT_EQ(GVCSCU(3), 1.5f);
+    for (int l = 1; l <= LC; ++l) U1(l, 1) = c.u1 > 1.0f ? 0.0f : 50.0f;
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       for (int n = 1; n <= c.calls; ++n) CALTAUB(2, 1);
+                                     }),
+              0);
+    const float arg = 1.0f + 0.5f * 1.5f * DZC(2) * H1U(3) / 0.1f;
+    const float law = 0.16f / std::pow(std::log(arg), 2.0f);
+    const float expected = c.calls == 1 ? law : std::min(law, 0.5f * H1U(3) / (20.0f * c.u1));
+    EXPECT_NEAR(STBX(3), expected, 1e-4f * expected) << c.what;
   }
 }
 

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "internal/internal.hpp"
 #include "momentum/momentum.hpp"
@@ -21,6 +24,7 @@
 #include "state/mixing.hpp"
 #include "state/work.hpp"
 #include "support/flow_fixture.hpp"
+#include "support/gvc_fixture.hpp"
 #include "support/grid_fixture.hpp"
 #include "support/scratch.hpp"
 
@@ -35,6 +39,34 @@ const std::vector<std::string> kBasin = {"9999999", "9.....9", "9.....9", "9....
 
 ScratchSlabs shear_u() { return {&thread_scratch().TPSCR1, shear_u_base()}; }
 ScratchSlabs shear_v() { return {&thread_scratch().TPSCR1, shear_v_base()}; }
+
+// Velocities and depth-integrated flows of both levels from the layer flows
+// UHDY1, VHDX1 (old) and UHDY, VHDX (new), by to_velocities.
+void both_levels(void (*to_velocities)()) {
+  std::swap(UHDY, UHDY1);
+  std::swap(VHDX, VHDX1);
+  to_velocities();
+  std::swap(UHDY, UHDY1);
+  std::swap(VHDX, VHDX1);
+  std::swap(U, U1);
+  std::swap(V, V1);
+  std::swap(UHDYE, UHDY1E);
+  std::swap(VHDXE, VHDX1E);
+  to_velocities();
+}
+
+// Uneven shear forcing of the interfaces, bottom drag and a viscosity that
+// grows upward.
+void shear_forcing_and_drag() {
+  for (int l = 2; l <= LA; ++l) {
+    STBX(l) = STBY(l) = 0.003f;
+    for (int k = 1; k <= KS; ++k) {
+      shear_u()(l, k) = 1e-4f * std::sin(3.0f * l + k);
+      shear_v()(l, k) = -1e-4f * std::cos(2.0f * l - k);
+      RAVU(l, k) = RAVV(l, k) = 1.0f / (1e-3f * (1 + k));
+    }
+  }
+}
 
 // Two equal layers: the one interface jump X solves
 // (1 + dt^-1 CDZKM H A) X = D - CDZKK F (ubar + (Z1 - 1) DZG A X),
@@ -98,16 +130,7 @@ TEST(LayerVelocities, LayerFlowsContinuityAndDepthAgreeWithTheExternalSolve) {
                                      for (int l = 2; l <= LA; ++l)
                                        for (int k = 1; k <= KS; ++k) W1(l, k) = 1e-4f * std::sin(2.0f * l + k);
                                      // Old level first, then the new one on top.
-                                     std::swap(UHDY, UHDY1);
-                                     std::swap(VHDX, VHDX1);
-                                     testing::layer_flows_to_velocities();
-                                     std::swap(UHDY, UHDY1);
-                                     std::swap(VHDX, VHDX1);
-                                     std::swap(U, U1);
-                                     std::swap(V, V1);
-                                     std::swap(UHDYE, UHDY1E);
-                                     std::swap(VHDXE, VHDX1E);
-                                     testing::layer_flows_to_velocities();
+                                     both_levels(testing::layer_flows_to_velocities);
                                      const int ls = LIJMAP(3, 3);
                                      QSUME(ls) = 5.0f;
                                      for (int k = 1; k <= KC; ++k) QSUM(ls, k) = 5.0f * (k == 2 ? 1.0f : 0.0f);
@@ -120,14 +143,7 @@ TEST(LayerVelocities, LayerFlowsContinuityAndDepthAgreeWithTheExternalSolve) {
                                        HP(l) = solved(l);
                                        RHP(l) = 1.0f / HP(l);
                                      }
-                                     for (int l = 2; l <= LA; ++l) {
-                                       STBX(l) = STBY(l) = 0.003f;
-                                       for (int k = 1; k <= KS; ++k) {
-                                         shear_u()(l, k) = 1e-4f * std::sin(3.0f * l + k);
-                                         shear_v()(l, k) = -1e-4f * std::cos(2.0f * l - k);
-                                         RAVU(l, k) = RAVV(l, k) = 1.0f / (1e-3f * (1 + k));
-                                       }
-                                     }
+                                     shear_forcing_and_drag();
                                      CALUVW(2, 1);
                                    }),
             0);
@@ -264,6 +280,148 @@ TEST(CourantReport, ThreeLevelPassReportsTheLimitingCell) {
   EXPECT_EQ(dir.read("CFL.OUT"), " MAX TIME STEP =    200.00 SEC FOR N,I,J,K =       1    4    2    1\n");
   const std::string map = dir.read("CFLMP.OUT");
   EXPECT_NE(map.find("    4    2           1      1.00"), std::string::npos) << map;
+}
+
+// ---- Generalized vertical layers ----------------------------------------
+
+// Depth-integrated flows, velocities and flows per unit width of every face
+// from the layer flows over the face's stretched active layers.
+void stretched_flows_to_velocities() {
+  for (int l = 1; l <= LC; ++l) {
+    float su = 0.0f, sv = 0.0f;
+    for (int k = 1; k <= KC; ++k) {
+      su += GVCSCU(l) * DZC(k) * UHDY(l, k);
+      sv += GVCSCV(l) * DZC(k) * VHDX(l, k);
+      U(l, k) = UHDY(l, k) / (HU(l) * DYFACU(l));
+      V(l, k) = VHDX(l, k) / (HV(l) * DXFACV(l));
+    }
+    UHDYE(l) = su;
+    VHDXE(l) = sv;
+    UHE(l) = su / DYFACU(l);
+    VHE(l) = sv / DXFACV(l);
+  }
+}
+
+// The basin of four layers with count(i, j) active layers, an uneven old
+// and new flow on the open active face layers, sources, shear forcing and
+// drag; the depth set to the one the surface solve would give.
+void stretched_pass(const std::function<int(int, int)>& count) {
+  ScratchDir dir("uvw_gvc");
+  ASSERT_EQ(testing::run_with_logs(dir, [] { testing::flow_basin(kBasin, 4); }), 0);
+  for (int c = 0; c <= 8; ++c) TRANSW(c) = 0;
+  ASSERT_EQ(testing::gvc_layers(dir, count), 0);
+  for (int l = 2; l <= LA; ++l)
+    for (int k = 1; k <= KC; ++k) {
+      const float s = std::sin(0.9f * l + 1.7f * k);
+      UHDY(l, k) = SUBK1(l, k) * (40.0f + 30.0f * s);
+      VHDX(l, k) = SVBK1(l, k) * (-20.0f + 25.0f * std::cos(1.1f * l - k));
+      UHDY1(l, k) = SUBK1(l, k) * (35.0f + 20.0f * std::cos(0.4f * l + k));
+      VHDX1(l, k) = SVBK1(l, k) * (10.0f * s);
+    }
+  for (int l = 2; l <= LA; ++l)
+    for (int k = KGVCP(l); k <= KS; ++k) W1(l, k) = SWBK1(l, k) * 1e-4f * std::sin(2.0f * l + k);
+  both_levels(stretched_flows_to_velocities);
+  const int ls = LIJMAP(3, 3);
+  QSUME(ls) = 5.0f;
+  for (int k = 1; k <= KC; ++k) QSUM(ls, k) = k == KC ? 5.0f : 0.0f;
+  for (int l = 2; l <= LA; ++l) {
+    const int ln = LNCELL(l);
+    const float div = 0.5f * (UHDYE(l + 1) - UHDYE(l) + VHDXE(ln) - VHDXE(l) + UHDY1E(l + 1) - UHDY1E(l) +
+                              VHDX1E(ln) - VHDX1E(l));
+    HP(l) = H1P(l) + DT * RCELLAREA(l) * (QSUME(l) - div);
+    RHP(l) = 1.0f / HP(l);
+  }
+  shear_forcing_and_drag();
+  for (int l = 2; l <= LA; ++l)
+    for (int k = 1; k <= KS; ++k) {
+      if (!LGVCU(l, k)) RAVU(l, k) = 0.0f;
+      if (!LGVCV(l, k)) RAVV(l, k) = 0.0f;
+    }
+}
+
+struct Flow {
+  std::vector<float> uhdy, vhdx, u, w, hp;
+};
+
+Flow take_flow() {
+  Flow f;
+  for (int l = 2; l <= LA; ++l) {
+    for (int k = 1; k <= KC; ++k) {
+      f.uhdy.push_back(UHDY(l, k));
+      f.vhdx.push_back(VHDX(l, k));
+      f.u.push_back(U(l, k));
+      f.w.push_back(W(l, k));
+    }
+    f.hp.push_back(HP(l));
+  }
+  return f;
+}
+
+void expect_relative(const std::vector<float>& a, const std::vector<float>& b, float rel, float floor,
+                     const char* what) {
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i)
+    EXPECT_NEAR(a[i], b[i], rel * std::fabs(b[i]) + floor) << what << " entry " << i;
+}
+
+TEST(LayerVelocitiesGvc, AllActiveGridEqualsTheSigmaPass) {
+  ScratchDir dir("uvw_all");
+  stretched_pass([](int, int) { return 4; });
+  ASSERT_EQ(testing::run_with_logs(dir, [] { CALUVW(2, 1); }), 0);
+  const Flow sigma = take_flow();
+  stretched_pass([](int, int) { return 4; });
+  ASSERT_EQ(testing::run_with_logs(dir, [] { CALUVWGVC(2, 1); }), 0);
+  const Flow gvc = take_flow();
+  expect_relative(gvc.uhdy, sigma.uhdy, 1e-6f, 1e-4f, "UHDY");
+  expect_relative(gvc.vhdx, sigma.vhdx, 1e-6f, 1e-4f, "VHDX");
+  expect_relative(gvc.u, sigma.u, 1e-6f, 1e-7f, "U");
+  expect_relative(gvc.w, sigma.w, 1e-5f, 1e-10f, "W");
+  expect_relative(gvc.hp, sigma.hp, 1e-6f, 0.0f, "HP");
+}
+
+// A bed sloping from four active layers in the west to one in the east,
+// with a layer of one face closed by a layer mask.
+TEST(LayerVelocitiesGvc, StretchedLayersCarryTheExternalFlowAndCloseContinuity) {
+  ScratchDir dir("uvw_slope");
+  auto count = [](int i, int) { return i <= 3 ? 4 : 7 - i; };
+  stretched_pass(count);
+  const int masked = LIJMAP(3, 3);  // the face between columns 2 and 3: four active layers
+  ASSERT_EQ(KGVCU(masked), 1);
+  SUBK1(masked, 2) = 0.0f;
+  ASSERT_EQ(testing::run_with_logs(dir, [] { CALUVWGVC(2, 1); }), 0);
+  for (int l = 2; l <= LA; ++l) {
+    double su = 0.0, sv = 0.0;
+    for (int k = 1; k <= KC; ++k) {
+      su += GVCSCU(l) * DZC(k) * UHDY(l, k);
+      sv += GVCSCV(l) * DZC(k) * VHDX(l, k);
+      if (!LGVCU(l, k)) EXPECT_EQ(UHDY(l, k), 0.0f) << l << " " << k;
+      if (!LGVCV(l, k)) EXPECT_EQ(VHDX(l, k), 0.0f) << l << " " << k;
+    }
+    EXPECT_NEAR(su, UHDYE(l), 1e-4 * (1.0 + std::fabs(UHDYE(l)))) << l;
+    EXPECT_NEAR(sv, VHDXE(l), 1e-4 * (1.0 + std::fabs(VHDXE(l)))) << l;
+    // Below the active column no vertical velocity; the top layer's
+    // continuity closes at the surface.
+    for (int k = 1; k < KGVCP(l); ++k) EXPECT_EQ(W(l, k), 0.0f) << l << " " << k;
+    const int ln = LNCELL(l), kc = KC;
+    auto face_u = [](int m, const RArr2& q, int k) { return GVCSCU(m) * q(m, k); };
+    auto face_v = [](int m, const RArr2& q, int k) { return GVCSCV(m) * q(m, k); };
+    const double t = face_u(l + 1, UHDY, kc) + face_u(l + 1, UHDY1, kc) - face_u(l, UHDY, kc) -
+                     face_u(l, UHDY1, kc) + face_v(ln, VHDX, kc) + face_v(ln, VHDX1, kc) - face_v(l, VHDX, kc) -
+                     face_v(l, VHDX1, kc) -
+                     GVCSCL(l) * (UHDYE(l + 1) - UHDYE(l) + VHDXE(ln) - VHDXE(l) + UHDY1E(l + 1) - UHDY1E(l) +
+                                  VHDX1E(ln) - VHDX1E(l));
+    const double below = KS >= KGVCP(l) ? W(l, KS) + W1(l, KS) : 0.0;
+    const double top =
+        below + RCELLAREA(l) * (2.0 * (QSUM(l, kc) - DZC(kc) * GVCSCL(l) * QSUME(l)) - DZC(kc) * t);
+    EXPECT_NEAR(top, 0.0, 1e-8) << l;
+  }
+  // The layer closed by its mask carries no flow.
+  EXPECT_EQ(UHDY(masked, 2), 0.0f);
+  EXPECT_NE(UHDY(masked, 3), 0.0f);
+  // A face of one active layer carries the external flow in it.
+  const int one = LIJMAP(6, 3);
+  ASSERT_EQ(KGVCU(one), KC);
+  EXPECT_NEAR(UHDY(one, KC), UHDYE(one) / (GVCSCU(one) * DZC(KC)), 1e-5f * std::fabs(UHDY(one, KC)));
 }
 
 }  // namespace

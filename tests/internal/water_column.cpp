@@ -18,6 +18,8 @@
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
 #include "state/sizes.hpp"
+#include "support/gvc_fixture.hpp"
+#include "support/scratch.hpp"
 
 namespace tamo::testing {
 
@@ -114,6 +116,33 @@ void water_column(int nx, int ny, int kc) {
       AV(l, k) = AVBKG * RHP(l);
       AB(l, k) = ABBKG * RHP(l);
     }
+}
+
+int water_column_gvc(int nx, int ny, int kc, const std::function<int(int, int)>& count, int izgrid) {
+  water_column(nx, ny, kc);
+  IZGRID = izgrid;
+  set_layer_constants();
+  allocate_grid_maps();
+  for (int j = 0; j <= ny + 1; ++j)
+    for (int i = 0; i <= nx + 1; ++i) {
+      const bool water = i >= 1 && i <= nx && j >= 1 && j <= ny;
+      IJCT(i, j) = water ? 5 : 9;
+      LIJMAP(i, j) = water ? cell(i, j) : 0;
+    }
+  for (int l = 1; l <= LC; ++l) {
+    DXCELL(l) = DYCELL(l) = DXFACU(l) = DYFACU(l) = DXFACV(l) = DYFACV(l) = 100.0f;
+    SUB(l) = SVB(l) = 0.0f;
+    SWVEL(l) = 1.0f;
+  }
+  for (int l = 2; l <= LA; ++l) {
+    SUB(l) = IL(l) > 1 ? 1.0f : 0.0f;
+    SVB(l) = JL(l) > 1 ? 1.0f : 0.0f;
+  }
+  for (int c = 0; c <= 8; ++c) TRANSW(c) = 0;
+  IMASK = 0;
+  NQSIJ = 0;
+  ScratchDir dir("gvc_column");
+  return gvc_layers(dir, count);
 }
 
 void uniform_shear(float u0, float du) {

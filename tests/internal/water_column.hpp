@@ -4,6 +4,7 @@
 // files.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 namespace tamo::testing {
@@ -14,6 +15,12 @@ namespace tamo::testing {
 // (QQ = 1e-4, TURBLEN = 0.2, QQLEN = QQ TURBLEN), no open boundaries, no
 // waves, the closure constants of a typical deck and one 10 s step at N = 1.
 void water_column(int nx, int ny, int kc);
+
+// water_column on generalized vertical layers: count(i, j) active layers
+// in cell (i, j) (the top ones, equal thickness), set up by SETGVC on the
+// column's grid, every face between two water cells open, with the wall
+// proximity of the option izgrid. Returns the exit status of the set-up.
+int water_column_gvc(int nx, int ny, int kc, const std::function<int(int, int)>& count, int izgrid = 0);
 
 // Cell index of column i, row j.
 int cell(int i, int j);

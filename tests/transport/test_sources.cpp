@@ -26,28 +26,6 @@ namespace {
 using testing::cell;
 using testing::ScratchDir;
 
-void allocate_source_tables() {
-  const int nc = NCMAX;
-  LQS.allocate(1);
-  QSS.allocate(KC, 1);
-  CQS.allocate(KC, 1, nc);
-  NSERQS.allocate(1, Dim(0, nc));
-  QSSERFAC.allocate(1);
-  QSSERFAC(1) = 1.0f;
-  QSWFAC.allocate(1);
-  QSWFAC(1) = 1.0f;
-  QCTLWFAC.allocate(1);
-  QCTLWFAC(1) = 1.0f;
-  for (IArr1* a : {&ICTLUP, &JCTLUP, &ICTLDN, &JCTLDN, &ICTLKIND, &IWRUP, &JWRUP, &KWRUP, &IWRDN, &JWRDN,
-                   &KWRDN, &NSERWR, &ICHNTYP, &LCHNH, &LCHNU, &LCHNV})
-    a->allocate(1);
-  QCTL.allocate(KC, 1);
-  QWR.allocate(1);
-  CQWR.allocate(1, nc);
-  QCHNU.allocate(1);
-  QCHNV.allocate(1);
-}
-
 struct Case {
   const char* name;
   int mvcls;  // class code passed to the routine
@@ -241,7 +219,7 @@ TEST(SourceFluxes, EdgeCasesOfTheSourceTables) {
     SCOPED_TRACE(c.name);
     ScratchDir dir("sources");
     testing::build_transport_basin(dir, 3, 1, 2);
-    allocate_source_tables();
+    testing::allocate_source_tables();
     SAL.fill(c.con);
     SAL1.fill(c.con1);
     c.set();

@@ -118,7 +118,6 @@ TEST(TransportStep, MembersNotBuiltStopTheRun) {
     const char* routine;
   };
   const std::vector<Case> cases = {
-      {"data assimilation", [] { NCDA = 1; }, "ASSIMILATION"},
       {"channel network", [] { I1DCHAN = 1; }, "CALTRAN1D"},
   };
   for (const Case& c : cases) {
@@ -149,6 +148,9 @@ TEST(TransportStep, StartupWarnsOnceForEachSettingThatAdvectsNothing) {
        " WARNING: CLASS 5 (TOXIC) HAS ADVOPT = 7: IT IS DIFFUSED BUT NOT ADVECTED"},
       {"no sediment period", [] { TRANSW(7) = 1; NSEDPER = 0; },
        " WARNING: NSEDPER = 0: THE SEDIMENT AND TOXIC STEP NEVER RUNS"},
+      {"residual fluxes on generalized layers", [] { IGVC = 1; IRESTROUT = 1; IRESAVG = 0; },
+       " WARNING: THE GENERALIZED VERTICAL LAYERS KEEP NO CONSTITUENT FLUXES: THE RESIDUAL CONSTITUENT FLUXES STAY 0"},
+      {"generalized layers without the residual averaging", [] { IGVC = 1; IRESTROUT = 1; IRESAVG = 2; }, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -157,6 +159,7 @@ TEST(TransportStep, StartupWarnsOnceForEachSettingThatAdvectsNothing) {
     c.set();
     std::string console;
     ASSERT_EQ(testing::run_with_logs(dir, [] { transport_startup_warnings(); }, &console), 0);
+    IGVC = IRESTROUT = 0;
     std::vector<std::string> log;
     for (const std::string& l : dir.lines("TAMOLOG.OUT"))
       if (l.find("WARNING") != std::string::npos) log.push_back(l);

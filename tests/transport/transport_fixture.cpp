@@ -179,6 +179,28 @@ void gyre_flows(int nx, int ny, int pass) {
   close_continuity(DT);
 }
 
+void allocate_source_tables() {
+  const int nc = NCMAX;
+  LQS.allocate(1);
+  QSS.allocate(KC, 1);
+  CQS.allocate(KC, 1, nc);
+  NSERQS.allocate(1, Dim(0, nc));
+  QSSERFAC.allocate(1);
+  QSSERFAC(1) = 1.0f;
+  QSWFAC.allocate(1);
+  QSWFAC(1) = 1.0f;
+  QCTLWFAC.allocate(1);
+  QCTLWFAC(1) = 1.0f;
+  for (IArr1* a : {&ICTLUP, &JCTLUP, &ICTLDN, &JCTLDN, &ICTLKIND, &IWRUP, &JWRUP, &KWRUP, &IWRDN, &JWRDN,
+                   &KWRDN, &NSERWR, &ICHNTYP, &LCHNH, &LCHNU, &LCHNV})
+    a->allocate(1);
+  QCTL.allocate(KC, 1);
+  QWR.allocate(1);
+  CQWR.allocate(1, nc);
+  QCHNU.allocate(1);
+  QCHNV.allocate(1);
+}
+
 void build_channel(const ScratchDir& dir, const Channel& c, int kc) {
   build_transport_basin(dir, c.along_j ? 1 : c.n, c.along_j ? c.n : 1, kc);
   TRANSW(1) = 1;

@@ -35,6 +35,10 @@ double column_mass(const RArr2& c);
 // (top) for every constituent, no series.
 void add_open_boundary(char side, int L, int period, float c1, float c2);
 
+// Sizes the tables of one point source, one control structure and one
+// withdrawal-return pair (all counts stay 0; factors 1).
+void allocate_source_tables();
+
 // Volume-consistent flows of the nx x ny basin in every layer: a gyre from a
 // stream function that vanishes on the basin's edge, reversing with depth,
 // plus a depth-varying exchange that drives vertical flow and a small

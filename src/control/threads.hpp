@@ -1,0 +1,23 @@
+// Thread counts of the parallel members: the run's own count and the cap
+// at the processor count.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace tamo {
+
+// The run's thread count, max(NDM, NTHRQ), or the processor count when
+// neither is positive; not capped.
+int run_thread_count();
+// The same, capped at the processor count.
+int capped_run_thread_count();
+
+// asked, capped at the processor count. More threads than processors only
+// make the threads wait for each other, and the members that use this run
+// work that does not depend on the thread count, so the cap changes no
+// result. The first capped call with a given flag writes line(nprocs) to
+// "TAMOLOG.OUT".
+int processor_capped(int asked, bool& reported, const std::function<std::string(int)>& line);
+
+}  // namespace tamo

@@ -1,0 +1,284 @@
+// Vertical mixing and turbulence transport on generalized vertical layers:
+// on a grid whose cells use every layer they equal the sigma members, a
+// stretched column of two active layers out of four equals a two-layer
+// sigma column, and cells with fewer active layers keep their bed values,
+// start their column at the bottom active layer and report a negative
+// viscosity product.
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "control/setup.hpp"
+#include "internal/turbulence.hpp"
+#include "platform/console.hpp"
+#include "state/clock.hpp"
+#include "state/constants.hpp"
+#include "state/controls.hpp"
+#include "state/flow.hpp"
+#include "state/geometry.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/mixing.hpp"
+#include "support/grid_fixture.hpp"
+#include "support/scratch.hpp"
+#include "water_column.hpp"
+
+namespace tamo {
+namespace {
+
+using testing::cell;
+using testing::water_column;
+using testing::water_column_gvc;
+
+// A stratified, sheared, unevenly turbulent state over layers k0..KC of
+// every cell, layer k0 taken as the bottom: the same values at layer k0 + m
+// whatever k0 is, so that a stretched column and a sigma column of the
+// same active layers see the same state. The stored mixing of the previous
+// step is divided by the layer scale s of the column.
+void stirred_state(int k0, float s = 1.0f) {
+  for (int l = 2; l <= LA; ++l) {
+    const float x = static_cast<float>(l - 2);
+    testing::set_depth(l, 2.0f + 0.25f * x);
+    H1P(l) = HP(l) * 0.98f;
+    for (int k = k0; k <= KC; ++k) {
+      const float m = static_cast<float>(k - k0);
+      BUOY(l, k) = 0.002f - 0.0004f * m + 1e-5f * x;
+      U(l, k) = U1(l, k) = 0.1f + 0.05f * m + 0.01f * x;
+      V(l, k) = V1(l, k) = -0.02f * m;
+    }
+    for (int k = k0 - 1; k <= KC; ++k) {
+      const float m = static_cast<float>(k - k0 + 1);
+      QQ(l, k) = QQ1(l, k) = 1e-4f * (1.0f + 0.3f * m) + 1e-6f * x;
+      const float tl = k == k0 - 1 || k == KC ? 0.0f : 0.1f + 0.02f * m;
+      TURBLEN(l, k) = tl;
+      QQLEN(l, k) = QQLEN1(l, k) = QQ(l, k) * tl;
+    }
+    for (int k = 1; k <= KC; ++k) {
+      const float m = static_cast<float>(k - k0);
+      const float on = k >= k0 ? 1.0f : 0.0f;
+      if (k < KC) {
+        AV(l, k) = on * (3e-4f + 1e-4f * m) * RHP(l) / s;
+        AB(l, k) = on * (2e-5f + 1e-5f * m) * RHP(l) / s;
+      }
+      QQDIF(l, k) = on * (6e-5f + 2e-5f * m) * RHP(l) / s;
+    }
+  }
+  for (int k = 1; k <= KC; ++k) {
+    U(LC, k) = U(1, k) = 0.0f;
+    V(LC, k) = V(1, k) = 0.0f;
+  }
+}
+
+struct Mixing {
+  std::vector<float> av, ab, ravu, ravv, qqdif, qq, qqlen, turblen;
+};
+
+Mixing take() {
+  Mixing m;
+  for (int l = 2; l <= LA; ++l) {
+    for (int k = 1; k <= KS; ++k) {
+      m.av.push_back(AV(l, k));
+      m.ab.push_back(AB(l, k));
+      m.ravu.push_back(SUB(l) > 0.5f ? RAVU(l, k) : 0.0f);
+      m.ravv.push_back(SVB(l) > 0.5f ? RAVV(l, k) : 0.0f);
+      m.qq.push_back(QQ(l, k));
+      m.qqlen.push_back(QQLEN(l, k));
+      m.turblen.push_back(TURBLEN(l, k));
+    }
+    for (int k = 1; k <= KC; ++k) m.qqdif.push_back(QQDIF(l, k));
+  }
+  return m;
+}
+
+struct Options {
+  const char* what;
+  int n, blend, floors, qqdif, classopt, limit, izgrid;
+};
+
+void apply(const Options& o) {
+  N = o.n;
+  IAVBOPT3 = o.blend;
+  IAVBOPT2 = o.floors;
+  IAVBOPT1 = o.qqdif;
+  CLASSOPT(0) = o.classopt;
+  ITURBOPT2 = o.limit;
+  IZGRID = o.izgrid;
+  AVMINF = 2e-4f;
+  ABMINF = 1e-5f;
+  set_layer_constants();
+}
+
+void expect_bitwise(const std::vector<float>& a, const std::vector<float>& b, const char* what) {
+  ASSERT_EQ(a.size(), b.size()) << what;
+  for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << what << " entry " << i;
+}
+
+void expect_close(const std::vector<float>& a, const std::vector<float>& b, float rel, const char* what) {
+  ASSERT_EQ(a.size(), b.size()) << what;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    ASSERT_NEAR(a[i], b[i], rel * std::fabs(b[i]) + 1e-30f) << what << " entry " << i;
+}
+
+const Options kOptions[] = {
+    {"first step, form A", 1, 1, 0, 0, 1, 0, 0},
+    {"arithmetic blend, form B replacing", 2, 1, 0, 1, 2, 0, 1},
+    {"geometric blend with floors, form B averaging", 2, 2, 1, 1, 1, 2, 2},
+};
+
+TEST(GeneralizedColumns, AllActiveGridEqualsTheSigmaMembers) {
+  for (const Options& o : kOptions) {
+    SCOPED_TRACE(o.what);
+    ASSERT_EQ(water_column_gvc(3, 2, 4, [](int, int) { return 4; }, o.izgrid), 0);
+    apply(o);
+    stirred_state(1);
+    CALAVB(1);
+    const Mixing sigma_mix = take();
+    CALQQ2T(1);
+    const Mixing sigma = take();
+
+    stirred_state(1);
+    CALAVBGVC(1);
+    const Mixing gvc_mix = take();
+    CALQQ2TGVC(1);
+    const Mixing gvc = take();
+    // The mixing is the same to the bit, the transport to round-off (its
+    // boundary terms are grouped differently).
+    expect_bitwise(gvc_mix.av, sigma_mix.av, "AV");
+    expect_bitwise(gvc_mix.ab, sigma_mix.ab, "AB");
+    expect_bitwise(gvc_mix.ravu, sigma_mix.ravu, "RAVU");
+    expect_bitwise(gvc_mix.ravv, sigma_mix.ravv, "RAVV");
+    expect_bitwise(gvc_mix.qqdif, sigma_mix.qqdif, "QQDIF");
+    expect_close(gvc.qq, sigma.qq, 1e-6f, "QQ");
+    expect_close(gvc.turblen, sigma.turblen, 1e-6f, "TURBLEN");
+    if (o.limit != 2) expect_close(gvc.qqlen, sigma.qqlen, 1e-6f, "QQLEN");
+  }
+}
+
+// Two active layers of four, stretched twice, against two sigma layers of
+// the same depth and state: the physical mixing (stored value times the
+// layer scale) and the turbulence are equal. (The lower bounds and the
+// closure form of QQDIF are taken per unit depth unstretched, so they stay
+// off here.)
+TEST(GeneralizedColumns, StretchedColumnEqualsTheSigmaColumnOfItsActiveLayers) {
+  const Options stretched[] = {
+      {"first step", 1, 1, 0, 0, 1, 0, 0},
+      {"arithmetic blend, wall proximity 1", 2, 1, 0, 0, 2, 0, 1},
+      {"geometric blend, length-scale limit, wall proximity 2", 2, 2, 0, 0, 1, 2, 2},
+  };
+  for (const Options& o : stretched) {
+    SCOPED_TRACE(o.what);
+    water_column(3, 2, 2);
+    apply(o);
+    stirred_state(1);
+    CALAVB(1);
+    CALQQ2T(1);
+    const Mixing sigma = take();
+
+    ASSERT_EQ(water_column_gvc(3, 2, 4, [](int, int) { return 2; }, o.izgrid), 0);
+    apply(o);
+    stirred_state(3, 2.0f);
+    CALAVBGVC(1);
+    CALQQ2TGVC(1);
+    for (int l = 2; l <= LA; ++l) {
+      const std::size_t i = static_cast<std::size_t>(l - 2);
+      EXPECT_NEAR(AV(l, 3) * GVCSCL(l), sigma.av[i], 1e-6f * sigma.av[i]) << l;
+      EXPECT_NEAR(AB(l, 3) * GVCSCL(l), sigma.ab[i], 1e-6f * sigma.ab[i]) << l;
+      EXPECT_NEAR(QQ(l, 3), sigma.qq[i], 2e-6f * sigma.qq[i]) << l;
+      EXPECT_NEAR(TURBLEN(l, 3), sigma.turblen[i], 2e-6f * sigma.turblen[i]) << l;
+      if (o.limit != 2) EXPECT_NEAR(QQLEN(l, 3), sigma.qqlen[i], 2e-6f * sigma.qqlen[i]) << l;
+      // Below the active column: no mixing, the floors.
+      EXPECT_EQ(AV(l, 1), 0.0f);
+      EXPECT_EQ(AB(l, 2), 0.0f);
+      EXPECT_EQ(QQ(l, 1), QQMIN);
+    }
+  }
+}
+
+TEST(GeneralizedColumns, OneActiveLayerHasNoInteriorMixing) {
+  ASSERT_EQ(water_column_gvc(2, 1, 3, [](int i, int) { return i == 1 ? 1 : 3; }), 0);
+  apply(kOptions[0]);
+  stirred_state(1);
+  const int l = cell(1, 1);
+  CALAVBGVC(1);
+  EXPECT_EQ(AV(l, 1), 0.0f);
+  EXPECT_EQ(AV(l, 2), 0.0f);
+  EXPECT_EQ(AB(l, 2), 0.0f);
+  EXPECT_EQ(QQDIF(l, 3), 0.0f);  // the top value from an inactive interface
+  // The face to the full column carries no layer below the surface layer.
+  const int e = cell(2, 1);
+  EXPECT_EQ(RAVU(e, 1), 0.0f);
+  EXPECT_EQ(RAVU(e, 2), 0.0f);
+  EXPECT_GT(AV(e, 1), 0.0f);
+}
+
+// KC 4 with the bottom active layer 3: interface 2 is the bed of the active
+// column and keeps the value the driver set, interface 1 below it takes the
+// floor, and the column starts at interface 3 with the bed value in it.
+TEST(GeneralizedColumns, TurbulenceKeepsTheBedValueAndStartsAtTheActiveBottom) {
+  ASSERT_EQ(water_column_gvc(1, 1, 4, [](int, int) { return 2; }), 0);
+  apply(kOptions[0]);
+  stirred_state(3);
+  const int l = cell(1, 1);
+  QQ(l, 1) = 7e-3f;  // stale value below the bed
+  QQ(l, 2) = 3e-3f;  // the bed value
+  CALAVBGVC(1);
+  CALQQ2TGVC(1);
+  EXPECT_EQ(QQ(l, 2), 3e-3f);
+  EXPECT_EQ(QQ(l, 1), QQMIN);
+  // Interface 3 feels the bed value: with a weaker bed value it ends lower.
+  const float with_strong_bed = QQ(l, 3);
+  stirred_state(3);
+  QQ(l, 2) = 1e-5f;
+  CALAVBGVC(1);
+  CALQQ2TGVC(1);
+  EXPECT_LT(QQ(l, 3), with_strong_bed);
+  EXPECT_TRUE(std::isfinite(QQLEN(l, 3)));
+}
+
+TEST(GeneralizedColumns, NegativeViscosityProductIsReportedAndAveraged) {
+  ASSERT_EQ(water_column_gvc(1, 1, 2, [](int, int) { return 2; }), 0);
+  apply(kOptions[0]);
+  stirred_state(1);
+  N = 2;
+  IAVBOPT3 = 2;
+  ABDAMP = 0.0f;  // only the background: AVN = AVBKG
+  const int l = cell(1, 1);
+  AV(l, 1) = -1e-3f;
+  testing::ScratchDir dir("negvis");
+  std::string console;
+  ASSERT_EQ(testing::run_with_logs(dir, [] { CALAVBGVC(1); }, &console), 0);
+  EXPECT_NE(console.find("NEG VIS     1    1    1 -0.100000E-02  0.100000E-03  0.100000E+01  0.500000E+00  0.200000E+01"),
+            std::string::npos)
+      << console;
+  EXPECT_FLOAT_EQ(AV(l, 1), 0.5f * (1e-4f * 0.5f - 1e-3f));
+}
+
+// More than one block of cells: the threaded mixing and turbulence give
+// the serial result to the bit.
+TEST(GeneralizedColumns, ThreadCountLeavesTheResultBitIdentical) {
+  std::vector<float> serial;
+  for (int threads : {1, 4}) {
+    ASSERT_EQ(water_column_gvc(40, 30, 4, [](int i, int j) { return 1 + (i + j) % 4; }), 0);
+    apply(kOptions[2]);
+    stirred_state(1);
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    CALAVBGVC(1);
+    CALQQ2TGVC(1);
+    omp_set_num_threads(before);
+    const Mixing m = take();
+    std::vector<float> all = m.av;
+    for (const std::vector<float>* v : {&m.ab, &m.ravu, &m.qqdif, &m.qq, &m.qqlen, &m.turblen})
+      all.insert(all.end(), v->begin(), v->end());
+    if (threads == 1)
+      serial = all;
+    else
+      EXPECT_TRUE(all == serial);
+  }
+}
+
+}  // namespace
+}  // namespace tamo
