@@ -150,6 +150,22 @@ void check_turbulence_constants() {
     }
 }
 
+// Members that have no form on generalized vertical layers: a run that
+// needs one of them on that grid is refused before it starts. One row per
+// member: whether the run needs it, and the message.
+void check_generalized_layer_members() {
+  if (IGVC != 1) return;
+  const struct {
+    bool needed;
+    std::string message;
+  } rows[] = {
+      {TRANSW(4) > 0, " TRANSW(4) (CARD 6) IS " + std::to_string(TRANSW(4)) +
+                          " WITH IGVC = 1 (ITEM 3 OF CARD 1): THE BEHAVING TRACER HAS NO GENERALIZED-VERTICAL-LAYER FORM"},
+  };
+  for (const auto& r : rows)
+    if (r.needed) fatal(r.message, {6, 8, 7});
+}
+
 // Checks that follow the cards, made before the final copy of the file.
 // Then the wet/dry change log gets its head. (The divisors of the output
 // triggers are checked where the triggers are derived, with the run
@@ -161,6 +177,7 @@ void finish_control_cards() {
   check_jet_widths();
   check_repair_depth();
   check_fixed_time_step();
+  check_generalized_layer_members();
   start_wetdry_change_log();
 }
 
