@@ -220,10 +220,10 @@ void CALSFT(int /*ISTL*/) {
 
   // 7. First-order loss.
   if (b.dec >= 0.0f) {
-    const float f = 1.0f / (1.0f + b.dec * dtau);
+    const float f = 1.0f + b.dec * dtau;
 #pragma omp parallel for collapse(2) schedule(static) if (team)
     for (int K = 1; K <= KC; ++K)
-      for (int L = 2; L <= LA; ++L) SFL(L, K) *= f;
+      for (int L = 2; L <= LA; ++L) SFL(L, K) /= f;
   }
 
   // 8-10. Implicit vertical mixing with the diffusivity AB, no flux through
