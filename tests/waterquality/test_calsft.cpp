@@ -105,25 +105,31 @@ TEST(BehavingTracer, SettlingKeepsWaterPlusBedMass) {
       }
 }
 
-// The loss divides by 1 + k dt per step, dt the two-level step DT: after t
-// the tracer is close to exp(-k t).
+// The loss divides by 1 + k dt per step, dt the advection's interval (DT
+// on two-level runs, DT2 on three-level runs): after t the tracer is close
+// to exp(-k t).
 TEST(BehavingTracer, FirstOrderLossOverTheAdvectionInterval) {
   ScratchDir dir("sft_loss");
-  Values v;
-  v.dec = 1e-4f;
-  still_basin(dir, 2, 2, 3, v);
-  I2TLMODE = 1;
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 1; L <= LC; ++L) SFL(L, K) = SFL1(L, K) = 5.0f;
-  const int steps = 100;
-  for (int n = 1; n <= steps; ++n) CALSFT(2);
-  const double kdt = double(v.dec) * DT;
-  const double exact = 5.0 * std::exp(-kdt * steps);
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 2; L <= LA; ++L) {
-      EXPECT_NEAR(SFL(L, K), 5.0 * std::pow(1.0 + kdt, -steps), 1e-4);
-      EXPECT_NEAR(SFL(L, K), exact, 5.0 * steps * kdt * kdt);
-    }
+  for (int two_level : {1, 0}) {
+    SCOPED_TRACE(two_level);
+    Values v;
+    v.dec = 1e-4f;
+    still_basin(dir, 2, 2, 3, v);
+    I2TLMODE = two_level;
+    DT2 = 2.0f * DT;
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 1; L <= LC; ++L) SFL(L, K) = SFL1(L, K) = 5.0f;
+    const int steps = 100;
+    for (int n = 1; n <= steps; ++n) CALSFT(2);
+    const double kdt = double(v.dec) * (two_level ? DT : DT2);
+    const double exact = 5.0 * std::exp(-kdt * steps);
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) {
+        EXPECT_NEAR(SFL(L, K), 5.0 * std::pow(1.0 + kdt, -steps), 1e-4);
+        EXPECT_NEAR(SFL(L, K), exact, 5.0 * steps * kdt * kdt);
+      }
+    I2TLMODE = 1;
+  }
 }
 
 TEST(BehavingTracer, FloodSideWithinAQuarterTurnOfTheFloodDirection) {
