@@ -78,9 +78,9 @@ void check_surface_solve_selected() {
 }
 
 // Generalized vertical layers: the turbulence transport renews the length
-// scale only for the closure variants 1 and 2, has no wave source, and the
+// scale only for the closure variants 1 and 2, has no wave source, the
 // alternative advection schemes 4 and 5 know no stretched layers (their
-// cells would lose mass).
+// cells would lose mass), and the behaving tracer has no form on them.
 void check_generalized_layers() {
   if (IGVC != 1) return;
   const bool closure1 = KC > 1 && ITURBOPT == 1;
@@ -97,6 +97,10 @@ void check_generalized_layers() {
       fatal(" ADVOPT (CARD 6 ITEM 3) OF CLASS " + std::to_string(c) + " IS " + std::to_string(ADVOPT(c)) +
                 ": THE ADVECTION SCHEMES 4 AND 5 DO NOT RUN ON GENERALIZED VERTICAL LAYERS",
             {6, 8, 7});
+  if (TRANSW(4) > 0)
+    fatal(" TRANSW(4) (CARD 6) IS " + std::to_string(TRANSW(4)) +
+              " WITH IGVC = 1 (ITEM 3 OF CARD 1): THE BEHAVING TRACER HAS NO GENERALIZED-VERTICAL-LAYER FORM",
+          {6, 8, 7});
 }
 
 // The repairing negative-depth check sets a negative depth to the drying

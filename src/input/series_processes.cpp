@@ -39,6 +39,8 @@ void read_sfbser() {
       f.read_with([&](io::ListReader& r) {
         for (int c = 0; c < 8; ++c) r >> row[c];
       });
+      // A negative sinking speed would make the settling step amplify.
+      if (row[2] < 0.0f) fatal(" NEGATIVE SINKING SPEED IN FILE SFBSER.INP AT ROW " + std::to_string(m), {6, 8});
       ++nrow;
     }
   }

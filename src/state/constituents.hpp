@@ -51,6 +51,14 @@ inline RArr2 TEM, TEM1;  // temperature (deg C)
 inline RArr2 DYE, DYE1;  // dye
 inline RArr2 SFL, SFL1;  // behaving tracer (shellfish larvae)
 inline RArr1 SFLBED;     // (L) behaving-tracer mass settled into the bed, the running sum of the bottom flux
+// Work fields of one behaving-tracer step, sized once beside the tracer:
+// migration flux through the top of layer K, positive upward (L, 0:KC), the
+// downward part of the migration velocity (L, 0:KC), the tracer's own
+// vertical velocity (L, 0:KC, m/s), the flood weight (L, K: 1 flood, 0 ebb),
+// the driver's bottom-layer UHDYWQ, VHDXWQ, UWQ, VWQ saved across the ebb
+// hold-back (L, 1..4), and the flood-direction weight of the bed per layer.
+inline RArr2 SFBFLX, SFBWDN, SFBW, SFBFLOOD, SFBQ1;
+inline RArr1 SFBWBOT;
 inline RArr3 SED, SED1;  // cohesive sediment, class NS = 1..max(NSED, 1)
 inline RArr3 SND, SND1;  // sand, class NX = 1..max(NSND, 1)
 inline RArr3 TOX, TOX1;  // toxics, NT = 1..max(NTOX, 1)

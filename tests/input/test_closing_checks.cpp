@@ -78,6 +78,27 @@ TEST(ClosingChecks, EachSigmaSolveTakesItsOwnSolverOptions) {
             "");
 }
 
+TEST(ClosingChecks, BehavingTracerIsRefusedOnGeneralizedLayers) {
+  const char* stop =
+      " TRANSW(4) (CARD 6) IS 1 WITH IGVC = 1 (ITEM 3 OF CARD 1): THE BEHAVING TRACER HAS NO "
+      "GENERALIZED-VERTICAL-LAYER FORM";
+  for (int igvc : {0, 1})
+    for (int transw : {0, 1}) {
+      ScratchDir dir("closing");
+      const std::string reason = closing_stop(dir, [&] {
+        I2TLMODE = 1;
+        ISOLVER = 9;
+        TRANSW(4) = transw;
+        IGVC = igvc;
+      });
+      TRANSW(4) = 0;
+      IGVC = 0;
+      const bool stops = igvc == 1 && transw == 1;
+      EXPECT_EQ(reason, stops ? stop : "") << igvc << " " << transw;
+      if (stops) EXPECT_NE(dir.read("TAMO.OUT").find(stop), std::string::npos);
+    }
+}
+
 TEST(ClosingChecks, AJetOnAFaceNeedsAPositiveWidth) {
   const struct {
     int code_up, code_down;

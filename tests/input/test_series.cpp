@@ -700,6 +700,12 @@ TEST_F(SeriesTest, MissingShortAndFaultyFilesStopNamingTheFile) {
          d.write("PMXMAP.INP", header(4) + "0 0 0 1\n0 0 0 2\n0 0 0 1\n0 0 0 1\n");
        },
        read_partmix, "RECORD 2 OF FILE PMXMAP.INP", true},
+      {"behaving tracer sinking upward",
+       [](const ScratchDir& d) {
+         TRANSW(4) = 1;
+         d.write("SFBSER.INP", header(18) + "2 1. 0. 0.25 0.75 1 0 0.5\n0. 1 2 3 4 5 6 7\n10. 1 -2 3 4 5 6 7\n");
+       },
+       read_sfbser, " NEGATIVE SINKING SPEED IN FILE SFBSER.INP AT ROW 2", true},
   };
   for (const Stop& s : stops) {
     SCOPED_TRACE(s.what);
