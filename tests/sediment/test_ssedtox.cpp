@@ -360,7 +360,7 @@ TEST(SedToxStep, BedStressOptionsOnOneCellAgainstHandValues) {
   const float cd = tau / (ub * ub);
   const float z0tot5 = hp * std::pow(cd / 0.04736f, 3.0f);
   // Skin roughness: sand half of the top layer with 30 z0 = KSG = d50 = 0.2 mm,
-  // plus the cohesive part 0.041 RECOEFB / sqrt(stress).
+  // plus the cohesive term 0.041 RECOEFB / sqrt(stress).
   const float zs = 0.041f * 1.0e-6f / std::sqrt(tau);
   const float z0skin = std::max(0.5f * 2.0e-4f / 30.0f + 0.5f * zs, zs);
   const Case cases[] = {
