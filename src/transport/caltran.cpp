@@ -58,10 +58,9 @@ using namespace advection;
 
 // Anti-diffusive correction, its limiter and the final update.
 void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
-  const int NC = p.NC;
   const RArr2& C = CON;
   const bool masked = p.masked;
-  const float delta = p.delta, delta4 = p.delta4, delt = p.delt;
+  const float delta = p.delta, delta4 = p.delta4;
   const bool team = transport_team();
 
   // A. Tendency terms of the cross terms.
