@@ -4,6 +4,7 @@
 // cells, and a scratch folder to run in.
 #pragma once
 
+#include <omp.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -56,6 +57,24 @@ inline void write_file(const std::filesystem::path& p, const std::string& text) 
 // True when the program is asked for its short run ("quick" as the first
 // argument): a smaller basin or fewer repetitions, for a check that it runs.
 inline bool quick_run(int argc, char** argv) { return argc > 1 && std::strcmp(argv[1], "quick") == 0; }
+
+// Times time(count) (seconds for count calls) on 1 and on 4 threads into
+// ns, per cell-layer of cells per call, and tells whether the 4-thread run
+// left field bit for bit as the serial run did.
+template <class Array, class Timer>
+bool one_and_four_threads(Timer time, int count, double cells, const Array& field, double ns[2]) {
+  Array serial;
+  bool same = true;
+  for (int t = 0; t < 2; ++t) {
+    omp_set_num_threads(t == 0 ? 1 : 4);
+    ns[t] = time(count) * 1e9 / (cells * count);
+    if (t == 0)
+      serial = field;
+    else
+      same = std::memcmp(serial.data(), field.data(), sizeof(float) * field.size()) == 0;
+  }
+  return same;
+}
 
 inline double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());

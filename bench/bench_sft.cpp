@@ -95,16 +95,7 @@ int main(int argc, char** argv) {
     set_up();
     const double cells = double(NX) * NY * NK;
     double ns[2];
-    RArr2 serial;
-    bool same = true;
-    for (int t = 0; t < 2; ++t) {
-      omp_set_num_threads(t == 0 ? 1 : 4);
-      ns[t] = time_steps(steps) * 1e9 / (cells * steps);
-      if (t == 0)
-        serial = SFL;
-      else
-        same = std::memcmp(serial.ptr(1, 1), SFL.ptr(1, 1), sizeof(float) * SFL.size()) == 0;
-    }
+    const bool same = bench::one_and_four_threads(time_steps, steps, cells, SFL, ns);
     std::printf("behaving tracer, %dx%dx%d, flood/ebb test, daily window, migration path, %d steps\n", NX, NY, NK,
                 steps);
     std::printf("%12s %12s   ns per cell-layer per step\n", "1 thread", "4 threads");

@@ -95,16 +95,7 @@ int main(int argc, char** argv) {
     set_up();
     const double cells = double(NX) * NY * NK;
     double ns[2];
-    RArr3 serial;
-    bool same = true;
-    for (int t = 0; t < 2; ++t) {
-      omp_set_num_threads(t == 0 ? 1 : 4);
-      ns[t] = time_steps(steps) * 1e9 / (cells * steps);
-      if (t == 0)
-        serial = WQWC;
-      else
-        same = std::memcmp(serial.ptr(1, 1, 1), WQWC.ptr(1, 1, 1), sizeof(float) * WQWC.size()) == 0;
-    }
+    const bool same = bench::one_and_four_threads(time_steps, steps, cells, WQWC, ns);
     std::printf("water-quality transport, %dx%dx%d, %d variables, ANTIDIFF = 1, FCTOPT = 2, mixing on, %d steps\n",
                 NX, NY, NK, NV, steps);
     std::printf("%12s %12s   ns per cell-layer per step (all %d variables)\n", "1 thread", "4 threads", NV);
