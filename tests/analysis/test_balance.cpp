@@ -340,6 +340,9 @@ TEST(Balance, BankCellsSharedByPairsAreBookedOnce) {
   ISBANKERO = 1;
   NBEPAIR = 2;
   for (IArr1* a : {&IBEBANK, &JBEBANK, &IBECHAN, &JBECHAN}) a->allocate(2);
+  // An earlier case's bed and bank fluxes on the same grid.
+  for (auto* a : {&SEDFBANK, &SEDFCHAN}) a->fill(0.0f);
+  SEDF.fill(0.0f);
   IBEBANK(1) = 1, JBEBANK(1) = 3, IBEBANK(2) = 3, JBEBANK(2) = 3;
   IBECHAN(1) = IBECHAN(2) = 2, JBECHAN(1) = JBECHAN(2) = 3;
   SEDFBANK(LIJMAP(1, 3), 1) = 0.001f, SEDFBANK(LIJMAP(3, 3), 1) = 0.002f;

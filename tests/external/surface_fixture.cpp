@@ -110,7 +110,7 @@ void build_basin(const SurfaceSpec& spec) {
   RSQTOL = 1.0e-10f;
   MAXITER = 500;
   RP = 0.8f;
-  IEQDUMP = INEGDCHK = IMODEV2 = IDIVEX = IAB2T = 0;
+  IEQDUMP = INEGDCHK = IMODEV2 = IDIVEX = IAB2T = I2TLMODE = 0;
   BSC = 0.0f;
   GBUOYNOW = 0.0f;
   IGWATER = 0;

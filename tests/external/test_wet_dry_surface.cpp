@@ -314,8 +314,11 @@ TEST_F(WetDrySurface, BeachFollowsTheTide) {
       // friction of the next step.
       for (int L = 2; L <= LA; ++L) U(L, 1) = UHE(L) * RHU(L);
       inflow += static_cast<double>(s.dt) * 0.5 * (UHDYE(l3) + UHDY1E(l3));
-      for (int L = 2; L <= LA; ++L)
-        if (SUB(L) == 0.0f) ASSERT_EQ(UHDYE(L), 0.0f) << "step " << N << " face " << IL(L);
+      for (int L = 2; L <= LA; ++L) {
+        if (SUB(L) == 0.0f) {
+          ASSERT_EQ(UHDYE(L), 0.0f) << "step " << N << " face " << IL(L);
+        }
+      }
       if (N % 20 != 0) continue;
       const float eta = elevation(2);
       int last_wet = 2;
@@ -445,6 +448,9 @@ void surface_step_on_flow_basin() {
   ISOLVER = 9;
   RSQTOL = 1.0e-10f;
   MAXITER = 500;
+  // Explicit bottom friction, as a run without card 5 item 10 has it.
+  BFEXPWT = 1.0f;
+  BFIMPWT = 0.0f;
 }
 
 // The drained volume stays out through the layer step: the drained cell of

@@ -274,9 +274,13 @@ TEST(TurbulenceThreeLevel, TheOlderFormClipsTheAdvectedValuesOnlyWithoutWaves) {
     newer ? CALQQ1(3) : CALQQ1OLD(3);
     return QQ(a, 1);
   };
-  EXPECT_GT(run(false, 0), 10.0f * QQMIN) << "clipped, then produced";
-  EXPECT_EQ(run(false, 2), QQMIN) << "not clipped with waves";
-  EXPECT_EQ(run(true, 0), QQMIN) << "never clipped in the newer form";
+  // Each run sets the floor QQMIN it is compared with: run first, compare after.
+  const float clipped = run(false, 0);
+  EXPECT_GT(clipped, 10.0f * QQMIN) << "clipped, then produced";
+  const float with_waves = run(false, 2);
+  EXPECT_EQ(with_waves, QQMIN) << "not clipped with waves";
+  const float newer = run(true, 0);
+  EXPECT_EQ(newer, QQMIN) << "never clipped in the newer form";
 }
 
 // Leapfrog passes over a sheared column of two layers, a correction pass

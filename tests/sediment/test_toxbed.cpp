@@ -265,6 +265,7 @@ TEST(BedToxicStep, WhollyParticulateLayerIsKeptJustMobileWithAWarning) {
   testing::ScratchDir dir("toxb_pftb1");
   bed_cell();
   PORBED(2, 1) = 0.0f;  // sediment without pore water: all of its toxic sorbed
+  DTTOXSUM = 0.0f;      // the partition alone: no exchange interval yet
   ASSERT_EQ(testing::run_with_logs(dir, [] { CALTOXB(); }), 0);
   EXPECT_FLOAT_EQ(TOXPFTB(2, 1, 1), 0.999999f);
   EXPECT_NE(dir.read("TAMOLOG.OUT").find("TOXPFTB(L,K,NT).EQ.1.0       3       4       1       1"),
