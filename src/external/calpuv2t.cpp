@@ -159,10 +159,15 @@ void friction_factors(float dt, bool drag) {
   const bool layered = KC > 1;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) {
+    // The implicit drag acts on the depth mean through the ratio of the
+    // bottom-layer velocity to it. Near slack water the bottom layer can
+    // flow against the mean: a negative ratio would make the drag push the
+    // flow and the factor exceed 1 or change sign, so it counts as no
+    // implicit drag.
     float ru = 1.0f, rv = 1.0f;
     if (layered) {
-      if (UHE(L) != 0.0f) ru = HU(L) * U(L, 1) / UHE(L);
-      if (VHE(L) != 0.0f) rv = HV(L) * V(L, 1) / VHE(L);
+      if (UHE(L) != 0.0f) ru = std::max(HU(L) * U(L, 1) / UHE(L), 0.0f);
+      if (VHE(L) != 0.0f) rv = std::max(HV(L) * V(L, 1) / VHE(L), 0.0f);
     }
     const float gu = veg ? VEGFUE(L) : 0.0f;
     const float gv = veg ? VEGFVE(L) : 0.0f;

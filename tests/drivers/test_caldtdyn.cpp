@@ -84,7 +84,9 @@ TEST(DynamicStep, ACandidateNotAboveTheBaseStepIsReported) {
     EXPECT_EQ(log[1], "  MOM  ADV,I,J,DTM =     1    1   0.2000E+01");
     EXPECT_EQ(log[2], "  MASS ADV,I,J,DTM =     1    1   0.2000E+01");
     EXPECT_EQ(log[3], "  CURV ACC,I,J,DTM =     1    1   0.2000E+01");
-    if (depth) EXPECT_EQ(log[4], "  LIM DHDT,I,J,DTM =     1    1   0.2000E+00");
+    if (depth) {
+      EXPECT_EQ(log[4], "  LIM DHDT,I,J,DTM =     1    1   0.2000E+00");
+    }
     EXPECT_NE(console.find("  MOM  ADV,I,J,DTM ="), std::string::npos);
     EXPECT_EQ(NSTEPINC, 1);
   }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/scratch.hpp"
@@ -51,6 +52,41 @@ TEST(ExampleRun, ThreeTidalCyclesRunToTheirEndOrStopAtTheFirstStub) {
   EXPECT_TRUE(has(run.out, " TIMING INFORMATION IN SECONDS"));
   EXPECT_TRUE(has(dir.read("TAMOLOG.OUT"), " TIMING INFORMATION IN SECONDS"));
   EXPECT_TRUE(has(listing, " RESULTS OF RELAX SOLUTION"));
+}
+
+// Card 5 item 10 puts part (1) or all (2) of the bottom stress into the
+// surface solve. Through slack water the bottom layer of a face flows
+// against its depth mean; its share of the drag must not turn into a
+// negative friction factor. The example runs to its end with either
+// weight on two time levels, and on three time levels with its own
+// correction period of 8 steps.
+TEST(ExampleRun, ImplicitBottomStressRunsThroughSlackWater) {
+  const struct {
+    const char* what;
+    const char* modes;    // card 1
+    const char* options;  // card 5
+  } cases[] = {
+      {"two levels, weight 0.55", "0 0 0 1 0 0 0 1 0", "0 0 0 0 0 1 0 0 0 1 0 0"},
+      {"two levels, weight 1", "0 0 0 1 0 0 0 1 0", "0 0 0 0 0 1 0 0 0 2 0 0"},
+      {"three levels, weight 1", "0 0 0 0 0 0 0 1 0", "0 0 0 0 0 1 0 0 0 2 0 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ScratchDir dir("estuary_implicit_drag");
+    dir.copy_from(std::filesystem::path(TAMO_SOURCE_DIR) / "examples" / "estuary");
+    std::string deck = dir.read("TAMO.INP");
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"\n0 0 0 1 0 0 0 1 0\n", c.modes},
+                                   {"\n0 0 0 0 0 1 0 0 0 0 0 0\n", c.options}}) {
+      const auto at = deck.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      deck.replace(at, from.size(), "\n" + to + "\n");
+    }
+    dir.write("TAMO.INP", deck);
+    const testing::RunResult run = testing::run_tamo(dir, 900, 2);
+    if (run.status == 1 && has(run.out, ": THIS PART OF THE MODEL IS NOT BUILT YET")) continue;
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(has(dir.read("TIME.LOG"), " N =      2976"));
+  }
 }
 
 }  // namespace

@@ -107,7 +107,9 @@ TEST_F(ThreeLevelDriver, EveryNcorperthStepAddsACorrectionPass) {
       EXPECT_EQ(calls_named(n % 2 == 0 ? "CBALEV4" : "CBALOD4", n).size(), 1u);
       EXPECT_EQ(calls_named(n % 2 == 0 ? "CBALOD4" : "CBALEV4", n).size(), 0u);
       // The accumulation of a corrected step comes after its correction pass.
-      if (corrected) EXPECT_EQ(calls_named("CALBAL4", n)[0]->ncorcnt, 0);
+      if (corrected) {
+        EXPECT_EQ(calls_named("CALBAL4", n)[0]->ncorcnt, 0);
+      }
       // The outputs see the leapfrog state restored.
       const auto ts = calls_named("TSOUT", n);
       ASSERT_EQ(ts.size(), 1u);
@@ -326,7 +328,9 @@ TEST(ThreeLevelRun, StopsAndWarningsAtEntry) {
         [](int, int, double) { return 30.0; });
     const testing::RunResult run = testing::run_tamo(dir);
     EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out << run.err;
-    if (run.status != 0) EXPECT_EQ(run.status, 1);
+    if (run.status != 0) {
+      EXPECT_EQ(run.status, 1);
+    }
   }
 }
 

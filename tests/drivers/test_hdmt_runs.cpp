@@ -107,9 +107,12 @@ TEST(ThreeLevelRuns, TidalChannelBooksCloseInEveryParity) {
 
 // The example estuary (three layers, the turbulence closure, a radiating
 // mouth, a river from a flow series) under three time levels, with a
-// correction pass every second step, runs to its end. (Its own correction
-// period of 8 steps lets the leapfrog mode grow until the surface equation
-// of a head cell loses its diagonal, near step 500.)
+// correction pass every second step, runs to its end. (With its own
+// correction period of 8 steps the explicit bottom stress, taken at the
+// middle level of each leapfrog pass, feeds the leapfrog's computational
+// mode in the shallow head at low water, until the surface equation of a
+// head cell loses its diagonal near step 500; the implicit bottom stress of
+// card 5 item 10 runs that period to the end, see test_example_run.cpp.)
 TEST(ThreeLevelRuns, ExampleEstuaryRunsToItsEnd) {
   const std::string missing = missing_member(true);
   ScratchDir dir("hdmt_estuary");

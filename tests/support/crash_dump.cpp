@@ -6,7 +6,9 @@ namespace tamo::testing {
 
 void expect_crash_dump(const ScratchDir& dir) {
   EXPECT_TRUE(dir.exists("CRASHST.OUT")) << "no crash dump CRASHST.OUT";
-  if (dir.exists("CRASHST.OUT")) EXPECT_FALSE(dir.read("CRASHST.OUT").empty());
+  if (dir.exists("CRASHST.OUT")) {
+    EXPECT_FALSE(dir.read("CRASHST.OUT").empty());
+  }
 }
 
 }  // namespace tamo::testing
