@@ -109,22 +109,42 @@ TEST(WqSetUp, SeriesHeaderCountersAndLayerFractions) {
   }
 }
 
-// The reference kinetics start from the domain light also when the light
-// comes per cell: the set-up says so once, on the console and in the log.
-TEST(WqSetUp, PerCellLightWithTheReferenceKineticsIsWarnedOnce) {
-  const std::string warning = " WARNING: IWQSUN = 2 WITH IWQKIN = 2: THE KINETICS USE THE DOMAIN LIGHT WQIO";
-  for (const char* kin : {"2", "3"}) {
+// Kinetics that start from the domain light also when the light comes per
+// cell (options 1 and 2; option 3 takes each cell's light): the set-up says
+// so once, on the console and in the log.
+TEST(WqSetUp, PerCellLightWithDomainLightKineticsIsWarnedOnce) {
+  for (const char* kin : {"1", "2", "3"}) {
     SCOPED_TRACE(kin);
+    const std::string warning =
+        std::string(" WARNING: IWQSUN = 2 WITH IWQKIN = ") + kin + ": THE KINETICS USE THE DOMAIN LIGHT WQIO";
     ScratchDir dir("wqinit_sun");
     WqDeck d;
     d.data["C1"] = std::string(kin) + " 21 2 2 3 2 21 3 2 26 0 1";
     d.data["C5"] = "0 0 0 2 0 0 0 1.5 1";
     std::string console;
-    const int rc = set_up(dir, d, {}, &console);
-    const bool reference = std::string(kin) == "2";
-    if (reference) ASSERT_EQ(rc, 0) << console;
-    EXPECT_EQ(console.find(warning) != std::string::npos, reference) << console;
-    if (reference) EXPECT_NE(dir.read("TAMOLOG.OUT").find(warning), std::string::npos);
+    ASSERT_EQ(set_up(dir, d, {}, &console), 0) << console;
+    const bool warned = std::string(kin) != "3";
+    EXPECT_EQ(console.find(warning) != std::string::npos, warned) << console;
+    EXPECT_EQ(dir.read("TAMOLOG.OUT").find(warning) != std::string::npos, warned);
+  }
+}
+
+// The reduced kinetics take the DOC decay rate of zone 1 in every cell:
+// said once when the zones differ.
+TEST(WqSetUp, ReducedKineticsWarnOfZonesWithAnotherDocDecayRate) {
+  const std::string warning = " WARNING: IWQKIN = 0 USES KDC OF ZONE 1 IN EVERY CELL";
+  for (const bool differ : {false, true}) {
+    SCOPED_TRACE(differ);
+    ScratchDir dir("wqinit_kdc");
+    WqDeck d;
+    d.data["C1"] = "0 21 2 2 3 2 21 3 2 26 0 1";
+    // Zone 2 decays DOC at 0.02/day, zone 1 at 0.01/day; or both at 0.01.
+    std::string& k = d.files["KINETICS.INP"];
+    if (!differ) k.replace(k.find("\n2 2 2.0 1.020 1.0 0.02"), 23, "\n2 2 2.0 1.020 1.0 0.01");
+    std::string console;
+    ASSERT_EQ(set_up(dir, d, {}, &console), 0) << console;
+    EXPECT_EQ(console.find(warning) != std::string::npos, differ) << console;
+    EXPECT_EQ(dir.read("TAMOLOG.OUT").find(warning) != std::string::npos, differ);
   }
 }
 
@@ -140,6 +160,11 @@ TEST(WqSetUp, RunsTheStepCannotCarryOutStopBeforeAnyOutput) {
     return [option](WqDeck& d) { d.data["C1"] = std::string(option) + " 21 2 2 3 2 21 3 2 26 0 1"; };
   };
   const std::string not_built = ": THIS PART OF THE MODEL IS NOT BUILT YET; THE RUN STOPS HERE";
+  const auto gvc_kinetics = [](const char* option) {
+    return std::string(" IWQKIN = ") + option +
+           " (CARD 1 OF WQ3DWC.INP) WITH IGVC = 1 (ITEM 3 OF CARD 1 OF TAMO.INP): ON GENERALIZED VERTICAL LAYERS "
+           "ONLY IWQKIN = 3 OR A VALUE OUTSIDE 0..3 (NO KINETICS) RUNS";
+  };
   const Case cases[] = {
       {"fewer steps than one a day", {}, [] { TREFPER = 2.0f * 86400.0f * 1440.0f; },
        "WQ3DWC.INP: THE DAILY LIGHT HISTORY NEEDS AT LEAST ONE STEP A DAY, (86400/TREFPER)*NSTEPREF =  5.0000E-01"},
@@ -151,9 +176,9 @@ TEST(WqSetUp, RunsTheStepCannotCarryOutStopBeforeAnyOutput) {
        {}, "WQ3DWC.INP CARD 3: REAERATION OPTION IWQKA = 5 OF ZONE 2 IS NOT ONE OF 0 TO 4"},
       {"boundary list longer than the master list", {}, [] { NOBE = 1; },
        "WQ3DWC.INP OPEN-BOUNDARY CARD: NWQOBE = 2 EXCEEDS NOBE = 1 OF CARD 46 OF TAMO.INP"},
-      {"kinetics option 0", kinetics("0"), {}, " WQSKE0" + not_built},
-      {"kinetics option 1", kinetics("1"), {}, " WQSKE1" + not_built},
-      {"kinetics option 3", kinetics("3"), {}, " WQSKE3" + not_built},
+      {"reduced kinetics on generalized layers", kinetics("0"), [] { IGVC = 1; }, gvc_kinetics("0")},
+      {"kinetics option 1 on generalized layers", kinetics("1"), [] { IGVC = 1; }, gvc_kinetics("1")},
+      {"reference kinetics on generalized layers", kinetics("2"), [] { IGVC = 1; }, gvc_kinetics("2")},
       {"generalized vertical layers", {}, [] { IGVC = 1; }, " CALWQCGVC" + not_built},
   };
   for (const Case& c : cases) {
