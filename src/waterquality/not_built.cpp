@@ -6,7 +6,6 @@
 
 namespace tamo {
 
-TAMO_NOT_BUILT(CALWQCGVC, ())
 TAMO_NOT_BUILT(WQSKE3GVC, ())
 
 }  // namespace tamo

@@ -179,7 +179,7 @@ TEST(WqSetUp, RunsTheStepCannotCarryOutStopBeforeAnyOutput) {
       {"reduced kinetics on generalized layers", kinetics("0"), [] { IGVC = 1; }, gvc_kinetics("0")},
       {"kinetics option 1 on generalized layers", kinetics("1"), [] { IGVC = 1; }, gvc_kinetics("1")},
       {"reference kinetics on generalized layers", kinetics("2"), [] { IGVC = 1; }, gvc_kinetics("2")},
-      {"generalized vertical layers", {}, [] { IGVC = 1; }, " CALWQCGVC" + not_built},
+      {"kinetics option 3 on generalized layers", kinetics("3"), [] { IGVC = 1; }, " WQSKE3GVC" + not_built},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
