@@ -6,6 +6,5 @@
 
 namespace tamo {
 
-TAMO_NOT_BUILT(WQSKE3GVC, ())
 
 }  // namespace tamo

@@ -192,6 +192,7 @@ struct Call {
   float bed_theta = 1.0f;
   bool cell_light = false;  // each cell's own surface light and light history
   bool ice = false;         // reaeration through the open water fraction only
+  bool gvc = false;         // generalized vertical layers: stretched layers, bottom terms in KGVCP
   wq::TemperatureRecord record = wq::TemperatureRecord::Reference;
 };
 
@@ -199,7 +200,7 @@ struct Call {
 class Layer {
  public:
   Layer(const Call& c, Work& w, int LF, int n, int K)
-      : c_(c), w_(w), LF_(LF), n_(n), K_(K), top_(K == KC), bed_(K == 1), mac_(c.macro && K == 1) {}
+      : c_(c), w_(w), LF_(LF), n_(n), K_(K), top_(K == KC), bed_(K == 1), mac_(c.macro && (c.gvc || K == 1)) {}
 
   void run() {
     if (c_.reduced) {
@@ -261,7 +262,7 @@ class Layer {
       float lam = own_load(i, vDO);
       const float reak = f(fREAK, i);
       if (top_) lam += reak * f(fDOSAT, i);
-      if (bed_) lam += f(fRDZ, i) * BFO2(L);
+      if (bed(i)) lam += f(fRDZ, i) * BFO2(L);
       add(L, kThickness, HP(L) * DZC(K_));
       const float x = x0(L, vDO);
       const float s = -WQO2C * f(fRSDOC, i) * x0(L, vDOC) - WQO2NIT * f(fNITRK, i) * x0(L, vNH4) - reak * x;
@@ -276,7 +277,7 @@ class Layer {
     const float algt = x0(L, vBC) + x0(L, vBD) + x0(L, vBG);
     const float dop = std::max(x0(L, vDO), 0.0f), nh4 = std::max(x0(L, vNH4), 0.0f);
     float kdc = KDC(1) + KDCALG * algt;
-    if (mac_) kdc += KDCALGM(zone(i)) * x0(L, vMALG);
+    if (mac(i)) kdc += KDCALGM(zone(i)) * x0(L, vMALG);
     f(fRSDOC, i) = kdc * TTMINL(m) * dop / (KHORDO + 1.0E-18f + dop);
     f(fNITRK, i) = TTNITR(m) * dop / ((nh4 + KHNITN) * (dop + KHNITDO) + 1.0E-18f);
   }
@@ -291,6 +292,11 @@ class Layer {
 
  private:
   float& f(Field q, int i) { return w_[q][i]; }
+  // Whether this layer is the bed layer of cell i, which takes the bed
+  // fluxes and, when modelled, holds the macroalgae: layer 1, or the
+  // cell's bottom active layer on generalized layers.
+  bool bed(int i) const { return c_.gvc ? K_ == KGVCP(LF_ + i) : bed_; }
+  bool mac(int i) const { return c_.gvc ? mac_ && K_ == KGVCP(LF_ + i) : mac_; }
   int zone(int i) const { return w_.iz[static_cast<std::size_t>(i)]; }
   int tix(int i) const { return w_.it[static_cast<std::size_t>(i)]; }
   float x0(int L, Var v) const { return WQWCO(L, K_, v); }
@@ -303,7 +309,7 @@ class Layer {
     w_.iz[static_cast<std::size_t>(i)] = IWQZMAP(L, K_);
     // The drivers keep water depths positive.
     assert(HP(L) > 0.0f);
-    const float r = 1.0f / (HP(L) * DZC(K_));
+    const float r = c_.gvc ? 1.0f / (GVCSCL(L) * DZC(K_) * HP(L)) : 1.0f / (HP(L) * DZC(K_));
     f(fRDZ, i) = r;
     f(fRVOL, i) = r / CELLAREA(L);
     f(fSAL, i) = std::max(SAL(L, K_), 0.0f);
@@ -353,7 +359,7 @@ class Layer {
     f(fPRD, i) = PRRD(z) * TTMETD(m) * TTDIAX(m);
     f(fBMG, i) = BMRG(z) * TTMETG(m);
     f(fPRG, i) = PRRG(z) * TTMETG(m);
-    if (mac_) {
+    if (mac(i)) {
       f(fBMM, i) = BMRM(z) * TTMETM(m);
       f(fPRM, i) = PRRM(z) * TTMETM(m);
     }
@@ -372,7 +378,7 @@ class Layer {
     add(L, kPLC, xpc);
     add(L, kPLD, xpd);
     add(L, kPLG, xpg);
-    if (mac_) {
+    if (mac(i)) {
       const float xnm = n / (n + KHNM + 1.0E-18f), xpm = p / (p + KHPM + 1.0E-18f);
       add(L, kNLM, xnm);
       add(L, kPLM, xpm);
@@ -436,13 +442,14 @@ class Layer {
   // Macroalgae of the bed layer: light reaching the bed, velocity and
   // density limits, growth.
   void macroalgae(int i) {
+    if (!mac(i)) return;
     const int L = LF_ + i, z = zone(i), m = tix(i);
     const float ioptm = std::max(daily_light(L) * std::exp(-DOPTM(z) * f(fKESUR, i)), WQIOMIN);
     const float am = WQITOP_(L) / ((WQDAYFR + 1.0E-18f) * (ioptm + 1.0E-18f));
     const float xlm = PSHADE(L) * f(fF0, i) * (std::exp(-am * f(fEBOT, i)) - std::exp(-am * f(fETOP, i)));
     // The larger of the two signed face velocities of each direction, as
     // calibrated inputs expect (not the larger magnitude).
-    const float um0 = std::max(U(L, 1), U(L + 1, 1)), vm0 = std::max(V(L, 1), V(LNCELL(L), 1));
+    const float um0 = std::max(U(L, K_), U(L + 1, K_)), vm0 = std::max(V(L, K_), V(LNCELL(L), K_));
     const float um = std::sqrt(um0 * um0 + vm0 * vm0);
     float xvm = 1.0f;
     if (IWQVLIM == 1)
@@ -451,7 +458,8 @@ class Layer {
       xvm = KMVD(L) + (KMVA(L) - KMVD(L)) / std::pow(1.0f + std::pow(um / KMVC(L), KMVB(L)), KMVE(L));
     const float xnutm = std::min(xvm, f(fXNUTM, i));
     f(fXNUTM, i) = xnutm;
-    const float ma = DZC(1) * x0(L, vMALG) * HP(L);
+    // Areal biomass of the bed layer (g C/m2).
+    const float ma = c_.gvc ? DZC(K_) * x0(L, vMALG) * GVCSCL(L) * HP(L) : DZC(1) * x0(L, vMALG) * HP(L);
     const float xdm = KBP(L) / (KBP(L) + ma);
     f(fPM, i) = dark(L) ? 0.0f : PMM(z) * TTGROWM(m) * xlm * xnutm * xdm;
     add(L, kTLM, TTGROWM(m));
@@ -489,7 +497,7 @@ class Layer {
     f(fHYRPOC, i) = (KRC + KRCALG * algt) * fh;
     f(fHYLPOC, i) = (KLC + KLCALG * algt) * fh;
     float kdc = KDC(z) + KDCALG * algt;
-    if (mac_) kdc += KDCALGM(z) * x0(L, vMALG);
+    if (mac(i)) kdc += KDCALGM(z) * x0(L, vMALG);
     const float kdocr = kdc * fm / (KHORDO + 1.0E-18f + dop);
     f(fKDOCR, i) = kdocr;
     f(fRSDOC, i) = dop * kdocr;
@@ -506,12 +514,12 @@ class Layer {
     f(fMNDON, i) = (KDN + KDNALG * fn * algt) * fm;
     const float pcalg = 1.0f / (CPPRM1 + CPPRM2 * std::exp(-CPPRM3 * po4d));
     f(fPCALG, i) = pcalg;
-    if (bed_ && IWQBEN == 1 && ALGPCR.allocated()) ALGPCR(L) = pcalg;
+    if (bed(i) && IWQBEN == 1 && ALGPCR.allocated()) ALGPCR(L) = pcalg;
     f(fNITRK, i) = TTNITR(m) * dop / ((dop + KHNITDO) * (nh4 + KHNITN) + 1.0E-18f);
     f(fPRNC, i) = ammonium_preference(nh4, no3, KHNC);
     f(fPRND, i) = ammonium_preference(nh4, no3, KHND);
     f(fPRNG, i) = ammonium_preference(nh4, no3, KHNG);
-    if (mac_) f(fPRNM, i) = ammonium_preference(nh4, no3, KHNM);
+    if (mac(i)) f(fPRNM, i) = ammonium_preference(nh4, no3, KHNM);
   }
 
   // Settling of the sorbed part of a dissolved substance with partition
@@ -594,7 +602,7 @@ class Layer {
     const float v = f(fRVOL, i);
     float q = v * (NPSLWQ(L, K_, vTAM) + point_load(L, vTAM)) + f(fSETTAM, i) * (x0(L, vTAM) - TAMPWQ(L, K_));
     if (top_ && c_.atm) q += v * WQATML(L, KC, vTAM);
-    if (bed_) q += TTTAMR(tix(i)) * f(fRDZ, i) / (std::max(x0(L, vDO), 0.0f) + WQTAMDOH + 1.0E-18f);
+    if (bed(i)) q += TTTAMR(tix(i)) * f(fRDZ, i) / (std::max(x0(L, vDO), 0.0f) + WQTAMDOH + 1.0E-18f);
     if (!top_) {
       const float start_above = WQWCO(L, K_ + 1, vTAM) - WQWC(L, K_ + 1, vTAM);
       q -= f(fSETTAMA, i) * (start_above - TAMPWQ(L, K_ + 1));
@@ -654,6 +662,7 @@ class Layer {
     const float h = c_.h;
     if (mac_)
       sweep(n_, [&](int i) {
+        if (!mac(i)) return;
         const int L = LF_ + i;
         const float x = x0(L, vMALG), mask = MALGCELL(L);
         const float a = (f(fPM, i) - f(fBMM, i) - f(fPRM, i) - f(fRDZ, i) * WSM) * h;
@@ -682,13 +691,13 @@ class Layer {
     if (integrate(vRPOC)) sweep(n_, [&](int i) {
       const int L = LF_ + i;
       float s = FCRP * algae(L, f(fPRC, i), f(fPRD, i), f(fPRG, i));
-      if (mac_) s += FCM1 * f(fPRM, i) * x0(L, vMALG);
+      if (mac(i)) s += FCM1 * f(fPRM, i) * x0(L, vMALG);
       advance(i, vRPOC, -(f(fHYRPOC, i) + f(fSETRP, i)) * h, load(i, vRPOC), s, gain(i, fSETRPA));
     });
     if (integrate(vLPOC)) sweep(n_, [&](int i) {
       const int L = LF_ + i;
       float s = FCLP * algae(L, f(fPRC, i), f(fPRD, i), f(fPRG, i));
-      if (mac_) s += FCM2 * f(fPRM, i) * x0(L, vMALG);
+      if (mac(i)) s += FCM2 * f(fPRM, i) * x0(L, vMALG);
       advance(i, vLPOC, -(f(fHYLPOC, i) + f(fSETLP, i)) * h, load(i, vLPOC), s, gain(i, fSETLPA));
     });
     if (integrate(vDOC)) sweep(n_, [&](int i) {
@@ -700,7 +709,7 @@ class Layer {
       float s = share(f(fBMC, i), FCDC, KHRC, f(fPRC, i)) * x0(L, vBC) +
                 share(f(fBMD, i), FCDD, KHRD, f(fPRD, i)) * x0(L, vBD) +
                 share(f(fBMG, i), FCDG, KHRG, f(fPRG, i)) * x0(L, vBG);
-      if (mac_)
+      if (mac(i))
         s += (f(fBMM, i) * (FCM4 + (1.0f - FCM4) * KHRM(z) / (KHRM(z) + 1.0E-18f + dop)) + FCM3 * f(fPRM, i)) *
              x0(L, vMALG);
       if (c_.refractory_to_end)
@@ -717,7 +726,7 @@ class Layer {
       float s = (fmc * f(fBMC, i) + fpp * f(fPRC, i) - (uptake ? f(fPC, i) : 0.0f)) * x0(L, vBC) +
                 (fmd * f(fBMD, i) + fpp * f(fPRD, i) - (uptake ? f(fPD, i) : 0.0f)) * x0(L, vBD) +
                 (fmg * f(fBMG, i) + fpp * f(fPRG, i) - (uptake ? f(fPG, i) : 0.0f)) * x0(L, vBG);
-      if (mac_) s += (mm * f(fBMM, i) + mp * f(fPRM, i) - (uptake ? f(fPM, i) : 0.0f)) * FPM7 * x0(L, vMALG);
+      if (mac(i)) s += (mm * f(fBMM, i) + mp * f(fPRM, i) - (uptake ? f(fPM, i) : 0.0f)) * FPM7 * x0(L, vMALG);
       return f(fPCALG, i) * s;
     };
     if (integrate(vRPOP)) sweep(n_, [&](int i) {
@@ -741,7 +750,7 @@ class Layer {
       float s = p_source(i, FPIC, FPID, FPIG, FPIP, FPIM, FPM4, true) + f(fMNDOP, i) * x0(L, vDOP);
       if (c_.refractory_to_end) s += f(fHYRPOP, i) * x0(L, vRPOP);
       float lam = load(i, vPO4T);
-      if (bed_) lam += f(fRDZ, i) * FPO4D(L);
+      if (bed(i)) lam += f(fRDZ, i) * FPO4D(L);
       advance(i, vPO4T, -f(fSRPO4, i) * h, lam, s, gain(i, fSRPO4A));
     });
 
@@ -751,7 +760,7 @@ class Layer {
       float s = ANCC * (fmc * f(fBMC, i) + fpp * f(fPRC, i)) * x0(L, vBC) +
                 ANCD * (fmd * f(fBMD, i) + fpp * f(fPRD, i)) * x0(L, vBD) +
                 ANCG * (fmg * f(fBMG, i) + fpp * f(fPRG, i)) * x0(L, vBG);
-      if (mac_) s += ANCM * (mm * f(fBMM, i) + mp * f(fPRM, i)) * x0(L, vMALG);
+      if (mac(i)) s += ANCM * (mm * f(fBMM, i) + mp * f(fPRM, i)) * x0(L, vMALG);
       return s;
     };
     if (integrate(vRPON)) sweep(n_, [&](int i) {
@@ -775,12 +784,12 @@ class Layer {
       float s = ANCC * (FNIC * f(fBMC, i) + FNIP * f(fPRC, i) - f(fPRNC, i) * f(fPC, i)) * x0(L, vBC) +
                 ANCD * (FNID * f(fBMD, i) + FNIP * f(fPRD, i) - f(fPRND, i) * f(fPD, i)) * x0(L, vBD) +
                 ANCG * (FNIG * f(fBMG, i) + FNIP * f(fPRG, i) - f(fPRNG, i) * f(fPG, i)) * x0(L, vBG);
-      if (mac_)
+      if (mac(i))
         s += ANCM * (FNIM * f(fBMM, i) + FNM4 * f(fPRM, i) - f(fPRNM, i) * f(fPM, i)) * x0(L, vMALG);
       s += f(fMNDON, i) * x0(L, vDON);
       if (c_.refractory_to_end) s += f(fHYRPON, i) * x0(L, vRPON);
       float lam = load(i, vNH4);
-      if (bed_) lam += f(fRDZ, i) * FNH4(L);
+      if (bed(i)) lam += f(fRDZ, i) * FNH4(L);
       advance(i, vNH4, -f(fNITRK, i) * h, lam, s, 0.0f);
     });
     if (integrate(vNO3)) sweep(n_, [&](int i) {
@@ -788,10 +797,10 @@ class Layer {
       float s = ANCC * (f(fPRNC, i) - 1.0f) * f(fPC, i) * x0(L, vBC) +
                 ANCD * (f(fPRND, i) - 1.0f) * f(fPD, i) * x0(L, vBD) +
                 ANCG * (f(fPRNG, i) - 1.0f) * f(fPG, i) * x0(L, vBG);
-      if (mac_) s += ANCM * (f(fPRNM, i) - 1.0f) * f(fPM, i) * x0(L, vMALG);
+      if (mac(i)) s += ANCM * (f(fPRNM, i) - 1.0f) * f(fPM, i) * x0(L, vMALG);
       s += -WQNO3DOC * f(fDNDOC, i) * x0(L, vDOC) + f(fNITRK, i) * x0(L, vNH4);
       float lam = load(i, vNO3);
-      if (bed_) lam += f(fRDZ, i) * FNO3(L);
+      if (bed(i)) lam += f(fRDZ, i) * FNO3(L);
       advance(i, vNO3, 0.0f, lam, s, 0.0f);
     });
 
@@ -809,7 +818,7 @@ class Layer {
         const float sut = TTPSID(tix(i));
         const float s = WQSICD * (FSID * f(fBMD, i) + FSIP * f(fPRD, i) - f(fPD, i)) * x0(L, vBD) + sut * x0(L, vSU);
         float lam = load(i, vSA);
-        if (bed_) lam += f(fRDZ, i) * FSAD(L);
+        if (bed(i)) lam += f(fRDZ, i) * FSAD(L);
         advance(i, vSA, -f(fSRSA, i) * h, lam, s, gain(i, fSRSAA));
       });
 
@@ -817,7 +826,7 @@ class Layer {
     if (integrate(vCOD)) sweep(n_, [&](int i) {
       const int L = LF_ + i;
       float lam = load(i, vCOD);
-      if (bed_) lam += f(fRDZ, i) * BFCOD(L);
+      if (bed(i)) lam += f(fRDZ, i) * BFCOD(L);
       advance(i, vCOD, -f(fCODK, i) * h, lam, 0.0f, 0.0f);
     });
 
@@ -852,7 +861,7 @@ class Layer {
     const float oc = ox(f(fPRNC, i), f(fPC, i)), od = ox(f(fPRND, i), f(fPD, i)), og = ox(f(fPRNG, i), f(fPG, i));
     const float mc = mx(FCDC, f(fBMC, i), KHRC), md = mx(FCDD, f(fBMD, i), KHRD), mg = mx(FCDG, f(fBMG, i), KHRG);
     float photo_mac = 0.0f, resp_mac = 0.0f;
-    if (mac_) {
+    if (mac(i)) {
       const float malg = x0(L, vMALG);
       photo_mac = WQO2CMP * ox(f(fPRNM, i), f(fPM, i)) * malg;
       resp_mac = WQO2CMR * (1.0f - FCM4) * dop * f(fBMM, i) / (KHRM(z) + 1.0E-18f + dop) * malg;
@@ -871,13 +880,13 @@ class Layer {
     // The bed oxygen flux, corrected for the bottom water temperature where
     // the option asks for it.
     const float bfo2 = c_.bed_factor ? std::pow(c_.bed_theta, TEM(L, 1) - 20.0f) * BFO2(L) : BFO2(L);
-    if (bed_) lam += r * bfo2;
+    if (bed(i)) lam += r * bfo2;
     const float rhs = x + (-reak * h) * x + dt * lam + h * s;
     const float xn = finish(L, vDO, x, rhs, -reak * h, true);
 
     // Budget sums over the step (g O2/m2).
     const float ps = dt * dz * sources;
-    const float bed = bed_ ? dt * bfo2 : 0.0f;
+    const float sod = bed(i) ? dt * bfo2 : 0.0f;
     const float rea = !top_ ? 0.0f
                       : c_.ice ? (dt * satsrc - h * reak * (x + xn)) * dz
                                : (dt * reak * dsat - h * reak * (x + xn)) * dz;
@@ -886,19 +895,19 @@ class Layer {
     const float rchl = -h * WQO2C * (mc * bc + md * bd + mg * bg) * dz;
     const float pmac = h * photo_mac * dz, rmac = -h * resp_mac * dz;
     add(L, kDoSources, ps);
-    add(L, kDoBed, bed);
+    add(L, kDoBed, sod);
     add(L, kDoReaeration, rea);
     add(L, kDoDoc, cdoc);
     add(L, kDoNitrification, cnit);
     add(L, kDoCod, ccod);
     add(L, kDoPhotoChl, pchl);
     add(L, kDoRespChl, rchl);
-    if (mac_) {
+    if (mac(i)) {
       add(L, kDoPhotoMac, pmac);
       add(L, kDoRespMac, rmac);
     }
     add(L, kDoDeficit, (dsat - xn) * dt * dz);
-    add(L, kDoAll, ps + bed + rea + cdoc + cnit + ccod + pchl + rchl + pmac + rmac);
+    add(L, kDoAll, ps + sod + rea + cdoc + cnit + ccod + pchl + rchl + pmac + rmac);
     add(L, kThickness, dz);
     last_rates(i);
   }
@@ -912,11 +921,11 @@ class Layer {
     WQBMC(L, K_) = f(fBMC, i);
     WQBMD(L, K_) = f(fBMD, i);
     WQBMG(L, K_) = f(fBMG, i);
-    if (mac_) {
+    if (mac(i)) {
       WQPM(L, K_) = f(fPM, i);
       WQBMM(L, K_) = f(fBMM, i);
     }
-    if (bed_) WQSODA(L) = BFO2(L);
+    if (bed(i)) WQSODA(L) = BFO2(L);
     if (top_) WQREAK(L) = f(fREAK, i);
   }
 
@@ -1062,27 +1071,30 @@ void for_each_block(bool blocks, F&& f) {
   }
 }
 
-// Settling fluxes into the bed from the new bed-layer state (g/m2/day).
-void bed_fluxes(bool blocks) {
-  for_each_block(blocks, [](int LF, int n) {
+// Settling fluxes into the bed from the new state of the bed layer, layer
+// 1 or each cell's bottom active layer (g/m2/day), with the settling
+// velocities of the zone of layer 1.
+void bed_fluxes(bool blocks, bool gvc) {
+  for_each_block(blocks, [gvc](int LF, int n) {
     for (int L = LF; L < LF + n; ++L) {
       const float m = SCONC(L);
       const int z = IWQZMAP(L, 1);
-      DEPBC(L) = m * WSC(z) * WQWC(L, 1, vBC);
-      DEPBD(L) = m * WSD(z) * WQWC(L, 1, vBD);
-      DEPBG(L) = m * WSG(z) * WQWC(L, 1, vBG);
-      if (IWQMALG > 0) DEPBG(L) += WSM * WQWC(L, 1, vMALG);
-      DEPRPC(L) = m * WSRP(z) * WQWC(L, 1, vRPOC);
-      DEPLPC(L) = m * WSLP(z) * WQWC(L, 1, vLPOC);
-      DEPRPP(L) = m * WSRP(z) * WQWC(L, 1, vRPOP);
-      DEPLPP(L) = m * WSLP(z) * WQWC(L, 1, vLPOP);
-      DEPRPN(L) = m * WSRP(z) * WQWC(L, 1, vRPON);
-      DEPLPN(L) = m * WSLP(z) * WQWC(L, 1, vLPON);
-      if (IWQSI == 1) DEPSU(L) = m * WSD(z) * WQWC(L, 1, vSU);
+      const int kb = gvc ? KGVCP(L) : 1;
+      DEPBC(L) = m * WSC(z) * WQWC(L, kb, vBC);
+      DEPBD(L) = m * WSD(z) * WQWC(L, kb, vBD);
+      DEPBG(L) = m * WSG(z) * WQWC(L, kb, vBG);
+      if (IWQMALG > 0) DEPBG(L) += WSM * WQWC(L, kb, vMALG);
+      DEPRPC(L) = m * WSRP(z) * WQWC(L, kb, vRPOC);
+      DEPLPC(L) = m * WSLP(z) * WQWC(L, kb, vLPOC);
+      DEPRPP(L) = m * WSRP(z) * WQWC(L, kb, vRPOP);
+      DEPLPP(L) = m * WSLP(z) * WQWC(L, kb, vLPOP);
+      DEPRPN(L) = m * WSRP(z) * WQWC(L, kb, vRPON);
+      DEPLPN(L) = m * WSLP(z) * WQWC(L, kb, vLPON);
+      if (IWQSI == 1) DEPSU(L) = m * WSD(z) * WQWC(L, kb, vSU);
       if (IWQSRP == 1 || IWQSRP == 2) {
         const float ws = IWQSRP == 1 ? WSS(z) : (WSEDCL.allocated() ? WSEDCL(1) : 0.0f);
-        DEPLPP(L) = m * (ws * (WQWC(L, 1, vPO4T) - PO4DWQ(L, 1)) + DEPLPP(L));
-        if (IWQSI == 1) DEPSU(L) = m * (ws * (WQWC(L, 1, vSA) - SADWQ(L, 1)) + DEPSU(L));
+        DEPLPP(L) = m * (ws * (WQWC(L, kb, vPO4T) - PO4DWQ(L, kb)) + DEPLPP(L));
+        if (IWQSI == 1) DEPSU(L) = m * (ws * (WQWC(L, kb, vSA) - SADWQ(L, kb)) + DEPSU(L));
       }
     }
   });
@@ -1119,6 +1131,13 @@ void kinetics(bool second_form, Variant variant = nullptr) {
   for_each_block(c.blocks, [&](int LF, int n) {
     for (int K = KC; K >= 1; --K) Layer(c, g_work, LF, n, K).run();
   });
+  // The layers below each cell's bottom active layer hold no water
+  // (macroalgae, past the variables, stay).
+  if (c.gvc)
+    for (int nw = 1; nw <= NWQV; ++nw)
+      for (int K = 1; K <= KC; ++K)
+        for (int L = 2; L <= LA; ++L)
+          if (K < KGVCP(L)) WQWC(L, K, nw) = WQWCO(L, K, nw) = 0.0f;
 
   // 4. Time sum and count of the component means, chlorophyll and the
   // dissolved fractions of the next call, bed fluxes, files.
@@ -1142,7 +1161,7 @@ void kinetics(bool second_form, Variant variant = nullptr) {
       PO4DWQ(L, K) = po4d;
       SADWQ(L, K) = sad;
     }
-  if (IWQBEN == 1) bed_fluxes(c.blocks);
+  if (IWQBEN == 1) bed_fluxes(c.blocks, c.gvc);
   if (IWQDIUR > 0) diurnal_oxygen();
   if (IWQLIGHT > 0) light_extinction();
 }
@@ -1175,6 +1194,14 @@ void option3_variant(Call& c) {
   c.bed_theta = std::max(KTBFLX, 1.0f);
 }
 
+// Option 3 on generalized vertical layers: the domain light, reaeration
+// through open water under ice, the stretched layers and the bottom terms
+// in each cell's bottom active layer.
+void option3_gvc_variant(Call& c) {
+  c.ice = ICEOPT == 1 && ICECOVF.allocated();
+  c.gvc = true;
+}
+
 }  // namespace
 
 void WQSKE0() { kinetics(false, &reduced_variant); }
@@ -1182,5 +1209,6 @@ void WQSKE1() { kinetics(false, &option1_variant); }
 void WQSKE2() { kinetics(false); }
 void WQSKE2B() { kinetics(true); }
 void WQSKE3() { kinetics(false, &option3_variant); }
+void WQSKE3GVC() { kinetics(false, &option3_gvc_variant); }
 
 }  // namespace tamo

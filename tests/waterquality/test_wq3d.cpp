@@ -110,11 +110,20 @@ TEST(WqSetUp, SeriesHeaderCountersAndLayerFractions) {
 }
 
 // Kinetics that start from the domain light also when the light comes per
-// cell (options 1 and 2; option 3 takes each cell's light): the set-up says
-// so once, on the console and in the log.
+// cell (options 1 and 2, option 3 on generalized layers; option 3 on sigma
+// layers takes each cell's light): the set-up says so once, on the console
+// and in the log.
 TEST(WqSetUp, PerCellLightWithDomainLightKineticsIsWarnedOnce) {
-  for (const char* kin : {"1", "2", "3"}) {
-    SCOPED_TRACE(kin);
+  const struct {
+    const char* kin;
+    int igvc;
+    bool warned;
+  } cases[] = {{"1", 0, true}, {"2", 0, true}, {"3", 0, false}, {"3", 1, true}};
+  for (const auto& c : cases) {
+    const char* kin = c.kin;
+    SCOPED_TRACE(std::string(kin) + (c.igvc ? " generalized" : " sigma"));
+    static int igvc = 0;
+    igvc = c.igvc;
     const std::string warning =
         std::string(" WARNING: IWQSUN = 2 WITH IWQKIN = ") + kin + ": THE KINETICS USE THE DOMAIN LIGHT WQIO";
     ScratchDir dir("wqinit_sun");
@@ -122,8 +131,8 @@ TEST(WqSetUp, PerCellLightWithDomainLightKineticsIsWarnedOnce) {
     d.data["C1"] = std::string(kin) + " 21 2 2 3 2 21 3 2 26 0 1";
     d.data["C5"] = "0 0 0 2 0 0 0 1.5 1";
     std::string console;
-    ASSERT_EQ(set_up(dir, d, {}, &console), 0) << console;
-    const bool warned = std::string(kin) != "3";
+    ASSERT_EQ(set_up(dir, d, [] { IGVC = igvc; }, &console), 0) << console;
+    const bool warned = c.warned;
     EXPECT_EQ(console.find(warning) != std::string::npos, warned) << console;
     EXPECT_EQ(dir.read("TAMOLOG.OUT").find(warning) != std::string::npos, warned);
   }
@@ -159,7 +168,6 @@ TEST(WqSetUp, RunsTheStepCannotCarryOutStopBeforeAnyOutput) {
   const auto kinetics = [](const char* option) {
     return [option](WqDeck& d) { d.data["C1"] = std::string(option) + " 21 2 2 3 2 21 3 2 26 0 1"; };
   };
-  const std::string not_built = ": THIS PART OF THE MODEL IS NOT BUILT YET; THE RUN STOPS HERE";
   const auto gvc_kinetics = [](const char* option) {
     return std::string(" IWQKIN = ") + option +
            " (CARD 1 OF WQ3DWC.INP) WITH IGVC = 1 (ITEM 3 OF CARD 1 OF TAMO.INP): ON GENERALIZED VERTICAL LAYERS "
@@ -179,7 +187,6 @@ TEST(WqSetUp, RunsTheStepCannotCarryOutStopBeforeAnyOutput) {
       {"reduced kinetics on generalized layers", kinetics("0"), [] { IGVC = 1; }, gvc_kinetics("0")},
       {"kinetics option 1 on generalized layers", kinetics("1"), [] { IGVC = 1; }, gvc_kinetics("1")},
       {"reference kinetics on generalized layers", kinetics("2"), [] { IGVC = 1; }, gvc_kinetics("2")},
-      {"kinetics option 3 on generalized layers", kinetics("3"), [] { IGVC = 1; }, " WQSKE3GVC" + not_built},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -378,5 +378,89 @@ TEST(WqKineticsOptions, OptionThreeGrowsAlgaeUnderEachCellsOwnLight) {
   }
 }
 
+// The generalized-grid fields of the basin: kb active layers in cell Lg
+// (stretched to fill the depth), all layers elsewhere.
+void generalized_grid(int Lg, int kb) {
+  KGVCP.ensure(LC);
+  GVCSCL.ensure(LC);
+  KGVCP.fill(1);
+  GVCSCL.fill(1.0f);
+  KGVCP(Lg) = kb;
+  float active = 0.0f;
+  for (int K = kb; K <= KC; ++K) active += DZC(K);
+  GVCSCL(Lg) = 1.0f / active;
+}
+
+// Option 3 on a generalized grid whose cells all use every layer is the
+// reference, under per-cell light too (it takes the domain light).
+TEST(WqKineticsOptions, OptionThreeOnAFullyActiveGeneralizedGridIsTheReference) {
+  ScratchDir dir("wqopt_gvc_equal");
+  read_kinetics_basin(dir);
+  stir();
+  generalized_grid(2, 1);
+  IGVC = 1;
+  ICEOPT = 0;
+  for (const int sun : {0, 2}) {
+    SCOPED_TRACE(sun);
+    IWQSUN = sun;
+    for (RArr1* a : {&WQIOL, &WQIOL1, &WQIOL2}) {
+      a->ensure(LC);
+      a->fill(123.0f);
+    }
+    const Start start;
+    const Outcome reference = start.run(&WQSKE2, 3);
+    expect_same(start.run(&WQSKE3GVC, 3), reference);
+  }
+  IWQSUN = 0;
+  IGVC = 0;
+}
+
+// A cell whose surface layer is its only active one, twice as thick: the
+// bed fluxes enter it times 1/HP beside the surface terms, the layer below
+// holds zeros after the call, and its settling into the bed reads it.
+TEST(WqKineticsOptions, OptionThreeOnGeneralizedLayersPutsTheBedTermsInTheBottomActiveLayer) {
+  ScratchDir dir("wqopt_gvc_bed");
+  read_kinetics_basin(dir);
+  silence_processes();
+  const int Lg = 5;
+  generalized_grid(Lg, 2);
+  ASSERT_FLOAT_EQ(GVCSCL(Lg), 2.0f);
+  IGVC = 1;
+  IWQBEN = 1;
+  FNH4.fill(0.5f);
+  BFO2.fill(-2.0f);
+  WSRP.fill(0.4f);
+  for (int L = 2; L <= LA; ++L)
+    for (int K = 1; K <= KC; ++K) {
+      WQWC(L, K, vNH4) = 1.0f;
+      WQWC(L, K, vDO) = 8.0f;
+      WQWC(L, K, vRPOC) = 3.0f;
+    }
+  DOCOMPSUM.fill(0.0f);
+  kinetic_step(&WQSKE3GVC);
+  IGVC = 0;
+  const float dt = DTWQ;
+  for (int L = 2; L <= LA; ++L) {
+    SCOPED_TRACE(L);
+    const int kb = L == Lg ? 2 : 1;
+    const float r = 1.0f / (GVCSCL(L) * DZC(kb) * HP(L));
+    EXPECT_NEAR(WQWC(L, kb, vNH4) - 1.0f, dt * r * 0.5f, 1e-5f);
+    EXPECT_NEAR(WQWC(L, kb, vDO) - 8.0f, dt * r * -2.0f, 1e-5f);
+    EXPECT_NEAR(DOCOMPSUM(L, kb, kDoBed), dt * -2.0f, 1e-6f);
+    EXPECT_NEAR(DOCOMPSUM(L, kb, 33), GVCSCL(L) * DZC(kb) * HP(L), 1e-6f);  // the thickness sum
+    EXPECT_NEAR(DEPRPC(L), WSRP(IWQZMAP(L, 1)) * WQWC(L, kb, vRPOC), 1e-6f);
+    if (L == Lg) {
+      EXPECT_FLOAT_EQ(r, 1.0f / HP(L));
+      for (int nw = 1; nw <= NWQV; ++nw) {
+        EXPECT_EQ(WQWC(L, 1, nw), 0.0f) << nw;
+        EXPECT_EQ(WQWCO(L, 1, nw), 0.0f) << nw;
+      }
+      EXPECT_EQ(DOCOMPSUM(L, 1, kDoBed), 0.0f);
+    } else {
+      EXPECT_EQ(WQWC(L, 2, vNH4), 1.0f);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tamo
