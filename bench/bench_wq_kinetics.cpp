@@ -1,6 +1,8 @@
 // Speed of the reference eutrophication kinetics (kinetics option 2) and
 // of options 0, 1 and 3 (option 3 with per-cell light, ice cover and the
-// temperature factor of the bed oxygen flux switched on).
+// temperature factor of the bed oxygen flux switched on), and option 3 on
+// generalized vertical layers (WQSKE3GVC, ice cover on) with every third
+// column of cells using only its upper 5 layers.
 //
 // The basin of the transport benchmark (200 x 200 cells of 100 m, 10
 // layers, 5 m deep) in one block of cells, all 21 variables with silica,
@@ -169,8 +171,11 @@ int main(int argc, char** argv) {
     } options[] = {{"option 2 (reference)", &WQSKE2, 0, 0, 0.0f},
                    {"option 0 (DOC, NH4, DO)", &WQSKE0, 0, 0, 0.0f},
                    {"option 1", &WQSKE1, 0, 0, 0.0f},
-                   {"option 3, cell light, ice, THSOD", &WQSKE3, 2, 1, 1.05f}};
+                   {"option 3, cell light, ice, THSOD", &WQSKE3, 2, 1, 1.05f},
+                   {"option 3 generalized, ice", &WQSKE3GVC, 0, 1, 0.0f}};
     bool all_same = true;
+    for (int L = 2; L <= LA; ++L) SWVEL(L) = 1.0f;
+    bench::gvc_layers(NX, NY, [](int i, int) { return i % 3 == 0 ? 5 : NK; });
     for (const auto& o : options) {
       g_kinetics = o.kinetics;
       IWQSUN = o.sun;
