@@ -304,6 +304,42 @@ TEST_F(WqStep, OxygenBudgetAddsTheTransportsChangeOfContent) {
     }
 }
 
+// On generalized layers the budget takes each cell's stretched layer, and
+// the transport and the diagenesis are their generalized-layer forms.
+TEST_F(WqStep, GeneralizedLayersTakeTheirTransportBudgetThicknessAndDiagenesis) {
+  DOCOMPSUM.allocate(LC, KC, 33);
+  DTWQ = 1.0f / 1440.0f;
+  GVCSCL.allocate(LC);
+  for (int L = 2; L <= LA; ++L) {
+    GVCSCL(L) = L % 2 == 0 ? 2.0f : 1.0f;
+    for (int K = 1; K <= KC; ++K) WQWC(L, K, 19) = 7.0f + 0.1f * float(L * K);
+  }
+  static int gvc_transports, gvc_diagenesis, sigma_calls;
+  gvc_transports = gvc_diagenesis = sigma_calls = 0;
+  WqMembers& m = wq_members();
+  m.CALWQC = m.SMSTEP = [] { ++sigma_calls; };
+  m.CALWQCGVC = [] {
+    ++gvc_transports;
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) WQWC(L, K, 19) += 1.5f;
+  };
+  m.SMSTEPGVC = [] { ++gvc_diagenesis; };
+  m.kinetics[2][1] = [] {};
+  IWQBEN = 1;
+  IGVC = 1;
+  steps(1);
+  IGVC = 0;
+  IWQBEN = 0;
+  EXPECT_EQ(gvc_transports, 1);
+  EXPECT_EQ(gvc_diagenesis, 1);
+  EXPECT_EQ(sigma_calls, 0);
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) {
+      const float dz = GVCSCL(L) * DZC(K) * HP(L);
+      EXPECT_NEAR(DOCOMPSUM(L, K, 31), DTWQ * dz * 1.5f, 1e-6f) << L << " " << K;
+    }
+}
+
 TEST_F(WqStep, LightOfEachCallAndTheDailyHistory) {
   IWQDT = 100;
   IWQSUN = 2;
@@ -381,6 +417,34 @@ TEST(WqRun, TwoLevelRunTransportsAndWritesItsFiles) {
   // variables and macroalgae of each location and layer keep their values.
   for (std::size_t r = 6; r < ts.size(); ++r) EXPECT_EQ(ts[r].substr(27, 22 * 11), ts[r - 4].substr(27, 22 * 11));
   EXPECT_NE(run.out.find("TWQADV = "), std::string::npos) << run.out;
+}
+
+// Every kinetics option runs on the two-level driver; the reduced kinetics
+// change DOC, NH4 and DO alone, the others more.
+TEST(WqRun, EveryKineticsOptionRunsOnTheTwoLevelDriver) {
+  for (const char* kin : {"0", "1", "2", "3"}) {
+    SCOPED_TRACE(kin);
+    ScratchDir dir("wqrun_kinetics");
+    WqDeck d = run_deck();
+    d.data["C1"] = std::string(kin) + " 21 2 2 401 2 21 3 2 26 0 1";
+    write_run(dir, d);
+    const testing::RunResult run = testing::run_tamo(dir, 120, 1);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<std::string> ts = dir.lines("WQWCTS.OUT");
+    ASSERT_EQ(ts.size(), 2u + 3 * 2 * 2);
+    // The variables that moved between the first and the last records of
+    // the first location, in either layer.
+    auto value = [&](std::size_t r, int nw) { return ts[r].substr(27 + 11 * std::size_t(nw - 1), 11); };
+    bool reduced_only = true, any = false;
+    for (std::size_t r : {std::size_t(2), std::size_t(3)})
+      for (int nw = 1; nw <= 22; ++nw)
+        if (value(r, nw) != value(ts.size() - 6 + r, nw)) {
+          any = true;
+          reduced_only = reduced_only && (nw == 6 || nw == 14 || nw == 19);
+        }
+    EXPECT_TRUE(any);
+    EXPECT_EQ(reduced_only, std::string(kin) == "0");
+  }
 }
 
 TEST(WqRun, DynamicTimeStepIsRefused) {
