@@ -286,6 +286,10 @@ TEST(WqKinetics, RecordsOfManyLayersContinueBelowTheCellColumns) {
             0)
       << console;
   ASSERT_EQ(KC, 8);
+  // No point-source or deposition loads: tables an earlier test sized for
+  // fewer layers go.
+  WQWPSL.deallocate();
+  WQATML.deallocate();
   TEM.ensure(LC, KC);
   SAL.ensure(LC, KC);
   U.ensure(LC, KC);
