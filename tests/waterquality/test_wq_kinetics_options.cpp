@@ -291,6 +291,34 @@ TEST(WqKineticsOptions, BedOxygenFluxTakesTheTemperatureFactorOfTheOption) {
   }
 }
 
+// Reaeration option 5 (options 0 and 1 share the rate): 3.7 times the
+// surface speed of the larger signed face velocities, with the wind term,
+// whatever KRO.
+TEST(WqKineticsOptions, ReaerationOptionFiveFollowsTheSurfaceSpeed) {
+  ScratchDir dir("wqopt_ka5");
+  read_kinetics_basin(dir);
+  silence_processes();
+  for (int nw = 1; nw <= 21; ++nw) IWQACT(nw) = 1;
+  REAC.fill(1.0f);
+  WQKRO.fill(100.0f);
+  WQTDKR.fill(1.0f);
+  IWQKA.fill(5);
+  WINDSPD.fill(6.0f);
+  const float w = 6.0f, wt = 0.728f * std::sqrt(w) - 0.317f * w + 0.0372f * w * w;
+  const int L = 3;
+  const float r = 1.0f / (HP(L) * DZC(KC));
+  for (const float speed : {0.0f, 0.5f}) {
+    SCOPED_TRACE(speed);
+    for (int LL = 2; LL <= LA; ++LL) {
+      U(LL, KC) = 0.6f * speed;
+      V(LL, KC) = -0.8f * speed;  // the larger signed value of the two faces
+    }
+    V(LNCELL(L), KC) = 0.8f * speed;
+    kinetic_step(&WQSKE1);
+    EXPECT_NEAR(WQREAK(L), (3.7f * speed + wt) * r, 1e-5f * (3.7f * speed + wt) * r);
+  }
+}
+
 // Option 1's temperature record gives TWQ and TEM, and the time of the
 // step count also under dynamic stepping.
 TEST(WqKineticsOptions, OptionOneRecordsBothTemperaturesAtTheStepCountTime) {
