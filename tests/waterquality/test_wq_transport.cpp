@@ -529,6 +529,45 @@ TEST(WqTransportGvc, AllActiveGridGivesTheSigmaTransport) {
     }
 }
 
+// A closed basin over a sloping bed of generalized layers (two to four of
+// four layers active) under a reversing gyre whose flows satisfy the
+// continuity of the stretched layers: every variable keeps its mass
+// sum C GVCSCL DZC HPWQ A over the active layers, and the limiter keeps a
+// uniform variable uniform.
+TEST(WqTransportGvc, ClosedBasinKeepsTheMassOfTheStretchedLayers) {
+  constexpr int nx = 8, ny = 6;
+  ScratchDir dir("wq_gvc_basin");
+  testing::build_transport_basin(dir, nx, ny, 4);
+  prepare_state(1, 2);
+  ASSERT_EQ(testing::gvc_layers(dir, [](int i, int) { return 2 + (i - 2) / 3; }), 0);
+  IWQKIN = 3;
+  for (int nw = 1; nw <= 21; ++nw)
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) {
+        WQWC(L, K, nw) = K < KGVCP(L) ? 0.0f : nw == 5 ? 3.0f : 1.0f + 0.1f * nw + std::sin(0.7f * L + nw) + 0.3f * K;
+        if (K < KC) AB(L, K) = 2e-3f;
+      }
+  auto stretched_mass = [](int nw) {
+    double m = 0.0;
+    for (int L = 2; L <= LA; ++L)
+      for (int K = KGVCP(L); K <= KC; ++K)
+        m += double(WQWC(L, K, nw)) * GVCSCL(L) * DZC(K) * double(HPWQ(L)) * double(CELLAREA(L));
+    return m;
+  };
+  for (int L = 2; L <= LA; ++L) HPWQ(L) = HP(L);
+  std::vector<double> m0(22);
+  for (int nw = 1; nw <= 21; ++nw) m0[nw] = stretched_mass(nw);
+  for (int pass = 0; pass < 40; ++pass) {
+    testing::gvc_gyre_flows(nx, ny, pass);
+    take_driver_flows();
+    CALWQCGVC();
+    testing::next_pass();
+  }
+  for (int nw = 1; nw <= 21; ++nw) EXPECT_NEAR(stretched_mass(nw) / m0[nw], 1.0, 2e-6) << "variable " << nw;
+  for (int L = 2; L <= LA; ++L)
+    for (int K = KGVCP(L); K <= KC; ++K) ASSERT_NEAR(WQWC(L, K, 5), 3.0f, 3e-5f) << L << " " << K;
+}
+
 // Five equal layers; the cells of column 2 use the upper three (KGVCP = 3,
 // GVCSCL = 5/3). With no flow the depth change alone moves an inactive
 // layer (by HPWQ1/HPWQ); the mixing of those cells reaches neither layer
