@@ -490,5 +490,34 @@ TEST(WqKineticsOptions, OptionThreeOnGeneralizedLayersPutsTheBedTermsInTheBottom
   }
 }
 
+// Macroalgae on generalized layers live in each cell's bottom active
+// layer, where their nutrients and the bed flux are: they respire there,
+// and the layer below, inactive, keeps its macroalgae untouched.
+TEST(WqKineticsOptions, OptionThreeOnGeneralizedLayersKeepsMacroalgaeInTheBottomActiveLayer) {
+  ScratchDir dir("wqopt_gvc_macro");
+  read_kinetics_basin(dir);
+  silence_processes();
+  const int Lg = 4;
+  generalized_grid(Lg, 2);
+  IGVC = 1;
+  IWQMALG = 1;
+  BMRM.fill(0.5f);
+  TTMETM.fill(1.0f);
+  for (int L = 2; L <= LA; ++L)
+    for (int K = 1; K <= KC; ++K) {
+      WQWC(L, K, 22) = 2.0f;
+      WQWC(L, K, vDO) = 8.0f;
+    }
+  kinetic_step(&WQSKE3GVC);
+  IGVC = 0;
+  for (int L = 2; L <= LA; ++L) {
+    SCOPED_TRACE(L);
+    const int kb = L == Lg ? 2 : 1;
+    EXPECT_LT(WQWC(L, kb, 22), 2.0f);
+    EXPECT_EQ(WQWC(L, 3 - kb, 22), 2.0f);
+  }
+  EXPECT_EQ(WQWC(Lg, 1, vDO), 0.0f);
+}
+
 }  // namespace
 }  // namespace tamo
