@@ -310,6 +310,27 @@ inline int run_in_scratch(const char* name, bool logs, const std::function<int()
   return status;
 }
 
+// Generalized vertical layers of the nx x ny rectangle from the layer
+// files: every cell on the variable scheme with count(i, j) active layers,
+// set up by SETGVC in a scratch folder.
+inline void gvc_layers(int nx, int ny, const std::function<int(int, int)>& count) {
+  IGVCOPT = 0;
+  run_in_scratch("bench_gvc", true, [&] {
+    std::string cells = "C\nC\nC\nC\n", layers = "C\nC\nC\nC\n";
+    for (int i1 = 1; i1 <= nx; i1 += 120)
+      for (int j = ny; j >= 1; --j) {
+        std::string row = fmt("%3d  ", j % 1000);
+        for (int i = i1; i <= std::min(i1 + 119, nx); ++i) row += '1';
+        cells += row + "\n";
+      }
+    for (int l = 2; l <= LA; ++l) layers += fmt("%d %d %d\n", IL(l), JL(l), count(IL(l), JL(l)));
+    write_file("CELLGVC.INP", cells);
+    write_file("GVCLAYER.INP", layers);
+    SETGVC();
+    return 0;
+  });
+}
+
 // The surface forcing fields the free-surface steps read (wind, stress,
 // evaporation, air pressure, soil water), sized to the grid and zero.
 inline void surface_forcing_fields() {

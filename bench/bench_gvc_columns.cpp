@@ -97,22 +97,8 @@ void build_basin() {
   TRANSW(1) = TRANSW(2) = 1;
   IMASK = 0;
   NQSIJ = NQWR = 0;
-  IGVCOPT = 0;
   // The layer counts of the sloping bed through the layer set-up.
-  bench::run_in_scratch("bench_gvc", true, [] {
-    std::string cells = "C\nC\nC\nC\n", layers = "C\nC\nC\nC\n";
-    for (int i1 = 1; i1 <= NX; i1 += 120)
-      for (int j = NY; j >= 1; --j) {
-        std::string row = bench::fmt("%3d  ", j % 1000);
-        for (int i = i1; i <= std::min(i1 + 119, NX); ++i) row += '1';
-        cells += row + "\n";
-      }
-    for (int l = 2; l <= LA; ++l) layers += bench::fmt("%d %d %d\n", IL(l), JL(l), active_layers(IL(l)));
-    bench::write_file("CELLGVC.INP", cells);
-    bench::write_file("GVCLAYER.INP", layers);
-    SETGVC();
-    return 0;
-  });
+  bench::gvc_layers(NX, NY, [](int i, int) { return active_layers(i); });
   for (int l = 2; l <= LA; ++l) {
     HU(l) = HV(l) = H1U(l) = H1V(l) = HP(l);
     RHU(l) = RHV(l) = RH1U(l) = RH1V(l) = RHP(l);

@@ -1,4 +1,8 @@
-// Speed of the reference eutrophication kinetics (kinetics option 2).
+// Speed of the reference eutrophication kinetics (kinetics option 2) and
+// of options 0, 1 and 3 (option 3 with per-cell light, ice cover and the
+// temperature factor of the bed oxygen flux switched on), and option 3 on
+// generalized vertical layers (WQSKE3GVC, ice cover on) with every third
+// column of cells using only its upper 5 layers.
 //
 // The basin of the transport benchmark (200 x 200 cells of 100 m, 10
 // layers, 5 m deep) in one block of cells, all 21 variables with silica,
@@ -24,6 +28,7 @@
 #include "state/controls.hpp"
 #include "state/drivers.hpp"
 #include "state/geometry.hpp"
+#include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/output.hpp"
 #include "state/series.hpp"
@@ -122,16 +127,19 @@ void set_state() {
     }
 }
 
+// The kinetics option being timed.
+void (*g_kinetics)() = &WQSKE2;
+
 double time_calls(int calls) {
   set_state();
   WQWCO = WQWC;
-  WQSKE2();  // warm-up, sizes the work arrays
+  g_kinetics();  // warm-up, sizes the work arrays
   set_state();
   double total = 0.0;
   for (int c = 0; c < calls; ++c) {
     WQWCO = WQWC;
     const auto t0 = std::chrono::steady_clock::now();
-    WQSKE2();
+    g_kinetics();
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   return total;
@@ -144,15 +152,42 @@ int main(int argc, char** argv) {
   const int calls = quick ? 1 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
   try {
     set_up();
+    for (int nw = 1; nw <= NV; ++nw) IWQACT(nw) = 1;
+    for (RArr1* a : {&WQIOL, &WQIOL1, &WQIOL2, &ICECOVF}) a->ensure(LC);
+    for (int L = 2; L <= LA; ++L) {
+      WQIOL(L) = 250.0f + 0.5f * float(IL(L) % 40);
+      WQIOL1(L) = WQIOL2(L) = 300.0f;
+      ICECOVF(L) = JL(L) % 4 == 0 ? 1.0f : 0.0f;
+    }
     const double cells = double(NX) * NY * NK;
-    double ns[2];
-    const bool same = bench::one_and_four_threads(time_calls, calls, cells, WQWC, ns);
-    std::printf("reference kinetics, %dx%dx%d, %d variables and macroalgae, silica, bacteria, metal sorption, %d calls\n",
-                NX, NY, NK, NV, calls);
-    std::printf("%12s %12s   ns per cell-layer per kinetics call\n", "1 thread", "4 threads");
-    std::printf("%12.2f %12.2f\n", ns[0], ns[1]);
-    std::printf("4 threads bitwise equal to 1 thread: %s\n", same ? "yes" : "NO");
-    if (!same) return 1;
+    std::printf("kinetics, %dx%dx%d, %d variables and macroalgae, silica, bacteria, metal sorption, %d calls\n", NX,
+                NY, NK, NV, calls);
+    std::printf("%-34s %12s %12s   ns per cell-layer per kinetics call\n", "", "1 thread", "4 threads");
+    const struct {
+      const char* name;
+      void (*kinetics)();
+      int sun, ice;
+      float theta;
+    } options[] = {{"option 2 (reference)", &WQSKE2, 0, 0, 0.0f},
+                   {"option 0 (DOC, NH4, DO)", &WQSKE0, 0, 0, 0.0f},
+                   {"option 1", &WQSKE1, 0, 0, 0.0f},
+                   {"option 3, cell light, ice, THSOD", &WQSKE3, 2, 1, 1.05f},
+                   {"option 3 generalized, ice", &WQSKE3GVC, 0, 1, 0.0f}};
+    bool all_same = true;
+    for (int L = 2; L <= LA; ++L) SWVEL(L) = 1.0f;
+    bench::gvc_layers(NX, NY, [](int i, int) { return i % 3 == 0 ? 5 : NK; });
+    for (const auto& o : options) {
+      g_kinetics = o.kinetics;
+      IWQSUN = o.sun;
+      ICEOPT = o.ice;
+      KTBFLX = o.theta;
+      double ns[2];
+      const bool same = bench::one_and_four_threads(time_calls, calls, cells, WQWC, ns);
+      std::printf("%-34s %12.2f %12.2f   4 threads bitwise equal to 1: %s\n", o.name, ns[0], ns[1],
+                  same ? "yes" : "NO");
+      all_same = all_same && same;
+    }
+    if (!all_same) return 1;
   } catch (const RunStop& s) {
     std::fprintf(stderr, "stopped: %s\n", s.reason.c_str());
     return 1;

@@ -7,7 +7,9 @@
 // of the 21 variables (kinetics option 4, the mixing forced on). Reports ns
 // per cell-layer per step for all 21 variables together, on 1 and on 4
 // threads, and whether the 4-thread state after the steps equals the serial
-// one bit for bit.
+// one bit for bit; then the same on generalized vertical layers (IGVC = 1,
+// CALWQCGVC) with every third column of cells using only its upper 5
+// layers.
 //
 // Usage: bench_wq_transport [steps]   ("quick": one step)
 #include <omp.h>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "bench_common.hpp"
 #include "platform/stop.hpp"
@@ -77,12 +80,15 @@ void set_state() {
       }
 }
 
+// The transport being timed.
+void (*g_transport)() = &CALWQC;
+
 double time_steps(int steps) {
   set_state();
-  CALWQC();  // warm-up
+  g_transport();  // warm-up
   set_state();
   const auto t0 = std::chrono::steady_clock::now();
-  for (int s = 0; s < steps; ++s) CALWQC();
+  for (int s = 0; s < steps; ++s) g_transport();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -93,15 +99,24 @@ int main(int argc, char** argv) {
   const int steps = quick ? 1 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
   try {
     set_up();
+    for (int L = 2; L <= LA; ++L) SWVEL(L) = 1.0f;
+    bench::gvc_layers(NX, NY, [](int i, int) { return i % 3 == 0 ? 5 : NK; });
     const double cells = double(NX) * NY * NK;
-    double ns[2];
-    const bool same = bench::one_and_four_threads(time_steps, steps, cells, WQWC, ns);
     std::printf("water-quality transport, %dx%dx%d, %d variables, ANTIDIFF = 1, FCTOPT = 2, mixing on, %d steps\n",
                 NX, NY, NK, NV, steps);
-    std::printf("%12s %12s   ns per cell-layer per step (all %d variables)\n", "1 thread", "4 threads", NV);
-    std::printf("%12.2f %12.2f\n", ns[0], ns[1]);
-    std::printf("4 threads bitwise equal to 1 thread: %s\n", same ? "yes" : "NO");
-    if (!same) return 1;
+    std::printf("%-24s %12s %12s   ns per cell-layer per step (all %d variables)\n", "", "1 thread", "4 threads",
+                NV);
+    bool all_same = true;
+    for (const auto& [name, transport] :
+         {std::pair{"sigma (CALWQC)", &CALWQC}, std::pair{"generalized (CALWQCGVC)", &CALWQCGVC}}) {
+      g_transport = transport;
+      double ns[2];
+      const bool same = bench::one_and_four_threads(time_steps, steps, cells, WQWC, ns);
+      std::printf("%-24s %12.2f %12.2f   4 threads bitwise equal to 1: %s\n", name, ns[0], ns[1],
+                  same ? "yes" : "NO");
+      all_same = all_same && same;
+    }
+    if (!all_same) return 1;
   } catch (const RunStop& s) {
     std::fprintf(stderr, "stopped: %s\n", s.reason.c_str());
     return 1;

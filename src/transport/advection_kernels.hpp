@@ -117,6 +117,6 @@ void clear_work_arrays(const AdvectionScratch& w, RArr2* old_level = nullptr, co
 void upwind_fluxes(const RArr2& QU, const RArr2& QV, const RArr2& QW, const RArr2& C1, const AdvectionScratch& w);
 
 // The console lines of the limiter's bound violations of CON at step N.
-void fct_diagnostics(const RArr2& CON, const AdvectionScratch& w);
+void fct_diagnostics(const RArr2& CON, const AdvectionScratch& w, bool gvc = false);
 
 }  // namespace tamo::adv

@@ -401,10 +401,12 @@ void upwind_fluxes(const RArr2& QU, const RArr2& QV, const RArr2& QW, const RArr
   }
 }
 
-void fct_diagnostics(const RArr2& CON, const AdvectionScratch& w) {
+void fct_diagnostics(const RArr2& CON, const AdvectionScratch& w, bool gvc) {
   io::fwrite(6, "(A,I5)", {"  FCT DIAGNOSTICS AT N = ", N});
   for (int K = 1; K <= KC; ++K)
     for (int L = 2; L <= LA; ++L) {
+      // On generalized layers the bounds exist in the active layers only.
+      if (gvc && !LGVCP(L, K)) continue;
       if ((CON(L, K) - w.CMAX(L, K)) * SCONC(L) > 0.0f)
         io::fwrite(6, "(A,E12.4,3X,A,E12.4,3X,A,3I10)",
                {"  CON = ", CON(L, K), "CMAX = ", w.CMAX(L, K), "I,J,K=", IL(L), JL(L), K});

@@ -12,6 +12,13 @@
 // restores second-order accuracy. Open-boundary cells (SCONC = 0) change
 // only through the boundary rule of the class.
 //
+// On generalized vertical layers (CALTRWQGVC) layer K of cell L is GVCSCL
+// DZC HP thick: every horizontal flow takes the scale of its face (GVCSCU,
+// GVCSCV), every cell mass the scale of its cell, and the limiter and the
+// correction work on the active layers KGVCP..KC only, with the limited
+// vertical fluxes passing only between two active layers (SWBK2).
+// Inactive layers take the low-order step alone.
+//
 // Reads the transport fields, the geometry, the card-6 options ADVOPT,
 // ADVOPT2 (anti-diffusion), ADVOPT3 (limiter) of the class, the boundary
 // lists; writes CON, FQSRC (through CALFQC) and the outflow memories.
@@ -82,7 +89,13 @@ struct Pass {
   int cls, nw;
   int adifopt, fctopt, advopt;
   float delt;
+  bool gvc;  // generalized vertical layers
 };
+
+// Layer scale of cell L and of the face of a flow (1 on sigma layers).
+inline float rscale(const Pass& p, int L) { return p.gvc ? GVCSCLI(L) : 1.0f; }
+inline float uscale(const Pass& p, int L) { return p.gvc ? GVCSCU(L) : 1.0f; }
+inline float vscale(const Pass& p, int L) { return p.gvc ? GVCSCV(L) : 1.0f; }
 
 // Open-boundary cells: the upwind value of the outgoing flow through the
 // cell's interior face (remembered with its step), or on inflow the
@@ -110,8 +123,15 @@ void open_boundaries(const Pass& p, RArr2& C, const RArr2& C1, const AdvectionSc
         const bool outflow = s_or_w ? qf < 0.0f : qf > 0.0f;
         if (outflow) {
           const float c1 = C1(L, K);
-          const float d = s_or_w ? qf * c1 - flux : flux - qf * c1;
-          C(L, K) = c1 + p.delt * RCELLAREA(L) * d / HPWQ(L);
+          if (p.gvc) {
+            // The stretched interior face and layer.
+            const float qs = (f.u ? GVCSCU(f.face) : GVCSCV(f.face)) * qf;
+            const float d = s_or_w ? qs * c1 - flux : flux - qs * c1;
+            C(L, K) = c1 + p.delt * RCELLAREA(L) * GVCSCLI(L) * d / HPWQ(L);
+          } else {
+            const float d = s_or_w ? qf * c1 - flux : flux - qf * c1;
+            C(L, K) = c1 + p.delt * RCELLAREA(L) * d / HPWQ(L);
+          }
           last = C(L, K);
           nlast = N;
           continue;
@@ -134,7 +154,7 @@ void open_boundaries(const Pass& p, RArr2& C, const RArr2& C1, const AdvectionSc
 // Cell-face differences of the corrected field times the face velocities,
 // the terms of the cross-direction correction (0 at the dummy cells, the bed
 // and the surface).
-void cross_differences(const RArr2& C, const AdvectionScratch& w, bool team) {
+void cross_differences(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team) {
 #pragma omp parallel for collapse(2) schedule(static) if (team)
   for (int K = 1; K <= KC; ++K)
     for (int L = 1; L <= LC; ++L) {
@@ -146,7 +166,9 @@ void cross_differences(const RArr2& C, const AdvectionScratch& w, bool team) {
   for (int K = 0; K <= KC; ++K)
     for (int L = 1; L <= LC; ++L) {
       const bool inner = L >= 2 && L <= LA && K >= 1 && K < KC;
-      w.WGRAD(L, K) = inner ? WWQ(L, K) * DZIG(K) * (C(L, K + 1) - C(L, K)) / HPWQ(L) : 0.0f;
+      w.WGRAD(L, K) = !inner  ? 0.0f
+                      : p.gvc ? WWQ(L, K) * DZIG(K) * (C(L, K + 1) - C(L, K)) * GVCSCLI(L) / HPWQ(L)
+                              : WWQ(L, K) * DZIG(K) * (C(L, K + 1) - C(L, K)) / HPWQ(L);
     }
 }
 
@@ -159,14 +181,18 @@ void antidiffusive_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch&
   const bool with_src = p.adifopt >= 2;
   const bool clear_src = p.adifopt == 1;
   const int fct = p.fctopt;
+  const bool gvc = p.gvc;
   auto src = [&](int M, int K) {
-    return delt * DZIC(K) * RCELLAREA(M) * (FQSRCP(M, K) - QSRCP(M, K) * C(M, K)) / HPWQ(M);
+    return gvc ? delt * DZIC(K) * RCELLAREA(M) * GVCSCLI(M) * (FQSRCP(M, K) - QSRCP(M, K) * C(M, K)) / HPWQ(M)
+               : delt * DZIC(K) * RCELLAREA(M) * (FQSRCP(M, K) - QSRCP(M, K) * C(M, K)) / HPWQ(M);
   };
 #pragma omp parallel for collapse(2) schedule(static) if (team)
   for (int K = 1; K <= KC; ++K)
     for (int L = 2; L <= LA; ++L) {
       const int LN = LNCELL(L), LS = LSCELL(L), LW = L - 1, LE = L + 1;
-      const float u = UHDYWQ(L, K), v = VHDXWQ(L, K);
+      // The flows through the stretched faces.
+      const float u = gvc ? GVCSCU(L) * UHDYWQ(L, K) : UHDYWQ(L, K);
+      const float v = gvc ? GVCSCV(L) * VHDXWQ(L, K) : VHDXWQ(L, K);
       float tu = std::fabs(u) * (C(L, K) - C(LW, K));
       float tv = std::fabs(v) * (C(L, K) - C(LS, K));
       if (with_src) {
@@ -202,7 +228,8 @@ void antidiffusive_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch&
       if (with_src)
         tw += (RCELLAREA(L) / HPWQ(L)) *
               (pos(ww) * delt * DZIG(K) * (FQSRCP(L, K) - QSRCP(L, K) * C(L, K)) +
-               neg(ww) * delt * DZIG(K + 1) * (FQSRCP(L, K + 1) - QSRCP(L, K + 1) * C(L, K + 1)));
+               neg(ww) * delt * DZIG(K + 1) * (FQSRCP(L, K + 1) - QSRCP(L, K + 1) * C(L, K + 1))) *
+              rscale(p, L);
       const float sw = ww >= 0.0f ? w.VGRAD(LN, K) + w.UGRAD(L, K) + w.UGRAD(LE, K) + w.VGRAD(L, K) +
                                         w.WGRAD(L, K) + w.WGRAD(L, K - 1)
                                   : w.VGRAD(LN, K + 1) + w.UGRAD(LE, K + 1) + w.UGRAD(L, K + 1) +
@@ -221,7 +248,10 @@ void size_wq_transport() {
   HWQI.ensure(LC);
 }
 
-void CALTRWQ(int ITRCLS, int NW, RArr2& CON, RArr2& CON1) {
+namespace {
+
+// The advection on either grid.
+void advect(int ITRCLS, int NW, RArr2& CON, RArr2& CON1, bool gvc) {
   // 1. Interval and time level of the transport, not of the driver's pass.
   const bool two_level = I2TLMODE > 0;
   const int istl = two_level ? 2 : 3;
@@ -233,6 +263,7 @@ void CALTRWQ(int ITRCLS, int NW, RArr2& CON, RArr2& CON1) {
   p.advopt = row ? ADVOPT(ITRCLS) : 0;
   p.adifopt = row ? ADVOPT2(ITRCLS) : 0;
   p.fctopt = row ? ADVOPT3(ITRCLS) : 0;
+  p.gvc = gvc;
   const float delt = p.delt;
 
 #ifndef NDEBUG
@@ -251,6 +282,14 @@ void CALTRWQ(int ITRCLS, int NW, RArr2& CON, RArr2& CON1) {
 
   // 4, 5. Upwind face fluxes of the old level.
   adv::upwind_fluxes(UHDYWQ, VHDXWQ, WWQ, CON1, w);
+  if (gvc) {
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) {
+        w.FLUXU(L, K) *= GVCSCU(L);
+        w.FLUXV(L, K) *= GVCSCV(L);
+      }
+  }
 
   // 6-8. Upwind layer mass and the low-order field; the limiter's old field
   // for every limiter option (also a negative one).
@@ -259,13 +298,15 @@ void CALTRWQ(int ITRCLS, int NW, RArr2& CON, RArr2& CON1) {
   for (int K = 1; K <= KC; ++K)
     for (int L = 2; L <= LA; ++L) {
       const int LN = LNCELL(L);
+      const float old = gvc ? C1(L, K) * GVCSCL(L) * HPWQ1(L) : C1(L, K) * HPWQ1(L);
       const float chnew =
-          C1(L, K) * HPWQ1(L) +
+          old +
           delt * ((FQSRC(L, K) * DZIC(K) - w.FLUXV(LN, K) + w.FLUXV(L, K) - w.FLUXU(L + 1, K) + w.FLUXU(L, K)) *
                       RCELLAREA(L) +
                   (w.FLUXW(L, K - 1) - w.FLUXW(L, K)) * DZIC(K));
       if (fct) w.CONOLD(L, K) = C1(L, K);
-      CON(L, K) = SCONC(L) * chnew / HPWQ(L) + (1.0f - SCONC(L)) * C1(L, K);
+      CON(L, K) = gvc ? SCONC(L) * chnew * GVCSCLI(L) / HPWQ(L) + (1.0f - SCONC(L)) * C1(L, K)
+                      : SCONC(L) * chnew / HPWQ(L) + (1.0f - SCONC(L)) * C1(L, K);
     }
 
   // 9. Open-boundary cells of the class.
@@ -275,27 +316,35 @@ void CALTRWQ(int ITRCLS, int NW, RArr2& CON, RArr2& CON1) {
   if (p.adifopt == 0 || p.advopt == 1) return;
 
   // 11-15. Anti-diffusive fluxes.
-  cross_differences(CON, w, team);
+  cross_differences(p, CON, w, team);
   antidiffusive_fluxes(p, CON, w, team);
   adv::clear_boundary_faces(w);
 
   // 16. Limiter.
-  if (fct) adv::limit_antidiffusive_fluxes(CON, w, delt, HPWQ, false, false);
+  if (fct) adv::limit_antidiffusive_fluxes(CON, w, delt, HPWQ, false, false, nullptr, gvc);
 
   // 17. Correction; the sources are already in the low-order field.
 #pragma omp parallel for collapse(2) schedule(static) if (team)
   for (int K = 1; K <= KC; ++K)
     for (int L = 2; L <= LA; ++L) {
+      // Inactive layers keep their low-order value.
+      if (gvc && !LGVCP(L, K)) continue;
       const int LN = LNCELL(L);
+      const float mass = gvc ? CON(L, K) * GVCSCL(L) * HPWQ(L) : CON(L, K) * HPWQ(L);
       const float chnew =
-          CON(L, K) * HPWQ(L) +
-          delt * ((w.FLUXU(L, K) - w.FLUXV(LN, K) + w.FLUXV(L, K) - w.FLUXU(L + 1, K)) * RCELLAREA(L) +
-                  (w.FLUXW(L, K - 1) - w.FLUXW(L, K)) * DZIC(K));
-      CON(L, K) = SCONC(L) * chnew / HPWQ(L) + (1.0f - SCONC(L)) * CON(L, K);
+          mass + delt * ((w.FLUXU(L, K) - w.FLUXV(LN, K) + w.FLUXV(L, K) - w.FLUXU(L + 1, K)) * RCELLAREA(L) +
+                         (w.FLUXW(L, K - 1) - w.FLUXW(L, K)) * DZIC(K));
+      CON(L, K) = gvc ? SCONC(L) * chnew * GVCSCLI(L) / HPWQ(L) + (1.0f - SCONC(L)) * CON(L, K)
+                      : SCONC(L) * chnew / HPWQ(L) + (1.0f - SCONC(L)) * CON(L, K);
     }
 
   // 18. Bound violations to the console.
-  if (p.fctopt == 99) adv::fct_diagnostics(CON, w);
+  if (p.fctopt == 99) adv::fct_diagnostics(CON, w, gvc);
 }
+
+}  // namespace
+
+void CALTRWQ(int ITRCLS, int NW, RArr2& CON, RArr2& CON1) { advect(ITRCLS, NW, CON, CON1, false); }
+void CALTRWQGVC(int ITRCLS, int NW, RArr2& CON, RArr2& CON1) { advect(ITRCLS, NW, CON, CON1, true); }
 
 }  // namespace tamo

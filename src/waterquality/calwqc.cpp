@@ -10,6 +10,12 @@
 // DZC(K) C(K) = DZC(K+1) A(K+1), so a uniform column stays uniform and the
 // column content sum DZC c is kept. With AB >= 0 every pivot is at least 1.
 //
+// On generalized vertical layers (CALWQCGVC) the advection is CALTRWQGVC
+// and each coefficient takes the cell's reciprocal layer scale GVCSCLI and
+// the interface switch SWBK2 (0 below the bottom active layer and at open
+// boundaries): the layers below KGVCP keep their values and layer KGVCP
+// takes no flux through its bottom.
+//
 // Reads the transport fields of the driver, AB and the layer factors;
 // writes WQWC, WQTRAN, WQTRAN1, HWQI and TWQADV, TWQDIF (WTWQADV, WTWQDIF).
 #include <algorithm>
@@ -41,13 +47,21 @@ constexpr int kBlock = 128;
 // coefficients, pivot reciprocal RB and eliminated upper coefficient G of
 // each cell and layer once, then the elimination bottom to top and the back
 // substitution for each variable.
+template <bool Gvc>
 void mix_block(int l0, int l1, float dt, const LayerView& G, const LayerView& A, const LayerView& RB, int nvar) {
   for (int K = 1; K <= KC; ++K) {
     const float ct = -dt * CDZLT(K), cb = -dt * CDZLB(K);
     for (int L = l0; L <= l1; ++L) {
       const float r = HWQI(L);
-      const float c = K < KC ? ct * AB(L, K) * r : 0.0f;
-      const float a = K > 1 ? cb * AB(L, K - 1) * r : 0.0f;
+      float c, a;
+      if constexpr (Gvc) {
+        const float s = GVCSCLI(L);
+        c = K < KC ? s * ct * r * SWBK2(L, K) * AB(L, K) : 0.0f;
+        a = K > 1 ? s * cb * r * SWBK2(L, K - 1) * AB(L, K - 1) : 0.0f;
+      } else {
+        c = K < KC ? ct * AB(L, K) * r : 0.0f;
+        a = K > 1 ? cb * AB(L, K - 1) * r : 0.0f;
+      }
       const float beta = K == 1 ? 1.0f - c : 1.0f - c - a - a * G(L, K - 1);
       const float rb = 1.0f / beta;
       A(L, K) = a;
@@ -64,6 +78,7 @@ void mix_block(int l0, int l1, float dt, const LayerView& G, const LayerView& A,
   }
 }
 
+template <bool Gvc>
 void mix_columns(float dt) {
   // Work arrays of the calling thread's scratch; the advection is done.
   const AdvectionScratch w = advection_scratch();
@@ -75,7 +90,7 @@ void mix_columns(float dt) {
   for (int b = 0; b < nblock; ++b) {
     const int l0 = 2 + b * kBlock;
     const int l1 = std::min(LA, l0 + kBlock - 1);
-    mix_block(l0, l1, dt, w.UGRAD, w.VGRAD, w.ADIN, nvar);
+    mix_block<Gvc>(l0, l1, dt, w.UGRAD, w.VGRAD, w.ADIN, nvar);
   }
 }
 
@@ -97,7 +112,11 @@ namespace wq {
 void set_mixing_for_every_option(bool on) { mix_every_option = on; }
 }  // namespace wq
 
-void CALWQC() {
+namespace {
+
+// The transport on either grid.
+template <bool Gvc>
+void transport() {
   // 1. The interval of the transport, not of the driver's pass.
   const float dt = I2TLMODE <= 0 ? DT2 : (IDTDYN != 0 ? DTDYN : DT);
   const bool team = transport_team();
@@ -109,7 +128,10 @@ void CALWQC() {
     for (int nw = 1; nw <= NWQV; ++nw) {
       if (IWQACT(nw) != 1 || (nw == 21 && IWQFCB == 0)) continue;
       to_levels(nw, team);
-      CALTRWQ(8, nw, WQTRAN, WQTRAN1);
+      if constexpr (Gvc)
+        CALTRWQGVC(8, nw, WQTRAN, WQTRAN1);
+      else
+        CALTRWQ(8, nw, WQTRAN, WQTRAN1);
       from_level(nw, team);
     }
   }
@@ -122,8 +144,13 @@ void CALWQC() {
     HWQI(L) = 1.0f / HPWQ(L);
   }
   SectionTimer mixing;
-  if (mix_every_option || IWQKIN == 1 || IWQKIN == 2 || IWQKIN == 3) mix_columns(dt);
+  if (mix_every_option || IWQKIN == 1 || IWQKIN == 2 || IWQKIN == 3) mix_columns<Gvc>(dt);
   mixing.add_to(TWQDIF, &WTWQDIF);
 }
+
+}  // namespace
+
+void CALWQC() { transport<false>(); }
+void CALWQCGVC() { transport<true>(); }
 
 }  // namespace tamo

@@ -6,10 +6,5 @@
 
 namespace tamo {
 
-TAMO_NOT_BUILT(CALWQCGVC, ())
-TAMO_NOT_BUILT(WQSKE0, ())
-TAMO_NOT_BUILT(WQSKE1, ())
-TAMO_NOT_BUILT(WQSKE3, ())
-TAMO_NOT_BUILT(WQSKE3GVC, ())
 
 }  // namespace tamo

@@ -36,15 +36,19 @@ namespace {
 // (the order of "WQDOCOMP.BIN": DO_TRANSPORT, DO_ALL_COMPONENTS).
 constexpr int kDoTransport = 31, kDoAll = 32;
 
-// Adds sign x DTWQ DZC HP DO of every water cell and layer to the transport
-// and total components; before and after the transport, the two calls add
-// the transport's change of the layer's oxygen content (g/m2 per step).
+// Adds sign x DTWQ dz DO of every water cell and layer to the transport
+// and total components, dz = DZC HP the layer thickness (GVCSCL DZC HP on
+// generalized layers, as the kinetics components take it); before and
+// after the transport, the two calls add the transport's change of the
+// layer's oxygen content (g/m2 per step).
 void oxygen_transport_budget(float sign) {
   if (!DOCOMPSUM.allocated() || DOCOMPSUM.ubound(3) < kDoAll) return;
+  const bool gvc = IGVC == 1 && GVCSCL.allocated();
   for (int K = 1; K <= KC; ++K) {
     const float f = DTWQ * DZC(K);
     for (int L = 2; L <= LA; ++L) {
-      const float m = sign * (f * HP(L) * WQWC(L, K, 19));
+      const float m = gvc ? sign * (DTWQ * (GVCSCL(L) * DZC(K) * HP(L)) * WQWC(L, K, 19))
+                          : sign * (f * HP(L) * WQWC(L, K, 19));
       DOCOMPSUM(L, K, kDoTransport) += m;
       DOCOMPSUM(L, K, kDoAll) += m;
     }
@@ -147,7 +151,12 @@ void WQ3D() {
   // 21. Diagenesis and its outputs.
   if (IWQBEN == 1) {
     SectionTimer timer;
-    m.SMSTEP();
+    // The overlying water is each cell's bottom active layer on
+    // generalized layers.
+    if (IGVC == 1)
+      m.SMSTEPGVC();
+    else
+      m.SMSTEP();
     timer.add_to(TWQSED, &WTWQSED);
     if (ISMTS > 0 && in_window(ISMTSB, ISMTSE) && on_interval(ISMTSDT)) m.WWQSDTS();
     if (in_window(ISMTSB, ISMTSE)) m.WWQSDBIN();

@@ -75,6 +75,12 @@ void check_run() {
                        (86400.0f / TREFPER) * static_cast<float>(NSTEPREF), " (CARD 8 AND CARD 7 OF TAMO.INP)"}));
   check_reaeration();
   check_boundary_lists();
+  // Only option 3 keeps its bottom terms in each cell's bottom active layer
+  // and its thicknesses on the layer scale of the generalized grid.
+  if (IGVC == 1 && IWQKIN >= 0 && IWQKIN <= 2)
+    fatal(" IWQKIN = " + std::to_string(IWQKIN) +
+          " (CARD 1 OF WQ3DWC.INP) WITH IGVC = 1 (ITEM 3 OF CARD 1 OF TAMO.INP): ON GENERALIZED VERTICAL LAYERS ONLY "
+          "IWQKIN = 3 OR A VALUE OUTSIDE 0..3 (NO KINETICS) RUNS");
   // Members still to be built stop the run here, before its first step.
   const WqMembers& m = wq_members();
   const WqMembers& real = real_wq_members();
@@ -101,14 +107,27 @@ void write_series_header() {
   io::close(1);
 }
 
-// The reference kinetics start every call from the domain light WQIO, also
-// when the light comes per cell from the forcing: said once, on the console
-// and in the run log.
+// Said once, on the console and in the run log: kinetics that start every
+// call from the domain light WQIO although the light comes per cell from
+// the forcing (options 1 and 2, option 3 on generalized layers), and the
+// reduced kinetics' use of the DOC decay rate of zone 1 in every cell.
 void kinetics_startup_warnings() {
-  if (IWQKIN != 2 || IWQSUN != 2) return;
-  for (int u : {6, 8})
-    if (io::Unit* unit = io::find(u))
-      unit->write_line(" WARNING: IWQSUN = 2 WITH IWQKIN = 2: THE KINETICS USE THE DOMAIN LIGHT WQIO");
+  auto warn = [](const std::string& line) {
+    for (int u : {6, 8})
+      if (io::Unit* unit = io::find(u)) unit->write_line(line);
+  };
+  const bool domain_light = IWQKIN == 1 || IWQKIN == 2 || (IWQKIN == 3 && IGVC == 1);
+  if (domain_light && IWQSUN == 2)
+    warn(" WARNING: IWQSUN = 2 WITH IWQKIN = " + std::to_string(IWQKIN) +
+         ": THE KINETICS USE THE DOMAIN LIGHT WQIO");
+  if (IWQKIN == 0 && KDC.allocated()) {
+    const int zones = std::min(std::max(IWQZ, 1), KDC.ubound(1));
+    for (int z = 2; z <= zones; ++z)
+      if (KDC(z) != KDC(1)) {
+        warn(" WARNING: IWQKIN = 0 USES KDC OF ZONE 1 IN EVERY CELL");
+        break;
+      }
+  }
 }
 
 template <class A>

@@ -14,9 +14,10 @@ void WQSKE2B();
 
 namespace wq {
 
-// The label of the value line of the temperature record of options 0, 2
-// and 3; option 1 gives its own.
-inline constexpr std::string_view kTemperatureLine = "TIME, L, I, J, K, TWQ(L) = ";
+// The value line of the temperature record: the water temperature of the
+// table (options 0, 2 and 3), or that and TEM with the time of the step
+// count (option 1).
+enum class TemperatureRecord { Reference, WithTem };
 
 // Index of the temperature-rate tables for water at twq (degC): the nearest
 // entry of the quarter-degree tables from -30 degC, halves away from zero,
@@ -26,8 +27,8 @@ int raw_temperature_index(float twq);
 
 // Reports water at twq outside the temperature-rate tables at cell L,
 // layer K: a record appended to "ERROR.LOG" (created when missing) and a
-// console line. `value_line` labels the record's value line.
-void invalid_temperature_record(int L, int K, float twq, std::string_view value_line = kTemperatureLine);
+// console line, in the given form.
+void invalid_temperature_record(int L, int K, float twq, TemperatureRecord form = TemperatureRecord::Reference);
 
 }  // namespace wq
 

@@ -43,6 +43,7 @@ const WqMembers& real_wq_members() {
       .WWQWCTS = &WWQWCTS,
       .WWQWCBIN = &WWQWCBIN,
       .SMSTEP = &SMSTEP,
+      .SMSTEPGVC = &SMSTEPGVC,
       .WWQSDTS = &WWQSDTS,
       .WWQSDBIN = &WWQSDBIN,
   };

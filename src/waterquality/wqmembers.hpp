@@ -24,7 +24,7 @@ struct WqMembers {
   // kinetics by option 0..3 and grid (0 sigma, 1 generalized vertical)
   Fn0 kinetics[4][2];
   // outputs and diagenesis
-  Fn0 WWQNEG, WWQWCTS, WWQWCBIN, SMSTEP, WWQSDTS, WWQSDBIN;
+  Fn0 WWQNEG, WWQWCTS, WWQWCBIN, SMSTEP, SMSTEPGVC, WWQSDTS, WWQSDBIN;
 };
 
 // The table the water-quality step calls through.

@@ -1,5 +1,6 @@
 // WQSKE2 and WQSKE2B: the reference eutrophication kinetics of the water
-// column over one kinetic step DTWQ (days). Three algal groups and
+// column over one kinetic step DTWQ (days), and the kinetics options 0, 1
+// and 3 as variants of it (WQSKE0, WQSKE1, WQSKE3; see the end of the file). Three algal groups and
 // macroalgae grow under light, nutrient, temperature and salinity limits,
 // respire, are grazed and settle; organic carbon, phosphorus and nitrogen
 // are hydrolysed and mineralised, ammonium is nitrified, nitrate
@@ -70,16 +71,21 @@ int raw_temperature_index(float twq) {
   return static_cast<int>(std::lround(x));
 }
 
-void invalid_temperature_record(int L, int K, float twq, std::string_view value_line) {
-  const float days = IDTDYN == 0 ? (TUNIT * TSTART + DT * static_cast<float>(N)) / 86400.0f
-                                 : static_cast<float>(TIMESEC / 86400.0);
+void invalid_temperature_record(int L, int K, float twq, TemperatureRecord form) {
+  const bool with_tem = form == TemperatureRecord::WithTem;
+  const float days = IDTDYN == 0 || with_tem ? (TUNIT * TSTART + DT * static_cast<float>(N)) / 86400.0f
+                                             : static_cast<float>(TIMESEC / 86400.0);
   io::OpenOptions append;
   append.position = io::FilePosition::Append;
   const int u = io::free_unit(2, 99);
   if (u != 0 && io::open(u, "ERROR.LOG", append) == io::IoStatus::Ok) {
     io::get(u).write_line("");
     io::get(u).write_line("ERROR!! INVALID WATER TEMPERATURE, SUB WQSKE");
-    io::fwrite(u, "(A,F10.5,4I4,F10.4)", {value_line, days, L, IL(L), JL(L), K, twq});
+    if (with_tem)
+      io::fwrite(u, "(A,F10.5,4I4,2F10.4)",
+                 {"TIME, L, I, J, K, TWQ(L),TEM(L,K) = ", days, L, IL(L), JL(L), K, twq, TEM(L, K)});
+    else
+      io::fwrite(u, "(A,F10.5,4I4,F10.4)", {"TIME, L, I, J, K, TWQ(L) = ", days, L, IL(L), JL(L), K, twq});
     io::close(u);
   }
   io::fwrite(6, "(A,3I5,E13.4)", {" I,J,K,TEM = ", IL(L), JL(L), K, twq});
@@ -116,7 +122,7 @@ enum Field : int {
   fKESS, fKESUR, fF0, fEBOT, fETOP,
   fHYRPOC, fHYLPOC, fKDOCR, fRSDOC, fDNDOC, fHYRPOP, fHYLPOP, fMNDOP, fHYRPON, fHYLPON, fMNDON,
   fPCALG, fNITRK, fPRNC, fPRND, fPRNG, fPRNM,
-  fDOSAT, fCODK, fREAK, fTAMQ,
+  fDOSAT, fCODK, fREAK, fSATSRC, fTAMQ,
   kFields
 };
 
@@ -177,15 +183,30 @@ struct Call {
   float wsed = 0;     // settling velocity of the sorbing sediment, as read
   bool divide = false;  // updates divide by 1 - A instead of multiplying by its reciprocal
   bool fused = false;   // the rate stage in the second arrangement
+  // What tells the kinetics options apart, fixed for the call:
+  bool reduced = false;    // option 0: DOC, NH4 and DO alone
+  bool blocks = true;      // walk the cell blocks; else one pass over 2..LA
+  bool held[wq::kStateSlots + 1] = {};  // variable kept at its transported value
+  bool refractory_to_end = false;       // refractory hydrolysis to DO, PO4T, NH4
+  bool bed_factor = false;  // bed oxygen flux times theta^(T - 20) of the bottom water
+  float bed_theta = 1.0f;
+  bool cell_light = false;  // each cell's own surface light and light history
+  bool ice = false;         // reaeration through the open water fraction only
+  bool gvc = false;         // generalized vertical layers: stretched layers, bottom terms in KGVCP
+  wq::TemperatureRecord record = wq::TemperatureRecord::Reference;
 };
 
 // One layer K of one block of cells LF..LF+n-1.
 class Layer {
  public:
   Layer(const Call& c, Work& w, int LF, int n, int K)
-      : c_(c), w_(w), LF_(LF), n_(n), K_(K), top_(K == KC), bed_(K == 1), mac_(c.macro && K == 1) {}
+      : c_(c), w_(w), LF_(LF), n_(n), K_(K), top_(K == KC), bed_(K == 1), mac_(c.macro && (c.gvc || K == 1)) {}
 
   void run() {
+    if (c_.reduced) {
+      run_reduced();
+      return;
+    }
     sweep(n_, [&](int i) { geometry(i); });
     sweep(n_, [&](int i) { settling_loss(i); });
     if (!top_) sweep(n_, [&](int i) { settling_gain(i); });
@@ -217,11 +238,65 @@ class Layer {
       if (c_.si) sweep(n_, [&](int i) { sorbed_silica(i); });
       if (c_.srp == 1) sweep(n_, [&](int i) { metal_source(i); });
     }
+    if (c_.ice && top_) sweep(n_, [&](int i) { ice_cover(i); });
     updates();
+  }
+
+  // Option 0: oxic decay of DOC, nitrification and the oxygen they take,
+  // reaeration at the surface, loads and the bed oxygen flux.
+  void run_reduced() {
+    sweep(n_, [&](int i) { geometry(i); });
+    temperature_index();
+    sweep(n_, [&](int i) { reduced_rates(i); });
+    sweep(n_, [&](int i) { saturation(i); });
+    sweep(n_, [&](int i) { f(fREAK, i) = top_ ? reaeration(i) : 0.0f; });
+    const float h = c_.h;
+    auto own_load = [&](int i, int nw) {
+      const int L = LF_ + i;
+      return f(fRVOL, i) * (NPSLWQ(L, K_, nw) + point_load(L, nw));
+    };
+    sweep(n_, [&](int i) { advance(i, vDOC, -(h * f(fRSDOC, i)), own_load(i, vDOC), 0.0f, 0.0f); });
+    sweep(n_, [&](int i) { advance(i, vNH4, -(h * f(fNITRK, i)), own_load(i, vNH4), 0.0f, 0.0f); });
+    sweep(n_, [&](int i) {
+      const int L = LF_ + i;
+      float lam = own_load(i, vDO);
+      const float reak = f(fREAK, i);
+      if (top_) lam += reak * f(fDOSAT, i);
+      if (bed(i)) lam += f(fRDZ, i) * BFO2(L);
+      add(L, kThickness, HP(L) * DZC(K_));
+      const float x = x0(L, vDO);
+      const float s = -WQO2C * f(fRSDOC, i) * x0(L, vDOC) - WQO2NIT * f(fNITRK, i) * x0(L, vNH4) - reak * x;
+      finish(L, vDO, x, x + c_.dt * lam + h * s, -(h * reak), true);
+    });
+  }
+
+  // Decay of DOC with the base rate of zone 1 in every cell, and
+  // nitrification, of option 0.
+  void reduced_rates(int i) {
+    const int L = LF_ + i, m = tix(i);
+    const float algt = x0(L, vBC) + x0(L, vBD) + x0(L, vBG);
+    const float dop = std::max(x0(L, vDO), 0.0f), nh4 = std::max(x0(L, vNH4), 0.0f);
+    float kdc = KDC(1) + KDCALG * algt;
+    if (mac(i)) kdc += KDCALGM(zone(i)) * x0(L, vMALG);
+    f(fRSDOC, i) = kdc * TTMINL(m) * dop / (KHORDO + 1.0E-18f + dop);
+    f(fNITRK, i) = TTNITR(m) * dop / ((nh4 + KHNITN) * (dop + KHNITDO) + 1.0E-18f);
+  }
+
+  // Ice takes the reaeration of the covered part of the surface; the
+  // saturation source is formed before the rate is reduced.
+  void ice_cover(int i) {
+    const float open = 1.0f - ICECOVF(LF_ + i);
+    f(fSATSRC, i) = f(fREAK, i) * f(fDOSAT, i) * open;
+    f(fREAK, i) *= open;
   }
 
  private:
   float& f(Field q, int i) { return w_[q][i]; }
+  // Whether this layer is the bed layer of cell i, which takes the bed
+  // fluxes and, when modelled, holds the macroalgae: layer 1, or the
+  // cell's bottom active layer on generalized layers.
+  bool bed(int i) const { return c_.gvc ? K_ == KGVCP(LF_ + i) : bed_; }
+  bool mac(int i) const { return c_.gvc ? mac_ && K_ == KGVCP(LF_ + i) : mac_; }
   int zone(int i) const { return w_.iz[static_cast<std::size_t>(i)]; }
   int tix(int i) const { return w_.it[static_cast<std::size_t>(i)]; }
   float x0(int L, Var v) const { return WQWCO(L, K_, v); }
@@ -234,7 +309,7 @@ class Layer {
     w_.iz[static_cast<std::size_t>(i)] = IWQZMAP(L, K_);
     // The drivers keep water depths positive.
     assert(HP(L) > 0.0f);
-    const float r = 1.0f / (HP(L) * DZC(K_));
+    const float r = c_.gvc ? 1.0f / (GVCSCL(L) * DZC(K_) * HP(L)) : 1.0f / (HP(L) * DZC(K_));
     f(fRDZ, i) = r;
     f(fRVOL, i) = r / CELLAREA(L);
     f(fSAL, i) = std::max(SAL(L, K_), 0.0f);
@@ -269,7 +344,7 @@ class Layer {
       w_.it[static_cast<std::size_t>(i)] = std::clamp(m, 1, std::max(NWQTD, 1));
     });
     for (int i = 0; i < n_; ++i)
-      if (w_.bad[static_cast<std::size_t>(i)]) wq::invalid_temperature_record(LF_ + i, K_, f(fTWQ, i));
+      if (w_.bad[static_cast<std::size_t>(i)]) wq::invalid_temperature_record(LF_ + i, K_, f(fTWQ, i), c_.record);
   }
 
   // Temperature factors of growth and the metabolism and predation rates.
@@ -284,7 +359,7 @@ class Layer {
     f(fPRD, i) = PRRD(z) * TTMETD(m) * TTDIAX(m);
     f(fBMG, i) = BMRG(z) * TTMETG(m);
     f(fPRG, i) = PRRG(z) * TTMETG(m);
-    if (mac_) {
+    if (mac(i)) {
       f(fBMM, i) = BMRM(z) * TTMETM(m);
       f(fPRM, i) = PRRM(z) * TTMETM(m);
     }
@@ -303,7 +378,7 @@ class Layer {
     add(L, kPLC, xpc);
     add(L, kPLD, xpd);
     add(L, kPLG, xpg);
-    if (mac_) {
+    if (mac(i)) {
       const float xnm = n / (n + KHNM + 1.0E-18f), xpm = p / (p + KHPM + 1.0E-18f);
       add(L, kNLM, xnm);
       add(L, kPLM, xpm);
@@ -330,9 +405,10 @@ class Layer {
     const float kesur = top_ ? kess : KEBASE(z) + KETSS * tss(L, KC) + chl_extinction(CHLWQ(L, KC));
     f(fKESS, i) = kess;
     f(fKESUR, i) = kesur;
-    const float ioptc = std::max(c_.iavg * std::exp(-DOPTC * kesur), WQIOMIN);
-    const float ioptd = std::max(c_.iavg * std::exp(-DOPTD * kesur), WQIOMIN);
-    const float ioptg = std::max(c_.iavg * std::exp(-DOPTG * kesur), WQIOMIN);
+    const float iavg = daily_light(L);
+    const float ioptc = std::max(iavg * std::exp(-DOPTC * kesur), WQIOMIN);
+    const float ioptd = std::max(iavg * std::exp(-DOPTD * kesur), WQIOMIN);
+    const float ioptg = std::max(iavg * std::exp(-DOPTG * kesur), WQIOMIN);
     const float r = f(fRDZ, i), dz = 1.0f / r;
     // The light at the top of the layer, already attenuated down to it, is
     // attenuated once more over the depth of the layer's top ZT (as for
@@ -366,13 +442,14 @@ class Layer {
   // Macroalgae of the bed layer: light reaching the bed, velocity and
   // density limits, growth.
   void macroalgae(int i) {
+    if (!mac(i)) return;
     const int L = LF_ + i, z = zone(i), m = tix(i);
-    const float ioptm = std::max(c_.iavg * std::exp(-DOPTM(z) * f(fKESUR, i)), WQIOMIN);
+    const float ioptm = std::max(daily_light(L) * std::exp(-DOPTM(z) * f(fKESUR, i)), WQIOMIN);
     const float am = WQITOP_(L) / ((WQDAYFR + 1.0E-18f) * (ioptm + 1.0E-18f));
     const float xlm = PSHADE(L) * f(fF0, i) * (std::exp(-am * f(fEBOT, i)) - std::exp(-am * f(fETOP, i)));
     // The larger of the two signed face velocities of each direction, as
     // calibrated inputs expect (not the larger magnitude).
-    const float um0 = std::max(U(L, 1), U(L + 1, 1)), vm0 = std::max(V(L, 1), V(LNCELL(L), 1));
+    const float um0 = std::max(U(L, K_), U(L + 1, K_)), vm0 = std::max(V(L, K_), V(LNCELL(L), K_));
     const float um = std::sqrt(um0 * um0 + vm0 * vm0);
     float xvm = 1.0f;
     if (IWQVLIM == 1)
@@ -381,9 +458,10 @@ class Layer {
       xvm = KMVD(L) + (KMVA(L) - KMVD(L)) / std::pow(1.0f + std::pow(um / KMVC(L), KMVB(L)), KMVE(L));
     const float xnutm = std::min(xvm, f(fXNUTM, i));
     f(fXNUTM, i) = xnutm;
-    const float ma = DZC(1) * x0(L, vMALG) * HP(L);
+    // Areal biomass of the bed layer (g C/m2).
+    const float ma = c_.gvc ? DZC(K_) * x0(L, vMALG) * GVCSCL(L) * HP(L) : DZC(1) * x0(L, vMALG) * HP(L);
     const float xdm = KBP(L) / (KBP(L) + ma);
-    f(fPM, i) = c_.dark ? 0.0f : PMM(z) * TTGROWM(m) * xlm * xnutm * xdm;
+    f(fPM, i) = dark(L) ? 0.0f : PMM(z) * TTGROWM(m) * xlm * xnutm * xdm;
     add(L, kTLM, TTGROWM(m));
     add(L, kVLM, xvm);
     add(L, kDLM, xdm);
@@ -393,7 +471,7 @@ class Layer {
   // Growth of the three phytoplankton groups.
   void growth(int i) {
     const int z = zone(i), m = tix(i);
-    if (c_.dark) {
+    if (dark(LF_ + i)) {
       f(fPC, i) = f(fPD, i) = f(fPG, i) = 0.0f;
       return;
     }
@@ -419,7 +497,7 @@ class Layer {
     f(fHYRPOC, i) = (KRC + KRCALG * algt) * fh;
     f(fHYLPOC, i) = (KLC + KLCALG * algt) * fh;
     float kdc = KDC(z) + KDCALG * algt;
-    if (mac_) kdc += KDCALGM(z) * x0(L, vMALG);
+    if (mac(i)) kdc += KDCALGM(z) * x0(L, vMALG);
     const float kdocr = kdc * fm / (KHORDO + 1.0E-18f + dop);
     f(fKDOCR, i) = kdocr;
     f(fRSDOC, i) = dop * kdocr;
@@ -436,12 +514,12 @@ class Layer {
     f(fMNDON, i) = (KDN + KDNALG * fn * algt) * fm;
     const float pcalg = 1.0f / (CPPRM1 + CPPRM2 * std::exp(-CPPRM3 * po4d));
     f(fPCALG, i) = pcalg;
-    if (bed_ && IWQBEN == 1 && ALGPCR.allocated()) ALGPCR(L) = pcalg;
+    if (bed(i) && IWQBEN == 1 && ALGPCR.allocated()) ALGPCR(L) = pcalg;
     f(fNITRK, i) = TTNITR(m) * dop / ((dop + KHNITDO) * (nh4 + KHNITN) + 1.0E-18f);
     f(fPRNC, i) = ammonium_preference(nh4, no3, KHNC);
     f(fPRND, i) = ammonium_preference(nh4, no3, KHND);
     f(fPRNG, i) = ammonium_preference(nh4, no3, KHNG);
-    if (mac_) f(fPRNM, i) = ammonium_preference(nh4, no3, KHNM);
+    if (mac(i)) f(fPRNM, i) = ammonium_preference(nh4, no3, KHNM);
   }
 
   // Settling of the sorbed part of a dissolved substance with partition
@@ -477,27 +555,44 @@ class Layer {
     const int L = LF_ + i, z = zone(i), m = tix(i);
     const float dop = std::max(x0(L, vDO), 0.0f);
     f(fCODK, i) = TTCODX(m, z) * dop / (KHCOD(z) + 1.0E-18f + dop);
-    if (!top_) {
-      f(fREAK, i) = 0.0f;
-      return;
-    }
+    f(fREAK, i) = top_ ? reaeration(i) : 0.0f;
+  }
+
+  // Reaeration rate of the surface layer (1/day) by the zone's option: a
+  // constant, a velocity and depth law, each with the wind term but the
+  // first; option 5 is 3.7 times the surface speed.
+  float reaeration(int i) {
+    const int L = LF_ + i, z = zone(i), m = tix(i);
     const float hp = HP(L);
     const int opt = IWQKA(z);
     float kv = WQKRO(z);
     if (opt == 2) {
       const float um = 0.5f * (U(L, KC) + U(L + 1, KC)), vm = 0.5f * (V(L, KC) + V(LNCELL(L), KC));
       kv = WQKRO(z) * std::sqrt(std::sqrt(um * um + vm * vm) / hp);
-    } else if (opt == 3 || opt == 4) {
+    } else if (opt >= 3 && opt <= 5) {
       // The larger signed face velocity of each direction, as calibrated
       // inputs expect (not the larger magnitude).
       const float ux = std::max(U(L, KC), U(L + 1, KC)), vx = std::max(V(L, KC), V(LNCELL(L), KC));
-      const float sp = std::pow(std::sqrt(ux * ux + vx * vx), 0.67f);
-      kv = opt == 3 ? WQKRO(z) * sp / std::pow(hp, 1.85f)
-                    : WQKRO(z) * sp / std::pow(3.0f * hp * (1.0f - hp / (hp + 0.1524f)), 1.85f);
+      const float speed = std::sqrt(ux * ux + vx * vx);
+      if (opt == 5) {
+        kv = 3.7f * speed;
+      } else {
+        const float sp = std::pow(speed, 0.67f);
+        kv = opt == 3 ? WQKRO(z) * sp / std::pow(hp, 1.85f)
+                      : WQKRO(z) * sp / std::pow(3.0f * hp * (1.0f - hp / (hp + 0.1524f)), 1.85f);
+      }
     }
-    const float wind = opt >= 1 && opt <= 4 ? wq::wind_term(WINDSPD.allocated() ? WINDSPD(L) : 0.0f) : 0.0f;
-    f(fREAK, i) = REAC(z) * (kv + wind) * f(fRDZ, i) * WQTDKR(m, z);
+    const float wind = opt >= 1 && opt <= 5 ? wq::wind_term(WINDSPD.allocated() ? WINDSPD(L) : 0.0f) : 0.0f;
+    return REAC(z) * (kv + wind) * f(fRDZ, i) * WQTDKR(m, z);
   }
+
+  // Weighted daily light (Ly/day) that sets the optimum light, and
+  // whether the call is dark, for cell L: the domain's, or the cell's own
+  // under per-cell light.
+  float daily_light(int L) const {
+    return c_.cell_light ? WQRADW0 * WQIOL(L) + WQRADW1 * WQIOL1(L) + WQRADW2 * WQIOL2(L) : c_.iavg;
+  }
+  bool dark(int L) const { return c_.cell_light ? WQIOL(L) <= 0.001f : c_.dark; }
 
   // Explicit metal source: loads, the dissolved part returned, release
   // from the bed, and the dissolved part of the settling from above taken
@@ -507,7 +602,7 @@ class Layer {
     const float v = f(fRVOL, i);
     float q = v * (NPSLWQ(L, K_, vTAM) + point_load(L, vTAM)) + f(fSETTAM, i) * (x0(L, vTAM) - TAMPWQ(L, K_));
     if (top_ && c_.atm) q += v * WQATML(L, KC, vTAM);
-    if (bed_) q += TTTAMR(tix(i)) * f(fRDZ, i) / (std::max(x0(L, vDO), 0.0f) + WQTAMDOH + 1.0E-18f);
+    if (bed(i)) q += TTTAMR(tix(i)) * f(fRDZ, i) / (std::max(x0(L, vDO), 0.0f) + WQTAMDOH + 1.0E-18f);
     if (!top_) {
       const float start_above = WQWCO(L, K_ + 1, vTAM) - WQWC(L, K_ + 1, vTAM);
       q -= f(fSETTAMA, i) * (start_above - TAMPWQ(L, K_ + 1));
@@ -548,11 +643,26 @@ class Layer {
     return xn;
   }
 
+  // Whether variable nw is advanced by its update; a held variable keeps
+  // its transported value instead, its WQWCO entry the start-plus-end sum
+  // of that constant value, which the later coupling terms read.
+  bool integrate(int nw) {
+    if (!c_.held[nw]) return true;
+    sweep(n_, [&](int i) {
+      const int L = LF_ + i;
+      const float x = WQWCO(L, K_, nw);
+      WQWC(L, K_, nw) = x;
+      WQWCO(L, K_, nw) = 2.0f * x;
+    });
+    return false;
+  }
+
   // The state updates of the layer, in their order.
   void updates() {
     const float h = c_.h;
     if (mac_)
       sweep(n_, [&](int i) {
+        if (!mac(i)) return;
         const int L = LF_ + i;
         const float x = x0(L, vMALG), mask = MALGCELL(L);
         const float a = (f(fPM, i) - f(fBMM, i) - f(fPRM, i) - f(fRDZ, i) * WSM) * h;
@@ -566,7 +676,7 @@ class Layer {
     };
     for (const Alga& g : {Alga{vBC, fPC, fBMC, fPRC, fSETC, fSETCA}, Alga{vBD, fPD, fBMD, fPRD, fSETD, fSETDA},
                           Alga{vBG, fPG, fBMG, fPRG, fSETG, fSETGA}})
-      sweep(n_, [&](int i) {
+      if (integrate(g.v)) sweep(n_, [&](int i) {
         const float a = (f(g.p, i) - f(g.bm, i) - f(g.pr, i) - f(g.set, i)) * h;
         advance(i, g.v, a, load(i, g.v), 0.0f, top_ ? 0.0f : f(g.seta, i));
       });
@@ -578,19 +688,19 @@ class Layer {
     auto gain = [&](int i, Field q) { return top_ ? 0.0f : f(q, i); };
 
     // Carbon.
-    sweep(n_, [&](int i) {
+    if (integrate(vRPOC)) sweep(n_, [&](int i) {
       const int L = LF_ + i;
       float s = FCRP * algae(L, f(fPRC, i), f(fPRD, i), f(fPRG, i));
-      if (mac_) s += FCM1 * f(fPRM, i) * x0(L, vMALG);
+      if (mac(i)) s += FCM1 * f(fPRM, i) * x0(L, vMALG);
       advance(i, vRPOC, -(f(fHYRPOC, i) + f(fSETRP, i)) * h, load(i, vRPOC), s, gain(i, fSETRPA));
     });
-    sweep(n_, [&](int i) {
+    if (integrate(vLPOC)) sweep(n_, [&](int i) {
       const int L = LF_ + i;
       float s = FCLP * algae(L, f(fPRC, i), f(fPRD, i), f(fPRG, i));
-      if (mac_) s += FCM2 * f(fPRM, i) * x0(L, vMALG);
+      if (mac(i)) s += FCM2 * f(fPRM, i) * x0(L, vMALG);
       advance(i, vLPOC, -(f(fHYLPOC, i) + f(fSETLP, i)) * h, load(i, vLPOC), s, gain(i, fSETLPA));
     });
-    sweep(n_, [&](int i) {
+    if (integrate(vDOC)) sweep(n_, [&](int i) {
       const int L = LF_ + i, z = zone(i);
       const float dop = std::max(x0(L, vDO), 0.0f);
       auto share = [&](float bm, float fcd, float khr, float pr) {
@@ -599,10 +709,13 @@ class Layer {
       float s = share(f(fBMC, i), FCDC, KHRC, f(fPRC, i)) * x0(L, vBC) +
                 share(f(fBMD, i), FCDD, KHRD, f(fPRD, i)) * x0(L, vBD) +
                 share(f(fBMG, i), FCDG, KHRG, f(fPRG, i)) * x0(L, vBG);
-      if (mac_)
+      if (mac(i))
         s += (f(fBMM, i) * (FCM4 + (1.0f - FCM4) * KHRM(z) / (KHRM(z) + 1.0E-18f + dop)) + FCM3 * f(fPRM, i)) *
              x0(L, vMALG);
-      s += f(fHYRPOC, i) * x0(L, vRPOC) + f(fHYLPOC, i) * x0(L, vLPOC);
+      if (c_.refractory_to_end)
+        s += f(fHYLPOC, i) * x0(L, vLPOC);
+      else
+        s += f(fHYRPOC, i) * x0(L, vRPOC) + f(fHYLPOC, i) * x0(L, vLPOC);
       advance(i, vDOC, -(f(fRSDOC, i) + f(fDNDOC, i)) * h, load(i, vDOC), s, 0.0f);
     });
 
@@ -613,28 +726,31 @@ class Layer {
       float s = (fmc * f(fBMC, i) + fpp * f(fPRC, i) - (uptake ? f(fPC, i) : 0.0f)) * x0(L, vBC) +
                 (fmd * f(fBMD, i) + fpp * f(fPRD, i) - (uptake ? f(fPD, i) : 0.0f)) * x0(L, vBD) +
                 (fmg * f(fBMG, i) + fpp * f(fPRG, i) - (uptake ? f(fPG, i) : 0.0f)) * x0(L, vBG);
-      if (mac_) s += (mm * f(fBMM, i) + mp * f(fPRM, i) - (uptake ? f(fPM, i) : 0.0f)) * FPM7 * x0(L, vMALG);
+      if (mac(i)) s += (mm * f(fBMM, i) + mp * f(fPRM, i) - (uptake ? f(fPM, i) : 0.0f)) * FPM7 * x0(L, vMALG);
       return f(fPCALG, i) * s;
     };
-    sweep(n_, [&](int i) {
+    if (integrate(vRPOP)) sweep(n_, [&](int i) {
       const float s = p_source(i, FPRC, FPRD, FPRG, FPRP, FPM5, FPM1, false);
       advance(i, vRPOP, -(f(fHYRPOP, i) + f(fSETRP, i)) * h, load(i, vRPOP), s, gain(i, fSETRPA));
     });
-    sweep(n_, [&](int i) {
+    if (integrate(vLPOP)) sweep(n_, [&](int i) {
       const float s = p_source(i, FPLC, FPLD, FPLG, FPLP, FPM6, FPM2, false);
       advance(i, vLPOP, -(f(fHYLPOP, i) + f(fSETLP, i)) * h, load(i, vLPOP), s, gain(i, fSETLPA));
     });
-    sweep(n_, [&](int i) {
+    if (integrate(vDOP)) sweep(n_, [&](int i) {
       const int L = LF_ + i;
-      const float s = p_source(i, FPDC, FPDD, FPDG, FPDP, FPDM, FPM3, false) + f(fHYRPOP, i) * x0(L, vRPOP) +
-                      f(fHYLPOP, i) * x0(L, vLPOP);
+      const float s = c_.refractory_to_end
+                          ? p_source(i, FPDC, FPDD, FPDG, FPDP, FPDM, FPM3, false) + f(fHYLPOP, i) * x0(L, vLPOP)
+                          : p_source(i, FPDC, FPDD, FPDG, FPDP, FPDM, FPM3, false) + f(fHYRPOP, i) * x0(L, vRPOP) +
+                                f(fHYLPOP, i) * x0(L, vLPOP);
       advance(i, vDOP, -f(fMNDOP, i) * h, load(i, vDOP), s, 0.0f);
     });
-    sweep(n_, [&](int i) {
+    if (integrate(vPO4T)) sweep(n_, [&](int i) {
       const int L = LF_ + i;
-      const float s = p_source(i, FPIC, FPID, FPIG, FPIP, FPIM, FPM4, true) + f(fMNDOP, i) * x0(L, vDOP);
+      float s = p_source(i, FPIC, FPID, FPIG, FPIP, FPIM, FPM4, true) + f(fMNDOP, i) * x0(L, vDOP);
+      if (c_.refractory_to_end) s += f(fHYRPOP, i) * x0(L, vRPOP);
       float lam = load(i, vPO4T);
-      if (bed_) lam += f(fRDZ, i) * FPO4D(L);
+      if (bed(i)) lam += f(fRDZ, i) * FPO4D(L);
       advance(i, vPO4T, -f(fSRPO4, i) * h, lam, s, gain(i, fSRPO4A));
     });
 
@@ -644,82 +760,88 @@ class Layer {
       float s = ANCC * (fmc * f(fBMC, i) + fpp * f(fPRC, i)) * x0(L, vBC) +
                 ANCD * (fmd * f(fBMD, i) + fpp * f(fPRD, i)) * x0(L, vBD) +
                 ANCG * (fmg * f(fBMG, i) + fpp * f(fPRG, i)) * x0(L, vBG);
-      if (mac_) s += ANCM * (mm * f(fBMM, i) + mp * f(fPRM, i)) * x0(L, vMALG);
+      if (mac(i)) s += ANCM * (mm * f(fBMM, i) + mp * f(fPRM, i)) * x0(L, vMALG);
       return s;
     };
-    sweep(n_, [&](int i) {
+    if (integrate(vRPON)) sweep(n_, [&](int i) {
       const float s = n_source(i, FNRC, FNRD, FNRG, FNRP, FNM5, FNM1);
       advance(i, vRPON, -(f(fHYRPON, i) + f(fSETRP, i)) * h, load(i, vRPON), s, gain(i, fSETRPA));
     });
-    sweep(n_, [&](int i) {
+    if (integrate(vLPON)) sweep(n_, [&](int i) {
       const float s = n_source(i, FNLC, FNLD, FNLG, FNLP, FNM6, FNM2);
       advance(i, vLPON, -(f(fHYLPON, i) + f(fSETLP, i)) * h, load(i, vLPON), s, gain(i, fSETLPA));
     });
-    sweep(n_, [&](int i) {
+    if (integrate(vDON)) sweep(n_, [&](int i) {
       const int L = LF_ + i;
-      const float s = n_source(i, FNDC, FNDD, FNDG, FNDP, FNDM, FNM3) + f(fHYRPON, i) * x0(L, vRPON) +
-                      f(fHYLPON, i) * x0(L, vLPON);
+      const float s = c_.refractory_to_end
+                          ? n_source(i, FNDC, FNDD, FNDG, FNDP, FNDM, FNM3) + f(fHYLPON, i) * x0(L, vLPON)
+                          : n_source(i, FNDC, FNDD, FNDG, FNDP, FNDM, FNM3) + f(fHYRPON, i) * x0(L, vRPON) +
+                                f(fHYLPON, i) * x0(L, vLPON);
       advance(i, vDON, -f(fMNDON, i) * h, load(i, vDON), s, 0.0f);
     });
-    sweep(n_, [&](int i) {
+    if (integrate(vNH4)) sweep(n_, [&](int i) {
       const int L = LF_ + i;
       float s = ANCC * (FNIC * f(fBMC, i) + FNIP * f(fPRC, i) - f(fPRNC, i) * f(fPC, i)) * x0(L, vBC) +
                 ANCD * (FNID * f(fBMD, i) + FNIP * f(fPRD, i) - f(fPRND, i) * f(fPD, i)) * x0(L, vBD) +
                 ANCG * (FNIG * f(fBMG, i) + FNIP * f(fPRG, i) - f(fPRNG, i) * f(fPG, i)) * x0(L, vBG);
-      if (mac_)
+      if (mac(i))
         s += ANCM * (FNIM * f(fBMM, i) + FNM4 * f(fPRM, i) - f(fPRNM, i) * f(fPM, i)) * x0(L, vMALG);
       s += f(fMNDON, i) * x0(L, vDON);
+      if (c_.refractory_to_end) s += f(fHYRPON, i) * x0(L, vRPON);
       float lam = load(i, vNH4);
-      if (bed_) lam += f(fRDZ, i) * FNH4(L);
+      if (bed(i)) lam += f(fRDZ, i) * FNH4(L);
       advance(i, vNH4, -f(fNITRK, i) * h, lam, s, 0.0f);
     });
-    sweep(n_, [&](int i) {
+    if (integrate(vNO3)) sweep(n_, [&](int i) {
       const int L = LF_ + i;
       float s = ANCC * (f(fPRNC, i) - 1.0f) * f(fPC, i) * x0(L, vBC) +
                 ANCD * (f(fPRND, i) - 1.0f) * f(fPD, i) * x0(L, vBD) +
                 ANCG * (f(fPRNG, i) - 1.0f) * f(fPG, i) * x0(L, vBG);
-      if (mac_) s += ANCM * (f(fPRNM, i) - 1.0f) * f(fPM, i) * x0(L, vMALG);
+      if (mac(i)) s += ANCM * (f(fPRNM, i) - 1.0f) * f(fPM, i) * x0(L, vMALG);
       s += -WQNO3DOC * f(fDNDOC, i) * x0(L, vDOC) + f(fNITRK, i) * x0(L, vNH4);
       float lam = load(i, vNO3);
-      if (bed_) lam += f(fRDZ, i) * FNO3(L);
+      if (bed(i)) lam += f(fRDZ, i) * FNO3(L);
       advance(i, vNO3, 0.0f, lam, s, 0.0f);
     });
 
     // Silica.
-    if (c_.si) {
+    if (integrate(vSU) && c_.si)
       sweep(n_, [&](int i) {
         const int L = LF_ + i;
         const float sut = TTPSID(tix(i));
         const float s = WQSICD * (FSPD * f(fBMD, i) + FSPP * f(fPRD, i)) * x0(L, vBD);
         advance(i, vSU, -(sut + f(fSETD, i)) * h, load(i, vSU), s, gain(i, fSETDA));
       });
+    if (integrate(vSA) && c_.si)
       sweep(n_, [&](int i) {
         const int L = LF_ + i;
         const float sut = TTPSID(tix(i));
         const float s = WQSICD * (FSID * f(fBMD, i) + FSIP * f(fPRD, i) - f(fPD, i)) * x0(L, vBD) + sut * x0(L, vSU);
         float lam = load(i, vSA);
-        if (bed_) lam += f(fRDZ, i) * FSAD(L);
+        if (bed(i)) lam += f(fRDZ, i) * FSAD(L);
         advance(i, vSA, -f(fSRSA, i) * h, lam, s, gain(i, fSRSAA));
       });
-    }
 
     // COD.
-    sweep(n_, [&](int i) {
+    if (integrate(vCOD)) sweep(n_, [&](int i) {
       const int L = LF_ + i;
       float lam = load(i, vCOD);
-      if (bed_) lam += f(fRDZ, i) * BFCOD(L);
+      if (bed(i)) lam += f(fRDZ, i) * BFCOD(L);
       advance(i, vCOD, -f(fCODK, i) * h, lam, 0.0f, 0.0f);
     });
 
     // Dissolved oxygen, with its budget sums.
-    sweep(n_, [&](int i) { oxygen(i); });
+    if (integrate(vDO))
+      sweep(n_, [&](int i) { oxygen(i); });
+    else
+      sweep(n_, [&](int i) { last_rates(i); });
 
     // Metal, bacteria.
-    if (c_.srp == 1)
+    if (integrate(vTAM) && c_.srp == 1)
       sweep(n_, [&](int i) {
         advance(i, vTAM, -f(fSETTAM, i) * h, f(fTAMQ, i), 0.0f, gain(i, fSETTAMA));
       });
-    if (c_.fcb)
+    if (integrate(vFCB) && c_.fcb)
       sweep(n_, [&](int i) {
         const int L = LF_ + i, m = tix(i);
         const float x = x0(L, vFCB), b = SCONC(L);
@@ -739,60 +861,72 @@ class Layer {
     const float oc = ox(f(fPRNC, i), f(fPC, i)), od = ox(f(fPRND, i), f(fPD, i)), og = ox(f(fPRNG, i), f(fPG, i));
     const float mc = mx(FCDC, f(fBMC, i), KHRC), md = mx(FCDD, f(fBMD, i), KHRD), mg = mx(FCDG, f(fBMG, i), KHRG);
     float photo_mac = 0.0f, resp_mac = 0.0f;
-    if (mac_) {
+    if (mac(i)) {
       const float malg = x0(L, vMALG);
       photo_mac = WQO2CMP * ox(f(fPRNM, i), f(fPM, i)) * malg;
       resp_mac = WQO2CMR * (1.0f - FCM4) * dop * f(fBMM, i) / (KHRM(z) + 1.0E-18f + dop) * malg;
     }
-    const float doc = WQO2C * f(fRSDOC, i) * x0(L, vDOC);
+    // Option 1 oxidises hydrolysed refractory carbon at once.
+    const float doc = c_.refractory_to_end ? WQO2C * f(fRSDOC, i) * x0(L, vDOC) + WQO2C * f(fHYRPOC, i) * x0(L, vRPOC)
+                                           : WQO2C * f(fRSDOC, i) * x0(L, vDOC);
     const float nit = WQO2NIT * f(fNITRK, i) * x0(L, vNH4);
     const float cod = f(fCODK, i) * x0(L, vCOD);
     const float s = WQO2C * ((oc - mc) * bc + (od - md) * bd + (og - mg) * bg) + (photo_mac - resp_mac) - doc - nit - cod;
     const float sources = v * (NPSLWQ(L, K_, vDO) + point_load(L, vDO));
     float lam = sources;
     const float reak = f(fREAK, i), dsat = f(fDOSAT, i);
-    if (top_) lam += (c_.atm ? v * WQATML(L, KC, vDO) : 0.0f) + reak * dsat;
-    if (bed_) lam += r * BFO2(L);
+    const float satsrc = c_.ice ? f(fSATSRC, i) : reak * dsat;
+    if (top_) lam += (c_.atm ? v * WQATML(L, KC, vDO) : 0.0f) + satsrc;
+    // The bed oxygen flux, corrected for the bottom water temperature where
+    // the option asks for it.
+    const float bfo2 = c_.bed_factor ? std::pow(c_.bed_theta, TEM(L, 1) - 20.0f) * BFO2(L) : BFO2(L);
+    if (bed(i)) lam += r * bfo2;
     const float rhs = x + (-reak * h) * x + dt * lam + h * s;
     const float xn = finish(L, vDO, x, rhs, -reak * h, true);
 
     // Budget sums over the step (g O2/m2).
     const float ps = dt * dz * sources;
-    const float bed = bed_ ? dt * BFO2(L) : 0.0f;
-    const float rea = top_ ? (dt * reak * dsat - h * reak * (x + xn)) * dz : 0.0f;
+    const float sod = bed(i) ? dt * bfo2 : 0.0f;
+    const float rea = !top_ ? 0.0f
+                      : c_.ice ? (dt * satsrc - h * reak * (x + xn)) * dz
+                               : (dt * reak * dsat - h * reak * (x + xn)) * dz;
     const float cdoc = -h * doc * dz, cnit = -h * nit * dz, ccod = -h * cod * dz;
     const float pchl = h * WQO2C * (oc * bc + od * bd + og * bg) * dz;
     const float rchl = -h * WQO2C * (mc * bc + md * bd + mg * bg) * dz;
     const float pmac = h * photo_mac * dz, rmac = -h * resp_mac * dz;
     add(L, kDoSources, ps);
-    add(L, kDoBed, bed);
+    add(L, kDoBed, sod);
     add(L, kDoReaeration, rea);
     add(L, kDoDoc, cdoc);
     add(L, kDoNitrification, cnit);
     add(L, kDoCod, ccod);
     add(L, kDoPhotoChl, pchl);
     add(L, kDoRespChl, rchl);
-    if (mac_) {
+    if (mac(i)) {
       add(L, kDoPhotoMac, pmac);
       add(L, kDoRespMac, rmac);
     }
     add(L, kDoDeficit, (dsat - xn) * dt * dz);
-    add(L, kDoAll, ps + bed + rea + cdoc + cnit + ccod + pchl + rchl + pmac + rmac);
+    add(L, kDoAll, ps + sod + rea + cdoc + cnit + ccod + pchl + rchl + pmac + rmac);
     add(L, kThickness, dz);
+    last_rates(i);
+  }
 
-    // The last rates, for the diurnal terms of the result writer.
+  // The last rates, for the diurnal terms of the result writer.
+  void last_rates(int i) {
+    const int L = LF_ + i;
     WQPC(L, K_) = f(fPC, i);
     WQPD(L, K_) = f(fPD, i);
     WQPG(L, K_) = f(fPG, i);
     WQBMC(L, K_) = f(fBMC, i);
     WQBMD(L, K_) = f(fBMD, i);
     WQBMG(L, K_) = f(fBMG, i);
-    if (mac_) {
+    if (mac(i)) {
       WQPM(L, K_) = f(fPM, i);
       WQBMM(L, K_) = f(fBMM, i);
     }
-    if (bed_) WQSODA(L) = BFO2(L);
-    if (top_) WQREAK(L) = reak;
+    if (bed(i)) WQSODA(L) = BFO2(L);
+    if (top_) WQREAK(L) = f(fREAK, i);
   }
 
   static float& WQITOP_(int L);
@@ -922,36 +1056,56 @@ int block_cells(int b, int& LF) {
   return std::max(LL - LF + 1, 0);
 }
 
-// Settling fluxes into the bed from the new bed-layer state (g/m2/day).
-void bed_fluxes() {
+// Calls f(LF, n) for each block of n > 0 cells from LF: the cell blocks,
+// or all water cells 2..LA at once.
+template <class F>
+void for_each_block(bool blocks, F&& f) {
+  if (!blocks) {
+    if (LA >= 2) f(2, LA - 1);
+    return;
+  }
   for (int b = 1; b <= NDMWQ; ++b) {
     int LF = 0;
     const int n = block_cells(b, LF);
-    for (int L = LF; L < LF + n; ++L) {
-      const float m = SCONC(L);
-      const int z = IWQZMAP(L, 1);
-      DEPBC(L) = m * WSC(z) * WQWC(L, 1, vBC);
-      DEPBD(L) = m * WSD(z) * WQWC(L, 1, vBD);
-      DEPBG(L) = m * WSG(z) * WQWC(L, 1, vBG);
-      if (IWQMALG > 0) DEPBG(L) += WSM * WQWC(L, 1, vMALG);
-      DEPRPC(L) = m * WSRP(z) * WQWC(L, 1, vRPOC);
-      DEPLPC(L) = m * WSLP(z) * WQWC(L, 1, vLPOC);
-      DEPRPP(L) = m * WSRP(z) * WQWC(L, 1, vRPOP);
-      DEPLPP(L) = m * WSLP(z) * WQWC(L, 1, vLPOP);
-      DEPRPN(L) = m * WSRP(z) * WQWC(L, 1, vRPON);
-      DEPLPN(L) = m * WSLP(z) * WQWC(L, 1, vLPON);
-      if (IWQSI == 1) DEPSU(L) = m * WSD(z) * WQWC(L, 1, vSU);
-      if (IWQSRP == 1 || IWQSRP == 2) {
-        const float ws = IWQSRP == 1 ? WSS(z) : (WSEDCL.allocated() ? WSEDCL(1) : 0.0f);
-        DEPLPP(L) = m * (ws * (WQWC(L, 1, vPO4T) - PO4DWQ(L, 1)) + DEPLPP(L));
-        if (IWQSI == 1) DEPSU(L) = m * (ws * (WQWC(L, 1, vSA) - SADWQ(L, 1)) + DEPSU(L));
-      }
-    }
+    if (n > 0) f(LF, n);
   }
 }
 
-// The kinetics call in either arrangement of the rate passes.
-void kinetics(bool second_form) {
+// Settling fluxes into the bed from the new state of the bed layer, layer
+// 1 or each cell's bottom active layer (g/m2/day), with the settling
+// velocities of the zone of layer 1.
+void bed_fluxes(bool blocks, bool gvc) {
+  for_each_block(blocks, [gvc](int LF, int n) {
+    for (int L = LF; L < LF + n; ++L) {
+      const float m = SCONC(L);
+      const int z = IWQZMAP(L, 1);
+      const int kb = gvc ? KGVCP(L) : 1;
+      DEPBC(L) = m * WSC(z) * WQWC(L, kb, vBC);
+      DEPBD(L) = m * WSD(z) * WQWC(L, kb, vBD);
+      DEPBG(L) = m * WSG(z) * WQWC(L, kb, vBG);
+      if (IWQMALG > 0) DEPBG(L) += WSM * WQWC(L, kb, vMALG);
+      DEPRPC(L) = m * WSRP(z) * WQWC(L, kb, vRPOC);
+      DEPLPC(L) = m * WSLP(z) * WQWC(L, kb, vLPOC);
+      DEPRPP(L) = m * WSRP(z) * WQWC(L, kb, vRPOP);
+      DEPLPP(L) = m * WSLP(z) * WQWC(L, kb, vLPOP);
+      DEPRPN(L) = m * WSRP(z) * WQWC(L, kb, vRPON);
+      DEPLPN(L) = m * WSLP(z) * WQWC(L, kb, vLPON);
+      if (IWQSI == 1) DEPSU(L) = m * WSD(z) * WQWC(L, kb, vSU);
+      if (IWQSRP == 1 || IWQSRP == 2) {
+        const float ws = IWQSRP == 1 ? WSS(z) : (WSEDCL.allocated() ? WSEDCL(1) : 0.0f);
+        DEPLPP(L) = m * (ws * (WQWC(L, kb, vPO4T) - PO4DWQ(L, kb)) + DEPLPP(L));
+        if (IWQSI == 1) DEPSU(L) = m * (ws * (WQWC(L, kb, vSA) - SADWQ(L, kb)) + DEPSU(L));
+      }
+    }
+  });
+}
+
+// Sets the options of a kinetics variant on the call record.
+using Variant = void (*)(Call&);
+
+// The kinetics call of a variant, in either arrangement of the rate
+// passes.
+void kinetics(bool second_form, Variant variant = nullptr) {
   size_fields();
   Call c;
   c.h = DTWQO2;
@@ -968,17 +1122,22 @@ void kinetics(bool second_form) {
   c.wsed = WSEDCL.allocated() ? WSEDCL(1) : 0.0f;
   c.divide = second_form;
   c.fused = second_form;
+  if (variant) variant(c);
 
   // 1. Surface light.
-  for (int L = 2; L <= LA; ++L) g_wqitop(L) = WQIO;
+  for (int L = 2; L <= LA; ++L) g_wqitop(L) = c.cell_light ? WQIOL(L) : WQIO;
   // 2-3. Blocks, layers from the surface down.
-  g_work.size(std::max(LDW, 1));
-  for (int b = 1; b <= NDMWQ; ++b) {
-    int LF = 0;
-    const int n = block_cells(b, LF);
-    if (n <= 0) continue;
+  g_work.size(std::max(c.blocks ? LDW : LA - 1, 1));
+  for_each_block(c.blocks, [&](int LF, int n) {
     for (int K = KC; K >= 1; --K) Layer(c, g_work, LF, n, K).run();
-  }
+  });
+  // The layers below each cell's bottom active layer hold no water
+  // (macroalgae, past the variables, stay).
+  if (c.gvc)
+    for (int nw = 1; nw <= NWQV; ++nw)
+      for (int K = 1; K <= KC; ++K)
+        for (int L = 2; L <= LA; ++L)
+          if (K < KGVCP(L)) WQWC(L, K, nw) = WQWCO(L, K, nw) = 0.0f;
 
   // 4. Time sum and count of the component means, chlorophyll and the
   // dissolved fractions of the next call, bed fluxes, files.
@@ -986,6 +1145,8 @@ void kinetics(bool second_form) {
                               : static_cast<float>(TIMESEC / TSOUTFAC);
   TSUMCOMP += t;
   ++NSUMCOMP;
+  // The reduced kinetics change nothing else.
+  if (c.reduced) return;
   for (int K = 1; K <= KC; ++K)
     for (int L = 2; L <= LA; ++L) {
       CHLWQ(L, K) = CCHLC * WQWC(L, K, vBC) + CCHLD * WQWC(L, K, vBD) + CCHLG * WQWC(L, K, vBG);
@@ -1000,14 +1161,54 @@ void kinetics(bool second_form) {
       PO4DWQ(L, K) = po4d;
       SADWQ(L, K) = sad;
     }
-  if (IWQBEN == 1) bed_fluxes();
+  if (IWQBEN == 1) bed_fluxes(c.blocks, c.gvc);
   if (IWQDIUR > 0) diurnal_oxygen();
   if (IWQLIGHT > 0) light_extinction();
 }
 
+// Option 0: DOC, NH4 and DO alone, over all water cells at once.
+void reduced_variant(Call& c) {
+  c.reduced = true;
+  c.blocks = false;
+  c.divide = true;
+}
+
+// Option 1: one pass over all water cells, the per-variable switches,
+// refractory hydrolysis to the end products, the bed oxygen flux at
+// 1.065^(T - 20), and the temperature record with TEM.
+void option1_variant(Call& c) {
+  c.blocks = false;
+  for (int nw = 1; nw <= 21; ++nw) c.held[nw] = IWQACT(nw) != 1;
+  c.refractory_to_end = true;
+  c.bed_factor = true;
+  c.bed_theta = 1.065f;
+  c.record = wq::TemperatureRecord::WithTem;
+}
+
+// Option 3: each cell's own light under per-cell radiation, reaeration
+// through open water under ice, the bed oxygen flux at THSOD^(T - 20).
+void option3_variant(Call& c) {
+  c.cell_light = IWQSUN == 2 && WQIOL.allocated();
+  c.ice = ICEOPT == 1 && ICECOVF.allocated();
+  c.bed_factor = KTBFLX > 1.0f;
+  c.bed_theta = std::max(KTBFLX, 1.0f);
+}
+
+// Option 3 on generalized vertical layers: the domain light, reaeration
+// through open water under ice, the stretched layers and the bottom terms
+// in each cell's bottom active layer.
+void option3_gvc_variant(Call& c) {
+  c.ice = ICEOPT == 1 && ICECOVF.allocated();
+  c.gvc = true;
+}
+
 }  // namespace
 
+void WQSKE0() { kinetics(false, &reduced_variant); }
+void WQSKE1() { kinetics(false, &option1_variant); }
 void WQSKE2() { kinetics(false); }
 void WQSKE2B() { kinetics(true); }
+void WQSKE3() { kinetics(false, &option3_variant); }
+void WQSKE3GVC() { kinetics(false, &option3_gvc_variant); }
 
 }  // namespace tamo

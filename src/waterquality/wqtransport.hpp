@@ -24,6 +24,10 @@ void CALWQCGVC();
 // correction of the class's card-6 options. CON is the new level and holds
 // the result, CON1 the old level (not changed).
 void CALTRWQ(int ITRCLS, int NW, RArr2& CON, RArr2& CON1);
+// The same on generalized vertical layers: flows through the stretched
+// faces GVCSCU, GVCSCV, masses of the stretched layers GVCSCL, and the
+// correction on each cell's active layers KGVCP..KC only.
+void CALTRWQGVC(int ITRCLS, int NW, RArr2& CON, RArr2& CON1);
 
 // Sizes the source work arrays of CALTRWQ and the fields of the mixing from
 // LC and KC (kept on later calls).

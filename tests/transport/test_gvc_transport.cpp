@@ -51,46 +51,8 @@ void stretched_basin(const ScratchDir& dir, const std::function<int(int)>& count
     }
 }
 
-// A gyre carried evenly by the open layers of every face (so that the
-// depth-integrated flow has no divergence) plus an exchange between the
-// layers of each U face that sums to nothing over them, both reversing
-// every ten passes; the depth and the vertical flows from the continuity
-// of each cell's stretched active layers.
-void stretched_flows(int pass) {
-  const float sgn = (pass / 10) % 2 == 0 ? 1.0f : -1.0f;
-  const float pi = 3.14159265f;
-  auto psi = [&](int i, int j) {
-    if (i <= 1 || i >= NX + 1 || j <= 1 || j >= NY + 1) return 0.0f;
-    return 250.0f * std::sin(pi * float(i - 1) / NX) * std::sin(pi * float(j - 1) / NY) * sgn;
-  };
-  for (int k = 1; k <= KL; ++k)
-    for (int j = 1; j <= NY; ++j)
-      for (int i = 1; i <= NX; ++i) {
-        const int L = cell(i, j);
-        const float mid = 0.5f * float(KGVCU(L) + KC);
-        UHDY2(L, k) = SUBK1(L, k) * (psi(i, j + 1) - psi(i, j) + 15.0f * (float(k) - mid) * sgn);
-        VHDX2(L, k) = SVBK1(L, k) * -(psi(i + 1, j) - psi(i, j));
-      }
-  for (int L = 2; L <= LA; ++L) {
-    const int LN = LNCELL(L);
-    auto div = [&](int K) {
-      return RCELLAREA(L) * (GVCSCU(L) * UHDY2(L, K) - GVCSCU(L + 1) * UHDY2(L + 1, K) + GVCSCV(L) * VHDX2(L, K) -
-                             GVCSCV(LN) * VHDX2(LN, K));
-    };
-    double total = 0.0;
-    for (int K = 1; K <= KC; ++K) total += DZC(K) * div(K);
-    HP(L) = H1P(L) + DT * float(total);
-    RHP(L) = 1.0f / HP(L);
-    const float dh = (HP(L) - H1P(L)) / DT;
-    for (int K = 0; K <= KC; ++K) W2(L, K) = 0.0f;
-    for (int K = KGVCP(L); K < KC; ++K) W2(L, K) = W2(L, K - 1) + DZC(K) * (div(K) - GVCSCL(L) * dh);
-  }
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 2; L <= LA; ++L) {
-      U2(L, K) = UHDY2(L, K) / (DYFACU(L) * HU(L));
-      V2(L, K) = VHDX2(L, K) / (DXFACV(L) * HV(L));
-    }
-}
+// The gyre of the stretched basin's open face layers (transport fixture).
+void stretched_flows(int pass) { testing::gvc_gyre_flows(NX, NY, pass); }
 
 double stretched_mass() {
   double m = 0.0;

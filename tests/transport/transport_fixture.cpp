@@ -179,6 +179,42 @@ void gyre_flows(int nx, int ny, int pass) {
   close_continuity(DT);
 }
 
+void gvc_gyre_flows(int nx, int ny, int pass) {
+  const float sgn = (pass / 10) % 2 == 0 ? 1.0f : -1.0f;
+  const float pi = 3.14159265f;
+  auto psi = [&](int i, int j) {
+    if (i <= 1 || i >= nx + 1 || j <= 1 || j >= ny + 1) return 0.0f;
+    return 250.0f * std::sin(pi * float(i - 1) / nx) * std::sin(pi * float(j - 1) / ny) * sgn;
+  };
+  for (int k = 1; k <= KC; ++k)
+    for (int j = 1; j <= ny; ++j)
+      for (int i = 1; i <= nx; ++i) {
+        const int L = cell(i, j);
+        const float mid = 0.5f * float(KGVCU(L) + KC);
+        UHDY2(L, k) = SUBK1(L, k) * (psi(i, j + 1) - psi(i, j) + 15.0f * (float(k) - mid) * sgn);
+        VHDX2(L, k) = SVBK1(L, k) * -(psi(i + 1, j) - psi(i, j));
+      }
+  for (int L = 2; L <= LA; ++L) {
+    const int LN = LNCELL(L);
+    auto div = [&](int K) {
+      return RCELLAREA(L) * (GVCSCU(L) * UHDY2(L, K) - GVCSCU(L + 1) * UHDY2(L + 1, K) + GVCSCV(L) * VHDX2(L, K) -
+                             GVCSCV(LN) * VHDX2(LN, K));
+    };
+    double total = 0.0;
+    for (int K = 1; K <= KC; ++K) total += DZC(K) * div(K);
+    HP(L) = H1P(L) + DT * float(total);
+    RHP(L) = 1.0f / HP(L);
+    const float dh = (HP(L) - H1P(L)) / DT;
+    for (int K = 0; K <= KC; ++K) W2(L, K) = 0.0f;
+    for (int K = KGVCP(L); K < KC; ++K) W2(L, K) = W2(L, K - 1) + DZC(K) * (div(K) - GVCSCL(L) * dh);
+  }
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) {
+      U2(L, K) = UHDY2(L, K) / (DYFACU(L) * HU(L));
+      V2(L, K) = VHDX2(L, K) / (DXFACV(L) * HV(L));
+    }
+}
+
 void allocate_source_tables() {
   const int nc = NCMAX;
   LQS.allocate(1);

@@ -45,6 +45,14 @@ void allocate_source_tables();
 // sloshing that moves the surface; the sign turns every ten passes.
 void gyre_flows(int nx, int ny, int pass);
 
+// The same basin on generalized vertical layers: a gyre carried evenly by
+// the open layers of every face (so that the depth-integrated flow has no
+// divergence) plus an exchange between the layers of each U face that sums
+// to nothing over them, both reversing every ten passes; the depth and the
+// vertical flows from the continuity of each cell's stretched active
+// layers.
+void gvc_gyre_flows(int nx, int ny, int pass);
+
 // A channel of n cells along I (or J) with uniform flow at Courant number
 // cr (negative: against the axis), open boundaries at both ends with inflow
 // value 10 and no return period, salinity 30 in cells 10..20 and 0 elsewhere.

@@ -109,22 +109,51 @@ TEST(WqSetUp, SeriesHeaderCountersAndLayerFractions) {
   }
 }
 
-// The reference kinetics start from the domain light also when the light
-// comes per cell: the set-up says so once, on the console and in the log.
-TEST(WqSetUp, PerCellLightWithTheReferenceKineticsIsWarnedOnce) {
-  const std::string warning = " WARNING: IWQSUN = 2 WITH IWQKIN = 2: THE KINETICS USE THE DOMAIN LIGHT WQIO";
-  for (const char* kin : {"2", "3"}) {
-    SCOPED_TRACE(kin);
+// Kinetics that start from the domain light also when the light comes per
+// cell (options 1 and 2, option 3 on generalized layers; option 3 on sigma
+// layers takes each cell's light): the set-up says so once, on the console
+// and in the log.
+TEST(WqSetUp, PerCellLightWithDomainLightKineticsIsWarnedOnce) {
+  const struct {
+    const char* kin;
+    int igvc;
+    bool warned;
+  } cases[] = {{"1", 0, true}, {"2", 0, true}, {"3", 0, false}, {"3", 1, true}};
+  for (const auto& c : cases) {
+    const char* kin = c.kin;
+    SCOPED_TRACE(std::string(kin) + (c.igvc ? " generalized" : " sigma"));
+    static int igvc = 0;
+    igvc = c.igvc;
+    const std::string warning =
+        std::string(" WARNING: IWQSUN = 2 WITH IWQKIN = ") + kin + ": THE KINETICS USE THE DOMAIN LIGHT WQIO";
     ScratchDir dir("wqinit_sun");
     WqDeck d;
     d.data["C1"] = std::string(kin) + " 21 2 2 3 2 21 3 2 26 0 1";
     d.data["C5"] = "0 0 0 2 0 0 0 1.5 1";
     std::string console;
-    const int rc = set_up(dir, d, {}, &console);
-    const bool reference = std::string(kin) == "2";
-    if (reference) ASSERT_EQ(rc, 0) << console;
-    EXPECT_EQ(console.find(warning) != std::string::npos, reference) << console;
-    if (reference) EXPECT_NE(dir.read("TAMOLOG.OUT").find(warning), std::string::npos);
+    ASSERT_EQ(set_up(dir, d, [] { IGVC = igvc; }, &console), 0) << console;
+    const bool warned = c.warned;
+    EXPECT_EQ(console.find(warning) != std::string::npos, warned) << console;
+    EXPECT_EQ(dir.read("TAMOLOG.OUT").find(warning) != std::string::npos, warned);
+  }
+}
+
+// The reduced kinetics take the DOC decay rate of zone 1 in every cell:
+// said once when the zones differ.
+TEST(WqSetUp, ReducedKineticsWarnOfZonesWithAnotherDocDecayRate) {
+  const std::string warning = " WARNING: IWQKIN = 0 USES KDC OF ZONE 1 IN EVERY CELL";
+  for (const bool differ : {false, true}) {
+    SCOPED_TRACE(differ);
+    ScratchDir dir("wqinit_kdc");
+    WqDeck d;
+    d.data["C1"] = "0 21 2 2 3 2 21 3 2 26 0 1";
+    // Zone 2 decays DOC at 0.02/day, zone 1 at 0.01/day; or both at 0.01.
+    std::string& k = d.files["KINETICS.INP"];
+    if (!differ) k.replace(k.find("\n2 2 2.0 1.020 1.0 0.02"), 23, "\n2 2 2.0 1.020 1.0 0.01");
+    std::string console;
+    ASSERT_EQ(set_up(dir, d, {}, &console), 0) << console;
+    EXPECT_EQ(console.find(warning) != std::string::npos, differ) << console;
+    EXPECT_EQ(dir.read("TAMOLOG.OUT").find(warning) != std::string::npos, differ);
   }
 }
 
@@ -139,7 +168,11 @@ TEST(WqSetUp, RunsTheStepCannotCarryOutStopBeforeAnyOutput) {
   const auto kinetics = [](const char* option) {
     return [option](WqDeck& d) { d.data["C1"] = std::string(option) + " 21 2 2 3 2 21 3 2 26 0 1"; };
   };
-  const std::string not_built = ": THIS PART OF THE MODEL IS NOT BUILT YET; THE RUN STOPS HERE";
+  const auto gvc_kinetics = [](const char* option) {
+    return std::string(" IWQKIN = ") + option +
+           " (CARD 1 OF WQ3DWC.INP) WITH IGVC = 1 (ITEM 3 OF CARD 1 OF TAMO.INP): ON GENERALIZED VERTICAL LAYERS "
+           "ONLY IWQKIN = 3 OR A VALUE OUTSIDE 0..3 (NO KINETICS) RUNS";
+  };
   const Case cases[] = {
       {"fewer steps than one a day", {}, [] { TREFPER = 2.0f * 86400.0f * 1440.0f; },
        "WQ3DWC.INP: THE DAILY LIGHT HISTORY NEEDS AT LEAST ONE STEP A DAY, (86400/TREFPER)*NSTEPREF =  5.0000E-01"},
@@ -151,10 +184,9 @@ TEST(WqSetUp, RunsTheStepCannotCarryOutStopBeforeAnyOutput) {
        {}, "WQ3DWC.INP CARD 3: REAERATION OPTION IWQKA = 5 OF ZONE 2 IS NOT ONE OF 0 TO 4"},
       {"boundary list longer than the master list", {}, [] { NOBE = 1; },
        "WQ3DWC.INP OPEN-BOUNDARY CARD: NWQOBE = 2 EXCEEDS NOBE = 1 OF CARD 46 OF TAMO.INP"},
-      {"kinetics option 0", kinetics("0"), {}, " WQSKE0" + not_built},
-      {"kinetics option 1", kinetics("1"), {}, " WQSKE1" + not_built},
-      {"kinetics option 3", kinetics("3"), {}, " WQSKE3" + not_built},
-      {"generalized vertical layers", {}, [] { IGVC = 1; }, " CALWQCGVC" + not_built},
+      {"reduced kinetics on generalized layers", kinetics("0"), [] { IGVC = 1; }, gvc_kinetics("0")},
+      {"kinetics option 1 on generalized layers", kinetics("1"), [] { IGVC = 1; }, gvc_kinetics("1")},
+      {"reference kinetics on generalized layers", kinetics("2"), [] { IGVC = 1; }, gvc_kinetics("2")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -272,6 +304,42 @@ TEST_F(WqStep, OxygenBudgetAddsTheTransportsChangeOfContent) {
     }
 }
 
+// On generalized layers the budget takes each cell's stretched layer, and
+// the transport and the diagenesis are their generalized-layer forms.
+TEST_F(WqStep, GeneralizedLayersTakeTheirTransportBudgetThicknessAndDiagenesis) {
+  DOCOMPSUM.allocate(LC, KC, 33);
+  DTWQ = 1.0f / 1440.0f;
+  GVCSCL.allocate(LC);
+  for (int L = 2; L <= LA; ++L) {
+    GVCSCL(L) = L % 2 == 0 ? 2.0f : 1.0f;
+    for (int K = 1; K <= KC; ++K) WQWC(L, K, 19) = 7.0f + 0.1f * float(L * K);
+  }
+  static int gvc_transports, gvc_diagenesis, sigma_calls;
+  gvc_transports = gvc_diagenesis = sigma_calls = 0;
+  WqMembers& m = wq_members();
+  m.CALWQC = m.SMSTEP = [] { ++sigma_calls; };
+  m.CALWQCGVC = [] {
+    ++gvc_transports;
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) WQWC(L, K, 19) += 1.5f;
+  };
+  m.SMSTEPGVC = [] { ++gvc_diagenesis; };
+  m.kinetics[2][1] = [] {};
+  IWQBEN = 1;
+  IGVC = 1;
+  steps(1);
+  IGVC = 0;
+  IWQBEN = 0;
+  EXPECT_EQ(gvc_transports, 1);
+  EXPECT_EQ(gvc_diagenesis, 1);
+  EXPECT_EQ(sigma_calls, 0);
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) {
+      const float dz = GVCSCL(L) * DZC(K) * HP(L);
+      EXPECT_NEAR(DOCOMPSUM(L, K, 31), DTWQ * dz * 1.5f, 1e-6f) << L << " " << K;
+    }
+}
+
 TEST_F(WqStep, LightOfEachCallAndTheDailyHistory) {
   IWQDT = 100;
   IWQSUN = 2;
@@ -349,6 +417,34 @@ TEST(WqRun, TwoLevelRunTransportsAndWritesItsFiles) {
   // variables and macroalgae of each location and layer keep their values.
   for (std::size_t r = 6; r < ts.size(); ++r) EXPECT_EQ(ts[r].substr(27, 22 * 11), ts[r - 4].substr(27, 22 * 11));
   EXPECT_NE(run.out.find("TWQADV = "), std::string::npos) << run.out;
+}
+
+// Every kinetics option runs on the two-level driver; the reduced kinetics
+// change DOC, NH4 and DO alone, the others more.
+TEST(WqRun, EveryKineticsOptionRunsOnTheTwoLevelDriver) {
+  for (const char* kin : {"0", "1", "2", "3"}) {
+    SCOPED_TRACE(kin);
+    ScratchDir dir("wqrun_kinetics");
+    WqDeck d = run_deck();
+    d.data["C1"] = std::string(kin) + " 21 2 2 401 2 21 3 2 26 0 1";
+    write_run(dir, d);
+    const testing::RunResult run = testing::run_tamo(dir, 120, 1);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<std::string> ts = dir.lines("WQWCTS.OUT");
+    ASSERT_EQ(ts.size(), 2u + 3 * 2 * 2);
+    // The variables that moved between the first and the last records of
+    // the first location, in either layer.
+    auto value = [&](std::size_t r, int nw) { return ts[r].substr(27 + 11 * std::size_t(nw - 1), 11); };
+    bool reduced_only = true, any = false;
+    for (std::size_t r : {std::size_t(2), std::size_t(3)})
+      for (int nw = 1; nw <= 22; ++nw)
+        if (value(r, nw) != value(ts.size() - 6 + r, nw)) {
+          any = true;
+          reduced_only = reduced_only && (nw == 6 || nw == 14 || nw == 19);
+        }
+    EXPECT_TRUE(any);
+    EXPECT_EQ(reduced_only, std::string(kin) == "0");
+  }
 }
 
 TEST(WqRun, DynamicTimeStepIsRefused) {

@@ -27,6 +27,7 @@
 #include "state/waterquality.hpp"
 #include "state/wqstep.hpp"
 #include "support/grid_fixture.hpp"
+#include "support/gvc_fixture.hpp"
 #include "transport/advection_kernels.hpp"
 #include "transport/team.hpp"
 #include "transport/transport_fixture.hpp"
@@ -107,7 +108,7 @@ void tidal_basin(const ScratchDir& dir, int nx, int ny, int kc) {
   for (int L = 2; L <= LA; ++L) HPWQ(L) = HP(L);
 }
 
-void tidal_steps(int nx, int ny, int steps) {
+void tidal_steps(int nx, int ny, int steps, void (*transport)() = &CALWQC) {
   const float pi2 = 2.0f * std::numbers::pi_v<float>;
   for (int n = 1; n <= steps; ++n) {
     N = n;
@@ -120,7 +121,7 @@ void tidal_steps(int nx, int ny, int steps) {
         }
     testing::close_continuity(DT);
     take_driver_flows();
-    CALWQC();
+    transport();
     testing::next_pass();
   }
 }
@@ -498,6 +499,117 @@ TEST(WqAdvection, LimiterDiagnosticsLines) {
                                                      WQTRAN(L + 1, 1), "I,J,K=", IL(L + 1), JL(L + 1), 1});
   EXPECT_NE(std::find(lines.begin(), lines.end(), con), lines.end()) << console;
   EXPECT_NE(std::find(lines.begin(), lines.end(), cmin), lines.end()) << console;
+}
+
+// On generalized vertical layers whose cells all use every layer the
+// advection is the sigma advection to the bit, and with the mixing the
+// transport agrees to round-off (its coefficients take the grid's factors
+// in their own order).
+TEST(WqTransportGvc, AllActiveGridGivesTheSigmaTransport) {
+  for (int fct : {0, 1, 2})
+    for (int kin : {4, 2}) {
+      SCOPED_TRACE(std::to_string(fct) + " " + std::to_string(kin));
+      std::vector<float> state[2];
+      for (int gvc = 0; gvc < 2; ++gvc) {
+        ScratchDir dir("wq_gvc_all");
+        tidal_basin(dir, 6, 5, 3);
+        ADVOPT3(8) = fct;
+        IWQKIN = kin;
+        ASSERT_EQ(testing::gvc_layers(dir, [](int, int) { return 3; }), 0);
+        tidal_steps(6, 5, 12, gvc ? &CALWQCGVC : &CALWQC);
+        state[gvc].assign(WQWC.data(), WQWC.data() + WQWC.size());
+      }
+      ASSERT_EQ(state[0].size(), state[1].size());
+      for (std::size_t i = 0; i < state[0].size(); ++i) {
+        if (kin == 4)
+          ASSERT_EQ(state[0][i], state[1][i]) << i;
+        else
+          ASSERT_NEAR(state[0][i], state[1][i], 2e-6f * std::fabs(state[0][i])) << i;
+      }
+    }
+}
+
+// A closed basin over a sloping bed of generalized layers (two to four of
+// four layers active) under a reversing gyre whose flows satisfy the
+// continuity of the stretched layers: every variable keeps its mass
+// sum C GVCSCL DZC HPWQ A over the active layers, and the limiter keeps a
+// uniform variable uniform.
+TEST(WqTransportGvc, ClosedBasinKeepsTheMassOfTheStretchedLayers) {
+  constexpr int nx = 8, ny = 6;
+  ScratchDir dir("wq_gvc_basin");
+  testing::build_transport_basin(dir, nx, ny, 4);
+  prepare_state(1, 2);
+  ASSERT_EQ(testing::gvc_layers(dir, [](int i, int) { return 2 + (i - 2) / 3; }), 0);
+  IWQKIN = 3;
+  for (int nw = 1; nw <= 21; ++nw)
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) {
+        WQWC(L, K, nw) = K < KGVCP(L) ? 0.0f : nw == 5 ? 3.0f : 1.0f + 0.1f * nw + std::sin(0.7f * L + nw) + 0.3f * K;
+        if (K < KC) AB(L, K) = 2e-3f;
+      }
+  auto stretched_mass = [](int nw) {
+    double m = 0.0;
+    for (int L = 2; L <= LA; ++L)
+      for (int K = KGVCP(L); K <= KC; ++K)
+        m += double(WQWC(L, K, nw)) * GVCSCL(L) * DZC(K) * double(HPWQ(L)) * double(CELLAREA(L));
+    return m;
+  };
+  for (int L = 2; L <= LA; ++L) HPWQ(L) = HP(L);
+  std::vector<double> m0(22);
+  for (int nw = 1; nw <= 21; ++nw) m0[nw] = stretched_mass(nw);
+  for (int pass = 0; pass < 40; ++pass) {
+    testing::gvc_gyre_flows(nx, ny, pass);
+    take_driver_flows();
+    CALWQCGVC();
+    testing::next_pass();
+  }
+  for (int nw = 1; nw <= 21; ++nw) EXPECT_NEAR(stretched_mass(nw) / m0[nw], 1.0, 2e-6) << "variable " << nw;
+  for (int L = 2; L <= LA; ++L)
+    for (int K = KGVCP(L); K <= KC; ++K) ASSERT_NEAR(WQWC(L, K, 5), 3.0f, 3e-5f) << L << " " << K;
+}
+
+// Five equal layers; the cells of column 2 use the upper three (KGVCP = 3,
+// GVCSCL = 5/3). With no flow the depth change alone moves an inactive
+// layer (by HPWQ1/HPWQ); the mixing of those cells reaches neither layer
+// below KGVCP nor through the bottom of KGVCP, and keeps the content of
+// the stretched active column.
+TEST(WqTransportGvc, InactiveLayersOnlyFollowTheDepthAndStayOutOfTheMixing) {
+  ScratchDir dir("wq_gvc_short");
+  testing::build_transport_basin(dir, 3, 2, 5);
+  prepare_state(1, 2);
+  ASSERT_EQ(testing::gvc_layers(dir, [](int i, int) { return i == 3 ? 3 : 5; }), 0);
+  const int short_cell = at(2, 1), full = at(1, 1);
+  ASSERT_EQ(KGVCP(short_cell), 3);
+  ASSERT_FLOAT_EQ(GVCSCL(short_cell), 5.0f / 3.0f);
+  IWQKIN = 3;
+  for (int L = 2; L <= LA; ++L) {
+    HPWQ1(L) = 2.0f;
+    HPWQ(L) = 2.5f;
+    for (int K = 0; K <= KC; ++K) WWQ(L, K) = 0.0f;
+    for (int K = 1; K < KC; ++K) AB(L, K) = 2e-3f;
+  }
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 1; L <= LC; ++L) UHDYWQ(L, K) = VHDXWQ(L, K) = UWQ(L, K) = VWQ(L, K) = 0.0f;
+  for (int nw = 1; nw <= 21; ++nw)
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) WQWC(L, K, nw) = float(nw) + 2.0f * float(K);
+  const RArr3 before = WQWC;
+  CALWQCGVC();
+  auto content = [](const RArr3& c, int L, int nw) {
+    double m = 0.0;
+    for (int K = KGVCP(L); K <= KC; ++K) m += double(GVCSCL(L)) * DZC(K) * c(L, K, nw);
+    return m;
+  };
+  for (int nw : {1, 6, 19}) {
+    SCOPED_TRACE(nw);
+    for (int K = 1; K < 3; ++K) EXPECT_FLOAT_EQ(WQWC(short_cell, K, nw), before(short_cell, K, nw) * 2.0f / 2.5f);
+    // Both columns mixed: the surface-heavy profile flattens.
+    for (int L : {short_cell, full})
+      EXPECT_LT(WQWC(L, KC, nw) - WQWC(L, KGVCP(L), nw),
+                0.9f * 0.8f * (before(L, KC, nw) - before(L, KGVCP(L), nw)));
+    EXPECT_NEAR(content(WQWC, short_cell, nw), content(before, short_cell, nw) * 2.0 / 2.5,
+                2e-6 * content(before, short_cell, nw));
+  }
 }
 
 }  // namespace
