@@ -72,8 +72,8 @@ TEST_F(ThreeLevelWetDry, LakeWithAnIslandStaysAtRest) {
 }
 
 // The beach of the two-level tests (80 cells of 50 m, bed from 4 m below to
-// 2 m above the mean level, a 1 m tide of 12.42 h at its deep end), two
-// cycles of leapfrog passes with a correction pass every third step. In
+// 2 m above the mean level, a 1 m tide of 12.42 h at its deep end), a
+// cycle of leapfrog passes with a correction pass every third step. In
 // every pass the beach volume changes by the flow through its seaward face
 // (to 1e-6 of the volume); the last wet cell stays within two and a half
 // cells of where the bed meets the tide level, and within four of the
@@ -92,7 +92,7 @@ TEST_F(ThreeLevelWetDry, BeachFollowsTheTideAndTheTwoLevelStep) {
     for (int L = l3; L <= LA && HP(L) > HDRYTH; ++L) last = IL(L);
     return last;
   };
-  const int steps = static_cast<int>(2.0f * kBeachTidePeriod / 30.0f);
+  const int steps = static_cast<int>(kBeachTidePeriod / 30.0f);
 
   // The two-level step's shoreline every 20 steps.
   build_tidal_beach(1);

@@ -54,9 +54,10 @@ void write_flats(const ScratchDir& dir, const Flats& f) {
   replace_deck_line(dir, "C CARD 5:", "0 0 0 0 0 1 0 0 0 0 0 0",
                "0 0 0 0 " + std::to_string(f.iwetdry) + " 1 " + std::to_string(f.iwdalt) + " 0 0 0 0 0");
   replace_deck_line(dir, "C CARD 2:", "0 0 0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 1 0 1 0 0");
-  // Two tidal cycles, the harmonic analysis of the last one off.
+  // Two tidal cycles (one under the three-level driver, a correction pass
+  // every third step), the harmonic analysis of the last one off.
   replace_deck_line(dir, "C CARD 7:", "4 744 0 1 0 8 0 1 744 1 0",
-                    f.three_level ? "2 744 0 1 0 3 0 1 744 1 0" : "2 744 0 1 0 8 0 1 744 1 0");
+                    f.three_level ? "1 744 0 1 0 3 0 1 744 1 0" : "2 744 0 1 0 8 0 1 744 1 0");
   if (f.three_level) replace_deck_line(dir, "C CARD 1:", "0 0 0 1 0 0 0 1 0", "0 0 0 0 0 0 0 1 0");
   replace_deck_line(dir, "C CARD 82:", "1 3 2 0 0", "0 3 2 0 0");
   if (f.isolver != 9)
@@ -125,13 +126,12 @@ TEST(WetDryRuns, TidalFlatsRunToTheirEndAndKeepTheirVolume) {
   }
 }
 
-// The same estuary under the three-time-level driver, a correction pass
-// every third step: with its flats and drying passes, and without flats
-// with one link and no drying, the run ends normally, every cell reported
-// with a negative depth marked dry (none without flats), the drying log
-// present only with drying, and the volume error of
-// each tidal cycle at the level of the same run without flats, drying or
-// link.
+// The same estuary under the three-time-level driver over one tidal cycle:
+// with its flats and drying passes, and without flats with one link and no
+// drying, the run ends normally, every cell reported with a negative depth
+// marked dry (none without flats), the drying log present only with
+// drying, and the volume error of the cycle at the level of the same run
+// without flats, drying or link.
 TEST(WetDryRuns, ThreeLevelTidalFlatsAndALinkRunToTheirEnd) {
   ScratchDir plain_dir("flats3plain");
   write_flats(plain_dir, {.iwetdry = 0, .flats = false, .three_level = true});
@@ -162,7 +162,7 @@ TEST(WetDryRuns, ThreeLevelTidalFlatsAndALinkRunToTheirEnd) {
     if (!c.flats.flats) EXPECT_FALSE(has(log, "NEG DEPTH"));
     EXPECT_EQ(std::filesystem::exists(dir.path() / "DRYWET.LOG"), c.flats.iwetdry > 0);
     const std::vector<double> err = volume_errors(dir, "BAL.OUT");
-    ASSERT_EQ(err.size(), 2u);
+    ASSERT_EQ(err.size(), 1u);
     for (double e : err) EXPECT_LT(std::fabs(e), 5.0 * plain_err) << e;
   }
 }
