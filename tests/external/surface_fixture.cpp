@@ -305,4 +305,14 @@ std::string flushed_run_log(const ScratchDir& dir) {
   return dir.read("TAMOLOG.OUT");
 }
 
+void surface_step_on_flow_basin() {
+  for (RArr1* a : {&WINDSPD, &TAUSX, &TAUSY, &EVAPFLX, &CEVAP, &VAPRES, &ATMPRES, &AGWELV,
+                   &AGWELV1, &AGWELV2})
+    a->ensure(LC);
+  GI = 1.0f / G;
+  ISOLVER = 9;
+  RSQTOL = 1.0e-10f;
+  MAXITER = 500;
+}
+
 }  // namespace tamo::testing

@@ -109,6 +109,11 @@ double beach_shore(float eta);
 // correction pass (istl 2) 1/2 and 1/2.
 void three_level_pass(int istl, void (*member)(int));
 
+// What the free-surface step reads beyond the flow basin of the layer
+// tests (support/flow_fixture.hpp): the surface forcing fields and the
+// solver controls.
+void surface_step_on_flow_basin();
+
 // How often what occurs in text.
 int occurrences(const std::string& text, const std::string& what);
 // The run log "TAMOLOG.OUT" of dir as written so far.

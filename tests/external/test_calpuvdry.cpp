@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "external/external.hpp"
+#include "drivers/pass_pieces.hpp"
 #include "external/step_stages.hpp"
+#include "internal/internal.hpp"
 #include "platform/units.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
@@ -27,6 +29,7 @@
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
+#include "support/flow_fixture.hpp"
 #include "support/grid_fixture.hpp"
 #include "surface_fixture.hpp"
 
@@ -400,6 +403,37 @@ TEST_F(ThreeLevelWetDry, NegativeDepthsAreReportedOrEndTheRun) {
     EXPECT_NE(log.find("    1    1    6    2    0", table), std::string::npos) << log;
     EXPECT_NE(log.find("\n              2    2    0", table), std::string::npos) << log;
   }
+}
+
+// The layer step of a leapfrog pass moves the link volume as the surface
+// pass did when the link is taken implicitly (MDCHWT = 1): two basins of
+// two layers joined by a link, levels 0.5 m apart; the depths the layer
+// velocities recompute by continuity equal the surface pass's to rounding,
+// pass after pass.
+TEST(ThreeLevelWetDryLayers, LayerStepMovesTheLinkVolumeOfTheSurfacePass) {
+  ScratchDir dir("linkuvw3");
+  float worst = 0.0f;
+  ASSERT_EQ(run_with_logs(dir,
+                          [&] {
+                            flow_basin({"99999999999", "9....9....9", "99999999999"}, 2);
+                            surface_step_on_flow_basin();
+                            wet_dry_controls(0, 0.05f);
+                            one_link(1, 3, 2, 8, 2, 100.0f, 0.5f, 1.0f);
+                            IMDCHAN = 1;
+                            I2TLMODE = 0;
+                            set_surface([](int L) { return IL(L) < 6 ? 0.25f : -0.25f; });
+                            for (int k = 1; k <= 20; ++k) {
+                              three_level_pass(3, CALPUVDRY);
+                              std::vector<float> solved(HP.ptr(2), HP.ptr(2) + (LA - 1));
+                              pass::shift_layer_levels(true);
+                              CALUVW(3, 0);
+                              for (int L = 2; L <= LA; ++L)
+                                worst = std::max(worst, std::fabs(HP(L) - solved[L - 2]));
+                            }
+                          }),
+            0);
+  EXPECT_LT(worst, 1e-5f);
+  EXPECT_NE(QCHNU(1), 0.0f);
 }
 
 // The equation dump carries one record per link after the cells: number,

@@ -353,18 +353,6 @@ TEST_F(WetDrySurface, DryingStepIsFreeOfTheThreadCount) {
   });
 }
 
-// What the free-surface step reads beyond the flow basin of the layer
-// tests: the surface forcing fields and the solver controls.
-void surface_step_on_flow_basin() {
-  for (RArr1* a : {&WINDSPD, &TAUSX, &TAUSY, &EVAPFLX, &CEVAP, &VAPRES, &ATMPRES, &AGWELV,
-                   &AGWELV1, &AGWELV2})
-    a->ensure(LC);
-  GI = 1.0f / G;
-  ISOLVER = 9;
-  RSQTOL = 1.0e-10f;
-  MAXITER = 500;
-}
-
 // The drained volume stays out through the layer step: the drained cell of
 // two layers keeps 0.9 of the drying depth after the layer velocities
 // recompute its depth by continuity (to rounding), in the step it is
