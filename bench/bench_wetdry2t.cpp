@@ -8,7 +8,10 @@
 // rewetting passes (IWETDRY 99), the mean and largest count of repeated
 // passes, and the ratio to the plain step (CALPUV2T, no wetting and
 // drying) on the same basin with its beach lowered below the surface, on
-// one thread and on four.
+// one thread and on four. Then the three-level pass with drying
+// (CALPUVDRY, leapfrog passes over 2 DT with a correction pass after every
+// third) against the plain three-level pass (CALPUV) the same way, with
+// the mean and largest number of solves per call.
 //
 // Usage: bench_wetdry2t [quick]
 #include <omp.h>
@@ -23,6 +26,7 @@
 
 #include "bench_common.hpp"
 #include "external/external.hpp"
+#include "external/step_stages.hpp"
 #include "platform/units.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
@@ -140,6 +144,44 @@ double run(const char* name, int iwetdry, int threads, int steps) {
   return ns;
 }
 
+// The three-level passes: leapfrog with a correction pass after every third
+// (the correction pass does not advance N), CALPUVDRY on the beach or
+// CALPUV on the lowered one.
+double run_three_level(const char* name, bool drying, int threads, int steps) {
+  omp_set_num_threads(threads);
+  IWETDRY = drying ? 1 : 0;
+  I2TLMODE = 0;
+  start(drying ? 0.5f : -1.0f);
+  DT2 = 2.0f * DT;
+  long solves = 0;
+  int calls = 0, largest = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int k = 0; N < steps; ++k) {
+    const int istl = k % 4 == 3 ? 2 : 3;
+    if (istl == 3) {
+      N = N + 1;
+      TIMESEC = N * DT;
+    }
+    WTL1 = istl == 3 ? 1.0f : 0.5f;
+    WTL2 = istl == 3 ? 0.0f : 0.5f;
+    if (drying) {
+      CALPUVDRY(istl);
+      const int n = external_detail::last_call_passes();
+      solves += n;
+      largest = std::max(largest, n);
+    } else {
+      CALPUV(istl);
+    }
+    ++calls;
+  }
+  const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double ns = total * 1.0e9 / (static_cast<double>(LA - 1) * kKc * calls);
+  std::printf("%-22s %d thread(s): %8.3f ns per cell-layer per call", name, threads, ns);
+  if (drying) std::printf(", solves per call mean %.2f, largest %d", double(solves) / calls, largest);
+  std::printf("\n");
+  return ns;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,6 +197,12 @@ int main(int argc, char** argv) {
       const double rewet = run("CALPUV2TDRY, IWETDRY 99", 99, threads, steps);
       std::printf("ratio to the plain step, %d thread(s): %.2f (IWETDRY 1), %.2f (IWETDRY 99)\n",
                   threads, drying / plain, rewet / plain);
+    }
+    std::printf("three-level free surface, leapfrog with a correction pass every third step\n");
+    for (int threads : {1, 4}) {
+      const double plain = run_three_level("CALPUV (no drying)", false, threads, steps);
+      const double drying = run_three_level("CALPUVDRY, IWETDRY 1", true, threads, steps);
+      std::printf("ratio to the plain pass, %d thread(s): %.2f\n", threads, drying / plain);
     }
     return 0;
   });

@@ -35,6 +35,7 @@
 // HUSOLV, HVSOLV, FBUOYU, FBUOYV, RFRICU, RFRICV, FPEXPL, the system and its
 // solver copy, HARMCOS, HARMSIN, the soil-water flows and the diagnostic
 // files.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -136,9 +137,29 @@ void boundary_rows(float deltd2, float delti) {
     }
 }
 
-// The conjugate gradient on the solver copy: on several threads when the
-// larger of NDM and NTHRQ is 2 or more, otherwise on one.
-void solve(int istl) {
+// Negative depths of cells, then of U and V faces: the five-line depth
+// report of each, to the console and the run log. With INEGDCHK = 2 a
+// negative depth ends the run.
+void negative_depths(int istl) {
+  bool found = false;
+  for (const RArr1* h : {&HP, &HU, &HV})
+    for (int L = 2; L <= LA; ++L)
+      if ((*h)(L) < 0.0f) {
+        depth_block(L);
+        found = true;
+      }
+  if (INEGDCHK == 2 && found) three_level_depth_stop(istl);
+}
+
+}  // namespace
+
+namespace external_detail {
+
+OldLevel ThreeLevelTimes::old_level() const {
+  return three ? OldLevel{H2P, UHDY2E, VHDX2E} : OldLevel{H1P, UHDY1E, VHDX1E};
+}
+
+void three_level_solve(int istl) {
   const int nt = std::max(NDM, NTHRQ);
   if (nt >= 2)
     CONGRAD_PAR(istl);
@@ -148,19 +169,7 @@ void solve(int istl) {
     for (int L = 2; L <= LA; ++L) P(L) /= std::sqrt(CC(L));
 }
 
-// Negative depths of cells, then of U and V faces: the five-line depth
-// report of each, to the console and the run log. With INEGDCHK = 2 a
-// negative depth ends the run after the crash dump, the solver copy of the
-// equation, its face terms and the Courant maxima.
-void negative_depths(int istl) {
-  bool found = false;
-  for (const RArr1* h : {&HP, &HU, &HV})
-    for (int L = 2; L <= LA; ++L)
-      if ((*h)(L) < 0.0f) {
-        depth_block(L);
-        found = true;
-      }
-  if (INEGDCHK != 2 || !found) return;
+void three_level_depth_stop(int istl) {
   RSTWRITE(1);
   write_dump("EQCOEF.OUT", true, istl, [](int L, io::FList& r) {
     r << CGCS(L) << CGCW(L) << CGCC(L) << CGCE(L) << CGCN(L) << CGFP(L) << GI * P(L);
@@ -176,47 +185,53 @@ void negative_depths(int istl) {
   stop_run(1, "  NEG DEPTH AT I,J =");
 }
 
-}  // namespace
+ThreeLevelTimes three_level_fixed_terms(int istl) {
+  const bool three = istl != 2;
+  const ThreeLevelTimes t{three ? DT2 : DT, three ? DT : 0.5f * DT, three};
+  const float delti = 1.0f / t.delt;
+  // Explicit transports from the "1" level with the buoyancy force blended
+  // as WTL2 kept + WTL1 new and the face switches as they stand, then the
+  // implicit friction.
+  if (BSC > 1.0e-6f) buoyancy_face_forcing(WTL2, WTL1);
+  solve_face_depths(three);
+  explicit_face_transports(t.delt, t.deltd2, UHDY1E, VHDX1E, P1, HUSOLV, HVSOLV);
+  if (IEQDUMP > 0) dump_fuv(istl);
+  friction_factors(t.delt, IVEGSW >= 0);
+
+  // Face switches restored, boundary rows, limited sources, the old
+  // level's storage and divergence (before the leapfrog shift), then the
+  // level shift.
+  restore_faces_and_clear();
+  harmonic_phases(harmonic_time());
+  if (NELW + NELE + NELS + NELN > 0) boundary_rows(t.deltd2, delti);
+  withdrawal_limit(t.delt);
+  old_level_continuity(t.delt, P1, UHDY1E, VHDX1E);
+  if (three) level_shifts();
+  return t;
+}
+
+}  // namespace external_detail
 
 void CALPUV(int ISTL) {
   if (LA < 2) return;
-  const bool three = ISTL != 2;
-  const float delt = three ? DT2 : DT;
-  const float deltd2 = three ? DT : 0.5f * DT;
-  const float delti = 1.0f / delt;
   if (IEQDUMP == 1) delete_dumps();
+  const ThreeLevelTimes t = three_level_fixed_terms(ISTL);
 
-  // Explicit transports from the "1" level with the buoyancy force blended
-  // as WTL2 kept + WTL1 new, then the implicit friction.
-  if (BSC > 1.0e-6f) buoyancy_face_forcing(WTL2, WTL1);
-  solve_face_depths(three);
-  explicit_face_transports(delt, deltd2, UHDY1E, VHDX1E, P1, HUSOLV, HVSOLV);
-  if (IEQDUMP > 0) dump_fuv(ISTL);
-  friction_factors(delt, IVEGSW >= 0);
-
-  // The system: face switches restored, boundary rows, limited sources,
-  // the old level's storage and divergence (before the leapfrog shift),
-  // then the right side and coefficients on the shifted levels.
-  restore_faces_and_clear();
-  harmonic_phases(harmonic_time());
-  if (NELW + NELE + NELS + NELN > 0) boundary_rows(deltd2, delti);
-  withdrawal_limit(delt);
-  old_level_continuity(delt, P1, UHDY1E, VHDX1E);
-  if (three) level_shifts();
+  // The system on the shifted levels, its solve, the new transports and
+  // depths.
   right_side();
   if (IEQDUMP > 0) dump_fp(ISTL);
-  coefficients(delt, HUSOLV, HVSOLV);
+  coefficients(t.delt, HUSOLV, HVSOLV);
   const float ccmin = finish_system(ISTL, HUSOLV, HVSOLV, true);
-
   solver_copies(ccmin);
-  solve(ISTL);
+  three_level_solve(ISTL);
   if (IEQDUMP > 0) dump_equation(ISTL, HUSOLV, HVSOLV);
-  const OldLevel old = three ? OldLevel{H2P, UHDY2E, VHDX2E} : OldLevel{H1P, UHDY1E, VHDX1E};
-  transports_and_continuity(delt, deltd2, HUSOLV, HVSOLV, old);
+  const OldLevel old = t.old_level();
+  transports_and_continuity(t.delt, t.deltd2, HUSOLV, HVSOLV, old);
   face_depths(ISTL, HUSOLV, HVSOLV);
-  if (IGWATER > 0) soil_water(delt, three ? AGWELV2 : AGWELV1);
+  if (IGWATER > 0) soil_water(t.delt, t.three ? AGWELV2 : AGWELV1);
   if (INEGDCHK > 0) negative_depths(ISTL);
-  if (IDIVEX == 1) divergence_report(delt, old);
+  if (IDIVEX == 1) divergence_report(t.delt, old);
 }
 
 }  // namespace tamo

@@ -201,37 +201,6 @@ inline void close_cell_faces(int L) {
   HWFACU1(L) = HWFACU1(L + 1) = HWFACV1(L) = HWFACV1(LN) = 0.0f;
 }
 
-// Drying sweep (IWETDRY 1..97): every cell at or below HDRYTH gets its four
-// faces closed; whether a cell became dry in this pass. A face is closed
-// when either of its cells is dry, so the threaded sweep writes each switch
-// from one thread only.
-bool drying_sweep() {
-  const float hd = HDRYTH;
-  const int la = LA;
-  const int lc = LC;
-  bool changed = false;
-  bool lc_north = false;
-#pragma omp parallel for schedule(static) reduction(|| : changed, lc_north) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    if (HP(L) > hd) continue;
-    if (IDRY(L) == 0) {
-      IDRY(L) = 1;
-      changed = true;
-    }
-    if (LNCELL(L) == lc) lc_north = true;
-  }
-  if (!changed) return false;
-  auto dry = [hd, la](int l) { return l >= 2 && l <= la && HP(l) <= hd; };
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    if (dry(L) || dry(L - 1)) SUB(L) = HWFACU1(L) = 0.0f;
-    if (dry(L) || dry(LSCELL(L))) SVB(L) = HWFACV1(L) = 0.0f;
-  }
-  if (dry(la)) SUB(lc) = HWFACU1(lc) = 0.0f;
-  if (lc_north) SVB(lc) = HWFACV1(lc) = 0.0f;
-  return true;
-}
-
 // Drying and rewetting sweep (IWETDRY 99), in cell order: a dry cell that
 // is not rising stays closed; a rising one reopens each face that is open
 // at set-up, through which water flows in, from a neighbour deeper than
@@ -365,6 +334,35 @@ void wet_cell_bookkeeping(const DryWork& w) {
 }
 
 }  // namespace
+
+// A face is closed when either of its cells is dry, so the threaded sweep
+// writes each switch from one thread only.
+bool external_detail::drying_sweep() {
+  const float hd = HDRYTH;
+  const int la = LA;
+  const int lc = LC;
+  bool changed = false;
+  bool lc_north = false;
+#pragma omp parallel for schedule(static) reduction(|| : changed, lc_north) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) {
+    if (HP(L) > hd) continue;
+    if (IDRY(L) == 0) {
+      IDRY(L) = 1;
+      changed = true;
+    }
+    if (LNCELL(L) == lc) lc_north = true;
+  }
+  if (!changed) return false;
+  auto dry = [hd, la](int l) { return l >= 2 && l <= la && HP(l) <= hd; };
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) {
+    if (dry(L) || dry(L - 1)) SUB(L) = HWFACU1(L) = 0.0f;
+    if (dry(L) || dry(LSCELL(L))) SVB(L) = HWFACV1(L) = 0.0f;
+  }
+  if (dry(la)) SUB(lc) = HWFACU1(lc) = 0.0f;
+  if (lc_north) SVB(lc) = HWFACV1(lc) = 0.0f;
+  return true;
+}
 
 void CALPUV2TDRY() {
   if (LA < 2) return;

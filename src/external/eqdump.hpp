@@ -125,6 +125,7 @@ void zero_depth_stop(int istl);
 // blocks and stop, a zero depth being allowed (a dry cell of a wet/dry
 // run, whose reciprocal is 0).
 void non_finite_depth_stop(int istl);
+void non_finite_depth_stop(int istl, const RArr1& hu, const RArr1& hv);
 
 // RHP, RHU, RHV of the water cells from HP, HU, HV; a depth of exactly 0
 // (a closed face, or a dry cell of a wet/dry run) gets 0.

@@ -122,9 +122,11 @@ void zero_depth_stop(int istl, const RArr1& hu, const RArr1& hv) {
 
 void zero_depth_stop(int istl) { zero_depth_stop(istl, HUOLD, HVOLD); }
 
-void non_finite_depth_stop(int istl) {
-  bad_depth_blocks(istl, HUOLD, HVOLD, [](float h) { return !std::isfinite(h); });
+void non_finite_depth_stop(int istl, const RArr1& hu, const RArr1& hv) {
+  bad_depth_blocks(istl, hu, hv, [](float h) { return !std::isfinite(h); });
 }
+
+void non_finite_depth_stop(int istl) { non_finite_depth_stop(istl, HUOLD, HVOLD); }
 
 void depth_reciprocals() {
   const int la = LA;

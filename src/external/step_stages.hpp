@@ -155,4 +155,74 @@ void symmetric_unscaling();
 // BELAGW.
 void soil_water(float dt, const RArr1& before);
 
+// ---- Stages of the three-level passes (CALPUV and its wet/dry twins) ----
+
+// The span of a pass: DELT = 2 DT for a leapfrog pass (three), DT for a
+// correction pass, and DELTD2 = DELT/2.
+struct ThreeLevelTimes {
+  float delt, deltd2;
+  bool three;
+  // The level continuity starts from: H2P, UHDY2E, VHDX2E after the
+  // leapfrog shift, H1P, UHDY1E, VHDX1E in a correction pass.
+  OldLevel old_level() const;
+};
+
+// The part of a three-level pass that no face closing of the pass changes:
+// buoyancy force and explicit transports from the "1" level with the face
+// switches as the previous call left them, "FUV.OUT", friction factors,
+// switches restored and right sides cleared, harmonic phases and
+// open-boundary rows, withdrawal limit, the old level's storage and
+// divergence, and the level shift of a leapfrog pass.
+ThreeLevelTimes three_level_fixed_terms(int istl);
+
+// The conjugate gradient on the solver copy: on several threads when the
+// larger of NDM and NTHRQ is 2 or more, otherwise on one; with ISOLVER 99
+// the solution scaled back.
+void three_level_solve(int istl);
+
+// The end of a run on a negative depth of a three-level pass: the crash
+// dump, the solver copy of the equation in "EQCOEF.OUT", its face terms in
+// "EQTERM.OUT" (2I4,6(1X,E9.2)), "CFLMAX.OUT", and the stop.
+[[noreturn]] void three_level_depth_stop(int istl);
+
+// Drying sweep of the wet/dry steps: every water cell at or below HDRYTH
+// is marked dry (IDRY = 1) and its four faces closed (SUB, SVB, HWFACU1,
+// HWFACV1); whether a cell dried that was wet in this call. When none did,
+// every dry cell's faces are closed already and nothing is written.
+bool drying_sweep();
+
+// The sub-grid channel links of a three-level wet/dry pass, links in order
+// of their number, nothing when NMDCH <= 0. A link j of type 1 (channel
+// cell LCHNU) or 2 (LCHNV) joins the host LCHNH; its flow (m3/s, positive
+// from the channel cell into the host) is
+//
+//   Q = CCCCHU (QT - CCCCHV (P(LH) - P(LCH))),
+//
+// QT the flow one level before the pass, CCCCHU the implicit drag factor,
+// CCCCHV the conveyance over the pass; it is fully implicit in the
+// continuity of the pass. Links of other types are inert.
+//
+// Entry of a call: the old flows QT kept for the call, and in a leapfrog
+// pass QCHNU1, QCHNV1 = QCHNU, QCHNV.
+void link_entry(int istl);
+// Every pass after the coefficients: the opening test on P as the pass
+// begins and the dry flags, the link factors over a pass of delt (s) from
+// the old depths hold, and G CCCCHU CCCCHV added to both diagonals,
+// +-G CCCCHU QT to the right sides; CCCCHUV = G CCCCHU CCCCHV.
+void link_terms(float delt, const RArr1& hold);
+// The couplings divided by the smallest diagonal, as the system is.
+void scale_link_couplings(float ccmin);
+// The new link flows from the solved potential.
+void link_flows_from_solve();
+// The volume each link moves over the pass between its cells' depths, and
+// their potentials P formed again.
+void link_exchange(float delt);
+// The link records of "EQCOEF.OUT": number, type, CCCCHUV, CCCCHU, CCCCHV.
+DumpTail link_eqcoef_rows();
+// The link table of the fatal negative-depth path, to the run log.
+void link_fatal_table();
+
+// The passes (solves) the last call of the three-level wet/dry pass made.
+int last_call_passes();
+
 }  // namespace tamo::external_detail

@@ -38,8 +38,8 @@ void start_wetdry_change_log() {
 // A run whose free surface a sigma-layer solve moves must name one of the
 // solvers that solve prepares: the conjugate gradient (9), the same on the
 // diagonally scaled system (99) or, in the plain two-level solve, red-black
-// relaxation (9999); the two-level wet/dry and channel-link solve forms its
-// system for the conjugate gradient (9) alone. With another option the
+// relaxation (9999); the wet/dry and channel-link solves of both drivers
+// form their system for the conjugate gradient (9) alone. With another option the
 // surface would not be solved. One row per solve: which runs reach it, what
 // it accepts.
 void check_surface_solver() {
@@ -55,6 +55,8 @@ void check_surface_solver() {
       {plain && I2TLMODE == 0, {9, 99}, "THE THREE-TIME-LEVEL SIGMA SOLVE TAKES 9 OR 99"},
       {sigma && I2TLMODE > 0 && (IMDCHAN > 0 || IWETDRY > 0), {9},
        "THE TWO-TIME-LEVEL WET/DRY AND CHANNEL-LINK SOLVE TAKES 9"},
+      {sigma && I2TLMODE == 0 && (IMDCHAN > 0 || IWETDRY > 0), {9},
+       "THE THREE-TIME-LEVEL WET/DRY AND CHANNEL-LINK SOLVE TAKES 9"},
   };
   for (const Row& r : rows) {
     if (!r.selected) continue;

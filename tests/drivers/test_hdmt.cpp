@@ -313,7 +313,6 @@ TEST(ThreeLevelRun, StopsAndWarningsAtEntry) {
       {"no free-surface solve", "0 0 0 0 0 0 1 0 0 0 0 0", 4,
        " NO FREE-SURFACE SOLVE IS SELECTED: IWETDRY = -1 (CARD 5 ITEM 5, -1 WHEN IWDALT = 1 AT ITEM 7), IMDCHAN = 0 "
        "(CARD 14 ITEM 5)"},
-      {"a member not built", "0 0 0 0 1 0 0 0 0 0 0 0", 4, " CALPUVDRY: THIS PART OF THE MODEL IS NOT BUILT YET"},
       {"parity books without a report", "0 0 0 0 0 0 0 0 0 0 0 0", 1,
        " WARNING: NLOGPER = 1: THE EVEN-STEP AND ODD-STEP BALANCES NEVER REPORT"},
   };

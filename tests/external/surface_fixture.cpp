@@ -2,6 +2,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "control/setup.hpp"
@@ -17,6 +18,7 @@
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
+#include "state/mixing.hpp"
 #include "state/drivers.hpp"
 #include "state/flow.hpp"
 #include "state/series.hpp"
@@ -203,6 +205,117 @@ void SurfaceTest::TearDown() {
   console_flush();
   io::close_all();
   std::filesystem::current_path(here_);
+}
+
+void wet_dry_controls(int iwetdry, float hdryth) {
+  IWETDRY = iwetdry;
+  HDRYTH = HWETTH = hdryth;
+  IDRYOPT = 0;
+  IDTDHDT = 0;
+  NDM = NTHRQ = 0;
+  NSTEPS = 1000000;
+  NMDCH = 0;
+  LWETCNT = LWETCNT1 = LA - 1;
+  for (int L = 1; L <= LC; ++L) {
+    IDRY(L) = 0;
+    IDRYST(L) = 0;
+    WETMASK(L) = true;
+  }
+}
+
+void build_wet_dry_basin(SurfaceSpec s) {
+  std::function<float(int, int)> bed = s.bed_at;
+  const float flat = s.bed;
+  s.bed_at = [bed, flat](int i, int j) {
+    IWETDRY = 1;
+    return bed ? bed(i, j) : flat;
+  };
+  build_basin(s);
+}
+
+void one_link(int type, int ih, int jh, int ip, int jp, float len, float cd, float wt) {
+  NMDCH = 1;
+  for (IArr1* a : {&ICHNTYP, &LCHNH, &LCHNU, &LCHNV}) a->allocate(1);
+  for (RArr1* a : {&CHNLEN, &CHFRIC, &QCHNU, &QCHNV, &QCHNU1, &QCHNV1, &CCCCHU, &CCCCHV,
+                   &CCCCHUV})
+    a->allocate(1);
+  ICHNTYP(1) = type;
+  LCHNH(1) = LIJMAP(ih, jh);
+  LCHNU(1) = type == 1 ? LIJMAP(ip, jp) : 1;
+  LCHNV(1) = type == 2 ? LIJMAP(ip, jp) : 1;
+  CHNLEN(1) = len;
+  CHFRIC(1) = cd;
+  MDCHWT = wt;
+  IMDCHOUT = 1;
+  NMDCHOUT = 1;
+}
+
+void build_island_lake(int iwetdry) {
+  SurfaceSpec s;
+  s.map = ringed_map(10, 10);
+  s.dx = 100.0f;
+  s.dt = 10.0f;
+  s.bed_at = [](int i, int j) { return i >= 6 && i <= 7 && j >= 6 && j <= 7 ? 1.0f : -2.0f; };
+  build_wet_dry_basin(s);
+  wet_dry_controls(iwetdry, 0.05f);
+  set_surface([](int L) { return std::max(0.0f, BELV(L) + 0.045f); });
+}
+
+void build_tidal_beach(int iwetdry) {
+  SurfaceSpec s;
+  s.map = closed_channel(kBeachColumns);
+  s.dx = 50.0f;
+  s.dt = 30.0f;
+  s.bed_at = [](int i, int) { return -4.0f + 6.0f * static_cast<float>(i - 3) / 79.0f; };
+  BoundaryCell sea;
+  sea.i = 2;
+  sea.j = 2;
+  sea.acos = {1.0f};
+  sea.asin = {0.0f};
+  s.west = {sea};
+  s.periods = {kBeachTidePeriod};
+  build_wet_dry_basin(s);
+  wet_dry_controls(iwetdry, 0.05f);
+  INEGDCHK = 1;
+  set_surface([](int L) { return std::max(1.0f, BELV(L) + 0.04f); });
+  for (int L = 2; L <= LA; ++L) STBX(L) = 0.003f;
+}
+
+double beach_shore(float eta) { return 3.0 + (eta + 4.0) / 6.0 * 79.0; }
+
+void three_level_pass(int istl, void (*member)(int)) {
+  if (istl == 3) {
+    N = N + 1;
+    TIMESEC = static_cast<double>(N) * DT;
+  }
+  WTL1 = istl == 3 ? 1.0f : 0.5f;
+  WTL2 = istl == 3 ? 0.0f : 0.5f;
+  DT2 = 2.0f * DT;
+  member(istl);
+}
+
+int occurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+std::string flushed_run_log(const ScratchDir& dir) {
+  io::flush_all();
+  return dir.read("TAMOLOG.OUT");
+}
+
+void surface_step_on_flow_basin() {
+  for (RArr1* a : {&WINDSPD, &TAUSX, &TAUSY, &EVAPFLX, &CEVAP, &VAPRES, &ATMPRES, &AGWELV,
+                   &AGWELV1, &AGWELV2})
+    a->ensure(LC);
+  GI = 1.0f / G;
+  ISOLVER = 9;
+  RSQTOL = 1.0e-10f;
+  MAXITER = 500;
+  // Explicit bottom friction, as a run without card 5 item 10 has it.
+  BFEXPWT = 1.0f;
+  BFIMPWT = 0.0f;
 }
 
 }  // namespace tamo::testing

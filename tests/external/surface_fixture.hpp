@@ -74,6 +74,51 @@ float threading_mode(int L);
 // and expects the returned fields to be the same, bit for bit.
 void expect_thread_count_free(const std::function<std::vector<float>(int)>& run);
 
+// Wet/dry controls on top of the plain step of build_basin: option
+// iwetdry, drying and wetting depths hdryth, no links, no dry-cell classes,
+// every cell wet with no dry flags.
+void wet_dry_controls(int iwetdry, float hdryth);
+
+// The basin of build_basin built as a wet/dry run builds it (cells may
+// start dry).
+void build_wet_dry_basin(SurfaceSpec s);
+
+// The sub-grid link table of one link from host (ih, jh) to partner
+// (ip, jp) of the given type and length (m), friction cd, weight wt.
+void one_link(int type, int ih, int jh, int ip, int jp, float len, float cd, float wt);
+
+// A 10 x 10 lake of 100 m cells 2 m deep, steps of 10 s, around a 2 x 2
+// island (columns and rows 6, 7) whose bed stands 1 m above the still
+// surface at 0 under a 4.5 cm film; wet/dry option iwetdry, drying depth
+// 0.05 m.
+void build_island_lake(int iwetdry);
+
+// A beach of 80 cells of 50 m in a closed channel, its bed rising from 4 m
+// below to 2 m above the mean level, under a tide of 1 m and 12.42 h at the
+// prescribed cell (2, 2) at its deep end; steps of 30 s, wet/dry option
+// iwetdry with drying depth 0.05 m, the negative-depth report on, bottom
+// friction 0.003, still water at 1 m with a 4 cm film on the bed above it.
+inline constexpr float kBeachTidePeriod = 12.42f * 3600.0f;
+inline constexpr int kBeachColumns = 81;  // the boundary cell and 80 beach cells
+void build_tidal_beach(int iwetdry);
+// Column where the bed of the beach meets the surface elevation eta (m).
+double beach_shore(float eta);
+
+// One pass as the three-level driver takes it, through member: a leapfrog
+// pass (istl 3) advances N; its weights WTL1, WTL2 are 1 and 0, those of a
+// correction pass (istl 2) 1/2 and 1/2.
+void three_level_pass(int istl, void (*member)(int));
+
+// What the free-surface step reads beyond the flow basin of the layer
+// tests (support/flow_fixture.hpp): the surface forcing fields and the
+// solver controls.
+void surface_step_on_flow_basin();
+
+// How often what occurs in text.
+int occurrences(const std::string& text, const std::string& what);
+// The run log "TAMOLOG.OUT" of dir as written so far.
+std::string flushed_run_log(const ScratchDir& dir);
+
 // Runs each test in its own scratch directory with "TAMO.OUT" and
 // "TAMOLOG.OUT" open; stops surface as RunStop.
 class SurfaceTest : public ::testing::Test {

@@ -38,18 +38,7 @@ namespace {
 
 using ThreeLevelSurface = SurfaceTest;
 
-// One pass as the three-level driver takes it: a leapfrog pass advances N;
-// its weights are 1 and 0, those of a correction pass 1/2 and 1/2.
-void pass(int istl) {
-  if (istl == 3) {
-    N = N + 1;
-    TIMESEC = static_cast<double>(N) * DT;
-  }
-  WTL1 = istl == 3 ? 1.0f : 0.5f;
-  WTL2 = istl == 3 ? 0.0f : 0.5f;
-  DT2 = 2.0f * DT;
-  CALPUV(istl);
-}
+void pass(int istl) { three_level_pass(istl, CALPUV); }
 
 int count(const std::string& text, const std::string& what) {
   int n = 0;

@@ -44,6 +44,7 @@ struct Flats {
   bool flats = true;    // the tidal flats on the banks
   int isolver = 9;
   int iwdalt = 0;
+  bool three_level = false;  // the three-time-level driver, a correction pass every 3 steps
 };
 
 // The estuary with balances and the negative-depth report on, with its
@@ -53,8 +54,11 @@ void write_flats(const ScratchDir& dir, const Flats& f) {
   replace_deck_line(dir, "C CARD 5:", "0 0 0 0 0 1 0 0 0 0 0 0",
                "0 0 0 0 " + std::to_string(f.iwetdry) + " 1 " + std::to_string(f.iwdalt) + " 0 0 0 0 0");
   replace_deck_line(dir, "C CARD 2:", "0 0 0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 1 0 1 0 0");
-  // Two tidal cycles, the harmonic analysis of the last one off.
-  replace_deck_line(dir, "C CARD 7:", "4 744 0 1 0 8 0 1 744 1 0", "2 744 0 1 0 8 0 1 744 1 0");
+  // Two tidal cycles (one under the three-level driver, a correction pass
+  // every third step), the harmonic analysis of the last one off.
+  replace_deck_line(dir, "C CARD 7:", "4 744 0 1 0 8 0 1 744 1 0",
+                    f.three_level ? "1 744 0 1 0 3 0 1 744 1 0" : "2 744 0 1 0 8 0 1 744 1 0");
+  if (f.three_level) replace_deck_line(dir, "C CARD 1:", "0 0 0 1 0 0 0 1 0", "0 0 0 0 0 0 0 1 0");
   replace_deck_line(dir, "C CARD 82:", "1 3 2 0 0", "0 3 2 0 0");
   if (f.isolver != 9)
     replace_deck_line(dir, "C CARD 3:", "1.8 1.E-9 500 9 1.8 1.E-12 1000 0 0 0 0.",
@@ -67,8 +71,8 @@ void write_flats(const ScratchDir& dir, const Flats& f) {
 }
 
 // The relative volume errors " R VOL/END ER" of every balance period.
-std::vector<double> volume_errors(const ScratchDir& dir) {
-  const std::vector<std::string> lines = dir.lines("BAL2T.OUT");
+std::vector<double> volume_errors(const ScratchDir& dir, const std::string& file = "BAL2T.OUT") {
+  const std::vector<std::string> lines = dir.lines(file);
   std::vector<double> e;
   for (std::size_t i = 0; i + 2 < lines.size(); ++i)
     if (lines[i].rfind(" R VOL/END ER", 0) == 0) e.push_back(std::strtod(lines[i + 2].c_str(), nullptr));
@@ -122,6 +126,47 @@ TEST(WetDryRuns, TidalFlatsRunToTheirEndAndKeepTheirVolume) {
   }
 }
 
+// The same estuary under the three-time-level driver over one tidal cycle:
+// with its flats and drying passes, and without flats with one link and no
+// drying, the run ends normally, every cell reported with a negative depth
+// marked dry (none without flats), the drying log present only with
+// drying, and the volume error of the cycle at the level of the same run
+// without flats, drying or link.
+TEST(WetDryRuns, ThreeLevelTidalFlatsAndALinkRunToTheirEnd) {
+  ScratchDir plain_dir("flats3plain");
+  write_flats(plain_dir, {.iwetdry = 0, .flats = false, .three_level = true});
+  const RunResult plain = run_tamo(plain_dir, 300);
+  ASSERT_EQ(plain.status, 0) << plain.out;
+  double plain_err = 0.0;
+  for (double e : volume_errors(plain_dir, "BAL.OUT")) plain_err = std::max(plain_err, std::fabs(e));
+  ASSERT_GT(plain_err, 0.0);
+
+  struct Case {
+    const char* name;
+    Flats flats;
+  };
+  const Case cases[] = {
+      {"drying passes on the flats", {.iwetdry = 1, .three_level = true}},
+      {"one link without drying", {.iwetdry = 0, .link = true, .flats = false, .three_level = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir("flats3");
+    write_flats(dir, c.flats);
+    const RunResult run = run_tamo(dir, 300);
+    ASSERT_EQ(run.status, 0) << run.out;
+    // A flat cell the old flows of a leapfrog pass over 2 DT empty below
+    // zero is reported, and the drying test has marked it dry.
+    const std::string log = dir.read("TAMOLOG.OUT");
+    EXPECT_EQ(count(log, "  NEG DEPTH AT I,J ="), 5 * count(log, "   1  HP,H1P,H2P ="));
+    if (!c.flats.flats) EXPECT_FALSE(has(log, "NEG DEPTH"));
+    EXPECT_EQ(std::filesystem::exists(dir.path() / "DRYWET.LOG"), c.flats.iwetdry > 0);
+    const std::vector<double> err = volume_errors(dir, "BAL.OUT");
+    ASSERT_EQ(err.size(), 1u);
+    for (double e : err) EXPECT_LT(std::fabs(e), 5.0 * plain_err) << e;
+  }
+}
+
 // Decks the start-up refuses, each with its message on the console and in
 // both listings and a failing exit.
 TEST(WetDryRuns, StartUpRefusesDecksItCannotSolve) {
@@ -134,6 +179,8 @@ TEST(WetDryRuns, StartUpRefusesDecksItCannotSolve) {
   const Case cases[] = {
       {"wet/dry solve with the scaled solver", {.iwetdry = 1, .isolver = 99}, "",
        " ISOLVER (ITEM 4 OF CARD 3) IS 99: THE TWO-TIME-LEVEL WET/DRY AND CHANNEL-LINK SOLVE TAKES 9"},
+      {"three-level link solve with the scaled solver", {.iwetdry = 0, .link = true, .isolver = 99, .three_level = true}, "",
+       " ISOLVER (ITEM 4 OF CARD 3) IS 99: THE THREE-TIME-LEVEL WET/DRY AND CHANNEL-LINK SOLVE TAKES 9"},
       {"alternative wet/dry option: no solve", {.iwetdry = 0, .iwdalt = 1}, "",
        " NO FREE-SURFACE SOLVE IS SELECTED: IWETDRY = -1 (CARD 5 ITEM 5, -1 WHEN IWDALT = 1 AT ITEM 7), "
        "IMDCHAN = 0 (CARD 14 ITEM 5)"},

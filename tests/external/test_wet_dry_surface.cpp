@@ -34,35 +34,6 @@
 namespace tamo::testing {
 namespace {
 
-// Wet/dry controls on top of the plain two-level step of the fixture.
-void wet_dry_controls(int iwetdry, float hdryth) {
-  IWETDRY = iwetdry;
-  HDRYTH = HWETTH = hdryth;
-  IDRYOPT = 0;
-  IDTDHDT = 0;
-  NDM = NTHRQ = 0;
-  NSTEPS = 1000000;
-  NMDCH = 0;
-  LWETCNT = LWETCNT1 = LA - 1;
-  for (int L = 1; L <= LC; ++L) {
-    IDRY(L) = 0;
-    IDRYST(L) = 0;
-    WETMASK(L) = true;
-  }
-}
-
-// The fixture's basin, built as a wet/dry run builds it (cells may start
-// dry).
-void build_wet_dry_basin(SurfaceSpec s) {
-  std::function<float(int, int)> bed = s.bed_at;
-  const float flat = s.bed;
-  s.bed_at = [bed, flat](int i, int j) {
-    IWETDRY = 1;
-    return bed ? bed(i, j) : flat;
-  };
-  build_basin(s);
-}
-
 void dry_step() {
   N = N + 1;
   TIMESEC = static_cast<double>(N) * DT;
@@ -73,36 +44,6 @@ void dry_step() {
 // above eta holds the given thin film.
 void set_still_water(float eta, float film) {
   set_surface([&](int L) { return std::max(eta, BELV(L) + film); });
-}
-
-int count_lines(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
-std::string run_log(const ScratchDir& dir) {
-  io::flush_all();
-  return dir.read("TAMOLOG.OUT");
-}
-
-// The sub-grid link table of one link from host (ih, jh) to partner
-// (ip, jp) of the given type and length (m), friction cd, weight wt.
-void one_link(int type, int ih, int jh, int ip, int jp, float len, float cd, float wt) {
-  NMDCH = 1;
-  for (IArr1* a : {&ICHNTYP, &LCHNH, &LCHNU, &LCHNV}) a->allocate(1);
-  for (RArr1* a : {&CHNLEN, &CHFRIC, &QCHNU, &QCHNV, &QCHNU1, &QCHNV1, &CCCCHU, &CCCCHV,
-                   &CCCCHUV})
-    a->allocate(1);
-  ICHNTYP(1) = type;
-  LCHNH(1) = LIJMAP(ih, jh);
-  LCHNU(1) = type == 1 ? LIJMAP(ip, jp) : 1;
-  LCHNV(1) = type == 2 ? LIJMAP(ip, jp) : 1;
-  CHNLEN(1) = len;
-  CHFRIC(1) = cd;
-  MDCHWT = wt;
-  IMDCHOUT = 1;
-  NMDCHOUT = 1;
 }
 
 class WetDrySurface : public SurfaceTest {
@@ -120,14 +61,7 @@ class WetDrySurface : public SurfaceTest {
 TEST_F(WetDrySurface, LakeWithAnIslandStaysAtRest) {
   for (int option : {1, 99}) {
     SCOPED_TRACE(option);
-    SurfaceSpec s;
-    s.map = ringed_map(10, 10);
-    s.dx = 100.0f;
-    s.dt = 10.0f;
-    s.bed_at = [](int i, int j) { return i >= 6 && i <= 7 && j >= 6 && j <= 7 ? 1.0f : -2.0f; };
-    build_wet_dry_basin(s);
-    wet_dry_controls(option, 0.05f);
-    set_still_water(0.0f, 0.045f);
+    build_island_lake(option);
     const int steps = 20;
     for (int n = 0; n < steps; ++n) dry_step();
     for (int L = 2; L <= LA; ++L) {
@@ -141,9 +75,9 @@ TEST_F(WetDrySurface, LakeWithAnIslandStaysAtRest) {
       EXPECT_LT(std::fabs(UHE(L)), 1e-6f);
       EXPECT_LT(std::fabs(VHE(L)), 1e-6f);
     }
-    const std::string log = run_log(dir_);
-    EXPECT_EQ(count_lines(log, " NCORDRY ="), steps);
-    EXPECT_EQ(count_lines(log, " NCORDRY =    1"), steps);
+    const std::string log = flushed_run_log(dir_);
+    EXPECT_EQ(occurrences(log, " NCORDRY ="), steps);
+    EXPECT_EQ(occurrences(log, " NCORDRY =    1"), steps);
     fresh_log();
   }
 }
@@ -177,7 +111,7 @@ TEST_F(WetDrySurface, PassCountFollowsTheCellsAtTheDryingDepth) {
     int dry = 0;
     for (int L = 2; L <= LA; ++L) dry += IDRY(L);
     EXPECT_EQ(dry, c.dry);
-    const std::string log = run_log(dir_);
+    const std::string log = flushed_run_log(dir_);
     EXPECT_NE(log.find(" NCORDRY =    " + std::to_string(c.ncordry)), std::string::npos) << log;
     // Every dry cell is dry in the count of wet cells and its change log
     // gets a line only when the count changed.
@@ -208,7 +142,7 @@ TEST_F(WetDrySurface, RisingDryCellReopensOnlyTheFaceItIsFedThrough) {
   EXPECT_EQ(IDRY(l), 0);
   EXPECT_EQ(IDRY(le), 1);
   EXPECT_EQ(SUB(le + 1) + SVB(le) + SVB(LNCELL(le)), 0.0f);
-  EXPECT_NE(run_log(dir_).find(" NCORDRY =    1"), std::string::npos);
+  EXPECT_NE(flushed_run_log(dir_).find(" NCORDRY =    1"), std::string::npos);
 }
 
 // Which links carry flow in a step, and their factors: a link is active
@@ -264,7 +198,7 @@ TEST_F(WetDrySurface, LinkIsActiveOnlyFromAWetHigherSide) {
       EXPECT_EQ(FP(lh), 0.0f);
       EXPECT_EQ(FP(lp), 0.0f);
     }
-    EXPECT_NE(run_log(dir_).find(" N, # ACTIVE 2 GRID FLOWS = "), std::string::npos);
+    EXPECT_NE(flushed_run_log(dir_).find(" N, # ACTIVE 2 GRID FLOWS = "), std::string::npos);
   }
 }
 
@@ -277,26 +211,11 @@ TEST_F(WetDrySurface, LinkIsActiveOnlyFromAWetHigherSide) {
 // the sea is kept behind a cell that has dried, whose closed faces hold it;
 // on the flood the front lags by as much.)
 TEST_F(WetDrySurface, BeachFollowsTheTide) {
-  const float period = 12.42f * 3600.0f;
+  const float period = kBeachTidePeriod;
   for (int option : {1, 99}) {
     SCOPED_TRACE(option);
-    SurfaceSpec s;
-    const int n = 81;  // the boundary cell and 80 beach cells
-    s.map = closed_channel(n);
-    s.dx = 50.0f;
-    s.dt = 30.0f;
-    s.bed_at = [](int i, int) { return -4.0f + 6.0f * static_cast<float>(i - 3) / 79.0f; };
-    BoundaryCell sea;
-    sea.i = 2;
-    sea.j = 2;
-    sea.acos = {1.0f};
-    sea.asin = {0.0f};
-    s.west = {sea};
-    s.periods = {period};
-    build_wet_dry_basin(s);
-    wet_dry_controls(option, 0.05f);
-    INEGDCHK = 1;
-    set_still_water(1.0f, 0.04f);
+    const int n = kBeachColumns;
+    build_tidal_beach(option);
     const int l3 = LIJMAP(3, 2);
     auto beach_volume = [&] {
       double v = 0.0;
@@ -305,15 +224,14 @@ TEST_F(WetDrySurface, BeachFollowsTheTide) {
     };
     const double v0 = beach_volume();
     double inflow = 0.0;
-    const int steps = static_cast<int>(2.0f * period / s.dt);
+    const int steps = static_cast<int>(2.0f * period / DT);
     double worst_shore = 0.0;
-    for (int L = 2; L <= LA; ++L) STBX(L) = 0.003f;
     for (int k = 0; k < steps; ++k) {
       dry_step();
       // The one-layer velocity the layer step would leave, for the bottom
       // friction of the next step.
       for (int L = 2; L <= LA; ++L) U(L, 1) = UHE(L) * RHU(L);
-      inflow += static_cast<double>(s.dt) * 0.5 * (UHDYE(l3) + UHDY1E(l3));
+      inflow += static_cast<double>(DT) * 0.5 * (UHDYE(l3) + UHDY1E(l3));
       for (int L = 2; L <= LA; ++L) {
         if (SUB(L) == 0.0f) {
           ASSERT_EQ(UHDYE(L), 0.0f) << "step " << N << " face " << IL(L);
@@ -323,13 +241,13 @@ TEST_F(WetDrySurface, BeachFollowsTheTide) {
       const float eta = elevation(2);
       int last_wet = 2;
       for (int L = l3; L <= LA && HP(L) > HDRYTH; ++L) last_wet = IL(L);
-      const double shore = 3.0 + (eta + 4.0) / 6.0 * 79.0;  // column where the bed meets eta
+      const double shore = beach_shore(eta);
       if (shore < 3.0 || shore > n + 1) continue;
       worst_shore = std::max(worst_shore, std::fabs(last_wet - shore));
     }
     EXPECT_LE(worst_shore, 2.5);
     EXPECT_NEAR(beach_volume() - v0, inflow, 1e-6 * v0);
-    EXPECT_EQ(run_log(dir_).find("NEG DEPTH"), std::string::npos);
+    EXPECT_EQ(flushed_run_log(dir_).find("NEG DEPTH"), std::string::npos);
     fresh_log();
   }
 }
@@ -367,7 +285,7 @@ TEST_F(WetDrySurface, LinkedBasinsShareTheirWaterAndKeepIt) {
     }
     EXPECT_NEAR(basin_volume(), v0, 1e-6 * v0);
     EXPECT_LT(late, c.left * 0.5);
-    const std::string log = run_log(dir_);
+    const std::string log = flushed_run_log(dir_);
     EXPECT_NE(log.find(" N, # ACTIVE 2 GRID FLOWS =        1       1"), std::string::npos);
     EXPECT_NE(log.find(" NCORDRY =    0"), std::string::npos);
     EXPECT_FALSE(dir_.read("MODCHAN.OUT").empty());
@@ -407,7 +325,7 @@ TEST_F(WetDrySurface, IsolatedCellIsDrainedOnItsFourthClosedStep) {
   EXPECT_NEAR(DRYLOSSV(l), CELLAREA(l) * (0.5f - h), 1e-2f);
   EXPECT_NEAR(QDRYLOSS(l), CELLAREA(l) * (0.5f - h) / 10.0f, 1e-3f);
   EXPECT_EQ(NFCLOSED(l), 0);
-  EXPECT_NE(run_log(dir_).find(" QDW      2     2"), std::string::npos);
+  EXPECT_NE(flushed_run_log(dir_).find(" QDW      2     2"), std::string::npos);
   dry_step();
   EXPECT_EQ(QDRYLOSS(l), 0.0f);
 }
@@ -436,21 +354,6 @@ TEST_F(WetDrySurface, DryingStepIsFreeOfTheThreadCount) {
       for (float v : {HP(L), UHDYE(L), VHDXE(L), SUB(L), SVB(L), HU(L), RHP(L)}) out.push_back(v);
     return out;
   });
-}
-
-// What the free-surface step reads beyond the flow basin of the layer
-// tests: the surface forcing fields and the solver controls.
-void surface_step_on_flow_basin() {
-  for (RArr1* a : {&WINDSPD, &TAUSX, &TAUSY, &EVAPFLX, &CEVAP, &VAPRES, &ATMPRES, &AGWELV,
-                   &AGWELV1, &AGWELV2})
-    a->ensure(LC);
-  GI = 1.0f / G;
-  ISOLVER = 9;
-  RSQTOL = 1.0e-10f;
-  MAXITER = 500;
-  // Explicit bottom friction, as a run without card 5 item 10 has it.
-  BFEXPWT = 1.0f;
-  BFIMPWT = 0.0f;
 }
 
 // The drained volume stays out through the layer step: the drained cell of

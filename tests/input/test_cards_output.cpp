@@ -450,6 +450,7 @@ TEST(OutputCards, BackwaterCellsAreCheckedAgainstTheWaterCells) {
 TEST(OutputCards, WetDryChangeLogStartsWithTheStartTimeAndCounters) {
   set_earlier_cards();
   IWETDRY = 1;
+  ISOLVER = 9;  // the one option of the wet/dry solve
   TSTART = 2.5f;
   LWETCNT = 300;
   LWETCNT1 = 299;

@@ -67,15 +67,24 @@ TEST(ClosingChecks, EachSigmaSolveTakesItsOwnSolverOptions) {
     EXPECT_EQ(reason, r.stop) << r.i2tlmode << " " << r.isolver;
     if (*r.stop) EXPECT_NE(dir.read("TAMOLOG.OUT").find(r.stop), std::string::npos);
   }
-  // Wetting and drying or sub-grid channels take other solves.
-  ScratchDir dir("closing");
-  EXPECT_EQ(closing_stop(dir,
-                         [] {
-                           I2TLMODE = 0;
-                           IWETDRY = 1;
-                           ISOLVER = 1;
-                         }),
-            "");
+  // Wetting and drying or sub-grid channel links on three levels take 9
+  // alone.
+  const char* wet_dry = ": THE THREE-TIME-LEVEL WET/DRY AND CHANNEL-LINK SOLVE TAKES 9";
+  const struct {
+    int iwetdry, imdchan, isolver;
+    bool stops;
+  } wet_rows[] = {{1, 0, 9, false}, {1, 0, 1, true}, {0, 1, 99, true}, {-1, 1, 99, true}};
+  for (const auto& r : wet_rows) {
+    ScratchDir dir("closing");
+    const std::string reason = closing_stop(dir, [&] {
+      I2TLMODE = 0;
+      IWETDRY = r.iwetdry;
+      IMDCHAN = r.imdchan;
+      ISOLVER = r.isolver;
+    });
+    EXPECT_EQ(reason, r.stops ? " ISOLVER (ITEM 4 OF CARD 3) IS " + std::to_string(r.isolver) + wet_dry : "")
+        << r.iwetdry << " " << r.imdchan << " " << r.isolver;
+  }
 }
 
 TEST(ClosingChecks, BehavingTracerIsRefusedOnGeneralizedLayers) {
