@@ -62,34 +62,17 @@ namespace tamo {
 
 using namespace external_detail;
 
-namespace {
-
-// Face depths of the surface gradient of the pass: the present ones in a
-// leapfrog pass, the mean of the present and previous ones in a correction
-// pass.
-void solve_face_depths(bool three) {
-  const int la = LA;
-#pragma omp parallel for schedule(static) if (la > NPARCELLS)
-  for (int L = 2; L <= la; ++L) {
-    HUSOLV(L) = three ? HU(L) : 0.5f * (HU(L) + H1U(L));
-    HVSOLV(L) = three ? HV(L) : 0.5f * (HV(L) + H1V(L));
-  }
-}
-
-void dump_fuv(int istl) {
-  write_dump_with_copies("FUV", istl, [](int L, io::FList& r) {
-    r << UHDY1E(L) << GCONDU(L) << HUSOLV(L) << P1(L) << P1(L - 1) << TAUSX(L) << BSTRX(L)
-      << CORFUE(L) << FBUOYU(L) << EXFUE(L);
-  });
-}
+namespace external_detail {
 
 // Open-boundary rows, sides west, east, south, north. PB is the pressure
 // series plus the harmonic constituents. A radiating entry carries the
 // outgoing long wave (speed sqrt(G HSTAT) of its inward face) through that
 // face; a fixed entry holds P = PB, and its interior neighbour takes the
 // eliminated coupling cF PB into its right side (added, so a corner cell
-// next to two fixed entries keeps both).
-void boundary_rows(float deltd2, float delti) {
+// next to two fixed entries keeps both). The storage of a fixed entry is
+// its plan area over the pass, times the top width top (m) of a channel
+// cell when given.
+void boundary_rows(float deltd2, float delti, const RArr1* top) {
   struct Side {
     int count;
     const IArr1 &cells, &flag, &ser;
@@ -128,31 +111,20 @@ void boundary_rows(float deltd2, float delti) {
         *inward = -cf;
         FPEXPL(L) = (2.0f * pb - s * c * uf) * cf / tm;
       } else {
+        const float storage = top ? CELLAREA(L) * delti * (*top)(L) : CELLAREA(L) * delti;
         *inward = 0.0f;
-        CC(L) = CELLAREA(L) * delti;
+        CC(L) = storage;
         FPEXPL(nb) += cf * pb;
-        FPEXPL(L) = pb * CELLAREA(L) * delti;
+        FPEXPL(L) = pb * storage;
       }
     }
-}
-
-// The conjugate gradient on the solver copy: on several threads when the
-// larger of NDM and NTHRQ is 2 or more, otherwise on one.
-void solve(int istl) {
-  const int nt = std::max(NDM, NTHRQ);
-  if (nt >= 2)
-    CONGRAD_PAR(istl);
-  else
-    CONGRAD(istl);
-  if (ISOLVER == 99)
-    for (int L = 2; L <= LA; ++L) P(L) /= std::sqrt(CC(L));
 }
 
 // Negative depths of cells, then of U and V faces: the five-line depth
 // report of each, to the console and the run log. With INEGDCHK = 2 a
 // negative depth ends the run after the crash dump, the solver copy of the
-// equation, its face terms and the Courant maxima.
-void negative_depths(int istl) {
+// equation, its face terms and, with courant, the Courant maxima.
+void negative_depths(int istl, bool courant) {
   bool found = false;
   for (const RArr1* h : {&HP, &HU, &HV})
     for (int L = 2; L <= LA; ++L)
@@ -171,9 +143,44 @@ void negative_depths(int istl) {
         r << SUB(L) << SVB(L) << GCONDU(L) << GCONDV(L) << HUSOLV(L) << HVSOLV(L);
       },
       "(2I4,6(1X,E9.2))", kDumpFormat);
-  write_cflmax();
+  if (courant) write_cflmax();
   io::flush_all();
   stop_run(1, "  NEG DEPTH AT I,J =");
+}
+
+}  // namespace external_detail
+
+namespace {
+
+// Face depths of the surface gradient of the pass: the present ones in a
+// leapfrog pass, the mean of the present and previous ones in a correction
+// pass.
+void solve_face_depths(bool three) {
+  const int la = LA;
+#pragma omp parallel for schedule(static) if (la > NPARCELLS)
+  for (int L = 2; L <= la; ++L) {
+    HUSOLV(L) = three ? HU(L) : 0.5f * (HU(L) + H1U(L));
+    HVSOLV(L) = three ? HV(L) : 0.5f * (HV(L) + H1V(L));
+  }
+}
+
+void dump_fuv(int istl) {
+  write_dump_with_copies("FUV", istl, [](int L, io::FList& r) {
+    r << UHDY1E(L) << GCONDU(L) << HUSOLV(L) << P1(L) << P1(L - 1) << TAUSX(L) << BSTRX(L)
+      << CORFUE(L) << FBUOYU(L) << EXFUE(L);
+  });
+}
+
+// The conjugate gradient on the solver copy: on several threads when the
+// larger of NDM and NTHRQ is 2 or more, otherwise on one.
+void solve(int istl) {
+  const int nt = std::max(NDM, NTHRQ);
+  if (nt >= 2)
+    CONGRAD_PAR(istl);
+  else
+    CONGRAD(istl);
+  if (ISOLVER == 99)
+    for (int L = 2; L <= LA; ++L) P(L) /= std::sqrt(CC(L));
 }
 
 }  // namespace
@@ -199,7 +206,7 @@ void CALPUV(int ISTL) {
   // then the right side and coefficients on the shifted levels.
   restore_faces_and_clear();
   harmonic_phases(harmonic_time());
-  if (NELW + NELE + NELS + NELN > 0) boundary_rows(deltd2, delti);
+  if (NELW + NELE + NELS + NELN > 0) boundary_rows(deltd2, delti, nullptr);
   withdrawal_limit(delt);
   old_level_continuity(delt, P1, UHDY1E, VHDX1E);
   if (three) level_shifts();
@@ -215,7 +222,7 @@ void CALPUV(int ISTL) {
   transports_and_continuity(delt, deltd2, HUSOLV, HVSOLV, old);
   face_depths(ISTL, HUSOLV, HVSOLV);
   if (IGWATER > 0) soil_water(delt, three ? AGWELV2 : AGWELV1);
-  if (INEGDCHK > 0) negative_depths(ISTL);
+  if (INEGDCHK > 0) negative_depths(ISTL, true);
   if (IDIVEX == 1) divergence_report(delt, old);
 }
 
