@@ -1,0 +1,96 @@
+// Whole runs of the channel-network driver: a main channel along I open to
+// a tide at its mouth, with a branch along J meeting it at a junction and
+// a river entering at the head of the branch, runs to its end; a run of
+// no steps writes its start-up and ends.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "support/basin_deck.hpp"
+#include "support/deck.hpp"
+#include "support/scratch.hpp"
+
+namespace tamo {
+namespace {
+
+using testing::Deck;
+using testing::ScratchDir;
+using testing::values;
+
+// Main channel I = 2..11 on row 2 (type 6), branch J = 3..6 on column 6
+// (type 7) from the junction cell (6,2); cells of 100 m along their flow
+// and 1 m across, a rectangular section 20 m wide, bed at -2 m, Manning's
+// n = 0.03.
+constexpr int kMain = 10, kBranch = 4;
+
+void write_network(const ScratchDir& dir, int steps) {
+  const int nwater = kMain + kBranch, nx = kMain + 2, ny = kBranch + 3;
+  std::string cell = "C\nC\nC\nC\n";
+  for (int j = ny; j >= 1; --j) {
+    char row[16];
+    std::snprintf(row, sizeof row, "%3d  ", j);
+    cell += row;
+    for (int i = 1; i <= nx; ++i) {
+      const bool main = j == 2 && i >= 2 && i <= kMain + 1;
+      const bool branch = i == 6 && j >= 3 && j <= kBranch + 2;
+      cell += main ? '6' : branch ? '7' : '9';
+    }
+    cell += '\n';
+  }
+  std::string dxdy = "C\nC\nC\nC\n";
+  std::string sections = "";
+  for (int n = 0; n < 21; ++n) sections += "C SECTION HEADER\n";
+  auto add = [&](int i, int j, bool along_i) {
+    dxdy += values(i, j, along_i ? "100." : "1.", along_i ? "1." : "100.", "2.", "-2.", "0.03") + "\n";
+    sections += values(i, j, 1, 2, "-2.", "1.") + "\n0. 0. 20. 20.\n10. 200. 40. 20.\n";
+  };
+  for (int j = 2; j <= ny - 1; ++j)
+    for (int i = 2; i <= nx - 1; ++i) {
+      if (j == 2) add(i, j, true);
+      if (j > 2 && i == 6) add(i, j, false);
+    }
+  std::string junctions;
+  for (int n = 0; n < 17; ++n) junctions += "C JUNCTION HEADER\n";
+  junctions += "1\n6 2 1 1\n";
+
+  Deck d = testing::common_deck(kMain, kBranch, 1, steps, 10.0, 10, "0 0 0 0 0 0 0 0 0 0");
+  // Steps = reference periods x steps per period: no periods for a run of no steps.
+  if (steps == 0) d.card_number(7, values(0, 200, 0, 0, 1, 4, 0, 0, 10, 1, 0));
+  d.card_number(5, "10 0 0 0 0 0 0 0 0 2 0 0")
+      .card_number(9, values(nx, ny, nwater + 2, nwater, 0, 1, nwater, 0, 0, 0, 0, "0.", "0."))
+      .card_number(14, "1 0 0 0 0 0 0 0 0 0")
+      .card_number(15, "'M2' 1000.")
+      .card_number(16, values(0, 1, 0, 0, 1, 0, 0, "0."))
+      .card_number(17, "1 'MOUTH' 0.1 0.")
+      .card_number(19, values(2, 2, 0, 1, 0))
+      .card_number(23, "1 0 0 0 0 0 0 0")
+      .card_number(24, values(6, kBranch + 2, "5.", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "1."))
+      .card_number(25, values("0.", "20.", "0.", "0."))
+      .card_number(26, "NO SEDIMENT CLASSES: LINE PASSED OVER");
+  d.write(dir);
+  dir.write("CELL.INP", cell);
+  dir.write("DXDY.INP", dxdy);
+  dir.write("CHANSEC.INP", sections);
+  dir.write("CHANJUN.INP", junctions);
+}
+
+TEST(ChannelNetworkRun, TidalNetworkWithARiverBranchRunsToItsEnd) {
+  ScratchDir dir("network");
+  write_network(dir, 200);
+  const testing::RunResult r = testing::run_tamo(dir);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("NOT BUILT"), std::string::npos) << r.out;
+  EXPECT_TRUE(dir.exists("CALAREA.DIA"));
+}
+
+TEST(ChannelNetworkRun, NoStepsRunsTheSetUpAndEnds) {
+  ScratchDir dir("network");
+  write_network(dir, 0);
+  const testing::RunResult r = testing::run_tamo(dir);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_FALSE(dir.exists("CALAREA.DIA"));  // no depth update ran
+}
+
+}  // namespace
+}  // namespace tamo
