@@ -131,6 +131,7 @@ inline RArr1 BTOPCH;          // top width of the cell, dA/dh of its table segme
 // Flow area at the start and at the end of a transport step (m2): the
 // volume weight of the channel advection.
 inline RArr1 ACHSTART, ACHNEW;
+inline RArr1 RACHNEW;  // 1/ACHNEW (1/m2)
 // Face geometry: area (m2), wetted perimeter and wind width (m) at the west
 // face of an east-west cell (U) and the south face of a north-south cell (V).
 inline RArr1 ACHU, ACHV, PCHU, PCHV, BWCHU, BWCHV;
