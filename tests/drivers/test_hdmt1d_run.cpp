@@ -1,10 +1,12 @@
 // Whole runs of the channel-network driver: a main channel along I open to
 // a tide at its mouth, with a branch along J meeting it at a junction and
-// a river entering at the head of the branch, runs to its end; a run of
-// no steps writes its start-up and ends.
+// a river entering at the head of the branch, carries salt from the sea
+// into the network and runs to its end; a run of no steps writes its
+// start-up and ends.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "support/basin_deck.hpp"
@@ -38,12 +40,14 @@ void write_network(const ScratchDir& dir, int steps) {
     }
     cell += '\n';
   }
-  std::string dxdy = "C\nC\nC\nC\n";
+  std::string dxdy = "C\nC\nC\nC\n", salt = "C\nC\nC\nC\n1\n";
+  int l = 2;
   std::string sections = "";
   for (int n = 0; n < 21; ++n) sections += "C SECTION HEADER\n";
   auto add = [&](int i, int j, bool along_i) {
     dxdy += values(i, j, along_i ? "100." : "1.", along_i ? "1." : "100.", "2.", "-2.", "0.03") + "\n";
     sections += values(i, j, 1, 2, "-2.", "1.") + "\n0. 0. 20. 20.\n10. 200. 40. 20.\n";
+    salt += values(l++, i, j, "10.") + "\n";
   };
   for (int j = 2; j <= ny - 1; ++j)
     for (int i = 2; i <= nx - 1; ++i) {
@@ -54,7 +58,20 @@ void write_network(const ScratchDir& dir, int steps) {
   for (int n = 0; n < 17; ++n) junctions += "C JUNCTION HEADER\n";
   junctions += "1\n6 2 1 1\n";
 
+  // Salinity by the flux-corrected scheme with its limiter, 30 at the sea
+  // (returning over 60 steps after outflow), 0 in the river.
   Deck d = testing::common_deck(kMain, kBranch, 1, steps, 10.0, 10, "0 0 0 0 0 0 0 0 0 0");
+  std::string classes = "1 0 0 0 0 0 0 0 0 0\n1 1 0 1 1 0 0 0 0 0";
+  for (int c = 2; c <= 8; ++c) classes += "\n0 0 0 0 0 0 0 0 0 0";
+  // The salinity extremes of every step on the console (IEXTREM = 1).
+  d.card_number(2, "0 0 0 0 0 0 0 1 1 0 0")
+      .card_number(6, classes)
+      .card_number(46, "0. 20. 0. 0 0 0. 0 1 0 0")
+      .card_number(52, values(2, 2, 60, 0, 0, 0, 0, 0, 0, 0))
+      .card_number(53, values("30.", "20.", "30.", "0."))
+      .card_number(54, "NO SEDIMENT CLASSES: LINE PASSED OVER")
+      .card_number(55, values("30.", "20.", "30.", "0."))
+      .card_number(56, "NO SEDIMENT CLASSES: LINE PASSED OVER");
   // Steps = reference periods x steps per period: no periods for a run of no steps.
   if (steps == 0) d.card_number(7, values(0, 200, 0, 0, 1, 4, 0, 0, 10, 1, 0));
   d.card_number(5, "10 0 0 0 0 0 0 0 0 2 0 0")
@@ -71,6 +88,7 @@ void write_network(const ScratchDir& dir, int steps) {
   d.write(dir);
   dir.write("CELL.INP", cell);
   dir.write("DXDY.INP", dxdy);
+  dir.write("SALT.INP", salt);
   dir.write("CHANSEC.INP", sections);
   dir.write("CHANJUN.INP", junctions);
 }
@@ -82,6 +100,21 @@ TEST(ChannelNetworkRun, TidalNetworkWithARiverBranchRunsToItsEnd) {
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out.find("NOT BUILT"), std::string::npos) << r.out;
   EXPECT_TRUE(dir.exists("CALAREA.DIA"));
+  // Sea water (30) has come in at the mouth and the river (0) freshens the
+  // head of the branch, from the start value 10, within the range of the
+  // sources: the last extremes of the run.
+  auto last = [&](const std::string& key) {
+    const auto at = r.out.rfind(key);
+    return at == std::string::npos ? -1.0f : std::strtof(r.out.c_str() + at + key.size(), nullptr);
+  };
+  const float smax = last("SALMAX="), smin = last("SALMIN=");
+  EXPECT_GT(smax, 12.0f);
+  EXPECT_LE(smax, 30.0f);
+  EXPECT_LT(smin, 8.0f);
+  EXPECT_GE(smin, 0.0f);
+  // The freshest cell is the river's, at the head of the branch.
+  const std::string tail = r.out.substr(r.out.rfind("SALMIN="));
+  EXPECT_EQ(tail.substr(tail.find("I,J,K="), 36), "I,J,K=         6         6         1");
 }
 
 TEST(ChannelNetworkRun, NoStepsRunsTheSetUpAndEnds) {
