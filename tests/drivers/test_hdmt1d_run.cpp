@@ -65,6 +65,8 @@ void write_network(const ScratchDir& dir, int steps) {
   for (int c = 2; c <= 8; ++c) classes += "\n0 0 0 0 0 0 0 0 0 0";
   // The salinity extremes of every step on the console (IEXTREM = 1).
   d.card_number(2, "0 0 0 0 0 0 0 1 1 0 0")
+      // The Courant report of every step in "CFL.OUT" (ICFLOUT = 1).
+      .card_number(8, values("86400.", "0.", steps * 10.0, "1E-4", 0, 0, 1, 0, "0.", "0.", "0."))
       .card_number(6, classes)
       .card_number(46, "0. 20. 0. 0 0 0. 0 1 0 0")
       .card_number(52, values(2, 2, 60, 0, 0, 0, 0, 0, 0, 0))
@@ -100,6 +102,14 @@ TEST(ChannelNetworkRun, TidalNetworkWithARiverBranchRunsToItsEnd) {
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out.find("NOT BUILT"), std::string::npos) << r.out;
   EXPECT_TRUE(dir.exists("CALAREA.DIA"));
+  // One Courant line a step along the channels, no layer named, over the
+  // last log period of 10 steps (each period starts the file afresh).
+  const auto cfl = dir.lines("CFL.OUT");
+  ASSERT_EQ(cfl.size(), 10u);
+  EXPECT_EQ(cfl.back().substr(0, 16), " MAX TIME STEP =");
+  const std::string& line = cfl.back();
+  EXPECT_EQ(line.substr(line.size() - 23, 8), "     200") << line;
+  EXPECT_EQ(line.substr(line.size() - 5), "    0") << line;
   // Sea water (30) has come in at the mouth and the river (0) freshens the
   // head of the branch, from the start value 10, within the range of the
   // sources: the last extremes of the run.
