@@ -4,8 +4,8 @@
 // depths, the initial depths and surface potential at every time level, the
 // open state of every face switch and factor, the background mixing and
 // turbulence fields, the uniform initial concentrations, the initial bed,
-// the sub-grid channel connections and the organic carbon of the toxic
-// partitioning. Everything it does not set keeps the zero of the store.
+// the sub-grid channel connections, the channel-network geometry and the
+// organic carbon of the toxic partitioning. Everything it does not set keeps the zero of the store.
 #include <algorithm>
 #include <string>
 
@@ -270,6 +270,18 @@ void check_start_depths() {
   }
 }
 
+// Channel network: every area, wetted perimeter and top width, of cells and
+// faces, starts at 1 and every wind width at 0, so that a cell or face the
+// section lookup never reaches divides by a unit area.
+void channel_geometry() {
+  if (I1DCHAN != 1) return;
+  for (int l = 1; l <= LC; ++l) {
+    for (RArr1* a : {&ACHX, &ACHY, &ACHX1, &ACHY1, &PCHX, &PCHY, &ACHU, &ACHV, &PCHU, &PCHV, &BTOPCH})
+      (*a)(l) = 1.0f;
+    for (RArr1* a : {&BWCHX, &BWCHY, &BWCHU, &BWCHV}) (*a)(l) = 0.0f;
+  }
+}
+
 }  // namespace
 
 void AINIT() {
@@ -280,6 +292,7 @@ void AINIT() {
   mixing();
   concentrations();
   channel_connections();
+  channel_geometry();
   organic_carbon();
   check_start_depths();
 }

@@ -5,6 +5,7 @@
 #include "state/bed.hpp"
 #include "state/clock.hpp"
 #include "state/controls.hpp"
+#include "external/channel.hpp"
 #include "external/external.hpp"
 #include "forcing/forcing.hpp"
 #include "internal/calbuoy.hpp"
@@ -98,6 +99,8 @@ const DriverMembers& real_members() {
       .LRPDTRK = &LRPDTRK,
       .GLMRES = &GLMRES,
       .CALMMT = &CALMMT,
+      .CALEXP1D = &CALEXP1D,
+      .CALPUV1D = &CALPUV1D,
   };
   return table;
 }

@@ -52,6 +52,8 @@ struct DriverMembers {
   Fn0 LSHA, SURFAMP, DISTENSVD, DISTENLU, DRIFTER, LRPDTRK, GLMRES;
   // linkage
   Fn0 CALMMT;
+  // channel network
+  Fn1 CALEXP1D, CALPUV1D;
 };
 
 // The table the drivers call through.

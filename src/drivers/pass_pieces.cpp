@@ -413,8 +413,38 @@ void count_up_from_one(int& counter, int period, F write) {
 
 }  // namespace
 
-void step_outputs(bool three_level) {
+namespace {
+
+// The output schedules of the drivers: the two-level one, the three-level
+// one and that of the channel network, whose triggers fire only on
+// equality (a step never catches up on one that lies behind) and whose
+// counted outputs restart at 1.
+enum class Schedule { TwoLevel, ThreeLevel, Channel };
+
+// A count-up output that fires only when the counter equals its period.
+template <class F>
+bool count_equal(int& counter, int period, F write) {
+  if (counter == period) {
+    write();
+    counter = 1;
+    return true;
+  }
+  ++counter;
+  return false;
+}
+
+// A next-step output that fires only at its step.
+template <class F>
+void next_step_equal(int& next, int writes_per_period, F write) {
+  if (N != next) return;
+  write();
+  next += NSTEPREF / writes_per_period;
+}
+
+void outputs(Schedule s) {
   DriverMembers& m = members();
+  const bool three_level = s == Schedule::ThreeLevel, channel = s == Schedule::Channel;
+  const bool two_level = s == Schedule::TwoLevel;
   const float tout = IDTDYN == 0 ? (static_cast<float>(N) * DT + TSTART * TUNIT) / TUNIT
                                  : static_cast<float>(TIMESEC / TUNIT);
   bool wflag = false;
@@ -422,12 +452,16 @@ void step_outputs(bool three_level) {
     // The three-level counters restart at 1 after each write.
     if (ITSOUT > 0) count_up_from_one(NTSOUTC, NTSOUTP, [&] { m.TSOUT(); });
     if (IDUMP > 0 && TDUMPBEG <= tout && tout <= TDUMPEND) count_up_from_one(NDUMPC, NDUMPP, [&] { m.FLDDUMP(); });
+  } else if (channel) {
+    if (ITSOUT > 0) wflag = count_equal(NTSOUTC, NTSOUTP, [&] { m.TSOUT(); });
+    if (IDUMP > 0 && TDUMPBEG <= tout && tout <= TDUMPEND)
+      wflag = count_equal(NDUMPC, NDUMPP, [&] { m.FLDDUMP(); }) || wflag;
   } else {
     if (ITSOUT > 0) wflag = count_up(NTSOUTC, NTSOUTP, [&] { m.TSOUT(); });
     if (IDUMP > 0 && TDUMPBEG <= tout && tout <= TDUMPEND)
       wflag = count_up(NDUMPC, NDUMPP, [&] { m.FLDDUMP(); }) || wflag;
   }
-  if (!three_level && ITOXALL == 1 && N >= TOXALLNXT) {
+  if (two_level && ITOXALL == 1 && N >= TOXALLNXT) {
     m.TOXALL();
     TOXALLNXT += NSTEPREF / NTOXALLW;
   }
@@ -440,7 +474,7 @@ void step_outputs(bool three_level) {
     }
   }
   if (!three_level && IWETDRY >= 1 && IWETDRY <= 98 && wflag) append_volume_line();
-  if (IRESAVG != 2 && IICM == 0) m.CALMMT();
+  if (IRESAVG != 2 && (channel || IICM == 0)) m.CALMMT();
   if (IDRIFT == 1 && N >= NDRIFTBEG) m.DRIFTER();
   if (ILRPD > 0) {
     SectionTimer t;
@@ -456,8 +490,9 @@ void step_outputs(bool three_level) {
     }
     if (IBUDGET > 0) m.BUDGET5();
   } else {
+    if (channel && IBUDGET > 0) m.BUDGET5();
     if (I2TLMODE > 0 && IBALSW > 0) m.BAL2T5();
-    if (ISURFAMP == 1) m.SURFAMP();
+    if (two_level && ISURFAMP == 1) m.SURFAMP();
   }
   if (N >= NDISPBEG && NCORCNT == 1) {
     if (IDISP == 2) m.DISTENSVD();
@@ -477,21 +512,27 @@ void step_outputs(bool three_level) {
   } else {
     ++NRESPRTC;
   }
-  if (ISURFOUT > 0) next_step(NSURFNXT, NSURFWPP, [&] { m.SURFCON(); });
-  if (!three_level && IBEDOUT > 0) next_step(NBEDNXT, NBEDWPP, [&] { m.BEDOUT(); });
-  if (IVECHOUT == 1 || IVECHOUT == 2) next_step(NVECHNXT, NVECHWPP, [&] { m.VECHOUT(); });
-  if (IVCNVOUT > 0) next_step(NVCNVNXT, NVCNVWPP, [&] { m.VELCNVOUT(); });
+  auto scheduled = [channel](int& next, int writes, auto write) {
+    if (channel)
+      next_step_equal(next, writes, write);
+    else
+      next_step(next, writes, write);
+  };
+  if (channel ? ISURFOUT == 1 : ISURFOUT > 0) scheduled(NSURFNXT, NSURFWPP, [&] { m.SURFCON(); });
+  if (two_level && IBEDOUT > 0) next_step(NBEDNXT, NBEDWPP, [&] { m.BEDOUT(); });
+  if (channel ? IVECHOUT > 0 : IVECHOUT == 1 || IVECHOUT == 2) scheduled(NVECHNXT, NVECHWPP, [&] { m.VECHOUT(); });
+  if (IVCNVOUT > 0) scheduled(NVCNVNXT, NVCNVWPP, [&] { m.VELCNVOUT(); });
   for (int K = 1; K <= KC; ++K)
     for (int L = 1; L <= LC; ++L) WRK3DB(L, K) = TOX(L, K, 1);
   const RArr2* fields[8] = {nullptr, &SAL, &TEM, &DYE, &SFL, &WRK3DB, &SEDT, &SNDT};
   for (int k = 1; k <= 7; ++k)
-    if (ICONHOUT(k) == 1 || ICONHOUT(k) == 2)
-      next_step(NCONHNXT(k), NCONHWPP(k), [&] {
+    if (ICONHOUT(k) == 1 || (!channel && ICONHOUT(k) == 2))
+      scheduled(NCONHNXT(k), NCONHWPP(k), [&] {
         if (TRANSW(k) > 0) m.CONHOUT(k, *fields[k]);
       });
   for (int k = 1; k <= 7; ++k)
-    if (ICNVOUT(k) > 0) next_step(NCNVNXT(k), NCNVWPP(k), [&] { m.CNVOUT(k); });
-  if (!three_level && (ICONHOUT(8) == 1 || IBEDBIN == 1)) next_step(NCONHNXT(8), NCONHWPP(8), [&] { m.BEDBINOUT(0); });
+    if (ICNVOUT(k) > 0) scheduled(NCNVNXT(k), NCNVWPP(k), [&] { m.CNVOUT(k); });
+  if (two_level && (ICONHOUT(8) == 1 || IBEDBIN == 1)) next_step(NCONHNXT(8), NCONHWPP(8), [&] { m.BEDBINOUT(0); });
   if (IRSTOUT > 0 && N % (IRSTOUT * NSTEPREF) == 0) {
     m.RSTWRITE(0);
     if (TRANSW(8) > 0) {
@@ -509,7 +550,17 @@ void step_outputs(bool three_level) {
   if (ISHOWSW == 2) m.SHOWOUT2();
 }
 
-void end_of_run(SectionTimer& whole, bool three_level) {
+}  // namespace
+
+void step_outputs(bool three_level) { outputs(three_level ? Schedule::ThreeLevel : Schedule::TwoLevel); }
+
+void channel_step_outputs() { outputs(Schedule::Channel); }
+
+namespace {
+
+// The end of every driver's run: timing, run summary, restarts and the
+// final harmonic analysis.
+void summary_and_restarts(SectionTimer& whole) {
   DriverMembers& m = members();
   whole.add_to(THDMT, &WTHDMT);
   m.RUNSUMPRT();
@@ -523,6 +574,15 @@ void end_of_run(SectionTimer& whole, bool three_level) {
   if (IRSTOUT == -2) m.RSTWMOD();
   LSHAFIN = 1;
   if (ILSHA == 1) m.LSHA();
+}
+
+}  // namespace
+
+void channel_end_of_run(SectionTimer& whole) { summary_and_restarts(whole); }
+
+void end_of_run(SectionTimer& whole, bool three_level) {
+  DriverMembers& m = members();
+  summary_and_restarts(whole);
   write_cflmax();
   if (three_level) return;
   if (IDRYOPT < 0) write_dryloss();

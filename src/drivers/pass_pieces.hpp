@@ -98,10 +98,16 @@ void log_period_and_ramps(int inc);
 
 // The outputs of the step after its last pass, in their fixed order.
 void step_outputs(bool three_level);
+// The same for the channel network: triggers on equality, counters
+// restarting at 1, no tidal sums, toxic totals or bed files.
+void channel_step_outputs();
 
 // The end of the run: timing, run summary, restarts, final harmonic
 // analysis, "CFLMAX.OUT" (and for the two-level drivers "DRYLOSS.OUT", the
 // food chain and the balance report).
 void end_of_run(SectionTimer& whole, bool three_level);
+// The end of a channel-network run: no "CFLMAX.OUT" and nothing after the
+// restarts and the final harmonic analysis.
+void channel_end_of_run(SectionTimer& whole);
 
 }  // namespace tamo::pass

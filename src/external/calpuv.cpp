@@ -84,13 +84,19 @@ void dump_fuv(int istl) {
   });
 }
 
+}  // namespace
+
+namespace external_detail {
+
 // Open-boundary rows, sides west, east, south, north. PB is the pressure
 // series plus the harmonic constituents. A radiating entry carries the
 // outgoing long wave (speed sqrt(G HSTAT) of its inward face) through that
 // face; a fixed entry holds P = PB, and its interior neighbour takes the
 // eliminated coupling cF PB into its right side (added, so a corner cell
-// next to two fixed entries keeps both).
-void boundary_rows(float deltd2, float delti) {
+// next to two fixed entries keeps both). The storage of a fixed entry is
+// its plan area over the pass, times the top width top (m) of a channel
+// cell when given.
+void boundary_rows(float deltd2, float delti, const RArr1* top) {
   struct Side {
     int count;
     const IArr1 &cells, &flag, &ser;
@@ -129,18 +135,20 @@ void boundary_rows(float deltd2, float delti) {
         *inward = -cf;
         FPEXPL(L) = (2.0f * pb - s * c * uf) * cf / tm;
       } else {
+        const float storage = top ? CELLAREA(L) * delti * (*top)(L) : CELLAREA(L) * delti;
         *inward = 0.0f;
-        CC(L) = CELLAREA(L) * delti;
+        CC(L) = storage;
         FPEXPL(nb) += cf * pb;
-        FPEXPL(L) = pb * CELLAREA(L) * delti;
+        FPEXPL(L) = pb * storage;
       }
     }
 }
 
 // Negative depths of cells, then of U and V faces: the five-line depth
 // report of each, to the console and the run log. With INEGDCHK = 2 a
-// negative depth ends the run.
-void negative_depths(int istl) {
+// negative depth ends the run after the crash dump, the solver copy of the
+// equation, its face terms and, with courant, the Courant maxima.
+void negative_depths(int istl, bool courant) {
   bool found = false;
   for (const RArr1* h : {&HP, &HU, &HV})
     for (int L = 2; L <= LA; ++L)
@@ -148,12 +156,8 @@ void negative_depths(int istl) {
         depth_block(L);
         found = true;
       }
-  if (INEGDCHK == 2 && found) three_level_depth_stop(istl);
+  if (INEGDCHK == 2 && found) three_level_depth_stop(istl, courant);
 }
-
-}  // namespace
-
-namespace external_detail {
 
 OldLevel ThreeLevelTimes::old_level() const {
   return three ? OldLevel{H2P, UHDY2E, VHDX2E} : OldLevel{H1P, UHDY1E, VHDX1E};
@@ -169,7 +173,7 @@ void three_level_solve(int istl) {
     for (int L = 2; L <= LA; ++L) P(L) /= std::sqrt(CC(L));
 }
 
-void three_level_depth_stop(int istl) {
+void three_level_depth_stop(int istl, bool courant) {
   RSTWRITE(1);
   write_dump("EQCOEF.OUT", true, istl, [](int L, io::FList& r) {
     r << CGCS(L) << CGCW(L) << CGCC(L) << CGCE(L) << CGCN(L) << CGFP(L) << GI * P(L);
@@ -180,7 +184,7 @@ void three_level_depth_stop(int istl) {
         r << SUB(L) << SVB(L) << GCONDU(L) << GCONDV(L) << HUSOLV(L) << HVSOLV(L);
       },
       "(2I4,6(1X,E9.2))", kDumpFormat);
-  write_cflmax();
+  if (courant) write_cflmax();
   io::flush_all();
   stop_run(1, "  NEG DEPTH AT I,J =");
 }
@@ -203,7 +207,7 @@ ThreeLevelTimes three_level_fixed_terms(int istl) {
   // level shift.
   restore_faces_and_clear();
   harmonic_phases(harmonic_time());
-  if (NELW + NELE + NELS + NELN > 0) boundary_rows(t.deltd2, delti);
+  if (NELW + NELE + NELS + NELN > 0) boundary_rows(t.deltd2, delti, nullptr);
   withdrawal_limit(t.delt);
   old_level_continuity(t.delt, P1, UHDY1E, VHDX1E);
   if (three) level_shifts();
@@ -230,7 +234,7 @@ void CALPUV(int ISTL) {
   transports_and_continuity(t.delt, t.deltd2, HUSOLV, HVSOLV, old);
   face_depths(ISTL, HUSOLV, HVSOLV);
   if (IGWATER > 0) soil_water(t.delt, t.three ? AGWELV2 : AGWELV1);
-  if (INEGDCHK > 0) negative_depths(ISTL);
+  if (INEGDCHK > 0) negative_depths(ISTL, true);
   if (IDIVEX == 1) divergence_report(t.delt, old);
 }
 

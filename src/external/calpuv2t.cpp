@@ -460,7 +460,9 @@ float evaporation_rate(int L) {
 // Removes from the cell sources the part of a withdrawal the cell cannot
 // give in this step, taken from the layers in proportion to their
 // thickness; with soil water, also forms infiltration and evaporation.
-void withdrawal_limit(float dt) {
+void withdrawal_limit(float dt) { withdrawal_limit(dt, H1P); }
+
+void withdrawal_limit(float dt, const RArr1& h) {
   if (IGWATER < 0) return;
   const float hd = HDRYTH;
   const int la = LA;
@@ -472,19 +474,19 @@ void withdrawal_limit(float dt) {
     float qnew = Q;
     if (!gw) {
       if (Q <= 0.0f)
-        qnew = H1P(L) <= hd ? 0.0f : std::max(Q, -(H1P(L) - hd) * CELLAREA(L) / dt);
+        qnew = h(L) <= hd ? 0.0f : std::max(Q, -(h(L) - hd) * CELLAREA(L) / dt);
     } else {
       GWEVAPQ(L) = 0.0f;
       if (H1P(L) > hd) {
         if (own_evap) EVAPFLX(L) = evaporation_rate(L);
         EVAPQ(L) = EVAPFLX(L) * CELLAREA(L);
         INFILQ(L) = BELV(L) > AGWELV(L)
-                        ? CELLAREA(L) * std::min((H1P(L) - hd) / dt - EVAPFLX(L),
+                        ? CELLAREA(L) * std::min((h(L) - hd) / dt - EVAPFLX(L),
                                                  std::min(GWCOEF2, (BELV(L) - AGWELV(L)) *
                                                                        GWCOEF1 / dt))
                         : 0.0f;
         if (Q < 0.0f)
-          qnew = std::max(Q, -std::max(CELLAREA(L) * (H1P(L) - hd) / dt - INFILQ(L) - EVAPQ(L),
+          qnew = std::max(Q, -std::max(CELLAREA(L) * (h(L) - hd) / dt - INFILQ(L) - EVAPQ(L),
                                        0.0f));
       } else {
         INFILQ(L) = 0.0f;

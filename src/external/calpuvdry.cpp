@@ -243,7 +243,7 @@ void negative_depths(int istl) {
   }
   if (INEGDCHK != 2 || !found) return;
   if (NMDCH > 0) link_fatal_table();
-  three_level_depth_stop(istl);
+  three_level_depth_stop(istl, true);
 }
 
 }  // namespace

@@ -45,6 +45,18 @@ void save_face_depths();
 void explicit_face_transports(float dt, float hdt, const RArr1& qu, const RArr1& qv,
                               const RArr1& p0, const RArr1& hu, const RArr1& hv);
 
+// Open-boundary rows of a three-level or channel pass with the face
+// flow areas HUSOLV, HVSOLV: a radiating entry carries the outgoing long
+// wave, a fixed one holds P at its boundary potential with a storage of its
+// plan area over the pass (times the top width top of a channel cell when
+// given), its interior neighbour taking the eliminated coupling.
+void boundary_rows(float deltd2, float delti, const RArr1* top);
+
+// Negative depths of cells and faces reported; with INEGDCHK = 2 one ends
+// the run after the crash dump, the solver copy of the equation and its face
+// terms (and, with courant, "CFLMAX.OUT").
+void negative_depths(int istl, bool courant);
+
 // Implicit damping factors RFRICU, RFRICV of the faces by bottom friction
 // (linearised on the bottom-layer speed), vegetation and assimilation,
 // applied to the explicit transports; without drag only the assimilation
@@ -134,6 +146,9 @@ float evaporation_rate(int L);
 // forms the infiltration INFILQ and surface evaporation EVAPQ (m3/s).
 // IGWATER < 0: nothing.
 void withdrawal_limit(float dt);
+// The channel step limits by the latest depth: h in place of H1P (the
+// wet-or-dry test of the soil-water form stays on H1P).
+void withdrawal_limit(float dt, const RArr1& h);
 
 // The present level of depths, transports, P, face velocities and the
 // groundwater surface becomes the previous one, the previous one the one
@@ -182,8 +197,8 @@ void three_level_solve(int istl);
 
 // The end of a run on a negative depth of a three-level pass: the crash
 // dump, the solver copy of the equation in "EQCOEF.OUT", its face terms in
-// "EQTERM.OUT" (2I4,6(1X,E9.2)), "CFLMAX.OUT", and the stop.
-[[noreturn]] void three_level_depth_stop(int istl);
+// "EQTERM.OUT" (2I4,6(1X,E9.2)), with courant "CFLMAX.OUT", and the stop.
+[[noreturn]] void three_level_depth_stop(int istl, bool courant);
 
 // Drying sweep of the wet/dry steps: every water cell at or below HDRYTH
 // is marked dry (IDRY = 1) and its four faces closed (SUB, SVB, HWFACU1,

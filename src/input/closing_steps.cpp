@@ -140,6 +140,15 @@ void check_fixed_time_step() {
   }
 }
 
+// The channel network steps by the base step DT: under dynamic stepping
+// its members would step by a DTDYN that it never sets.
+void check_channel_step() {
+  if (I1DCHAN <= 0 || IDTDYN == 0) return;
+  fatal(io::fstring("(A,1PE12.4,A)", {" DTDYNFAC (ITEM 9 OF CARD 8) IS", DTDYNFAC,
+                                      ": THE CHANNEL NETWORK (IMOMOPT = 10) STEPS BY DT"}),
+        {6, 8, 7});
+}
+
 }  // namespace
 
 // The turbulence closures divide by QQ, by the length scale and by the
@@ -195,6 +204,7 @@ void finish_control_cards() {
   check_jet_widths();
   check_repair_depth();
   check_fixed_time_step();
+  check_channel_step();
   start_wetdry_change_log();
 }
 

@@ -12,6 +12,7 @@
 
 #include "input/sat_files.hpp"
 #include "input/satellite.hpp"
+#include "platform/fformat.hpp"
 #include "state/controls.hpp"
 #include "state/geometry.hpp"
 #include "platform/stop.hpp"
@@ -49,6 +50,31 @@ void read_modchan() {
   }
   f.close();
   channel_link_cells();
+}
+
+// The lookup of a channel cell interpolates in its table of depths and of
+// the areas along its direction, and the channel equations take the width
+// across the channel as 1 m: a water cell that is no channel cell, a table
+// of fewer than two points, depths or areas that do not rise from point to
+// point, or a cross width other than 1 m cannot be computed.
+void check_section(int l, int points) {
+  const std::string cell = " CHANSEC.INP: THE CELL I,J = " + std::to_string(IL(l)) + "," + std::to_string(JL(l));
+  const int type = LCTYPE(l);
+  if (type != 6 && type != 7)
+    fatal(cell + " HAS CELL TYPE " + std::to_string(type) + ": ONLY CHANNEL CELLS (TYPE 6 OR 7) TAKE A SECTION",
+          {6, 8, 7});
+  if (points < 2) fatal(cell + " HAS " + std::to_string(points) + " SECTION POINTS: AT LEAST 2 ARE NEEDED", {6, 8, 7});
+  const RArr2& area = type == 6 ? ACHSECX : ACHSECY;
+  for (int m = 2; m <= points; ++m)
+    if (!(ZCHSEC(m, l) > ZCHSEC(m - 1, l)) || !(area(m, l) > area(m - 1, l)))
+      fatal(cell + ": THE DEPTH AND THE AREA OF SECTION POINT " + std::to_string(m) +
+                " DO NOT BOTH EXCEED THOSE OF POINT " + std::to_string(m - 1),
+            {6, 8, 7});
+  const float cross = type == 6 ? DYCELL(l) : DXCELL(l);
+  if (cross != 1.0f)
+    fatal(io::fstring("(A,A,1PE12.4,A)", {cell, type == 6 ? " HAS DYCELL =" : " HAS DXCELL =", cross,
+                                          " M: A CHANNEL CELL IS 1 M WIDE ACROSS ITS FLOW (SET IT IN DXDY.INP)"}),
+          {6, 8, 7});
 }
 
 // "CHANSEC.INP": one record per water cell (any order), each followed, for
@@ -123,6 +149,7 @@ void read_chansec() {
       if (s.flag == 0) ZCHSEC(m, l) -= CHSECREF(l);
     }
   }
+  for (const Section& s : sections) check_section(s.l, static_cast<int>(s.points.size()));
 }
 
 // "CHANJUN.INP": the junction count, then per junction its cell, its kind

@@ -359,50 +359,56 @@ int elevation_flag(const IArr1& flags, int count, int m) {
 
 // Open-boundary faces take the layer structure of the next face inward,
 // shifted to their own depth-integrated flow (times the face's layer mask
-// on generalized vertical layers).
+// on generalized vertical layers). In the channel network every listed
+// cell is treated, whatever its condition code, and the velocity is the
+// layer flow over the flow area of the face (0 where it has none).
 template <bool Gvc>
 void open_boundary_faces() {
   auto mu = [](int l, int k) { return Gvc ? SUBK1(l, k) : 1.0f; };
   auto mv = [](int l, int k) { return Gvc ? SVBK1(l, k) : 1.0f; };
   if (I1DCHAN < 0) return;
-  if (I1DCHAN > 0) not_built("CALUVW channel-network boundary faces");
+  const bool chan = I1DCHAN > 0;
+  auto skip = [chan](const IArr1& flags, int count, int m) { return !chan && elevation_flag(flags, count, m) > 1; };
+  auto over = [](float q, float a) { return a > 0.0f ? q / a : 0.0f; };
+  auto u_of = [&](int l, int k) { return chan ? over(UHDY(l, k), ACHU(l)) : UHDY(l, k) / (HU(l) * DYFACU(l)); };
+  auto v_of = [&](int l, int k) { return chan ? over(VHDX(l, k), ACHV(l)) : VHDX(l, k) / (HV(l) * DXFACV(l)); };
   for (int k = 1; k <= KC; ++k)
     for (int m = 1; m <= NOBS; ++m) {
-      if (elevation_flag(IELS, NELS, m) > 1) continue;
+      if (skip(IELS, NELS, m)) continue;
       const int ln = LNCELL(LOBS(m));
       if (ln == LC) {
         VHDX(ln, k) = V(ln, k) = 0.0f;
       } else {
         const int lnn = LNCELL(ln);
         VHDX(ln, k) = (VHDXE(ln) + VHDX(lnn, k) - VHDXE(lnn)) * mv(ln, k);
-        V(ln, k) = VHDX(ln, k) / (HV(ln) * DXFACV(ln));
+        V(ln, k) = v_of(ln, k);
       }
     }
   for (int k = 1; k <= KC; ++k)
     for (int m = 1; m <= NOBW; ++m) {
-      if (elevation_flag(IELW, NELW, m) > 1) continue;
+      if (skip(IELW, NELW, m)) continue;
       const int le = LOBW(m) + 1;
       if (le == LC) {
         UHDY(le, k) = U(le, k) = 0.0f;
       } else {
         UHDY(le, k) = (UHDYE(le) + UHDY(le + 1, k) - UHDYE(le + 1)) * mu(le, k);
-        U(le, k) = UHDY(le, k) / (HU(le) * DYFACU(le));
+        U(le, k) = u_of(le, k);
       }
     }
   for (int k = 1; k <= KC; ++k)
     for (int m = 1; m <= NOBE; ++m) {
-      if (elevation_flag(IELE, NELE, m) > 1) continue;
+      if (skip(IELE, NELE, m)) continue;
       const int l = LOBE(m);
       UHDY(l, k) = (UHDY(l - 1, k) - UHDYE(l - 1) + UHDYE(l)) * mu(l, k);
-      U(l, k) = UHDY(l, k) / (HU(l) * DYFACU(l));
+      U(l, k) = u_of(l, k);
     }
   for (int k = 1; k <= KC; ++k)
     for (int m = 1; m <= NOBN; ++m) {
-      if (elevation_flag(IELN, NELN, m) > 1) continue;
+      if (skip(IELN, NELN, m)) continue;
       const int l = LOBN(m);
       const int ls = LSCELL(l);
       VHDX(l, k) = (VHDXE(l) + VHDX(ls, k) - VHDXE(ls)) * mv(l, k);
-      V(l, k) = VHDX(l, k) / (HV(l) * DXFACV(l));
+      V(l, k) = v_of(l, k);
     }
 }
 

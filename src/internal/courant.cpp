@@ -6,7 +6,9 @@
 // "CFL.OUT", and with ICFLMAX > 0 each cell counts how often it held that
 // step, written to "CFLMP.OUT" at the last step. The layered report is made
 // in three-level passes; a two-level run makes none and says so once in
-// "TAMOLOG.OUT". Reads U2, V2, W2, RHP, RDXFACU, RDYFACV, DZIC; writes
+// "TAMOLOG.OUT". The channel network adds in every pass the report of its
+// one layer along the channels (no vertical rate), with the layer of the
+// layered report of the same pass, or 0. Reads U2, V2, W2, RHP, RDXFACU, RDYFACV, DZIC; writes
 // NCFLMIN.
 #include <cmath>
 
@@ -25,7 +27,7 @@ namespace tamo {
 
 namespace {
 
-float cell_step(int l, int k) {
+float cell_step(int l, int k, bool vertical) {
   const int ln = LNCELL(l);
   const float cx = std::max(std::fabs(U2(l, k) * RDXFACU(l)), std::fabs(U2(l + 1, k) * RDXFACU(l + 1)));
   const float cy = std::max(std::fabs(V2(l, k) * RDYFACV(l)), std::fabs(V2(ln, k) * RDYFACV(ln)));
@@ -36,11 +38,13 @@ float cell_step(int l, int k) {
     w = std::fabs(W2(l, KS));
   else
     w = std::max(std::fabs(W2(l, k - 1)), std::fabs(W2(l, k)));
-  const float cz = w * RHP(l) * DZIC(k);
+  const float cz = vertical ? w * RHP(l) * DZIC(k) : 0.0f;
   return 0.5f / (cy + 1.0e-12f + cz + cx);
 }
 
-void layered_report() {
+// One report: the layered one, or the channel one (layer 1 without the
+// vertical rate, printed with the layer `layer`); returns the layer found.
+int report(bool channel, int layer) {
   io::OpenOptions append;
   append.position = io::FilePosition::Append;
   if (io::open(1, "CFL.OUT", append) != io::IoStatus::Ok)
@@ -51,9 +55,9 @@ void layered_report() {
   }
   float best = 1.0e18f;
   int bi = 0, bj = 0, bk = 0;
-  auto search = [&](int k) {
+  auto search = [&](int k, bool vertical) {
     for (int l = 2; l <= LA; ++l) {
-      const float s = cell_step(l, k);
+      const float s = cell_step(l, k, vertical);
       if (s < best) {
         best = s;
         bi = IL(l);
@@ -62,9 +66,14 @@ void layered_report() {
       }
     }
   };
-  search(1);
-  if (KC > 1) search(KC);
-  for (int k = 2; k <= KC - 1; ++k) search(k);
+  if (channel) {
+    search(1, false);
+    bk = layer;
+  } else {
+    search(1, true);
+    if (KC > 1) search(KC, true);
+    for (int k = 2; k <= KC - 1; ++k) search(k, true);
+  }
   if (ICFLOUT == 1)
     io::fwrite(1, "(' MAX TIME STEP =',F10.2,' SEC FOR N,I,J,K =',I8,3I5)", {best, N, bi, bj, bk});
   else if (ICFLOUT > 1 && N % ICFLOUT == 0)
@@ -84,21 +93,23 @@ void layered_report() {
     }
   }
   io::close(1);
+  return bk;
 }
 
 }  // namespace
 
 void courant_report(int istl) {
+  int layer = 0;
   if (istl == 3) {
-    layered_report();
-  } else if (!CFLNOTED) {
+    layer = report(false, 0);
+  } else if (I1DCHAN <= 0 && !CFLNOTED) {
     CFLNOTED = true;
     if (io::is_open(8))
       io::fwrite(8, "(A)",
                  {" COURANT REPORT ASKED FOR (ICFLOUT > 0): A TWO-TIME-LEVEL RUN MAKES NONE,"
                   " SO NO CFL.OUT OR CFLMP.OUT IS WRITTEN"});
   }
-  if (I1DCHAN > 0) not_built("Courant report of the channel network");
+  if (I1DCHAN > 0) report(true, layer);
 }
 
 }  // namespace tamo

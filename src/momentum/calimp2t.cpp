@@ -45,12 +45,6 @@ namespace {
 
 using namespace momentum_detail;
 
-// Start-up ramp of the wave forcing: a half cosine over NWVRAMP steps.
-float wave_ramp() {
-  if (N >= NWVRAMP) return 1.0f;
-  return 0.5f - 0.5f * std::cos(3.14159265f * static_cast<float>(N) / static_cast<float>(NWVRAMP));
-}
-
 }  // namespace
 
 void CALIMP2T() {

@@ -22,6 +22,10 @@ void CALIMP2T();
 void CALEXP(int ISTL);
 void CALEXP2(int ISTL);
 void CALEXP9(int ISTL);
+// Explicit forcing of the one-dimensional channel network: upwind momentum
+// advection (of U1, V1 when ISTL = 3, else of U, V) by the present flows,
+// horizontal diffusion and, with IWAVEOPT >= 2, the ramped wave force.
+void CALEXP1D(int ISTL);
 
 // Non-hydrostatic kinematic pressure PNHYDS of the layers from the vertical
 // momentum balance of the pass, time-filtered; called by CALUVW.

@@ -120,8 +120,20 @@ inline RArr1 FPRED, FPBLACK;  // right sides, positions 1..count
 inline RArr1 CSRED2, CWRED2, CERED2, CNRED2, CSBLK2, CWBLK2, CEBLK2, CNBLK2;
 inline RArr1 CSRED3, CWRED3, CERED3, CNRED3, CSBLK3, CWBLK3, CEBLK3, CNBLK3;
 
-// Channel cross-section areas of the one-dimensional channel cells of cell
-// type 7 and 6 (m2), kept by the channel-area routine.
-inline RArr1 ACHY, ACHX;
+// Cross-section geometry of the one-dimensional channel network, looked up
+// from the section tables: a cell of type 6 (flow along I) holds the X
+// values, one of type 7 (flow along J) the Y values.
+inline RArr1 ACHY, ACHX;      // flow area of the cell at the new level (m2)
+inline RArr1 ACHY1, ACHX1;    // flow area at the depth one level back (m2)
+inline RArr1 PCHX, PCHY;      // wetted perimeter at the new level (m)
+inline RArr1 BWCHX, BWCHY;    // width over which the wind acts (m), fixed at set-up
+inline RArr1 BTOPCH;          // top width of the cell, dA/dh of its table segment (m)
+// Flow area at the start and at the end of a transport step (m2): the
+// volume weight of the channel advection.
+inline RArr1 ACHSTART, ACHNEW;
+inline RArr1 RACHNEW;  // 1/ACHNEW (1/m2)
+// Face geometry: area (m2), wetted perimeter and wind width (m) at the west
+// face of an east-west cell (U) and the south face of a north-south cell (V).
+inline RArr1 ACHU, ACHV, PCHU, PCHV, BWCHU, BWCHV;
 
 }  // namespace tamo

@@ -28,6 +28,10 @@ struct Pass {
   float delt, delta, delta4;
   bool lold;     // the old level is shifted to the entry field
   bool gvc = false;  // generalized vertical layers: active layers, stretched layers and faces
+  // The channel network: the cell's flow area (ACHSTART before, ACHNEW after
+  // the step, RACHNEW its reciprocal) weighs the concentration in place of
+  // the depth, and the anti-diffusive correction takes the velocity form.
+  bool chan = false;
   // Per-call inputs a job of the threaded step brings along; null means the
   // shared ones: the open-boundary sides with their outflow memory, the net
   // source flux and the inflow mass and volume of the sources.

@@ -198,7 +198,7 @@ void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
   }
 
   // D. No correction through the face between a boundary cell and the interior.
-  limit_and_apply(p, CON, w, !masked && !p.gvc);
+  limit_and_apply(p, CON, w, !masked && !p.gvc, p.chan ? 2 : 99);
 }
 
 }  // namespace
@@ -452,8 +452,9 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
   const AdvectionScratch w = advection_scratch();
   const bool team = transport_team();
 
-  // 2. Clear the work arrays; on two-level runs the old level is the field.
-  adv::clear_work_arrays(w, IS2TL == 1 ? &CON1 : nullptr, &CON);
+  // 2. Clear the work arrays; on two-level runs (and always in the channel
+  // network) the old level is the field.
+  adv::clear_work_arrays(w, IS2TL == 1 || p.chan ? &CON1 : nullptr, &CON);
 
   // 3, 4. Source fluxes; the auxiliary field scales them by AUXFAC.
   if (own_sources) {
@@ -524,7 +525,7 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
           w.FLUXW(L, K) = pos(ww) * w.CHALF(L, K) + neg(ww) * w.CHALF(L, K + 1);
         }
     }
-  } else if (!p.masked) {
+  } else if (!p.masked || p.chan) {
     adv::upwind_fluxes(UHDY2, VHDX2, W2, CON1, w);
   } else {
     // Upwind fluxes from the index tables, wet cells only; the faces of
@@ -547,7 +548,7 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
   // 6. Low-order fluxes to the store of the residual averaging.
   // (Constituent numbers outside the store, as the auxiliary field has
   // without cohesive classes, are not stored.)
-  if (!p.gvc && IRESAVG == 0 && NC >= 1 && NC <= MFLXU.ubound(3)) {
+  if (!p.gvc && !p.chan && IRESAVG == 0 && NC >= 1 && NC <= MFLXU.ubound(3)) {
 #pragma omp parallel for collapse(2) schedule(static) if (team)
     for (int K = 1; K <= KC; ++K)
       for (int L = 1; L <= LC; ++L) {
@@ -575,8 +576,11 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
   // 8. Low-order layer masses (of the active layers, stretched, on
   // generalized vertical layers; an isolated cell's mass too, so that the
   // conversion by 1 / stretch below returns its concentration).
-  const RArr1& hold = three ? H2P : H1P;
-  const bool isolated = !three && p.masked;
+  // In the channel network the area of the level the step starts from
+  // weighs the old field, and a source enters undivided by the layer share.
+  const RArr1& hold = p.chan ? ACHSTART : three ? H2P : H1P;
+  const bool isolated = !three && p.masked && !p.chan;
+  const bool vertical = three || !p.chan;
 #pragma omp parallel for collapse(2) schedule(static) if (team)
   for (int K = 1; K <= KC; ++K)
     for (int L = 2; L <= LA; ++L) {
@@ -589,10 +593,11 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
         w.CHLO(L, K) = c1 * H1P(L);
       } else {
         const int LN = LNCELL(L);
+        const float src = p.chan ? FQSRC(L, K) : FQSRC(L, K) * DZIC(K);
         w.CHLO(L, K) = c1 * hold(L) +
-                       p.delt * (RCELLAREA(L) * (FQSRC(L, K) * DZIC(K) + w.FLUXU(L, K) -
-                                                 w.FLUXU(L + 1, K) + w.FLUXV(L, K) - w.FLUXV(LN, K)) +
-                                 DZIC(K) * (w.FLUXW(L, K - 1) - w.FLUXW(L, K)));
+                       p.delt * (RCELLAREA(L) * (src + w.FLUXU(L, K) - w.FLUXU(L + 1, K) + w.FLUXV(L, K) -
+                                                 w.FLUXV(LN, K)) +
+                                 (vertical ? DZIC(K) * (w.FLUXW(L, K - 1) - w.FLUXW(L, K)) : 0.0f));
       }
     }
 
@@ -605,7 +610,7 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
       if (fct) w.CONOLD(L, K) = three ? CON(L, K) : CON1(L, K);
       if (p.lold) CON1(L, K) = SCONC(L) * CON(L, K) + (1.0f - SCONC(L)) * CON1(L, K);
       if (!active(p, L, K)) continue;
-      const float r = p.gvc ? GVCSCLI(L) * RHP(L) : RHP(L);
+      const float r = p.chan ? RACHNEW(L) : p.gvc ? GVCSCLI(L) * RHP(L) : RHP(L);
       CON(L, K) = SCONC(L) * w.CHLO(L, K) * r + (1.0f - SCONC(L)) * CON(L, K);
       w.CHALF(L, K) = 0.0f;
     }
@@ -635,6 +640,35 @@ void CALTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
   Pass p = fct_pass(ISTL, IS2TL, aux ? 6 : ITRCLS, NC);
   p.aux = aux;
   advect_with_shared_sources(p, CON, CON1);
+}
+
+void CALTRAN1D(int ISTL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
+  // The flow areas of the channel cells at the start and the end of the
+  // step, by the direction of the cell.
+  for (int L = 1; L <= LC; ++L) {
+    const int type = LCTYPE(L);
+    if (type == 6) {
+      ACHNEW(L) = ACHX(L);
+      ACHSTART(L) = ACHX1(L);
+    } else if (type == 7) {
+      ACHNEW(L) = ACHY(L);
+      ACHSTART(L) = ACHY1(L);
+    }
+    RACHNEW(L) = ACHNEW(L) != 0.0f ? 1.0f / ACHNEW(L) : 0.0f;
+  }
+  Pass p = fct_pass(ISTL, 1, ITRCLS, NC);
+  // No dynamic step: the channel network steps by DT.
+  p.delt = p.delta = ISTL == 3 ? DT2 : DT;
+  if (ISTL == 3 && p.advopt == 2) p.delta = DT;
+  p.delta4 = 0.25f * p.delta;
+  p.chan = true;
+  p.masked = true;  // the velocity form of the anti-diffusive fluxes
+  p.lold = false;   // the old level is the entry field already
+  p.fqsrc = &FQSRC;
+  p.fqsrcin = &FQSRCIN;
+  p.qsrcin = &QSRCIN;
+  p.listing = true;
+  advect(p, CON, CON1, true);
 }
 
 void CALTRANGVC(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {

@@ -3,8 +3,4 @@
 #include "platform/stop.hpp"
 #include "transport/transport.hpp"
 
-namespace tamo {
-
-TAMO_NOT_BUILT(CALTRAN1D, (int, int, int, RArr2&, RArr2&))
-
-}  // namespace tamo
+namespace tamo {}  // namespace tamo

@@ -64,7 +64,8 @@ std::vector<std::string> closed_channel(int n) { return ringed_map(n, 1); }
 
 void build_basin(const SurfaceSpec& spec) {
   reset_grid_controls();
-  DXCON = DYCON = spec.dx;
+  DXCON = spec.dx;
+  DYCON = spec.dy > 0.0f ? spec.dy : spec.dx;
   DT = spec.dt;
   NTIDCON = static_cast<int>(spec.periods.size());
   TCPERIOD.allocate(std::max(NTIDCON, 1));

@@ -41,6 +41,7 @@ struct SurfaceSpec {
   std::vector<BoundaryCell> west, east, south, north;
   std::vector<float> periods;    // harmonic constituent periods (s)
   int npser = 0;                 // pressure series the test fills (PSERT)
+  float dy = 0.0f;               // cell size along J (m) when not dx
 };
 
 // Builds the grid, its face set-up and geometry, and sets the controls of a

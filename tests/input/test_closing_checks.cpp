@@ -87,6 +87,25 @@ TEST(ClosingChecks, EachSigmaSolveTakesItsOwnSolverOptions) {
   }
 }
 
+// The channel network steps by DT and solves whatever ISOLVER holds.
+TEST(ClosingChecks, ChannelNetworkRefusesDynamicStepsAndTakesAnySolver) {
+  const char* stop = " DTDYNFAC (ITEM 9 OF CARD 8) IS  5.0000E-01: THE CHANNEL NETWORK (IMOMOPT = 10) STEPS BY DT";
+  for (int idtdyn : {0, 1}) {
+    ScratchDir dir("closing");
+    const std::string reason = closing_stop(dir, [&] {
+      I1DCHAN = 1;
+      I2TLMODE = 1;
+      ISOLVER = 14;
+      IDTDYN = idtdyn;
+      DTDYNFAC = 0.5f;
+    });
+    I1DCHAN = IDTDYN = 0;
+    DTDYNFAC = 0.0f;
+    EXPECT_EQ(reason, idtdyn ? stop : "") << idtdyn;
+    if (idtdyn) EXPECT_NE(dir.read("TAMOLOG.OUT").find(stop), std::string::npos);
+  }
+}
+
 TEST(ClosingChecks, BehavingTracerIsRefusedOnGeneralizedLayers) {
   const char* stop =
       " TRANSW(4) (CARD 6) IS 1 WITH IGVC = 1 (ITEM 3 OF CARD 1): THE BEHAVING TRACER HAS NO "

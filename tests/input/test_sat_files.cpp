@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "input/cellmap.hpp"
 #include "input/sat_files.hpp"
@@ -31,7 +32,8 @@ std::string head(int n) {
 
 // A channel cell along I (2,2), one along J (3,2) and a full cell (4,2);
 // two layers, kb bed layers, the class counts given; every option off.
-void three_cells(int kb = 0, int ntox = 0, int nsed = 0) {
+void three_cells(int kb = 0, int ntox = 0, int nsed = 0,
+                 const std::vector<std::string>& map = {"99999", "96759", "99999"}) {
   testing::reset_grid_controls();
   for (int c = 0; c <= 8; ++c) TRANSW(c) = CLASSOPT(c) = RSTINC(c) = 0;
   IRSTIN = IRESTRAN = 0;
@@ -45,7 +47,7 @@ void three_cells(int kb = 0, int ntox = 0, int nsed = 0) {
   for (FArray<int, 1>* a : {&ITXPOPT, &ITOXICO}) a->allocate(std::max(ntox, 1));
   for (FArray<float, 1>* a : {&TOXCON0, &TOXBCON0}) a->allocate(std::max(ntox, 1));
   for (FArray<float, 1>* a : {&SEDCON0, &SEDBCON0}) a->allocate(std::max(nsed, 1));
-  testing::set_cell_map({"99999", "96759", "99999"}, 2);
+  testing::set_cell_map(map, 2);
   ScratchDir dir("grid");
   ASSERT_EQ(testing::run_with_logs(dir, [] { CELLMAP(); }), 0);
 }
@@ -98,18 +100,26 @@ TEST(SatelliteFiles, BedFilesFillTheirLayersOverTheUniformValues) {
   EXPECT_EQ(TEMIC(2, 1), TEMREF);
 }
 
+// Two channel cells along I, (2,2) and (4,2), with one along J between
+// them, 1 m wide across their flow.
+void channel_cells() {
+  three_cells(0, 0, 0, {"99999", "96769", "99999"});
+  DXCELL.allocate(LC);
+  DYCELL.allocate(LC);
+  for (int l = 1; l <= LC; ++l) DXCELL(l) = DYCELL(l) = 1.0f;
+}
+
 TEST(SatelliteFiles, ChannelSectionsAreScaledAndJunctionsSorted) {
-  three_cells();
+  channel_cells();
   IMDCHAN = 2;
   I1DCHAN = 1;
   ScratchDir dir("channels");
   dir.write("MODCHAN.INP", head(8) + "1 0 0\n0 0 0.5\n1 2 2 3 2 1 1 -1. -1.\n");
-  // Feet to metres; flag 0: elevations from the reference elevation. The
-  // full cell's record has no point lines, whatever its count.
+  // Feet to metres; flag 0: elevations from the reference elevation.
   dir.write("CHANSEC.INP", head(21) +
                                "2 2 0 2 2.0 0.3048\n2.0 100. 10. 5.\n5.0 200. 20. 6.\n"
-                               "4 2 1 3 0.0 1.0\n"
-                               "3 2 1 1 0.0 1.0\n1.0 50. 5. 2.\n");
+                               "4 2 1 3 0.0 1.0\n0.5 1. 1. 0.\n1.0 2. 2. 0.\n2.0 3. 3. 0.\n"
+                               "3 2 1 2 0.0 1.0\n1.0 50. 5. 2.\n2.0 60. 6. 2.\n");
   dir.write("CHANJUN.INP", head(17) + "2\n3 2 3 7\n2 2 1 4\n");
   ASSERT_EQ(read_in(dir, read_channel_files), 0);
   ASSERT_EQ(NMDCH, 1);
@@ -126,6 +136,7 @@ TEST(SatelliteFiles, ChannelSectionsAreScaledAndJunctionsSorted) {
   EXPECT_FLOAT_EQ(CCHSECY(1, 2), 0.0f);
   EXPECT_EQ(NCHSEC(4), 3);
   EXPECT_EQ(ACHSECY(1, 3), 50.0f);
+  EXPECT_EQ(ACHSECY(2, 4), 1.0f);  // a cell along I has unit areas along J
   EXPECT_EQ(ZCHSEC(1, 3), 1.0f);  // flag 1: absolute elevations
   EXPECT_EQ(ACHSECX(1, 3), 1.0f);
   EXPECT_EQ(NJUNX, 1);  // the kind-3 junction is passed over
@@ -140,6 +151,49 @@ TEST(SatelliteFiles, ChannelSectionsAreScaledAndJunctionsSorted) {
   other.write("MODCHAN.INP", head(8));
   ASSERT_EQ(read_in(other, read_channel_files), 0);
   EXPECT_EQ(NMDCH, 0);
+}
+
+// A section the lookup cannot interpolate in stops the read, naming the
+// cell and the point.
+TEST(SatelliteFiles, ChannelSectionsThatCannotBeInterpolatedStopTheRead) {
+  const std::string good = "3 2 1 2 0. 1.\n1. 5. 1. 0.\n2. 6. 1. 0.\n4 2 1 2 0. 1.\n1. 5. 1. 0.\n2. 6. 1. 0.\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> map;
+    std::string sections;
+    float cross_width;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"section of a full cell", {"99999", "96759", "99999"}, "2 2 1 2 0. 1.\n1. 5. 1. 0.\n2. 6. 1. 0.\n" + good, 1.0f,
+       " CHANSEC.INP: THE CELL I,J = 4,2 HAS CELL TYPE 5: ONLY CHANNEL CELLS (TYPE 6 OR 7) TAKE A SECTION"},
+      {"one point", {"99999", "96769", "99999"}, "2 2 1 1 0. 1.\n1. 5. 1. 0.\n" + good, 1.0f,
+       " CHANSEC.INP: THE CELL I,J = 2,2 HAS 1 SECTION POINTS: AT LEAST 2 ARE NEEDED"},
+      {"falling depth", {"99999", "96769", "99999"}, "2 2 1 2 0. 1.\n2. 5. 1. 0.\n1. 6. 1. 0.\n" + good, 1.0f,
+       " CHANSEC.INP: THE CELL I,J = 2,2: THE DEPTH AND THE AREA OF SECTION POINT 2 DO NOT BOTH EXCEED THOSE OF POINT 1"},
+      {"equal areas along J", {"99999", "96769", "99999"},
+       "2 2 1 2 0. 1.\n1. 5. 1. 0.\n2. 6. 1. 0.\n3 2 1 3 0. 1.\n1. 5. 1. 0.\n2. 6. 1. 0.\n3. 6. 1. 0.\n"
+       "4 2 1 2 0. 1.\n1. 5. 1. 0.\n2. 6. 1. 0.\n",
+       1.0f, " CHANSEC.INP: THE CELL I,J = 3,2: THE DEPTH AND THE AREA OF SECTION POINT 3 DO NOT BOTH EXCEED"},
+      {"card width across the flow", {"99999", "96769", "99999"}, "2 2 1 2 0. 1.\n1. 5. 1. 0.\n2. 6. 1. 0.\n" + good,
+       100.0f, " CHANSEC.INP: THE CELL I,J = 2,2 HAS DYCELL =  1.0000E+02 M: A CHANNEL CELL IS 1 M WIDE"},
+  };
+  for (const Case& c : cases) {
+    three_cells(0, 0, 0, c.map);
+    DXCELL.allocate(LC);
+    DYCELL.allocate(LC);
+    for (int l = 1; l <= LC; ++l) DXCELL(l) = DYCELL(l) = c.cross_width;
+    I1DCHAN = 1;
+    IMDCHAN = 0;
+    ScratchDir dir("sections");
+    dir.write("CHANSEC.INP", head(21) + c.sections);
+    dir.write("CHANJUN.INP", head(17) + "0\n");
+    std::string console;
+    EXPECT_NE(read_in(dir, read_channel_files, &console), 0) << c.what;
+    EXPECT_NE(console.find(c.message), std::string::npos) << c.what << ": " << console;
+    EXPECT_NE(dir.read("TAMOLOG.OUT").find(c.message), std::string::npos) << c.what;
+  }
+  I1DCHAN = 0;
 }
 
 TEST(SatelliteFiles, GroundwaterBodyForceAndBedLoadFiles) {

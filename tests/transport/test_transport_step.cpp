@@ -111,29 +111,6 @@ TEST(TransportStep, SedimentStepIsDueEveryNsedperCalls) {
   EXPECT_FLOAT_EQ(DTSED, 3 * DT);
 }
 
-TEST(TransportStep, MembersNotBuiltStopTheRun) {
-  struct Case {
-    const char* name;
-    void (*set)();
-    const char* routine;
-  };
-  const std::vector<Case> cases = {
-      {"channel network", [] { I1DCHAN = 1; }, "CALTRAN1D"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScratchDir dir("stops");
-    build_pair(dir);
-    TRANSW(1) = 1;
-    c.set();
-    std::string console;
-    EXPECT_EQ(testing::run_with_logs(dir, [] { CALCONC(2, 1); }, &console), 1);
-    EXPECT_NE(console.find(c.routine), std::string::npos) << console;
-    EXPECT_NE(console.find("NOT BUILT YET"), std::string::npos);
-    NCDA = 0;
-  }
-}
-
 TEST(TransportStep, StartupWarnsOnceForEachSettingThatAdvectsNothing) {
   struct Case {
     const char* name;

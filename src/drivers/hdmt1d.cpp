@@ -1,0 +1,194 @@
+// The driver of the one-dimensional channel network: the set-up of the
+// section geometry and stresses, the step loop of single two-level steps of
+// DT (ISTL = 2, WTL1 = 1, WTL2 = 0), the output schedule of each step and
+// the end of the run.
+//
+// Once per step, where the three-level driver does in its leapfrog pass,
+// the driver renews the wind stress (after the layer shift), the previous
+// buoyancy, the horizontal viscosity (after the corner depths) and the
+// previous bottom stress with the turbulence boundary levels (before the
+// bottom stress), so that a wind series and the diffusion of the viscosity
+// reach the channel.
+//
+// Fields written by the driver itself: HPCOR, HSTATCOR, UATV, VATU, U1ATV,
+// V1ATU, TAUSX1, TAUSY1, BSTRX, BSTRY, BSTRX1, BSTRY1, QQ, QQ1, QQ2 at the
+// bed and the surface, HPWQ1 of the channel cells, the one-layer flows and
+// velocities UHDY, VHDX, U, V, W, BUOY1, and the clock N, TIMESEC, TIMEDAY,
+// ISTL, WTL1, WTL2.
+#include "analysis/analysis.hpp"
+#include "control/timing.hpp"
+#include "drivers/drivers.hpp"
+#include "drivers/frame.hpp"
+#include "drivers/members.hpp"
+#include "drivers/pass_pieces.hpp"
+#include "external/channel.hpp"
+#include "platform/stop.hpp"
+#include "state/clock.hpp"
+#include "state/constituents.hpp"
+#include "state/controls.hpp"
+#include "state/drivers.hpp"
+#include "state/flow.hpp"
+#include "state/forcing.hpp"
+#include "state/grid.hpp"
+#include "state/hydro.hpp"
+#include "state/mixing.hpp"
+#include "state/output.hpp"
+#include "state/series.hpp"
+#include "transport/transport.hpp"
+
+namespace tamo {
+
+namespace {
+
+// The flag of CALTAUB, CALUVW and the transport step: a two-level step.
+constexpr int kI2TLFLG = 1;
+
+// The members the switches select, in the order the run would first call
+// them, so that a run that cannot be completed stops before its first step.
+void check_selected_members() {
+  // The channel momentum forms no shear forcing: the layer solve of a
+  // multi-layer channel would read forcing left from elsewhere.
+  if (KC > 1) not_built("HDMT1D on more than one layer (the multi-layer channel network)");
+  if (TRANSW(4) > 0 || TRANSW(8) > 0) not_built("HDMT1D water-quality and behaving-tracer transports");
+  pass::check_setup_members();
+  if (NSTEPS <= 0) return;
+  TAMO_REQUIRE(CALEXP1D);
+  pass::check_series_members();
+  TAMO_REQUIRE(CALPUV1D);
+  TAMO_REQUIRE(CALUVW);
+  TAMO_REQUIRE(CALCONC);
+  require_sediment_step();
+  if (I2TLMODE > 0 && IBALSW > 0) TAMO_REQUIRE(BAL2T1);
+  if (I2TLMODE > 0 && IBALSW > 0) TAMO_REQUIRE(BAL2T4);
+  pass::check_output_members(true);
+  if (IBUDGET > 0) TAMO_REQUIRE(BUDGET5);
+  if (I2TLMODE > 0 && IBALSW > 0) TAMO_REQUIRE(BAL2T5);
+}
+
+// Depth of the water-quality transport of a channel cell: its flow area
+// over its wind width (the depth of the cell's own width); the cell depth
+// where the section has no wind width.
+void channel_transport_depths() {
+  for (int L = 2; L <= LA; ++L) {
+    const int type = LCTYPE(L);
+    if (type != 6 && type != 7) continue;
+    const float a = type == 6 ? ACHX(L) : ACHY(L), b = type == 6 ? BWCHX(L) : BWCHY(L);
+    HPWQ1(L) = b > 0.0f ? a / b : HP(L);
+  }
+}
+
+void first_step_setup(int istl) {
+  frame::corner_depths(true, true);
+  CALAREA(1);
+  CALAREA(2);
+  channel_transport_depths();
+  pass::stresses_at_setup(istl, kI2TLFLG);
+  frame::turbulence_boundary_three_level(true);
+  frame::turbulence_boundary_three_level(false);
+}
+
+void start_clock() {
+  TIMEDAY = static_cast<float>(TUNIT * TSTART / 86400.0f);
+  ISTL = 2;
+  WTL2 = 0.0f;
+  NTIMLOGC = 0;
+  WTL1 = 1.0f;
+  N = 0;
+  TIMELOG(N, TIMEDAY);
+  NTIMLOGC = 1;
+  NSTEPINC = 1;
+  pass::reset_log_period();
+}
+
+// One-layer flows and velocities: the depth-integrated flow of each face
+// over its flow area (0 through a face without area).
+void channel_velocities() {
+  for (int L = 2; L <= LA; ++L) {
+    UHDY(L, 1) = UHDYE(L);
+    VHDX(L, 1) = VHDXE(L);
+    U(L, 1) = ACHU(L) > 0.0f ? UHDYE(L) / ACHU(L) : 0.0f;
+    V(L, 1) = ACHV(L) > 0.0f ? VHDXE(L) / ACHV(L) : 0.0f;
+    W(L, 1) = 0.0f;
+  }
+}
+
+// The wind stress of the step: the previous one kept, the wind routine run.
+void renew_wind_stress() {
+  for (int L = 2; L <= LA; ++L) {
+    TAUSX1(L) = TAUSX(L);
+    TAUSY1(L) = TAUSY(L);
+  }
+  members().CALTSWIND();
+}
+
+// The bottom stress and the bed and surface turbulence move back one level.
+void shift_stress_and_turbulence() {
+  for (int L = 2; L <= LA; ++L) {
+    BSTRX1(L) = BSTRX(L);
+    BSTRY1(L) = BSTRY(L);
+    for (int K : {0, KC}) {
+      QQ2(L, K) = 2.0f * QQ1(L, K);
+      QQ1(L, K) = QQ(L, K);
+    }
+  }
+}
+
+void one_step() {
+  DriverMembers& m = members();
+  TIMESEC = static_cast<double>(TUNIT) * TSTART + static_cast<double>(DT) * N;
+  TIMEDAY = static_cast<float>(TIMESEC / 86400.0);
+  pass::log_period_and_ramps(1);
+  if (I2TLMODE > 0 && IBALSW > 0) m.BAL2T1();
+  {
+    SectionTimer t;
+    m.CALEXP1D(ISTL);
+    t.add_to(TCEXP, &WTCEXP);
+  }
+  m.CSERTUPD(ISTL);
+  m.CALQSRC(ISTL);
+  if (PSERT.allocated()) PSERT(0) = 0.0f;
+  if (NPSER > 0) m.CALPRSER(ISTL);
+  {
+    SectionTimer t;
+    m.CALPUV1D(ISTL);
+    t.add_to(TPUV, &WTPUV);
+  }
+  pass::log_line_and_solver_extremes();
+  pass::shift_layer_levels(false);
+  renew_wind_stress();
+  {
+    SectionTimer t;
+    channel_velocities();
+    m.CALUVW(ISTL, kI2TLFLG);
+    t.add_to(TUVW, &WTUVW);
+  }
+  m.CALCONC(ISTL, kI2TLFLG);
+  sediment_class_totals();
+  pass::check_extremes(true);
+  pass::buoyancy(true);
+  if (I2TLMODE > 0 && IBALSW > 0) m.BAL2T4();
+  frame::corner_depths(false, true);
+  if (IHDIFF > 0) m.CALHDIFF();
+  shift_stress_and_turbulence();
+  m.CALTAUB(ISTL, kI2TLFLG);
+  frame::bottom_stress_new();
+  frame::turbulence_boundary_three_level(false);
+  pass::channel_step_outputs();
+}
+
+}  // namespace
+
+void HDMT1D() {
+  SectionTimer whole;
+  check_dispersion_step();
+  check_selected_members();
+  pass::reset_extremes();
+  ISTL = 2;
+  first_step_setup(ISTL);
+  start_clock();
+  for (N = 1; N <= NSTEPS; ++N) one_step();
+  if (NSTEPS > 0) N = NSTEPS;
+  pass::channel_end_of_run(whole);
+}
+
+}  // namespace tamo
