@@ -32,7 +32,7 @@ void need(A& a, D... dims) {
 void allocate_output_fields() {
   [[maybe_unused]] const auto [n, k, ks, nsed, nsnd, ntox, nclass, kb, nc] = field_extents();
 
-  for (RArr1* a : {&HBEDT, &ZBEDB, &TAUBED, &WVQQ2, &ACHX, &ACHY}) a->allocate(n);
+  for (RArr1* a : {&HBEDT, &ZBEDB, &TAUBED, &ACHX, &ACHY}) a->allocate(n);
   for (RArr2* a : {&PORBED, &BDENBED}) a->allocate(n, kb);
   // Four class slots at least where the bed carbon's class fit may run.
   BEDVFRAC.allocate(n, kb, IPOCBD == 4 ? std::max(nclass, 4) : nclass);
