@@ -55,6 +55,10 @@ void WAVEBL();
 // bottom stresses WVTAUB, WVTAUS, the roughness ZROUGHEFF, the face forcing
 // WVFX, WVFY; ends with WVSTRESS. A restarted run reads "WVQWCP.INP" once.
 void WAVEFLD();
+// One computation pass of WAVEFLD on the wave field read, without its
+// output: k h at centres, corners and faces, the layer shares, the bottom
+// stresses and roughness, and the face forcing WVFX, WVFY.
+void wave_field_pass();
 // Radiation stresses, dissipation and forcing of the surface and bottom
 // layers to "WVRXXH.OUT", "WVRYYH.OUT", "WVRXYH.OUT", "WVDISP.OUT" and the
 // column files of the latest pass.

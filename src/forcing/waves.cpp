@@ -14,6 +14,7 @@
 #include "forcing/forcing.hpp"
 #include "internal/internal.hpp"
 #include "output/files.hpp"
+#include "platform/cells.hpp"
 #include "platform/console.hpp"
 #include "platform/fformat.hpp"
 #include "platform/freeformat.hpp"
@@ -31,12 +32,17 @@
 #include "state/limits.hpp"
 #include "state/mixing.hpp"
 #include "state/series.hpp"
+#include "state/sizes.hpp"
 
 namespace tamo {
 namespace {
 
 constexpr int kTableLast = 1000;  // the table holds entries 0..1000
 constexpr float kStressStart = 1.0e-12f;
+
+// Slope terms of the wave pressure at the U and V faces, per layer, of the
+// computation pass (work arrays sized once).
+RArr2 SLOPEU, SLOPEV;
 
 // The wave stresses of the restart file are still to be read at the first
 // computation pass of a restarted run.
@@ -121,29 +127,28 @@ float table_kh(float x) {
   return KHTAB(j + 1) - (KHTAB(j + 1) - KHTAB(j)) * (OMTAB(j + 1) - x) / (OMTAB(j + 1) - OMTAB(j));
 }
 
-// cosh(k z) / cosh(k) and sinh(k z) / cosh(k) for 0 <= z <= 1, formed
-// without overflow in deep water.
-double cosh_ratio(double k, double z) {
-  return (std::exp(k * (z - 1.0)) + std::exp(-k * (z + 1.0))) / (1.0 + std::exp(-2.0 * k));
-}
-double sinh_ratio(double k, double z) {
-  return (std::exp(k * (z - 1.0)) - std::exp(-k * (z + 1.0))) / (1.0 + std::exp(-2.0 * k));
-}
-
-// Shares of the layer between depth fractions zb and zt in the depth
-// integrals of cosh^2 (F) and sinh^2 (G) of the wave motion at k h = k.
-// In deep water both tend to the exponential decay from the surface.
-struct LayerShares {
-  double F, G;
+// Depth profiles of linear waves at k h = k over depth fractions z = 0..1
+// (bed to surface), formed without overflow in deep water: E(z) =
+// sinh(2 k z) / sinh(2 k), C(z) = cosh(k z) / cosh(k), S(z) = sinh(k z) /
+// cosh(k). q = 1 / sinh(2 k) and the shares of a layer between zb and zt in
+// the depth integrals of cosh^2 (F) and sinh^2 (G) follow from E.
+struct WaveProfile {
+  double k = 0, e2 = 1, d4 = 0, tq = 1;  // k, exp(-2 k), 1 - exp(-4 k), 2 k / sinh(2 k)
+  WaveProfile() = default;
+  explicit WaveProfile(double kh)
+      : k(kh), e2(std::exp(-2.0 * kh)), d4(-std::expm1(-4.0 * kh)), tq(d4 > 0.0 ? 4.0 * kh * e2 / d4 : 1.0) {}
+  double E(double z) const { return (std::exp(2.0 * k * (z - 1.0)) - std::exp(-2.0 * k * (z + 1.0))) / d4; }
+  double C(double z) const { return (std::exp(k * (z - 1.0)) + std::exp(-k * (z + 1.0))) / (1.0 + e2); }
+  double S(double z) const { return (std::exp(k * (z - 1.0)) - std::exp(-k * (z + 1.0))) / (1.0 + e2); }
+  double F(double Ezt, double Ezb, double dz) const { return (Ezt - Ezb + tq * dz) / (1.0 + tq); }
+  double G(double Ezt, double Ezb, double dz) const { return (Ezt - Ezb - tq * dz) / (1.0 - tq); }
 };
-LayerShares layer_shares(double k, double zb, double zt) {
-  if (k >= 20.0) {
-    const double s = std::exp(2.0 * k * (zt - 1.0)) - std::exp(2.0 * k * (zb - 1.0));
-    return {s, s};
-  }
-  const double S = std::sinh(2.0 * k), dz = zt - zb;
-  const double d = std::sinh(2.0 * k * zt) - std::sinh(2.0 * k * zb);
-  return {(d + 2.0 * k * dz) / (S + 2.0 * k), (d - 2.0 * k * dz) / (S - 2.0 * k)};
+
+// Slope function of the wave pressure at a face: Gamma(z) / cosh^2(k) =
+// (1 - z) S(z) (z - S(z)).
+double slope_gamma(const WaveProfile& p, double z) {
+  const double sr = p.S(z);
+  return (1.0 - z) * sr * (z - sr);
 }
 
 // Wave friction factor of a roughness height z (m) under an orbital
@@ -261,12 +266,14 @@ void read_restart_stresses() {
 // A cell carries waves when its centre and corner depths are positive.
 bool wave_cell(int L) { return WVDEPTH(L) > 0.0f && WVDEPTHC(L) > 0.0f; }
 
-// One computation pass of the stationary wave field: k h at centres,
-// corners and faces, layer shares of the radiation stresses and the
-// dissipation, bottom stresses and roughness, the wave forcing WVFX, WVFY.
+}  // namespace
+
 void wave_field_pass() {
   const float om2g = GI * WVOMEGA * WVOMEGA;
-  const double w2 = static_cast<double>(WVOMEGA) * WVOMEGA;
+  const float hw2 = 0.5f * WVOMEGA * WVOMEGA;
+  const int nblocks = cell_block_count(2, LA);
+  SLOPEU.ensure(NCELLM, NLAYM);
+  SLOPEV.ensure(NCELLM, NLAYM);
   const float sand = TCSURF0(NSED + 1);
   const float cd = static_cast<float>(IWVRSDIR), cp = static_cast<float>(IWVRSPRS);
   std::atomic<bool> outside{false};
@@ -296,44 +303,55 @@ void wave_field_pass() {
       WVTAUS(L) = 0.5f * friction_factor(zeff, A) * ub2 * CTE2P667;
     }
     // Layer shares of the radiation stresses, the wave pressure and the
-    // dissipation at the centre, and of the shear stress at the corner.
-    for (int K = 1; K <= KC; ++K) {
-      const double zb = Z(K - 1), zt = Z(K), dz = zt - zb;
-#pragma omp for schedule(static) nowait
-      for (int L = 2; L <= LA; ++L) {
-        if (!wave_cell(L)) continue;
-        const double k = WVKH(L);
-        const LayerShares s = layer_shares(k, zb, zt);
-        WVSXX(L, K) = static_cast<float>(s.F * WVSXXE(L));
-        WVSYY(L, K) = static_cast<float>(s.F * WVSYYE(L));
-        WVDISS(L, K) = static_cast<float>(s.F * WVDISSE(L));
-        const double nr = k < 20.0 ? 0.5 + k / std::sinh(2.0 * k) : 0.5;
-        WVSPR(L, K) = static_cast<float>(
-            WVENRGY(L) * (zt * cosh_ratio(k, zt) - zb * cosh_ratio(k, zb) - 0.5 * dz + (nr - 1.0) * s.G));
-        WVSXY(L, K) = static_cast<float>(layer_shares(WVKHC(L), zb, zt).F * WVSXYE(L));
+    // dissipation at the centre, of the shear stress at the corner, and the
+    // slope terms of the faces, layer by layer up each column; the profiles
+    // at the interface below are carried from the layer below.
+#pragma omp for schedule(static)
+    for (int b = 0; b < nblocks; ++b) {
+      const auto [l0, n] = cell_block(2, LA, b);
+      double eb[kCellBlock], cb[kCellBlock], ecb[kCellBlock], gub[kCellBlock], gvb[kCellBlock];
+      WaveProfile pp[kCellBlock], ppc[kCellBlock], ppu[kCellBlock], ppv[kCellBlock];
+      for (int i = 0; i < n; ++i) {
+        const int L = l0 + i;
+        pp[i] = WaveProfile(WVKH(L)), ppc[i] = WaveProfile(WVKHC(L));
+        ppu[i] = WaveProfile(WVKHU(L)), ppv[i] = WaveProfile(WVKHV(L));
+        eb[i] = ecb[i] = gub[i] = gvb[i] = 0.0;
+        cb[i] = pp[i].C(0.0);
+      }
+      for (int K = 1; K <= KC; ++K) {
+        const double zt = Z(K), zb = Z(K - 1), dz = zt - zb;
+        for (int i = 0; i < n; ++i) {
+          const int L = l0 + i;
+          const double gu = slope_gamma(ppu[i], zt), gv = slope_gamma(ppv[i], zt);
+          SLOPEU(L, K) = static_cast<float>(gu - gub[i]);
+          SLOPEV(L, K) = static_cast<float>(gv - gvb[i]);
+          gub[i] = gu, gvb[i] = gv;
+          if (!wave_cell(L)) continue;
+          const WaveProfile &p = pp[i], &pc = ppc[i];
+          const double et = p.E(zt), ct = p.C(zt), ect = pc.E(zt);
+          const double F = p.F(et, eb[i], dz), Gs = p.G(et, eb[i], dz);
+          WVSXX(L, K) = static_cast<float>(F * WVSXXE(L));
+          WVSYY(L, K) = static_cast<float>(F * WVSYYE(L));
+          WVDISS(L, K) = static_cast<float>(F * WVDISSE(L));
+          // NR - 1 = k / sinh(2 k) - 0.5.
+          const double nr1 = 0.5 * p.tq - 0.5;
+          WVSPR(L, K) = static_cast<float>(WVENRGY(L) * (zt * ct - zb * cb[i] - 0.5 * dz + nr1 * Gs));
+          WVSXY(L, K) = static_cast<float>(pc.F(ect, ecb[i], dz) * WVSXYE(L));
+          eb[i] = et, cb[i] = ct, ecb[i] = ect;
+        }
       }
     }
-#pragma omp barrier
     // Wave forcing of the U and V faces: the divergence of the radiation
-    // stresses and the wave-pressure gradient with its slope term.
+    // stresses and the wave-pressure gradient with its slope term, the wave
+    // pressure 0.5 omega^2 a^2 / cosh^2(k h) of the face's height a.
     for (int K = 1; K <= KC; ++K) {
-      const double zb = Z(K - 1), zt = Z(K);
       const float dzi = 1.0f / DZC(K);
-      // Slope term of a face of height a and k h = k: the wave pressure
-      // 0.5 omega^2 a^2 / cosh^2(k) times Gamma(zt) - Gamma(zb).
-      auto slope = [&](float a, double k) {
-        auto gam = [&](double z) {
-          const double sr = sinh_ratio(k, z);
-          return (1.0 - z) * sr * (z - sr);
-        };
-        return static_cast<float>(0.5 * w2 * a * a * (gam(zt) - gam(zb)));
-      };
 #pragma omp for schedule(static) nowait
       for (int L = 2; L <= LA; ++L) {
         const int ln = LNCELL(L), lnw = LNWCELL(L), ls = LSCELL(L), lse = LSECELL(L);
         const float au = (SUB(L) * WVHGT(L - 1) + WVHGT(L)) / (SUB(L) + 1.0f);
         const float av = (SVB(L) * WVHGT(ls) + WVHGT(L)) / (SVB(L) + 1.0f);
-        const float tu = slope(au, WVKHU(L)), tv = slope(av, WVKHV(L));
+        const float tu = hw2 * au * au * SLOPEU(L, K), tv = hw2 * av * av * SLOPEV(L, K);
         WVFX(L, K) = SUB(L) * PBMASK(L) * dzi *
                      (cd * (DYCELL(L) * WVSXX(L, K) - DYCELL(L - 1) * WVSXX(L - 1, K) +
                             0.5f * ((DXFACV(ln) + DXFACV(lnw)) * WVSXY(ln, K) - (DXFACV(L) + DXFACV(L - 1)) * WVSXY(L, K))) +
@@ -360,6 +378,8 @@ void wave_field_pass() {
       }
   }
 }
+
+namespace {
 
 // ---- Wave boundary layer of the "WVnnn.INP" sequence ------------------------
 
