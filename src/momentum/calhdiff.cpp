@@ -227,8 +227,10 @@ void CALHDIFF() {
       for (int l = 2; l <= LA; ++l) {
         const float q = WVDISS(l, k);
         const float qc = 0.25f * (WVDISS(LSWCELL(l), k) + WVDISS(LSCELL(l), k) + q + WVDISS(l - 1, k));
-        AHCELL(l, k) += std::pow(r * q, 0.3333f) * WVHDFAC1 * HSTATIC(l) + q / HSTATIC(l) * cw;
-        AHCORN(l, k) += std::pow(r * qc, 0.3333f) * WVHDFAC1 * HSTATCOR(l) + qc / HSTATCOR(l) * cw;
+        // A dry static depth (cell or corner) takes no wave viscosity.
+        if (HSTATIC(l) > 0.0f) AHCELL(l, k) += std::pow(r * q, 0.3333f) * WVHDFAC1 * HSTATIC(l) + q / HSTATIC(l) * cw;
+        if (HSTATCOR(l) > 0.0f)
+          AHCORN(l, k) += std::pow(r * qc, 0.3333f) * WVHDFAC1 * HSTATCOR(l) + qc / HSTATCOR(l) * cw;
       }
     }
   }
