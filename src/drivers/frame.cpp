@@ -8,6 +8,7 @@
 #include "state/controls.hpp"
 #include "state/drivers.hpp"
 #include "state/flow.hpp"
+#include "state/forcing.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
@@ -190,7 +191,7 @@ bool boundary_values(int form, bool previous_level) {
       const float tc = 0.5f * std::sqrt(bx * bx + by * by);
       const float phi = std::atan2(0.5f * SFULLC(L) * (VV(L, 1) + VV(LN, 1)),
                                    0.5f * SFULLC(L) * (UU(L, 1) + UU(L + 1, 1)) + 1.0E-12f);
-      const float tw = WVBSTR(L);
+      const float tw = WVTAUB(L);
       const float arg = (4.0f / PI * tw * std::cos(phi - WVDIR(L)) + tc) * tc + 0.5f * tw * tw;
       Q(L, 0) = fac * std::sqrt(std::max(0.0f, arg));
       const float ssx = SX(L) + SX(L + 1), ssy = SY(L) + SY(LN);

@@ -43,10 +43,34 @@ void CALHTBEDGVC(int ISTL);
 // Velocity data assimilation: phase 1 before the external solve, phase 2
 // after the velocities.
 void UVDASSIM(int ISTL, int phase);
-// Wave fields and wave boundary layer from "WAVEBL.INP" (wave option 1) and
-// from "WAVE.INP" (wave option 2).
+// Wave boundary layer of wave option 1: the header of "WAVEBL.INP", the
+// wave heights, directions and frequencies of "WV001.INP" and, every
+// WVUPDINT calls, of the next "WVnnn.INP"; then WVKH, WVUB2, WVTAUB and the
+// wave roughness ZROUGHEFF, with "WAVEBL.DIA" (and "WVTAB.OUT" at the
+// first call). Reads HSTATIC, ZROUGH, QQ(L,0), IVEGTYP, IVEGWAV, SED.
 void WAVEBL();
+// Stationary wave field of wave option 2 from "WAVE.INP" (first call),
+// then every WVUPDINT calls a pass: k h, the layer shares of the radiation
+// stresses and of the dissipation WVDISS, the wave pressure WVSPR, the
+// bottom stresses WVTAUB, WVTAUS, the roughness ZROUGHEFF, the face forcing
+// WVFX, WVFY; ends with WVSTRESS. A restarted run reads "WVQWCP.INP" once.
 void WAVEFLD();
+// One computation pass of WAVEFLD on the wave field read, without its
+// output: k h at centres, corners and faces, the layer shares, the bottom
+// stresses and roughness, and the face forcing WVFX, WVFY.
+void wave_field_pass();
+// Radiation stresses, dissipation and forcing of the surface and bottom
+// layers to "WVRXXH.OUT", "WVRYYH.OUT", "WVRXYH.OUT", "WVDISP.OUT" and the
+// column files of the latest pass.
+void WVSTRESS();
+// k h of the dimensionless x = omega^2 h / g: sqrt(x) up to 0.02, x from
+// 10 on, the dispersion table in between; outside the table the run stops.
+float WVTABKH(float x);
+// Start-up ramp of the wave forcing at step N: 0.5 - 0.5 cos(PI N / NWVRAMP)
+// before step NWVRAMP, 1 from then on.
+float wave_ramp();
+// The dispersion table KHTAB, OMTAB reaching omega^2 h / g = target.
+void build_dispersion_table(float target);
 
 // Drag coefficient of the surface wind stress at wind speed W (m/s), as
 // CALTSWIND uses it.

@@ -5,7 +5,5 @@
 
 namespace tamo {
 
-TAMO_NOT_BUILT(WAVEBL, ())
-TAMO_NOT_BUILT(WAVEFLD, ())
 
 }  // namespace tamo

@@ -9,7 +9,8 @@
 // H / z0 at least 7.5. From the second call on each coefficient is limited
 // by the stability bound CDLIMFAC STBXINI H / (2 DT |u|). Vegetation adds
 // per-layer resistance coefficients VEGFU, VEGFV; each sub-grid channel
-// link gets its friction CHFRIC.
+// link gets its friction CHFRIC. With the wave-current boundary layer
+// (IWCBLOPT > 0) the drag follows that layer instead (caltaub_waves.cpp).
 //
 // Reads U, V, U1, V1 (in the faces' bottom active layers KGVCU, KGVCV), V1ATU,
 // U1ATV, GVCSCU, GVCSCV, KGVCP, HP, H1P, H1U, H1V, RHU, RHV, ZROUGH, the
@@ -31,6 +32,7 @@
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
 #include "state/flow.hpp"
+#include "state/forcing.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/limits.hpp"
@@ -215,6 +217,11 @@ void write_cbot() {
 
 void CALTAUB(int ISTL, int I2TL) {
   const bool first = ITAUBFST != 0;
+  if (IWCBLOPT > 0) {
+    wave_current_drag(ISTL, I2TL, first);
+    ITAUBFST = 0;
+    return;
+  }
   if (first) {
     if (IVEGSW > 0) check_vegetation_classes();
     if (IBSTROPT3 <= 0) {

@@ -6,7 +6,8 @@
 // flows UHDYE, VHDXE into layer flows UHDY, VHDX and velocities U, V;
 // continuity integrated upward gives the vertical velocity W; open-boundary
 // faces take the layer structure of their inner neighbour; the pass means
-// U2, V2, UHDY2, VHDX2, W2 become the advecting fields of the transport;
+// U2, V2, UHDY2, VHDX2, W2 become the advecting fields of the transport
+// (with IWVDRIFT > 0 the wave drift UVPOT, VVPOT, WVPOT is added to them);
 // the depth HP is recomputed from their continuity; the Courant maxima grow.
 //
 // Reads the shear right-hand sides SHRFU, SHRFV that the momentum forcing
@@ -535,6 +536,26 @@ void layer_velocities(int ISTL) {
       pass_mean(U2.ptr(l0, k), U.ptr(l0, k), two ? U1.ptr(l0, k) : nullptr, n);
       pass_mean(V2.ptr(l0, k), V.ptr(l0, k), two ? V1.ptr(l0, k) : nullptr, n);
       pass_mean(W2.ptr(l0, k), W.ptr(l0, k), two ? W1.ptr(l0, k) : nullptr, n);
+    }
+  }
+
+  // Wave drift transports join the advecting fields (also with one layer).
+  if (IWVDRIFT > 0) {
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
+    for (int b = 0; b < nb; ++b) {
+      const auto [l0, n] = cell_block(2, LA, b);
+      ConstRun dyu = DYFACU.ptr(l0), dxv = DXFACV.ptr(l0), hu = HSTATU.ptr(l0), hv = HSTATV.ptr(l0);
+      for (int k = 1; k <= KC; ++k) {
+        ConstRun up = UVPOT.ptr(l0, k), vp = VVPOT.ptr(l0, k), wp = WVPOT.ptr(l0, k);
+        Run uh = UHDY2.ptr(l0, k), vh = VHDX2.ptr(l0, k), u = U2.ptr(l0, k), v = V2.ptr(l0, k), w = W2.ptr(l0, k);
+        for (int i = 0; i < n; ++i) {
+          uh[i] += dyu[i] * up[i];
+          u[i] += hu[i] > 0.0f ? up[i] / hu[i] : 0.0f;
+          vh[i] += dxv[i] * vp[i];
+          v[i] += hv[i] > 0.0f ? vp[i] / hv[i] : 0.0f;
+          w[i] += wp[i];
+        }
+      }
     }
   }
 

@@ -42,6 +42,10 @@ void CALUVWGVC(int ISTL, int I2TLFLG);
 // Bottom drag coefficients STBX, STBY at the U and V faces, vegetation
 // resistance VEGFU, VEGFV and the friction of the sub-grid channel links.
 void CALTAUB(int ISTL, int I2TL);
+// CALTAUB's wave-current path (IWCBLOPT > 0): effective roughness, wave
+// and combined stresses, and the face drag of the wave-current boundary
+// layer; first is CALTAUB's first call.
+void wave_current_drag(int ISTL, int I2TL, bool first);
 // Kinematic viscosity (m2/s) of water carrying c g/m3 of cohesive sediment.
 float VISMUD(float c);
 

@@ -7,7 +7,8 @@
 // drag, horizontal diffusion, body forces, the non-hydrostatic pressure
 // gradient and the baroclinic force at the interfaces. Reads U, V, UHDY,
 // VHDX, W, HP, H1P, HU, HV, BUOY, VEGFU, VEGFV (the bottom drag's
-// coefficients), HDFUX..HDFVY, FBODYX, FBODYY, PNHYDS, RAMPFAC, GBUOYNOW;
+// coefficients), HDFUX..HDFVY, FBODYX, FBODYY, PNHYDS, RAMPFAC, GBUOYNOW,
+// the wave forcing WVFX, WVFY (wave option 2);
 // writes CORCUR, CORFU, CORFV, EXFU, EXFV, their depth integrals CORFUE,
 // CORFVE, EXFUE, EXFVE for the free-surface solve, VEGFU, VEGFV (drag
 // terms), VEGFUE, VEGFVE, BCFU, BCFV, DPNHDZ, CFMAX, and the right-hand
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "forcing/forcing.hpp"
 #include "input/satellite.hpp"
 #include "momentum/kernels.hpp"
 #include "momentum/momentum.hpp"
@@ -127,8 +129,6 @@ void one_sided_coriolis() {
 }  // namespace
 
 void CALEXP2T() {
-  if (IWAVEOPT == 1 || IWAVEOPT == 2) not_built("CALEXP2T wave forcing");
-
   const float delt = IDTDYN != 0 ? DTDYN : DT;
   const float delti = 1.0f / delt;
   const int nl = std::max(NLAYM, 1);
@@ -424,6 +424,27 @@ void CALEXP2T() {
     }
   });
 
+  // Wave forcing of the radiation stresses, ramped in over NWVRAMP steps,
+  // in every layer and in the depth integral (after the face switches).
+  if (IWAVEOPT == 2) {
+    const float r = wave_ramp();
+    sweep_blocks([&](int l0, int n) {
+      ConstRun s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
+      Run xue = EXFUE.ptr(l0), xve = EXFVE.ptr(l0);
+      for (int k = 1; k <= KC; ++k) {
+        ConstRun wx = WVFX.ptr(l0, k), wy = WVFY.ptr(l0, k);
+        Run xu = EXFU.ptr(l0, k), xv = EXFV.ptr(l0, k);
+        const float dz = DZC(k);
+#pragma omp simd
+        for (int i = 0; i < n; ++i) {
+          xue[i] += s2u[i] * r * dz * wx[i];
+          xve[i] += s2v[i] * r * dz * wy[i];
+          xu[i] += s2u[i] * r * wx[i];
+          xv[i] += s2v[i] * r * wy[i];
+        }
+      }
+    });
+  }
   if (NMDCH > 0 && IMDCHAN == 3) subgrid_channel_momentum();
 
   if (KC < 2) return;

@@ -13,13 +13,15 @@
 //
 // Reads U, V, HP, H1P, HPCOR (corner depth), the cell and face sizes,
 // CELLAREA, DYDI, DXDJ, SUBINI, SVBINI (faces as set up), SUB, SVB (faces
-// now), AHDCOEF, AHDPAR (wall roughness height, m), AHBKG; writes TENRATE,
+// now), AHDCOEF, AHDPAR (wall roughness height, m), AHBKG and, with the
+// wave field, WVDISS, WVHDFAC1, WVHDFAC2, WVPRD, HSTATIC, HSTATCOR; writes TENRATE,
 // DVDYCEN, SHRRATE, DVDXCOR, AHCELL, AHCORN, HDFUX, HDFUY, HDFVX, HDFVY and,
 // on the call with N = 2, "AHSXY.DIA", "AHNN.DIA", "AHDIFF.DIA", "AHD2.DIA".
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "forcing/forcing.hpp"
 #include "input/satellite.hpp"
 #include "momentum/momentum.hpp"
 #include "platform/fformat.hpp"
@@ -28,6 +30,7 @@
 #include "state/clock.hpp"
 #include "state/controls.hpp"
 #include "state/flow.hpp"
+#include "state/forcing.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
@@ -47,7 +50,6 @@ inline bool open(float s) { return s > 0.5f; }
 }  // namespace
 
 void CALHDIFF() {
-  if (IWAVEOPT >= 2) not_built("CALHDIFF wave viscosity");
   const int nl = std::max(NLAYM, 1);
   ThreadScratch& ts = thread_scratch();
   const ScratchSlabs shrse{&ts.TPSCR4, 0}, shrnw{&ts.TPSCR4, nl}, ahsw{&ts.TPSCR4, 2 * nl},
@@ -210,6 +212,27 @@ void CALHDIFF() {
       io::fwrite(1, "(2I5,8E13.4)",
                  {IL(l), JL(l), AHCELL(l, kc), ahsw(l, kc), ahse(l, kc), ahnw(l, kc), shrnw(l, kc)});
     io::close(1);
+  }
+
+  // Breaking waves stir the water horizontally: the viscosity grows with
+  // the cube root of the layer's wave dissipation times the depth, and with
+  // the dissipation per unit depth times the squared wave period; ramped in
+  // with the wave forcing. The corner copies keep the viscosity without it.
+  if (IWAVEOPT >= 2 && (WVHDFAC1 > 0.0f || WVHDFAC2 > 0.0f)) {
+    const float r = wave_ramp();
+    const float cw = WVHDFAC2 * r * WVPRD * WVPRD;
+#pragma omp parallel if (LA > NPARCELLS)
+    for (int k = 1; k <= KC; ++k) {
+#pragma omp for schedule(static)
+      for (int l = 2; l <= LA; ++l) {
+        const float q = WVDISS(l, k);
+        const float qc = 0.25f * (WVDISS(LSWCELL(l), k) + WVDISS(LSCELL(l), k) + q + WVDISS(l - 1, k));
+        // A dry static depth (cell or corner) takes no wave viscosity.
+        if (HSTATIC(l) > 0.0f) AHCELL(l, k) += std::pow(r * q, 0.3333f) * WVHDFAC1 * HSTATIC(l) + q / HSTATIC(l) * cw;
+        if (HSTATCOR(l) > 0.0f)
+          AHCORN(l, k) += std::pow(r * qc, 0.3333f) * WVHDFAC1 * HSTATCOR(l) + qc / HSTATCOR(l) * cw;
+      }
+    }
   }
 
   // Diffusion terms of the faces: normal stresses with the current depth

@@ -68,7 +68,13 @@ void read_coordinates(const Layout& f, std::vector<float>& x, std::vector<float>
     float xv = 0, yv = 0;
     in.read_untested(i, j, xv, yv);
     const int L = cell_index_at(i, j);
-    if (L < 2 || L > LA) continue;  // no water cell
+    if (L < 2 || L > LA) {
+      if (f.water_cells_only)
+        fatal(" RECORD " + std::to_string(n + 1) + " OF LXLY.INP NAMES NO WATER CELL, I,J = " +
+                  std::to_string(i) + "," + std::to_string(j),
+              {6, 8});
+      continue;  // no water cell
+    }
     x[static_cast<std::size_t>(L)] = xv;
     y[static_cast<std::size_t>(L)] = yv;
   }
@@ -137,6 +143,28 @@ void set_up(const Layout& f, int& sw, int& nrec, int& irec, std::vector<float>& 
   for (int L = 2; L <= LA; ++L) out.write_direct(rec++, &y[static_cast<std::size_t>(L)], 4);
   if (io::close_checked(u) != io::IoStatus::Ok) fatal("  WRITE ERROR ON FILE " + f.file);
   irec = static_cast<int>(rec);
+}
+
+long open_snapshot(int unit, const char* file, int recl_units, int nrec, float tavg, long irec) {
+  io::OpenOptions o;
+  o.form = io::FileForm::Unformatted;
+  o.access = io::FileAccess::Direct;
+  o.recl = 4 * recl_units;
+  if (io::open(unit, file, o) != io::IoStatus::Ok) fatal(std::string(" THE FILE ") + file + " CANNOT BE OPENED");
+  io::Unit& u = io::get(unit);
+  unsigned char head[32] = {};
+  u.read_direct(1, head, sizeof head);
+  const std::int32_t n = nrec;
+  std::memcpy(head, &n, 4);
+  std::memcpy(head + 4, &TSTART, 4);
+  std::memcpy(head + 8, &tavg, 4);
+  u.write_direct(1, head, sizeof head);
+  u.write_direct(irec, &tavg, 4);
+  return irec + 1;
+}
+
+void close_snapshot(int unit, const char* file) {
+  if (io::close_checked(unit) != io::IoStatus::Ok) fatal(std::string("  WRITE ERROR ON FILE ") + file);
 }
 
 }  // namespace tamo::binfile

@@ -25,6 +25,7 @@ struct Layout {
   const std::vector<Variable>* vars;
   int interval = 0;            // output interval (base steps)
   int nlay = 1;                // layers per cell in a snapshot
+  bool water_cells_only = false;  // a "LXLY.INP" record naming no water cell stops the run
 };
 
 // Record length in bytes of a file of nvar variables.
@@ -41,7 +42,9 @@ inline long next_record(long nrec, long nvar, long ncell, long nlay) {
 int unit_or_stop(const Layout& f, int lo, const char* which);
 
 // Cell coordinates x, y (cells 2..LA; 0 for a cell the file does not list)
-// from "LXLY.INP": four heading lines, then LVC lines I, J, X, Y.
+// from "LXLY.INP": four heading lines, then LVC lines I, J, X, Y. A record
+// naming no water cell is passed over, or stops the run when the layout
+// says water_cells_only.
 void read_coordinates(const Layout& f, std::vector<float>& x, std::vector<float>& y);
 
 // Acts on the file as the switch says: 2 reopens an existing file and
@@ -51,5 +54,13 @@ void read_coordinates(const Layout& f, std::vector<float>& x, std::vector<float>
 // the file alone.
 void set_up(const Layout& f, int& sw, int& nrec, int& irec, std::vector<float>& x, std::vector<float>& y,
             bool& have_xy);
+
+// Opens a file of recl_units 4-byte units per record on the unit for one
+// snapshot: rewrites record 1 with the snapshot count nrec, TSTART and the
+// snapshot time tavg (the other values as stored), writes tavg as record
+// irec and returns the record after it. A file that cannot be opened stops.
+long open_snapshot(int unit, const char* file, int recl_units, int nrec, float tavg, long irec);
+// Closes the snapshot's unit; output that did not reach the file stops.
+void close_snapshot(int unit, const char* file);
 
 }  // namespace tamo::binfile

@@ -10,6 +10,14 @@ namespace tamo {
 void TSOUT();
 // Scaled field dumps of the selected fields.
 void FLDDUMP();
+// Hydrodynamic binary file "HYDTS.BIN" (no driver calls them): INITBIN0
+// creates it with its header (ITSOUT = 1) or reopens it for appending
+// (ITSOUT = 2); HBHYDTS adds each step to the period sums of the
+// depth-averaged fields and at each time-series output step in the window
+// NSBHBEG..NSBHEND appends the period means; HBHYDTSZERO clears the sums.
+void INITBIN0();
+void HBHYDTS();
+void HBHYDTSZERO();
 // Horizontal contour file of constituent kind k (1 salinity, 2 temperature,
 // 3 dye, 4 behaving tracer, 5 toxic, 6 cohesive sediment, 7 sand) from the
 // per-cell and per-layer field given.

@@ -25,7 +25,7 @@
 // NRED, LRED, ICOLS, JROWS, IL, JL, DLONG, DLAT, LNCELL, SFULLC, UCWGTW,
 // UCWGTE, VCWGTS, VCWGTN, ROTEU, ROTEV, ROTNU, ROTNV, U, V, W, UHE, VHE, RHU,
 // RHV, BSTRX, BSTRY, TAUBED, BSTRCOH, BSTRSND, WSETOUT,
-// QSBDLDX, QSBDLDY, ZROUGHEFF, QQ, WVQQ2, CTE2P333, N, DT, DTDYN, TUNIT,
+// QSBDLDX, QSBDLDY, ZROUGHEFF, QQ, WVTAUS, CTE2P333, N, DT, DTDYN, TUNIT,
 // TSTART, TIMESEC, IDTDYN. Written: IVECH1ST and the files.
 #include <cmath>
 #include <cstdint>
@@ -241,7 +241,7 @@ void VECHOUT() {
       record(kZbr, L, 1, false, true);
       v[0] = std::sqrt(QQ(L, 0)) * ustar;
       record(kCcu, L, 1, false, true);
-      v[0] = WVQQ2(L) * ustar;
+      v[0] = WVTAUS(L) * ustar;
       record(kWcu, L, 1, false, true);
     }
   }

@@ -14,7 +14,7 @@
 //
 // Reads the driver's step values DTSED, DTSEDI, SEDMIXGM, FOURBYPI, SEDRFAC,
 // SEDSAV, BSTRCOH, TAUBED, UBEDMAG, CCVFAC, VFRCOH; the flow HP, RHP, QQ, U,
-// V, AV, WVBSTR, WVDIR, PBMASK, ZROUGH; the bed KBT, BEDVFRAC, VRDBED,
+// V, AV, WVTAUB, WVDIR, PBMASK, ZROUGH; the bed KBT, BEDVFRAC, VRDBED,
 // SDENBED and the erosion arrays of the top layer; the class tables. Writes
 // SED, WSETCOHA, SEDF, SEDB and SEDBINI of the top layer, QSBEDF, QWBEDF,
 // SEDFDTAP, SEDFDTAN, RSNDDEN, the floc state FLOCSIZE, WSETOUT, SEDAUX
@@ -37,6 +37,7 @@
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
 #include "state/drivers.hpp"
+#include "state/forcing.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
@@ -90,7 +91,7 @@ inline float current_stress(int L) { return QQ(L, 0) / CTE2P667; }
 
 // Combined wave-current bed stress of cell L; tc where the wave stress is 0.
 float wave_current_stress(int L, float tc) {
-  const float tb = WVBSTR(L);
+  const float tb = WVTAUB(L);
   if (tb == 0.0f) return std::sqrt(pos(tc * tc));
   const int ln = LNCELL(L);
   const float cuv = CCVFAC(L);

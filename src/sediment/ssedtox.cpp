@@ -279,7 +279,7 @@ void bed_stress(int lo, int hi, int* nonfinite) {
     if (!waves) {
       TAUBED(L) = tc;
     } else {
-      const double tw = WVBSTR(L);
+      const double tw = WVTAUB(L);
       const double uc = 0.5 * CCVFAC(L) * (double(U(L, 1)) + U(L + 1, 1)) + 1.0e-12;
       const double vc = 0.5 * CCVFAC(L) * (double(V(L, 1)) + V(LN, 1));
       const double phi = std::atan2(vc, uc) - WVDIR(L);

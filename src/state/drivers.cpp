@@ -19,7 +19,7 @@ void allocate_driver_fields() {
   const int kb = std::max(KB, 1);
   const Dim kint(0, k);
   for (RArr1* a : {&BSTRX, &BSTRY, &BSTRX1, &BSTRY1, &BSLRX, &BSLRY, &BSLRZ, &TBCE, &TBCW, &TBCN,
-                   &TBCS, &BSTRCOH, &BSTRSND, &TAUSX1, &TAUSY1, &DRYLOSSV, &WVDIR, &WVBSTR})
+                   &TBCS, &BSTRCOH, &BSTRSND, &TAUSX1, &TAUSY1, &DRYLOSSV, &WVDIR})
     a->allocate(n);
   for (RArr2* a : {&SEDT, &SNDT, &UHDYWQ, &VHDXWQ, &UWQ, &VWQ}) a->allocate(n, k);
   for (RArr2* a : {&SEDBT, &SNDBT}) a->allocate(n, kb);

@@ -36,9 +36,9 @@ inline RArr1 DRYLOSSV;
 inline int NGCON = 0;
 inline IArr1 IGCTYP, LGCON, LGCONI, LGCONJ;
 inline RArr1 QGCONI, QGCONJ;
-// Wave fields of the bed turbulence value: wave direction (radians) and the
-// wave part of the bed stress (m2/s2).
-inline RArr1 WVDIR, WVBSTR;
+// Wave direction (radians) of the bed turbulence value and the sediment
+// stresses; the wave bed stress itself is WVTAUB (state/forcing.hpp).
+inline RArr1 WVDIR;
 // Pass counter of the periodic line of "TIME.LOG".
 inline int NTIMLOGC = 0;
 // Water-quality restart switches, set by the water-quality set-up: 1 writes

@@ -175,8 +175,45 @@ inline RArr1 WVDSFDN, WVDSFUP;  // (K) weights of layer K and of layer K+1 in th
 inline int NWVRAMP = 0;         // steps of the start-up ramp of the wave forcing
 inline RArr2 WVFX, WVFY;         // (L, K) wave forcing of layer K at the U and V faces (m4/s2)
 
-// Squared wave-current shear velocity at the bed of the wave routines, in
-// the units of QQ; zero until those routines fill it.
-inline RArr1 WVQQ2;
+// ---- Wave controls, from "WAVEBL.INP" (wave option 1) or "WAVE.INP" (2) ---
+inline int WVINITF = 0;     // 1 once the first wave call has read its files
+inline int WVOUTINIT = 0;   // 1 while the wave output files are still to be started
+inline int WVUPDCNT = 0;    // calls since the last wave update or computation pass
+inline int WVUPDINT = 0;    // calls from one wave update or computation pass to the next
+inline int NWV = 0;         // records in each block of "WAVE.INP"; cells of "WAVEBL.INP"
+inline int IWCBLOPT = 0;    // positive: wave-current boundary layer in the bottom drag
+inline int NWVDIAG = 0;     // step of the bottom drag's wave-current diagnostic "CDDIAG.OUT"
+inline int IWVRSDIR = 0;    // multiplier of the directional radiation-stress forcing
+inline int IWVRSPRS = 0;    // multiplier of the wave-pressure forcing
+inline int IWVDRIFT = 0;    // positive: wave drift transports join the advecting flows
+inline int NWVFILE = 1;     // number of the current wave-field file "WVnnn.INP"
+inline float WVPRD = 0.0f;     // wave period of the stationary field (s)
+inline float WVOMEGA = 0.0f;   // its angular frequency 2 PI / WVPRD (rad/s)
+inline float WVDISFAC = 0.0f;  // share of the wave dissipation passed to the turbulence
+inline float WVHDFAC1 = 0.0f, WVHDFAC2 = 0.0f;  // wave coefficients of the horizontal viscosity
+
+// ---- Wave fields, per cell L = 1..LC ---------------------------------------
+inline RArr1 WVDEPTH;   // depth of the wave relations at the cell centre (m)
+inline RArr1 WVDEPTHC;  // the same at the corner shared by the U and V faces (m)
+inline RArr1 WVDEPTHU, WVDEPTHV;  // the same at the U and V faces (m)
+inline RArr1 WVENRGY;   // wave energy per unit area over water density (m3/s2)
+inline RArr1 WVUFC1, WVUFC2, WVVFC1, WVVFC2;  // direction pairs at the U and V faces
+inline RArr1 WVHGT;     // wave height (m)
+inline RArr1 WVFREQ;    // angular frequency of the wave-field files (rad/s)
+inline RArr1 WVKH, WVKHC, WVKHU, WVKHV;  // wave number times depth: centre, corner, U and V face
+inline RArr1 WVUB2;     // square of the near-bed orbital velocity amplitude (m2/s2)
+// Depth-integrated radiation stresses (m3/s2) and dissipation ((m/s)3) as
+// read; their layer shares are WVSXX, WVSYY, WVSXY and WVDISS.
+inline RArr1 WVSXXE, WVSYYE, WVSXYE, WVDISSE;
+// ---- Wave fields, per cell and layer (L, K) ---------------------------------
+inline RArr2 WVSXX, WVSYY;  // directional normal radiation stresses of the layer (m3/s2)
+inline RArr2 WVSXY;         // shear radiation stress of the layer, at the corner (m3/s2)
+inline RArr2 WVSPR;         // wave-pressure part of the normal radiation stresses (m3/s2)
+// Wave drift transports of the layer at the U and V faces and through the
+// interfaces; declared for the advecting fields, zero in this build.
+inline RArr2 UVPOT, VVPOT, WVPOT;
+// Linear dispersion table, entries 0..1000: k h ascending and k h tanh(k h),
+// the dimensionless omega^2 h / g.
+inline RArr1 KHTAB, OMTAB;
 
 }  // namespace tamo

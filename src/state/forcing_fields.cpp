@@ -14,6 +14,14 @@ void allocate_forcing_fields() {
   for (RArr2* a : {&QSUM, &QSUMDA, &WVFX, &WVFY}) a->allocate(e.n, e.k);
   for (RArr1* a : {&QSUME, &QGWL, &WINDVX, &WINDVY, &WSTRXX, &WSTRXY, &WSTRYX, &WSTRYY}) a->allocate(e.n);
   WKERN.allocate(e.n, 8);
+  for (RArr1* a : {&WVDEPTH, &WVDEPTHC, &WVDEPTHU, &WVDEPTHV, &WVENRGY, &WVUFC1, &WVUFC2, &WVVFC1,
+                   &WVVFC2, &WVHGT, &WVFREQ, &WVKH, &WVKHC, &WVKHU, &WVKHV, &WVUB2, &WVSXXE,
+                   &WVSYYE, &WVSXYE, &WVDISSE})
+    a->allocate(e.n);
+  for (RArr2* a : {&WVSXX, &WVSYY, &WVSXY, &WVSPR, &UVPOT, &VVPOT}) a->allocate(e.n, e.k);
+  WVPOT.allocate(e.n, Dim(0, e.k));
+  KHTAB.allocate(Dim(0, 1000));
+  OMTAB.allocate(Dim(0, 1000));
 }
 
 void allocate_jet_tables() {

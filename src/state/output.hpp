@@ -229,6 +229,14 @@ inline int NSBHCNT = 0;      // step counter of the bottom-velocity output
 inline IArr1 NTSWIN;         // windows of each set
 inline RArr2 TSWBEG;         // start of window w of set s, unit of TSOUTFAC
 inline RArr2 TSWEND;         // end of window w of set s
+// Hydrodynamic binary file "HYDTS.BIN": output times stored, record length
+// (4-byte units), record of the next time block, sum of the step times
+// (unit of TSOUTFAC) and number of steps since the last output, and the
+// per-cell sums of surface elevation (m), depth (m), east and north velocity
+// (cm/s), x- and y-flow (m3/s), cells 2..LA.
+inline int NHYDREC = 0, NHYDRECL = 32, NHYDNEXT = 0, NHYDSUM = 0;
+inline float HYDTSUM = 0;
+inline RArr1 HYDSEL, HYDDEP, HYDVXX, HYDVYY, HYDQXX, HYDQYY;
 // Per location n = 1..min(MLTMSR, MLTMSRM): cell, window set and the groups
 // of quantities written.
 inline IArr1 ILTMSR;         // grid column

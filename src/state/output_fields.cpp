@@ -32,7 +32,7 @@ void need(A& a, D... dims) {
 void allocate_output_fields() {
   [[maybe_unused]] const auto [n, k, ks, nsed, nsnd, ntox, nclass, kb, nc] = field_extents();
 
-  for (RArr1* a : {&HBEDT, &ZBEDB, &TAUBED, &WVQQ2, &ACHX, &ACHY}) a->allocate(n);
+  for (RArr1* a : {&HBEDT, &ZBEDB, &TAUBED, &ACHX, &ACHY}) a->allocate(n);
   for (RArr1* a : {&ACHX1, &ACHY1, &PCHX, &PCHY, &BWCHX, &BWCHY, &BTOPCH, &ACHSTART, &ACHNEW, &RACHNEW, &ACHU, &ACHV,
                    &PCHU, &PCHV, &BWCHU, &BWCHV})
     a->allocate(n);

@@ -120,14 +120,6 @@ const std::vector<Variable> kBenthic = {
     {"BENTHIC_STRESS", "DAYS", "BST"},
 };
 
-io::OpenOptions direct(int recl_bytes) {
-  io::OpenOptions o;
-  o.form = io::FileForm::Unformatted;
-  o.access = io::FileAccess::Direct;
-  o.recl = recl_bytes;
-  return o;
-}
-
 }  // namespace
 
 void INITBIN() {
@@ -198,23 +190,10 @@ void WWQSDBIN() {
 namespace wq {
 
 long open_snapshot(int unit, const char* file, int recl_units, int nrec, float tavg, long irec) {
-  if (io::open(unit, file, direct(4 * recl_units)) != io::IoStatus::Ok)
-    fatal(std::string(" THE FILE ") + file + " CANNOT BE OPENED");
-  io::Unit& u = io::get(unit);
-  unsigned char head[32] = {};
-  u.read_direct(1, head, sizeof head);
-  const std::int32_t n = nrec;
-  std::memcpy(head, &n, 4);
-  std::memcpy(head + 4, &TSTART, 4);
-  std::memcpy(head + 8, &tavg, 4);
-  u.write_direct(1, head, sizeof head);
-  u.write_direct(irec, &tavg, 4);
-  return irec + 1;
+  return binfile::open_snapshot(unit, file, recl_units, nrec, tavg, irec);
 }
 
-void close_snapshot(int unit, const char* file) {
-  if (io::close_checked(unit) != io::IoStatus::Ok) fatal(std::string("  WRITE ERROR ON FILE ") + file);
-}
+void close_snapshot(int unit, const char* file) { binfile::close_snapshot(unit, file); }
 
 }  // namespace wq
 

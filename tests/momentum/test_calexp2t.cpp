@@ -352,3 +352,38 @@ TEST(MomentumForcing, JetEndsTakeAndGiveMomentumAndAddOnOneFace) {
 
 }  // namespace
 }  // namespace tamo
+
+namespace tamo {
+namespace {
+
+// A basin at rest with a uniform wave forcing: the face terms and their
+// depth integral carry the forcing times the ramp, 0 at the start, one
+// half at NWVRAMP / 2 and the whole from NWVRAMP on.
+TEST(MomentumForcing, WaveForcingIsRampedIn) {
+  struct Case {
+    int n;
+    float ramp;
+  };
+  for (const Case c : {Case{0, 0.0f}, Case{50, 0.5f}, Case{100, 1.0f}, Case{150, 1.0f}}) {
+    ScratchDir dir("exp2twave");
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       testing::flow_basin(kBasin, 2);
+                                       IWAVEOPT = 2;
+                                       NWVRAMP = 100;
+                                       N = c.n;
+                                       WVFX.fill(3.0f);
+                                       WVFY.fill(-1.0f);
+                                       CALEXP2T();
+                                       IWAVEOPT = 0;
+                                     }),
+              0);
+    const int l = LIJMAP(4, 3);
+    EXPECT_NEAR(EXFU(l, 1), 3.0f * c.ramp * SMOMU2(l), 1e-6f) << c.n;
+    EXPECT_NEAR(EXFV(l, 2), -1.0f * c.ramp * SMOMV2(l), 1e-6f) << c.n;
+    EXPECT_NEAR(EXFUE(l), 3.0f * c.ramp * SMOMU2(l), 1e-6f) << c.n;
+  }
+}
+
+}  // namespace
+}  // namespace tamo

@@ -10,6 +10,7 @@
 #include "state/clock.hpp"
 #include "state/controls.hpp"
 #include "state/flow.hpp"
+#include "state/forcing.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
@@ -160,6 +161,37 @@ TEST(HorizontalDiffusion, DiagnosticFilesOfTheSecondStep) {
       EXPECT_EQ(AHCELL(l, k), 0.7f);
       EXPECT_EQ(AHCORN(l, k), 0.7f);
     }
+}
+
+}  // namespace
+}  // namespace tamo
+
+namespace tamo {
+namespace {
+
+// Breaking waves add (R D)^0.3333 WVHDFAC1 H to the centre viscosity (and
+// D / H WVHDFAC2 T^2 R): at full ramp, D = 8e-3 (m/s)^3 in 2 m of water
+// adds 0.19998 x 2 and 4e-3 x 0.5 x 16.
+TEST(HorizontalDiffusion, WaveDissipationRaisesTheViscosity) {
+  ScratchDir dir("hdiffwave");
+  float still = 0.0f, waves = 0.0f;
+  for (int option : {0, 2}) {
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       testing::flow_basin(kBasin, 1);
+                                       IHDIFF = 1;
+                                       AHDCOEF = 0.1f;
+                                       AHBKG = 0.5f;
+                                       IWAVEOPT = option;
+                                       WVHDFAC1 = 1.0f, WVHDFAC2 = 0.5f, WVPRD = 4.0f, NWVRAMP = 0;
+                                       WVDISS.fill(8.0e-3f);
+                                       CALHDIFF();
+                                       IWAVEOPT = 0;
+                                       (option == 0 ? still : waves) = AHCELL(LIJMAP(4, 4), 1);
+                                     }),
+              0);
+  }
+  EXPECT_NEAR(waves - still, std::pow(8.0e-3f, 0.3333f) * 2.0f + 8.0e-3f / 2.0f * 0.5f * 16.0f, 1e-5f);
 }
 
 }  // namespace

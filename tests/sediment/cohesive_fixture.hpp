@@ -18,6 +18,7 @@
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
 #include "state/drivers.hpp"
+#include "state/forcing.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
@@ -47,7 +48,7 @@ inline void cohesive_fixture(int kc, int nsed = 1, const std::vector<std::string
   DTSED = 64.0f, DTSEDI = 1.0f / 64.0f, SEDMIXGM = 1.0e9f, FOURBYPI = 4.0f / 3.14159265f;
   N = 0, DT = 1.0f, TUNIT = 1.0f, TSTART = 0.0f, IDTDYN = 0;
   for (RArr2* a : {&QQ, &U, &V, &AV, &SEDAUX}) a->fill(0.0f);
-  for (RArr1* a : {&WVBSTR, &WVDIR, &BSTRCOH, &TAUBED, &UBEDMAG, &QSBEDF, &QWBEDF}) a->fill(0.0f);
+  for (RArr1* a : {&WVTAUB, &WVDIR, &BSTRCOH, &TAUBED, &UBEDMAG, &QSBEDF, &QWBEDF}) a->fill(0.0f);
   for (RArr2* a : {&SEDFDTAP, &SEDFDTAN}) a->fill(0.0f);
   SEDF.fill(0.0f);
   WSETCOHA.fill(0.0f);

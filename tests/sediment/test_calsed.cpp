@@ -342,7 +342,7 @@ TEST(CohesiveStep, SettlingLawsReceiveTheirShear) {
     for (int law : {2, 3}) {
       cohesive_fixture(2);
       ISETVEL = law;
-      QQ(2, 0) = tc, WVBSTR(2) = tb, WVDIR(2) = 0.0f;
+      QQ(2, 0) = tc, WVTAUB(2) = tb, WVDIR(2) = 0.0f;
       for (int K = 1; K <= 2; ++K) SED(2, K, 1) = c;
       U(2, 1) = U(3, 1) = 0.2f;
       U(2, 2) = U(3, 2) = 0.5f;  // shear 0.6 across the interface
@@ -356,7 +356,7 @@ TEST(CohesiveStep, SettlingLawsReceiveTheirShear) {
     }
     cohesive_fixture(1);
     ISETVEL = 4, IWAVEOPT = 1;
-    QQ(2, 0) = tc, QQ(2, 1) = 0.006f, WVBSTR(2) = tb;
+    QQ(2, 0) = tc, QQ(2, 1) = 0.006f, WVTAUB(2) = tb;
     U(2, 1) = U(3, 1) = 0.2f;
     SED(2, 1, 1) = c;
     start_step();
