@@ -9,6 +9,7 @@
 // (IWAVEOPT >= 2), NWVRAMP, N, DZC. Writes EXFU, EXFV and their depth
 // integrals EXFUE, EXFVE; the momentum fluxes in the calling thread's
 // scratch.
+#include "forcing/forcing.hpp"
 #include "momentum/kernels.hpp"
 #include "momentum/momentum.hpp"
 #include "momentum/pass.hpp"

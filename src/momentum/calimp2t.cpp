@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "forcing/forcing.hpp"
 #include "momentum/momentum.hpp"
 #include "momentum/kernels.hpp"
 #include "state/clock.hpp"

@@ -47,11 +47,6 @@ void jet_momentum(const ScratchSlabs& qmu, const ScratchSlabs& qmv) {
   });
 }
 
-float wave_ramp() {
-  if (N >= NWVRAMP) return 1.0f;
-  return 0.5f - 0.5f * std::cos(3.14159265f * static_cast<float>(N) / static_cast<float>(NWVRAMP));
-}
-
 void diffusion_and_body_forces(bool with_body) {
   const bool body_all = with_body && (IFBODY == 1 || IUVDASW > 0);
   const bool body_top = with_body && IFBODY == 2;

@@ -79,10 +79,6 @@ inline int jet_face_cell(const JetEnd& e) {
   }
 }
 
-// Start-up ramp of the wave forcing: a half cosine over NWVRAMP steps, 1
-// from step NWVRAMP on.
-float wave_ramp();
-
 // Depth integrals (sums of DZC times the layer values) of CORFU, CORFV,
 // EXFU, EXFV over the n cells from l0 into cu, cv, eu, ev.
 void layer_sums(int l0, int n, Run cu, Run cv, Run eu, Run ev);
