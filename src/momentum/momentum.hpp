@@ -10,6 +10,10 @@ namespace tamo {
 // calling thread's first scratch block for CALUVW; explicit (CALEXP2T) and
 // implicit-in-time (CALIMP2T) forms.
 void CALEXP2T();
+// The same on generalized vertical layers: face flows and forces scaled by
+// the face layer scales GVCSCU, GVCSCV, layers below a face's bottom
+// active layer left out.
+void CALEXP2TGVC();
 void CALIMP2T();
 
 // The same outputs for one pass of the three-time-level sigma driver:
