@@ -44,6 +44,9 @@ void baroclinic_forcing(float wo, float wn);
 // The basic form with the bed height of a cell taken as minus its static
 // depth, combined as wo BCF + wn force.
 void baroclinic_forcing_static_bed(float wo, float wn);
+// The force on generalized vertical layers: IMOMALT 0 the basic form on the
+// stretched layers (extrapolated as option 0 is), 1 and 2 the sigma forms.
+void baroclinic_forcing_gvc();
 // Horizontal strain rates, eddy viscosities AHCELL, AHCORN and the finished
 // diffusion terms HDFUX, HDFUY, HDFVX, HDFVY that the next momentum forcing
 // subtracts.

@@ -4,6 +4,4 @@
 #include "platform/stop.hpp"
 
 namespace tamo {
-
-TAMO_NOT_BUILT(CALEXP2TGVC, ())
 }  // namespace tamo
