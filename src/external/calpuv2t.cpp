@@ -109,7 +109,8 @@ void two_level_buoyancy_forcing() {
 // virtual bed B = ZETA - D, D(L) - D(L-1) = dZETA - dB, so the surface
 // slope carries the factor BDEP(L-1) + BDEP(L) as on sigma layers and goes
 // into the conductance; the moment term and the virtual-bed remainder stay
-// explicit. Over a z-like step of a lake at rest the virtual beds of both
+// explicit, in the sigma form's order of operations (a grid of all-active
+// cells forces its faces to the bit as the sigma grid does). Over a z-like step of a lake at rest the virtual beds of both
 // sides are level and the layer integrals equal, so the face feels no force.
 void two_level_buoyancy_forcing_gvc() {
   CALEBIGVC();
@@ -120,20 +121,21 @@ void two_level_buoyancy_forcing_gvc() {
   for (int L = 2; L <= la; ++L) {
     const int LS = LSCELL(L);
     const int KU = KGVCU(L), KV = KGVCV(L);
-    const float vb = BELV(L) + HP(L) - GVCSCL(L) * HP(L);
-    const float vbw = BELV(L - 1) + HP(L - 1) - GVCSCL(L - 1) * HP(L - 1);
-    const float vbs = BELV(LS) + HP(LS) - GVCSCL(LS) * HP(LS);
+    // Virtual beds, BELV itself where every layer is active.
+    const float vb = BELV(L) + (1.0f - GVCSCL(L)) * HP(L);
+    const float vbw = BELV(L - 1) + (1.0f - GVCSCL(L - 1)) * HP(L - 1);
+    const float vbs = BELV(LS) + (1.0f - GVCSCL(LS)) * HP(LS);
     const float bu = BDEPGVC(L - 1, KU) + BDEPGVC(L, KU);
     const float bv = BDEPGVC(LS, KV) + BDEPGVC(L, KV);
     const float hu = GVCSCU(L) * HU(L), hv = GVCSCV(L) * HV(L);
     BAROEXU(L) = wo * BAROEXU(L) -
                  wn * HWFACU1(L) * hu *
-                     (2.0f * hu * (BMOMGVC(L, KU) - BMOMGVC(L - 1, KU)) -
-                      (bu - BINTGVC(L - 1, KU) - BINTGVC(L, KU)) * (vb - vbw));
+                     (-bu * (vb - vbw) + 2.0f * hu * (BMOMGVC(L, KU) - BMOMGVC(L - 1, KU)) +
+                      (BINTGVC(L - 1, KU) + BINTGVC(L, KU)) * (vb - vbw));
     BAROEXV(L) = wo * BAROEXV(L) -
                  wn * HWFACV1(L) * hv *
-                     (2.0f * hv * (BMOMGVC(L, KV) - BMOMGVC(LS, KV)) -
-                      (bv - BINTGVC(LS, KV) - BINTGVC(L, KV)) * (vb - vbs));
+                     (-bv * (vb - vbs) + 2.0f * hv * (BMOMGVC(L, KV) - BMOMGVC(LS, KV)) +
+                      (BINTGVC(LS, KV) + BINTGVC(L, KV)) * (vb - vbs));
     GCONDBU(L) = GCONDU(L) != 0.0f ? GCONDU(L) + RDXFACU(L) * HWFACU1(L) * GVCSCU(L) * bu * gi : 0.0f;
     GCONDBV(L) = GCONDV(L) != 0.0f ? GCONDV(L) + RDYFACV(L) * HWFACV1(L) * GVCSCV(L) * bv * gi : 0.0f;
   }

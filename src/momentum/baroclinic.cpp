@@ -98,10 +98,11 @@ template <class F>
 inline float stretched(const F& f, float s, const RArr2& m, int k, float g) {
   const int l = f.l, lb = f.lb;
   const float hs = f.h * s;
-  const float zl = BELV(l) + HP(l) - GVCSCL(l) * HP(l) * (1.0f - Z(k));
-  const float zb = BELV(lb) + HP(lb) - GVCSCL(lb) * HP(lb) * (1.0f - Z(k));
+  const float sl = GVCSCL(l), sb = GVCSCL(lb);
+  // z(l) - z(lb), grouped so that all-active cells give the sigma slope.
+  const float dz = f.bed() + (HP(l) * (1.0f - sl) - HP(lb) * (1.0f - sb)) + (sl * HP(l) - sb * HP(lb)) * Z(k);
   return f.sw * g * hs *
-         (hs * (m(l, k + 1) * DZC(k + 1) * f.db(k + 1) + m(l, k) * DZC(k) * f.db(k)) - f.vv(k) * (zl - zb));
+         (hs * (m(l, k + 1) * DZC(k + 1) * f.db(k + 1) + m(l, k) * DZC(k) * f.db(k)) - f.vv(k) * dz);
 }
 
 // The force of every face of cells l0..l0+n-1 and interface k in the form
