@@ -54,8 +54,6 @@ void write_tidal_channel(const ScratchDir& dir, int kc, bool gvc, bool buoyancy)
   if (!buoyancy) replace_deck_line(dir, "C CARD 46 COMMENT", "1. 20. 0. 0 0 0. 0 4 0 0", "0. 20. 0. 0 0 0. 0 4 0 0");
 }
 
-std::vector<double> line_numbers(const std::string& l) { return numbers(l); }
-
 TEST(GvcTwoLevelRun, AllActiveLayersGiveTheSigmaRun) {
   struct Case {
     int kc;
@@ -107,6 +105,70 @@ TEST(GvcTwoLevelRun, AllActiveLayersGiveTheSigmaRun) {
       std::printf("%s: largest difference %.3e of largest value %.3e\n", kinds[k].name, kinds[k].dmax, kinds[k].vmax);
       EXPECT_LE(kinds[k].dmax, allowed[k]) << kinds[k].name;
     }
+  }
+}
+
+// Largest surface elevation and velocity (absolute) over the cells of a
+// restart file: per cell the depths and bed elevation, then U and V.
+struct Motion {
+  double eta = 0.0, u = 0.0, v = 0.0;
+};
+
+Motion motion_at_end(const ScratchDir& dir, int cells) {
+  const auto lines = dir.lines("RESTART.OUT");
+  const std::size_t per_cell = 11;
+  Motion m;
+  EXPECT_GE(lines.size(), 1 + cells * per_cell);
+  if (lines.size() < 1 + cells * per_cell) return {1e30, 1e30, 1e30};
+  for (int n = 0; n < cells; ++n) {
+    const auto depth = numbers(lines[1 + n * per_cell]);
+    if (depth.size() == 5) m.eta = std::max(m.eta, std::fabs(depth[0] + depth[4]));
+    for (double u : numbers(lines[1 + n * per_cell + 2])) m.u = std::max(m.u, std::fabs(u));
+    for (double v : numbers(lines[1 + n * per_cell + 4])) m.v = std::max(m.v, std::fabs(v));
+  }
+  return m;
+}
+
+// A closed lake of 40 x 3 cells of 500 m in ten equal layers, 10 m deep in
+// its west half and 5 m in its east half, surface 0; the east half keeps its
+// top five layers, so every layer lies at one height across the step. Salt
+// 20 psu below -5 m, then 20, 15, 10, 5, 0 psu upward through the top five
+// layers; no mixing, wind, sources, tide or Coriolis. Two days of 60 s steps.
+void write_stepped_lake(const ScratchDir& dir, bool gvc) {
+  const int nx = 40, ny = 3, kc = 10, steps = 2880;
+  Deck d = common_deck(nx, ny, kc, steps, 60.0, steps, "1 1 0 0 0 0 0 0 0 0");
+  d.card_number(2, "0 -1 0 0 0 0 0 0 1 0 0").card_number(12, "1. 0.2 1E-4 0. 1E-7 0. 0. 0. 0.");
+  if (gvc) d.card_number(1, "0 0 1 1 0 0 1 1 0");
+  d.write(dir);
+  auto west = [](int i) { return i <= 21; };
+  write_cells(
+      dir, nx, ny, kc, [&](int i, int) { return west(i) ? -10.0 : -5.0; }, [](int, int) { return 0.0; },
+      [&](int i, int, double z) {
+        // Layer of the cell's column: on sigma layers the east half's
+        // layers are half as thick, so salt follows the height there.
+        const int k = static_cast<int>(std::lround(z * (kc - 1))) + 1;
+        const double height = west(i) || gvc ? -10.0 + k - 0.5 : -5.0 + 0.5 * (k - 0.5);
+        const double s[] = {20.0, 20.0, 15.0, 10.0, 5.0, 0.0};
+        return height < -5.0 ? 20.0 : s[static_cast<int>(height + 5.0)];
+      },
+      500.0);
+  if (gvc) write_gvc_files(dir, nx, ny, [&](int i, int) { return west(i) ? 10 : 5; });
+}
+
+TEST(GvcTwoLevelRun, AStratifiedLakeOverAStepStaysAtRest) {
+  ScratchDir gvc("gvc2t-lake"), sigma("gvc2t-lake-sigma");
+  write_stepped_lake(gvc, true);
+  write_stepped_lake(sigma, false);
+  const RunResult rg = run_tamo(gvc, 300), rs = run_tamo(sigma, 300);
+  ASSERT_EQ(rg.status, 0) << rg.out << rg.err;
+  const Motion m = motion_at_end(gvc, 120);
+  std::printf("layers at one height: |eta| %.3e m, |U| %.3e m/s, |V| %.3e m/s\n", m.eta, m.u, m.v);
+  EXPECT_LE(m.eta, 1e-6);
+  EXPECT_LE(m.u, 1e-6);
+  EXPECT_LE(m.v, 1e-6);
+  if (rs.status == 0) {
+    const Motion s = motion_at_end(sigma, 120);
+    std::printf("sigma layers: |eta| %.3e m, |U| %.3e m/s, |V| %.3e m/s\n", s.eta, s.u, s.v);
   }
 }
 
