@@ -23,11 +23,9 @@
 namespace tamo {
 namespace {
 
-using testing::calls_at;
 using testing::ScratchDir;
+using testing::calls_at;
 using testing::steps_of;
-
-const std::vector<std::string> kBasin = {"...", "...", "..."};
 
 struct GvcDriverTest : ::testing::Test {
   void TearDown() override {
@@ -40,7 +38,7 @@ struct GvcDriverTest : ::testing::Test {
 // A 3 x 3 basin in two layers whose south-west cell keeps only its top
 // layer; a run of nsteps steps of 1 s.
 int stepped_basin(const ScratchDir& dir, int nsteps) {
-  testing::set_basin_at_rest(kBasin, 2, nsteps, 4);
+  testing::set_basin_at_rest({"...", "...", "..."}, 2, nsteps, 4);
   IGVC = 1;
   const int status = testing::gvc_layers(dir, [](int i, int j) { return i == 2 && j == 2 ? 1 : 2; });
   testing::install_member_doubles();
