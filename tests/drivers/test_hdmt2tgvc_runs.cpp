@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/balance_fixture.hpp"
 #include "output/basin.hpp"
 #include "support/basin_deck.hpp"
 #include "support/deck.hpp"
@@ -130,12 +131,14 @@ Motion motion_at_end(const ScratchDir& dir, int cells) {
 }
 
 // A closed lake of 40 x 3 cells of 500 m in ten equal layers, 10 m deep in
-// its west half and 5 m in its east half, surface 0; the east half keeps its
-// top five layers, so every layer lies at one height across the step. Salt
-// 20 psu below -5 m, then 20, 15, 10, 5, 0 psu upward through the top five
-// layers; no mixing, wind, sources, tide or Coriolis. Two days of 60 s steps.
-void write_stepped_lake(const ScratchDir& dir, bool gvc) {
-  const int nx = 40, ny = 3, kc = 10, steps = 2880;
+// its west half and 5 m in its east half, surface 0; on generalized layers
+// the east half keeps its top five layers, so every layer lies at one
+// height across the step. salt(west, height) gives the salinity at the
+// height of a layer's centre; no mixing, wind, sources, tide or Coriolis;
+// steps of 60 s with one balance period over the run.
+void write_stepped_lake(const ScratchDir& dir, bool gvc, int steps,
+                        const std::function<double(bool, double)>& salt) {
+  const int nx = 40, ny = 3, kc = 10;
   Deck d = common_deck(nx, ny, kc, steps, 60.0, steps, "1 1 0 0 0 0 0 0 0 0");
   d.card_number(2, "0 -1 0 0 0 0 0 0 1 0 0").card_number(12, "1. 0.2 1E-4 0. 1E-7 0. 0. 0. 0.");
   if (gvc) d.card_number(1, "0 0 1 1 0 0 1 1 0");
@@ -144,21 +147,26 @@ void write_stepped_lake(const ScratchDir& dir, bool gvc) {
   write_cells(
       dir, nx, ny, kc, [&](int i, int) { return west(i) ? -10.0 : -5.0; }, [](int, int) { return 0.0; },
       [&](int i, int, double z) {
-        // Layer of the cell's column: on sigma layers the east half's
-        // layers are half as thick, so salt follows the height there.
+        // On sigma layers the east half's layers are half as thick.
         const int k = static_cast<int>(std::lround(z * (kc - 1))) + 1;
-        const double height = west(i) || gvc ? -10.0 + k - 0.5 : -5.0 + 0.5 * (k - 0.5);
-        const double s[] = {20.0, 20.0, 15.0, 10.0, 5.0, 0.0};
-        return height < -5.0 ? 20.0 : s[static_cast<int>(height + 5.0)];
+        return salt(west(i), west(i) || gvc ? -10.0 + k - 0.5 : -5.0 + 0.5 * (k - 0.5));
       },
       500.0);
   if (gvc) write_gvc_files(dir, nx, ny, [&](int i, int) { return west(i) ? 10 : 5; });
 }
 
+// Salt 20 psu below -5 m, then 20, 15, 10, 5, 0 psu upward through the
+// top five metres.
+double level_strata(bool, double height) {
+  const double s[] = {20.0, 20.0, 15.0, 10.0, 5.0, 0.0};
+  return height < -5.0 ? 20.0 : s[static_cast<int>(height + 5.0)];
+}
+
 TEST(GvcTwoLevelRun, AStratifiedLakeOverAStepStaysAtRest) {
   ScratchDir gvc("gvc2t-lake"), sigma("gvc2t-lake-sigma");
-  write_stepped_lake(gvc, true);
-  write_stepped_lake(sigma, false);
+  // Two days.
+  write_stepped_lake(gvc, true, 2880, level_strata);
+  write_stepped_lake(sigma, false, 2880, level_strata);
   const RunResult rg = run_tamo(gvc, 300), rs = run_tamo(sigma, 300);
   ASSERT_EQ(rg.status, 0) << rg.out << rg.err;
   const Motion m = motion_at_end(gvc, 120);
@@ -170,6 +178,29 @@ TEST(GvcTwoLevelRun, AStratifiedLakeOverAStepStaysAtRest) {
     const Motion s = motion_at_end(sigma, 120);
     std::printf("sigma layers: |eta| %.3e m, |U| %.3e m/s, |V| %.3e m/s\n", s.eta, s.u, s.v);
   }
+}
+
+// Fresh water over the deep half and salt water over the shallow one slump
+// into each other across the step for six hours: the books of the closed
+// lake close, the volume to 1e-6 and the salt to 1e-5 of what it ends with;
+// the salt of the shallow half's stretched layers counts in full (3e9 kg
+// of it here).
+TEST(GvcTwoLevelRun, TheBooksOfAStretchedLakeClose) {
+  ScratchDir dir("gvc2t-books");
+  write_stepped_lake(dir, true, 360, [](bool west, double) { return west ? 10.0 : 20.0; });
+  const RunResult run = run_tamo(dir, 300);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const auto f = dir.lines("BAL2T.OUT");
+  const auto blocks = balance_test::block_starts(f);
+  ASSERT_FALSE(blocks.empty());
+  const float vol = balance_test::block_value(f, blocks.back(), " R VOL/END ER", 0);
+  const float sal = balance_test::block_value(f, blocks.back(), " R VOL/END ER", 1);
+  std::printf("R VOL/END %.3e, R SAL/END %.3e\n", vol, sal);
+  EXPECT_LT(std::fabs(vol), 1e-6);
+  EXPECT_LT(std::fabs(sal), 1e-5);
+  EXPECT_NEAR(balance_test::block_value(f, blocks.back(), " INITIAL VOLUME", 1), 3.0e9, 1e4);
+  const Motion m = motion_at_end(dir, 120);
+  EXPECT_GT(m.u, 1e-3);  // the exchange flow is under way
 }
 
 }  // namespace
