@@ -75,27 +75,19 @@ TEST_F(GvcSeiche, OverAStepKeepsTheTwoReachPeriodAndTheVolume) {
     }
     const int step_face = LIJMAP(kCells / 2 + 2, 2);
     EXPECT_NEAR(HU(step_face), 5.0f, 0.1f);  // the shallow side's depth
-    const double v0 = basin_volume();
-    double maxdv = 0.0;
-    const int west = LIJMAP(2, 2);
-    std::vector<double> crossings;  // downward zero crossings at the west end (s)
-    float prev = elevation(west);
-    for (int n = 0; n < 1500; ++n) {
+    // At the west end.
+    const SeicheRecord r = record_seiche(LIJMAP(2, 2), 1500, [] {
       N = N + 1;
       TIMESEC = static_cast<double>(N) * DT;
       CALPUV2TGVC();
-      const float e = elevation(west);
-      if (prev > 0.0f && e <= 0.0f) crossings.push_back(TIMESEC - DT * e / (e - prev));
-      prev = e;
-      maxdv = std::max(maxdv, std::fabs(basin_volume() - v0));
-    }
+    });
     IGVC = 0;
-    ASSERT_GE(crossings.size(), 3u);
-    const double period = (crossings.back() - crossings.front()) / (crossings.size() - 1);
-    std::printf("KC %d: period %.1f s (two-reach %.1f s), volume change %.2e\n", kc, period, expected, maxdv / v0);
-    EXPECT_NEAR(period / expected, 1.0, 0.02);
-    EXPECT_LE(maxdv / v0, 1.0e-6);
-    periods.push_back(period);
+    ASSERT_GE(r.crossings, 3u);
+    std::printf("KC %d: period %.1f s (two-reach %.1f s), volume change %.2e\n", kc, r.period, expected,
+                r.volume_change);
+    EXPECT_NEAR(r.period / expected, 1.0, 0.02);
+    EXPECT_LE(r.volume_change, 1.0e-6);
+    periods.push_back(r.period);
   }
   EXPECT_NEAR(periods[0] / periods[1], 1.0, 0.002);
 }
