@@ -1,7 +1,7 @@
 // The two-level driver on generalized vertical layers with doubles for its
 // members: the members of a pass, the bed values at each cell's bottom
 // active layer, the profiles, the three-dimensional dump, the third console
-// layout, and the stop of a selected stub.
+// layout, and the wet/dry step.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +10,6 @@
 #include "drivers/driver_fixture.hpp"
 #include "drivers/drivers.hpp"
 #include "drivers/members.hpp"
-#include "platform/stop.hpp"
 #include "state/drivers.hpp"
 #include "state/clock.hpp"
 #include "state/controls.hpp"
@@ -87,16 +86,18 @@ TEST_F(GvcDriverTest, TheThreeDimensionalDumpComesFromItsFirstStepAtItsShareOfTh
   EXPECT_EQ(steps_of("OUT3D"), (std::vector<int>{5, 7, 9, 11}));
 }
 
-TEST_F(GvcDriverTest, TheWetDryStepStopsTheRunAtEntryWhileItIsAStub) {
-  if (!is_not_built("CALPUV2TGDRY")) GTEST_SKIP();
-  ScratchDir dir("gvc-stub");
+// Wetting and drying takes the wet/dry step of the stretched layers, with
+// any channel-link switch; a negative IWETDRY never reaches the driver.
+TEST_F(GvcDriverTest, WettingAndDryingTakesTheGeneralizedWetDryStep) {
+  ScratchDir dir("gvc-dry");
   ASSERT_EQ(stepped_basin(dir, 3), 0);
   IWETDRY = 1;
-  members().CALPUV2TGDRY = real_members().CALPUV2TGDRY;
-  std::string console;
-  EXPECT_EQ(testing::run_driver(dir, &console, &HDMT2TGVC), 1);
-  EXPECT_NE(console.find(" CALPUV2TGDRY: THIS PART OF THE MODEL IS NOT BUILT YET"), std::string::npos) << console;
-  EXPECT_TRUE(testing::member_calls().empty());
+  IMDCHAN = 1;
+  ASSERT_EQ(testing::run_driver(dir, nullptr, &HDMT2TGVC), 0);
+  IMDCHAN = 0;
+  EXPECT_EQ(steps_of("CALPUV2TGDRY"), (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(steps_of("CALPUV2TGVC").empty());
+  EXPECT_TRUE(steps_of("CALPUV2TDRY").empty());
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "analysis/balance_fixture.hpp"
 #include "output/basin.hpp"
 #include "support/basin_deck.hpp"
+#include "support/flats_deck.hpp"
 #include "support/deck.hpp"
 #include "support/scratch.hpp"
 
@@ -201,6 +204,48 @@ TEST(GvcTwoLevelRun, TheBooksOfAStretchedLakeClose) {
   EXPECT_NEAR(balance_test::block_value(f, blocks.back(), " INITIAL VOLUME", 1), 3.0e9, 1e4);
   const Motion m = motion_at_end(dir, 120);
   EXPECT_GT(m.u, 1e-3);  // the exchange flow is under way
+}
+
+// The example estuary with its tidal flats and drying passes on generalized
+// vertical layers (every cell keeping its three layers): two tidal cycles
+// run to their end, the flats dry (steps take a second pass) and the
+// volume books close.
+TEST(GvcTwoLevelRun, TheEstuaryFlatsDryOnGeneralizedLayersAndKeepTheirVolume) {
+  ScratchDir dir("gvc2t-flats");
+  dir.copy_from(std::filesystem::path(TAMO_SOURCE_DIR) / "examples" / "estuary");
+  replace_deck_line(dir, "C CARD 1:", "0 0 0 1 0 0 0 1 0", "0 0 1 1 0 0 0 1 0");
+  replace_deck_line(dir, "C CARD 5:", "0 0 0 0 0 1 0 0 0 0 0 0", "0 0 0 0 1 1 0 0 0 0 0 0");
+  replace_deck_line(dir, "C CARD 2:", "0 0 0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 1 0 1 0 0");
+  replace_deck_line(dir, "C CARD 7:", "4 744 0 1 0 8 0 1 744 1 0", "2 744 0 1 0 8 0 1 744 1 0");
+  replace_deck_line(dir, "C CARD 82:", "1 3 2 0 0", "0 3 2 0 0");
+  raise_bank_flats(dir);
+  // The layer scheme of every water cell (type 5 of "CELL.INP"), all three
+  // layers active.
+  std::string cells, layers = "C\nC\nC\nC\n";
+  for (const std::string& line : dir.lines("CELL.INP")) {
+    if (line.rfind("C", 0) == 0) {
+      cells += line + "\n";
+      continue;
+    }
+    const int j = std::atoi(line.substr(0, 3).c_str());
+    std::string out = line;
+    for (std::size_t c = 5; c < out.size(); ++c) {
+      if (out[c] == '5') layers += values(c - 4, j, 3) + "\n";
+      out[c] = out[c] == '5' ? '1' : '0';
+    }
+    cells += out + "\n";
+  }
+  dir.write("CELLGVC.INP", cells);
+  dir.write("GVCLAYER.INP", layers);
+  const RunResult run = run_tamo(dir, 300);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const std::string log = dir.read("TAMOLOG.OUT");
+  EXPECT_NE(log.find(" NCORDRY =    1"), std::string::npos);
+  EXPECT_EQ(log.find("NEG DEPTH"), std::string::npos);
+  const auto f = dir.lines("BAL2T.OUT");
+  const auto blocks = balance_test::block_starts(f);
+  ASSERT_EQ(blocks.size(), 2u);
+  for (std::size_t b : blocks) EXPECT_LT(std::fabs(balance_test::block_value(f, b, " R VOL/END ER", 0)), 1e-5);
 }
 
 }  // namespace
