@@ -5,6 +5,5 @@
 namespace tamo {
 
 void HDMTGVC() { not_built("HDMTGVC"); }
-void HDMT2TGVC() { not_built("HDMT2TGVC"); }
 
 }  // namespace tamo

@@ -53,7 +53,7 @@ void check_series_members() {
   if (IWLDASW > 0 || IUVDASW > 0) TAMO_REQUIRE(UVDASSIM);
 }
 
-void check_output_members(bool three_level) {
+void check_output_members(bool three_level, bool gvc) {
   // The outputs of a step.
   if (ITSOUT > 0) TAMO_REQUIRE(TSOUT);
   if (IDUMP > 0) TAMO_REQUIRE(FLDDUMP);
@@ -63,7 +63,9 @@ void check_output_members(bool three_level) {
   if (ILRPD > 0 && ILRPD <= 2) TAMO_REQUIRE(LRPDTRK);
   if (ILRPD >= 3) TAMO_REQUIRE(GLMRES);
   if (!three_level && I2TLMODE > 0 && IBALSW > 0) TAMO_REQUIRE(BAL2T5);
-  if (!three_level && ISURFAMP == 1) TAMO_REQUIRE(SURFAMP);
+  if (!three_level && !gvc && ISURFAMP == 1) TAMO_REQUIRE(SURFAMP);
+  if (gvc && IVSFP == 1) TAMO_REQUIRE(VSFPOUT);
+  if (gvc && I3DOUT == 1) TAMO_REQUIRE(OUT3D);
   if (IDISP == 2) TAMO_REQUIRE(DISTENSVD);
   if (IDISP == 3) TAMO_REQUIRE(DISTENLU);
   if (ILSHA == 1) TAMO_REQUIRE(LSHA);
@@ -85,6 +87,7 @@ void check_output_members(bool three_level) {
   if (wq_restarts && TRANSW(8) > 0 && IWQBEN == 1 && ISMRST == 1) TAMO_REQUIRE(WWQSDRST);
   if (ISHOWSW == 1) TAMO_REQUIRE(SHOWOUT1);
   if (ISHOWSW == 2) TAMO_REQUIRE(SHOWOUT2);
+  if (gvc && ISHOWSW == 3) TAMO_REQUIRE(SHOWOUT3);
   // The end of the run.
   TAMO_REQUIRE(RUNSUMPRT);
   if (IRSTOUT == -1 || IRSTOUT == -11) TAMO_REQUIRE(RSTWRITE);
@@ -441,7 +444,7 @@ void next_step_equal(int& next, int writes_per_period, F write) {
   next += NSTEPREF / writes_per_period;
 }
 
-void outputs(Schedule s) {
+void outputs(Schedule s, bool gvc) {
   DriverMembers& m = members();
   const bool three_level = s == Schedule::ThreeLevel, channel = s == Schedule::Channel;
   const bool two_level = s == Schedule::TwoLevel;
@@ -473,7 +476,8 @@ void outputs(Schedule s) {
       ++NSBHCNT;
     }
   }
-  if (!three_level && IWETDRY >= 1 && IWETDRY <= 98 && wflag) append_volume_line();
+  if (!three_level && !gvc && IWETDRY >= 1 && IWETDRY <= 98 && wflag) append_volume_line();
+  if (gvc && IVSFP == 1 && NVSFPMIN <= N && N <= NVSFPMAX) m.VSFPOUT();
   if (IRESAVG != 2 && (channel || IICM == 0)) m.CALMMT();
   if (IDRIFT == 1 && N >= NDRIFTBEG) m.DRIFTER();
   if (ILRPD > 0) {
@@ -492,7 +496,7 @@ void outputs(Schedule s) {
   } else {
     if (channel && IBUDGET > 0) m.BUDGET5();
     if (I2TLMODE > 0 && IBALSW > 0) m.BAL2T5();
-    if (two_level && ISURFAMP == 1) m.SURFAMP();
+    if (two_level && !gvc && ISURFAMP == 1) m.SURFAMP();
   }
   if (N >= NDISPBEG && NCORCNT == 1) {
     if (IDISP == 2) m.DISTENSVD();
@@ -533,6 +537,15 @@ void outputs(Schedule s) {
   for (int k = 1; k <= 7; ++k)
     if (ICNVOUT(k) > 0) scheduled(NCNVNXT(k), NCNVWPP(k), [&] { m.CNVOUT(k); });
   if (two_level && (ICONHOUT(8) == 1 || IBEDBIN == 1)) next_step(NCONHNXT(8), NCONHWPP(8), [&] { m.BEDBINOUT(0); });
+  // The three-dimensional dump is due in the pass that reaches its step, so
+  // a pass that steps over it under the dynamic step writes it late, not
+  // never.
+  if (gvc && I3DOUT == 1 && N - NSTEPINC < N3DNXT && N3DNXT <= N) {
+    m.OUT3D();
+    const int inc = N3DWPP > 0 ? NSTEPREF / N3DWPP : 0;
+    if (inc > 0)
+      while (N3DNXT <= N) N3DNXT += inc;
+  }
   if (IRSTOUT > 0 && N % (IRSTOUT * NSTEPREF) == 0) {
     m.RSTWRITE(0);
     if (TRANSW(8) > 0) {
@@ -548,13 +561,16 @@ void outputs(Schedule s) {
   }
   if (ISHOWSW == 1) m.SHOWOUT1();
   if (ISHOWSW == 2) m.SHOWOUT2();
+  if (gvc && ISHOWSW == 3) m.SHOWOUT3();
 }
 
 }  // namespace
 
-void step_outputs(bool three_level) { outputs(three_level ? Schedule::ThreeLevel : Schedule::TwoLevel); }
+void step_outputs(bool three_level, bool gvc) {
+  outputs(three_level ? Schedule::ThreeLevel : Schedule::TwoLevel, gvc);
+}
 
-void channel_step_outputs() { outputs(Schedule::Channel); }
+void channel_step_outputs() { outputs(Schedule::Channel, false); }
 
 namespace {
 

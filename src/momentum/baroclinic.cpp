@@ -9,6 +9,8 @@
 // IAB2T = 1 extrapolated in time as 1.5 new - 0.5 kept), 1 a higher-order
 // integration over neighbouring layers (the basic form for two layers), 2
 // a depth-weighted form; any other value leaves BCFU, BCFV as they are.
+// On generalized vertical layers (baroclinic_forcing_gvc) option 0 takes
+// the stretched basic form (GVCSCU, GVCSCV, SUBK1, SVBK1, GVCSCL).
 // Reads BUOYZERO and keeps BCFZERO.
 #include <algorithm>
 
@@ -87,8 +89,25 @@ inline float weighted(const F& f, int k, float g) {
                        (hl * BUOY(l, k) + hb * BUOY(lb, k)) * ZZ(k)));
 }
 
+// The basic form on generalized vertical layers: the face depth times the
+// face layer scale s, the along-layer differences only of the face layers
+// the switches m leave open, and the slope of interface k from the heights
+// of the interface in both cells, counted down from the surface through the
+// stretched layers: z = BELV + HP - GVCSCL HP (1 - Z(k)).
+template <class F>
+inline float stretched(const F& f, float s, const RArr2& m, int k, float g) {
+  const int l = f.l, lb = f.lb;
+  const float hs = f.h * s;
+  const float sl = GVCSCL(l), sb = GVCSCL(lb);
+  // z(l) - z(lb), grouped so that all-active cells give the sigma slope.
+  const float dz = f.bed() + (HP(l) * (1.0f - sl) - HP(lb) * (1.0f - sb)) + (sl * HP(l) - sb * HP(lb)) * Z(k);
+  return f.sw * g * hs *
+         (hs * (m(l, k + 1) * DZC(k + 1) * f.db(k + 1) + m(l, k) * DZC(k) * f.db(k)) - f.vv(k) * dz);
+}
+
 // The force of every face of cells l0..l0+n-1 and interface k in the form
-// Form, combined with the kept force as wo BCF + wn force.
+// Form (3: the basic form on generalized vertical layers), combined with the
+// kept force as wo BCF + wn force.
 template <int Form, bool Static>
 void face_forces(int l0, int n, int k, float g, float wo, float wn) {
   float* bcfu = BCFU.ptr(l0, k);
@@ -104,6 +123,9 @@ void face_forces(int l0, int n, int k, float g, float wo, float wn) {
     } else if constexpr (Form == 1) {
       bu = spread(fu, k, g);
       bv = spread(fv, k, g);
+    } else if constexpr (Form == 3) {
+      bu = stretched(fu, GVCSCU(l), SUBK1, k, g);
+      bv = stretched(fv, GVCSCV(l), SVBK1, k, g);
     } else {
       bu = weighted(fu, k, g);
       bv = weighted(fv, k, g);
@@ -145,6 +167,7 @@ void forces_by_form(int form, float wo, float wn) {
   if (form == 0) all_face_forces<0, Static>(g, wo, wn);
   if (form == 1) all_face_forces<1, Static>(g, wo, wn);
   if (form == 2) all_face_forces<2, Static>(g, wo, wn);
+  if (form == 3) all_face_forces<3, Static>(g, wo, wn);
   BCFZERO = false;
 }
 
@@ -165,5 +188,14 @@ void baroclinic_forcing() {
 void baroclinic_forcing(float wo, float wn) { forces_by_form<false>(form_of_option(), wo, wn); }
 
 void baroclinic_forcing_static_bed(float wo, float wn) { forces_by_form<true>(0, wo, wn); }
+
+void baroclinic_forcing_gvc() {
+  if (IMOMALT != 0) {
+    forces_by_form<false>(form_of_option(), 0.0f, 1.0f);
+    return;
+  }
+  const bool extrapolate = IAB2T == 1;
+  forces_by_form<false>(3, extrapolate ? -0.5f : 0.0f, extrapolate ? 1.5f : 1.0f);
+}
 
 }  // namespace tamo

@@ -88,12 +88,12 @@ std::string stopped_in(void (*fn)()) {
 }
 
 TEST(MainProgram, RestartAndDriverChoiceFollowTheControls) {
-  // The two-level and three-level sigma drivers and the channel driver are
-  // built with every member a run of no steps calls, so they return without
-  // a stop.
+  // The two-level drivers on both grids, the three-level sigma driver and
+  // the channel driver are built with every member a run of no steps
+  // calls, so they return without a stop.
   const Choice cases[] = {
       {0, 0, 0, 0, 0, "", ""},        {0, 0, 0, 0, 1, "", "HDMTGVC"},
-      {0, 0, 0, 1, 0, "", ""},             {0, 0, 0, 1, 1, "", "HDMT2TGVC"},
+      {0, 0, 0, 1, 0, "", ""},             {0, 0, 0, 1, 1, "", ""},
       {0, 0, 1, 1, 0, "", ""},             {0, 0, 0, 0, 2, "", ""},
       {0, 0, 0, -1, 0, "", ""},            {-1, 1, 0, 0, 0, "", ""},
       {1, 1, 0, 0, 0, "", "TRANSPORT-ONLY RUN"},   {0, 1, 0, 0, 0, "RESTART.INP", ""},

@@ -1,0 +1,252 @@
+// Whole runs of the two-level driver on generalized vertical layers.
+//
+// A grid whose every cell keeps all its layers is the sigma grid: the tidal
+// channel of basin_deck (tide at the mouth, a river at the head) run with
+// IGVC 0 and 1 gives the same restart file, to the bit in one layer without
+// buoyancy and within single-precision drift in three salt layers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/balance_fixture.hpp"
+#include "output/basin.hpp"
+#include "support/basin_deck.hpp"
+#include "support/flats_deck.hpp"
+#include "support/deck.hpp"
+#include "support/scratch.hpp"
+
+namespace tamo::testing {
+namespace {
+
+// "CELLGVC.INP" (every water cell of an nx by ny basin inside its closed
+// ring on the variable layer scheme) and "GVCLAYER.INP" (count(i, j) active
+// layers of each water cell).
+void write_gvc_files(const ScratchDir& dir, int nx, int ny, const std::function<int(int, int)>& count) {
+  // The cell map's layout with 1 for its water cells (type 5) and 0 for the
+  // ring, past the label columns of each row.
+  std::string cells = cell_map(nx, ny), layers = "C\nC\nC\nC\n";
+  std::size_t col = 0;
+  for (char& ch : cells) {
+    if (ch == '\n') {
+      col = 0;
+      continue;
+    }
+    if (col++ >= 5) ch = ch == '5' ? '1' : ch == '9' ? '0' : ch;
+  }
+  for (int j = 2; j <= ny + 1; ++j)
+    for (int i = 2; i <= nx + 1; ++i) layers += values(i, j, count(i, j)) + "\n";
+  dir.write("CELLGVC.INP", cells);
+  dir.write("GVCLAYER.INP", layers);
+}
+
+// The channel case on either grid with the restart file at the end.
+void write_tidal_channel(const ScratchDir& dir, int kc, bool gvc, bool buoyancy) {
+  ChannelCase c{kc, 30.0, 0.0, 10.0, 1};
+  write_channel(dir, c);
+  replace_deck_line(dir, "C CARD 2 COMMENT", "0 0 0 0 0 0 0 0 1 0 0", "0 -1 0 0 0 0 0 0 1 0 0");
+  if (gvc) {
+    replace_deck_line(dir, "C CARD 1 COMMENT", "0 0 0 1 0 0 1 1 0", "0 0 1 1 0 0 1 1 0");
+    write_gvc_files(dir, 10, 4, [kc](int, int) { return kc; });
+  }
+  if (!buoyancy) replace_deck_line(dir, "C CARD 46 COMMENT", "1. 20. 0. 0 0 0. 0 4 0 0", "0. 20. 0. 0 0 0. 0 4 0 0");
+}
+
+TEST(GvcTwoLevelRun, AllActiveLayersGiveTheSigmaRun) {
+  struct Case {
+    int kc;
+    bool buoyancy;
+    double tolerance;  // of the largest U; 0: to the bit
+  };
+  for (const Case c : {Case{1, false, 0.0}, Case{3, true, 5e-5}}) {
+    SCOPED_TRACE("KC " + std::to_string(c.kc));
+    ScratchDir sigma("gvc2t-sigma-" + std::to_string(c.kc)), gvc("gvc2t-gvc-" + std::to_string(c.kc));
+    write_tidal_channel(sigma, c.kc, false, c.buoyancy);
+    write_tidal_channel(gvc, c.kc, true, c.buoyancy);
+    const RunResult rs = run_tamo(sigma, 300), rg = run_tamo(gvc, 300);
+    ASSERT_EQ(rs.status, 0) << rs.out << rs.err;
+    ASSERT_EQ(rg.status, 0) << rg.out << rg.err;
+    EXPECT_TRUE(gvc.exists("CFLMAX.OUT"));
+    const auto a = sigma.lines("RESTART.OUT"), b = gvc.lines("RESTART.OUT");
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_GT(a.size(), 40u);
+    if (c.tolerance == 0.0) {
+      for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i], b[i]) << "line " << i;
+      continue;
+    }
+    // Per cell eleven records: depths and bed, face flows, U, U1, V, V1 and
+    // the turbulence fields.
+    const std::size_t cells = 40, per_cell = 11;
+    struct Kind {
+      const char* name;
+      std::size_t record;
+      double dmax = 0.0, vmax = 0.0;
+    };
+    Kind kinds[] = {{"depth", 0}, {"U", 2}, {"V", 4}};
+    for (std::size_t i = 1; i <= cells * per_cell; ++i) {
+      const std::size_t r = (i - 1) % per_cell;
+      for (Kind& k : kinds) {
+        if (k.record != r) continue;
+        const auto x = numbers(a[i]), y = numbers(b[i]);
+        ASSERT_EQ(x.size(), y.size()) << a[i];
+        for (std::size_t j = 0; j < x.size(); ++j) {
+          k.dmax = std::max(k.dmax, std::fabs(x[j] - y[j]));
+          k.vmax = std::max(k.vmax, std::fabs(x[j]));
+        }
+      }
+    }
+    // The column members of the two grids round differently (about 1e-6 m
+    // and 1e-5 m/s after 200 steps here): depths within 5e-6 m, velocities
+    // within 5e-5 of the largest U.
+    const double allowed[] = {5e-6, c.tolerance * kinds[1].vmax, c.tolerance * kinds[1].vmax};
+    for (std::size_t k = 0; k < 3; ++k) {
+      std::printf("%s: largest difference %.3e of largest value %.3e\n", kinds[k].name, kinds[k].dmax, kinds[k].vmax);
+      EXPECT_LE(kinds[k].dmax, allowed[k]) << kinds[k].name;
+    }
+  }
+}
+
+// Largest surface elevation and velocity (absolute) over the cells of a
+// restart file: per cell the depths and bed elevation, then U and V.
+struct Motion {
+  double eta = 0.0, u = 0.0, v = 0.0;
+};
+
+Motion motion_at_end(const ScratchDir& dir, int cells) {
+  const auto lines = dir.lines("RESTART.OUT");
+  const std::size_t per_cell = 11;
+  Motion m;
+  EXPECT_GE(lines.size(), 1 + cells * per_cell);
+  if (lines.size() < 1 + cells * per_cell) return {1e30, 1e30, 1e30};
+  for (int n = 0; n < cells; ++n) {
+    const auto depth = numbers(lines[1 + n * per_cell]);
+    if (depth.size() == 5) m.eta = std::max(m.eta, std::fabs(depth[0] + depth[4]));
+    for (double u : numbers(lines[1 + n * per_cell + 2])) m.u = std::max(m.u, std::fabs(u));
+    for (double v : numbers(lines[1 + n * per_cell + 4])) m.v = std::max(m.v, std::fabs(v));
+  }
+  return m;
+}
+
+// A closed lake of 40 x 3 cells of 500 m in ten equal layers, 10 m deep in
+// its west half and 5 m in its east half, surface 0; on generalized layers
+// the east half keeps its top five layers, so every layer lies at one
+// height across the step. salt(west, height) gives the salinity at the
+// height of a layer's centre; no mixing, wind, sources, tide or Coriolis;
+// steps of 60 s with one balance period over the run.
+void write_stepped_lake(const ScratchDir& dir, bool gvc, int steps,
+                        const std::function<double(bool, double)>& salt) {
+  const int nx = 40, ny = 3, kc = 10;
+  Deck d = common_deck(nx, ny, kc, steps, 60.0, steps, "1 1 0 0 0 0 0 0 0 0");
+  d.card_number(2, "0 -1 0 0 0 0 0 0 1 0 0").card_number(12, "1. 0.2 1E-4 0. 1E-7 0. 0. 0. 0.");
+  if (gvc) d.card_number(1, "0 0 1 1 0 0 1 1 0");
+  d.write(dir);
+  auto west = [](int i) { return i <= 21; };
+  write_cells(
+      dir, nx, ny, kc, [&](int i, int) { return west(i) ? -10.0 : -5.0; }, [](int, int) { return 0.0; },
+      [&](int i, int, double z) {
+        // On sigma layers the east half's layers are half as thick.
+        const int k = static_cast<int>(std::lround(z * (kc - 1))) + 1;
+        return salt(west(i), west(i) || gvc ? -10.0 + k - 0.5 : -5.0 + 0.5 * (k - 0.5));
+      },
+      500.0);
+  if (gvc) write_gvc_files(dir, nx, ny, [&](int i, int) { return west(i) ? 10 : 5; });
+}
+
+// Salt 20 psu below -5 m, then 20, 15, 10, 5, 0 psu upward through the
+// top five metres.
+double level_strata(bool, double height) {
+  const double s[] = {20.0, 20.0, 15.0, 10.0, 5.0, 0.0};
+  return height < -5.0 ? 20.0 : s[static_cast<int>(height + 5.0)];
+}
+
+TEST(GvcTwoLevelRun, AStratifiedLakeOverAStepStaysAtRest) {
+  ScratchDir gvc("gvc2t-lake"), sigma("gvc2t-lake-sigma");
+  // Two days.
+  write_stepped_lake(gvc, true, 2880, level_strata);
+  write_stepped_lake(sigma, false, 2880, level_strata);
+  const RunResult rg = run_tamo(gvc, 300), rs = run_tamo(sigma, 300);
+  ASSERT_EQ(rg.status, 0) << rg.out << rg.err;
+  const Motion m = motion_at_end(gvc, 120);
+  std::printf("layers at one height: |eta| %.3e m, |U| %.3e m/s, |V| %.3e m/s\n", m.eta, m.u, m.v);
+  EXPECT_LE(m.eta, 1e-6);
+  EXPECT_LE(m.u, 1e-6);
+  EXPECT_LE(m.v, 1e-6);
+  if (rs.status == 0) {
+    const Motion s = motion_at_end(sigma, 120);
+    std::printf("sigma layers: |eta| %.3e m, |U| %.3e m/s, |V| %.3e m/s\n", s.eta, s.u, s.v);
+  }
+}
+
+// Fresh water over the deep half and salt water over the shallow one slump
+// into each other across the step for six hours: the books of the closed
+// lake close, the volume to 1e-6 and the salt to 1e-5 of what it ends with;
+// the salt of the shallow half's stretched layers counts in full (3e9 kg
+// of it here).
+TEST(GvcTwoLevelRun, TheBooksOfAStretchedLakeClose) {
+  ScratchDir dir("gvc2t-books");
+  write_stepped_lake(dir, true, 360, [](bool west, double) { return west ? 10.0 : 20.0; });
+  const RunResult run = run_tamo(dir, 300);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const auto f = dir.lines("BAL2T.OUT");
+  const auto blocks = balance_test::block_starts(f);
+  ASSERT_FALSE(blocks.empty());
+  const float vol = balance_test::block_value(f, blocks.back(), " R VOL/END ER", 0);
+  const float sal = balance_test::block_value(f, blocks.back(), " R VOL/END ER", 1);
+  std::printf("R VOL/END %.3e, R SAL/END %.3e\n", vol, sal);
+  EXPECT_LT(std::fabs(vol), 1e-6);
+  EXPECT_LT(std::fabs(sal), 1e-5);
+  EXPECT_NEAR(balance_test::block_value(f, blocks.back(), " INITIAL VOLUME", 1), 3.0e9, 1e4);
+  const Motion m = motion_at_end(dir, 120);
+  EXPECT_GT(m.u, 1e-3);  // the exchange flow is under way
+}
+
+// The example estuary with its tidal flats and drying passes on generalized
+// vertical layers (every cell keeping its three layers): two tidal cycles
+// run to their end, the flats dry (steps take a second pass) and the
+// volume books close.
+TEST(GvcTwoLevelRun, TheEstuaryFlatsDryOnGeneralizedLayersAndKeepTheirVolume) {
+  ScratchDir dir("gvc2t-flats");
+  dir.copy_from(std::filesystem::path(TAMO_SOURCE_DIR) / "examples" / "estuary");
+  replace_deck_line(dir, "C CARD 1:", "0 0 0 1 0 0 0 1 0", "0 0 1 1 0 0 0 1 0");
+  replace_deck_line(dir, "C CARD 5:", "0 0 0 0 0 1 0 0 0 0 0 0", "0 0 0 0 1 1 0 0 0 0 0 0");
+  replace_deck_line(dir, "C CARD 2:", "0 0 0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 1 0 1 0 0");
+  replace_deck_line(dir, "C CARD 7:", "4 744 0 1 0 8 0 1 744 1 0", "2 744 0 1 0 8 0 1 744 1 0");
+  replace_deck_line(dir, "C CARD 82:", "1 3 2 0 0", "0 3 2 0 0");
+  raise_bank_flats(dir);
+  // The layer scheme of every water cell (type 5 of "CELL.INP"), all three
+  // layers active.
+  std::string cells, layers = "C\nC\nC\nC\n";
+  for (const std::string& line : dir.lines("CELL.INP")) {
+    if (line.rfind("C", 0) == 0) {
+      cells += line + "\n";
+      continue;
+    }
+    const int j = std::atoi(line.substr(0, 3).c_str());
+    std::string out = line;
+    for (std::size_t c = 5; c < out.size(); ++c) {
+      if (out[c] == '5') layers += values(c - 4, j, 3) + "\n";
+      out[c] = out[c] == '5' ? '1' : '0';
+    }
+    cells += out + "\n";
+  }
+  dir.write("CELLGVC.INP", cells);
+  dir.write("GVCLAYER.INP", layers);
+  const RunResult run = run_tamo(dir, 300);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const std::string log = dir.read("TAMOLOG.OUT");
+  EXPECT_NE(log.find(" NCORDRY =    1"), std::string::npos);
+  EXPECT_EQ(log.find("NEG DEPTH"), std::string::npos);
+  const auto f = dir.lines("BAL2T.OUT");
+  const auto blocks = balance_test::block_starts(f);
+  ASSERT_EQ(blocks.size(), 2u);
+  for (std::size_t b : blocks) EXPECT_LT(std::fabs(balance_test::block_value(f, b, " R VOL/END ER", 0)), 1e-5);
+}
+
+}  // namespace
+}  // namespace tamo::testing
