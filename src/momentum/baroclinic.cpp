@@ -9,6 +9,10 @@
 // IAB2T = 1 extrapolated in time as 1.5 new - 0.5 kept), 1 a higher-order
 // integration over neighbouring layers (the basic form for two layers), 2
 // a depth-weighted form; any other value leaves BCFU, BCFV as they are.
+// On generalized vertical layers option 0 takes the along-layer difference
+// over the face's stretched active layers (GVCSCU, GVCSCV, SUBK1, SVBK1)
+// and the slope of the interface below the surface by the stretched depth
+// above it (GVCSCL); options 1 and 2 are the sigma forms.
 // Reads BUOYZERO and keeps BCFZERO.
 #include <algorithm>
 
@@ -87,6 +91,20 @@ inline float weighted(const F& f, int k, float g) {
                        (hl * BUOY(l, k) + hb * BUOY(lb, k)) * ZZ(k)));
 }
 
+// Generalized vertical layers: the along-layer difference over the face's
+// stretched active layers (depth times its scale s, layers masked by m),
+// the slope that of the interface, the surface less the stretched depth of
+// the column above it.
+template <class F>
+inline float gvc_layer(const F& f, int k, float g, float s, const RArr2& m) {
+  const int l = f.l, lb = f.lb;
+  const float hs = f.h * s;
+  const float rise = (BELV(l) + HP(l)) - (BELV(lb) + HP(lb)) -
+                     (1.0f - Z(k)) * (GVCSCL(l) * HP(l) - GVCSCL(lb) * HP(lb));
+  return f.sw * g * hs *
+         (hs * (DZC(k + 1) * m(l, k + 1) * f.db(k + 1) + DZC(k) * m(l, k) * f.db(k)) - f.vv(k) * rise);
+}
+
 // The force of every face of cells l0..l0+n-1 and interface k in the form
 // Form, combined with the kept force as wo BCF + wn force.
 template <int Form, bool Static>
@@ -104,6 +122,9 @@ void face_forces(int l0, int n, int k, float g, float wo, float wn) {
     } else if constexpr (Form == 1) {
       bu = spread(fu, k, g);
       bv = spread(fv, k, g);
+    } else if constexpr (Form == 3) {
+      bu = gvc_layer(fu, k, g, GVCSCU(l), SUBK1);
+      bv = gvc_layer(fv, k, g, GVCSCV(l), SVBK1);
     } else {
       bu = weighted(fu, k, g);
       bv = weighted(fv, k, g);
@@ -145,6 +166,7 @@ void forces_by_form(int form, float wo, float wn) {
   if (form == 0) all_face_forces<0, Static>(g, wo, wn);
   if (form == 1) all_face_forces<1, Static>(g, wo, wn);
   if (form == 2) all_face_forces<2, Static>(g, wo, wn);
+  if (form == 3) all_face_forces<3, Static>(g, wo, wn);
   BCFZERO = false;
 }
 
@@ -165,5 +187,9 @@ void baroclinic_forcing() {
 void baroclinic_forcing(float wo, float wn) { forces_by_form<false>(form_of_option(), wo, wn); }
 
 void baroclinic_forcing_static_bed(float wo, float wn) { forces_by_form<true>(0, wo, wn); }
+
+void baroclinic_forcing_gvc(float wo, float wn) {
+  forces_by_form<false>(IMOMALT == 0 ? 3 : form_of_option(), wo, wn);
+}
 
 }  // namespace tamo

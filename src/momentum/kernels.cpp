@@ -47,7 +47,7 @@ void jet_momentum(const ScratchSlabs& qmu, const ScratchSlabs& qmv) {
   });
 }
 
-void diffusion_and_body_forces(bool with_body) {
+void diffusion_and_body_forces(bool with_body, bool gvc) {
   const bool body_all = with_body && (IFBODY == 1 || IUVDASW > 0);
   const bool body_top = with_body && IFBODY == 2;
   const bool body = IHDIFF > 0 || body_all || body_top;
@@ -55,23 +55,26 @@ void diffusion_and_body_forces(bool with_body) {
   for (int k = 1; k <= (body ? KC : 0); ++k) {
 #pragma omp for schedule(static)
     for (int l = 2; l <= LA; ++l) {
+      const float mu = gvc ? SUBK1(l, k) : 1.0f, mv = gvc ? SVBK1(l, k) : 1.0f;
+      const float au = gvc ? GVCSCU(l) * AREAU(l) : AREAU(l);
+      const float av = gvc ? GVCSCV(l) * AREAV(l) : AREAV(l);
       if (IHDIFF > 0 && WETMASK(l)) {
-        EXFU(l, k) -= SMOMU3(l) * (HDFUX(l, k) + HDFUY(l, k));
-        EXFV(l, k) -= SMOMV3(l) * (HDFVX(l, k) + HDFVY(l, k));
+        EXFU(l, k) -= mu * SMOMU3(l) * (HDFUX(l, k) + HDFUY(l, k));
+        EXFV(l, k) -= mv * SMOMV3(l) * (HDFVX(l, k) + HDFVY(l, k));
       }
       if (body_all) {
-        EXFU(l, k) -= AREAU(l) * FBODYX(l, k);
-        EXFV(l, k) -= AREAV(l) * FBODYY(l, k);
+        EXFU(l, k) -= au * FBODYX(l, k);
+        EXFV(l, k) -= av * FBODYY(l, k);
       }
       if (body_top && k == KC) {
-        EXFU(l, k) -= AREAU(l) * FBODYX(l, k) / DZC(k);
-        EXFV(l, k) -= AREAV(l) * FBODYY(l, k) / DZC(k);
+        EXFU(l, k) -= au * FBODYX(l, k) / DZC(k);
+        EXFV(l, k) -= av * FBODYY(l, k) / DZC(k);
       }
     }
   }
 }
 
-void nonhydrostatic_gradient() {
+void nonhydrostatic_gradient(bool gvc) {
   if (KC < 2 || INONHYD <= 0) return;
 #pragma omp parallel if (LA > NPARCELLS)
   {
@@ -87,11 +90,12 @@ void nonhydrostatic_gradient() {
 #pragma omp for schedule(static)
       for (int l = 2; l <= LA; ++l) {
         const int ls = LSCELL(l);
-        EXFU(l, k) += SUB(l) * DYFACU(l) *
+        const float su = gvc ? SUBK1(l, k) : SUB(l), sv = gvc ? SVBK1(l, k) : SVB(l);
+        EXFU(l, k) += su * DYFACU(l) *
                       (HU(l) * (PNHYDS(l, k) - PNHYDS(l - 1, k)) -
                        ((BELV(l) - BELV(l - 1)) + (HP(l) - HP(l - 1)) * ZZ(k)) * 0.5f *
                            (DPNHDZ(l, k) + DPNHDZ(l - 1, k)));
-        EXFV(l, k) += SVB(l) * DXFACV(l) *
+        EXFV(l, k) += sv * DXFACV(l) *
                       (HV(l) * (PNHYDS(l, k) - PNHYDS(ls, k)) -
                        ((BELV(l) - BELV(ls)) + (HP(l) - HP(ls)) * ZZ(k)) * 0.5f *
                            (DPNHDZ(ls, k) + DPNHDZ(l, k)));
@@ -101,16 +105,18 @@ void nonhydrostatic_gradient() {
 }
 
 void shear_forcing(const ScratchSlabs& shu, const ScratchSlabs& shv, const RArr1& hu,
-                   const RArr1& hv, const RArr2& u, const RArr2& v, float delti, bool faces) {
+                   const RArr1& hv, const RArr2& u, const RArr2& v, float delti, bool faces,
+                   const RArr1* scu, const RArr1* scv) {
 #pragma omp parallel if (LA > NPARCELLS)
   for (int k = 1; k <= KS; ++k) {
 #pragma omp for schedule(static)
     for (int l = 2; l <= LA; ++l) {
       if (!WETMASK(l)) continue;
-      shu(l, k) = CDZHM(k) * (hu(l) * delti * (u(l, k + 1) - u(l, k)) +
+      const float gu = scu ? (*scu)(l) : 1.0f, gv = scv ? (*scv)(l) : 1.0f;
+      shu(l, k) = CDZHM(k) * (gu * hu(l) * delti * (u(l, k + 1) - u(l, k)) +
                               RAREAU(l) * (CORFU(l, k + 1) - CORFU(l, k) + BCFU(l, k) +
                                            RAMPFAC * (EXFU(l, k) - EXFU(l, k + 1))));
-      shv(l, k) = CDZHM(k) * (hv(l) * delti * (v(l, k + 1) - v(l, k)) +
+      shv(l, k) = CDZHM(k) * (gv * hv(l) * delti * (v(l, k + 1) - v(l, k)) +
                               RAREAV(l) * (CORFV(l, k) - CORFV(l, k + 1) + BCFV(l, k) +
                                            RAMPFAC * (EXFV(l, k) - EXFV(l, k + 1))));
       if (faces) {

@@ -21,6 +21,12 @@ void CALIMP2T();
 // momentum Courant report "CFLMOM.OUT".
 void CALEXP(int ISTL);
 void CALEXP2(int ISTL);
+// CALEXP on generalized vertical layers (IMOMOPT 0, 1, 2): transports,
+// Coriolis factor, body forces and interface shear over each face's
+// stretched active layers, the layer forces masked to the active face
+// layers (SUBK1, SVBK1), the depth integrals taken at the open faces, the
+// baroclinic force in the generalized form of IMOMALT = 0.
+void CALEXPGVC(int ISTL);
 void CALEXP9(int ISTL);
 
 // Non-hydrostatic kinematic pressure PNHYDS of the layers from the vertical
@@ -40,6 +46,10 @@ void baroclinic_forcing(float wo, float wn);
 // The basic form with the bed height of a cell taken as minus its static
 // depth, combined as wo BCF + wn force.
 void baroclinic_forcing_static_bed(float wo, float wn);
+// The forms of generalized vertical layers, combined as wo BCF + wn force:
+// IMOMALT = 0 the layer form over each face's stretched active layers, 1
+// and 2 the sigma forms.
+void baroclinic_forcing_gvc(float wo, float wn);
 // Horizontal strain rates, eddy viscosities AHCELL, AHCORN and the finished
 // diffusion terms HDFUX, HDFUY, HDFVX, HDFVY that the next momentum forcing
 // subtracts.
