@@ -39,12 +39,14 @@ void start_wetdry_change_log() {
 // solvers that solve prepares: the conjugate gradient (9), the same on the
 // diagonally scaled system (99) or, in the plain two-level solve, red-black
 // relaxation (9999); the two-level wet/dry and channel-link solve forms its
-// system for the conjugate gradient (9) alone. With another option the
-// surface would not be solved. One row per solve: which runs reach it, what
-// it accepts.
+// system for the conjugate gradient (9) alone; the plain three-level solve
+// on generalized vertical layers takes 9 or 99 as its sigma twin. With
+// another option the surface would not be solved. One row per solve: which
+// runs reach it, what it accepts.
 void check_surface_solver() {
   const bool sigma = IRESTRAN == 0 && I1DCHAN == 0 && IGVC == 0;
   const bool plain = sigma && IMDCHAN == 0 && IWETDRY == 0;
+  const bool gvc3 = IRESTRAN == 0 && I1DCHAN == 0 && IGVC == 1 && I2TLMODE == 0;
   struct Row {
     bool selected;
     std::vector<int> accepted;
@@ -55,6 +57,8 @@ void check_surface_solver() {
       {plain && I2TLMODE == 0, {9, 99}, "THE THREE-TIME-LEVEL SIGMA SOLVE TAKES 9 OR 99"},
       {sigma && I2TLMODE > 0 && (IMDCHAN > 0 || IWETDRY > 0), {9},
        "THE TWO-TIME-LEVEL WET/DRY AND CHANNEL-LINK SOLVE TAKES 9"},
+      {gvc3 && IMDCHAN == 0 && IWETDRY == 0, {9, 99},
+       "THE THREE-TIME-LEVEL GENERALIZED-VERTICAL SOLVE TAKES 9 OR 99"},
   };
   for (const Row& r : rows) {
     if (!r.selected) continue;
@@ -63,13 +67,14 @@ void check_surface_solver() {
   }
 }
 
-// A sigma run moves its surface with the plain solve (IMDCHAN and IWETDRY
-// both 0) or the wet/dry and channel-link solve (either positive); any
-// other pair selects none, and the surface would stand still through a run
-// that reports success.
+// A sigma run, or a three-level run on generalized vertical layers, moves
+// its surface with the plain solve (IMDCHAN and IWETDRY both 0) or the
+// wet/dry and channel-link solve (either positive); any other pair selects
+// none, and the surface would stand still through a run that reports
+// success.
 void check_surface_solve_selected() {
-  const bool sigma = IRESTRAN == 0 && I1DCHAN == 0 && IGVC == 0;
-  if (!sigma) return;
+  const bool grid = IGVC == 0 || (IGVC == 1 && I2TLMODE == 0);
+  if (IRESTRAN != 0 || I1DCHAN != 0 || !grid) return;
   if (IMDCHAN > 0 || IWETDRY > 0 || (IMDCHAN == 0 && IWETDRY == 0)) return;
   fatal(" NO FREE-SURFACE SOLVE IS SELECTED: IWETDRY = " + std::to_string(IWETDRY) +
             " (CARD 5 ITEM 5, -1 WHEN IWDALT = 1 AT ITEM 7), IMDCHAN = " +
