@@ -55,17 +55,7 @@ void generalized_layers(int ni) {
 // The levels of a leapfrog pass and a stratified turbulence over the
 // active layers with its mixing.
 void three_level_state() {
-  for (int l = 1; l <= LC; ++l) {
-    H1P(l) = H2P(l) = HP(l);
-    H1U(l) = HU(l);
-    H1V(l) = HV(l);
-    TAUSX(l) = 1e-4f;
-    TAUSY(l) = 0.5e-4f;
-  }
-  I2TLMODE = 0;
-  WTL1 = 1.0f;
-  WTL2 = 0.0f;
-  DT2 = 2.0f * DT;
+  bench::three_level_flow_state();
   bench::closure_constants();
   CLASSOPT(0) = 1;
   ADVOPT(0) = 0;

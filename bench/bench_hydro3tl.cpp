@@ -24,35 +24,10 @@ namespace {
 
 using namespace tamo;
 
-// The levels one and two back equal to the present one, the weights of a
-// leapfrog pass, a wind stress, the buoyancy on, the conjugate gradient.
-void three_level_state() {
-  for (int l = 1; l <= LC; ++l) {
-    H1P(l) = H2P(l) = HP(l);
-    H1U(l) = HU(l);
-    H1V(l) = HV(l);
-    RH1U(l) = RHU(l);
-    RH1V(l) = RHV(l);
-    P1(l) = P(l);
-    UHDY2E(l) = UHDY1E(l);
-    VHDX2E(l) = VHDX1E(l);
-    TAUSX(l) = 1e-4f;
-    TAUSY(l) = 0.5e-4f;
-  }
-  I2TLMODE = 0;
-  WTL1 = 1.0f;
-  WTL2 = 0.0f;
-  BSC = 1.0f;
-  ISOLVER = 9;
-  RSQTOL = 1e-10f;
-  MAXITER = 1000;
-  IGWATER = -1;
-}
-
 int run(bool quick) {
   const int ni = quick ? 40 : 200, nj = ni, kc = 10, reps = quick ? 2 : 10;
   bench::stratified_flow_basin(ni, nj, kc);
-  three_level_state();
+  bench::three_level_flow_state();
   const double cl = static_cast<double>(ni) * nj * kc;
   std::printf("three-level pass, %dx%dx%d basin, ns per cell-layer per pass\n", ni, nj, kc);
   std::printf("%-12s %10s %10s\n", "routine", "serial", "4 threads");

@@ -13,11 +13,14 @@
 #include "state/clock.hpp"
 #include "state/constants.hpp"
 #include "state/controls.hpp"
+#include "state/drivers.hpp"
+#include "state/external.hpp"
 #include "state/flow.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
+#include "state/series.hpp"
 
 namespace tamo::bench {
 
@@ -75,6 +78,31 @@ inline void stratified_flow_basin(int ni, int nj, int kc) {
   NSTEPS = 1000;
   ITAUBFST = 1;
   CALTAUB(2, 1);
+}
+
+// The levels one and two back equal to the present one, the weights of a
+// leapfrog pass, a wind stress, the buoyancy on, the conjugate gradient.
+inline void three_level_flow_state() {
+  for (int l = 1; l <= LC; ++l) {
+    H1P(l) = H2P(l) = HP(l);
+    H1U(l) = HU(l);
+    H1V(l) = HV(l);
+    RH1U(l) = RHU(l);
+    RH1V(l) = RHV(l);
+    P1(l) = P(l);
+    UHDY2E(l) = UHDY1E(l);
+    VHDX2E(l) = VHDX1E(l);
+    TAUSX(l) = 1e-4f;
+    TAUSY(l) = 0.5e-4f;
+  }
+  I2TLMODE = 0;
+  WTL1 = 1.0f;
+  WTL2 = 0.0f;
+  BSC = 1.0f;
+  ISOLVER = 9;
+  RSQTOL = 1e-10f;
+  MAXITER = 1000;
+  IGWATER = -1;
 }
 
 }  // namespace tamo::bench
