@@ -664,5 +664,38 @@ TEST(ThreeLevelMomentum, StretchedColumnFeelsTheBaroclinicForceOfItsActiveLayers
   }
 }
 
+// Above the threading threshold, on columns of one to four active layers,
+// one and four threads give the same generalized forcing, bit for bit.
+TEST(ThreeLevelMomentum, ThreadsDoNotChangeTheGeneralizedForcing) {
+  std::vector<std::string> map(72, "9" + std::string(70, '.') + "9");
+  map.front() = map.back() = std::string(72, '9');
+  const int before = omp_get_max_threads();
+  for (int istl : {3, 2}) {
+    std::vector<float> runs[2];
+    for (int t = 0; t < 2; ++t) {
+      ScratchDir dir("expgvc");
+      gvc_basin(dir, map, 4, [](int i, int j) { return 1 + (i + 2 * j) % 4; }, {}, bumpy_bed);
+      ASSERT_EQ(testing::run_with_logs(dir,
+                                       [&] {
+                                         omp_set_num_threads(t == 0 ? 1 : 4);
+                                         uneven_state();
+                                         ASSERT_GT(LA - 1, NPARCELLS);
+                                         IHDIFF = 1;
+                                         IMOMOPT = 0;
+                                         CALEXPGVC(istl);
+                                         IHDIFF = IGVC = 0;
+                                       }),
+                0);
+      for (int l = 2; l <= LA; ++l) {
+        runs[t].insert(runs[t].end(), {EXFUE(l), EXFVE(l), CORFUE(l), CORFVE(l)});
+        for (int k = 1; k <= KS; ++k) runs[t].insert(runs[t].end(), {shear_u(l, k), shear_v(l, k), BCFU(l, k)});
+      }
+    }
+    omp_set_num_threads(before);
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (std::size_t i = 0; i < runs[0].size(); ++i) ASSERT_EQ(runs[0][i], runs[1][i]) << istl << " " << i;
+  }
+}
+
 }  // namespace
 }  // namespace tamo
