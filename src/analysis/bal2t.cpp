@@ -74,17 +74,31 @@ double water_volume(const RArr1& h) {
   return s;
 }
 
+namespace {
+// Thickness share of layer K of cell L relative to DZC(K): 1 on sigma
+// layers; on generalized vertical layers the stretch GVCSCL of the active
+// layers and 0 below the bottom active layer KGVCP.
+inline double layer_stretch(int L, int K) {
+  if (IGVC != 1) return 1.0;
+  return K >= KGVCP(L) ? double(GVCSCL(L)) : 0.0;
+}
+// Layer scale of the face of cell L (1 on sigma layers).
+inline float face_stretch_u(int L) { return IGVC == 1 ? GVCSCU(L) : 1.0f; }
+inline float face_stretch_v(int L) { return IGVC == 1 ? GVCSCV(L) : 1.0f; }
+}  // namespace
+
 double layer_mass(const RArr1& h, const RArr2& c) {
   double s = 0;
   for (int K = 1; K <= KC; ++K)
-    for (int L = 2; L <= LA; ++L) s += double(SCONC(L)) * DZC(K) * area(L) * h(L) * c(L, K);
+    for (int L = 2; L <= LA; ++L) s += double(SCONC(L)) * DZC(K) * layer_stretch(L, K) * area(L) * h(L) * c(L, K);
   return s;
 }
 
 double class_mass(const RArr1& h, const RArr3& c, int n) {
   double s = 0;
   for (int K = 1; K <= KC; ++K)
-    for (int L = 2; L <= LA; ++L) s += double(SCONC(L)) * DZC(K) * area(L) * h(L) * c(L, K, n);
+    for (int L = 2; L <= LA; ++L)
+      s += double(SCONC(L)) * DZC(K) * layer_stretch(L, K) * area(L) * h(L) * c(L, K, n);
   return s;
 }
 
@@ -199,14 +213,15 @@ void boundary_side(const BoundaryFields& f, const FArray<int, 1>& cells, int cou
 }  // namespace
 
 void boundary_fluxes(const BoundaryFields& f, double dt, double* o) {
+  // Layer flows of a face times its layer scale (1 on sigma layers).
   boundary_side(f, LOBS, NOBS, -1.0, [](int L) { return LNCELL(L); },
-                [](int, int C, int K) { return VHDX2(C, K); }, dt, o);
+                [](int, int C, int K) { return face_stretch_v(C) * VHDX2(C, K); }, dt, o);
   boundary_side(f, LOBW, NOBW, -1.0, [](int L) { return L + 1; },
-                [](int L, int, int K) { return UHDY2(L + 1, K); }, dt, o);
-  boundary_side(f, LOBE, NOBE, 1.0, [](int L) { return L - 1; }, [](int L, int, int K) { return UHDY2(L, K); },
-                dt, o);
+                [](int L, int, int K) { return face_stretch_u(L + 1) * UHDY2(L + 1, K); }, dt, o);
+  boundary_side(f, LOBE, NOBE, 1.0, [](int L) { return L - 1; },
+                [](int L, int, int K) { return face_stretch_u(L) * UHDY2(L, K); }, dt, o);
   boundary_side(f, LOBN, NOBN, 1.0, [](int L) { return LSCELL(L); },
-                [](int L, int, int K) { return VHDX2(L, K); }, dt, o);
+                [](int L, int, int K) { return face_stretch_v(L) * VHDX2(L, K); }, dt, o);
 }
 
 void BAL2T2() {

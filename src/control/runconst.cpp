@@ -191,6 +191,7 @@ void derive_run_constants() {
   // 7. Further first-write flags and start steps.
   if (I3DOUT == 1)
     N3DBEG = step_value(static_cast<long long>(NSTEPS) - (NSTEPREF - NSTEPREF / N3DWPP) / NDTMULT, "N3DBEG");
+  N3DNXT = N3DBEG;
   for (int k = 1; k <= 7; ++k) {
     if (IRCONH(k) > 0) IRCONH1ST(k) = 1;
     if (IRCNVOUT(k) > 0) IRCNV1ST(k) = 1;

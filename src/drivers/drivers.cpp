@@ -5,7 +5,6 @@
 namespace tamo {
 
 void HDMTGVC() { not_built("HDMTGVC"); }
-void HDMT2TGVC() { not_built("HDMT2TGVC"); }
 void HDMT1D() { not_built("HDMT1D"); }
 
 }  // namespace tamo

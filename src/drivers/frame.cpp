@@ -19,7 +19,14 @@ namespace tamo::frame {
 namespace {
 // 1 where the cell keeps the plain face weights (cells 1..LC).
 std::vector<int> corner_excluded;
+bool gvc = false;
 }  // namespace
+
+void set_generalized_layers(bool on) { gvc = on; }
+bool generalized_layers() { return gvc; }
+int bottom_layer(int L) { return gvc ? KGVCP(L) : 1; }
+int bottom_layer_u(int L) { return gvc ? KGVCU(L) : 1; }
+int bottom_layer_v(int L) { return gvc ? KGVCV(L) : 1; }
 
 void copy_levels_at_setup() {
 #pragma omp parallel for schedule(static) if (wide())
@@ -64,13 +71,15 @@ void corner_depths(bool setup, bool plain_mean) {
     const float A = SUBINI(L), B = SVBINI(L);
     HPCOR(L) = plain_mean ? 0.25f * (H1P(L) + H1P(L - 1) + H1P(LS) + H1P(LSW))
                           : (HP(L) + A * HP(L - 1) + B * HP(LS) + A * B * HP(LSW)) / (1.0f + A + B + A * B);
-    UATV(L) = 0.25f * (HP(LS) * (U(LS, 1) + U(LSE, 1)) + HP(L) * (U(L, 1) + U(L + 1, 1))) * RHV(L);
-    VATU(L) = 0.25f * (HP(L) * (V(L, 1) + V(LN, 1)) + HP(L - 1) * (V(L - 1, 1) + V(LNW, 1))) * RHU(L);
+    // Cross-face velocities in the bottom layer of the face they serve.
+    const int KV = bottom_layer_v(L), KU = bottom_layer_u(L);
+    UATV(L) = 0.25f * (HP(LS) * (U(LS, KV) + U(LSE, KV)) + HP(L) * (U(L, KV) + U(L + 1, KV))) * RHV(L);
+    VATU(L) = 0.25f * (HP(L) * (V(L, KU) + V(LN, KU)) + HP(L - 1) * (V(L - 1, KU) + V(LNW, KU))) * RHU(L);
     if (setup) {
       HSTATCOR(L) = 0.25f * (HSTATIC(L) + HSTATIC(L - 1) + HSTATIC(LS) + HSTATIC(LSW));
-      U1ATV(L) = 0.25f * (H1P(LS) * (U1(LS, 1) + U1(LSE, 1)) + H1P(L) * (U1(L, 1) + U1(L + 1, 1))) *
+      U1ATV(L) = 0.25f * (H1P(LS) * (U1(LS, KV) + U1(LSE, KV)) + H1P(L) * (U1(L, KV) + U1(L + 1, KV))) *
                  RH1V(L);
-      V1ATU(L) = 0.25f * (H1P(L) * (V1(L, 1) + V1(LN, 1)) + H1P(L - 1) * (V1(L - 1, 1) + V1(LNW, 1))) *
+      V1ATU(L) = 0.25f * (H1P(L) * (V1(L, KU) + V1(LN, KU)) + H1P(L - 1) * (V1(L - 1, KU) + V1(LNW, KU))) *
                  RH1U(L);
     }
   }
@@ -78,12 +87,13 @@ void corner_depths(bool setup, bool plain_mean) {
 
 namespace {
 // Drag coefficient times the speed from the face velocity and the
-// cross-face velocity, plus the laminar term, times the face velocity.
+// cross-face velocity, plus the laminar term, times the face velocity; the
+// face velocity of the face's bottom layer.
 void bottom_stress(const RArr2& UU, const RArr2& VV, const RArr1& vatu, const RArr1& uatv,
                    const RArr1& rhu, const RArr1& rhv, RArr1& bx, RArr1& by) {
 #pragma omp parallel for schedule(static) if (wide())
   for (int L = 2; L <= LA; ++L) {
-    const float u = UU(L, 1), v = VV(L, 1);
+    const float u = UU(L, bottom_layer_u(L)), v = VV(L, bottom_layer_v(L));
     bx(L) = (STBX(L) * std::sqrt(vatu(L) * vatu(L) + u * u) + AVBKGK * rhu(L)) * u;
     by(L) = (STBY(L) * std::sqrt(uatv(L) * uatv(L) + v * v) + AVBKGK * rhv(L)) * v;
   }
@@ -168,31 +178,32 @@ bool boundary_values(int form, bool previous_level) {
 #pragma omp parallel for schedule(static) if (wide())
   for (int L = 2; L <= LA; ++L) {
     const int LN = LNCELL(L);
+    const int KB = bottom_layer(L), KQ = KB - 1;  // bottom active layer, bed interface
     const float sx = UCWGTE(L) * SX(L + 1) + UCWGTW(L) * SX(L);
     const float sy = VCWGTN(L) * SY(LN) + VCWGTS(L) * SY(L);
     if (form == 1) {
       const float bx = UCWGTE(L) * BX(L + 1) + UCWGTW(L) * BX(L);
       const float by = VCWGTN(L) * BY(LN) + VCWGTS(L) * BY(L);
-      Q(L, 0) = 0.5f * fac * std::sqrt(bx * bx + by * by);
+      Q(L, KQ) = 0.5f * fac * std::sqrt(bx * bx + by * by);
       Q(L, KC) = 0.5f * fac * std::sqrt(sx * sx + sy * sy);
     } else if (form == 4) {
       const float bx = BX(L + 1) + BX(L), by = BY(LN) + BY(L);
       const float ssx = SX(L + 1) + SX(L), ssy = SY(LN) + SY(L);
-      Q(L, 0) = 0.5f * fac * std::sqrt(bx * bx + by * by);
+      Q(L, KQ) = 0.5f * fac * std::sqrt(bx * bx + by * by);
       Q(L, KC) = 0.5f * fac * std::sqrt(ssx * ssx + ssy * ssy);
     } else if (form == 2) {
       const float bx = TBCE(L) * UCWGTE(L) * BX(L + 1) + TBCW(L) * UCWGTW(L) * BX(L);
       const float by = TBCN(L) * VCWGTN(L) * BY(LN) + TBCS(L) * VCWGTS(L) * BY(L);
-      Q(L, 0) = fac * std::sqrt(bx * bx + by * by);
+      Q(L, KQ) = fac * std::sqrt(bx * bx + by * by);
       Q(L, KC) = 0.5f * fac * std::sqrt(sx * sx + sy * sy);
     } else {
       const float bx = BX(L) + BX(L + 1), by = BY(L) + BY(LN);
       const float tc = 0.5f * std::sqrt(bx * bx + by * by);
-      const float phi = std::atan2(0.5f * SFULLC(L) * (VV(L, 1) + VV(LN, 1)),
-                                   0.5f * SFULLC(L) * (UU(L, 1) + UU(L + 1, 1)) + 1.0E-12f);
+      const float phi = std::atan2(0.5f * SFULLC(L) * (VV(L, KB) + VV(LN, KB)),
+                                   0.5f * SFULLC(L) * (UU(L, KB) + UU(L + 1, KB)) + 1.0E-12f);
       const float tw = WVBSTR(L);
       const float arg = (4.0f / PI * tw * std::cos(phi - WVDIR(L)) + tc) * tc + 0.5f * tw * tw;
-      Q(L, 0) = fac * std::sqrt(std::max(0.0f, arg));
+      Q(L, KQ) = fac * std::sqrt(std::max(0.0f, arg));
       const float ssx = SX(L) + SX(L + 1), ssy = SY(L) + SY(LN);
       Q(L, KC) = 0.5f * fac * std::sqrt(ssx * ssx + ssy * ssy);
     }

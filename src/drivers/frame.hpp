@@ -2,6 +2,12 @@
 // calls: level copies, corner depths and cross-face velocities, bottom
 // stresses, slope ratios and the turbulence boundary values at the bed and
 // the surface. Cells L = 2..LA.
+//
+// On sigma layers the bottom layer of every cell and face is layer 1 and
+// the bed interface is 0; on generalized vertical layers each cell's bottom
+// active layer is KGVCP, each U face's KGVCU and each V face's KGVCV, and
+// the bed interface of the cell is KGVCP - 1. The surface interface is KC
+// on both grids.
 #pragma once
 
 #include "state/grid.hpp"
@@ -12,6 +18,18 @@ namespace tamo::frame {
 // over grids large enough to repay starting it; each element is computed
 // the same way either way.
 inline bool wide() { return LA > 4000; }
+
+// The vertical grid the loops below serve: false sigma layers (the
+// start-up value), true generalized vertical layers. Set by the driver at
+// its entry.
+void set_generalized_layers(bool on);
+bool generalized_layers();
+
+// Bottom layer of cell L, of its U face and of its V face on the grid in
+// force (1 on sigma layers).
+int bottom_layer(int L);
+int bottom_layer_u(int L);
+int bottom_layer_v(int L);
 
 // Previous-level copies of the depths, face depths, face flows, layer
 // velocities and layer flows; clears the run maxima of the Courant numbers.

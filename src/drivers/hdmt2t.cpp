@@ -1,6 +1,11 @@
-// The two-time-level sigma driver: set-up of the first step, the run clock,
-// the pass of every step in its fixed order, the output schedule and the
-// end of the run.
+// The two-time-level drivers, on sigma layers (HDMT2T) and on generalized
+// vertical layers (HDMT2TGVC): set-up of the first step, the run clock, the
+// pass of every step in its fixed order, the output schedule and the end of
+// the run. One body serves both grids; on generalized vertical layers the
+// frame's bed loops take each cell's and face's bottom active layer, the
+// column members are their generalized-vertical forms, the transport runs
+// serially every pass, and the outputs add the profiles, the
+// three-dimensional dump and the third console layout.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -42,6 +47,10 @@ namespace {
 constexpr int kISTL = 2;
 constexpr int kI2TLFLG = 1;
 
+// The grid of the run in progress: false sigma, true generalized vertical
+// layers.
+bool gvc = false;
+
 // ---- Checks at entry -------------------------------------------------------
 
 // The members the switches select, in the order the run would first call
@@ -52,24 +61,47 @@ void check_selected_members() {
   if (NSTEPS <= 0) return;
   if (I2TLMODE > 0 && IBALSW > 0) TAMO_REQUIRE(BAL2T1);
   if (KC > 1 && ITURBOPT == 1 && CLASSOPT(0) == 0) TAMO_REQUIRE(CALAVBOLD);
-  if (KC > 1 && ITURBOPT == 1 && CLASSOPT(0) > 0) TAMO_REQUIRE(CALAVB);
+  if (KC > 1 && ITURBOPT == 1 && CLASSOPT(0) > 0) {
+    if (gvc)
+      TAMO_REQUIRE(CALAVBGVC);
+    else
+      TAMO_REQUIRE(CALAVB);
+  }
   if (KC > 1 && ITURBOPT == 2) TAMO_REQUIRE(CALAVB2);
-  if (I2TLMODE == 1) TAMO_REQUIRE(CALEXP2T);
-  if (I2TLMODE == 2) TAMO_REQUIRE(CALIMP2T);
+  if (I2TLMODE == 1) {
+    if (gvc)
+      TAMO_REQUIRE(CALEXP2TGVC);
+    else
+      TAMO_REQUIRE(CALEXP2T);
+  }
+  if (I2TLMODE == 2 && !gvc) TAMO_REQUIRE(CALIMP2T);
   pass::check_series_members();
-  if (IMDCHAN == 0 && IWETDRY == 0) TAMO_REQUIRE(CALPUV2T);
-  if (IMDCHAN > 0 || IWETDRY > 0) TAMO_REQUIRE(CALPUV2TDRY);
-  TAMO_REQUIRE(CALUVW);
-  if (ICONCSW == 1) TAMO_REQUIRE(CALCONC);
-  require_sediment_step();
-  if (ICONCSW >= 2 || ICONCSW == -1) TAMO_REQUIRE(CALCONC_PAR);
+  if (gvc) {
+    if (IWETDRY == 0) TAMO_REQUIRE(CALPUV2TGVC);
+    if (IWETDRY > 0) TAMO_REQUIRE(CALPUV2TGDRY);
+    TAMO_REQUIRE(CALUVWGVC);
+    TAMO_REQUIRE(CALCONCGVC);
+    require_sediment_step(true);
+  } else {
+    if (IMDCHAN == 0 && IWETDRY == 0) TAMO_REQUIRE(CALPUV2T);
+    if (IMDCHAN > 0 || IWETDRY > 0) TAMO_REQUIRE(CALPUV2TDRY);
+    TAMO_REQUIRE(CALUVW);
+    if (ICONCSW == 1) TAMO_REQUIRE(CALCONC);
+    require_sediment_step();
+    if (ICONCSW >= 2 || ICONCSW == -1) TAMO_REQUIRE(CALCONC_PAR);
+  }
   if (TRANSW(8) > 0) TAMO_REQUIRE(WQ3D);
   if (TRANSW(4) > 0) TAMO_REQUIRE(CALSFT);
   if (I2TLMODE > 0 && IBALSW > 0) TAMO_REQUIRE(BAL2T4);
   if (KC > 1 && ITURBOPT == 1 && CLASSOPT(0) == 0) TAMO_REQUIRE(CALQQ2TOLD);
-  if (KC > 1 && ITURBOPT == 1 && CLASSOPT(0) > 0) TAMO_REQUIRE(CALQQ2T);
+  if (KC > 1 && ITURBOPT == 1 && CLASSOPT(0) > 0) {
+    if (gvc)
+      TAMO_REQUIRE(CALQQ2TGVC);
+    else
+      TAMO_REQUIRE(CALQQ2T);
+  }
   if (KC > 1 && ITURBOPT == 2) TAMO_REQUIRE(CALQQ2);
-  pass::check_output_members(false);
+  pass::check_output_members(false, gvc);
 }
 
 
@@ -107,6 +139,39 @@ void advance_table_volume() {
   VOLTOT0 = static_cast<float>(VOLTOT0 + dv);
 }
 
+// Surface residual of continuity of the water-quality transports on
+// generalized vertical layers, to "DIV3GVC.OUT" (recreated each pass, no
+// header): per cell the vertical transport that the continuity of the top
+// layer leaves at the surface interface (m/s), from the depth sums SU, SV
+// of the stretched face flows (held in UHDY2E, VHDX2E, which the next
+// external solve refills), the top layer's own face flows and sources.
+void write_layer_divergence() {
+  for (int L = 1; L <= LC; ++L) UHDY2E(L) = VHDX2E(L) = 0.0f;
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) {
+      UHDY2E(L) += DZC(K) * UHDYWQ(L, K);
+      VHDX2E(L) += DZC(K) * VHDXWQ(L, K);
+    }
+  for (int L = 2; L <= LA; ++L) {
+    UHDY2E(L) *= GVCSCU(L);
+    VHDX2E(L) *= GVCSCV(L);
+  }
+  const int u = io::free_unit();
+  io::open(u, "DIV3GVC.OUT");
+  io::close(u, io::CloseMode::Delete);
+  io::open(u, "DIV3GVC.OUT");
+  const int k = KC;
+  for (int L = 2; L <= LA; ++L) {
+    const int LN = LNCELL(L);
+    const float top = GVCSCU(L + 1) * UHDYWQ(L + 1, k) - GVCSCU(L) * UHDYWQ(L, k) +
+                      GVCSCV(LN) * VHDXWQ(LN, k) - GVCSCV(L) * VHDXWQ(L, k);
+    const float sums = UHDY2E(L + 1) - UHDY2E(L) + VHDX2E(LN) - VHDX2E(L) - QSUME(L);
+    const float r = WWQ(L, KC - 1) + RCELLAREA(L) * (QSUM(L, KC) + DZC(KC) * (GVCSCL(L) * sums - top));
+    io::fwrite(u, "(2I6,E15.7)", {IL(L), JL(L), r});
+  }
+  io::close(u);
+}
+
 void water_quality_transports() {
   if (TRANSW(4) <= 0 && TRANSW(8) <= 0) return;
 #pragma omp parallel for schedule(static) if (frame::wide())
@@ -138,6 +203,7 @@ void water_quality_transports() {
       HPWQ(LJ) -= tau * RCELLAREA(LJ) * QGCONJ(i);
     }
   }
+  if (gvc && IGVCDIAG == 3) write_layer_divergence();
   if (TRANSW(8) > 0) members().WQ3D();
   if (TRANSW(4) > 0) members().CALSFT(2);
 #pragma omp parallel for schedule(static) if (frame::wide())
@@ -157,6 +223,12 @@ void bottom_stress_and_boundary_values() {
 
 void external_solve() {
   SectionTimer t;
+  if (gvc) {
+    if (IWETDRY == 0) members().CALPUV2TGVC();
+    if (IWETDRY > 0) members().CALPUV2TGDRY();
+    t.add_to(TPUV, &WTPUV);
+    return;
+  }
   const bool dry = IMDCHAN > 0 || (IMDCHAN <= 0 && IWETDRY > 0);
   if (dry)
     members().CALPUV2TDRY();
@@ -170,7 +242,8 @@ void external_solve() {
 void first_step_setup() {
   if (ICORNER > 0) frame::set_corner_mask();
   frame::copy_levels_at_setup();
-  frame::corner_depths(true);
+  // The generalized-vertical driver starts from the plain mean corner depth.
+  frame::corner_depths(true, gvc);
   pass::stresses_at_setup(kISTL, kI2TLFLG);
   for (int L = 2; L <= LA; ++L) {
     BSLRX(L) = 1.0f;
@@ -184,7 +257,7 @@ void first_step_setup() {
   frame::turbulence_boundary(false);
   if (form == 1 || form == 2)
     for (int L = 2; L <= LA; ++L) {
-      BSTRCOH(L) = QQ(L, 0) / CTE2P667;
+      BSTRCOH(L) = QQ(L, frame::bottom_layer(L) - 1) / CTE2P667;
       BSTRSND(L) = BSTRCOH(L);
     }
   if (form == 2) write_initial_corner_weights();
@@ -226,13 +299,13 @@ void advance_clock() {
 void one_pass() {
   DriverMembers& m = members();
   if (I2TLMODE > 0 && IBALSW > 0) m.BAL2T1();
-  pass::closure_member(m.CALAVBOLD, m.CALAVB, m.CALAVB2, kISTL, TAVB, WTAVB);
+  pass::closure_member(m.CALAVBOLD, gvc ? m.CALAVBGVC : m.CALAVB, m.CALAVB2, kISTL, TAVB, WTAVB);
   if (IWAVEOPT == 1) m.WAVEBL();
   if (IWAVEOPT == 2) m.WAVEFLD();
   {
     SectionTimer t;
-    if (I2TLMODE == 1) m.CALEXP2T();
-    if (I2TLMODE == 2) m.CALIMP2T();
+    if (I2TLMODE == 1) gvc ? m.CALEXP2TGVC() : m.CALEXP2T();
+    if (I2TLMODE == 2 && !gvc) m.CALIMP2T();
     t.add_to(TCEXP, &WTCEXP);
   }
   m.CSERTUPD(kISTL);
@@ -248,7 +321,7 @@ void one_pass() {
     pass::correct_explicit_forcing();
   }
   external_solve();
-  if (IWETDRY >= 1 && IWETDRY <= 98) advance_table_volume();
+  if (!gvc && IWETDRY >= 1 && IWETDRY <= 98) advance_table_volume();
 
   pass::log_line_and_solver_extremes();
 
@@ -257,16 +330,20 @@ void one_pass() {
   {
     SectionTimer t;
     if (KC == 1) pass::one_layer_velocities();
-    m.CALUVW(kISTL, kI2TLFLG);
+    (gvc ? m.CALUVWGVC : m.CALUVW)(kISTL, kI2TLFLG);
     t.add_to(TUVW, &WTUVW);
   }
   if (assimilate) m.UVDASSIM(kISTL, 2);
-  if (ICONCSW == 1) m.CALCONC(kISTL, kI2TLFLG);
-  if (ICONCSW >= 2) m.CALCONC_PAR(kISTL, kI2TLFLG);
-  if (ICONCSW == -1) {
-    ICONCSW = 1;
-    m.CALCONC_PAR(kISTL, kI2TLFLG);
-    ICONCSW = -1;
+  if (gvc) {
+    m.CALCONCGVC(kISTL, kI2TLFLG);
+  } else {
+    if (ICONCSW == 1) m.CALCONC(kISTL, kI2TLFLG);
+    if (ICONCSW >= 2) m.CALCONC_PAR(kISTL, kI2TLFLG);
+    if (ICONCSW == -1) {
+      ICONCSW = 1;
+      m.CALCONC_PAR(kISTL, kI2TLFLG);
+      ICONCSW = -1;
+    }
   }
   sediment_class_totals();
   pass::check_extremes(true);
@@ -275,18 +352,21 @@ void one_pass() {
   if (I2TLMODE > 0 && IBALSW > 0) m.BAL2T4();
   frame::corner_depths(false);
   if (IHDIFF > 0) m.CALHDIFF();
-  {
+  // The generalized-vertical driver does not time its bed stress block.
+  if (gvc) {
+    bottom_stress_and_boundary_values();
+  } else {
     SectionTimer t;
     bottom_stress_and_boundary_values();
     t.add_to(TTBXY, &WTTBXY);
   }
-  pass::closure_member(m.CALQQ2TOLD, m.CALQQ2T, m.CALQQ2, kISTL, kI2TLFLG, TQQQ, WTQQQ);
-  pass::step_outputs(false);
+  pass::closure_member(m.CALQQ2TOLD, gvc ? m.CALQQ2TGVC : m.CALQQ2T, m.CALQQ2, kISTL, kI2TLFLG, TQQQ, WTQQQ);
+  pass::step_outputs(false, gvc);
 }
 
-}  // namespace
-
-void HDMT2T() {
+void run(bool generalized_layers) {
+  gvc = generalized_layers;
+  frame::set_generalized_layers(generalized_layers);
   SectionTimer whole;
   check_controls();
   check_selected_members();
@@ -298,6 +378,13 @@ void HDMT2T() {
     one_pass();
   }
   pass::end_of_run(whole, false);
+  gvc = false;
+  frame::set_generalized_layers(false);
 }
+
+}  // namespace
+
+void HDMT2T() { run(false); }
+void HDMT2TGVC() { run(true); }
 
 }  // namespace tamo

@@ -33,6 +33,8 @@ const DriverMembers& real_members() {
       .WAVEFLD = &WAVEFLD,
       .CALPUV2T = &CALPUV2T,
       .CALPUV2TDRY = &CALPUV2TDRY,
+      .CALPUV2TGVC = &CALPUV2TGVC,
+      .CALPUV2TGDRY = &CALPUV2TGDRY,
       .CALPUV = &CALPUV,
       .CALPUVDRY = &CALPUVDRY,
       .CALAVB = &CALAVB,
@@ -42,18 +44,23 @@ const DriverMembers& real_members() {
       .CALQQ2TOLD = &CALQQ2TOLD,
       .CALQQ1 = &CALQQ1,
       .CALQQ1OLD = &CALQQ1OLD,
+      .CALAVBGVC = &CALAVBGVC,
+      .CALQQ2TGVC = &CALQQ2TGVC,
       .CALQQ2 = &CALQQ2,
       .CALUVW = &CALUVW,
       .CALTAUB = &CALTAUB,
+      .CALUVWGVC = &CALUVWGVC,
       .CALBUOY = &CALBUOY,
       .CALEXP2T = &CALEXP2T,
       .CALIMP2T = &CALIMP2T,
       .CALHDIFF = &CALHDIFF,
+      .CALEXP2TGVC = &CALEXP2TGVC,
       .CALEXP = &CALEXP,
       .CALEXP2 = &CALEXP2,
       .CALEXP9 = &CALEXP9,
       .CALCONC = &CALCONC,
       .CALCONC_PAR = &CALCONC_PAR,
+      .CALCONCGVC = &CALCONCGVC,
       .WQ3D = &WQ3D,
       .CALSFT = &CALSFT,
       .WWQWCRST = &WWQWCRST,
@@ -69,6 +76,9 @@ const DriverMembers& real_members() {
       .VELCNVOUT = &VELCNVOUT,
       .SHOWOUT1 = &SHOWOUT1,
       .SHOWOUT2 = &SHOWOUT2,
+      .SHOWOUT3 = &SHOWOUT3,
+      .VSFPOUT = &VSFPOUT,
+      .OUT3D = &OUT3D,
       .BEDOUT = &BEDOUT,
       .SEDBEDHYD = &SEDBEDHYD,
       .BEDBINOUT = &BEDBINOUT,
@@ -109,9 +119,16 @@ DriverMembers& members() {
 
 void reset_members() { members() = real_members(); }
 
-void require_sediment_step() {
+void require_sediment_step(bool gvc) {
   if (!(TRANSW(6) > 0 || TRANSW(7) > 0)) return;
   if (NSEDPER < 1 || NSEDPER > NSTEPS) return;
+  if (gvc) {
+    if (members().CALCONCGVC == real_members().CALCONCGVC) {
+      if (is_not_built("SSEDTOXGVC")) not_built("SSEDTOXGVC");
+      if (const char* member = first_unbuilt_sedtox_member()) not_built(member);
+    }
+    return;
+  }
   if (ICONCSW == 1 && members().CALCONC == real_members().CALCONC) {
     const char* step = IMODEV2 == 0 ? "SSEDTOX" : "SSEDTOXV2";
     if (is_not_built(step)) not_built(step);

@@ -20,17 +20,17 @@ struct DriverMembers {
   Fn2 UVDASSIM;
   Fn0 WAVEBL, WAVEFLD;
   // external mode
-  Fn0 CALPUV2T, CALPUV2TDRY;
+  Fn0 CALPUV2T, CALPUV2TDRY, CALPUV2TGVC, CALPUV2TGDRY;
   Fn1 CALPUV, CALPUVDRY;
   // internal mode
-  Fn1 CALAVB, CALAVBOLD, CALAVB2, CALQQ2T, CALQQ2TOLD, CALQQ1, CALQQ1OLD;
-  Fn2 CALQQ2, CALUVW, CALTAUB;
+  Fn1 CALAVB, CALAVBOLD, CALAVB2, CALQQ2T, CALQQ2TOLD, CALQQ1, CALQQ1OLD, CALAVBGVC, CALQQ2TGVC;
+  Fn2 CALQQ2, CALUVW, CALTAUB, CALUVWGVC;
   Fn0 CALBUOY;
   // momentum
-  Fn0 CALEXP2T, CALIMP2T, CALHDIFF;
+  Fn0 CALEXP2T, CALIMP2T, CALHDIFF, CALEXP2TGVC;
   Fn1 CALEXP, CALEXP2, CALEXP9;
   // transport
-  Fn2 CALCONC, CALCONC_PAR;
+  Fn2 CALCONC, CALCONC_PAR, CALCONCGVC;
   // water quality and behaving tracer
   Fn0 WQ3D;
   Fn1 CALSFT;
@@ -42,7 +42,7 @@ struct DriverMembers {
   Fn0 TSOUT, FLDDUMP;
   void (*CONHOUT)(int, const RArr2&);
   Fn1 CNVOUT;
-  Fn0 SURFCON, VECHOUT, VELCNVOUT, SHOWOUT1, SHOWOUT2;
+  Fn0 SURFCON, VECHOUT, VELCNVOUT, SHOWOUT1, SHOWOUT2, SHOWOUT3, VSFPOUT, OUT3D;
   // sediment bed and toxics
   Fn0 BEDOUT, SEDBEDHYD;
   Fn1 BEDBINOUT, FOODCHAIN;
@@ -66,6 +66,8 @@ void reset_members();
 // sediment transport is on and the step can come due within the run
 // (1 <= NSEDPER <= NSTEPS); a step still to be built stops the run with the
 // not-built message before the first pass.
-void require_sediment_step();
+// With gvc the generalized-vertical transport, whose sediment-toxic step is
+// SSEDTOXGVC.
+void require_sediment_step(bool gvc = false);
 
 }  // namespace tamo

@@ -53,7 +53,7 @@ void check_series_members() {
   if (IWLDASW > 0 || IUVDASW > 0) TAMO_REQUIRE(UVDASSIM);
 }
 
-void check_output_members(bool three_level) {
+void check_output_members(bool three_level, bool gvc) {
   // The outputs of a step.
   if (ITSOUT > 0) TAMO_REQUIRE(TSOUT);
   if (IDUMP > 0) TAMO_REQUIRE(FLDDUMP);
@@ -63,7 +63,9 @@ void check_output_members(bool three_level) {
   if (ILRPD > 0 && ILRPD <= 2) TAMO_REQUIRE(LRPDTRK);
   if (ILRPD >= 3) TAMO_REQUIRE(GLMRES);
   if (!three_level && I2TLMODE > 0 && IBALSW > 0) TAMO_REQUIRE(BAL2T5);
-  if (!three_level && ISURFAMP == 1) TAMO_REQUIRE(SURFAMP);
+  if (!three_level && !gvc && ISURFAMP == 1) TAMO_REQUIRE(SURFAMP);
+  if (gvc && IVSFP == 1) TAMO_REQUIRE(VSFPOUT);
+  if (gvc && I3DOUT == 1) TAMO_REQUIRE(OUT3D);
   if (IDISP == 2) TAMO_REQUIRE(DISTENSVD);
   if (IDISP == 3) TAMO_REQUIRE(DISTENLU);
   if (ILSHA == 1) TAMO_REQUIRE(LSHA);
@@ -85,6 +87,7 @@ void check_output_members(bool three_level) {
   if (wq_restarts && TRANSW(8) > 0 && IWQBEN == 1 && ISMRST == 1) TAMO_REQUIRE(WWQSDRST);
   if (ISHOWSW == 1) TAMO_REQUIRE(SHOWOUT1);
   if (ISHOWSW == 2) TAMO_REQUIRE(SHOWOUT2);
+  if (gvc && ISHOWSW == 3) TAMO_REQUIRE(SHOWOUT3);
   // The end of the run.
   TAMO_REQUIRE(RUNSUMPRT);
   if (IRSTOUT == -1 || IRSTOUT == -11) TAMO_REQUIRE(RSTWRITE);
@@ -413,7 +416,7 @@ void count_up_from_one(int& counter, int period, F write) {
 
 }  // namespace
 
-void step_outputs(bool three_level) {
+void step_outputs(bool three_level, bool gvc) {
   DriverMembers& m = members();
   const float tout = IDTDYN == 0 ? (static_cast<float>(N) * DT + TSTART * TUNIT) / TUNIT
                                  : static_cast<float>(TIMESEC / TUNIT);
@@ -439,7 +442,8 @@ void step_outputs(bool three_level) {
       ++NSBHCNT;
     }
   }
-  if (!three_level && IWETDRY >= 1 && IWETDRY <= 98 && wflag) append_volume_line();
+  if (!three_level && !gvc && IWETDRY >= 1 && IWETDRY <= 98 && wflag) append_volume_line();
+  if (gvc && IVSFP == 1 && NVSFPMIN <= N && N <= NVSFPMAX) m.VSFPOUT();
   if (IRESAVG != 2 && IICM == 0) m.CALMMT();
   if (IDRIFT == 1 && N >= NDRIFTBEG) m.DRIFTER();
   if (ILRPD > 0) {
@@ -457,7 +461,7 @@ void step_outputs(bool three_level) {
     if (IBUDGET > 0) m.BUDGET5();
   } else {
     if (I2TLMODE > 0 && IBALSW > 0) m.BAL2T5();
-    if (ISURFAMP == 1) m.SURFAMP();
+    if (!gvc && ISURFAMP == 1) m.SURFAMP();
   }
   if (N >= NDISPBEG && NCORCNT == 1) {
     if (IDISP == 2) m.DISTENSVD();
@@ -492,6 +496,15 @@ void step_outputs(bool three_level) {
   for (int k = 1; k <= 7; ++k)
     if (ICNVOUT(k) > 0) next_step(NCNVNXT(k), NCNVWPP(k), [&] { m.CNVOUT(k); });
   if (!three_level && (ICONHOUT(8) == 1 || IBEDBIN == 1)) next_step(NCONHNXT(8), NCONHWPP(8), [&] { m.BEDBINOUT(0); });
+  // The three-dimensional dump is due in the pass that reaches its step, so
+  // a pass that steps over it under the dynamic step writes it late, not
+  // never.
+  if (gvc && I3DOUT == 1 && N - NSTEPINC < N3DNXT && N3DNXT <= N) {
+    m.OUT3D();
+    const int inc = N3DWPP > 0 ? NSTEPREF / N3DWPP : 0;
+    if (inc > 0)
+      while (N3DNXT <= N) N3DNXT += inc;
+  }
   if (IRSTOUT > 0 && N % (IRSTOUT * NSTEPREF) == 0) {
     m.RSTWRITE(0);
     if (TRANSW(8) > 0) {
@@ -507,6 +520,7 @@ void step_outputs(bool three_level) {
   }
   if (ISHOWSW == 1) m.SHOWOUT1();
   if (ISHOWSW == 2) m.SHOWOUT2();
+  if (gvc && ISHOWSW == 3) m.SHOWOUT3();
 }
 
 void end_of_run(SectionTimer& whole, bool three_level) {

@@ -31,9 +31,12 @@ inline bool can_come_due(int next_step) { return next_step <= NSTEPS; }
 // schedule of the three-level drivers, without the budget series, tidal
 // amplitude sums, bed files and bed snapshots, "DRYLOSS.OUT" or the food
 // chain at the end).
+// With gvc the outputs of the two-level generalized-vertical driver: the
+// profiles in place of the volume-elevation line, no tidal amplitude sums,
+// the three-dimensional dump and the third console layout.
 void check_setup_members();
 void check_series_members();
-void check_output_members(bool three_level);
+void check_output_members(bool three_level, bool gvc = false);
 
 // The stresses of the first step: waves, bottom drag and horizontal
 // viscosity, the wind and bottom stresses of the previous level (the wind
@@ -97,7 +100,7 @@ void reset_log_period();
 void log_period_and_ramps(int inc);
 
 // The outputs of the step after its last pass, in their fixed order.
-void step_outputs(bool three_level);
+void step_outputs(bool three_level, bool gvc = false);
 
 // The end of the run: timing, run summary, restarts, final harmonic
 // analysis, "CFLMAX.OUT" (and for the two-level drivers "DRYLOSS.OUT", the

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "drivers/drivers.hpp"
+#include "drivers/frame.hpp"
 #include "platform/fformat.hpp"
 #include "platform/units.hpp"
 #include "state/clock.hpp"
@@ -134,7 +135,7 @@ void write_corner_report() {
   io::Unit& f = io::get(u);
   io::fwrite(f, "(F11.3,I6,' TIME IN DAYS AND NUMBER OF CORNERS')", {TIMEDAY, corners});
   auto values = [](int L) {
-    return std::vector<io::FValue>{IL(L), JL(L), QQ(L, 0) / CTE2P667, BSTRSND(L), BSTRCOH(L)};
+    return std::vector<io::FValue>{IL(L), JL(L), QQ(L, frame::bottom_layer(L) - 1) / CTE2P667, BSTRSND(L), BSTRCOH(L)};
   };
   for (int L = 2; L <= LA; ++L) {
     int lew, lns;

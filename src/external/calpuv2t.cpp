@@ -101,6 +101,46 @@ void two_level_buoyancy_forcing() {
   buoyancy_face_forcing(IAB2T == 1 ? -0.5f : 0.0f, IAB2T == 1 ? 1.5f : 1.0f);
 }
 
+// On generalized vertical layers the bracket of the face force is
+//   T = 2 GVCSCU HU (BMOMGVC(L,KU) - BMOMGVC(L-1,KU))
+//     + (BINTGVC(L,KU) + BINTGVC(L-1,KU)) (ZETA(L) - ZETA(L-1))
+//     + (BDEPGVC - BINTGVC summed over both cells at KU) (D(L) - D(L-1)),
+// D = GVCSCL HP the stretched column depth, ZETA = HP + BELV. With the
+// virtual bed B = ZETA - D, D(L) - D(L-1) = dZETA - dB, so the surface
+// slope carries the factor BDEP(L-1) + BDEP(L) as on sigma layers and goes
+// into the conductance; the moment term and the virtual-bed remainder stay
+// explicit, in the sigma form's order of operations (a grid of all-active
+// cells forces its faces to the bit as the sigma grid does). Over a z-like step of a lake at rest the virtual beds of both
+// sides are level and the layer integrals equal, so the face feels no force.
+void two_level_buoyancy_forcing_gvc() {
+  CALEBIGVC();
+  const float wo = IAB2T == 1 ? -0.5f : 0.0f, wn = IAB2T == 1 ? 1.5f : 1.0f;
+  const float gi = GI;
+  const int la = LA;
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) {
+    const int LS = LSCELL(L);
+    const int KU = KGVCU(L), KV = KGVCV(L);
+    // Virtual beds, BELV itself where every layer is active.
+    const float vb = BELV(L) + (1.0f - GVCSCL(L)) * HP(L);
+    const float vbw = BELV(L - 1) + (1.0f - GVCSCL(L - 1)) * HP(L - 1);
+    const float vbs = BELV(LS) + (1.0f - GVCSCL(LS)) * HP(LS);
+    const float bu = BDEPGVC(L - 1, KU) + BDEPGVC(L, KU);
+    const float bv = BDEPGVC(LS, KV) + BDEPGVC(L, KV);
+    const float hu = GVCSCU(L) * HU(L), hv = GVCSCV(L) * HV(L);
+    BAROEXU(L) = wo * BAROEXU(L) -
+                 wn * HWFACU1(L) * hu *
+                     (-bu * (vb - vbw) + 2.0f * hu * (BMOMGVC(L, KU) - BMOMGVC(L - 1, KU)) +
+                      (BINTGVC(L - 1, KU) + BINTGVC(L, KU)) * (vb - vbw));
+    BAROEXV(L) = wo * BAROEXV(L) -
+                 wn * HWFACV1(L) * hv *
+                     (-bv * (vb - vbs) + 2.0f * hv * (BMOMGVC(L, KV) - BMOMGVC(LS, KV)) +
+                      (BINTGVC(LS, KV) + BINTGVC(L, KV)) * (vb - vbs));
+    GCONDBU(L) = GCONDU(L) != 0.0f ? GCONDU(L) + RDXFACU(L) * HWFACU1(L) * GVCSCU(L) * bu * gi : 0.0f;
+    GCONDBV(L) = GCONDV(L) != 0.0f ? GCONDV(L) + RDYFACV(L) * HWFACV1(L) * GVCSCV(L) * bv * gi : 0.0f;
+  }
+}
+
 void explicit_face_transports(float dt, float hdt, const RArr1& qu, const RArr1& qv,
                               const RArr1& p0, const RArr1& hu, const RArr1& hv) {
   const RArr1& gu = surface_conductance_u();
@@ -145,7 +185,7 @@ void save_face_depths() {
   }
 }
 
-void friction_factors(float dt, bool drag) {
+void friction_factors(float dt, bool drag, bool gvc) {
   const int la = LA;
   RFRICU(1) = RFRICV(1) = RFRICU(LC) = RFRICV(LC) = 0.0f;
   if (!drag) {
@@ -160,14 +200,15 @@ void friction_factors(float dt, bool drag) {
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) {
     float ru = 1.0f, rv = 1.0f;
+    const float ub = U(L, gvc ? KGVCU(L) : 1), vb = V(L, gvc ? KGVCV(L) : 1);
     if (layered) {
-      if (UHE(L) != 0.0f) ru = HU(L) * U(L, 1) / UHE(L);
-      if (VHE(L) != 0.0f) rv = HV(L) * V(L, 1) / VHE(L);
+      if (UHE(L) != 0.0f) ru = HU(L) * ub / UHE(L);
+      if (VHE(L) != 0.0f) rv = HV(L) * vb / VHE(L);
     }
     const float gu = veg ? VEGFUE(L) : 0.0f;
     const float gv = veg ? VEGFVE(L) : 0.0f;
-    const float su = std::sqrt(U(L, 1) * U(L, 1) + VATU(L) * VATU(L));
-    const float sv = std::sqrt(V(L, 1) * V(L, 1) + UATV(L) * UATV(L));
+    const float su = std::sqrt(ub * ub + VATU(L) * VATU(L));
+    const float sv = std::sqrt(vb * vb + UATV(L) * UATV(L));
     RFRICU(L) = 1.0f / (1.0f + UVDAIMPU(L) + dt * (BFIMPWT * RHU(L) * STBX(L) * su * ru + gu));
     RFRICV(L) = 1.0f / (1.0f + UVDAIMPV(L) + dt * (BFIMPWT * RHV(L) * STBY(L) * sv * rv + gv));
     FUHDYE(L) *= RFRICU(L);
@@ -325,6 +366,18 @@ void solve() {
 
 namespace external_detail {
 
+void threaded_solve() {
+  if (std::max(NDM, NTHRQ) >= 2)
+    CONGRAD_PAR(kLevel);
+  else
+    CONGRAD(kLevel);
+  if (ISOLVER == 99) symmetric_unscaling();
+}
+
+}  // namespace external_detail
+
+namespace external_detail {
+
 void dump_equation(int istl, const RArr1& hu, const RArr1& hv, const DumpTail& eqcoef_tail) {
   write_dump_with_copies(
       "EQCOEF", istl,
@@ -370,8 +423,24 @@ void transports_and_continuity(float dt, float hdt, const RArr1& hu, const RArr1
   }
 }
 
-void face_depth_means() {
+void face_depth_means(bool gvc) {
   const int la = LA;
+  if (gvc) {
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+    for (int L = 2; L <= la; ++L) {
+      const int LS = LSCELL(L);
+      CELLW(L) = DXCELL(LS) * DYCELL(LS);
+      PSOUTHW(L) = GVCSCL(LS) * HP(LS);
+    }
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+    for (int L = 2; L <= la; ++L) {
+      const float v = DXCELL(L) * DYCELL(L) * GVCSCL(L) * HP(L);
+      HU(L) = 0.5f * (v + DXCELL(L - 1) * DYCELL(L - 1) * GVCSCL(L - 1) * HP(L - 1)) /
+              (GVCSCU(L) * DXFACU(L) * DYFACU(L));
+      HV(L) = 0.5f * (v + CELLW(L) * PSOUTHW(L)) / (GVCSCV(L) * DXFACV(L) * DYFACV(L));
+    }
+    return;
+  }
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) {
     const int LS = LSCELL(L);
@@ -386,13 +455,13 @@ void face_depth_means() {
   }
 }
 
-void face_depths(int istl, const RArr1& hu, const RArr1& hv) {
-  face_depth_means();
+void face_depths(int istl, const RArr1& hu, const RArr1& hv, bool gvc) {
+  face_depth_means(gvc);
   zero_depth_stop(istl, hu, hv);
   depth_reciprocals();
 }
 
-void fixed_terms(float dt) {
+void fixed_terms(float dt, bool gvc) {
   const float hdt = 0.5f * dt;
   const int la = LA;
   if (I2TLMODE == 2) {
@@ -408,7 +477,7 @@ void fixed_terms(float dt) {
     explicit_face_transports(dt, hdt, UHDYE, VHDXE, P, HUOLD, HVOLD);
   }
   if (IEQDUMP > 0) dump_fuv();
-  if (KC >= 1) friction_factors(dt, I2TLMODE != 2);
+  if (KC >= 1) friction_factors(dt, I2TLMODE != 2, gvc);
   // The half-implicit momentum forcing takes the whole bed stress
   // explicitly: only the assimilation damping acts on its transports.
   if (KC >= 1 && I2TLMODE == 2) {
@@ -420,7 +489,7 @@ void fixed_terms(float dt) {
   }
   restore_faces_and_clear();
   if (NELS + NELW + NELE + NELN > 0) SETOPBC2T(dt, hdt, 1.0f / dt);
-  withdrawal_limit(dt);
+  withdrawal_limit(dt, gvc);
   level_shifts();
   old_level_continuity(dt, P, UHDYE, VHDXE);
 }
@@ -455,7 +524,7 @@ float evaporation_rate(int L) {
 // Removes from the cell sources the part of a withdrawal the cell cannot
 // give in this step, taken from the layers in proportion to their
 // thickness; with soil water, also forms infiltration and evaporation.
-void withdrawal_limit(float dt) {
+void withdrawal_limit(float dt, bool gvc) {
   if (IGWATER < 0) return;
   const float hd = HDRYTH;
   const int la = LA;
@@ -488,8 +557,14 @@ void withdrawal_limit(float dt) {
       }
     }
     const float d = Q - qnew;
-    if (d != 0.0f)
-      for (int K = 1; K <= KC; ++K) QSUM(L, K) -= d * DZC(K);
+    if (d != 0.0f) {
+      if (gvc) {
+        const float ds = d * GVCSCL(L);
+        for (int K = KGVCP(L); K <= KC; ++K) QSUM(L, K) -= ds * DZC(K);
+      } else {
+        for (int K = 1; K <= KC; ++K) QSUM(L, K) -= d * DZC(K);
+      }
+    }
     QSUME(L) = qnew;
   }
 }
@@ -541,13 +616,13 @@ void level_shifts() {
 
 // Soil-water table: raised by infiltration, lowered by evaporation from it,
 // kept between its lower bound and the bed.
-void soil_water(float dt, const RArr1& before) {
+void soil_water(float dt, const RArr1& before, bool gvc) {
   const int la = LA;
   const bool own_evap = EVAPFAC < 0.0f;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) {
     QSUM(L, KC) -= EVAPQ(L);
-    QSUM(L, 1) -= INFILQ(L);
+    QSUM(L, gvc ? KGVCP(L) : 1) -= INFILQ(L);
     float a = before(L) + dt * RCELLAREA(L) * INFILQ(L) / GWCOEF1;
     a = std::min(a, BELV(L));
     const float e = own_evap ? evaporation_rate(L) : EVAPFLX(L);
@@ -560,26 +635,39 @@ void soil_water(float dt, const RArr1& before) {
 
 }  // namespace external_detail
 
-void CALPUV2T() {
+namespace {
+
+// One step on sigma layers, or with gvc on generalized vertical layers:
+// the baroclinic bracket at each face's bottom active layer, friction and
+// withdrawal on the active layers, stretched face depths, and the solve on
+// the thread count of the run.
+void two_level_step(bool gvc) {
   if (LA < 2) return;
   if (IEQDUMP == 1) delete_dumps();
   const float dt = IDTDYN != 0 ? DTDYN : DT;
   const float hdt = 0.5f * dt;
 
-  if (BSC > 1.0e-6f && I2TLMODE != 2) two_level_buoyancy_forcing();
+  if (gvc) {
+    if (BSC > 1.0e-6f) two_level_buoyancy_forcing_gvc();
+  } else if (BSC > 1.0e-6f && I2TLMODE != 2) {
+    two_level_buoyancy_forcing();
+  }
   save_face_depths();
-  fixed_terms(dt);
+  fixed_terms(dt, gvc);
   right_side();
   if (IEQDUMP > 0) dump_fp(kLevel);
   coefficients(dt, HUOLD, HVOLD);
   const float ccmin = finish_system(kLevel, HUOLD, HVOLD, false);
   solver_copies(ccmin);
-  solve();
+  if (gvc)
+    threaded_solve();
+  else
+    solve();
   if (IEQDUMP > 0) dump_equation(kLevel, HUOLD, HVOLD);
   const OldLevel old{H1P, UHDY1E, VHDX1E};
   transports_and_continuity(dt, hdt, HUOLD, HVOLD, old);
-  face_depths(kLevel, HUOLD, HVOLD);
-  if (IGWATER > 0) soil_water(dt, AGWELV1);
+  face_depths(kLevel, HUOLD, HVOLD, gvc);
+  if (IGWATER > 0) soil_water(dt, AGWELV1, gvc);
   if (INEGDCHK > 0) {
     if (IMODEV2 == 0)
       NEGDEPDIA(0.0f, 0.0f, kLevel);
@@ -588,5 +676,14 @@ void CALPUV2T() {
   }
   if (IDIVEX == 1) divergence_report(dt, old);
 }
+
+}  // namespace
+
+void CALPUV2T() { two_level_step(false); }
+
+// On generalized vertical layers (HDMT2TGVC, IWETDRY = 0); also reads
+// KGVCP, KGVCU, KGVCV, GVCSCL, GVCSCU, GVCSCV and the integrals BINTGVC,
+// BMOMGVC, BDEPGVC.
+void CALPUV2TGVC() { two_level_step(true); }
 
 }  // namespace tamo

@@ -16,6 +16,13 @@ void CALPUV2T();
 
 // The same step with wetting and drying and sub-grid channel links.
 void CALPUV2TDRY();
+
+// The plain step and its wet/dry twin on generalized vertical layers: the
+// baroclinic bracket from the buoyancy integrals of each face's bottom
+// active layer, friction on the bottom active layer of the face, face depths
+// from the stretched cell depths GVCSCL HP over the stretched face areas.
+void CALPUV2TGVC();
+void CALPUV2TGDRY();
 // Free-surface solve of a three-level pass (ISTL 3 leapfrog, 2 correction)
 // with wetting and drying and sub-grid channel links.
 void CALPUVDRY(int ISTL);

@@ -33,6 +33,13 @@ void buoyancy_face_forcing(float wo, float wn);
 // The same for the two-level step: the new term extrapolated from the old
 // one when IAB2T = 1 (wo, wn = -1/2, 3/2), else new alone.
 void two_level_buoyancy_forcing();
+// The same on generalized vertical layers (CALEBIGVC): each face reads the
+// integrals of both cells at its bottom active layer KGVCU (KGVCV), the
+// depth differences are those of the stretched columns GVCSCL HP, and the
+// force is scaled by the face's layer scale GVCSCU (GVCSCV). The
+// surface-slope part enters the conductances GCONDBU, GCONDBV as on sigma
+// layers.
+void two_level_buoyancy_forcing_gvc();
 
 // HUOLD, HVOLD = HU, HV: the face depths the surface gradient of the
 // two-level step is taken on.
@@ -49,7 +56,8 @@ void explicit_face_transports(float dt, float hdt, const RArr1& qu, const RArr1&
 // (linearised on the bottom-layer speed), vegetation and assimilation,
 // applied to the explicit transports; without drag only the assimilation
 // damping 1/(1 + UVDAIMPU), and the transports are left as they are.
-void friction_factors(float dt, bool drag);
+// With gvc the bottom velocity is that of the face's bottom active layer.
+void friction_factors(float dt, bool drag, bool gvc = false);
 
 // Face switches SUB, SVB and baroclinic factors HWFACU1, HWFACV1 back to
 // their start-up values, both faces of every water cell (the east and north
@@ -70,7 +78,9 @@ void dump_fp(int istl);
 // switches as they stand) and "FUV.OUT", friction factors, switches restored
 // and right sides cleared, open-boundary equations, withdrawal limit, level
 // shifts and the storage part of the right side.
-void fixed_terms(float dt);
+// With gvc the friction and the withdrawal limit of generalized vertical
+// layers.
+void fixed_terms(float dt, bool gvc = false);
 
 // Coefficients CS, CW, CE, CN, CC of the cells with a free surface over a
 // pass of dt on the face depths hu, hv, from the face switches as they
@@ -111,12 +121,21 @@ void dump_equation(int istl, const RArr1& hu, const RArr1& hv, const DumpTail& e
 void transports_and_continuity(float dt, float hdt, const RArr1& hu, const RArr1& hv,
                                const OldLevel& o);
 
-// HU, HV: area-weighted means of the cell depths on each face.
-void face_depth_means();
+// HU, HV: area-weighted means of the cell depths on each face; with gvc
+// the stretched cell depths GVCSCL HP over the stretched face areas (face
+// area times GVCSCU, GVCSCV), so that a face takes the active depth of its
+// shallower side.
+void face_depth_means(bool gvc = false);
 // Face depths from the cell depths, a stop on a zero or non-finite depth of
 // a cell or an open face (the face depths of the surface gradient hu, hv in
 // its "EQTERM.OUT"), and the reciprocals (0 at a closed face of depth 0).
-void face_depths(int istl, const RArr1& hu, const RArr1& hv);
+void face_depths(int istl, const RArr1& hu, const RArr1& hv, bool gvc = false);
+
+// The conjugate-gradient solve of the prepared system on the thread count
+// max(NDM, NTHRQ): two or more threads CONGRAD_PAR, otherwise CONGRAD (a
+// count of 0 solves serially); the diagonally scaled system (ISOLVER 99)
+// scaled back.
+void threaded_solve();
 
 // Largest and smallest continuity residual of the pass (m3/s) over dt from
 // the older level o, with their cells, to the console.
@@ -133,7 +152,9 @@ float evaporation_rate(int L);
 // sources QSUM in proportion to DZC; with soil water (IGWATER > 0) first
 // forms the infiltration INFILQ and surface evaporation EVAPQ (m3/s).
 // IGWATER < 0: nothing.
-void withdrawal_limit(float dt);
+// With gvc the cut is spread over the active layers KGVCP..KC with the
+// stretched thicknesses GVCSCL DZC.
+void withdrawal_limit(float dt, bool gvc = false);
 
 // The present level of depths, transports, P, face velocities and the
 // groundwater surface becomes the previous one, the previous one the one
@@ -153,6 +174,7 @@ void symmetric_unscaling();
 // from its level before the step (before) by the infiltration, capped at
 // the bed, then lowered by the groundwater evaporation GWEVAPQ down to
 // BELAGW.
-void soil_water(float dt, const RArr1& before);
+// With gvc the infiltration leaves the bottom active layer KGVCP.
+void soil_water(float dt, const RArr1& before, bool gvc = false);
 
 }  // namespace tamo::external_detail

@@ -39,13 +39,15 @@ void start_wetdry_change_log() {
 // solvers that solve prepares: the conjugate gradient (9), the same on the
 // diagonally scaled system (99) or, in the plain two-level solve, red-black
 // relaxation (9999); the two-level wet/dry and channel-link solve forms its
-// system for the conjugate gradient (9) alone; the plain three-level solve
-// on generalized vertical layers takes 9 or 99 as its sigma twin. With
-// another option the surface would not be solved. One row per solve: which
-// runs reach it, what it accepts.
+// system for the conjugate gradient (9) alone, and so does its twin on
+// generalized vertical layers; the plain two-level generalized-vertical
+// solve prepares 9 and 99, and so does the plain three-level one as its
+// sigma twin. With another option the surface would not be solved. One row
+// per solve: which runs reach it, what it accepts.
 void check_surface_solver() {
   const bool sigma = IRESTRAN == 0 && I1DCHAN == 0 && IGVC == 0;
   const bool plain = sigma && IMDCHAN == 0 && IWETDRY == 0;
+  const bool gvc2 = IRESTRAN == 0 && I1DCHAN == 0 && IGVC == 1 && I2TLMODE > 0;
   const bool gvc3 = IRESTRAN == 0 && I1DCHAN == 0 && IGVC == 1 && I2TLMODE == 0;
   struct Row {
     bool selected;
@@ -57,6 +59,8 @@ void check_surface_solver() {
       {plain && I2TLMODE == 0, {9, 99}, "THE THREE-TIME-LEVEL SIGMA SOLVE TAKES 9 OR 99"},
       {sigma && I2TLMODE > 0 && (IMDCHAN > 0 || IWETDRY > 0), {9},
        "THE TWO-TIME-LEVEL WET/DRY AND CHANNEL-LINK SOLVE TAKES 9"},
+      {gvc2 && IWETDRY == 0, {9, 99}, "THE TWO-TIME-LEVEL GENERALIZED-VERTICAL SOLVE TAKES 9 OR 99"},
+      {gvc2 && IWETDRY > 0, {9}, "THE TWO-TIME-LEVEL WET/DRY AND CHANNEL-LINK SOLVE TAKES 9"},
       {gvc3 && IMDCHAN == 0 && IWETDRY == 0, {9, 99},
        "THE THREE-TIME-LEVEL GENERALIZED-VERTICAL SOLVE TAKES 9 OR 99"},
   };
@@ -71,11 +75,13 @@ void check_surface_solver() {
 // its surface with the plain solve (IMDCHAN and IWETDRY both 0) or the
 // wet/dry and channel-link solve (either positive); any other pair selects
 // none, and the surface would stand still through a run that reports
-// success.
+// success. The two-level generalized-vertical driver has no channel links:
+// a negative IWETDRY selects none there.
 void check_surface_solve_selected() {
-  const bool grid = IGVC == 0 || (IGVC == 1 && I2TLMODE == 0);
-  if (IRESTRAN != 0 || I1DCHAN != 0 || !grid) return;
-  if (IMDCHAN > 0 || IWETDRY > 0 || (IMDCHAN == 0 && IWETDRY == 0)) return;
+  const bool sigma = IRESTRAN == 0 && I1DCHAN == 0 && (IGVC == 0 || (IGVC == 1 && I2TLMODE == 0));
+  const bool gvc2 = IRESTRAN == 0 && I1DCHAN == 0 && IGVC == 1 && I2TLMODE > 0;
+  if (!sigma && !gvc2) return;
+  if (gvc2 ? IWETDRY >= 0 : IMDCHAN > 0 || IWETDRY > 0 || (IMDCHAN == 0 && IWETDRY == 0)) return;
   fatal(" NO FREE-SURFACE SOLVE IS SELECTED: IWETDRY = " + std::to_string(IWETDRY) +
             " (CARD 5 ITEM 5, -1 WHEN IWDALT = 1 AT ITEM 7), IMDCHAN = " +
             std::to_string(IMDCHAN) + " (CARD 14 ITEM 5)",
@@ -88,6 +94,10 @@ void check_surface_solve_selected() {
 // cells would lose mass), and the behaving tracer has no form on them.
 void check_generalized_layers() {
   if (IGVC != 1) return;
+  // The half-implicit momentum forcing has no form on stretched layers: the
+  // surface solve would take stale explicit forcing.
+  if (I2TLMODE == 2)
+    fatal(" I2TLMODE = 2 (CARD 1 ITEM 4): THE IMPLICIT MOMENTUM FORM HAS NO GENERALIZED-VERTICAL MEMBER", {6, 8, 7});
   const bool closure1 = KC > 1 && ITURBOPT == 1;
   if (closure1 && CLASSOPT(0) >= 3)
     fatal(" CLASSOPT(0) (CARD 12.1 ITEM 1) IS " + std::to_string(CLASSOPT(0)) +

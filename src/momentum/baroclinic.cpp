@@ -9,10 +9,8 @@
 // IAB2T = 1 extrapolated in time as 1.5 new - 0.5 kept), 1 a higher-order
 // integration over neighbouring layers (the basic form for two layers), 2
 // a depth-weighted form; any other value leaves BCFU, BCFV as they are.
-// On generalized vertical layers option 0 takes the along-layer difference
-// over the face's stretched active layers (GVCSCU, GVCSCV, SUBK1, SVBK1)
-// and the slope of the interface below the surface by the stretched depth
-// above it (GVCSCL); options 1 and 2 are the sigma forms.
+// On generalized vertical layers (baroclinic_forcing_gvc) option 0 takes
+// the stretched basic form (GVCSCU, GVCSCV, SUBK1, SVBK1, GVCSCL).
 // Reads BUOYZERO and keeps BCFZERO.
 #include <algorithm>
 
@@ -91,22 +89,25 @@ inline float weighted(const F& f, int k, float g) {
                        (hl * BUOY(l, k) + hb * BUOY(lb, k)) * ZZ(k)));
 }
 
-// Generalized vertical layers: the along-layer difference over the face's
-// stretched active layers (depth times its scale s, layers masked by m),
-// the slope that of the interface, the surface less the stretched depth of
-// the column above it.
+// The basic form on generalized vertical layers: the face depth times the
+// face layer scale s, the along-layer differences only of the face layers
+// the switches m leave open, and the slope of interface k from the heights
+// of the interface in both cells, counted down from the surface through the
+// stretched layers: z = BELV + HP - GVCSCL HP (1 - Z(k)).
 template <class F>
-inline float gvc_layer(const F& f, int k, float g, float s, const RArr2& m) {
+inline float stretched(const F& f, float s, const RArr2& m, int k, float g) {
   const int l = f.l, lb = f.lb;
   const float hs = f.h * s;
-  const float rise = (BELV(l) + HP(l)) - (BELV(lb) + HP(lb)) -
-                     (1.0f - Z(k)) * (GVCSCL(l) * HP(l) - GVCSCL(lb) * HP(lb));
+  const float sl = GVCSCL(l), sb = GVCSCL(lb);
+  // z(l) - z(lb), grouped so that all-active cells give the sigma slope.
+  const float dz = f.bed() + (HP(l) * (1.0f - sl) - HP(lb) * (1.0f - sb)) + (sl * HP(l) - sb * HP(lb)) * Z(k);
   return f.sw * g * hs *
-         (hs * (DZC(k + 1) * m(l, k + 1) * f.db(k + 1) + DZC(k) * m(l, k) * f.db(k)) - f.vv(k) * rise);
+         (hs * (m(l, k + 1) * DZC(k + 1) * f.db(k + 1) + m(l, k) * DZC(k) * f.db(k)) - f.vv(k) * dz);
 }
 
 // The force of every face of cells l0..l0+n-1 and interface k in the form
-// Form, combined with the kept force as wo BCF + wn force.
+// Form (3: the basic form on generalized vertical layers), combined with the
+// kept force as wo BCF + wn force.
 template <int Form, bool Static>
 void face_forces(int l0, int n, int k, float g, float wo, float wn) {
   float* bcfu = BCFU.ptr(l0, k);
@@ -123,8 +124,8 @@ void face_forces(int l0, int n, int k, float g, float wo, float wn) {
       bu = spread(fu, k, g);
       bv = spread(fv, k, g);
     } else if constexpr (Form == 3) {
-      bu = gvc_layer(fu, k, g, GVCSCU(l), SUBK1);
-      bv = gvc_layer(fv, k, g, GVCSCV(l), SVBK1);
+      bu = stretched(fu, GVCSCU(l), SUBK1, k, g);
+      bv = stretched(fv, GVCSCV(l), SVBK1, k, g);
     } else {
       bu = weighted(fu, k, g);
       bv = weighted(fv, k, g);
@@ -187,6 +188,11 @@ void baroclinic_forcing() {
 void baroclinic_forcing(float wo, float wn) { forces_by_form<false>(form_of_option(), wo, wn); }
 
 void baroclinic_forcing_static_bed(float wo, float wn) { forces_by_form<true>(0, wo, wn); }
+
+void baroclinic_forcing_gvc() {
+  const bool extrapolate = IMOMALT == 0 && IAB2T == 1;
+  baroclinic_forcing_gvc(extrapolate ? -0.5f : 0.0f, extrapolate ? 1.5f : 1.0f);
+}
 
 void baroclinic_forcing_gvc(float wo, float wn) {
   forces_by_form<false>(IMOMALT == 0 ? 3 : form_of_option(), wo, wn);

@@ -366,7 +366,7 @@ void forcing_tail(const PassForm& p, const PassWork& w, bool jets) {
   if (jets && mask == FaceMask::None) assemble_layer_forces<true, FaceMask::None>(w);
   if (!jets && mask == FaceMask::None) assemble_layer_forces<false, FaceMask::None>(w);
   if (p.extras && IVEGSW > 0) vegetation_drag(p.gvc);
-  diffusion_and_body_forces(p.extras, p.gvc);
+  diffusion_and_body_forces(p.extras, p.gvc, p.gvc);
   if (p.extras) nonhydrostatic_gradient(p.gvc);
   depth_integrals_and_vertical_advection(w, p.gvc);
 
@@ -378,10 +378,7 @@ void forcing_tail(const PassForm& p, const PassWork& w, bool jets) {
     baroclinic_forcing_static_bed(WTL2, WTL1);
   else
     baroclinic_forcing(WTL2, WTL1);
-  if (p.gvc)
-    shear_forcing(w.shu, w.shv, H1U, H1V, U1, V1, p.delti, p.faces, &GVCSCU, &GVCSCV);
-  else
-    shear_forcing(w.shu, w.shv, H1U, H1V, U1, V1, p.delti, p.faces);
+  shear_forcing(w.shu, w.shv, H1U, H1V, U1, V1, p.delti, p.faces, p.gvc);
   // The correction pass adds the surface stress to the top interface.
   if (p.istl != 2) return;
   const float f = CDZFL(KS);

@@ -15,6 +15,7 @@
 // thread's first scratch block.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "input/satellite.hpp"
 #include "momentum/kernels.hpp"
@@ -45,10 +46,23 @@ namespace {
 
 using namespace momentum_detail;
 
-// 1 for a wet cell, 0 for a dry one, over a block's cells.
-inline void wet_factors(float* wet, int l0, int n) {
+// 1 for a wet cell, 0 for a dry one, over a block's cells; 1 for every
+// cell on generalized vertical layers (all), whose forcing takes no notice
+// of the wet mask.
+inline void wet_factors(float* wet, int l0, int n, bool all = false) {
   const bool* m = WETMASK.ptr(l0);
-  for (int i = 0; i < n; ++i) wet[i] = m[i] ? 1.0f : 0.0f;
+  for (int i = 0; i < n; ++i) wet[i] = all || m[i] ? 1.0f : 0.0f;
+}
+
+// Calls f(std::true_type) on generalized vertical layers and
+// f(std::false_type) on sigma layers, so that a sweep's stretched and plain
+// forms compile from one body.
+template <class F>
+inline void by_grid(bool gvc, F&& f) {
+  if (gvc)
+    f(std::true_type{});
+  else
+    f(std::false_type{});
 }
 
 // Upwind product q u of layer k with the two-layer correction: the term
@@ -124,10 +138,15 @@ void one_sided_coriolis() {
   }
 }
 
-}  // namespace
-
-void CALEXP2T() {
-  if (IWAVEOPT == 1 || IWAVEOPT == 2) not_built("CALEXP2T wave forcing");
+// The forcing on sigma layers, or with gvc on generalized vertical layers:
+// face flows, body forces and the shear equation's face depths times the
+// face layer scales GVCSCU, GVCSCV, the Coriolis-curvature coefficient
+// times GVCSCL, the layer forces of faces below their bottom active layer
+// masked off (SUBK1, SVBK1), every cell whether wet or not, and neither
+// horizontal diffusion, the two-layer correction, the one-sided Coriolis
+// forces of the open boundaries nor the channel-link momentum.
+void two_level_forcing(bool gvc) {
+  if (IWAVEOPT == 1 || IWAVEOPT == 2) not_built(gvc ? "CALEXP2TGVC wave forcing" : "CALEXP2T wave forcing");
 
   const float delt = IDTDYN != 0 ? DTDYN : DT;
   const float delti = 1.0f / delt;
@@ -143,7 +162,7 @@ void CALEXP2T() {
   const ScratchSlabs fwu{&ts.TPSCR3, 1}, fwv{&ts.TPSCR3, 1 + ni};
   const ScratchSlabs qmu{&ts.TPSCR4, 0}, qmv{&ts.TPSCR4, nl};
   const ScratchSlabs shu{&ts.TPSCR1, shear_u_base()}, shv{&ts.TPSCR1, shear_v_base()};
-  const bool two_layer = IEX2TFLG == 1 && KC == 2;
+  const bool two_layer = !gvc && IEX2TFLG == 1 && KC == 2;
   const bool extrapolate = IAB2T == 1;
 
   // Clear the work arrays, the layer terms and the depth integrals. Outside
@@ -197,27 +216,35 @@ void CALEXP2T() {
   // the south-west corner (VU), y-momentum through the corner (UV) and the
   // centre (VV).
   if (!two_layer) {
-    sweep_blocks([&](int l0, int n) {
-      float wet[kCellBlock];
-      wet_factors(wet, l0, n);
-      const int* lnc = LNCELL.ptr(l0);
-      const int* lsc = LSCELL.ptr(l0);
-      for (int k = 1; k <= KC; ++k) {
-        ConstRun qu = UHDY.ptr(l0, k), qv = VHDX.ptr(l0, k), u = U.ptr(l0, k), v = V.ptr(l0, k);
-        Run xuu = fuu.ptr(l0, k), xvu = fvu.ptr(l0, k), xuv = fuv.ptr(l0, k), xvv = fvv.ptr(l0, k);
+    by_grid(gvc, [&](auto stretched) {
+      constexpr bool S = decltype(stretched)::value;
+      sweep_blocks([&](int l0, int n) {
+        float wet[kCellBlock];
+        wet_factors(wet, l0, n, S);
+        const int* lnc = LNCELL.ptr(l0);
+        const int* lsc = LSCELL.ptr(l0);
+        const float* gu = S ? GVCSCU.ptr(l0) : nullptr;
+        const float* gv = S ? GVCSCV.ptr(l0) : nullptr;
+        for (int k = 1; k <= KC; ++k) {
+          ConstRun qu = UHDY.ptr(l0, k), qv = VHDX.ptr(l0, k), u = U.ptr(l0, k), v = V.ptr(l0, k);
+          Run xuu = fuu.ptr(l0, k), xvu = fvu.ptr(l0, k), xuv = fuv.ptr(l0, k), xvv = fvv.ptr(l0, k);
+          // Face flows, times the face layer scale on stretched layers.
+          auto fu = [&](int j) { if constexpr (S) return gu[j] * qu[j]; else return qu[j]; };
+          auto fv = [&](int j) { if constexpr (S) return gv[j] * qv[j]; else return qv[j]; };
 #pragma omp simd
-        for (int i = 0; i < n; ++i) {
-          const int dn = lnc[i] - l0, ds = lsc[i] - l0;  // neighbours from the block's first cell
-          const float uc = 0.5f * (qu[i] + qu[i + 1]);
-          const float vc = 0.5f * (qv[i] + qv[dn]);
-          const float usw = 0.5f * (qu[ds] + qu[i]);
-          const float vsw = 0.5f * (qv[i - 1] + qv[i]);
-          xuu[i] = wet[i] * upwind(uc, u[i], u[i + 1]);
-          xvu[i] = wet[i] * upwind(vsw, u[ds], u[i]);
-          xuv[i] = wet[i] * upwind(usw, v[i - 1], v[i]);
-          xvv[i] = wet[i] * upwind(vc, v[i], v[dn]);
+          for (int i = 0; i < n; ++i) {
+            const int dn = lnc[i] - l0, ds = lsc[i] - l0;  // neighbours from the block's first cell
+            const float uc = 0.5f * (fu(i) + fu(i + 1));
+            const float vc = 0.5f * (fv(i) + fv(dn));
+            const float usw = 0.5f * (fu(ds) + fu(i));
+            const float vsw = 0.5f * (fv(i - 1) + fv(i));
+            xuu[i] = wet[i] * upwind(uc, u[i], u[i + 1]);
+            xvu[i] = wet[i] * upwind(vsw, u[ds], u[i]);
+            xuv[i] = wet[i] * upwind(usw, v[i - 1], v[i]);
+            xvv[i] = wet[i] * upwind(vc, v[i], v[dn]);
+          }
         }
-      }
+      });
     });
   } else {
     const float cuu = EX2TPAR(1), cvv = EX2TPAR(2), cuv = EX2TPAR(3);
@@ -251,7 +278,7 @@ void CALEXP2T() {
   if (KC >= 2) {
     sweep_blocks([&](int l0, int n) {
       float wet[kCellBlock];
-      wet_factors(wet, l0, n);
+      wet_factors(wet, l0, n, gvc);
       const int* lsc = LSCELL.ptr(l0);
       ConstRun au = AREAU.ptr(l0), av = AREAV.ptr(l0);
       for (int k = 1; k <= KS; ++k) {
@@ -279,11 +306,12 @@ void CALEXP2T() {
     for (int l = 1; l <= LA; ++l) {
       fuu(l, k) *= SFULLC(l);
       fvv(l, k) *= SFULLC(l);
-      if (l < 2 || (!all_cells && !WETMASK(l))) continue;
-      const float c = (0.5f * RAMPFAC *
-                           ((V(l, k) + V(LNCELL(l), k)) * DXDJ(l) - (U(l, k) + U(l + 1, k)) * DYDI(l)) +
-                       CORIOLIS(l) * CELLAREA(l)) *
-                      HP(l);
+      if (l < 2 || (!gvc && !all_cells && !WETMASK(l))) continue;
+      float c = (0.5f * RAMPFAC *
+                     ((V(l, k) + V(LNCELL(l), k)) * DXDJ(l) - (U(l, k) + U(l + 1, k)) * DYDI(l)) +
+                 CORIOLIS(l) * CELLAREA(l)) *
+                HP(l);
+      if (gvc) c *= GVCSCL(l);
       CORCUR(l, k) = c;
       if (all_cells) cfmax = std::max(cfmax, std::fabs(c) * RCELLAREA(l) * RHP(l));
     }
@@ -296,7 +324,7 @@ void CALEXP2T() {
   if (!two_layer) {
     sweep_blocks([&](int l0, int n) {
       float wet[kCellBlock];
-      wet_factors(wet, l0, n);
+      wet_factors(wet, l0, n, gvc);
       const int *lnc = LNCELL.ptr(l0), *lsc = LSCELL.ptr(l0), *lnw = LNWCELL.ptr(l0), *lse = LSECELL.ptr(l0);
       ConstRun s1u = SMOMU1.ptr(l0), s1v = SMOMV1.ptr(l0);
       for (int k = 1; k <= KC; ++k) {
@@ -334,24 +362,40 @@ void CALEXP2T() {
       }
     }
   }
-  one_sided_coriolis();
+  if (!gvc) one_sided_coriolis();
 
-  // Divergence of the horizontal momentum fluxes plus the jet momentum.
-  sweep_blocks([&](int l0, int n) {
-    float wet[kCellBlock];
-    wet_factors(wet, l0, n);
-    const int *lnc = LNCELL.ptr(l0), *lsc = LSCELL.ptr(l0);
-    ConstRun s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
-    for (int k = 1; k <= KC; ++k) {
-      ConstRun xuu = fuu.ptr(l0, k), xvu = fvu.ptr(l0, k), xuv = fuv.ptr(l0, k), xvv = fvv.ptr(l0, k);
-      ConstRun ju = qmu.ptr(l0, k), jv = qmv.ptr(l0, k);
-      Run eu = EXFU.ptr(l0, k), ev = EXFV.ptr(l0, k);
+  // Divergence of the horizontal momentum fluxes plus the jet momentum; on
+  // stretched layers the layer forces of a face below its bottom active
+  // layer, Coriolis-curvature included, are masked off.
+  by_grid(gvc, [&](auto stretched) {
+    constexpr bool S = decltype(stretched)::value;
+    sweep_blocks([&](int l0, int n) {
+      float wet[kCellBlock];
+      wet_factors(wet, l0, n, S);
+      const int *lnc = LNCELL.ptr(l0), *lsc = LSCELL.ptr(l0);
+      ConstRun s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
+      for (int k = 1; k <= KC; ++k) {
+        ConstRun xuu = fuu.ptr(l0, k), xvu = fvu.ptr(l0, k), xuv = fuv.ptr(l0, k), xvv = fvv.ptr(l0, k);
+        ConstRun ju = qmu.ptr(l0, k), jv = qmv.ptr(l0, k);
+        Run eu = EXFU.ptr(l0, k), ev = EXFV.ptr(l0, k);
 #pragma omp simd
-      for (int i = 0; i < n; ++i) {
-        eu[i] = wet[i] * s2u[i] * (xuu[i] - xuu[i - 1] + xvu[lnc[i] - l0] - xvu[i] + ju[i]);
-        ev[i] = wet[i] * s2v[i] * (xuv[i + 1] - xuv[i] + xvv[i] - xvv[lsc[i] - l0] + jv[i]);
+        for (int i = 0; i < n; ++i) {
+          eu[i] = wet[i] * s2u[i] * (xuu[i] - xuu[i - 1] + xvu[lnc[i] - l0] - xvu[i] + ju[i]);
+          ev[i] = wet[i] * s2v[i] * (xuv[i + 1] - xuv[i] + xvv[i] - xvv[lsc[i] - l0] + jv[i]);
+        }
+        if constexpr (S) {
+          ConstRun mu = SUBK1.ptr(l0, k), mv = SVBK1.ptr(l0, k);
+          Run cu = CORFU.ptr(l0, k), cv = CORFV.ptr(l0, k);
+#pragma omp simd
+          for (int i = 0; i < n; ++i) {
+            eu[i] *= mu[i];
+            cu[i] *= mu[i];
+            ev[i] *= mv[i];
+            cv[i] *= mv[i];
+          }
+        }
       }
-    }
+    });
   });
   if (dump) write_corc234();
 
@@ -365,12 +409,13 @@ void CALEXP2T() {
       for (int l = 1; l <= LC; ++l) VEGFUE(l) = VEGFVE(l) = 0.0f;
 #pragma omp for schedule(static)
       for (int l = 2; l <= LA; ++l) {
-        if (!WETMASK(l)) continue;
+        if (!gvc && !WETMASK(l)) continue;
         for (int k = 1; k <= KC; ++k) {
           const float vu = 0.25f * (V(l - 1, k) + V(l, k) + V(LNWCELL(l), k) + V(LNCELL(l), k));
           const float uv = 0.25f * (U(l, k) + U(l + 1, k) + U(LSECELL(l), k) + U(LSCELL(l), k));
-          VEGFU(l, k) = SUB(l) * AREAU(l) * VEGFU(l, k) * std::sqrt(U(l, k) * U(l, k) + vu * vu);
-          VEGFV(l, k) = SVB(l) * AREAV(l) * VEGFV(l, k) * std::sqrt(V(l, k) * V(l, k) + uv * uv);
+          const float su = gvc ? SUBK1(l, k) : SUB(l), sv = gvc ? SVBK1(l, k) : SVB(l);
+          VEGFU(l, k) = su * AREAU(l) * VEGFU(l, k) * std::sqrt(U(l, k) * U(l, k) + vu * vu);
+          VEGFV(l, k) = sv * AREAV(l) * VEGFV(l, k) * std::sqrt(V(l, k) * V(l, k) + uv * uv);
           VEGFUE(l) += DZC(k) * VEGFU(l, k);
           VEGFVE(l) += DZC(k) * VEGFV(l, k);
         }
@@ -392,46 +437,66 @@ void CALEXP2T() {
   // Horizontal diffusion left by the viscosity routine at the end of the
   // previous step, the body forces, then the non-hydrostatic pressure
   // gradient along the sigma surfaces.
-  diffusion_and_body_forces(true);
-  nonhydrostatic_gradient();
+  diffusion_and_body_forces(true, gvc);
+  nonhydrostatic_gradient(gvc);
 
   // Depth integrals for the free-surface solve, open faces only; then the
-  // vertical advection, whose depth integral vanishes.
-  sweep_blocks([&](int l0, int n) {
-    float wet[kCellBlock], cu[kCellBlock], cv[kCellBlock], eu[kCellBlock], ev[kCellBlock];
-    wet_factors(wet, l0, n);
-    layer_sums(l0, n, cu, cv, eu, ev);
-    ConstRun sub = SUB.ptr(l0), svb = SVB.ptr(l0);
-    Run cue = CORFUE.ptr(l0), cve = CORFVE.ptr(l0), xue = EXFUE.ptr(l0), xve = EXFVE.ptr(l0);
-    const bool* m = WETMASK.ptr(l0);
-#pragma omp simd
-    for (int i = 0; i < n; ++i) {
-      cue[i] = m[i] ? sub[i] * cu[i] : cue[i];
-      cve[i] = m[i] ? svb[i] * cv[i] : cve[i];
-      xue[i] = m[i] ? sub[i] * eu[i] : xue[i];
-      xve[i] = m[i] ? svb[i] * ev[i] : xve[i];
-    }
-    ConstRun s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
-    for (int k = 1; k <= KC; ++k) {
-      ConstRun wu0 = fwu.ptr(l0, k - 1), wu1 = fwu.ptr(l0, k), wv0 = fwv.ptr(l0, k - 1), wv1 = fwv.ptr(l0, k);
-      Run xu = EXFU.ptr(l0, k), xv = EXFV.ptr(l0, k);
-      const float dzi = DZIC(k);
+  // vertical advection, whose depth integral vanishes (masked on stretched
+  // layers).
+  by_grid(gvc, [&](auto stretched) {
+    constexpr bool S = decltype(stretched)::value;
+    sweep_blocks([&](int l0, int n) {
+      float wet[kCellBlock], cu[kCellBlock], cv[kCellBlock], eu[kCellBlock], ev[kCellBlock];
+      wet_factors(wet, l0, n, S);
+      layer_sums(l0, n, cu, cv, eu, ev);
+      ConstRun sub = SUB.ptr(l0), svb = SVB.ptr(l0);
+      Run cue = CORFUE.ptr(l0), cve = CORFVE.ptr(l0), xue = EXFUE.ptr(l0), xve = EXFVE.ptr(l0);
+      const bool* m = WETMASK.ptr(l0);
 #pragma omp simd
       for (int i = 0; i < n; ++i) {
-        xu[i] += wet[i] * s2u[i] * dzi * (wu1[i] - wu0[i]);
-        xv[i] += wet[i] * s2v[i] * dzi * (wv1[i] - wv0[i]);
+        const bool on = S || m[i];
+        cue[i] = on ? sub[i] * cu[i] : cue[i];
+        cve[i] = on ? svb[i] * cv[i] : cve[i];
+        xue[i] = on ? sub[i] * eu[i] : xue[i];
+        xve[i] = on ? svb[i] * ev[i] : xve[i];
       }
-    }
+      ConstRun s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
+      for (int k = 1; k <= KC; ++k) {
+        ConstRun wu0 = fwu.ptr(l0, k - 1), wu1 = fwu.ptr(l0, k), wv0 = fwv.ptr(l0, k - 1), wv1 = fwv.ptr(l0, k);
+        Run xu = EXFU.ptr(l0, k), xv = EXFV.ptr(l0, k);
+        const float* mu = S ? SUBK1.ptr(l0, k) : nullptr;
+        const float* mv = S ? SVBK1.ptr(l0, k) : nullptr;
+        const float dzi = DZIC(k);
+#pragma omp simd
+        for (int i = 0; i < n; ++i) {
+          if constexpr (S) {
+            xu[i] += mu[i] * s2u[i] * dzi * (wu1[i] - wu0[i]);
+            xv[i] += mv[i] * s2v[i] * dzi * (wv1[i] - wv0[i]);
+          } else {
+            xu[i] += wet[i] * s2u[i] * dzi * (wu1[i] - wu0[i]);
+            xv[i] += wet[i] * s2v[i] * dzi * (wv1[i] - wv0[i]);
+          }
+        }
+      }
+    });
   });
 
-  if (NMDCH > 0 && IMDCHAN == 3) subgrid_channel_momentum();
+  if (!gvc && NMDCH > 0 && IMDCHAN == 3) subgrid_channel_momentum();
 
   if (KC < 2) return;
-  baroclinic_forcing();
+  if (gvc)
+    baroclinic_forcing_gvc();
+  else
+    baroclinic_forcing();
 
   // Right-hand sides of the interface shear equations: the explicit terms
   // are ramped in, the Coriolis-curvature and baroclinic forces are not.
-  shear_forcing(shu, shv, HU, HV, U, V, delti, false);
+  shear_forcing(shu, shv, HU, HV, U, V, delti, gvc, gvc);
 }
+
+}  // namespace
+
+void CALEXP2T() { two_level_forcing(false); }
+void CALEXP2TGVC() { two_level_forcing(true); }
 
 }  // namespace tamo

@@ -72,6 +72,14 @@ void check_two_level_flow_controls() {
            " TWO-TIME-LEVEL PASS MATCHES: CHOOSE ANOTHER MOMENTUM OPTION"},
           {6, 7, 8});
   check_wall_shear_controls();
+  if (IGVC == 1) {
+    if (IHDIFF > 0)
+      warn(" WARNING: IHDIFF = " + std::to_string(IHDIFF) +
+           ": THE GENERALIZED-VERTICAL MOMENTUM FORCING HAS NO HORIZONTAL MOMENTUM DIFFUSION");
+    if (ITURBOPT == 2)
+      warn(" WARNING: ITURBOPT = 2: THE CLOSURE-2 MIXING AND TURBULENCE ARE SIGMA-LAYER MEMBERS, THEIR AV"
+           " CARRIES NO LAYER STRETCH");
+  }
 }
 
 void check_three_level_flow_controls() {

@@ -47,21 +47,22 @@ void jet_momentum(const ScratchSlabs& qmu, const ScratchSlabs& qmv) {
   });
 }
 
-void diffusion_and_body_forces(bool with_body, bool gvc) {
+void diffusion_and_body_forces(bool with_body, bool gvc, bool gvc_diffusion) {
   const bool body_all = with_body && (IFBODY == 1 || IUVDASW > 0);
   const bool body_top = with_body && IFBODY == 2;
-  const bool body = IHDIFF > 0 || body_all || body_top;
+  const bool diffusion = IHDIFF > 0 && (!gvc || gvc_diffusion);
+  const bool body = diffusion || body_all || body_top;
 #pragma omp parallel if (LA > NPARCELLS && body)
   for (int k = 1; k <= (body ? KC : 0); ++k) {
 #pragma omp for schedule(static)
     for (int l = 2; l <= LA; ++l) {
-      const float mu = gvc ? SUBK1(l, k) : 1.0f, mv = gvc ? SVBK1(l, k) : 1.0f;
-      const float au = gvc ? GVCSCU(l) * AREAU(l) : AREAU(l);
-      const float av = gvc ? GVCSCV(l) * AREAV(l) : AREAV(l);
-      if (IHDIFF > 0 && WETMASK(l)) {
+      if (diffusion && WETMASK(l)) {
+        const float mu = gvc ? SUBK1(l, k) : 1.0f, mv = gvc ? SVBK1(l, k) : 1.0f;
         EXFU(l, k) -= mu * SMOMU3(l) * (HDFUX(l, k) + HDFUY(l, k));
         EXFV(l, k) -= mv * SMOMV3(l) * (HDFVX(l, k) + HDFVY(l, k));
       }
+      const float au = gvc ? GVCSCU(l) * AREAU(l) : AREAU(l);
+      const float av = gvc ? GVCSCV(l) * AREAV(l) : AREAV(l);
       if (body_all) {
         EXFU(l, k) -= au * FBODYX(l, k);
         EXFV(l, k) -= av * FBODYY(l, k);
@@ -106,17 +107,17 @@ void nonhydrostatic_gradient(bool gvc) {
 
 void shear_forcing(const ScratchSlabs& shu, const ScratchSlabs& shv, const RArr1& hu,
                    const RArr1& hv, const RArr2& u, const RArr2& v, float delti, bool faces,
-                   const RArr1* scu, const RArr1* scv) {
+                   bool gvc) {
 #pragma omp parallel if (LA > NPARCELLS)
   for (int k = 1; k <= KS; ++k) {
 #pragma omp for schedule(static)
     for (int l = 2; l <= LA; ++l) {
-      if (!WETMASK(l)) continue;
-      const float gu = scu ? (*scu)(l) : 1.0f, gv = scv ? (*scv)(l) : 1.0f;
-      shu(l, k) = CDZHM(k) * (gu * hu(l) * delti * (u(l, k + 1) - u(l, k)) +
+      if (!gvc && !WETMASK(l)) continue;
+      const float hul = gvc ? GVCSCU(l) * hu(l) : hu(l), hvl = gvc ? GVCSCV(l) * hv(l) : hv(l);
+      shu(l, k) = CDZHM(k) * (hul * delti * (u(l, k + 1) - u(l, k)) +
                               RAREAU(l) * (CORFU(l, k + 1) - CORFU(l, k) + BCFU(l, k) +
                                            RAMPFAC * (EXFU(l, k) - EXFU(l, k + 1))));
-      shv(l, k) = CDZHM(k) * (gv * hv(l) * delti * (v(l, k + 1) - v(l, k)) +
+      shv(l, k) = CDZHM(k) * (hvl * delti * (v(l, k + 1) - v(l, k)) +
                               RAREAV(l) * (CORFV(l, k) - CORFV(l, k + 1) + BCFV(l, k) +
                                            RAMPFAC * (EXFV(l, k) - EXFV(l, k + 1))));
       if (faces) {

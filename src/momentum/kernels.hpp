@@ -91,25 +91,27 @@ void jet_momentum(const ScratchSlabs& qmu, const ScratchSlabs& qmv);
 
 // Subtracts from EXFU, EXFV the horizontal diffusion that the viscosity
 // routine left (IHDIFF > 0, wet cells) and, with body set, the body forces
-// of IFBODY and the velocity assimilation. With gvc the diffusion enters the
-// active face layers only (SUBK1, SVBK1) and the body forces act on the
-// stretched layers (times GVCSCU, GVCSCV).
-void diffusion_and_body_forces(bool body, bool gvc = false);
+// of IFBODY and the velocity assimilation.
+// With gvc (generalized vertical layers) the body forces times the face
+// layer scales GVCSCU, GVCSCV, and the diffusion only with gvc_diffusion,
+// on the active face layers (SUBK1, SVBK1).
+void diffusion_and_body_forces(bool body, bool gvc = false, bool gvc_diffusion = false);
 
 // The non-hydrostatic pressure gradient along the sigma surfaces added to
-// EXFU, EXFV (open faces, with gvc the active face layers), with DPNHDZ its
-// derivative across the layers.
+// EXFU, EXFV (open faces), with DPNHDZ its derivative across the layers.
+// With gvc the layer switches SUBK1, SVBK1 of each face layer in place of
+// the face switches.
 void nonhydrostatic_gradient(bool gvc = false);
 
 // Right-hand sides of the interface shear equations of the wet cells into
 // the slabs shu, shv, from the face depths hu, hv and the velocities u, v of
 // the level the pass starts from, over a pass of 1/delti seconds: the
 // explicit terms ramped in, the Coriolis-curvature and baroclinic forces
-// not. With faces set, a closed face (SUB, SVB = 0) gets none. With the
-// face layer scales scu, scv the velocity shear acts over the stretched
-// layers of the face (depth times scale).
+// not. With faces set, a closed face (SUB, SVB = 0) gets none. With gvc
+// every cell, and the face depths times the face layer scales GVCSCU,
+// GVCSCV.
 void shear_forcing(const ScratchSlabs& shu, const ScratchSlabs& shv, const RArr1& hu,
                    const RArr1& hv, const RArr2& u, const RArr2& v, float delti, bool faces,
-                   const RArr1* scu = nullptr, const RArr1* scv = nullptr);
+                   bool gvc = false);
 
 }  // namespace tamo::momentum_detail

@@ -10,6 +10,10 @@ namespace tamo {
 // calling thread's first scratch block for CALUVW; explicit (CALEXP2T) and
 // implicit-in-time (CALIMP2T) forms.
 void CALEXP2T();
+// The same on generalized vertical layers: face flows and forces scaled by
+// the face layer scales GVCSCU, GVCSCV, layers below a face's bottom
+// active layer left out.
+void CALEXP2TGVC();
 void CALIMP2T();
 
 // The same outputs for one pass of the three-time-level sigma driver:
@@ -46,9 +50,11 @@ void baroclinic_forcing(float wo, float wn);
 // The basic form with the bed height of a cell taken as minus its static
 // depth, combined as wo BCF + wn force.
 void baroclinic_forcing_static_bed(float wo, float wn);
-// The forms of generalized vertical layers, combined as wo BCF + wn force:
-// IMOMALT = 0 the layer form over each face's stretched active layers, 1
-// and 2 the sigma forms.
+// The force on generalized vertical layers: IMOMALT 0 the basic form on the
+// stretched layers (extrapolated as option 0 is), 1 and 2 the sigma forms;
+// with weights, combined with the kept force as wo BCF + wn force (a
+// three-level pass passes WTL2, WTL1).
+void baroclinic_forcing_gvc();
 void baroclinic_forcing_gvc(float wo, float wn);
 // Horizontal strain rates, eddy viscosities AHCELL, AHCORN and the finished
 // diffusion terms HDFUX, HDFUY, HDFVX, HDFVY that the next momentum forcing

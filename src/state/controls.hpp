@@ -25,6 +25,7 @@ inline std::array<std::string, 49> FNSNSER;
 // Controls that decide the start-up sequence and the driver.
 inline int IMODEV2 = 0;   // version-2 sediment mode (card 1)
 inline int IGVC = 0;      // vertical grid: 0 sigma, 1 generalized vertical layers (card 1)
+inline int IGVCDIAG = 0;  // 3: layer-flow divergence of the water-quality transports to "DIV3GVC.OUT" (no card sets it)
 inline int I2TLMODE = 0;  // 0 three time levels, >0 two time levels (card 1)
 inline int NTHRQ = 0;     // requested thread count (card 1)
 inline int IRSTIN = 0;    // restart input option (card 2)

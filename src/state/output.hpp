@@ -169,6 +169,7 @@ inline IArr1 K3DTOP;        // per cell: highest level whose centre lies at or b
 inline int N3DCNT = 0;      // call counter of the instantaneous writer
 inline int NR3DCNT = 0;     // call counter of the residual writer
 inline int N3DBEG = 0;      // first step of the instantaneous output
+inline int N3DNXT = 0;      // next step of the instantaneous output (two-level generalized-vertical driver)
 inline IArr1 I3DVAR(Dim(1, 9));  // >0: variable k written
 inline IArr1 I3DSCL(Dim(1, 9));  // scaling: 0 limits 0..255, 1 field extremes, else S3DMIN..S3DMAX
 inline RArr1 S3DMAX(Dim(1, 9));  // upper scale limit

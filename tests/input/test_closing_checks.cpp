@@ -80,8 +80,7 @@ TEST(ClosingChecks, EachSigmaSolveTakesItsOwnSolverOptions) {
 
 // The three-level run on generalized vertical layers: its plain solve takes
 // 9 or 99 (14, whose depth-mean Coriolis form is not built, is refused as
-// well), and a wet/dry and channel-link pair that selects no solve stops;
-// the two-level run on these layers has its own checks.
+// well), and a wet/dry and channel-link pair that selects no solve stops.
 TEST(ClosingChecks, TheGeneralizedThreeLevelRunNeedsItsSolverAndASurfaceSolve) {
   const std::string none =
       " NO FREE-SURFACE SOLVE IS SELECTED: IWETDRY = %W (CARD 5 ITEM 5, -1 WHEN IWDALT = 1 AT ITEM 7), "
@@ -107,7 +106,6 @@ TEST(ClosingChecks, TheGeneralizedThreeLevelRunNeedsItsSolverAndASurfaceSolve) {
       {0, 9, -1, -1, none_for(-1, -1)},
       {0, 9, 1, -1, ""},
       {0, 9, -1, 1, ""},
-      {1, 9, -1, 0, ""},
   };
   for (const auto& r : rows) {
     ScratchDir dir("closing");
