@@ -1,5 +1,5 @@
-// The free-surface (external-mode) pass of the three-time-level sigma
-// driver.
+// The free-surface (external-mode) pass of the three-time-level drivers:
+// CALPUV on sigma layers, CALPUVGVC on generalized vertical layers.
 //
 // A leapfrog pass (ISTL = 3) advances the depth-integrated face transports
 // and the surface from level n-1 to n+1 over DELT = 2 DT; the correction
@@ -176,9 +176,12 @@ void negative_depths(int istl) {
   stop_run(1, "  NEG DEPTH AT I,J =");
 }
 
-}  // namespace
-
-void CALPUV(int ISTL) {
+// The pass of CALPUV and, with gvc, of CALPUVGVC: on generalized vertical
+// layers the buoyancy bracket of the stretched columns at each face's
+// bottom active layer, the friction on that layer's velocity, the sink
+// limit over the stretched active layers, infiltration from the bottom
+// active layer and the face depths of the stretched columns.
+void three_level_surface(int ISTL, bool gvc) {
   if (LA < 2) return;
   const bool three = ISTL != 2;
   const float delt = three ? DT2 : DT;
@@ -188,11 +191,12 @@ void CALPUV(int ISTL) {
 
   // Explicit transports from the "1" level with the buoyancy force blended
   // as WTL2 kept + WTL1 new, then the implicit friction.
-  if (BSC > 1.0e-6f) buoyancy_face_forcing(WTL2, WTL1);
+  if (BSC > 1.0e-6f && gvc) buoyancy_face_forcing_gvc(WTL2, WTL1);
+  if (BSC > 1.0e-6f && !gvc) buoyancy_face_forcing(WTL2, WTL1);
   solve_face_depths(three);
   explicit_face_transports(delt, deltd2, UHDY1E, VHDX1E, P1, HUSOLV, HVSOLV);
   if (IEQDUMP > 0) dump_fuv(ISTL);
-  friction_factors(delt, IVEGSW >= 0);
+  friction_factors(delt, IVEGSW >= 0, gvc);
 
   // The system: face switches restored, boundary rows, limited sources,
   // the old level's storage and divergence (before the leapfrog shift),
@@ -200,7 +204,7 @@ void CALPUV(int ISTL) {
   restore_faces_and_clear();
   harmonic_phases(harmonic_time());
   if (NELW + NELE + NELS + NELN > 0) boundary_rows(deltd2, delti);
-  withdrawal_limit(delt);
+  withdrawal_limit(delt, gvc);
   old_level_continuity(delt, P1, UHDY1E, VHDX1E);
   if (three) level_shifts();
   right_side();
@@ -213,10 +217,16 @@ void CALPUV(int ISTL) {
   if (IEQDUMP > 0) dump_equation(ISTL, HUSOLV, HVSOLV);
   const OldLevel old = three ? OldLevel{H2P, UHDY2E, VHDX2E} : OldLevel{H1P, UHDY1E, VHDX1E};
   transports_and_continuity(delt, deltd2, HUSOLV, HVSOLV, old);
-  face_depths(ISTL, HUSOLV, HVSOLV);
-  if (IGWATER > 0) soil_water(delt, three ? AGWELV2 : AGWELV1);
+  face_depths(ISTL, HUSOLV, HVSOLV, gvc);
+  if (IGWATER > 0) soil_water(delt, three ? AGWELV2 : AGWELV1, gvc);
   if (INEGDCHK > 0) negative_depths(ISTL);
   if (IDIVEX == 1) divergence_report(delt, old);
 }
+
+}  // namespace
+
+void CALPUV(int ISTL) { three_level_surface(ISTL, false); }
+
+void CALPUVGVC(int ISTL) { three_level_surface(ISTL, true); }
 
 }  // namespace tamo

@@ -40,6 +40,9 @@ void two_level_buoyancy_forcing();
 // surface-slope part enters the conductances GCONDBU, GCONDBV as on sigma
 // layers.
 void two_level_buoyancy_forcing_gvc();
+// The generalized-vertical force combined as wo kept + wn new (a
+// three-level pass passes WTL2, WTL1).
+void buoyancy_face_forcing_gvc(float wo, float wn);
 
 // HUOLD, HVOLD = HU, HV: the face depths the surface gradient of the
 // two-level step is taken on.
