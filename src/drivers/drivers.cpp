@@ -4,7 +4,6 @@
 
 namespace tamo {
 
-void HDMTGVC() { not_built("HDMTGVC"); }
 void HDMT1D() { not_built("HDMT1D"); }
 
 }  // namespace tamo

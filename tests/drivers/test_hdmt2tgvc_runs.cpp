@@ -1,4 +1,5 @@
-// Whole runs of the two-level driver on generalized vertical layers.
+// Whole runs of the two-level and three-level drivers on generalized
+// vertical layers.
 //
 // A grid whose every cell keeps all its layers is the sigma grid: the tidal
 // channel of basin_deck (tide at the mouth, a river at the head) run with
@@ -42,13 +43,17 @@ void write_gvc_files(const ScratchDir& dir, int nx, int ny, const std::function<
   dir.write("GVCLAYER.INP", layers);
 }
 
-// The channel case on either grid with the restart file at the end.
-void write_tidal_channel(const ScratchDir& dir, int kc, bool gvc, bool buoyancy) {
+// The channel case on either grid with the restart file at the end, on two
+// time levels or (three) on three with a correction pass every third step.
+void write_tidal_channel(const ScratchDir& dir, int kc, bool gvc, bool buoyancy, bool three = false) {
   ChannelCase c{kc, 30.0, 0.0, 10.0, 1};
+  c.three_level = three;
+  c.ncorper = 3;
   write_channel(dir, c);
   replace_deck_line(dir, "C CARD 2 COMMENT", "0 0 0 0 0 0 0 0 1 0 0", "0 -1 0 0 0 0 0 0 1 0 0");
   if (gvc) {
-    replace_deck_line(dir, "C CARD 1 COMMENT", "0 0 0 1 0 0 1 1 0", "0 0 1 1 0 0 1 1 0");
+    replace_deck_line(dir, "C CARD 1 COMMENT", three ? "0 0 0 0 0 0 1 1 0" : "0 0 0 1 0 0 1 1 0",
+                      three ? "0 0 1 0 0 0 1 1 0" : "0 0 1 1 0 0 1 1 0");
     write_gvc_files(dir, 10, 4, [kc](int, int) { return kc; });
   }
   if (!buoyancy) replace_deck_line(dir, "C CARD 46 COMMENT", "1. 20. 0. 0 0 0. 0 4 0 0", "0. 20. 0. 0 0 0. 0 4 0 0");
@@ -56,17 +61,19 @@ void write_tidal_channel(const ScratchDir& dir, int kc, bool gvc, bool buoyancy)
 
 std::vector<double> line_numbers(const std::string& l) { return numbers(l); }
 
-TEST(GvcTwoLevelRun, AllActiveLayersGiveTheSigmaRun) {
-  struct Case {
-    int kc;
-    bool buoyancy;
-    double tolerance;  // of the largest U; 0: to the bit
-  };
-  for (const Case c : {Case{1, false, 0.0}, Case{3, true, 5e-5}}) {
-    SCOPED_TRACE("KC " + std::to_string(c.kc));
-    ScratchDir sigma("gvc2t-sigma-" + std::to_string(c.kc)), gvc("gvc2t-gvc-" + std::to_string(c.kc));
-    write_tidal_channel(sigma, c.kc, false, c.buoyancy);
-    write_tidal_channel(gvc, c.kc, true, c.buoyancy);
+struct Case {
+  int kc;
+  bool buoyancy;
+  double tolerance;  // of the largest U; 0: to the bit
+};
+
+// The run on both grids compared through the restart files.
+void expect_all_active_gives_sigma(bool three, const std::vector<Case>& cases) {
+  for (const Case c : cases) {
+    SCOPED_TRACE("KC " + std::to_string(c.kc) + (three ? " three levels" : " two levels"));
+    ScratchDir sigma("gvc-sigma-" + std::to_string(c.kc)), gvc("gvc-gvc-" + std::to_string(c.kc));
+    write_tidal_channel(sigma, c.kc, false, c.buoyancy, three);
+    write_tidal_channel(gvc, c.kc, true, c.buoyancy, three);
     const RunResult rs = run_tamo(sigma, 300), rg = run_tamo(gvc, 300);
     ASSERT_EQ(rs.status, 0) << rs.out << rs.err;
     ASSERT_EQ(rg.status, 0) << rg.out << rg.err;
@@ -108,6 +115,17 @@ TEST(GvcTwoLevelRun, AllActiveLayersGiveTheSigmaRun) {
       EXPECT_LE(kinds[k].dmax, allowed[k]) << kinds[k].name;
     }
   }
+}
+
+TEST(GvcTwoLevelRun, AllActiveLayersGiveTheSigmaRun) {
+  expect_all_active_gives_sigma(false, {Case{1, false, 0.0}, Case{3, true, 5e-5}});
+}
+
+// The three-level driver with its correction passes on both grids: the
+// tide and salinity channel runs to its end, and every cell keeping all its
+// layers gives the sigma run.
+TEST(GvcThreeLevelRun, AllActiveLayersGiveTheSigmaRun) {
+  expect_all_active_gives_sigma(true, {Case{1, false, 0.0}, Case{3, true, 5e-5}});
 }
 
 }  // namespace
