@@ -170,10 +170,11 @@ void link_volumes(const DryWork& w, float wt, float wt1, float dt) {
 }
 
 // Face depths of the pass: with IMODEV2 = 1 the cell and face depths are
-// kept at least HDRYTH/1000 in size; a non-finite depth stops the run, a
-// zero one gets reciprocal 0.
-void pass_face_depths() {
-  const bool floor = IMODEV2 == 1;
+// kept at least HDRYTH/1000 in size (not on generalized vertical layers,
+// gvc, whose face depths are the stretched means); a non-finite depth stops
+// the run, a zero one gets reciprocal 0.
+void pass_face_depths(bool gvc) {
+  const bool floor = IMODEV2 == 1 && !gvc;
   const float d = HDRYTH / 1000.0f;
   const int la = LA;
   if (floor) {
@@ -181,7 +182,7 @@ void pass_face_depths() {
     for (int L = 2; L <= la; ++L)
       if (std::fabs(HP(L)) < d) HP(L) = d;
   }
-  face_depth_means();
+  face_depth_means(gvc);
   if (floor) {
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
     for (int L = 2; L <= la; ++L) {
@@ -364,9 +365,11 @@ void wet_cell_bookkeeping(const DryWork& w) {
   LWETCNT1 = LWETCNT;
 }
 
-}  // namespace
-
-void CALPUV2TDRY() {
+// One step on sigma layers, or with gvc on generalized vertical layers: the
+// stretched baroclinic bracket, friction and withdrawal on the active
+// layers, stretched face depths without the version-2 floor, and drying
+// passes for IWETDRY 1..98 (1..97 on sigma layers).
+void dry_step(bool gvc) {
   if (LA < 2) return;
   if (N == 1) delete_file("MODCHAN.OUT");
   if (IEQDUMP == 1) delete_dumps();
@@ -378,15 +381,19 @@ void CALPUV2TDRY() {
   DryWork& w = work();
   reset_call_state(w);
 
-  if (BSC > 1.0e-6f && I2TLMODE != 2) two_level_buoyancy_forcing();
+  if (gvc) {
+    if (BSC > 1.0e-6f) two_level_buoyancy_forcing_gvc();
+  } else if (BSC > 1.0e-6f && I2TLMODE != 2) {
+    two_level_buoyancy_forcing();
+  }
   save_face_depths();
   if (IMODEV2 == 1 && HWETTH == HDRYTH) limit_closed_face_depths();
   // Explicit transports with the switches the previous call left; then the
   // switches restored for this step's passes.
-  fixed_terms(dt);
+  fixed_terms(dt, gvc);
 
   if (IWETDRY > 0) open_dump("DRYWET.LOG", false);
-  const bool drying = IWETDRY >= 1 && IWETDRY <= 97;
+  const bool drying = IWETDRY >= 1 && IWETDRY <= (gvc ? 98 : 97);
   const bool rewetting = IWETDRY == 99;
   const int cap = std::min(LA - 1, 100);
   int ncordry = 0;
@@ -405,7 +412,7 @@ void CALPUV2TDRY() {
     link_flows(w, wt, wt1);
     transports_and_continuity(dt, hdt, HUOLD, HVOLD, old);
     link_volumes(w, wt, wt1, dt);
-    pass_face_depths();
+    pass_face_depths(gvc);
 
     bool changed = false;
     if (drying) changed = drying_sweep();
@@ -425,7 +432,7 @@ void CALPUV2TDRY() {
   if (IWETDRY > 0 && IDRYOPT < 0) drain_isolated_cells(w, dt);
   // Surface, face depths and reciprocals of the final state.
   for (int L = 2; L <= LA; ++L) P(L) = G * (HP(L) + BELV(L));
-  face_depth_means();
+  face_depth_means(gvc);
   non_finite_depth_stop(kLevel);
   depth_reciprocals();
 
@@ -435,7 +442,7 @@ void CALPUV2TDRY() {
     write_link_table(io::get(kDumpUnit), LinkStartFlows{&w.qu0, &w.qv0});
     io::close(kDumpUnit);
   }
-  if (IGWATER > 0) soil_water(dt, AGWELV1);
+  if (IGWATER > 0) soil_water(dt, AGWELV1, gvc);
   if (NMDCH > 0 && N == NSTEPS)
     if (io::Unit* log = run_log()) write_link_table(*log, LinkStartFlows{&w.qu0, &w.qv0});
   if (INEGDCHK > 0) {
@@ -447,5 +454,14 @@ void CALPUV2TDRY() {
   for (int L = 2; L <= LA; ++L) IWETMASK(L) = WETMASK(L) ? 1 : 0;
   if (IDIVEX == 1) divergence_report(dt, old);
 }
+
+}  // namespace
+
+void CALPUV2TDRY() { dry_step(false); }
+
+// On generalized vertical layers (HDMT2TGVC, IWETDRY > 0); also reads
+// KGVCP, KGVCU, KGVCV, GVCSCL, GVCSCU, GVCSCV and the integrals BINTGVC,
+// BMOMGVC, BDEPGVC.
+void CALPUV2TGDRY() { dry_step(true); }
 
 }  // namespace tamo

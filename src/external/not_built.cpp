@@ -6,6 +6,5 @@
 namespace tamo {
 
 TAMO_NOT_BUILT(CALPUVDRY, (int))
-TAMO_NOT_BUILT(CALPUV2TGDRY, ())
 
 }  // namespace tamo

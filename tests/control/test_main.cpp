@@ -88,11 +88,11 @@ std::string stopped_in(void (*fn)()) {
 }
 
 TEST(MainProgram, RestartAndDriverChoiceFollowTheControls) {
-  // The two-level and three-level sigma drivers are built with every member
-  // a run of no steps calls, so they return without a stop.
+  // The two-level and three-level drivers on both grids are built with
+  // every member a run of no steps calls, so they return without a stop.
   const Choice cases[] = {
       {0, 0, 0, 0, 0, "", ""},        {0, 0, 0, 0, 1, "", ""},
-      {0, 0, 0, 1, 0, "", ""},             {0, 0, 0, 1, 1, "", "HDMT2TGVC"},
+      {0, 0, 0, 1, 0, "", ""},             {0, 0, 0, 1, 1, "", ""},
       {0, 0, 1, 1, 0, "", "HDMT1D"},       {0, 0, 0, 0, 2, "", ""},
       {0, 0, 0, -1, 0, "", ""},            {-1, 1, 0, 0, 0, "", ""},
       {1, 1, 0, 0, 0, "", "TRANSPORT-ONLY RUN"},   {0, 1, 0, 0, 0, "RESTART.INP", ""},

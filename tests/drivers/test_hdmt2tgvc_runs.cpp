@@ -10,12 +10,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "analysis/balance_fixture.hpp"
 #include "output/basin.hpp"
 #include "support/basin_deck.hpp"
+#include "support/flats_deck.hpp"
 #include "support/deck.hpp"
 #include "support/scratch.hpp"
 
@@ -59,18 +63,17 @@ void write_tidal_channel(const ScratchDir& dir, int kc, bool gvc, bool buoyancy,
   if (!buoyancy) replace_deck_line(dir, "C CARD 46 COMMENT", "1. 20. 0. 0 0 0. 0 4 0 0", "0. 20. 0. 0 0 0. 0 4 0 0");
 }
 
-std::vector<double> line_numbers(const std::string& l) { return numbers(l); }
-
 struct Case {
   int kc;
   bool buoyancy;
   double tolerance;  // of the largest U; 0: to the bit
 };
 
-// The run on both grids compared through the restart files.
-void expect_all_active_gives_sigma(bool three, const std::vector<Case>& cases) {
-  for (const Case c : cases) {
-    SCOPED_TRACE("KC " + std::to_string(c.kc) + (three ? " three levels" : " two levels"));
+// The channel on both grids, on two or three time levels, compared through
+// the restart files.
+void expect_all_active_gives_sigma(bool three) {
+  for (const Case c : {Case{1, false, 0.0}, Case{3, true, 5e-5}}) {
+    SCOPED_TRACE("KC " + std::to_string(c.kc) + (three ? ", three levels" : ", two levels"));
     ScratchDir sigma("gvc-sigma-" + std::to_string(c.kc)), gvc("gvc-gvc-" + std::to_string(c.kc));
     write_tidal_channel(sigma, c.kc, false, c.buoyancy, three);
     write_tidal_channel(gvc, c.kc, true, c.buoyancy, three);
@@ -117,15 +120,161 @@ void expect_all_active_gives_sigma(bool three, const std::vector<Case>& cases) {
   }
 }
 
-TEST(GvcTwoLevelRun, AllActiveLayersGiveTheSigmaRun) {
-  expect_all_active_gives_sigma(false, {Case{1, false, 0.0}, Case{3, true, 5e-5}});
+TEST(GvcTwoLevelRun, AllActiveLayersGiveTheSigmaRun) { expect_all_active_gives_sigma(false); }
+
+// The three-level driver with a correction pass every third step: the tide
+// and salinity channel runs to its end on both grids alike.
+TEST(GvcThreeLevelRun, AllActiveLayersGiveTheSigmaRun) { expect_all_active_gives_sigma(true); }
+
+// Largest surface elevation and velocity (absolute) over the cells of a
+// restart file: per cell the depths and bed elevation, then U and V.
+struct Motion {
+  double eta = 0.0, u = 0.0, v = 0.0;
+};
+
+Motion motion_at_end(const ScratchDir& dir, int cells) {
+  const auto lines = dir.lines("RESTART.OUT");
+  const std::size_t per_cell = 11;
+  Motion m;
+  EXPECT_GE(lines.size(), 1 + cells * per_cell);
+  if (lines.size() < 1 + cells * per_cell) return {1e30, 1e30, 1e30};
+  for (int n = 0; n < cells; ++n) {
+    const auto depth = numbers(lines[1 + n * per_cell]);
+    if (depth.size() == 5) m.eta = std::max(m.eta, std::fabs(depth[0] + depth[4]));
+    for (double u : numbers(lines[1 + n * per_cell + 2])) m.u = std::max(m.u, std::fabs(u));
+    for (double v : numbers(lines[1 + n * per_cell + 4])) m.v = std::max(m.v, std::fabs(v));
+  }
+  return m;
 }
 
-// The three-level driver with its correction passes on both grids: the
-// tide and salinity channel runs to its end, and every cell keeping all its
-// layers gives the sigma run.
-TEST(GvcThreeLevelRun, AllActiveLayersGiveTheSigmaRun) {
-  expect_all_active_gives_sigma(true, {Case{1, false, 0.0}, Case{3, true, 5e-5}});
+// A closed lake of 40 x 3 cells of 500 m in ten equal layers, 10 m deep in
+// its west half and 5 m in its east half, surface 0; on generalized layers
+// the east half keeps its top five layers, so every layer lies at one
+// height across the step. salt(west, height) gives the salinity at the
+// height of a layer's centre; no mixing, wind, sources, tide or Coriolis;
+// steps of 60 s with one balance period over the run; on two time levels,
+// or (three) on three with a correction pass every fourth step.
+void write_stepped_lake(const ScratchDir& dir, bool gvc, int steps,
+                        const std::function<double(bool, double)>& salt, bool three = false) {
+  const int nx = 40, ny = 3, kc = 10;
+  Deck d = common_deck(nx, ny, kc, steps, 60.0, steps, "1 1 0 0 0 0 0 0 0 0");
+  d.card_number(2, "0 -1 0 0 0 0 0 0 1 0 0").card_number(12, "1. 0.2 1E-4 0. 1E-7 0. 0. 0. 0.");
+  if (gvc || three) d.card_number(1, std::string("0 0 ") + (gvc ? "1" : "0") + (three ? " 0" : " 1") + " 0 0 1 1 0");
+  d.write(dir);
+  auto west = [](int i) { return i <= 21; };
+  write_cells(
+      dir, nx, ny, kc, [&](int i, int) { return west(i) ? -10.0 : -5.0; }, [](int, int) { return 0.0; },
+      [&](int i, int, double z) {
+        // On sigma layers the east half's layers are half as thick.
+        const int k = static_cast<int>(std::lround(z * (kc - 1))) + 1;
+        return salt(west(i), west(i) || gvc ? -10.0 + k - 0.5 : -5.0 + 0.5 * (k - 0.5));
+      },
+      500.0);
+  if (gvc) write_gvc_files(dir, nx, ny, [&](int i, int) { return west(i) ? 10 : 5; });
+}
+
+// Salt 20 psu below -5 m, then 20, 15, 10, 5, 0 psu upward through the
+// top five metres.
+double level_strata(bool, double height) {
+  const double s[] = {20.0, 20.0, 15.0, 10.0, 5.0, 0.0};
+  return height < -5.0 ? 20.0 : s[static_cast<int>(height + 5.0)];
+}
+
+// The same lake under the three-level driver with its correction passes.
+TEST(GvcThreeLevelRun, AStratifiedLakeOverAStepStaysAtRest) {
+  ScratchDir gvc("gvc3-lake");
+  write_stepped_lake(gvc, true, 2880, level_strata, true);
+  const RunResult rg = run_tamo(gvc, 300);
+  ASSERT_EQ(rg.status, 0) << rg.out << rg.err;
+  EXPECT_TRUE(gvc.exists("CFLMAX.OUT"));
+  const Motion m = motion_at_end(gvc, 120);
+  std::printf("three levels, layers at one height: |eta| %.3e m, |U| %.3e m/s, |V| %.3e m/s\n", m.eta, m.u, m.v);
+  EXPECT_LE(m.eta, 1e-6);
+  EXPECT_LE(m.u, 1e-6);
+  EXPECT_LE(m.v, 1e-6);
+}
+
+TEST(GvcTwoLevelRun, AStratifiedLakeOverAStepStaysAtRest) {
+  ScratchDir gvc("gvc2t-lake"), sigma("gvc2t-lake-sigma");
+  // Two days.
+  write_stepped_lake(gvc, true, 2880, level_strata);
+  write_stepped_lake(sigma, false, 2880, level_strata);
+  const RunResult rg = run_tamo(gvc, 300), rs = run_tamo(sigma, 300);
+  ASSERT_EQ(rg.status, 0) << rg.out << rg.err;
+  const Motion m = motion_at_end(gvc, 120);
+  std::printf("layers at one height: |eta| %.3e m, |U| %.3e m/s, |V| %.3e m/s\n", m.eta, m.u, m.v);
+  EXPECT_LE(m.eta, 1e-6);
+  EXPECT_LE(m.u, 1e-6);
+  EXPECT_LE(m.v, 1e-6);
+  if (rs.status == 0) {
+    const Motion s = motion_at_end(sigma, 120);
+    std::printf("sigma layers: |eta| %.3e m, |U| %.3e m/s, |V| %.3e m/s\n", s.eta, s.u, s.v);
+  }
+}
+
+// Fresh water over the deep half and salt water over the shallow one slump
+// into each other across the step for six hours: the books of the closed
+// lake close, the volume to 1e-6 and the salt to 1e-5 of what it ends with;
+// the salt of the shallow half's stretched layers counts in full (3e9 kg
+// of it here).
+TEST(GvcTwoLevelRun, TheBooksOfAStretchedLakeClose) {
+  ScratchDir dir("gvc2t-books");
+  write_stepped_lake(dir, true, 360, [](bool west, double) { return west ? 10.0 : 20.0; });
+  const RunResult run = run_tamo(dir, 300);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const auto f = dir.lines("BAL2T.OUT");
+  const auto blocks = balance_test::block_starts(f);
+  ASSERT_FALSE(blocks.empty());
+  const float vol = balance_test::block_value(f, blocks.back(), " R VOL/END ER", 0);
+  const float sal = balance_test::block_value(f, blocks.back(), " R VOL/END ER", 1);
+  std::printf("R VOL/END %.3e, R SAL/END %.3e\n", vol, sal);
+  EXPECT_LT(std::fabs(vol), 1e-6);
+  EXPECT_LT(std::fabs(sal), 1e-5);
+  EXPECT_NEAR(balance_test::block_value(f, blocks.back(), " INITIAL VOLUME", 1), 3.0e9, 1e4);
+  const Motion m = motion_at_end(dir, 120);
+  EXPECT_GT(m.u, 1e-3);  // the exchange flow is under way
+}
+
+// The example estuary with its tidal flats and drying passes on generalized
+// vertical layers (every cell keeping its three layers): two tidal cycles
+// run to their end, the flats dry (steps take a second pass) and the
+// volume books close.
+TEST(GvcTwoLevelRun, TheEstuaryFlatsDryOnGeneralizedLayersAndKeepTheirVolume) {
+  ScratchDir dir("gvc2t-flats");
+  dir.copy_from(std::filesystem::path(TAMO_SOURCE_DIR) / "examples" / "estuary");
+  replace_deck_line(dir, "C CARD 1:", "0 0 0 1 0 0 0 1 0", "0 0 1 1 0 0 0 1 0");
+  replace_deck_line(dir, "C CARD 5:", "0 0 0 0 0 1 0 0 0 0 0 0", "0 0 0 0 1 1 0 0 0 0 0 0");
+  replace_deck_line(dir, "C CARD 2:", "0 0 0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 1 0 1 0 0");
+  replace_deck_line(dir, "C CARD 7:", "4 744 0 1 0 8 0 1 744 1 0", "2 744 0 1 0 8 0 1 744 1 0");
+  replace_deck_line(dir, "C CARD 82:", "1 3 2 0 0", "0 3 2 0 0");
+  raise_bank_flats(dir);
+  // The layer scheme of every water cell (type 5 of "CELL.INP"), all three
+  // layers active.
+  std::string cells, layers = "C\nC\nC\nC\n";
+  for (const std::string& line : dir.lines("CELL.INP")) {
+    if (line.rfind("C", 0) == 0) {
+      cells += line + "\n";
+      continue;
+    }
+    const int j = std::atoi(line.substr(0, 3).c_str());
+    std::string out = line;
+    for (std::size_t c = 5; c < out.size(); ++c) {
+      if (out[c] == '5') layers += values(c - 4, j, 3) + "\n";
+      out[c] = out[c] == '5' ? '1' : '0';
+    }
+    cells += out + "\n";
+  }
+  dir.write("CELLGVC.INP", cells);
+  dir.write("GVCLAYER.INP", layers);
+  const RunResult run = run_tamo(dir, 300);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const std::string log = dir.read("TAMOLOG.OUT");
+  EXPECT_NE(log.find(" NCORDRY =    1"), std::string::npos);
+  EXPECT_EQ(log.find("NEG DEPTH"), std::string::npos);
+  const auto f = dir.lines("BAL2T.OUT");
+  const auto blocks = balance_test::block_starts(f);
+  ASSERT_EQ(blocks.size(), 2u);
+  for (std::size_t b : blocks) EXPECT_LT(std::fabs(balance_test::block_value(f, b, " R VOL/END ER", 0)), 1e-5);
 }
 
 }  // namespace

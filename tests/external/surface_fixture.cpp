@@ -171,6 +171,23 @@ double basin_volume() {
 
 float elevation(int L) { return HP(L) + BELV(L); }
 
+SeicheRecord record_seiche(int L, int steps, const std::function<void()>& step) {
+  const double v0 = basin_volume();
+  SeicheRecord r;
+  std::vector<double> crossings;
+  float prev = elevation(L);
+  for (int n = 0; n < steps; ++n) {
+    step();
+    const float e = elevation(L);
+    if (prev > 0.0f && e <= 0.0f) crossings.push_back(TIMESEC - DT * e / (e - prev));
+    prev = e;
+    r.volume_change = std::max(r.volume_change, std::fabs(basin_volume() - v0) / v0);
+  }
+  r.crossings = crossings.size();
+  if (crossings.size() >= 2) r.period = (crossings.back() - crossings.front()) / (crossings.size() - 1);
+  return r;
+}
+
 std::vector<std::string> threading_basin() {
   std::vector<std::string> map(72, "9" + std::string(70, '.') + "9");
   map.front() = map.back() = std::string(72, '9');

@@ -65,6 +65,17 @@ double basin_volume();
 // Surface elevation HP + BELV of cell L (m).
 float elevation(int L);
 
+// A seiche followed over steps calls of step (which advances N and the
+// model time): the mean period (s) of the downward zero crossings of the
+// elevation of cell L, their count, and the largest change of the basin
+// volume relative to its start.
+struct SeicheRecord {
+  double period = 0.0;
+  std::size_t crossings = 0;
+  double volume_change = 0.0;
+};
+SeicheRecord record_seiche(int L, int steps, const std::function<void()>& step);
+
 // A 70 x 70 basin ringed by closed cells: more cells than the threshold
 // above which the cell sweeps thread. Its first-mode surface (m) of cell L.
 std::vector<std::string> threading_basin();

@@ -94,23 +94,11 @@ TEST_F(SeicheTest, KeepsThePeriodOfTheFirstModeAndTheVolumeOnEverySolvePath) {
     SCOPED_TRACE(path.name);
     Seiche::build();
     use_path(path);
-    const double v0 = basin_volume();
-    double maxdv = 0.0;
-    const int west = LIJMAP(2, 2);
-    std::vector<double> crossings;  // downward zero crossings at the west end (s)
-    float prev = elevation(west);
-    for (int n = 0; n < 1000; ++n) {
-      step_surface();
-      const float e = elevation(west);
-      if (prev > 0.0f && e <= 0.0f)
-        crossings.push_back(TIMESEC - DT * e / (e - prev));
-      prev = e;
-      maxdv = std::max(maxdv, std::fabs(basin_volume() - v0));
-    }
-    ASSERT_GE(crossings.size(), 3u);
-    const double period = (crossings.back() - crossings.front()) / (crossings.size() - 1);
-    EXPECT_NEAR(period / Seiche::period(), 1.0, 0.02);
-    EXPECT_LE(maxdv / v0, 1.0e-6);
+    // At the west end.
+    const SeicheRecord r = record_seiche(LIJMAP(2, 2), 1000, step_surface);
+    ASSERT_GE(r.crossings, 3u);
+    EXPECT_NEAR(r.period / Seiche::period(), 1.0, 0.02);
+    EXPECT_LE(r.volume_change, 1.0e-6);
   }
 }
 

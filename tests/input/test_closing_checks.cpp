@@ -78,6 +78,40 @@ TEST(ClosingChecks, EachSigmaSolveTakesItsOwnSolverOptions) {
             "");
 }
 
+// The two-level generalized-vertical driver: its plain solve takes 9 and 99,
+// its wet/dry solve 9; a negative IWETDRY selects no solve, and the
+// half-implicit momentum form has no member on stretched layers.
+TEST(ClosingChecks, TheTwoLevelGeneralizedVerticalRunTakesItsOwnOptions) {
+  const struct {
+    int i2tlmode, iwetdry, isolver;
+    const char* stop;  // "" passes
+  } rows[] = {
+      {1, 0, 9, ""},
+      {1, 0, 99, ""},
+      {1, 0, 14, " ISOLVER (ITEM 4 OF CARD 3) IS 14: THE TWO-TIME-LEVEL GENERALIZED-VERTICAL SOLVE TAKES 9 OR 99"},
+      {1, 0, 9999,
+       " ISOLVER (ITEM 4 OF CARD 3) IS 9999: THE TWO-TIME-LEVEL GENERALIZED-VERTICAL SOLVE TAKES 9 OR 99"},
+      {1, 1, 9, ""},
+      {1, 1, 99, " ISOLVER (ITEM 4 OF CARD 3) IS 99: THE TWO-TIME-LEVEL WET/DRY AND CHANNEL-LINK SOLVE TAKES 9"},
+      {1, -1, 9,
+       " NO FREE-SURFACE SOLVE IS SELECTED: IWETDRY = -1 (CARD 5 ITEM 5, -1 WHEN IWDALT = 1 AT ITEM 7), IMDCHAN = 0 "
+       "(CARD 14 ITEM 5)"},
+      {2, 0, 9, " I2TLMODE = 2 (CARD 1 ITEM 4): THE IMPLICIT MOMENTUM FORM HAS NO GENERALIZED-VERTICAL MEMBER"},
+  };
+  for (const auto& r : rows) {
+    ScratchDir dir("closing");
+    const std::string reason = closing_stop(dir, [&] {
+      IGVC = 1;
+      I2TLMODE = r.i2tlmode;
+      IWETDRY = r.iwetdry;
+      ISOLVER = r.isolver;
+    });
+    IGVC = 0;
+    EXPECT_EQ(reason, r.stop) << r.i2tlmode << " " << r.iwetdry << " " << r.isolver;
+    if (*r.stop) EXPECT_NE(dir.read("TAMOLOG.OUT").find(r.stop), std::string::npos);
+  }
+}
+
 // The three-level run on generalized vertical layers: its plain solve takes
 // 9 or 99 (14, whose depth-mean Coriolis form is not built, is refused as
 // well), and a wet/dry and channel-link pair that selects no solve stops.

@@ -22,6 +22,7 @@
 #include "state/work.hpp"
 #include "support/flow_fixture.hpp"
 #include "support/grid_fixture.hpp"
+#include "support/gvc_fixture.hpp"
 #include "support/scratch.hpp"
 
 namespace tamo {
@@ -303,6 +304,36 @@ TEST(MomentumForcing, UniformCurrentFeelsTheCoriolisForce) {
   }
   EXPECT_NEAR(CORFUE(l), 0.2f, 1e-6f);
   EXPECT_FLOAT_EQ(CFMAX, 1e-4f);
+}
+
+// On generalized vertical layers the east part of the basin keeps only its
+// top layer of two (GVCSCL 2): its Coriolis-curvature coefficient doubles,
+// and a face whose bottom active layer is 2 has no force in layer 1, even
+// with a current left in it.
+TEST(MomentumForcing, StretchedLayersDoubleTheCoriolisCoefficientAndMaskTheLayersBelow) {
+  ScratchDir dir("exp2tgvc");
+  ASSERT_EQ(testing::run_with_logs(dir, [] { testing::flow_basin(kBasin, 2); }), 0);
+  IGVC = 1;
+  ASSERT_EQ(testing::gvc_layers(dir, [](int i, int) { return i >= 6 ? 1 : 2; }), 0);
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [] {
+                                     ICORFORM = 2;
+                                     CORCON = 1e-5f;
+                                     for (int l = 1; l <= LC; ++l) CORIOLIS(l) = 1e-4f;
+                                     for (int l = 2; l <= LA; ++l)
+                                       for (int k = 1; k <= KC; ++k) V(l, k) = VHDX(l, k) = 0.1f;
+                                     CALEXP2TGVC();
+                                   }),
+            0);
+  IGVC = 0;
+  const int west = LIJMAP(3, 4), east = LIJMAP(7, 4);
+  ASSERT_EQ(KGVCU(east), 2);
+  EXPECT_FLOAT_EQ(CORCUR(east, 2), 2.0f * CORCUR(west, 2));
+  EXPECT_NEAR(CORFU(west, 1), 0.2f, 1e-6f);
+  EXPECT_NEAR(CORFU(east, 2), 0.4f, 1e-6f);
+  EXPECT_EQ(CORFU(east, 1), 0.0f);
+  EXPECT_EQ(EXFU(east, 1), 0.0f);
+  EXPECT_EQ(EXFV(east, 1), 0.0f);
 }
 
 // Withdrawal-return pair: the withdrawal end takes Q^2/(w H dz^2) out of
