@@ -9,7 +9,8 @@
 // a leapfrog pass of options 0 and 2 and in a correction pass, and the
 // turbulence transport CALQQ1GVC in a leapfrog and a correction pass, each
 // beside CALEXP or CALQQ1 on the same state with every layer active, and
-// whether the 4-thread result is the serial one to the bit.
+// whether the 4-thread result is the serial one to the bit; the surface
+// pass CALPUVGVC beside CALPUV, its stages and its solve apart.
 //
 // Usage: bench_gvc_3tl [quick]   (quick: a 40 x 40 basin, two repetitions)
 #include <omp.h>
@@ -20,9 +21,11 @@
 #include <string>
 
 #include "bench_common.hpp"
+#include "external/external.hpp"
 #include "flow_basin.hpp"
 #include "internal/internal.hpp"
 #include "momentum/momentum.hpp"
+#include "solvers/solvers.hpp"
 #include "state/drivers.hpp"
 #include "state/work.hpp"
 
@@ -113,6 +116,21 @@ int run(bool quick) {
         },
         reps, cl, *it.out, ns);
     std::printf("%-16s %10.2f %10.2f %s\n", it.name, ns[0], ns[1], same ? "yes" : "NO");
+  }
+  // The surface pass repeated from one state (a correction pass shifts no
+  // level): its stages without the solve, and the solve timed alone from
+  // the same first guess.
+  IMOMOPT = 0;
+  CALEXPGVC(3);
+  const RArr1 start = P;
+  for (auto [name, member] : {std::pair{"CALPUV", &CALPUV}, std::pair{"CALPUVGVC", &CALPUVGVC}}) {
+    P = start;  // both members from the same first guess
+    const bench::SurfaceTimes t = bench::time_surface_pass(member, reps);
+    const double *pass = t.pass, *solve = t.solve;
+    const int* iters = t.iters;
+    std::printf("%-16s %10.2f %10.2f   (stages)\n", name, 1e9 * (pass[0] - solve[0]) / cl, 1e9 * (pass[1] - solve[1]) / cl);
+    std::printf("%-16s %10.2f %10.2f   (solve, %d and %d iterations)\n", name, 1e9 * solve[0] / cl,
+                1e9 * solve[1] / cl, iters[0], iters[1]);
   }
   return 0;
 }

@@ -54,28 +54,9 @@ int run(bool quick) {
   // level; the solve timed alone from the same first guess.
   IMOMOPT = 0;
   CALEXP(3);
-  RArr1 guess = P;
-  double pass[2], solve[2];
-  int iters[2];
-  for (int s = 0; s < 2; ++s) {
-    omp_set_num_threads(s == 0 ? 1 : 4);
-    NTHRQ = s == 0 ? 1 : 4;
-    auto surface = [&guess] {
-      P = guess;
-      CALPUV(2);
-    };
-    surface();
-    pass[s] = bench::time_of(reps, surface);
-    iters[s] = ITER;
-    solve[s] = bench::time_of(reps, [&guess] {
-      P = guess;
-      if (NTHRQ >= 2)
-        CONGRAD_PAR(2);
-      else
-        CONGRAD(2);
-    });
-  }
-  NTHRQ = 0;
+  const bench::SurfaceTimes t = bench::time_surface_pass(CALPUV, reps);
+  const double *pass = t.pass, *solve = t.solve;
+  const int* iters = t.iters;
   std::printf("%-12s %10.2f %10.2f\n", "CALPUV", 1e9 * (pass[0] - solve[0]) / cl,
               1e9 * (pass[1] - solve[1]) / cl);
   std::printf("%-12s %10.2f %10.2f   (%d and %d iterations)\n", "solve", 1e9 * solve[0] / cl,

@@ -4,11 +4,14 @@
 // viscosity (IHDIFF = 1), ready for a two-level or three-level pass.
 #pragma once
 
+#include <omp.h>
+
 #include <cmath>
 
 #include "bench_common.hpp"
 #include "control/setup.hpp"
 #include "internal/internal.hpp"
+#include "solvers/solvers.hpp"
 #include "state/bed.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
@@ -103,6 +106,41 @@ inline void three_level_flow_state() {
   RSQTOL = 1e-10f;
   MAXITER = 1000;
   IGWATER = -1;
+}
+
+// The correction pass of a three-level surface member (which shifts no
+// level) repeated reps times from the present surface as first guess, on
+// one thread and on four (the solve on four domains): seconds per pass of
+// the whole member (pass) and of its conjugate-gradient solve alone
+// (solve), and the solver iterations (iters).
+struct SurfaceTimes {
+  double pass[2], solve[2];
+  int iters[2];
+};
+
+inline SurfaceTimes time_surface_pass(void (*member)(int), int reps) {
+  const RArr1 guess = P;
+  SurfaceTimes t{};
+  for (int s = 0; s < 2; ++s) {
+    omp_set_num_threads(s == 0 ? 1 : 4);
+    NTHRQ = s == 0 ? 1 : 4;
+    auto surface = [&guess, member] {
+      P = guess;
+      member(2);
+    };
+    surface();
+    t.pass[s] = time_of(reps, surface);
+    t.iters[s] = ITER;
+    t.solve[s] = time_of(reps, [&guess] {
+      P = guess;
+      if (NTHRQ >= 2)
+        CONGRAD_PAR(2);
+      else
+        CONGRAD(2);
+    });
+  }
+  NTHRQ = 0;
+  return t;
 }
 
 }  // namespace tamo::bench
