@@ -24,35 +24,10 @@ namespace {
 
 using namespace tamo;
 
-// The levels one and two back equal to the present one, the weights of a
-// leapfrog pass, a wind stress, the buoyancy on, the conjugate gradient.
-void three_level_state() {
-  for (int l = 1; l <= LC; ++l) {
-    H1P(l) = H2P(l) = HP(l);
-    H1U(l) = HU(l);
-    H1V(l) = HV(l);
-    RH1U(l) = RHU(l);
-    RH1V(l) = RHV(l);
-    P1(l) = P(l);
-    UHDY2E(l) = UHDY1E(l);
-    VHDX2E(l) = VHDX1E(l);
-    TAUSX(l) = 1e-4f;
-    TAUSY(l) = 0.5e-4f;
-  }
-  I2TLMODE = 0;
-  WTL1 = 1.0f;
-  WTL2 = 0.0f;
-  BSC = 1.0f;
-  ISOLVER = 9;
-  RSQTOL = 1e-10f;
-  MAXITER = 1000;
-  IGWATER = -1;
-}
-
 int run(bool quick) {
   const int ni = quick ? 40 : 200, nj = ni, kc = 10, reps = quick ? 2 : 10;
   bench::stratified_flow_basin(ni, nj, kc);
-  three_level_state();
+  bench::three_level_flow_state();
   const double cl = static_cast<double>(ni) * nj * kc;
   std::printf("three-level pass, %dx%dx%d basin, ns per cell-layer per pass\n", ni, nj, kc);
   std::printf("%-12s %10s %10s\n", "routine", "serial", "4 threads");
@@ -79,28 +54,9 @@ int run(bool quick) {
   // level; the solve timed alone from the same first guess.
   IMOMOPT = 0;
   CALEXP(3);
-  RArr1 guess = P;
-  double pass[2], solve[2];
-  int iters[2];
-  for (int s = 0; s < 2; ++s) {
-    omp_set_num_threads(s == 0 ? 1 : 4);
-    NTHRQ = s == 0 ? 1 : 4;
-    auto surface = [&guess] {
-      P = guess;
-      CALPUV(2);
-    };
-    surface();
-    pass[s] = bench::time_of(reps, surface);
-    iters[s] = ITER;
-    solve[s] = bench::time_of(reps, [&guess] {
-      P = guess;
-      if (NTHRQ >= 2)
-        CONGRAD_PAR(2);
-      else
-        CONGRAD(2);
-    });
-  }
-  NTHRQ = 0;
+  const bench::SurfaceTimes t = bench::time_surface_pass(CALPUV, reps);
+  const double *pass = t.pass, *solve = t.solve;
+  const int* iters = t.iters;
   std::printf("%-12s %10.2f %10.2f\n", "CALPUV", 1e9 * (pass[0] - solve[0]) / cl,
               1e9 * (pass[1] - solve[1]) / cl);
   std::printf("%-12s %10.2f %10.2f   (%d and %d iterations)\n", "solve", 1e9 * solve[0] / cl,

@@ -4,20 +4,26 @@
 // viscosity (IHDIFF = 1), ready for a two-level or three-level pass.
 #pragma once
 
+#include <omp.h>
+
 #include <cmath>
 
 #include "bench_common.hpp"
 #include "control/setup.hpp"
 #include "internal/internal.hpp"
+#include "solvers/solvers.hpp"
 #include "state/bed.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
 #include "state/controls.hpp"
+#include "state/drivers.hpp"
+#include "state/external.hpp"
 #include "state/flow.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
+#include "state/series.hpp"
 
 namespace tamo::bench {
 
@@ -75,6 +81,66 @@ inline void stratified_flow_basin(int ni, int nj, int kc) {
   NSTEPS = 1000;
   ITAUBFST = 1;
   CALTAUB(2, 1);
+}
+
+// The levels one and two back equal to the present one, the weights of a
+// leapfrog pass, a wind stress, the buoyancy on, the conjugate gradient.
+inline void three_level_flow_state() {
+  for (int l = 1; l <= LC; ++l) {
+    H1P(l) = H2P(l) = HP(l);
+    H1U(l) = HU(l);
+    H1V(l) = HV(l);
+    RH1U(l) = RHU(l);
+    RH1V(l) = RHV(l);
+    P1(l) = P(l);
+    UHDY2E(l) = UHDY1E(l);
+    VHDX2E(l) = VHDX1E(l);
+    TAUSX(l) = 1e-4f;
+    TAUSY(l) = 0.5e-4f;
+  }
+  I2TLMODE = 0;
+  WTL1 = 1.0f;
+  WTL2 = 0.0f;
+  BSC = 1.0f;
+  ISOLVER = 9;
+  RSQTOL = 1e-10f;
+  MAXITER = 1000;
+  IGWATER = -1;
+}
+
+// The correction pass of a three-level surface member (which shifts no
+// level) repeated reps times from the present surface as first guess, on
+// one thread and on four (the solve on four domains): seconds per pass of
+// the whole member (pass) and of its conjugate-gradient solve alone
+// (solve), and the solver iterations (iters).
+struct SurfaceTimes {
+  double pass[2], solve[2];
+  int iters[2];
+};
+
+inline SurfaceTimes time_surface_pass(void (*member)(int), int reps) {
+  const RArr1 guess = P;
+  SurfaceTimes t{};
+  for (int s = 0; s < 2; ++s) {
+    omp_set_num_threads(s == 0 ? 1 : 4);
+    NTHRQ = s == 0 ? 1 : 4;
+    auto surface = [&guess, member] {
+      P = guess;
+      member(2);
+    };
+    surface();
+    t.pass[s] = time_of(reps, surface);
+    t.iters[s] = ITER;
+    t.solve[s] = time_of(reps, [&guess] {
+      P = guess;
+      if (NTHRQ >= 2)
+        CONGRAD_PAR(2);
+      else
+        CONGRAD(2);
+    });
+  }
+  NTHRQ = 0;
+  return t;
 }
 
 }  // namespace tamo::bench

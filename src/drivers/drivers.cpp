@@ -4,6 +4,5 @@
 
 namespace tamo {
 
-void HDMTGVC() { not_built("HDMTGVC"); }
 
 }  // namespace tamo

@@ -1,7 +1,14 @@
-// The three-time-level sigma driver: set-up of the first step, the step
-// loop with its leapfrog pass over two base steps and, every NCORPER-th
-// step, the two-level correction pass over one base step, the output
-// schedule of each step and the end of the run.
+// The three-time-level drivers on sigma layers (HDMT) and on generalized
+// vertical layers (HDMTGVC): set-up of the first step, the step loop with
+// its leapfrog pass over two base steps and, every NCORPER-th step, the
+// two-level correction pass over one base step, the output schedule of each
+// step and the end of the run.
+//
+// On generalized vertical layers the bed loops of the driver (bottom-layer
+// velocities, bottom stresses, the bed turbulence value at KGVCP - 1) run
+// on each cell's and face's bottom active layer, and the members are the
+// generalized ones: CALAVBGVC, CALEXPGVC, CALPUVGVC, CALUVWGVC, CALCONCGVC
+// (every pass) and CALQQ1GVC.
 //
 // Fields written by the driver itself: the layer levels W1/W2, V1/V2,
 // U1/U2, VHDX1/VHDX2, UHDY1/UHDY2 (leapfrog passes), TAUSX1, TAUSY1,
@@ -43,6 +50,12 @@ namespace {
 // by this flag of CALTAUB, CALUVW and the transport step.
 constexpr int kI2TLFLG = 0;
 
+// The run is on generalized vertical layers (HDMTGVC).
+bool gvc = false;
+
+// Bed interface of cell L: below its bottom active layer.
+int bed_interface(int L) { return frame::bottom_layer(L) - 1; }
+
 // ---- Checks at entry -------------------------------------------------------
 
 // The members the switches select, in the order the run would first call
@@ -54,29 +67,60 @@ void check_selected_members() {
   if (IBALSW > 0) TAMO_REQUIRE(CALBAL1);
   if (IBUDGET > 0) TAMO_REQUIRE(BUDGET1);
   if (KC > 1 && ITURBOPT == 1 && CLASSOPT(0) == 0) TAMO_REQUIRE(CALAVBOLD);
-  if (KC > 1 && ITURBOPT == 1 && CLASSOPT(0) > 0) TAMO_REQUIRE(CALAVB);
+  if (KC > 1 && ITURBOPT == 1 && CLASSOPT(0) > 0) {
+    if (gvc)
+      TAMO_REQUIRE(CALAVBGVC);
+    else
+      TAMO_REQUIRE(CALAVB);
+  }
   if (KC > 1 && ITURBOPT == 2) TAMO_REQUIRE(CALAVB2);
-  if (IMOMOPT <= 2) TAMO_REQUIRE(CALEXP);
+  if (IMOMOPT <= 2) {
+    if (gvc)
+      TAMO_REQUIRE(CALEXPGVC);
+    else
+      TAMO_REQUIRE(CALEXP);
+  }
   if (IMOMOPT == 5 || IMOMOPT == 6) TAMO_REQUIRE(CALEXP2);
   if (IMOMOPT == 9) TAMO_REQUIRE(CALEXP9);
   pass::check_series_members();
-  if (IMDCHAN == 0 && IWETDRY == 0) TAMO_REQUIRE(CALPUV);
-  if (IMDCHAN > 0 || (IWETDRY > 0 && IMDCHAN <= 0)) TAMO_REQUIRE(CALPUVDRY);
-  TAMO_REQUIRE(CALUVW);
-  if (ICONCSW == 1) TAMO_REQUIRE(CALCONC);
-  require_sediment_step();
-  if (ICONCSW >= 2) TAMO_REQUIRE(CALCONC_PAR);
+  if (IMDCHAN == 0 && IWETDRY == 0) {
+    if (gvc)
+      TAMO_REQUIRE(CALPUVGVC);
+    else
+      TAMO_REQUIRE(CALPUV);
+  }
+  if (IMDCHAN > 0 || (IWETDRY > 0 && IMDCHAN <= 0)) {
+    if (gvc) not_built("CALPUVGVCDRY");
+    TAMO_REQUIRE(CALPUVDRY);
+  }
+  if (gvc) {
+    TAMO_REQUIRE(CALUVWGVC);
+    TAMO_REQUIRE(CALCONCGVC);
+    require_sediment_step(true);
+  } else {
+    TAMO_REQUIRE(CALUVW);
+    if (ICONCSW == 1) TAMO_REQUIRE(CALCONC);
+    require_sediment_step();
+    if (ICONCSW >= 2) TAMO_REQUIRE(CALCONC_PAR);
+  }
+  // The even-step water-quality transports of generalized layers.
+  if (gvc && (TRANSW(8) > 0 || IICM > 0)) not_built("HDMTGVC WATER-QUALITY TRANSPORTS");
   if (TRANSW(8) > 0) TAMO_REQUIRE(WQ3D);
   if (TRANSW(4) > 0) TAMO_REQUIRE(CALSFT);
   if (IBALSW > 0) TAMO_REQUIRE(CALBAL4);
   if (KC > 1 && ITURBOPT == 1 && CLASSOPT(0) == 0) TAMO_REQUIRE(CALQQ1OLD);
-  if (KC > 1 && ITURBOPT == 1 && CLASSOPT(0) > 0) TAMO_REQUIRE(CALQQ1);
+  if (KC > 1 && ITURBOPT == 1 && CLASSOPT(0) > 0) {
+    if (gvc)
+      TAMO_REQUIRE(CALQQ1GVC);
+    else
+      TAMO_REQUIRE(CALQQ1);
+  }
   if (KC > 1 && ITURBOPT == 2) TAMO_REQUIRE(CALQQ2);
   // The linkage averaging of the even steps writes the linkage files at its
   // first call.
   if (IICM > 0 && IRESAVG != 2 && members().CALMMT == real_members().CALMMT && is_not_built("ICMLINK"))
     not_built("ICMLINK");
-  pass::check_output_members(true);
+  pass::check_output_members(true, gvc);
   if (IBALSW > 0) TAMO_REQUIRE(CALBAL5);
   if (IBUDGET > 0) TAMO_REQUIRE(BUDGET5);
 }
@@ -109,12 +153,15 @@ void check_controls() {
 
 // ---- Set-up -------------------------------------------------------------------
 
+// The bed stresses of the sediment from the bed turbulence value; on
+// generalized layers only from the plain form (IWAVEOPT = 0).
 void boundary_values_at_setup() {
   frame::turbulence_boundary_three_level(true);
   frame::turbulence_boundary_three_level(false);
+  if (gvc && IWAVEOPT != 0) return;
 #pragma omp parallel for schedule(static) if (frame::wide())
   for (int L = 2; L <= LA; ++L) {
-    BSTRCOH(L) = QQ(L, 0) / CTE2P667;
+    BSTRCOH(L) = QQ(L, bed_interface(L)) / CTE2P667;
     BSTRSND(L) = BSTRCOH(L);
   }
 }
@@ -155,7 +202,7 @@ void shift_stress_and_turbulence() {
   for (int L = 2; L <= LA; ++L) {
     BSTRX1(L) = BSTRX(L);
     BSTRY1(L) = BSTRY(L);
-    for (int K : {0, KC}) {
+    for (int K : {bed_interface(L), KC}) {
       QQ2(L, K) = IMOMOPT == 2 ? QQ(L, K) + QQ1(L, K) : 2.0f * QQ1(L, K);
       QQ1(L, K) = QQ(L, K);
     }
@@ -165,7 +212,7 @@ void shift_stress_and_turbulence() {
 void external_solve() {
   SectionTimer t;
   if (IMDCHAN == 0 && IWETDRY == 0)
-    members().CALPUV(ISTL);
+    (gvc ? members().CALPUVGVC : members().CALPUV)(ISTL);
   else if (IMDCHAN > 0 || (IWETDRY > 0 && IMDCHAN <= 0))
     members().CALPUVDRY(ISTL);
   t.add_to(TPUV, &WTPUV);
@@ -175,12 +222,12 @@ void one_pass() {
   DriverMembers& m = members();
   const bool leapfrog = ISTL == 3;
   const bool even = N % 2 == 0;
-  pass::closure_member(m.CALAVBOLD, m.CALAVB, m.CALAVB2, ISTL, TAVB, WTAVB);
+  pass::closure_member(m.CALAVBOLD, gvc ? m.CALAVBGVC : m.CALAVB, m.CALAVB2, ISTL, TAVB, WTAVB);
   if (leapfrog && IWAVEOPT == 1) m.WAVEBL();
   if (leapfrog && IWAVEOPT == 2) m.WAVEFLD();
   {
     SectionTimer t;
-    if (IMOMOPT <= 2) m.CALEXP(ISTL);
+    if (IMOMOPT <= 2) (gvc ? m.CALEXPGVC : m.CALEXP)(ISTL);
     if (IMOMOPT == 5 || IMOMOPT == 6) m.CALEXP2(ISTL);
     if (IMOMOPT == 9) m.CALEXP9(ISTL);
     t.add_to(TCEXP, &WTCEXP);
@@ -205,12 +252,13 @@ void one_pass() {
   {
     SectionTimer t;
     if (KC == 1) pass::one_layer_velocities();
-    m.CALUVW(ISTL, kI2TLFLG);
+    (gvc ? m.CALUVWGVC : m.CALUVW)(ISTL, kI2TLFLG);
     t.add_to(TUVW, &WTUVW);
   }
   if (assimilate) m.UVDASSIM(ISTL, 2);
-  if (ICONCSW == 1) m.CALCONC(ISTL, kI2TLFLG);
-  if (ICONCSW >= 2) m.CALCONC_PAR(ISTL, kI2TLFLG);
+  if (gvc) m.CALCONCGVC(ISTL, kI2TLFLG);
+  if (!gvc && ICONCSW == 1) m.CALCONC(ISTL, kI2TLFLG);
+  if (!gvc && ICONCSW >= 2) m.CALCONC_PAR(ISTL, kI2TLFLG);
   sediment_class_totals();
   pass::check_extremes(false);
   if (leapfrog && even && (TRANSW(8) > 0 || IICM > 0 || TRANSW(4) > 0)) pass::three_level_water_quality_transports();
@@ -225,7 +273,7 @@ void one_pass() {
   m.CALTAUB(ISTL, kI2TLFLG);
   frame::bottom_stress_new();
   frame::turbulence_boundary_three_level(false);
-  pass::closure_member(m.CALQQ1OLD, m.CALQQ1, m.CALQQ2, ISTL, kI2TLFLG, TQQQ, WTQQQ);
+  pass::closure_member(m.CALQQ1OLD, gvc ? m.CALQQ1GVC : m.CALQQ1, m.CALQQ2, ISTL, kI2TLFLG, TQQQ, WTQQQ);
   if (IRESAVG != 2 && IICM > 0 && leapfrog && even) m.CALMMT();
 }
 
@@ -258,12 +306,12 @@ void one_step() {
     WTL2 = 0.0f;
     break;
   }
-  pass::step_outputs(true);
+  pass::step_outputs(true, gvc);
 }
 
-}  // namespace
-
-void HDMT() {
+void run(bool generalized_layers) {
+  gvc = generalized_layers;
+  frame::set_generalized_layers(generalized_layers);
   SectionTimer whole;
   check_controls();
   book_warnings();
@@ -274,6 +322,13 @@ void HDMT() {
   for (N = 1; N <= NSTEPS; ++N) one_step();
   if (NSTEPS > 0) N = NSTEPS;
   pass::end_of_run(whole, true);
+  gvc = false;
+  frame::set_generalized_layers(false);
 }
+
+}  // namespace
+
+void HDMT() { run(false); }
+void HDMTGVC() { run(true); }
 
 }  // namespace tamo

@@ -1,5 +1,5 @@
-// The free-surface (external-mode) pass of the three-time-level sigma
-// driver.
+// The free-surface (external-mode) pass of the three-time-level drivers:
+// CALPUV on sigma layers, CALPUVGVC on generalized vertical layers.
 //
 // A leapfrog pass (ISTL = 3) advances the depth-integrated face transports
 // and the surface from level n-1 to n+1 over DELT = 2 DT; the correction
@@ -189,18 +189,19 @@ void three_level_depth_stop(int istl, bool courant) {
   stop_run(1, "  NEG DEPTH AT I,J =");
 }
 
-ThreeLevelTimes three_level_fixed_terms(int istl) {
+ThreeLevelTimes three_level_fixed_terms(int istl, bool gvc) {
   const bool three = istl != 2;
   const ThreeLevelTimes t{three ? DT2 : DT, three ? DT : 0.5f * DT, three};
   const float delti = 1.0f / t.delt;
   // Explicit transports from the "1" level with the buoyancy force blended
   // as WTL2 kept + WTL1 new and the face switches as they stand, then the
   // implicit friction.
-  if (BSC > 1.0e-6f) buoyancy_face_forcing(WTL2, WTL1);
+  if (BSC > 1.0e-6f && gvc) buoyancy_face_forcing_gvc(WTL2, WTL1);
+  if (BSC > 1.0e-6f && !gvc) buoyancy_face_forcing(WTL2, WTL1);
   solve_face_depths(three);
   explicit_face_transports(t.delt, t.deltd2, UHDY1E, VHDX1E, P1, HUSOLV, HVSOLV);
   if (IEQDUMP > 0) dump_fuv(istl);
-  friction_factors(t.delt, IVEGSW >= 0);
+  friction_factors(t.delt, IVEGSW >= 0, gvc);
 
   // Face switches restored, boundary rows, limited sources, the old
   // level's storage and divergence (before the leapfrog shift), then the
@@ -208,7 +209,7 @@ ThreeLevelTimes three_level_fixed_terms(int istl) {
   restore_faces_and_clear();
   harmonic_phases(harmonic_time());
   if (NELW + NELE + NELS + NELN > 0) boundary_rows(t.deltd2, delti, nullptr);
-  withdrawal_limit(t.delt);
+  withdrawal_limit(t.delt, gvc);
   old_level_continuity(t.delt, P1, UHDY1E, VHDX1E);
   if (three) level_shifts();
   return t;
@@ -216,10 +217,17 @@ ThreeLevelTimes three_level_fixed_terms(int istl) {
 
 }  // namespace external_detail
 
-void CALPUV(int ISTL) {
+namespace {
+
+// The pass of CALPUV and, with gvc, of CALPUVGVC: on generalized vertical
+// layers the buoyancy bracket of the stretched columns at each face's
+// bottom active layer, the friction on that layer's velocity, the sink
+// limit over the stretched active layers, infiltration from the bottom
+// active layer and the face depths of the stretched columns.
+void three_level_surface(int ISTL, bool gvc) {
   if (LA < 2) return;
   if (IEQDUMP == 1) delete_dumps();
-  const ThreeLevelTimes t = three_level_fixed_terms(ISTL);
+  const ThreeLevelTimes t = three_level_fixed_terms(ISTL, gvc);
 
   // The system on the shifted levels, its solve, the new transports and
   // depths.
@@ -232,10 +240,16 @@ void CALPUV(int ISTL) {
   if (IEQDUMP > 0) dump_equation(ISTL, HUSOLV, HVSOLV);
   const OldLevel old = t.old_level();
   transports_and_continuity(t.delt, t.deltd2, HUSOLV, HVSOLV, old);
-  face_depths(ISTL, HUSOLV, HVSOLV);
-  if (IGWATER > 0) soil_water(t.delt, t.three ? AGWELV2 : AGWELV1);
+  face_depths(ISTL, HUSOLV, HVSOLV, gvc);
+  if (IGWATER > 0) soil_water(t.delt, t.three ? AGWELV2 : AGWELV1, gvc);
   if (INEGDCHK > 0) negative_depths(ISTL, true);
   if (IDIVEX == 1) divergence_report(t.delt, old);
 }
+
+}  // namespace
+
+void CALPUV(int ISTL) { three_level_surface(ISTL, false); }
+
+void CALPUVGVC(int ISTL) { three_level_surface(ISTL, true); }
 
 }  // namespace tamo

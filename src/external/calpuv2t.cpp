@@ -113,8 +113,11 @@ void two_level_buoyancy_forcing() {
 // cells forces its faces to the bit as the sigma grid does). Over a z-like step of a lake at rest the virtual beds of both
 // sides are level and the layer integrals equal, so the face feels no force.
 void two_level_buoyancy_forcing_gvc() {
+  buoyancy_face_forcing_gvc(IAB2T == 1 ? -0.5f : 0.0f, IAB2T == 1 ? 1.5f : 1.0f);
+}
+
+void buoyancy_face_forcing_gvc(float wo, float wn) {
   CALEBIGVC();
-  const float wo = IAB2T == 1 ? -0.5f : 0.0f, wn = IAB2T == 1 ? 1.5f : 1.0f;
   const float gi = GI;
   const int la = LA;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)

@@ -35,6 +35,11 @@ void CALPUVDRY(int ISTL);
 // continuity from the older level, negative-depth reports and the
 // continuity residual lines.
 void CALPUV(int ISTL);
+// CALPUV on generalized vertical layers: the stretched buoyancy bracket,
+// bottom friction on each face's bottom active layer, sinks over the
+// stretched active layers, infiltration from the bottom active layer, the
+// face depths of the stretched columns.
+void CALPUVGVC(int ISTL);
 
 // Equations of the open-boundary cells: prescribed surface potential from
 // pressure series and harmonics, or a radiation condition. Arguments: the

@@ -40,6 +40,9 @@ void two_level_buoyancy_forcing();
 // surface-slope part enters the conductances GCONDBU, GCONDBV as on sigma
 // layers.
 void two_level_buoyancy_forcing_gvc();
+// The generalized-vertical force combined as wo kept + wn new (a
+// three-level pass passes WTL2, WTL1).
+void buoyancy_face_forcing_gvc(float wo, float wn);
 
 // HUOLD, HVOLD = HU, HV: the face depths the surface gradient of the
 // two-level step is taken on.
@@ -210,7 +213,7 @@ struct ThreeLevelTimes {
 // switches restored and right sides cleared, harmonic phases and
 // open-boundary rows, withdrawal limit, the old level's storage and
 // divergence, and the level shift of a leapfrog pass.
-ThreeLevelTimes three_level_fixed_terms(int istl);
+ThreeLevelTimes three_level_fixed_terms(int istl, bool gvc = false);
 
 // The conjugate gradient on the solver copy: on several threads when the
 // larger of NDM and NTHRQ is 2 or more, otherwise on one; with ISOLVER 99

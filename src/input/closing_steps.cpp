@@ -41,13 +41,14 @@ void start_wetdry_change_log() {
 // relaxation (9999); the wet/dry and channel-link solves of both drivers
 // form their system for the conjugate gradient (9) alone, and so does the
 // two-level one's twin on generalized vertical layers; the plain two-level
-// generalized-vertical solve prepares 9 and 99. With another option the
-// surface would not be solved. One row per solve: which runs reach it, what
-// it accepts.
+// generalized-vertical solve prepares 9 and 99, and so does the plain
+// three-level one as its sigma twin. With another option the surface would
+// not be solved. One row per solve: which runs reach it, what it accepts.
 void check_surface_solver() {
   const bool sigma = IRESTRAN == 0 && I1DCHAN == 0 && IGVC == 0;
   const bool plain = sigma && IMDCHAN == 0 && IWETDRY == 0;
   const bool gvc2 = IRESTRAN == 0 && I1DCHAN == 0 && IGVC == 1 && I2TLMODE > 0;
+  const bool gvc3 = IRESTRAN == 0 && I1DCHAN == 0 && IGVC == 1 && I2TLMODE == 0;
   struct Row {
     bool selected;
     std::vector<int> accepted;
@@ -62,6 +63,8 @@ void check_surface_solver() {
        "THE THREE-TIME-LEVEL WET/DRY AND CHANNEL-LINK SOLVE TAKES 9"},
       {gvc2 && IWETDRY == 0, {9, 99}, "THE TWO-TIME-LEVEL GENERALIZED-VERTICAL SOLVE TAKES 9 OR 99"},
       {gvc2 && IWETDRY > 0, {9}, "THE TWO-TIME-LEVEL WET/DRY AND CHANNEL-LINK SOLVE TAKES 9"},
+      {gvc3 && IMDCHAN == 0 && IWETDRY == 0, {9, 99},
+       "THE THREE-TIME-LEVEL GENERALIZED-VERTICAL SOLVE TAKES 9 OR 99"},
   };
   for (const Row& r : rows) {
     if (!r.selected) continue;
@@ -70,13 +73,14 @@ void check_surface_solver() {
   }
 }
 
-// A sigma run moves its surface with the plain solve (IMDCHAN and IWETDRY
-// both 0) or the wet/dry and channel-link solve (either positive); any
-// other pair selects none, and the surface would stand still through a run
-// that reports success. The two-level generalized-vertical driver has no
-// channel links: a negative IWETDRY selects none there.
+// A sigma run, or a three-level run on generalized vertical layers, moves
+// its surface with the plain solve (IMDCHAN and IWETDRY both 0) or the
+// wet/dry and channel-link solve (either positive); any other pair selects
+// none, and the surface would stand still through a run that reports
+// success. The two-level generalized-vertical driver has no channel links:
+// a negative IWETDRY selects none there.
 void check_surface_solve_selected() {
-  const bool sigma = IRESTRAN == 0 && I1DCHAN == 0 && IGVC == 0;
+  const bool sigma = IRESTRAN == 0 && I1DCHAN == 0 && (IGVC == 0 || (IGVC == 1 && I2TLMODE == 0));
   const bool gvc2 = IRESTRAN == 0 && I1DCHAN == 0 && IGVC == 1 && I2TLMODE > 0;
   if (!sigma && !gvc2) return;
   if (gvc2 ? IWETDRY >= 0 : IMDCHAN > 0 || IWETDRY > 0 || (IMDCHAN == 0 && IWETDRY == 0)) return;

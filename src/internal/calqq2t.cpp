@@ -41,7 +41,8 @@
 // closure-1 forms, when it is wet or IDTDHDT is 0); any other cell forms
 // no fluxes of its own and keeps all its values.
 //
-// CALQQ2TGVC is the newer two-level form on generalized vertical layers
+// CALQQ2TGVC and CALQQ1GVC are the newer two- and three-level forms on
+// generalized vertical layers
 // (also read: KGVCP, LGVCP, LGVCU, LGVCV, GVCSCL, GVCSCLI, GVCSCU, GVCSCV,
 // GVCPROX): the layers KGVCP..KC of a cell are GVCSCL times thicker, fluxes
 // pass through active layers only, every cell of positive depth is
@@ -711,6 +712,19 @@ void CALQQ2TOLD(int ISTL) { turbulence_transport(two_level_form(false)); }
 void CALQQ1(int ISTL) { turbulence_transport(three_level_form(ISTL, true)); }
 
 void CALQQ1OLD(int ISTL) { turbulence_transport(three_level_form(ISTL, false)); }
+
+// The newer three-level form on generalized vertical layers: no wave
+// source, one elimination for every KC, QQLEN floored after both divisions
+// by the depth and TURBLEN bounded below by TLENMIN, both by CLASSOPT(0).
+void CALQQ1GVC(int ISTL) {
+  Form f = three_level_form(ISTL, true);
+  f.qqldfac = 1.0f;
+  f.waves = false;
+  f.floor = LengthFloor::AfterDivisions;
+  f.tlen_floor = true;
+  f.qqlen_update = CLASSOPT(0);
+  turbulence_transport<true>(f);
+}
 
 // Closure 2: no advection, no waves, no boundary copies. A two-level pass
 // (I2TLFLG = 1, the two-level and channel drivers) starts from the entry

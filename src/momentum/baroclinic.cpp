@@ -190,12 +190,12 @@ void baroclinic_forcing(float wo, float wn) { forces_by_form<false>(form_of_opti
 void baroclinic_forcing_static_bed(float wo, float wn) { forces_by_form<true>(0, wo, wn); }
 
 void baroclinic_forcing_gvc() {
-  if (IMOMALT != 0) {
-    forces_by_form<false>(form_of_option(), 0.0f, 1.0f);
-    return;
-  }
-  const bool extrapolate = IAB2T == 1;
-  forces_by_form<false>(3, extrapolate ? -0.5f : 0.0f, extrapolate ? 1.5f : 1.0f);
+  const bool extrapolate = IMOMALT == 0 && IAB2T == 1;
+  baroclinic_forcing_gvc(extrapolate ? -0.5f : 0.0f, extrapolate ? 1.5f : 1.0f);
+}
+
+void baroclinic_forcing_gvc(float wo, float wn) {
+  forces_by_form<false>(IMOMALT == 0 ? 3 : form_of_option(), wo, wn);
 }
 
 }  // namespace tamo

@@ -1,5 +1,6 @@
-// Explicit momentum forcing of one pass of the three-time-level sigma
-// driver: CALEXP (IMOMOPT 0, 1, 2) and CALEXP2 (IMOMOPT 5, 6).
+// Explicit momentum forcing of one pass of the three-time-level drivers:
+// CALEXP (IMOMOPT 0, 1, 2) and CALEXP2 (IMOMOPT 5, 6) on sigma layers,
+// CALEXPGVC (IMOMOPT 0, 1, 2) on generalized vertical layers.
 //
 // A leapfrog pass (ISTL = 3) spans DT2 and carries the velocity one level
 // back (U1, V1) with the present transports; the two-level correction pass
@@ -20,6 +21,14 @@
 // EXFVE, VEGFU, VEGFV, VEGFUE, VEGFVE, DPNHDZ, BCFU, BCFV, CFMAX, the work
 // levels UHDY2, VHDX2, W2 or U2, V2, and SHRFU, SHRFV in the main thread's
 // first scratch block.
+//
+// On generalized vertical layers (also read: GVCSCL, GVCSCU, GVCSCV, SUBK1,
+// SVBK1) the active layers KGVCP..KC of a cell are GVCSCL times thicker:
+// the face transports, the Coriolis factor, the body forces and the
+// velocity shear of the interface equations carry the layer scale, the
+// layer forces, vegetation, diffusion, the non-hydrostatic gradient and the
+// vertical advection act on the active face layers only, and the depth
+// integrals are taken at the open faces.
 #include <algorithm>
 #include <cmath>
 
@@ -112,22 +121,27 @@ void level_sum(RArr2& out, const RArr2& a, const RArr2& b, float f) {
 // velocities du, dv with weight c on the sum of the two transports:
 // first-order upwind, or centred (c (q1 + q2)(u1 + u2)); the cell-centre
 // fluxes vanish in corner cells (SFULLC = 0).
-template <bool Centred>
+// With Scaled, each face transport is stretched by its face's layer scale
+// (GVCSCU, GVCSCV) to the flow of its active layer.
+template <bool Centred, bool Scaled>
 void horizontal_fluxes(const PassWork& w, const RArr2& tu, const RArr2& tv, const RArr2& du,
                        const RArr2& dv, float c) {
   sweep_blocks([&](int l0, int n) {
     const int* lnc = LNCELL.ptr(l0);
     const int* lsc = LSCELL.ptr(l0);
     ConstRun sfc = SFULLC.ptr(l0);
+    ConstRun gu = GVCSCU.ptr(l0), gv = GVCSCV.ptr(l0);
     for (int k = 1; k <= KC; ++k) {
       ConstRun qu = tu.ptr(l0, k), qv = tv.ptr(l0, k), u = du.ptr(l0, k), v = dv.ptr(l0, k);
       Run xuu = w.fuu.ptr(l0, k), xvu = w.fvu.ptr(l0, k), xuv = w.fuv.ptr(l0, k),
           xvv = w.fvv.ptr(l0, k);
+      const auto fu = [&](int j) { return Scaled ? gu[j] * qu[j] : qu[j]; };
+      const auto fv = [&](int j) { return Scaled ? gv[j] * qv[j] : qv[j]; };
 #pragma omp simd
       for (int i = 0; i < n; ++i) {
         const int dn = lnc[i] - l0, ds = lsc[i] - l0;
-        const float uc = c * (qu[i] + qu[i + 1]), vsw = c * (qv[i - 1] + qv[i]);
-        const float usw = c * (qu[ds] + qu[i]), vc = c * (qv[i] + qv[dn]);
+        const float uc = c * (fu(i) + fu(i + 1)), vsw = c * (fv(i - 1) + fv(i));
+        const float usw = c * (fu(ds) + fu(i)), vc = c * (fv(i) + fv(dn));
         if constexpr (Centred) {
           xuu[i] = sfc[i] * uc * (u[i] + u[i + 1]);
           xvu[i] = vsw * (u[ds] + u[i]);
@@ -173,23 +187,25 @@ void vertical_fluxes(const PassWork& w, const RArr2& tw, const RArr2& du, const 
 }
 
 void fluxes(const PassWork& w, bool centred, const RArr2& tu, const RArr2& tv, const RArr2& tw,
-            const RArr2& du, const RArr2& dv, float c, float cw) {
-  if (centred) {
-    horizontal_fluxes<true>(w, tu, tv, du, dv, c);
+            const RArr2& du, const RArr2& dv, float c, float cw, bool scaled) {
+  if (centred && scaled) horizontal_fluxes<true, true>(w, tu, tv, du, dv, c);
+  if (centred && !scaled) horizontal_fluxes<true, false>(w, tu, tv, du, dv, c);
+  if (!centred && scaled) horizontal_fluxes<false, true>(w, tu, tv, du, dv, c);
+  if (!centred && !scaled) horizontal_fluxes<false, false>(w, tu, tv, du, dv, c);
+  if (centred)
     vertical_fluxes<true>(w, tw, du, dv, cw);
-  } else {
-    horizontal_fluxes<false>(w, tu, tv, du, dv, c);
+  else
     vertical_fluxes<false>(w, tw, du, dv, cw);
-  }
 }
 
 namespace {
 
 // Coriolis-curvature factor of every water cell and layer (m3/s): the
 // Coriolis part, and the grid-curvature part ramped in; the curvature
-// metric stored (DYDI, DXDJ) or as the face-width differences. With
-// ICORFORM set, CFMAX is the largest frequency, at least CORCON.
-void coriolis_factor(bool in_place) {
+// metric stored (DYDI, DXDJ) or as the face-width differences; with gvc
+// times the cell's layer scale GVCSCL, for the stretched active layers.
+// With ICORFORM set, CFMAX is the largest frequency, at least CORCON.
+void coriolis_factor(bool in_place, bool gvc) {
   const bool track = ICORFORM != 0;
   const float ramp = RAMPFAC;
   float cfmax = 0.0f;
@@ -201,7 +217,7 @@ void coriolis_factor(bool in_place) {
     const int* lnc = LNCELL.ptr(l0);
     ConstRun dyu = DYFACU.ptr(l0), dxv = DXFACV.ptr(l0), dydi = DYDI.ptr(l0), dxdj = DXDJ.ptr(l0);
     ConstRun cor = CORIOLIS.ptr(l0), area = CELLAREA.ptr(l0), h = HP.ptr(l0);
-    ConstRun ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0);
+    ConstRun ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0), sc = GVCSCL.ptr(l0);
     for (int k = 1; k <= KC; ++k) {
       ConstRun u = U.ptr(l0, k), v = V.ptr(l0, k);
       Run cc = CORCUR.ptr(l0, k);
@@ -211,8 +227,9 @@ void coriolis_factor(bool in_place) {
         const int dn = lnc[i] - l0;
         const float cu = in_place ? dyu[i + 1] - dyu[i] : dydi[i];
         const float cv = in_place ? dxv[dn] - dxv[i] : dxdj[i];
-        const float c =
-            (0.5f * ramp * ((v[i] + v[dn]) * cu - (u[i] + u[i + 1]) * cv) + cor[i] * area[i]) * h[i];
+        const float c = (0.5f * ramp * ((v[i] + v[dn]) * cu - (u[i] + u[i + 1]) * cv) +
+                         cor[i] * area[i]) *
+                        h[i] * (gvc ? sc[i] : 1.0f);
         cc[i] = c;
         m = max_of(m, std::fabs(c) * ra[i] * rh[i]);
       }
@@ -222,10 +239,14 @@ void coriolis_factor(bool in_place) {
   if (track) CFMAX = std::max(CORCON, cfmax);
 }
 
+// What multiplies the layer forces of a face: nothing, its open/closed
+// switch (SUB, SVB), or its layer switch (SUBK1, SVBK1: the face open and
+// the layer active on both sides).
+enum class FaceMask { None, Faces, Layers };
+
 // Coriolis-curvature forces blended with the kept ones, and the advective
-// divergence plus the jet momentum, at every face; with faces set both
-// times the open/closed switch.
-template <bool Jets, bool Faces>
+// divergence plus the jet momentum, at every face, both times the mask.
+template <bool Jets, FaceMask Mask>
 void assemble_layer_forces(const PassWork& w) {
   const float w2 = WTL2, w1 = 0.25f * WTL1;
   sweep_blocks([&](int l0, int n) {
@@ -239,10 +260,13 @@ void assemble_layer_forces(const PassWork& w) {
                xvv = w.fvv.ptr(l0, k);
       ConstRun ju = w.qmu.ptr(l0, k), jv = w.qmv.ptr(l0, k);
       Run cfu = CORFU.ptr(l0, k), cfv = CORFV.ptr(l0, k), eu = EXFU.ptr(l0, k), ev = EXFV.ptr(l0, k);
+      ConstRun mku = Mask == FaceMask::Layers ? SUBK1.ptr(l0, k) : sub;
+      ConstRun mkv = Mask == FaceMask::Layers ? SVBK1.ptr(l0, k) : svb;
 #pragma omp simd
       for (int i = 0; i < n; ++i) {
         const int dn = lnc[i] - l0, ds = lsc[i] - l0;
-        const float su = Faces ? sub[i] : 1.0f, sv = Faces ? svb[i] : 1.0f;
+        const float su = Mask == FaceMask::None ? 1.0f : mku[i];
+        const float sv = Mask == FaceMask::None ? 1.0f : mkv[i];
         float mu = xuu[i] - xuu[i - 1] + xvu[dn] - xvu[i];
         float mv = xuv[i + 1] - xuv[i] + xvv[i] - xvv[ds];
         if constexpr (Jets) {
@@ -260,10 +284,10 @@ void assemble_layer_forces(const PassWork& w) {
   });
 }
 
-// Vegetation drag at the open faces from the velocities one level back: each
-// layer keeps the departure of its drag from the depth-mean drag, whose rate
-// (1/s) goes to the external solve.
-void vegetation_drag() {
+// Vegetation drag at the open faces (with gvc the active face layers) from
+// the velocities one level back: each layer keeps the departure of its drag
+// from the depth-mean drag, whose rate (1/s) goes to the external solve.
+void vegetation_drag(bool gvc) {
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int l = 2; l <= LA; ++l) {
     const int ln = LNCELL(l), ls = LSCELL(l), lnw = LNWCELL(l), lse = LSECELL(l);
@@ -271,8 +295,9 @@ void vegetation_drag() {
     for (int k = 1; k <= KC; ++k) {
       const float vu = 0.25f * (V1(l, k) + V1(ln, k) + V1(l - 1, k) + V1(lnw, k));
       const float uv = 0.25f * (U1(l, k) + U1(l + 1, k) + U1(ls, k) + U1(lse, k));
-      VEGFU(l, k) *= SUB(l) * AREAU(l) * std::sqrt(U1(l, k) * U1(l, k) + vu * vu);
-      VEGFV(l, k) *= SVB(l) * AREAV(l) * std::sqrt(V1(l, k) * V1(l, k) + uv * uv);
+      const float su = gvc ? SUBK1(l, k) : SUB(l), sv = gvc ? SVBK1(l, k) : SVB(l);
+      VEGFU(l, k) *= su * AREAU(l) * std::sqrt(U1(l, k) * U1(l, k) + vu * vu);
+      VEGFV(l, k) *= sv * AREAV(l) * std::sqrt(V1(l, k) * V1(l, k) + uv * uv);
       du += DZC(k) * VEGFU(l, k);
       dv += DZC(k) * VEGFV(l, k);
     }
@@ -288,11 +313,23 @@ void vegetation_drag() {
 }
 
 // Depth integrals of the layer forces for the free-surface solve, then the
-// vertical advection, whose depth integral vanishes.
-void depth_integrals_and_vertical_advection(const PassWork& w) {
+// vertical advection, whose depth integral vanishes. On generalized layers
+// the integrals are taken at the open faces only (SUB, SVB) and the
+// vertical advection enters the active face layers only (SUBK1, SVBK1).
+void depth_integrals_and_vertical_advection(const PassWork& w, bool gvc) {
   sweep_blocks([&](int l0, int n) {
     float cu[kCellBlock], cv[kCellBlock], eu[kCellBlock], ev[kCellBlock];
     layer_sums(l0, n, cu, cv, eu, ev);
+    if (gvc) {
+      ConstRun sub = SUB.ptr(l0), svb = SVB.ptr(l0);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        cu[i] *= sub[i];
+        eu[i] *= sub[i];
+        cv[i] *= svb[i];
+        ev[i] *= svb[i];
+      }
+    }
     std::copy(cu, cu + n, CORFUE.ptr(l0));
     std::copy(cv, cv + n, CORFVE.ptr(l0));
     std::copy(eu, eu + n, EXFUE.ptr(l0));
@@ -302,12 +339,14 @@ void depth_integrals_and_vertical_advection(const PassWork& w) {
     for (int k = 1; k <= KC; ++k) {
       ConstRun wu0 = w.fwu.ptr(l0, k - 1), wu1 = w.fwu.ptr(l0, k), wv0 = w.fwv.ptr(l0, k - 1),
                wv1 = w.fwv.ptr(l0, k);
+      ConstRun mku = gvc ? SUBK1.ptr(l0, k) : s2u, mkv = gvc ? SVBK1.ptr(l0, k) : s2v;
       Run xu = EXFU.ptr(l0, k), xv = EXFV.ptr(l0, k);
       const float dzi = DZIC(k);
 #pragma omp simd
       for (int i = 0; i < n; ++i) {
-        xu[i] += s2u[i] * dzi * (wu1[i] - wu0[i]);
-        xv[i] += s2v[i] * dzi * (wv1[i] - wv0[i]);
+        const float su = gvc ? s2u[i] * mku[i] : s2u[i], sv = gvc ? s2v[i] * mkv[i] : s2v[i];
+        xu[i] += su * dzi * (wu1[i] - wu0[i]);
+        xv[i] += sv * dzi * (wv1[i] - wv0[i]);
       }
     }
   });
@@ -318,23 +357,28 @@ void depth_integrals_and_vertical_advection(const PassWork& w) {
 void forcing_tail(const PassForm& p, const PassWork& w, bool jets) {
   // The depth-mean Coriolis forces of solver option 14 (CORFUD, CORFVD) are
   // not formed: the reader lets a three-level run solve by 9 or 99 only.
-  coriolis_factor(p.metric_in_place);
-  if (jets && p.faces) assemble_layer_forces<true, true>(w);
-  if (!jets && p.faces) assemble_layer_forces<false, true>(w);
-  if (jets && !p.faces) assemble_layer_forces<true, false>(w);
-  if (!jets && !p.faces) assemble_layer_forces<false, false>(w);
-  if (p.extras && IVEGSW > 0) vegetation_drag();
-  diffusion_and_body_forces(p.extras);
-  if (p.extras) nonhydrostatic_gradient();
-  depth_integrals_and_vertical_advection(w);
+  coriolis_factor(p.metric_in_place, p.gvc);
+  const FaceMask mask = p.gvc ? FaceMask::Layers : p.faces ? FaceMask::Faces : FaceMask::None;
+  if (jets && mask == FaceMask::Layers) assemble_layer_forces<true, FaceMask::Layers>(w);
+  if (!jets && mask == FaceMask::Layers) assemble_layer_forces<false, FaceMask::Layers>(w);
+  if (jets && mask == FaceMask::Faces) assemble_layer_forces<true, FaceMask::Faces>(w);
+  if (!jets && mask == FaceMask::Faces) assemble_layer_forces<false, FaceMask::Faces>(w);
+  if (jets && mask == FaceMask::None) assemble_layer_forces<true, FaceMask::None>(w);
+  if (!jets && mask == FaceMask::None) assemble_layer_forces<false, FaceMask::None>(w);
+  if (p.extras && IVEGSW > 0) vegetation_drag(p.gvc);
+  diffusion_and_body_forces(p.extras, p.gvc, p.gvc);
+  if (p.extras) nonhydrostatic_gradient(p.gvc);
+  depth_integrals_and_vertical_advection(w, p.gvc);
 
   // One layer: no interface, no baroclinic or shear forcing.
   if (KC < 2) return;
-  if (p.static_bed)
+  if (p.gvc)
+    baroclinic_forcing_gvc(WTL2, WTL1);
+  else if (p.static_bed)
     baroclinic_forcing_static_bed(WTL2, WTL1);
   else
     baroclinic_forcing(WTL2, WTL1);
-  shear_forcing(w.shu, w.shv, H1U, H1V, U1, V1, p.delti, p.faces);
+  shear_forcing(w.shu, w.shv, H1U, H1V, U1, V1, p.delti, p.faces, p.gvc);
   // The correction pass adds the surface stress to the top interface.
   if (p.istl != 2) return;
   const float f = CDZFL(KS);
@@ -363,13 +407,12 @@ void momentum_flux_file() {
   io::close(unit);
 }
 
-}  // namespace
-
-void CALEXP(int ISTL) {
-  if (IWAVEOPT > 0) not_built("CALEXP wave forcing");
-  momentum_flux_file();
-  PassForm p = pass_form(ISTL);
-  p.faces = p.extras = true;
+// The leapfrog and correction passes of CALEXP and CALEXPGVC: the schemes
+// by ISTL and IMOMOPT, with the transports stretched by the face layer
+// scales on generalized layers.
+void three_level_forcing(const PassForm& p) {
+  const int ISTL = p.istl;
+  const bool s = p.gvc;
   const PassWork w = pass_work();
   const bool two = ISTL == 2 || IMOMOPT < 0 || IMOMOPT > 2;
   const bool jets = (two || IMOMOPT == 0) && NQWR > 0;
@@ -380,19 +423,39 @@ void CALEXP(int ISTL) {
     level_sum(UHDY2, UHDY, UHDY1, 0.5f);
     level_sum(VHDX2, VHDX, VHDX1, 0.5f);
     level_sum(W2, W, W1, 1.0f);
-    fluxes(w, false, UHDY2, VHDX2, W2, U1, V1, 0.5f, 0.25f);
+    fluxes(w, false, UHDY2, VHDX2, W2, U1, V1, 0.5f, 0.25f, s);
   } else if (IMOMOPT == 0) {
-    fluxes(w, false, UHDY, VHDX, W, U1, V1, 0.5f, 0.5f);
+    fluxes(w, false, UHDY, VHDX, W, U1, V1, 0.5f, 0.5f, s);
   } else if (IMOMOPT == 1) {
-    fluxes(w, true, UHDY, VHDX, W, U, V, 0.25f, 0.25f);
+    fluxes(w, true, UHDY, VHDX, W, U, V, 0.25f, 0.25f, s);
   } else {
     // The mean of the two velocity levels, as their sum with weight 1/4.
     level_sum(U2, U, U1, 1.0f);
     level_sum(V2, V, V1, 1.0f);
-    fluxes(w, false, UHDY, VHDX, W, U2, V2, 0.25f, 0.25f);
+    fluxes(w, false, UHDY, VHDX, W, U2, V2, 0.25f, 0.25f, s);
   }
   if (jets) jet_momentum(w.qmu, w.qmv);
   forcing_tail(p, w, jets);
+}
+
+}  // namespace
+
+void CALEXP(int ISTL) {
+  if (IWAVEOPT > 0) not_built("CALEXP wave forcing");
+  momentum_flux_file();
+  PassForm p = pass_form(ISTL);
+  p.faces = p.extras = true;
+  three_level_forcing(p);
+}
+
+// The depth-mean Coriolis forces of solver option 14 are not formed: the
+// reader lets this member solve by 9 or 99 only.
+void CALEXPGVC(int ISTL) {
+  if (IWAVEOPT > 0) not_built("CALEXPGVC wave forcing");
+  momentum_flux_file();
+  PassForm p = pass_form(ISTL);
+  p.faces = p.extras = p.gvc = true;
+  three_level_forcing(p);
 }
 
 // The three-level runs have no dynamic step (the reader sets IDTDYN = 0

@@ -47,18 +47,19 @@ void jet_momentum(const ScratchSlabs& qmu, const ScratchSlabs& qmv) {
   });
 }
 
-void diffusion_and_body_forces(bool with_body, bool gvc) {
+void diffusion_and_body_forces(bool with_body, bool gvc, bool gvc_diffusion) {
   const bool body_all = with_body && (IFBODY == 1 || IUVDASW > 0);
   const bool body_top = with_body && IFBODY == 2;
-  const bool diffusion = IHDIFF > 0 && !gvc;
+  const bool diffusion = IHDIFF > 0 && (!gvc || gvc_diffusion);
   const bool body = diffusion || body_all || body_top;
 #pragma omp parallel if (LA > NPARCELLS && body)
   for (int k = 1; k <= (body ? KC : 0); ++k) {
 #pragma omp for schedule(static)
     for (int l = 2; l <= LA; ++l) {
       if (diffusion && WETMASK(l)) {
-        EXFU(l, k) -= SMOMU3(l) * (HDFUX(l, k) + HDFUY(l, k));
-        EXFV(l, k) -= SMOMV3(l) * (HDFVX(l, k) + HDFVY(l, k));
+        const float mu = gvc ? SUBK1(l, k) : 1.0f, mv = gvc ? SVBK1(l, k) : 1.0f;
+        EXFU(l, k) -= mu * SMOMU3(l) * (HDFUX(l, k) + HDFUY(l, k));
+        EXFV(l, k) -= mv * SMOMV3(l) * (HDFVX(l, k) + HDFVY(l, k));
       }
       const float au = gvc ? GVCSCU(l) * AREAU(l) : AREAU(l);
       const float av = gvc ? GVCSCV(l) * AREAV(l) : AREAV(l);

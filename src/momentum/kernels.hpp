@@ -92,9 +92,10 @@ void jet_momentum(const ScratchSlabs& qmu, const ScratchSlabs& qmv);
 // Subtracts from EXFU, EXFV the horizontal diffusion that the viscosity
 // routine left (IHDIFF > 0, wet cells) and, with body set, the body forces
 // of IFBODY and the velocity assimilation.
-// With gvc (generalized vertical layers) no diffusion, and the body forces
-// times the face layer scales GVCSCU, GVCSCV.
-void diffusion_and_body_forces(bool body, bool gvc = false);
+// With gvc (generalized vertical layers) the body forces times the face
+// layer scales GVCSCU, GVCSCV, and the diffusion only with gvc_diffusion,
+// on the active face layers (SUBK1, SVBK1).
+void diffusion_and_body_forces(bool body, bool gvc = false, bool gvc_diffusion = false);
 
 // The non-hydrostatic pressure gradient along the sigma surfaces added to
 // EXFU, EXFV (open faces), with DPNHDZ its derivative across the layers.

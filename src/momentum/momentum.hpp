@@ -25,6 +25,12 @@ void CALIMP2T();
 // momentum Courant report "CFLMOM.OUT".
 void CALEXP(int ISTL);
 void CALEXP2(int ISTL);
+// CALEXP on generalized vertical layers (IMOMOPT 0, 1, 2): transports,
+// Coriolis factor, body forces and interface shear over each face's
+// stretched active layers, the layer forces masked to the active face
+// layers (SUBK1, SVBK1), the depth integrals taken at the open faces, the
+// baroclinic force in the generalized form of IMOMALT = 0.
+void CALEXPGVC(int ISTL);
 void CALEXP9(int ISTL);
 // Explicit forcing of the one-dimensional channel network: upwind momentum
 // advection (of U1, V1 when ISTL = 3, else of U, V) by the present flows,
@@ -49,8 +55,11 @@ void baroclinic_forcing(float wo, float wn);
 // depth, combined as wo BCF + wn force.
 void baroclinic_forcing_static_bed(float wo, float wn);
 // The force on generalized vertical layers: IMOMALT 0 the basic form on the
-// stretched layers (extrapolated as option 0 is), 1 and 2 the sigma forms.
+// stretched layers (extrapolated as option 0 is), 1 and 2 the sigma forms;
+// with weights, combined with the kept force as wo BCF + wn force (a
+// three-level pass passes WTL2, WTL1).
 void baroclinic_forcing_gvc();
+void baroclinic_forcing_gvc(float wo, float wn);
 // Horizontal strain rates, eddy viscosities AHCELL, AHCORN and the finished
 // diffusion terms HDFUX, HDFUY, HDFVX, HDFVY that the next momentum forcing
 // subtracts.

@@ -12,11 +12,14 @@ namespace tamo::momentum_detail {
 // the member's terms: the open/closed face switches applied to the forces,
 // vegetation, body forces and the non-hydrostatic gradient (extras), the
 // curvature metric as face-width differences, the bed height of the
-// baroclinic force as minus the static depth.
+// baroclinic force as minus the static depth, and generalized vertical
+// layers (gvc): transports, Coriolis factor, body forces and shear stretched
+// by the layer scales, the layer switches SUBK1, SVBK1 of the faces in
+// place of the face switches.
 struct PassForm {
   int istl = 3;
   float delt = 0.0f, delti = 0.0f;
-  bool faces = false, extras = false, metric_in_place = false, static_bed = false;
+  bool faces = false, extras = false, metric_in_place = false, static_bed = false, gvc = false;
 };
 PassForm pass_form(int istl);
 
@@ -38,9 +41,10 @@ void level_sum(RArr2& out, const RArr2& a, const RArr2& b, float f);
 
 // Horizontal and vertical momentum fluxes of transports tu, tv, tw carrying
 // du, dv: first-order upwind or centred, weight c on the horizontal
-// transport sums and cw on the vertical ones.
+// transport sums and cw on the vertical ones; with scaled, the horizontal
+// transports stretched by the face layer scales GVCSCU, GVCSCV.
 void fluxes(const PassWork& w, bool centred, const RArr2& tu, const RArr2& tv, const RArr2& tw,
-            const RArr2& du, const RArr2& dv, float c, float cw);
+            const RArr2& du, const RArr2& dv, float c, float cw, bool scaled = false);
 
 // Everything after the fluxes: Coriolis-curvature factor and CFMAX, layer
 // forces (with the jet slabs when jets), the added forces of the member,

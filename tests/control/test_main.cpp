@@ -88,11 +88,11 @@ std::string stopped_in(void (*fn)()) {
 }
 
 TEST(MainProgram, RestartAndDriverChoiceFollowTheControls) {
-  // The two-level drivers on both grids, the three-level sigma driver and
-  // the channel driver are built with every member a run of no steps
-  // calls, so they return without a stop.
+  // The two-level and three-level drivers on both grids and the channel
+  // driver are built with every member a run of no steps calls, so they
+  // return without a stop.
   const Choice cases[] = {
-      {0, 0, 0, 0, 0, "", ""},        {0, 0, 0, 0, 1, "", "HDMTGVC"},
+      {0, 0, 0, 0, 0, "", ""},        {0, 0, 0, 0, 1, "", ""},
       {0, 0, 0, 1, 0, "", ""},             {0, 0, 0, 1, 1, "", ""},
       {0, 0, 1, 1, 0, "", ""},             {0, 0, 0, 0, 2, "", ""},
       {0, 0, 0, -1, 0, "", ""},            {-1, 1, 0, 0, 0, "", ""},

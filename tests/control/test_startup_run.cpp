@@ -71,7 +71,7 @@ TEST(StartupRun, LayeredModelWithChannelAndWettingReachesTheDriverChoice) {
   ScratchDir dir("layered");
   write_layered_model(dir);
   const testing::RunResult run = testing::run_tamo(dir);
-  EXPECT_TRUE(has(run.out, " HDMTGVC: THIS PART OF THE MODEL IS NOT BUILT YET")) << run.out << run.err;
+  EXPECT_TRUE(has(run.out, " CALPUVGVCDRY: THIS PART OF THE MODEL IS NOT BUILT YET")) << run.out << run.err;
 
   // Code 1 with one layer, code 1 with two, code 2 with KGVCSET = 1.
   EXPECT_EQ(dir.lines("GVCLAYER.OUT"),

@@ -1,7 +1,8 @@
 // The two-level driver on generalized vertical layers with doubles for its
 // members: the members of a pass, the bed values at each cell's bottom
 // active layer, the profiles, the three-dimensional dump, the third console
-// layout, and the wet/dry step.
+// layout, and the wet/dry step; the three-level driver's passes and the
+// steps it lacks.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -98,6 +99,58 @@ TEST_F(GvcDriverTest, WettingAndDryingTakesTheGeneralizedWetDryStep) {
   EXPECT_EQ(steps_of("CALPUV2TGDRY"), (std::vector<int>{1, 2, 3}));
   EXPECT_TRUE(steps_of("CALPUV2TGVC").empty());
   EXPECT_TRUE(steps_of("CALPUV2TDRY").empty());
+}
+
+// The three-level driver on the same basin with a correction pass every
+// second step: both passes call the generalized members, interface 0 below
+// the one-layer cell's water stays untouched and its bed interface 1 takes
+// the bed value.
+TEST_F(GvcDriverTest, TheThreeLevelPassesCallTheGeneralizedMembers) {
+  ScratchDir dir("gvc3-pass");
+  ASSERT_EQ(stepped_basin(dir, 4), 0);
+  I2TLMODE = 0;
+  NCORPER = 2;
+  NCORCNT = 1;
+  IBUDGET = IBALSW = 0;
+  const int Lc = LIJMAP(2, 2);
+  QQ(Lc, 0) = QQ1(Lc, 0) = QQ2(Lc, 0) = 7.0f;
+  QQ(Lc, 1) = QQ1(Lc, 1) = 5.0f;
+  ICONCSW = 0;  // the transport runs all the same
+  ASSERT_EQ(testing::run_driver(dir, nullptr, &HDMTGVC), 0);
+  for (const char* m : {"CALAVBGVC", "CALEXPGVC", "CALPUVGVC", "CALUVWGVC", "CALCONCGVC", "CALQQ1GVC"}) {
+    EXPECT_EQ(steps_of(m), (std::vector<int>{1, 2, 2, 3, 4, 4})) << m;
+  }
+  for (const char* m : {"CALAVB", "CALEXP", "CALPUV", "CALUVW", "CALCONC", "CALQQ1"}) {
+    EXPECT_TRUE(steps_of(m).empty()) << m;
+  }
+  EXPECT_EQ(QQ(Lc, 0), 7.0f);
+  EXPECT_EQ(QQ1(Lc, 0), 7.0f);
+  EXPECT_EQ(QQ2(Lc, 0), 7.0f);
+  EXPECT_EQ(QQ(Lc, 1), 0.0f);
+  EXPECT_EQ(QQ1(Lc, 1), 0.0f);
+}
+
+// What the three-level driver on generalized layers lacks stops the run at
+// entry with its name: the wet/dry and channel-link step, the water-quality
+// transports of stretched layers.
+TEST_F(GvcDriverTest, TheThreeLevelDriverStopsOnTheStepsItLacks) {
+  const struct {
+    int iwetdry, transw8;
+    const char* name;
+  } rows[] = {{1, 0, "CALPUVGVCDRY"}, {0, 1, "HDMTGVC WATER-QUALITY TRANSPORTS"}};
+  for (const auto& r : rows) {
+    ScratchDir dir("gvc3-stop");
+    ASSERT_EQ(stepped_basin(dir, 2), 0);
+    I2TLMODE = 0;
+    IWETDRY = r.iwetdry;
+    TRANSW(8) = r.transw8;
+    std::string console;
+    EXPECT_EQ(testing::run_driver(dir, &console, &HDMTGVC), 1) << r.name;
+    EXPECT_NE(console.find(std::string(" ") + r.name + ": THIS PART OF THE MODEL IS NOT BUILT YET"), std::string::npos)
+        << console;
+    IWETDRY = 0;
+    TRANSW(8) = 0;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Whole runs of the two-level driver on generalized vertical layers.
+// Whole runs of the two-level and three-level drivers on generalized
+// vertical layers.
 //
 // A grid whose every cell keeps all its layers is the sigma grid: the tidal
 // channel of basin_deck (tide at the mouth, a river at the head) run with
@@ -46,29 +47,36 @@ void write_gvc_files(const ScratchDir& dir, int nx, int ny, const std::function<
   dir.write("GVCLAYER.INP", layers);
 }
 
-// The channel case on either grid with the restart file at the end.
-void write_tidal_channel(const ScratchDir& dir, int kc, bool gvc, bool buoyancy) {
+// The channel case on either grid with the restart file at the end, on two
+// time levels or (three) on three with a correction pass every third step.
+void write_tidal_channel(const ScratchDir& dir, int kc, bool gvc, bool buoyancy, bool three = false) {
   ChannelCase c{kc, 30.0, 0.0, 10.0, 1};
+  c.three_level = three;
+  c.ncorper = 3;
   write_channel(dir, c);
   replace_deck_line(dir, "C CARD 2 COMMENT", "0 0 0 0 0 0 0 0 1 0 0", "0 -1 0 0 0 0 0 0 1 0 0");
   if (gvc) {
-    replace_deck_line(dir, "C CARD 1 COMMENT", "0 0 0 1 0 0 1 1 0", "0 0 1 1 0 0 1 1 0");
+    replace_deck_line(dir, "C CARD 1 COMMENT", three ? "0 0 0 0 0 0 1 1 0" : "0 0 0 1 0 0 1 1 0",
+                      three ? "0 0 1 0 0 0 1 1 0" : "0 0 1 1 0 0 1 1 0");
     write_gvc_files(dir, 10, 4, [kc](int, int) { return kc; });
   }
   if (!buoyancy) replace_deck_line(dir, "C CARD 46 COMMENT", "1. 20. 0. 0 0 0. 0 4 0 0", "0. 20. 0. 0 0 0. 0 4 0 0");
 }
 
-TEST(GvcTwoLevelRun, AllActiveLayersGiveTheSigmaRun) {
-  struct Case {
-    int kc;
-    bool buoyancy;
-    double tolerance;  // of the largest U; 0: to the bit
-  };
+struct Case {
+  int kc;
+  bool buoyancy;
+  double tolerance;  // of the largest U; 0: to the bit
+};
+
+// The channel on both grids, on two or three time levels, compared through
+// the restart files.
+void expect_all_active_gives_sigma(bool three) {
   for (const Case c : {Case{1, false, 0.0}, Case{3, true, 5e-5}}) {
-    SCOPED_TRACE("KC " + std::to_string(c.kc));
-    ScratchDir sigma("gvc2t-sigma-" + std::to_string(c.kc)), gvc("gvc2t-gvc-" + std::to_string(c.kc));
-    write_tidal_channel(sigma, c.kc, false, c.buoyancy);
-    write_tidal_channel(gvc, c.kc, true, c.buoyancy);
+    SCOPED_TRACE("KC " + std::to_string(c.kc) + (three ? ", three levels" : ", two levels"));
+    ScratchDir sigma("gvc-sigma-" + std::to_string(c.kc)), gvc("gvc-gvc-" + std::to_string(c.kc));
+    write_tidal_channel(sigma, c.kc, false, c.buoyancy, three);
+    write_tidal_channel(gvc, c.kc, true, c.buoyancy, three);
     const RunResult rs = run_tamo(sigma, 300), rg = run_tamo(gvc, 300);
     ASSERT_EQ(rs.status, 0) << rs.out << rs.err;
     ASSERT_EQ(rg.status, 0) << rg.out << rg.err;
@@ -112,6 +120,12 @@ TEST(GvcTwoLevelRun, AllActiveLayersGiveTheSigmaRun) {
   }
 }
 
+TEST(GvcTwoLevelRun, AllActiveLayersGiveTheSigmaRun) { expect_all_active_gives_sigma(false); }
+
+// The three-level driver with a correction pass every third step: the tide
+// and salinity channel runs to its end on both grids alike.
+TEST(GvcThreeLevelRun, AllActiveLayersGiveTheSigmaRun) { expect_all_active_gives_sigma(true); }
+
 // Largest surface elevation and velocity (absolute) over the cells of a
 // restart file: per cell the depths and bed elevation, then U and V.
 struct Motion {
@@ -138,13 +152,14 @@ Motion motion_at_end(const ScratchDir& dir, int cells) {
 // the east half keeps its top five layers, so every layer lies at one
 // height across the step. salt(west, height) gives the salinity at the
 // height of a layer's centre; no mixing, wind, sources, tide or Coriolis;
-// steps of 60 s with one balance period over the run.
+// steps of 60 s with one balance period over the run; on two time levels,
+// or (three) on three with a correction pass every fourth step.
 void write_stepped_lake(const ScratchDir& dir, bool gvc, int steps,
-                        const std::function<double(bool, double)>& salt) {
+                        const std::function<double(bool, double)>& salt, bool three = false) {
   const int nx = 40, ny = 3, kc = 10;
   Deck d = common_deck(nx, ny, kc, steps, 60.0, steps, "1 1 0 0 0 0 0 0 0 0");
   d.card_number(2, "0 -1 0 0 0 0 0 0 1 0 0").card_number(12, "1. 0.2 1E-4 0. 1E-7 0. 0. 0. 0.");
-  if (gvc) d.card_number(1, "0 0 1 1 0 0 1 1 0");
+  if (gvc || three) d.card_number(1, std::string("0 0 ") + (gvc ? "1" : "0") + (three ? " 0" : " 1") + " 0 0 1 1 0");
   d.write(dir);
   auto west = [](int i) { return i <= 21; };
   write_cells(
@@ -163,6 +178,20 @@ void write_stepped_lake(const ScratchDir& dir, bool gvc, int steps,
 double level_strata(bool, double height) {
   const double s[] = {20.0, 20.0, 15.0, 10.0, 5.0, 0.0};
   return height < -5.0 ? 20.0 : s[static_cast<int>(height + 5.0)];
+}
+
+// The same lake under the three-level driver with its correction passes.
+TEST(GvcThreeLevelRun, AStratifiedLakeOverAStepStaysAtRest) {
+  ScratchDir gvc("gvc3-lake");
+  write_stepped_lake(gvc, true, 2880, level_strata, true);
+  const RunResult rg = run_tamo(gvc, 300);
+  ASSERT_EQ(rg.status, 0) << rg.out << rg.err;
+  EXPECT_TRUE(gvc.exists("CFLMAX.OUT"));
+  const Motion m = motion_at_end(gvc, 120);
+  std::printf("three levels, layers at one height: |eta| %.3e m, |U| %.3e m/s, |V| %.3e m/s\n", m.eta, m.u, m.v);
+  EXPECT_LE(m.eta, 1e-6);
+  EXPECT_LE(m.u, 1e-6);
+  EXPECT_LE(m.v, 1e-6);
 }
 
 TEST(GvcTwoLevelRun, AStratifiedLakeOverAStepStaysAtRest) {

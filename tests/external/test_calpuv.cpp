@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "control/setup.hpp"
 #include "external/external.hpp"
 #include "platform/console.hpp"
 #include "platform/stop.hpp"
@@ -31,6 +32,7 @@
 #include "state/mixing.hpp"
 #include "state/series.hpp"
 #include "support/grid_fixture.hpp"
+#include "support/gvc_fixture.hpp"
 #include "surface_fixture.hpp"
 
 namespace tamo::testing {
@@ -38,7 +40,7 @@ namespace {
 
 using ThreeLevelSurface = SurfaceTest;
 
-void pass(int istl) { three_level_pass(istl, CALPUV); }
+void pass(int istl, void (*member)(int) = CALPUV) { three_level_pass(istl, member); }
 
 int count(const std::string& text, const std::string& what) {
   int n = 0;
@@ -372,6 +374,76 @@ TEST_F(ThreeLevelSurface, ThreadsDoNotChangeTheSurface) {
     }
     return out;
   });
+}
+
+// Generalized vertical layers with count(i, j) active layers of the basin
+// already built, set up in the test's folder.
+void generalized_layers(const ScratchDir& dir, const std::function<int(int, int)>& count) {
+  write_gvc_layer_files(dir, count);
+  IGVC = 1;
+  IGVCOPT = 0;
+  SETGVC();
+}
+
+// On a grid whose cells use every layer the generalized pass is the sigma
+// pass: a stratified basin over a bumpy bed through leapfrog and correction
+// passes gives the same surface, flows and open-face depths to the bit.
+TEST_F(ThreeLevelSurface, AllActiveGeneralizedPassEqualsTheSigmaPass) {
+  std::vector<float> runs[2];
+  for (int g = 0; g < 2; ++g) {
+    SurfaceSpec spec;
+    spec.map = ringed_map(8, 5);
+    spec.kc = 3;
+    spec.bed_at = bumpy;
+    build_basin(spec);
+    if (g == 1) generalized_layers(dir_, [](int, int) { return 3; });
+    set_surface([](int L) { return 0.05f * std::sin(static_cast<float>(IL(L) + 2 * JL(L))); });
+    BSC = 1.0f;
+    GBUOYNOW = 9.81f;
+    for (int k = 1; k <= KC; ++k)
+      for (int L = 1; L <= LC; ++L) BUOY(L, k) = 0.001f * static_cast<float>(KC - k) + 1e-4f * static_cast<float>(IL(L));
+    for (int n = 1; n <= 20; ++n) {
+      pass(3, g == 0 ? CALPUV : CALPUVGVC);
+      if (n % 5 == 0) pass(2, g == 0 ? CALPUV : CALPUVGVC);
+    }
+    for (int L = 2; L <= LA; ++L)
+      runs[g].insert(runs[g].end(), {HP(L), UHDYE(L), VHDXE(L), SUB(L) * HU(L), SVB(L) * HV(L)});
+    IGVC = 0;
+  }
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  for (std::size_t i = 0; i < runs[0].size(); ++i) ASSERT_EQ(runs[1][i], runs[0][i]) << i;
+}
+
+// A lake at rest over a step, stratified in level z-layers: 4 layers of
+// 2.5 m over the 10 m deep half, the top 2 of them over the 5 m deep half.
+// Through leapfrog passes with a correction pass every third step, over two
+// days, the surface stays level and the water still.
+TEST_F(ThreeLevelSurface, AStratifiedLakeAtRestOverAStepStaysAtRest) {
+  SurfaceSpec spec;
+  spec.map = ringed_map(10, 4);
+  spec.kc = 4;
+  spec.dt = 30.0f;
+  spec.bed_at = [](int i, int) { return i <= 6 ? -10.0f : -5.0f; };
+  build_basin(spec);
+  generalized_layers(dir_, [](int i, int) { return i <= 6 ? 4 : 2; });
+  set_surface([](int) { return 0.0f; });
+  BSC = 1.0f;
+  GBUOYNOW = 9.81f;
+  for (int k = 1; k <= KC; ++k)
+    for (int L = 1; L <= LC; ++L) BUOY(L, k) = 0.004f * static_cast<float>(KC - k);
+  const int steps = static_cast<int>(2.0f * 86400.0f / DT);
+  float emax = 0.0f, qmax = 0.0f;
+  for (int n = 1; n <= steps; ++n) {
+    pass(3, CALPUVGVC);
+    if (n % 3 == 0) pass(2, CALPUVGVC);
+    for (int L = 2; L <= LA; ++L) {
+      emax = std::max(emax, std::fabs(elevation(L)));
+      qmax = std::max({qmax, std::fabs(UHDYE(L) / (HU(L) * DYFACU(L))), std::fabs(VHDXE(L) / (HV(L) * DXFACV(L)))});
+    }
+  }
+  IGVC = 0;
+  EXPECT_LE(emax, 1e-6f);
+  EXPECT_LE(qmax, 1e-6f);
 }
 
 }  // namespace

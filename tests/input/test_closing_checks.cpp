@@ -140,6 +140,50 @@ TEST(ClosingChecks, TheTwoLevelGeneralizedVerticalRunTakesItsOwnOptions) {
   }
 }
 
+// The three-level run on generalized vertical layers: its plain solve takes
+// 9 or 99 (14, whose depth-mean Coriolis form is not built, is refused as
+// well), and a wet/dry and channel-link pair that selects no solve stops.
+TEST(ClosingChecks, TheGeneralizedThreeLevelRunNeedsItsSolverAndASurfaceSolve) {
+  const std::string none =
+      " NO FREE-SURFACE SOLVE IS SELECTED: IWETDRY = %W (CARD 5 ITEM 5, -1 WHEN IWDALT = 1 AT ITEM 7), "
+      "IMDCHAN = %M (CARD 14 ITEM 5)";
+  const auto none_for = [&](int w, int m) {
+    std::string s = none;
+    s.replace(s.find("%W"), 2, std::to_string(w));
+    s.replace(s.find("%M"), 2, std::to_string(m));
+    return s;
+  };
+  const struct {
+    int i2tlmode, isolver, iwetdry, imdchan;
+    std::string stop;  // "" passes
+  } rows[] = {
+      {0, 9, 0, 0, ""},
+      {0, 99, 0, 0, ""},
+      {0, 14, 0, 0,
+       " ISOLVER (ITEM 4 OF CARD 3) IS 14: THE THREE-TIME-LEVEL GENERALIZED-VERTICAL SOLVE TAKES 9 OR 99"},
+      {0, 9999, 0, 0,
+       " ISOLVER (ITEM 4 OF CARD 3) IS 9999: THE THREE-TIME-LEVEL GENERALIZED-VERTICAL SOLVE TAKES 9 OR 99"},
+      {0, 9, -1, 0, none_for(-1, 0)},
+      {0, 9, 0, -2, none_for(0, -2)},
+      {0, 9, -1, -1, none_for(-1, -1)},
+      {0, 9, 1, -1, ""},
+      {0, 9, -1, 1, ""},
+  };
+  for (const auto& r : rows) {
+    ScratchDir dir("closing");
+    const std::string reason = closing_stop(dir, [&] {
+      IGVC = 1;
+      I2TLMODE = r.i2tlmode;
+      ISOLVER = r.isolver;
+      IWETDRY = r.iwetdry;
+      IMDCHAN = r.imdchan;
+    });
+    IGVC = IMDCHAN = 0;
+    EXPECT_EQ(reason, r.stop) << r.i2tlmode << " " << r.isolver << " " << r.iwetdry << " " << r.imdchan;
+    if (!r.stop.empty()) EXPECT_NE(dir.read("TAMOLOG.OUT").find(r.stop), std::string::npos);
+  }
+}
+
 TEST(ClosingChecks, BehavingTracerIsRefusedOnGeneralizedLayers) {
   const char* stop =
       " TRANSW(4) (CARD 6) IS 1 WITH IGVC = 1 (ITEM 3 OF CARD 1): THE BEHAVING TRACER HAS NO "

@@ -3,7 +3,8 @@
 // stretched column of two active layers out of four equals a two-layer
 // sigma column, and cells with fewer active layers keep their bed values,
 // start their column at the bottom active layer and report a negative
-// viscosity product.
+// viscosity product; the three-level turbulence transport likewise, and
+// its correction pass keeps the previous level.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -254,6 +255,92 @@ TEST(GeneralizedColumns, NegativeViscosityProductIsReportedAndAveraged) {
             std::string::npos)
       << console;
   EXPECT_FLOAT_EQ(AV(l, 1), 0.5f * (1e-4f * 0.5f - 1e-3f));
+}
+
+// The older levels of a leapfrog pass on top of stirred_state: the depth
+// two levels back, a previous turbulence level apart from the present one.
+void three_level_state() {
+  for (int l = 2; l <= LA; ++l) {
+    H2P(l) = 0.96f * HP(l);
+    for (int k = 0; k <= KC; ++k) {
+      QQ1(l, k) = 0.9f * QQ(l, k);
+      QQLEN1(l, k) = QQ1(l, k) * TURBLEN(l, k);
+      QQ2(l, k) = 2.0f * QQ1(l, k);
+      QQLEN2(l, k) = 2.0f * QQLEN1(l, k);
+    }
+  }
+  DT2 = 2.0f * DT;
+}
+
+// The three-level member on a grid whose cells use every layer gives the
+// sigma member's turbulence, leapfrog and correction pass, both length-scale
+// updates.
+TEST(GeneralizedColumns, AllActiveThreeLevelTurbulenceEqualsTheSigmaMember) {
+  for (int istl : {3, 2})
+    for (int classopt : {1, 2}) {
+      SCOPED_TRACE(std::to_string(istl) + " " + std::to_string(classopt));
+      ASSERT_EQ(water_column_gvc(3, 2, 4, [](int, int) { return 4; }), 0);
+      Options o = kOptions[0];
+      o.classopt = classopt;
+      apply(o);
+      stirred_state(1);
+      three_level_state();
+      CALAVB(1);
+      CALQQ1(istl);
+      const Mixing sigma = take();
+      stirred_state(1);
+      three_level_state();
+      CALAVBGVC(1);
+      CALQQ1GVC(istl);
+      const Mixing gvc = take();
+      expect_close(gvc.qq, sigma.qq, 1e-6f, "QQ");
+      expect_close(gvc.qqlen, sigma.qqlen, 1e-6f, "QQLEN");
+      expect_close(gvc.turblen, sigma.turblen, 1e-6f, "TURBLEN");
+    }
+}
+
+// A correction pass leaves the previous level as it was, to the bit, and a
+// leapfrog pass moves the entry values into it, on columns of one to four
+// active layers.
+TEST(GeneralizedColumns, TheCorrectionPassKeepsThePreviousTurbulenceLevel) {
+  for (int istl : {2, 3}) {
+    ASSERT_EQ(water_column_gvc(4, 3, 4, [](int i, int j) { return 1 + (i + j) % 4; }), 0);
+    apply(kOptions[0]);
+    stirred_state(1);
+    three_level_state();
+    const RArr2 qq = QQ, qq1 = QQ1, ql = QQLEN, ql1 = QQLEN1;
+    CALAVBGVC(1);
+    CALQQ1GVC(istl);
+    for (int l = 2; l <= LA; ++l)
+      for (int k = KGVCP(l); k <= KS; ++k) {
+        EXPECT_EQ(QQ1(l, k), istl == 2 ? qq1(l, k) : qq(l, k)) << istl << " " << l << " " << k;
+        EXPECT_EQ(QQLEN1(l, k), istl == 2 ? ql1(l, k) : ql(l, k)) << istl << " " << l << " " << k;
+      }
+  }
+}
+
+// Bottom active layer 2 of 4 in a leapfrog pass: interface 1 is the bed of
+// the active column and keeps the driver's value, and the elimination
+// starts at interface 2, which feels that value.
+TEST(GeneralizedColumns, ThreeLevelTurbulenceKeepsTheBedValueAtTheActiveBottom) {
+  float strong = 0.0f;
+  for (float bed : {3e-3f, 1e-5f}) {
+    ASSERT_EQ(water_column_gvc(1, 1, 4, [](int, int) { return 3; }), 0);
+    apply(kOptions[0]);
+    stirred_state(2);
+    three_level_state();
+    const int l = cell(1, 1);
+    ASSERT_EQ(KGVCP(l), 2);
+    QQ(l, 1) = bed;
+    CALAVBGVC(1);
+    CALQQ1GVC(3);
+    EXPECT_EQ(QQ(l, 1), bed);
+    EXPECT_TRUE(std::isfinite(QQLEN(l, 2)));
+    if (bed > 1e-4f)
+      strong = QQ(l, 2);
+    else
+      EXPECT_LT(QQ(l, 2), strong);
+  }
 }
 
 // More than one block of cells: the threaded mixing and turbulence give

@@ -3,7 +3,10 @@
 // upwind members agree where their schemes are the same, level density
 // feels no baroclinic force, a transposed basin gives the transposed
 // baroclinic force, the correction pass adds the surface stress to the top
-// interface, and "MFLUX.DIA" is left empty.
+// interface, and "MFLUX.DIA" is left empty; on generalized vertical
+// layers the forcing of an all-active grid is the sigma forcing, a
+// stretched column feels the forces of its active layers, and the
+// correction pass adds the lower layer's share of the surface stress.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -16,6 +19,7 @@
 #include <map>
 #include <tuple>
 
+#include "control/setup.hpp"
 #include "momentum/momentum.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
@@ -30,6 +34,7 @@
 #include "state/series.hpp"
 #include "state/work.hpp"
 #include "support/flow_fixture.hpp"
+#include "support/gvc_fixture.hpp"
 #include "support/grid_fixture.hpp"
 #include "support/scratch.hpp"
 
@@ -463,6 +468,233 @@ TEST(ThreeLevelMomentum, CourantNumbersAboveOneAreListedInTheMomentumCourantFile
   EXPECT_TRUE(std::equal(step1b.begin(), step1b.end(), step2.begin()));
   const std::string neg = "CRN: N,I,J,K,UCTR =          2    4    3    1     -1.50";
   EXPECT_NE(std::find(step2.begin(), step2.end(), neg), step2.end());
+}
+
+}  // namespace
+}  // namespace tamo
+
+namespace tamo {
+namespace {
+
+using testing::ScratchDir;
+
+// The basin of three_level_basin on generalized vertical layers, count(i, j)
+// active layers in cell (i, j), the layer fractions dz (equal when empty);
+// state, when given, runs after the basin and before the layer set-up.
+void gvc_basin(const ScratchDir& dir, const std::vector<std::string>& rows, int kc,
+               const std::function<int(int, int)>& count, const std::vector<float>& dz = {},
+               const std::function<void()>& bed = {}) {
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [&] {
+                                     three_level_basin(rows, kc, bed);
+                                     if (!dz.empty()) {
+                                       for (int k = 1; k <= kc; ++k) DZC(k) = dz[static_cast<std::size_t>(k - 1)];
+                                       set_layer_constants();
+                                     }
+                                     IGVC = 1;
+                                   }),
+            0);
+  ASSERT_EQ(testing::gvc_layers(dir, count), 0);
+}
+
+// A withdrawal-return pair in layer 2: withdrawal on the west face of
+// (4,5), return on the north face of (8,3).
+void one_jet() {
+  testing::one_withdrawal_return_pair();
+  IWRUP(1) = 4, JWRUP(1) = 5, KWRUP(1) = 2, IWRMOMU(1) = 1;
+  IWRDN(1) = 8, JWRDN(1) = 3, KWRDN(1) = 2, IWRMOMD(1) = 4;
+  QWR(1) = 3.0f;
+  WRMOMFU(1) = WRMOMFD(1) = 5.0f;
+  WRANGD(1) = 0.0f;
+}
+
+// On a grid whose cells use every layer the generalized member gives the
+// sigma member's forcing at every open face, in each scheme of pass and
+// option (with a jet where the scheme carries one) and each baroclinic form.
+TEST(ThreeLevelMomentum, AllActiveGeneralizedForcingEqualsTheSigmaMember) {
+  const struct {
+    int istl, option, form;
+  } rows[] = {{3, 0, 0}, {3, 1, 0}, {3, 2, 0}, {2, 0, 0}, {2, 2, 1}, {3, 0, 2}};
+  for (const auto& r : rows) {
+    Forcing f[2];
+    for (int g = 0; g < 2; ++g) {
+      ScratchDir dir("expgvc");
+      if (g == 1)
+        gvc_basin(dir, wide_basin(), 4, [](int, int) { return 4; }, {}, bumpy_bed);
+      ASSERT_EQ(testing::run_with_logs(dir,
+                                       [&] {
+                                         if (g == 0) three_level_basin(wide_basin(), 4, bumpy_bed);
+                                         uneven_state();
+                                         one_jet();
+                                         IHDIFF = 1;
+                                         for (int k = 1; k <= KC; ++k)
+                                           for (int l = 2; l <= LA; ++l) HDFUX(l, k) = 1e-3f * std::sin(0.3f * l + k);
+                                         IMOMOPT = r.option;
+                                         IMOMALT = r.form;
+                                         for (int l = 1; l <= LC; ++l) TAUSX(l) = 1e-4f;
+                                         g == 0 ? CALEXP(r.istl) : CALEXPGVC(r.istl);
+                                         f[g].take();
+                                         NQWR = 0;
+                                         IHDIFF = IMOMALT = IGVC = 0;
+                                       }),
+                0);
+    }
+    ASSERT_EQ(f[0].v.size(), f[1].v.size());
+    float scale = 0.0f;
+    for (const auto& [key, x] : f[0].v) scale = std::max(scale, std::fabs(x));
+    ASSERT_GT(scale, 0.0f);
+    for (const auto& [key, x] : f[0].v)
+      EXPECT_NEAR(f[1].v[key], x, 2e-5f * scale)
+          << "pass " << r.istl << " option " << r.option << " form " << r.form << " field "
+          << std::get<0>(key) << " cell " << std::get<1>(key) << " k " << std::get<2>(key);
+  }
+}
+
+// Still water of uniform buoyancy over active layers of different counts
+// (uneven layers on all-active grids):
+// a leapfrog pass leaves no shear forcing at any interface; a correction
+// pass adds DZC(KS)/(DZC(KS) + DZC(KC)) of the surface stress at the top
+// interface only.
+TEST(ThreeLevelMomentum, GeneralizedCorrectionPassAddsTheLowerLayerShareOfTheStress) {
+  const struct {
+    std::vector<float> dz;
+    int alternate;  // active layers of every other column (others all)
+  } rows[] = {{{0.3f, 0.7f}, 2},
+              {{0.7f, 0.3f}, 2},
+              {{1.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f}, 2},
+              {{0.25f, 0.25f, 0.25f, 0.25f}, 1}};
+  for (const auto& r : rows)
+    for (int istl : {3, 2}) {
+      ScratchDir dir("expgvc");
+      const int kc = static_cast<int>(r.dz.size());
+      gvc_basin(dir, wide_basin(), kc, [&](int i, int) { return i % 2 ? r.alternate : kc; }, r.dz);
+      ASSERT_EQ(testing::run_with_logs(dir,
+                                       [&] {
+                                         for (int k = 1; k <= KC; ++k)
+                                           for (int l = 1; l <= LC; ++l) BUOY(l, k) = 0.01f;
+                                         for (int l = 1; l <= LC; ++l) {
+                                           TAUSX(l) = 2e-4f;
+                                           TAUSY(l) = -1e-4f;
+                                         }
+                                         WTL1 = istl == 2 ? 0.5f : 1.0f;
+                                         WTL2 = istl == 2 ? 0.5f : 0.0f;
+                                         CALEXPGVC(istl);
+                                         IGVC = 0;
+                                       }),
+                0);
+      const float share = istl == 2 ? r.dz[kc - 2] / (r.dz[kc - 2] + r.dz[kc - 1]) : 0.0f;
+      for (int l = 2; l <= LA; ++l)
+        for (int k = 1; k <= KS; ++k) {
+          const float f = k == KS ? share : 0.0f;
+          EXPECT_NEAR(shear_u(l, k), f * 2e-4f, 1e-10f) << istl << " cell " << l << " k " << k;
+          EXPECT_NEAR(shear_v(l, k), f * -1e-4f, 1e-10f) << istl << " cell " << l << " k " << k;
+        }
+    }
+}
+
+// With the curvature ramped out the Coriolis-curvature factor is the
+// Coriolis parameter times the plan area and the stretched depth of the
+// active layers, whatever the currents.
+TEST(ThreeLevelMomentum, GeneralizedCoriolisFactorIsTheStretchedColumnsWithoutRamp) {
+  ScratchDir dir("expgvc");
+  gvc_basin(dir, wide_basin(), 4, [](int i, int j) { return 1 + (i + j) % 4; }, {}, bumpy_bed);
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [&] {
+                                     uneven_state();
+                                     RAMPFAC = 0.0f;
+                                     CALEXPGVC(3);
+                                     RAMPFAC = 1.0f;
+                                     IGVC = 0;
+                                   }),
+            0);
+  int stretched = 0;
+  for (int l = 2; l <= LA; ++l) {
+    stretched += GVCSCL(l) > 1.0f;
+    for (int k = 1; k <= KC; ++k)
+      EXPECT_FLOAT_EQ(CORCUR(l, k), GVCSCL(l) * HP(l) * CORIOLIS(l) * CELLAREA(l)) << l << " " << k;
+  }
+  EXPECT_GT(stretched, 0);
+}
+
+// Two active layers of four, stretched twice, over a sloping bed with a
+// stratification that varies from cell to cell, against two sigma layers
+// of the same water: the baroclinic force at the interface of the active
+// layers is the stretch times the sigma force, and the shear forcing there
+// is the sigma shear forcing.
+TEST(ThreeLevelMomentum, StretchedColumnFeelsTheBaroclinicForceOfItsActiveLayers) {
+  auto buoy = [](int l, int m) {
+    return 0.003f * static_cast<float>(2 - m) + 0.0004f * static_cast<float>(IL(l)) +
+           0.0002f * static_cast<float>(JL(l) * m);
+  };
+  std::map<std::pair<int, char>, std::pair<float, float>> sigma;
+  for (int g = 0; g < 2; ++g) {
+    ScratchDir dir("expgvc");
+    if (g == 1) gvc_basin(dir, wide_basin(), 4, [](int, int) { return 2; }, {}, bumpy_bed);
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       if (g == 0) three_level_basin(wide_basin(), 2, bumpy_bed);
+                                       for (int l = 2; l <= LA; ++l)
+                                         for (int k = 1; k <= KC; ++k)
+                                           BUOY(l, k) = buoy(l, g == 0 ? k : std::max(k - 2, 1));
+                                       IMOMALT = 0;
+                                       g == 0 ? CALEXP(3) : CALEXPGVC(3);
+                                       IGVC = 0;
+                                     }),
+              0);
+    int compared = 0;
+    for (int l = 2; l <= LA; ++l) {
+      const int k = g == 0 ? 1 : 3;
+      for (char face : {'u', 'v'}) {
+        if ((face == 'u' ? SUB(l) : SVB(l)) < 0.5f) continue;
+        const float b = face == 'u' ? BCFU(l, k) : BCFV(l, k);
+        const float s = face == 'u' ? shear_u(l, k) : shear_v(l, k);
+        if (g == 0) {
+          sigma[{l, face}] = {b, s};
+          continue;
+        }
+        const auto [bs, ss] = sigma.at({l, face});
+        EXPECT_NEAR(b, 2.0f * bs, 1e-5f * std::fabs(bs) + 1e-9f) << face << " cell " << l;
+        EXPECT_NEAR(s, ss, 1e-5f * std::fabs(ss) + 1e-12f) << face << " cell " << l;
+        ++compared;
+      }
+    }
+    if (g == 1) {
+      EXPECT_EQ(compared, static_cast<int>(sigma.size()));
+    }
+  }
+}
+
+// Above the threading threshold, on columns of one to four active layers,
+// one and four threads give the same generalized forcing, bit for bit.
+TEST(ThreeLevelMomentum, ThreadsDoNotChangeTheGeneralizedForcing) {
+  std::vector<std::string> map(72, "9" + std::string(70, '.') + "9");
+  map.front() = map.back() = std::string(72, '9');
+  const int before = omp_get_max_threads();
+  for (int istl : {3, 2}) {
+    std::vector<float> runs[2];
+    for (int t = 0; t < 2; ++t) {
+      ScratchDir dir("expgvc");
+      gvc_basin(dir, map, 4, [](int i, int j) { return 1 + (i + 2 * j) % 4; }, {}, bumpy_bed);
+      ASSERT_EQ(testing::run_with_logs(dir,
+                                       [&] {
+                                         omp_set_num_threads(t == 0 ? 1 : 4);
+                                         uneven_state();
+                                         ASSERT_GT(LA - 1, NPARCELLS);
+                                         IHDIFF = 1;
+                                         IMOMOPT = 0;
+                                         CALEXPGVC(istl);
+                                         IHDIFF = IGVC = 0;
+                                       }),
+                0);
+      for (int l = 2; l <= LA; ++l) {
+        runs[t].insert(runs[t].end(), {EXFUE(l), EXFVE(l), CORFUE(l), CORFVE(l)});
+        for (int k = 1; k <= KS; ++k) runs[t].insert(runs[t].end(), {shear_u(l, k), shear_v(l, k), BCFU(l, k)});
+      }
+    }
+    omp_set_num_threads(before);
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (std::size_t i = 0; i < runs[0].size(); ++i) ASSERT_EQ(runs[0][i], runs[1][i]) << istl << " " << i;
+  }
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 namespace tamo::testing {
 
-int gvc_layers(const ScratchDir& dir, const std::function<int(int, int)>& count, std::string* console) {
+void write_gvc_layer_files(const ScratchDir& dir, const std::function<int(int, int)>& count) {
   std::string cells = "C\nC\nC\nC\n";
   for (int j = JROWS; j >= 1; --j) {
     std::string row = io::fstring("(I3)", {j}) + "  ";
@@ -22,6 +22,10 @@ int gvc_layers(const ScratchDir& dir, const std::function<int(int, int)>& count,
     layers += std::to_string(IL(l)) + " " + std::to_string(JL(l)) + " " + std::to_string(count(IL(l), JL(l))) + "\n";
   dir.write("CELLGVC.INP", cells);
   dir.write("GVCLAYER.INP", layers);
+}
+
+int gvc_layers(const ScratchDir& dir, const std::function<int(int, int)>& count, std::string* console) {
+  write_gvc_layer_files(dir, count);
   IGVCOPT = 0;
   return run_with_logs(dir, [] { SETGVC(); }, console);
 }

@@ -16,5 +16,7 @@ namespace tamo::testing {
 // returns the exit status (0 when it ran through).
 int gvc_layers(const ScratchDir& dir, const std::function<int(int, int)>& count,
                std::string* console = nullptr);
+// Only the two layer files, for a test already running in dir.
+void write_gvc_layer_files(const ScratchDir& dir, const std::function<int(int, int)>& count);
 
 }  // namespace tamo::testing
