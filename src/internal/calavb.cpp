@@ -171,13 +171,15 @@ void new_coefficients(const StabilityConstants& c, int l0, int l1, float& avma_o
   const float qimax = 1.0f / QQMIN, abdamp = ABDAMP;
   constexpr float inf = std::numeric_limits<float>::infinity();
   const int n = l1 - l0 + 1;
-  bool on[kBlock];
+  // Whether each cell is computed (1) or not (0): a float mask, which the
+  // vector loop reads as cheaply as the fields.
+  float on[kBlock];
   float avn_b[Gvc ? kBlock : 1], av0_b[Gvc ? kBlock : 1];
   bool neg[Gvc ? kBlock : 1], live[Gvc ? kBlock : 1];
   ConstRun hp = HP.ptr(l0), rhp = RHP.ptr(l0), pbm = PBMASK.ptr(l0);
   const float* sci = Gvc ? GVCSCLI.ptr(l0) : nullptr;
   const bool* wet = WETMASK.ptr(l0);
-  for (int i = 0; i < n; ++i) on[i] = (kSecond || wet[i]) && hp[i] > 0.0f;
+  for (int i = 0; i < n; ++i) on[i] = (kSecond || wet[i]) && hp[i] > 0.0f ? 1.0f : 0.0f;
   // The extremes over the block, carried per vector lane: a cell that takes
   // no part enters as an infinity that changes no extreme.
   float avma = avma_out, avmi = avmi_out, abma = abma_out, abmi = abmi_out;
@@ -220,7 +222,8 @@ void new_coefficients(const StabilityConstants& c, int l0, int l1, float& avma_o
         ab = pick(pb >= 0.0f, std::sqrt(pb), 0.5f * (abh + ab0));
         if (Gvc) neg[i] = pv < 0.0f;
       }
-      bool in = on[i];
+      const bool c = on[i] != 0.0f;
+      bool in = c;
       if (Gvc) {
         // Interfaces below the active column carry no mixing.
         avn_b[i] = avn;
@@ -230,8 +233,8 @@ void new_coefficients(const StabilityConstants& c, int l0, int l1, float& avma_o
         av = pick(act[i], av, 0.0f);
         ab = pick(act[i], ab, 0.0f);
       }
-      avp[i] = pick(on[i], av, av0);
-      abp[i] = pick(on[i], pbm[i] * ab, ab0);
+      avp[i] = pick(c, av, av0);
+      abp[i] = pick(c, pbm[i] * ab, ab0);
       avma = max_of(avma, pick(in, avn, -inf));
       avmi = min_of(avmi, pick(in, avn, inf));
       abma = max_of(abma, pick(in, abn, -inf));
