@@ -175,7 +175,7 @@ void new_coefficients(const StabilityConstants& c, int l0, int l1, float& avma_o
   // vector loop reads as cheaply as the fields.
   float on[kBlock];
   float avn_b[Gvc ? kBlock : 1], av0_b[Gvc ? kBlock : 1];
-  bool neg[Gvc ? kBlock : 1], live[Gvc ? kBlock : 1];
+  unsigned char neg[Gvc ? kBlock : 1], live[Gvc ? kBlock : 1];
   ConstRun hp = HP.ptr(l0), rhp = RHP.ptr(l0), pbm = PBMASK.ptr(l0);
   const float* sci = Gvc ? GVCSCLI.ptr(l0) : nullptr;
   const bool* wet = WETMASK.ptr(l0);
@@ -188,7 +188,7 @@ void new_coefficients(const StabilityConstants& c, int l0, int l1, float& avma_o
     ConstRun qqp = QQ.ptr(l0, k), tlp = TURBLEN.ptr(l0, k), b0 = BUOY.ptr(l0, k), b1 = BUOY.ptr(l0, k + 1);
     ConstRun tb1 = TURBB1.ptr(l0, k), tb2 = TURBB2.ptr(l0, k);
     Run avp = AV.ptr(l0, k), abp = AB.ptr(l0, k);
-    const bool* act = Gvc ? LGVCP.ptr(l0, k) : nullptr;
+    const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, k)) : nullptr;
 #pragma omp simd reduction(max : avma, abma) reduction(min : avmi, abmi)
     for (int i = 0; i < n; ++i) {
       const float h = hp[i];
@@ -228,10 +228,10 @@ void new_coefficients(const StabilityConstants& c, int l0, int l1, float& avma_o
         // Interfaces below the active column carry no mixing.
         avn_b[i] = avn;
         av0_b[i] = av0;
-        in = in && act[i];
+        in = in & (act[i] != 0);
         live[i] = in;
-        av = pick(act[i], av, 0.0f);
-        ab = pick(act[i], ab, 0.0f);
+        av = pick(act[i] != 0, av, 0.0f);
+        ab = pick(act[i] != 0, ab, 0.0f);
       }
       avp[i] = pick(c, av, av0);
       abp[i] = pick(c, pbm[i] * ab, ab0);
@@ -280,10 +280,10 @@ void derived_fields(bool floors, bool form_a, bool form_b, bool replace_b, int l
     const float avmin = AVMINF, abmin = ABMINF;
     for (int k = 1; k <= KS; ++k) {
       Run av = AV.ptr(l0, k), ab = AB.ptr(l0, k);
-      const bool* act = Gvc ? LGVCP.ptr(l0, k) : nullptr;
+      const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, k)) : nullptr;
 #pragma omp simd
       for (int i = 0; i < n; ++i) {
-        const bool in = !Gvc || act[i];
+        const bool in = !Gvc || act[i] != 0;
         av[i] = pick(in, max_of(av[i], avmin * rhp[i]), av[i]);
         ab[i] = pick(in, max_of(ab[i], abmin * rhp[i]), ab[i]);
       }
@@ -295,8 +295,8 @@ void derived_fields(bool floors, bool form_a, bool form_b, bool replace_b, int l
   for (int k = 1; k <= KS; ++k) {
     ConstRun av = AV.ptr(l0, k);
     Run ravu = RAVU.ptr(l0, k), ravv = RAVV.ptr(l0, k);
-    const bool* fu = Gvc ? LGVCU.ptr(l0, k) : nullptr;
-    const bool* fv = Gvc ? LGVCV.ptr(l0, k) : nullptr;
+    const unsigned char* fu = Gvc ? flags(LGVCU.ptr(l0, k)) : nullptr;
+    const unsigned char* fv = Gvc ? flags(LGVCV.ptr(l0, k)) : nullptr;
     south.each([&](auto sth, int i0, int i1) {
 #pragma omp simd
       for (int i = i0; i < i1; ++i) {
@@ -313,11 +313,11 @@ void derived_fields(bool floors, bool form_a, bool form_b, bool replace_b, int l
     for (int k = 2; k <= KS; ++k) {
       ConstRun av0 = AV.ptr(l0, k - 1), av1 = AV.ptr(l0, k);
       Run qd = QQDIF.ptr(l0, k);
-      const bool* act = Gvc ? LGVCP.ptr(l0, k) : nullptr;
+      const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, k)) : nullptr;
 #pragma omp simd
       for (int i = 0; i < n; ++i) {
         const float d = 0.205f * (av0[i] + av1[i]);
-        qd[i] = Gvc ? pick(act[i], d, 0.0f) : d;
+        qd[i] = Gvc ? pick(act[i] != 0, d, 0.0f) : d;
       }
     }
     if (Gvc)

@@ -198,7 +198,7 @@ void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
     ConstRun w0 = W2.ptr(l0, k - 1), w1 = W2.ptr(l0, k), q0 = Q.ptr(l0, k - 1), q1 = Q.ptr(l0, k);
     ConstRun ql0 = QL.ptr(l0, k - 1), ql1 = QL.ptr(l0, k);
     Run fq = QQFLUXW.ptr(l0, k), fl = QQLFLUXW.ptr(l0, k);
-    const bool* act = Gvc ? LGVCP.ptr(l0, k) : nullptr;
+    const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, k)) : nullptr;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       const float wb = ff * area[i] * (w0[i] + w1[i]);
@@ -218,8 +218,8 @@ void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
     ConstRun q = Q.ptr(l0, k), ql = QL.ptr(l0, k);
     Run fqu = w.QQFLUXU.ptr(l0, k), flu = w.QQLFLUXU.ptr(l0, k), fqv = w.QQFLUXV.ptr(l0, k),
         flv = w.QQLFLUXV.ptr(l0, k);
-    const bool* au = Gvc ? LGVCU.ptr(l0, k) : nullptr;
-    const bool* av = Gvc ? LGVCV.ptr(l0, k) : nullptr;
+    const unsigned char* au = Gvc ? flags(LGVCU.ptr(l0, k)) : nullptr;
+    const unsigned char* av = Gvc ? flags(LGVCV.ptr(l0, k)) : nullptr;
     const float* su = Gvc ? GVCSCU.ptr(l0) : nullptr;
     const float* sv = Gvc ? GVCSCV.ptr(l0) : nullptr;
     south.each([&](auto sth, int i0, int i1) {
@@ -319,7 +319,7 @@ void explicit_values(TransportWork& w, const Form& f, float rampw, int l0, int l
     ConstRun tlp = TURBLEN.ptr(l0, k), qqp = f.q_old->ptr(l0, k), qlp = f.ql_old->ptr(l0, k);
     const float* wave = Waves ? WRK3DC.ptr(l0, k) : nullptr;
     Run qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
-    const bool* act = Gvc ? LGVCP.ptr(l0, k) : nullptr;
+    const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, k)) : nullptr;
     const float* sc = Gvc ? GVCSCL.ptr(l0) : nullptr;
     north.each([&](auto nth, int i0, int i1) {
 #pragma omp simd
@@ -518,7 +518,7 @@ void column_solve_gvc(TransportWork& w, const Form& f, int l0, int l1) {
     ColumnRuns r(l0, k, b1n);
     r.rhp = rs;
     r.proxw = GVCPROX.ptr(l0, k);
-    const bool* act = LGVCP.ptr(l0, k);
+    const unsigned char* act = flags(LGVCP.ptr(l0, k));
     Run e = ELIMQQ.ptr(l0, k), el = ELIMQQL.ptr(l0, k), qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
     const int kb = k > 1 ? k - 1 : k;  // the interface below (unused at the first)
     ConstRun eb = ELIMQQ.ptr(l0, kb), elb = ELIMQQL.ptr(l0, kb);

@@ -110,7 +110,7 @@ void shear_forcing(const ScratchSlabs& shu, const ScratchSlabs& shv, const RArr1
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int b = 0; b < nb; ++b) {
     const auto [l0, n] = cell_block(2, LA, b);
-    const bool* wet = WETMASK.ptr(l0);
+    const unsigned char* wet = flags(WETMASK.ptr(l0));
     ConstRun hul = hu.ptr(l0), hvl = hv.ptr(l0), rau = RAREAU.ptr(l0), rav = RAREAV.ptr(l0);
     ConstRun sub = SUB.ptr(l0), svb = SVB.ptr(l0);
     for (int k = 1; k <= KS; ++k) {
@@ -122,8 +122,7 @@ void shear_forcing(const ScratchSlabs& shu, const ScratchSlabs& shv, const RArr1
       Run su = shu.ptr(l0, k), sv = shv.ptr(l0, k);
 #pragma omp simd
       for (int i = 0; i < n; ++i) {
-        // The wet flag read as a byte, so that the vector loop can hold it.
-        const bool w = reinterpret_cast<const unsigned char*>(wet)[i] != 0;
+        const bool w = wet[i] != 0;
         float fu = cdz * (hul[i] * delti * (u1[i] - u0[i]) +
                           rau[i] * (cu1[i] - cu0[i] + bu[i] + ramp * (eu0[i] - eu1[i])));
         float fv = cdz * (hvl[i] * delti * (v1[i] - v0[i]) +

@@ -37,6 +37,10 @@ inline float pick(bool c, float a, float b) {
   return std::bit_cast<float>((std::bit_cast<std::uint32_t>(a) & m) | (std::bit_cast<std::uint32_t>(b) & ~m));
 }
 
+// A run of flags (a bool field from a cell) read as bytes of 0 or 1: a
+// vector loop can hold a byte, not a bool.
+inline const unsigned char* flags(const bool* p) { return reinterpret_cast<const unsigned char*>(p); }
+
 // Block b (0-based) of the cells lo..hi: its first cell and its length.
 struct CellBlock {
   int l0 = 0;
