@@ -33,6 +33,7 @@
 // read: KGVCP, GVCSCLI, LGVCP, LGVCU, LGVCV, IL, JL).
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "internal/turbulence.hpp"
@@ -105,13 +106,21 @@ int cell_blocks() { return LA >= 2 ? (LA - 2) / kBlock + 1 : 0; }
 // reciprocal layer scale GVCSCLI of the cell as well.
 template <bool Gvc>
 void dried_cells(int l0, int l1) {
-  for (int k = 1; k <= KS; ++k)
-    for (int l = l0; l <= l1; ++l)
-      if (IDRYST(l) == 1) {
-        const float r = Gvc ? RHP(l) * GVCSCLI(l) : RHP(l);
-        AV(l, k) = AVBKG * r;
-        AB(l, k) = ABBKG * r;
-      }
+  const int n = l1 - l0 + 1;
+  const float avbkg = AVBKG, abbkg = ABBKG;
+  const int* dry = IDRYST.ptr(l0);
+  ConstRun rhp = RHP.ptr(l0);
+  const float* sci = Gvc ? GVCSCLI.ptr(l0) : nullptr;
+  for (int k = 1; k <= KS; ++k) {
+    Run av = AV.ptr(l0, k), ab = AB.ptr(l0, k);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const bool d = dry[i] == 1;
+      const float r = Gvc ? rhp[i] * sci[i] : rhp[i];
+      av[i] = pick(d, avbkg * r, av[i]);
+      ab[i] = pick(d, abbkg * r, ab[i]);
+    }
+  }
 }
 
 // Closure constants B1, B2 of closure 2 at the interfaces of cells l0..l1:
@@ -152,37 +161,43 @@ void closure_constants(int l0, int l1) {
 // of a wet cell has no mixing and no part in the extremes; a negative
 // product of the geometric blend is reported ("NEG VIS ") before the
 // arithmetic mean replaces it.
-template <bool kSecond, bool Gvc = false>
-void new_coefficients(const StabilityConstants& c, Update update, int l0, int l1, float& avma,
-                      float& avmi, float& abma, float& abmi) {
+template <bool kSecond, bool Gvc, Update update>
+void new_coefficients(const StabilityConstants& c, int l0, int l1, float& avma_out, float& avmi_out,
+                      float& abma_out, float& abmi_out) {
   const float bkg = IAVBOPT2 < 1 ? 1.0f : 0.0f;
   const float avbkg = bkg * AVBKG, abbkg = bkg * ABBKG;
   const float ghlower = GHLOWER, ghupper = CTURBG;
   const bool bounded_above = !kSecond && ITURBOPT2 > 0;
   const float qimax = 1.0f / QQMIN, abdamp = ABDAMP;
+  constexpr float inf = std::numeric_limits<float>::infinity();
   const int n = l1 - l0 + 1;
-  bool on[kBlock], live[kBlock];
-  float avn_b[kBlock], abn_b[kBlock], av0_b[Gvc ? kBlock : 1];
-  bool neg[Gvc ? kBlock : 1];
+  // Whether each cell is computed (1) or not (0): a float mask, which the
+  // vector loop reads as cheaply as the fields.
+  float on[kBlock];
+  float avn_b[Gvc ? kBlock : 1], av0_b[Gvc ? kBlock : 1];
+  unsigned char neg[Gvc ? kBlock : 1], live[Gvc ? kBlock : 1];
   ConstRun hp = HP.ptr(l0), rhp = RHP.ptr(l0), pbm = PBMASK.ptr(l0);
   const float* sci = Gvc ? GVCSCLI.ptr(l0) : nullptr;
   const bool* wet = WETMASK.ptr(l0);
-  for (int i = 0; i < n; ++i) on[i] = (kSecond || wet[i]) && hp[i] > 0.0f;
+  for (int i = 0; i < n; ++i) on[i] = (kSecond || wet[i]) && hp[i] > 0.0f ? 1.0f : 0.0f;
+  // The extremes over the block, carried per vector lane: a cell that takes
+  // no part enters as an infinity that changes no extreme.
+  float avma = avma_out, avmi = avmi_out, abma = abma_out, abmi = abmi_out;
   for (int k = 1; k <= KS; ++k) {
     const float gdz = GBUOYNOW * DZIG(k);
     ConstRun qqp = QQ.ptr(l0, k), tlp = TURBLEN.ptr(l0, k), b0 = BUOY.ptr(l0, k), b1 = BUOY.ptr(l0, k + 1);
     ConstRun tb1 = TURBB1.ptr(l0, k), tb2 = TURBB2.ptr(l0, k);
     Run avp = AV.ptr(l0, k), abp = AB.ptr(l0, k);
-    const bool* act = Gvc ? LGVCP.ptr(l0, k) : nullptr;
-#pragma omp simd
+    const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, k)) : nullptr;
+#pragma omp simd reduction(max : avma, abma) reduction(min : avmi, abmi)
     for (int i = 0; i < n; ++i) {
       const float h = hp[i];
       const float qq = qqp[i], tl = tlp[i], r = Gvc ? rhp[i] * sci[i] : rhp[i];
-      const float qi = kSecond ? 1.0f / qq : std::min(1.0f / qq, qimax);
+      const float qi = kSecond ? 1.0f / qq : min_of(1.0f / qq, qimax);
       float gh = -(gdz * h * tl * tl * (b1[i] - b0[i]) * qi);
       if (Gvc) gh *= sci[i];
-      gh = std::max(gh, ghlower);
-      if (bounded_above) gh = std::min(gh, ghupper);
+      gh = max_of(gh, ghlower);
+      gh = pick(bounded_above, min_of(gh, ghupper), gh);
       const float ql = abdamp * tl * h * std::sqrt(qq);
       float sv, sb;
       if constexpr (kSecond) {
@@ -193,44 +208,62 @@ void new_coefficients(const StabilityConstants& c, Update update, int l0, int l1
       }
       const float avn = sv * ql + avbkg;
       const float abn = sb * ql + abbkg;
-      avn_b[i] = avn;
-      abn_b[i] = abn;
       const float avh = avn * r, abh = abn * r;
       const float av0 = avp[i], ab0 = abp[i];
       float av = avh, ab = abh;
-      if (update == Update::Arithmetic) {
+      if constexpr (update == Update::Arithmetic) {
         av = 0.5f * (avh + av0);
         ab = 0.5f * (abh + ab0);
-      } else if (update == Update::Geometric) {
+      } else if constexpr (update == Update::Geometric) {
         // A negative product (a negative stored value) has no geometric
         // mean: such a value takes the arithmetic mean instead.
         const float pv = av0 * r * avn, pb = ab0 * r * abn;
-        av = pv >= 0.0f ? std::sqrt(pv) : 0.5f * (avh + av0);
-        ab = pb >= 0.0f ? std::sqrt(pb) : 0.5f * (abh + ab0);
+        av = pick(pv >= 0.0f, std::sqrt(pv), 0.5f * (avh + av0));
+        ab = pick(pb >= 0.0f, std::sqrt(pb), 0.5f * (abh + ab0));
         if (Gvc) neg[i] = pv < 0.0f;
       }
+      const bool c = on[i] != 0.0f;
+      bool in = c;
       if (Gvc) {
         // Interfaces below the active column carry no mixing.
+        avn_b[i] = avn;
         av0_b[i] = av0;
-        live[i] = on[i] && act[i];
-        av = act[i] ? av : 0.0f;
-        ab = act[i] ? ab : 0.0f;
-      } else {
-        live[i] = on[i];
+        in = in & (act[i] != 0);
+        live[i] = in;
+        av = pick(act[i] != 0, av, 0.0f);
+        ab = pick(act[i] != 0, ab, 0.0f);
       }
-      avp[i] = on[i] ? av : av0;
-      abp[i] = on[i] ? pbm[i] * ab : ab0;
+      avp[i] = pick(c, av, av0);
+      abp[i] = pick(c, pbm[i] * ab, ab0);
+      avma = max_of(avma, pick(in, avn, -inf));
+      avmi = min_of(avmi, pick(in, avn, inf));
+      abma = max_of(abma, pick(in, abn, -inf));
+      abmi = min_of(abmi, pick(in, abn, inf));
     }
     if (Gvc && update == Update::Geometric)
       for (int i = 0; i < n; ++i)
         if (live[i] && neg[i]) report_negative_viscosity(l0 + i, k, av0_b[i], avn_b[i]);
-    for (int i = 0; i < n; ++i) {
-      if (!live[i]) continue;
-      avma = std::max(avma, avn_b[i]);
-      avmi = std::min(avmi, avn_b[i]);
-      abma = std::max(abma, abn_b[i]);
-      abmi = std::min(abmi, abn_b[i]);
-    }
+  }
+  avma_out = avma;
+  avmi_out = avmi;
+  abma_out = abma;
+  abmi_out = abmi;
+}
+
+// The new coefficients with the blend chosen once per call, so that the
+// cell loop carries no branch on it.
+template <bool kSecond, bool Gvc = false>
+void new_coefficients(const StabilityConstants& c, Update update, int l0, int l1, float& avma, float& avmi,
+                      float& abma, float& abmi) {
+  switch (update) {
+    case Update::Replace:
+      return new_coefficients<kSecond, Gvc, Update::Replace>(c, l0, l1, avma, avmi, abma, abmi);
+    case Update::Arithmetic:
+      return new_coefficients<kSecond, Gvc, Update::Arithmetic>(c, l0, l1, avma, avmi, abma, abmi);
+    case Update::Geometric:
+      return new_coefficients<kSecond, Gvc, Update::Geometric>(c, l0, l1, avma, avmi, abma, abmi);
+    case Update::Keep:
+      return;
   }
 }
 
@@ -241,26 +274,52 @@ void new_coefficients(const StabilityConstants& c, Update update, int l0, int l1
 // the inactive layers, its bed value taken at the bottom active layer.
 template <bool Gvc>
 void derived_fields(bool floors, bool form_a, bool form_b, bool replace_b, int l0, int l1) {
-  if (floors)
-    for (int k = 1; k <= KS; ++k)
-      for (int l = l0; l <= l1; ++l) {
-        if (Gvc && !LGVCP(l, k)) continue;
-        AV(l, k) = std::max(AV(l, k), AVMINF * RHP(l));
-        AB(l, k) = std::max(AB(l, k), ABMINF * RHP(l));
+  const int n = l1 - l0 + 1;
+  ConstRun rhp = RHP.ptr(l0), hp = HP.ptr(l0);
+  if (floors) {
+    const float avmin = AVMINF, abmin = ABMINF;
+    for (int k = 1; k <= KS; ++k) {
+      Run av = AV.ptr(l0, k), ab = AB.ptr(l0, k);
+      const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, k)) : nullptr;
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        const bool in = !Gvc || act[i] != 0;
+        av[i] = pick(in, max_of(av[i], avmin * rhp[i]), av[i]);
+        ab[i] = pick(in, max_of(ab[i], abmin * rhp[i]), ab[i]);
       }
-  for (int k = 1; k <= KS; ++k)
-    for (int l = l0; l <= l1; ++l) {
-      const float ru = 2.0f / (AV(l, k) + AV(l - 1, k));
-      const float rv = 2.0f / (AV(l, k) + AV(LSCELL(l), k));
-      RAVU(l, k) = !Gvc || LGVCU(l, k) ? ru : 0.0f;
-      RAVV(l, k) = !Gvc || LGVCV(l, k) ? rv : 0.0f;
     }
+  }
+  // The south faces read the south neighbour's viscosity: at one offset
+  // along the runs of the block where the neighbour rows are runs too.
+  const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
+  for (int k = 1; k <= KS; ++k) {
+    ConstRun av = AV.ptr(l0, k);
+    Run ravu = RAVU.ptr(l0, k), ravv = RAVV.ptr(l0, k);
+    const unsigned char* fu = Gvc ? flags(LGVCU.ptr(l0, k)) : nullptr;
+    const unsigned char* fv = Gvc ? flags(LGVCV.ptr(l0, k)) : nullptr;
+    south.each([&](auto sth, int i0, int i1) {
+#pragma omp simd
+      for (int i = i0; i < i1; ++i) {
+        const float ru = 2.0f / (av[i] + av[i - 1]);
+        const float rv = 2.0f / (av[i] + av[sth(i)]);
+        ravu[i] = Gvc ? pick(fu[i], ru, 0.0f) : ru;
+        ravv[i] = Gvc ? pick(fv[i], rv, 0.0f) : rv;
+      }
+    });
+  }
   if (form_a) {
     if (!Gvc)
       for (int l = l0; l <= l1; ++l) QQDIF(l, 1) = 0.205f * AV(l, 1);
-    for (int k = 2; k <= KS; ++k)
-      for (int l = l0; l <= l1; ++l)
-        QQDIF(l, k) = !Gvc || LGVCP(l, k) ? 0.205f * (AV(l, k - 1) + AV(l, k)) : 0.0f;
+    for (int k = 2; k <= KS; ++k) {
+      ConstRun av0 = AV.ptr(l0, k - 1), av1 = AV.ptr(l0, k);
+      Run qd = QQDIF.ptr(l0, k);
+      const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, k)) : nullptr;
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        const float d = 0.205f * (av0[i] + av1[i]);
+        qd[i] = Gvc ? pick(act[i] != 0, d, 0.0f) : d;
+      }
+    }
     if (Gvc)
       for (int l = l0; l <= l1; ++l) {
         const int kb = KGVCP(l);
@@ -271,21 +330,27 @@ void derived_fields(bool floors, bool form_a, bool form_b, bool replace_b, int l
   }
   if (form_b) {
     // From the closure's own velocity and length scales, l q / HP = TURBLEN
-    // sqrt(QQ), on the two interfaces that bound each layer.
+    // sqrt(QQ), on the two interfaces that bound each layer; a cell whose
+    // depth is not positive keeps its value.
     const float bkg = IAVBOPT2 < 1 ? AVBKG : 0.0f;
-    for (int k = 1; k <= KC; ++k)
-      for (int l = l0; l <= l1; ++l) {
-        if (!(HP(l) > 0.0f)) continue;
-        const int kb = Gvc ? KGVCP(l) : 1;
-        if (Gvc && k < kb) {
-          QQDIF(l, k) = 0.0f;
-          continue;
-        }
-        const float top = TURBLEN(l, k) * std::sqrt(QQ(l, k));
-        const float t = k == kb || k == KC ? top : TURBLEN(l, k - 1) * std::sqrt(QQ(l, k - 1)) + top;
-        const float zn = bkg * RHP(l) + 0.314f * t;
-        QQDIF(l, k) = replace_b ? zn : 0.5f * (QQDIF(l, k) + zn);
+    const int* kbp = Gvc ? KGVCP.ptr(l0) : nullptr;
+    for (int k = 1; k <= KC; ++k) {
+      ConstRun tl = TURBLEN.ptr(l0, k), qq = QQ.ptr(l0, k);
+      ConstRun tlb = TURBLEN.ptr(l0, k > 1 ? k - 1 : k), qqb = QQ.ptr(l0, k > 1 ? k - 1 : k);
+      Run qd = QQDIF.ptr(l0, k);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        const int kb = Gvc ? kbp[i] : 1;
+        const float top = tl[i] * std::sqrt(qq[i]);
+        const bool edge = k == kb || k == KC;
+        // The interface below exists whenever it is read (k > kb >= 1).
+        const float t = pick(edge, top, tlb[i] * std::sqrt(qqb[i]) + top);
+        const float zn = bkg * rhp[i] + 0.314f * t;
+        float v = pick(replace_b, zn, 0.5f * (qd[i] + zn));
+        if (Gvc) v = pick(k < kb, 0.0f, v);
+        qd[i] = pick(hp[i] > 0.0f, v, qd[i]);
       }
+    }
   }
 }
 

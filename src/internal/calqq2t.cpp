@@ -183,13 +183,13 @@ void advected_levels(Levels levels, int l0, int l1) {
 // Advective fluxes of cells l0..l1 from the advected level: through the
 // middle of each layer K = 1..KC, and through the west and south faces at
 // each interface K = 1..KS. Upwind, the face takes the value of the cell
-// the flow comes from; centred, the sum of the two cells' values (with a
-// flow factor of a quarter, their mean). On generalized vertical layers
-// (Gvc) a flux is formed only through an active layer of the cell or face,
-// and the face fluxes carry the face's layer scale.
-template <bool Gvc>
+// the flow comes from; centred (Cen), the sum of the two cells' values
+// (with a flow factor of a quarter, their mean); QQLEN weighted by the depth
+// of the advected level (Dw). On generalized vertical layers (Gvc) a flux is
+// formed only through an active layer of the cell or face, and the face
+// fluxes carry the face's layer scale.
+template <bool Gvc, bool Dw, bool Cen>
 void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
-  const bool dw = f.depth_weighted, cen = f.centred;
   const float ff = f.flux_factor;
   const int n = l1 - l0 + 1;
   ConstRun area = CELLAREA.ptr(l0), hadv = f.h_adv->ptr(l0);
@@ -199,57 +199,71 @@ void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
     ConstRun w0 = W2.ptr(l0, k - 1), w1 = W2.ptr(l0, k), q0 = Q.ptr(l0, k - 1), q1 = Q.ptr(l0, k);
     ConstRun ql0 = QL.ptr(l0, k - 1), ql1 = QL.ptr(l0, k);
     Run fq = QQFLUXW.ptr(l0, k), fl = QQLFLUXW.ptr(l0, k);
-    const bool* act = Gvc ? LGVCP.ptr(l0, k) : nullptr;
+    const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, k)) : nullptr;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       const float wb = ff * area[i] * (w0[i] + w1[i]);
-      const float q = cen ? wb * (q0[i] + q1[i]) : pos(wb) * q0[i] + neg(wb) * q1[i];
-      float ql = cen ? wb * (ql0[i] + ql1[i]) : pos(wb) * ql0[i] + neg(wb) * ql1[i];
-      const float h1 = hadv[i];
-      if (dw) ql *= h1;
-      const bool c = Gvc ? on[i] != 0.0f && act[i] : on[i] != 0.0f;
-      fq[i] = c ? q : 0.0f;
-      fl[i] = c ? ql : 0.0f;
+      const float q = Cen ? wb * (q0[i] + q1[i]) : pos(wb) * q0[i] + neg(wb) * q1[i];
+      float ql = Cen ? wb * (ql0[i] + ql1[i]) : pos(wb) * ql0[i] + neg(wb) * ql1[i];
+      if (Dw) ql *= hadv[i];
+      const bool c = Gvc ? (on[i] != 0.0f) & act[i] : on[i] != 0.0f;
+      fq[i] = pick(c, q, 0.0f);
+      fl[i] = pick(c, ql, 0.0f);
     }
   }
+  // The south faces read the south neighbour: at one offset along the runs
+  // of the block where the neighbour rows are runs too, else from the table.
+  const NeighbourRuns south(lsc, l0, n);
   for (int k = 1; k <= KS; ++k) {
     ConstRun u0 = UHDY2.ptr(l0, k), u1 = UHDY2.ptr(l0, k + 1), v0 = VHDX2.ptr(l0, k), v1 = VHDX2.ptr(l0, k + 1);
     ConstRun q = Q.ptr(l0, k), ql = QL.ptr(l0, k);
     Run fqu = w.QQFLUXU.ptr(l0, k), flu = w.QQLFLUXU.ptr(l0, k), fqv = w.QQFLUXV.ptr(l0, k),
         flv = w.QQLFLUXV.ptr(l0, k);
-    const bool* au = Gvc ? LGVCU.ptr(l0, k) : nullptr;
-    const bool* av = Gvc ? LGVCV.ptr(l0, k) : nullptr;
+    const unsigned char* au = Gvc ? flags(LGVCU.ptr(l0, k)) : nullptr;
+    const unsigned char* av = Gvc ? flags(LGVCV.ptr(l0, k)) : nullptr;
     const float* su = Gvc ? GVCSCU.ptr(l0) : nullptr;
     const float* sv = Gvc ? GVCSCV.ptr(l0) : nullptr;
+    south.each([&](auto sth, int i0, int i1) {
 #pragma omp simd
-    for (int i = 0; i < n; ++i) {
-      const int ds = lsc[i] - l0;  // the south neighbour, from the block's first cell
-      const float hw0 = hadv[i - 1], hs0 = hadv[ds], hl0 = hadv[i];
-      const float hw = dw ? hw0 : 1.0f;
-      const float hs = dw ? hs0 : 1.0f;
-      const float hl = dw ? hl0 : 1.0f;
-      const float uf = ff * (u0[i] + u1[i]);
-      const float vf = ff * (v0[i] + v1[i]);
-      const float a = cen ? uf * (q[i - 1] + q[i]) : pos(uf) * q[i - 1] + neg(uf) * q[i];
-      const float b = cen ? uf * (ql[i - 1] * hw + ql[i] * hl) : pos(uf) * ql[i - 1] * hw + neg(uf) * ql[i] * hl;
-      const float c = cen ? vf * (q[ds] + q[i]) : pos(vf) * q[ds] + neg(vf) * q[i];
-      const float d = cen ? vf * (ql[ds] * hs + ql[i] * hl) : pos(vf) * ql[ds] * hs + neg(vf) * ql[i] * hl;
-      if (Gvc) {
-        const bool cu = on[i] != 0.0f && au[i], cv = on[i] != 0.0f && av[i];
-        fqu[i] = cu ? a * su[i] : 0.0f;
-        flu[i] = cu ? b * su[i] : 0.0f;
-        fqv[i] = cv ? c * sv[i] : 0.0f;
-        flv[i] = cv ? d * sv[i] : 0.0f;
-      } else {
-        fqu[i] = on[i] != 0.0f ? a : 0.0f;
-        flu[i] = on[i] != 0.0f ? b : 0.0f;
-        fqv[i] = on[i] != 0.0f ? c : 0.0f;
-        flv[i] = on[i] != 0.0f ? d : 0.0f;
+      for (int i = i0; i < i1; ++i) {
+        const int ds = sth(i);  // the south neighbour, from the block's first cell
+        const float hw = Dw ? hadv[i - 1] : 1.0f;
+        const float hs = Dw ? hadv[ds] : 1.0f;
+        const float hl = Dw ? hadv[i] : 1.0f;
+        const float uf = ff * (u0[i] + u1[i]);
+        const float vf = ff * (v0[i] + v1[i]);
+        const float a = Cen ? uf * (q[i - 1] + q[i]) : pos(uf) * q[i - 1] + neg(uf) * q[i];
+        const float b = Cen ? uf * (ql[i - 1] * hw + ql[i] * hl) : pos(uf) * ql[i - 1] * hw + neg(uf) * ql[i] * hl;
+        const float c = Cen ? vf * (q[ds] + q[i]) : pos(vf) * q[ds] + neg(vf) * q[i];
+        const float d = Cen ? vf * (ql[ds] * hs + ql[i] * hl) : pos(vf) * ql[ds] * hs + neg(vf) * ql[i] * hl;
+        if (Gvc) {
+          const bool cu = (on[i] != 0.0f) & au[i], cv = (on[i] != 0.0f) & av[i];
+          fqu[i] = pick(cu, a * su[i], 0.0f);
+          flu[i] = pick(cu, b * su[i], 0.0f);
+          fqv[i] = pick(cv, c * sv[i], 0.0f);
+          flv[i] = pick(cv, d * sv[i], 0.0f);
+        } else {
+          const bool c0 = on[i] != 0.0f;
+          fqu[i] = pick(c0, a, 0.0f);
+          flu[i] = pick(c0, b, 0.0f);
+          fqv[i] = pick(c0, c, 0.0f);
+          flv[i] = pick(c0, d, 0.0f);
+        }
       }
-    }
+    });
   }
   for (int k = KS + 1; k <= KC; ++k)
     for (int l = l0; l <= l1; ++l) w.QQFLUXU(l, k) = w.QQLFLUXU(l, k) = w.QQFLUXV(l, k) = w.QQLFLUXV(l, k) = 0.0f;
+}
+
+// The fluxes with the form's weighting and face values chosen once per
+// call, so that the cell loops carry no branch on them.
+template <bool Gvc>
+void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
+  if (f.depth_weighted)
+    f.centred ? fluxes<Gvc, true, true>(w, f, on, l0, l1) : fluxes<Gvc, true, false>(w, f, on, l0, l1);
+  else
+    f.centred ? fluxes<Gvc, false, true>(w, f, on, l0, l1) : fluxes<Gvc, false, false>(w, f, on, l0, l1);
 }
 
 // Cell of entry i of a boundary list, 0 when the entry names no water cell.
@@ -280,17 +294,21 @@ void close_boundary_inflow(TransportWork& w) {
 }
 
 // Explicit values of cells l0..l1: the old level weighted by its depth,
-// the net advective inflow and the production over the step. On generalized
-// vertical layers the old level and the buoyancy production carry the
-// cell's layer scale, and an inactive layer's interface has no value.
-template <bool Gvc>
+// the net advective inflow (Adv) and the production over the step, with
+// the wave source (Waves) and QQLEN weighted by the depth (Dw). On
+// generalized vertical layers the old level and the buoyancy production
+// carry the cell's layer scale, and an inactive layer's interface has no
+// value.
+template <bool Gvc, bool Dw, bool Adv, bool Waves>
 void explicit_values(TransportWork& w, const Form& f, float rampw, int l0, int l1) {
   const int n = l1 - l0 + 1;
-  const bool dw = f.depth_weighted, waves = f.waves, adv = f.advect, clip = f.clip;
+  const bool clip = f.clip && !Waves;
   const float delt = f.delt;
   const float g = GBUOYNOW, cte4 = CTE4, cte5 = CTE5;
   ConstRun h1p = f.h_base->ptr(l0), rca = RCELLAREA.ptr(l0), hp = HP.ptr(l0);
-  const int* lnc = LNCELL.ptr(l0);
+  // The north faces read the north neighbour, at one offset along the runs
+  // of the block where the neighbour rows are runs too.
+  const NeighbourRuns north(LNCELL.ptr(l0), l0, n);
   for (int k = 1; k <= KS; ++k) {
     const float dzig = DZIG(k), dzigsq = DZIGSQ(k);
     ConstRun fu = w.QQFLUXU.ptr(l0, k), flu = w.QQLFLUXU.ptr(l0, k);
@@ -300,61 +318,86 @@ void explicit_values(TransportWork& w, const Form& f, float rampw, int l0, int l
     ConstRun u0 = U.ptr(l0, k), u1 = U.ptr(l0, k + 1), v0 = V.ptr(l0, k), v1 = V.ptr(l0, k + 1);
     ConstRun av = AV.ptr(l0, k), ab = AB.ptr(l0, k), b0 = BUOY.ptr(l0, k), b1 = BUOY.ptr(l0, k + 1);
     ConstRun tlp = TURBLEN.ptr(l0, k), qqp = f.q_old->ptr(l0, k), qlp = f.ql_old->ptr(l0, k);
-    const float* wave = waves ? WRK3DC.ptr(l0, k) : nullptr;
+    const float* wave = Waves ? WRK3DC.ptr(l0, k) : nullptr;
     Run qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
-    const bool* act = Gvc ? LGVCP.ptr(l0, k) : nullptr;
+    const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, k)) : nullptr;
     const float* sc = Gvc ? GVCSCL.ptr(l0) : nullptr;
+    north.each([&](auto nth, int i0, int i1) {
 #pragma omp simd
-    for (int i = 0; i < n; ++i) {
-      const int d = lnc[i] - l0;  // the north neighbour, from the block's first cell
-      const float h1 = h1p[i], ra = rca[i];
-      const float du = u1[i + 1] + u1[i] - u0[i + 1] - u0[i];
-      const float dv = v1[d] + v1[i] - v0[d] - v0[i];
-      const float ps = av[i] * dzigsq * (du * du + dv * dv);
-      const float db = b1[i] - b0[i];
-      const float s = Gvc ? sc[i] : 1.0f;
-      const float pb = Gvc ? g * dzig * s * hp[i] * ab[i] * db : g * dzig * ab[i] * hp[i] * db;
-      const float pw = waves ? rampw * wave[i] : 0.0f;
-      const float tl = tlp[i];
-      float qq = Gvc ? qqp[i] * s * h1 : qqp[i] * h1;
-      float ql = Gvc ? qlp[i] * s * (h1 * h1) : qlp[i] * (dw ? h1 * h1 : h1);
-      if (adv) {
-        const float divqq = fu[i] - fu[i + 1] + fv[i] - fv[d] + dzig * (fw0[i] - fw1[i]);
-        const float divql = flu[i] - flu[i + 1] + flv[i] - flv[d] + dzig * (flw0[i] - flw1[i]);
-        qq += delt * ra * divqq;
-        ql += delt * ra * divql;
-      }
-      if (dw) {
-        // Buoyancy produces length scale at the shear rate only in unstable water.
-        const float eb = waves || db > 0.0f ? cte4 : cte5;
-        ql += delt * h1 * tl * (cte4 * (ps + pw) + eb * pb);
-      } else {
-        if (clip && !waves) {
-          qq = std::max(qq, 0.0f);
-          ql = std::max(ql, 0.0f);
+      for (int i = i0; i < i1; ++i) {
+        const int d = nth(i);  // the north neighbour, from the block's first cell
+        const float h1 = h1p[i], ra = rca[i];
+        const float du = u1[i + 1] + u1[i] - u0[i + 1] - u0[i];
+        const float dv = v1[d] + v1[i] - v0[d] - v0[i];
+        const float ps = av[i] * dzigsq * (du * du + dv * dv);
+        const float db = b1[i] - b0[i];
+        const float s = Gvc ? sc[i] : 1.0f;
+        const float pb = Gvc ? g * dzig * s * hp[i] * ab[i] * db : g * dzig * ab[i] * hp[i] * db;
+        const float pw = Waves ? rampw * wave[i] : 0.0f;
+        const float tl = tlp[i];
+        float qq = Gvc ? qqp[i] * s * h1 : qqp[i] * h1;
+        float ql = Gvc ? qlp[i] * s * (h1 * h1) : qlp[i] * (Dw ? h1 * h1 : h1);
+        if (Adv) {
+          const float divqq = fu[i] - fu[i + 1] + fv[i] - fv[d] + dzig * (fw0[i] - fw1[i]);
+          const float divql = flu[i] - flu[i + 1] + flv[i] - flv[d] + dzig * (flw0[i] - flw1[i]);
+          qq += delt * ra * divqq;
+          ql += delt * ra * divql;
         }
-        ql += cte4 * tl * delt * (ps + pb + pw);
+        if (Dw) {
+          // Buoyancy produces length scale at the shear rate only in unstable water.
+          const float eb = Waves || db > 0.0f ? cte4 : cte5;
+          ql += delt * h1 * tl * (cte4 * (ps + pw) + eb * pb);
+        } else {
+          qq = pick(clip, max_of(qq, 0.0f), qq);
+          ql = pick(clip, max_of(ql, 0.0f), ql);
+          ql += cte4 * tl * delt * (ps + pb + pw);
+        }
+        const float qn = qq + 2.0f * delt * (ps + pb + pw);
+        qw[i] = Gvc ? pick(act[i], qn, 0.0f) : qn;
+        qlw[i] = Gvc ? pick(act[i], ql, 0.0f) : ql;
       }
-      const float qn = qq + 2.0f * delt * (ps + pb + pw);
-      qw[i] = Gvc && !act[i] ? 0.0f : qn;
-      qlw[i] = Gvc && !act[i] ? 0.0f : ql;
-    }
+    });
+  }
+}
+
+// The explicit values with the form's weighting, advection and wave source
+// chosen once per call.
+template <bool Gvc>
+void explicit_values(TransportWork& w, const Form& f, float rampw, int l0, int l1) {
+  const int form = (f.depth_weighted ? 4 : 0) + (f.advect ? 2 : 0) + (f.waves ? 1 : 0);
+  switch (form) {
+    case 0: return explicit_values<Gvc, false, false, false>(w, f, rampw, l0, l1);
+    case 1: return explicit_values<Gvc, false, false, true>(w, f, rampw, l0, l1);
+    case 2: return explicit_values<Gvc, false, true, false>(w, f, rampw, l0, l1);
+    case 3: return explicit_values<Gvc, false, true, true>(w, f, rampw, l0, l1);
+    case 4: return explicit_values<Gvc, true, false, false>(w, f, rampw, l0, l1);
+    case 5: return explicit_values<Gvc, true, false, true>(w, f, rampw, l0, l1);
+    case 6: return explicit_values<Gvc, true, true, false>(w, f, rampw, l0, l1);
+    default: return explicit_values<Gvc, true, true, true>(w, f, rampw, l0, l1);
   }
 }
 
 // Coefficients of the column equations at interface k of the cells of a
 // block: the runs of the fields at that interface from the block's first
 // cell, and the interface's layer constants. B1 is the cell's TURBB1, or
-// the neutral CTE2 where b1 is null.
+// the run of the neutral CTE2 the block holds (neutral) when one is given.
 struct ColumnRuns {
   ConstRun rhp, hp, qqdif0, qqdif1, tl, qq, b1;
-  float cl, cu, prox, b1c;
+  float cl, cu, prox;
   const float* proxw = nullptr;  // per-cell wall proximity of the generalized layers
-  ColumnRuns(int l0, int k, bool b1_neutral)
+  ColumnRuns(int l0, int k, const float* neutral)
       : rhp(RHP.ptr(l0)), hp(HP.ptr(l0)), qqdif0(QQDIF.ptr(l0, k)), qqdif1(QQDIF.ptr(l0, k + 1)),
-        tl(TURBLEN.ptr(l0, k)), qq(QQ.ptr(l0, k)), b1(b1_neutral ? nullptr : TURBB1.ptr(l0, k)),
-        cl(CDZLT(k)), cu(CDZIU(k)), prox(PROXW(k)), b1c(CTE2) {}
+        tl(TURBLEN.ptr(l0, k)), qq(QQ.ptr(l0, k)), b1(neutral ? neutral : TURBB1.ptr(l0, k)),
+        cl(CDZLT(k)), cu(CDZIU(k)), prox(PROXW(k)) {}
 };
+
+// The run of the neutral B1 of a block of n cells, in b, when the form
+// dissipates with it; null when the cells' own TURBB1 serve.
+const float* neutral_b1(const Form& f, float* b, int n) {
+  if (!f.b1_neutral) return nullptr;
+  std::fill_n(b, n, CTE2);
+  return b;
+}
 
 struct Column {
   float aq, cq, bqq, bql;
@@ -367,7 +410,7 @@ inline Column column(const ColumnRuns& r, int i, float delt, float fac, float ct
   c.aq = -delt * r.cl * r.qqdif0[i] * rhp;
   c.cq = -delt * r.cu * r.qqdif1[i] * rhp;
   const float tl = r.tl[i];
-  const float b1 = r.b1 ? r.b1[i] : r.b1c;
+  const float b1 = r.b1[i];
   const float dq = delt * std::sqrt(r.qq[i]) / (b1 * tl * r.hp[i]);
   c.bqq = 1.0f - c.aq - c.cq + 2.0f * dq;
   const float prox = Gvc ? r.proxw[i] : r.prox;
@@ -396,7 +439,8 @@ void back_substitute(TransportWork& w, int l0, int n) {
 void column_solve(TransportWork& w, const Form& f, int l0, int l1) {
   const int n = l1 - l0 + 1;
   const float cte6 = CTE6, delt = f.delt, fac = f.qqldfac;
-  const bool b1n = f.b1_neutral;
+  float b1_run[kBlock];
+  const float* b1n = neutral_b1(f, b1_run, n);
   ConstRun hp = HP.ptr(l0), rhp = RHP.ptr(l0), qbed = QQ.ptr(l0, 0), qtop = QQ.ptr(l0, KC);
   if (KC == 2) {
     const ColumnRuns r(l0, 1, b1n);
@@ -455,7 +499,8 @@ void column_solve(TransportWork& w, const Form& f, int l0, int l1) {
 void column_solve_gvc(TransportWork& w, const Form& f, int l0, int l1) {
   const int n = l1 - l0 + 1;
   const float cte6 = CTE6, delt = f.delt;
-  float rs[kBlock];
+  float rs[kBlock], b1_run[kBlock];
+  const float* b1n = neutral_b1(f, b1_run, n);
   {
     ConstRun rhp = RHP.ptr(l0), sci = GVCSCLI.ptr(l0);
     for (int i = 0; i < n; ++i) rs[i] = rhp[i] * sci[i];
@@ -471,10 +516,10 @@ void column_solve_gvc(TransportWork& w, const Form& f, int l0, int l1) {
     for (int i = 0; i < n; ++i) qws[i] += delt * cus * dtop[i] * qtop[i];
   }
   for (int k = 1; k <= KS; ++k) {
-    ColumnRuns r(l0, k, f.b1_neutral);
+    ColumnRuns r(l0, k, b1n);
     r.rhp = rs;
     r.proxw = GVCPROX.ptr(l0, k);
-    const bool* act = LGVCP.ptr(l0, k);
+    const unsigned char* act = flags(LGVCP.ptr(l0, k));
     Run e = ELIMQQ.ptr(l0, k), el = ELIMQQL.ptr(l0, k), qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
     const int kb = k > 1 ? k - 1 : k;  // the interface below (unused at the first)
     ConstRun eb = ELIMQQ.ptr(l0, kb), elb = ELIMQQL.ptr(l0, kb);
@@ -505,10 +550,9 @@ void column_solve_gvc(TransportWork& w, const Form& f, int l0, int l1) {
 // value the driver set and the interfaces below it take the floors; QQLEN
 // and TURBLEN follow the form's update (1 with the limit, which then bounds
 // the length scale only, 2 without; any other update keeps them).
-template <bool Gvc>
+template <bool Gvc, bool Limit>
 void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
   const int n = l1 - l0 + 1;
-  const bool limit = ITURBOPT2 == 2 && (!Gvc || f.qqlen_update == 1);
   const float* sci = Gvc ? GVCSCLI.ptr(l0) : nullptr;
   const int* kbp = Gvc ? KGVCP.ptr(l0) : nullptr;
   const bool dw = f.depth_weighted, shift = f.shift, tfloor = f.tlen_floor, sw = f.surface_switch;
@@ -523,10 +567,10 @@ void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1)
       const bool c = on[i] != 0.0f;
       const bool keep = Gvc && k == kbp[i] - 1;
       const float q = qq[i];
-      qq1[i] = c && shift ? q : qq1[i];
-      const float qn = std::max(Gvc ? qw[i] * sci[i] * rhp[i] : qw[i] * rhp[i], qqmin);
+      qq1[i] = pick(c && shift, q, qq1[i]);
+      const float qn = max_of(Gvc ? qw[i] * sci[i] * rhp[i] : qw[i] * rhp[i], qqmin);
       const float s = pbm[i];
-      qq[i] = c && !keep ? (sw ? (1.0f - s) * qqmin + s * qn : qn) : q;
+      qq[i] = pick(c && !keep, pick(sw, (1.0f - s) * qqmin + s * qn, qn), q);
     }
   }
   if (Gvc && f.qqlen_update != 1 && f.qqlen_update != 2) return;
@@ -536,27 +580,40 @@ void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1)
     Run qlen = QQLEN.ptr(l0, k), qlen1 = QQLEN1.ptr(l0, k), turb = TURBLEN.ptr(l0, k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const bool c = on[i] != 0.0f && !(Gvc && k == kbp[i] - 1);
+      // Every choice below is formed both ways and picked, so that the
+      // loop has no branch.
+      const bool c = (on[i] != 0.0f) & !(Gvc && k == kbp[i] - 1);
       const float q = qq[i], r = rhp[i], ql0 = qlen[i], s = pbm[i];
-      qlen1[i] = c && shift ? ql0 : qlen1[i];
-      const float sol = Gvc ? qlw[i] * sci[i] * (r * r) : dw && !between ? qlw[i] * r * r : qlw[i] * r;
-      float ql = std::max(sol, qqlmin);
-      if (between) ql *= r;
-      if (sw) ql = (1.0f - s) * qqlmin + s * ql;
-      float tl = tfloor ? std::max(ql / q, tlenmin) : ql / q;
+      qlen1[i] = pick(c && shift, ql0, qlen1[i]);
+      const float sol = Gvc ? qlw[i] * sci[i] * (r * r) : pick(dw && !between, qlw[i] * r * r, qlw[i] * r);
+      float ql = max_of(sol, qqlmin);
+      ql = pick(between, ql * r, ql);
+      ql = pick(sw, (1.0f - s) * qqlmin + s * ql, ql);
+      const float ratio = ql / q;
+      float tl = pick(tfloor, max_of(ratio, tlenmin), ratio);
       const float drop = b0[i] - b1[i];
-      if (limit) {
+      if (Limit) {
         const float dn = Gvc ? g * hp[i] * dzig * sci[i] * drop : g * hp[i] * dzig * drop;
-        const float tb = std::min(sqrt_gh * std::sqrt(q / dn), tl);
+        const float tb = min_of(sqrt_gh * std::sqrt(q / dn), tl);
         const bool stable = drop > 0.0f;
-        tl = stable ? tb : tl;
-        if (!Gvc) ql = stable ? q * tl : ql;
+        tl = pick(stable, tb, tl);
+        if (!Gvc) ql = pick(stable, q * tl, ql);
       }
-      if (sw) tl = s * tl + (1.0f - s) * tlenmin;
-      qlen[i] = c ? ql : ql0;
-      turb[i] = c ? tl : turb[i];
+      tl = pick(sw, s * tl + (1.0f - s) * tlenmin, tl);
+      qlen[i] = pick(c, ql, ql0);
+      turb[i] = pick(c, tl, turb[i]);
     }
   }
+}
+
+// The new level with the stratification limit of the length scale chosen
+// once per call.
+template <bool Gvc>
+void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
+  if (ITURBOPT2 == 2 && (!Gvc || f.qqlen_update == 1))
+    new_level<Gvc, true>(w, f, on, l0, l1);
+  else
+    new_level<Gvc, false>(w, f, on, l0, l1);
 }
 
 // Buoyancy variance of closure 2 at the interfaces of cells l0..l1,
@@ -573,7 +630,7 @@ void buoyancy_variance(const float* on, int l0, int l1) {
     for (int i = 0; i < n; ++i) {
       const float nb = (b1[i] - b0[i]) * dzig;
       const float v = b2[i] * tl[i] * ab[i] * nb * nb / std::sqrt(qq[i]);
-      bv[i] = on[i] != 0.0f ? v : bv[i];
+      bv[i] = pick(on[i] != 0.0f, v, bv[i]);
     }
   }
 }

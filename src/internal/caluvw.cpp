@@ -322,7 +322,9 @@ void vertical_velocity(int istl) {
       diveo[i] = ueo(l + 1) - ueo(l) + veo(ln) - veo(l);
     }
     ConstRun sw = SWVEL.ptr(l0), ra = RCELLAREA.ptr(l0), qe = QSUME.ptr(l0);
-    const int* lnc = LNCELL.ptr(l0);
+    // The north faces are read at one offset along the runs of the block
+    // whose north neighbours are runs too, else through the table.
+    const NeighbourRuns north(LNCELL.ptr(l0), l0, n);
     const float* su = Gvc ? GVCSCU.ptr(l0) : nullptr;
     const float* sv = Gvc ? GVCSCV.ptr(l0) : nullptr;
     const float* sc = Gvc ? GVCSCL.ptr(l0) : nullptr;
@@ -333,21 +335,24 @@ void vertical_velocity(int istl) {
       ConstRun un = UHDY.ptr(l0, k), vn = VHDX.ptr(l0, k), u1 = uo.ptr(l0, k), v1 = vo.ptr(l0, k);
       const float* swk = Gvc ? SWBK1.ptr(l0, k) : nullptr;
       const float dz = DZC(k);
+      north.each([&](auto nth, int i0, int i1) {
 #pragma omp simd
-      for (int i = 0; i < n; ++i) {
-        const int d = lnc[i] - l0;  // the north neighbour, from the block's first cell
-        if (Gvc) {
-          const float t = su[i + 1] * (un[i + 1] + u1[i + 1]) - su[i] * (un[i] + u1[i]) +
-                          sv[d] * (vn[d] + v1[d]) - sv[i] * (vn[i] + v1[i]) - sc[i] * (dive[i] + diveo[i]);
-          const float wn = swk[i] * (ra[i] * (2.0f * (q[i] - dz * sc[i] * qe[i]) - dz * t) + wb[i] - wok[i] + wob[i]);
-          w[i] = k >= kbp[i] ? wn : w[i];
-        } else {
-          const float divn = (un[i + 1] - un[i] + vn[d] - vn[i]) - dive[i];
-          const float divo = (u1[i + 1] - u1[i] + v1[d] - v1[i]) - diveo[i];
-          w[i] = sw[i] * (wb[i] + wob[i] - wok[i] +
-                          ra[i] * (2.0f * (q[i] - dz * qe[i]) - dz * (divn + divo)));
+        for (int i = i0; i < i1; ++i) {
+          const int d = nth(i);  // the north neighbour, from the block's first cell
+          if (Gvc) {
+            const float t = su[i + 1] * (un[i + 1] + u1[i + 1]) - su[i] * (un[i] + u1[i]) +
+                            sv[d] * (vn[d] + v1[d]) - sv[i] * (vn[i] + v1[i]) - sc[i] * (dive[i] + diveo[i]);
+            const float wn =
+                swk[i] * (ra[i] * (2.0f * (q[i] - dz * sc[i] * qe[i]) - dz * t) + wb[i] - wok[i] + wob[i]);
+            w[i] = pick(k >= kbp[i], wn, w[i]);
+          } else {
+            const float divn = (un[i + 1] - un[i] + vn[d] - vn[i]) - dive[i];
+            const float divo = (u1[i + 1] - u1[i] + v1[d] - v1[i]) - diveo[i];
+            w[i] = sw[i] * (wb[i] + wob[i] - wok[i] +
+                            ra[i] * (2.0f * (q[i] - dz * qe[i]) - dz * (divn + divo)));
+          }
         }
-      }
+      });
     }
   }
 }

@@ -28,6 +28,7 @@
 #include <utility>
 
 #include "linkage/linkage.hpp"
+#include "platform/cells.hpp"
 #include "platform/stop.hpp"
 #include "state/bed.hpp"
 #include "state/clock.hpp"
@@ -166,6 +167,37 @@ void acc_step(float* __restrict acc, const float* __restrict a, const float* __r
               const float* __restrict c, float w, int n) {
   for (int i = 0; i < n; ++i) acc[i] += w * a[i] * (b[i] - c[i]);
 }
+// The three sums of one velocity component in a long period, from one read
+// of it: the mean (weight w), the displacement (dtw) and the time-weighted
+// velocity (tw).
+void acc_add3(float* __restrict mean, float* __restrict disp, float* __restrict timed, const float* __restrict src,
+              float w, float dtw, float tw, int n) {
+  for (int i = 0; i < n; ++i) {
+    const float x = src[i];
+    mean[i] += w * x;
+    disp[i] += dtw * x;
+    timed[i] += tw * x;
+  }
+}
+
+// The mean of the horizontal diffusivities of the cells on either side of
+// the south faces of cells lo..hi, all layers: in blocks whose south
+// neighbours are read at one offset along the rows of the block.
+void acc_south_mean(float w, int lo, int hi) {
+  const int nb = cell_block_count(lo, hi);
+  for (int b = 0; b < nb; ++b) {
+    const CellBlock blk = cell_block(lo, hi, b);
+    const NeighbourRuns south(LSCELL.ptr(blk.l0), blk.l0, blk.n);
+    for (int k = 1; k <= KC; ++k) {
+      float* __restrict acc = AHVLPF.ptr(blk.l0, k);
+      const float* __restrict ah = AHCELL.ptr(blk.l0, k);
+      south.each([&](auto sth, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) acc[i] += w * 0.5f * (ah[i] + ah[sth(i)]);
+      });
+    }
+  }
+}
 
 // The sums of one sediment kind (cohesive or sand), members 1..members
 // with constituent numbers ncmap: concentration, the face and top fluxes of
@@ -242,29 +274,24 @@ void add_cells(float w, float t, bool lp) {
       acc_add(SFLLPF.ptr(lo, k), SFL.ptr(lo, k), w, n);
       acc_add(QSUMLPF.ptr(lo, k), QSUM.ptr(lo, k), w, n);
       acc_mean2(AHULPF.ptr(lo, k), AHCELL.ptr(lo, k), AHCELL.ptr(lo - 1, k), w, n);
-      for (int l = lo; l <= hi; ++l) AHVLPF(l, k) += w * 0.5f * (AHCELL(l, k) + AHCELL(LSCELL(l), k));
       acc_ratio(UHLPF.ptr(lo, k), UHDY.ptr(lo, k), DYFACU.ptr(lo), w, n);
       acc_ratio(VHLPF.ptr(lo, k), VHDX.ptr(lo, k), DXFACV.ptr(lo), w, n);
       if (lp) {
-        acc_add(ULPF.ptr(lo, k), U.ptr(lo, k), w, n);
-        acc_add(VLPF.ptr(lo, k), V.ptr(lo, k), w, n);
-        acc_add(UTLPF.ptr(lo, k), U.ptr(lo, k), dtw, n);
-        acc_add(VTLPF.ptr(lo, k), V.ptr(lo, k), dtw, n);
-        acc_add(UTTLPF.ptr(lo, k), U.ptr(lo, k), tw, n);
-        acc_add(VTTLPF.ptr(lo, k), V.ptr(lo, k), tw, n);
+        acc_add3(ULPF.ptr(lo, k), UTLPF.ptr(lo, k), UTTLPF.ptr(lo, k), U.ptr(lo, k), w, dtw, tw, n);
+        acc_add3(VLPF.ptr(lo, k), VTLPF.ptr(lo, k), VTTLPF.ptr(lo, k), V.ptr(lo, k), w, dtw, tw, n);
       }
     }
+    if (n > 0) acc_south_mean(w, lo, hi);
     for (int k = 1; k <= kint && n > 0; ++k) {
-      acc_add(WLPF.ptr(lo, k), W.ptr(lo, k), w, n);
+      if (lp)
+        acc_add3(WLPF.ptr(lo, k), WTLPF.ptr(lo, k), WTTLPF.ptr(lo, k), W.ptr(lo, k), w, dtw, tw, n);
+      else
+        acc_add(WLPF.ptr(lo, k), W.ptr(lo, k), w, n);
       if (ab_depth)
         acc_product(ABLPF.ptr(lo, k), HP.ptr(lo), AB.ptr(lo, k), w, n);
       else
         acc_add(ABLPF.ptr(lo, k), AB.ptr(lo, k), w, n);
       acc_step(ABSALLPF.ptr(lo, k), AB.ptr(lo, k), SAL.ptr(lo, k + 1), SAL.ptr(lo, k), w, n);
-      if (lp) {
-        acc_add(WTLPF.ptr(lo, k), W.ptr(lo, k), dtw, n);
-        acc_add(WTTLPF.ptr(lo, k), W.ptr(lo, k), tw, n);
-      }
     }
     // Sediment, toxics and the bed.
     add_class_members(w, kint, nsed, NCSED, SED, SEDB, SEDF, SEDLPF, SEDUFLPF, SEDVFLPF, SEDWFLPF, SEDBLPF,

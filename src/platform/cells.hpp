@@ -11,6 +11,8 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace tamo {
 
@@ -27,6 +29,18 @@ inline constexpr int kCellBlock = 256;
 inline float max_of(float a, float b) { return a < b ? b : a; }
 inline float min_of(float a, float b) { return b < a ? b : a; }
 
+// a where c holds, else b, bit for bit and without a branch, so that cell
+// loops with a choice per cell still vectorise (a conditional store, or a
+// choice the compiler keeps as a branch, would not).
+inline float pick(bool c, float a, float b) {
+  const std::uint32_t m = 0u - static_cast<std::uint32_t>(c);
+  return std::bit_cast<float>((std::bit_cast<std::uint32_t>(a) & m) | (std::bit_cast<std::uint32_t>(b) & ~m));
+}
+
+// A run of flags (a bool field from a cell) read as bytes of 0 or 1: a
+// vector loop can hold a byte, not a bool.
+inline const unsigned char* flags(const bool* p) { return reinterpret_cast<const unsigned char*>(p); }
+
 // Block b (0-based) of the cells lo..hi: its first cell and its length.
 struct CellBlock {
   int l0 = 0;
@@ -41,5 +55,74 @@ inline CellBlock cell_block(int lo, int hi, int b, int size = kCellBlock) {
   const int l0 = lo + b * size;
   return {l0, std::min(size, hi - l0 + 1)};
 }
+
+// The cells of a block split by where one neighbour of each lies (its north
+// or south cell, from a neighbour table): runs of consecutive cells whose
+// neighbours lie at one constant offset, as in the rows of a rectangular
+// reach, and the stretches between them. A kernel sweeps a run with the
+// neighbour's field read at that offset, unit-stride on both sides, and a
+// stretch through the table. The split depends on the cell map alone, so it
+// costs one pass over the block's table entries.
+class NeighbourRuns {
+ public:
+  // Shortest run worth a loop of its own.
+  static constexpr int kMinRun = 8;
+
+  // Index, from the block's first cell, of the neighbour of cell i.
+  struct Shifted {
+    int d;
+    int operator()(int i) const { return i + d; }
+  };
+  struct Gathered {
+    const int* nb;
+    int l0;
+    int operator()(int i) const { return nb[i] - l0; }
+  };
+
+  // nb points at the table entry of the block's first cell l0. A block
+  // longer than the segment store is swept through the table whole.
+  NeighbourRuns(const int* nb, int l0, int n) : nb_(nb), l0_(l0) {
+    if (n > kMaxSegments) {
+      push(0, n, kGathered);
+      return;
+    }
+    int pending = 0;  // first cell not yet in a segment
+    for (int i = 0; i < n;) {
+      const int d = nb[i] - (l0 + i);
+      int j = i + 1;
+      while (j < n && nb[j] - (l0 + j) == d) ++j;
+      if (j - i >= kMinRun) {
+        if (pending < i) push(pending, i, kGathered);
+        push(i, j, d);
+        pending = j;
+      }
+      i = j;
+    }
+    if (pending < n) push(pending, n, kGathered);
+  }
+
+  // f(neighbour, i0, i1) for each segment in cell order, cells i0 <= i < i1,
+  // the neighbour a Shifted or a Gathered index.
+  template <class F>
+  void each(F&& f) const {
+    for (int s = 0; s < count_; ++s)
+      if (d_[s] == kGathered)
+        f(Gathered{nb_, l0_}, i0_[s], i1_[s]);
+      else
+        f(Shifted{d_[s]}, i0_[s], i1_[s]);
+  }
+
+ private:
+  static constexpr int kMaxSegments = 1024;
+  static constexpr int kGathered = -0x7fffffff;
+  void push(int i0, int i1, int d) {
+    i0_[count_] = i0, i1_[count_] = i1, d_[count_] = d;
+    ++count_;
+  }
+  const int* nb_;
+  int l0_;
+  int count_ = 0;
+  int i0_[kMaxSegments], i1_[kMaxSegments], d_[kMaxSegments];
+};
 
 }  // namespace tamo

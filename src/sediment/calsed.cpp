@@ -21,12 +21,11 @@
 // (one-layer floc laws) and, in the standard sigma step with ISURFERO = 0,
 // TAUCRSURFA and ERATESURFA.
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <string>
 
 #include "output/files.hpp"
+#include "platform/cells.hpp"
 #include "platform/fformat.hpp"
 #include "platform/units.hpp"
 #include "sediment/sediment.hpp"
@@ -54,14 +53,6 @@ constexpr int kThreadCells = 4096;
 constexpr int kBlockCells = 256;
 // Repetitions of the version-2 floc-size iteration before it counts as failed.
 constexpr int kFlocIterations = 100;
-
-// a where c holds, else b, bit for bit and without a branch, so that cell
-// loops with a choice per cell still vectorise (a conditional store, or a
-// choice the compiler keeps as a branch, would not).
-inline float pick(bool c, float a, float b) {
-  const std::uint32_t m = 0u - static_cast<std::uint32_t>(c);
-  return std::bit_cast<float>((std::bit_cast<std::uint32_t>(a) & m) | (std::bit_cast<std::uint32_t>(b) & ~m));
-}
 
 // max(x, 0) and min(x, 0), with NaN giving 0.
 inline float pos(float x) { return pick(x > 0.0f, x, 0.0f); }

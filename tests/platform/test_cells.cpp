@@ -1,0 +1,107 @@
+// The split of a block of cells by where their north or south neighbours
+// lie: every cell is swept once, in order, and each segment's neighbour
+// index is the one the table gives; runs at one offset are found wherever
+// they are long enough to pay, and the rest goes through the table. Also
+// the branch-free choice the kernels keep their stores with.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/cells.hpp"
+
+namespace tamo {
+namespace {
+
+struct Segment {
+  bool shifted;
+  int i0, i1;
+};
+
+// The segments of the split of table nb (absolute cell numbers, entry i for
+// cell l0 + i), after checking that each segment gives every cell the
+// neighbour of the table.
+std::vector<Segment> split(const std::vector<int>& nb, int l0) {
+  const NeighbourRuns runs(nb.data(), l0, static_cast<int>(nb.size()));
+  std::vector<Segment> out;
+  runs.each([&](auto at, int i0, int i1) {
+    constexpr bool shifted = std::is_same_v<decltype(at), NeighbourRuns::Shifted>;
+    for (int i = i0; i < i1; ++i) EXPECT_EQ(at(i), nb[i] - l0) << "cell " << i;
+    out.push_back({shifted, i0, i1});
+  });
+  return out;
+}
+
+// North neighbours of a rectangular reach of rows of `row` cells from cell
+// 2, the last row closed to the north (LC).
+std::vector<int> reach_north(int rows, int row) {
+  const int lc = 2 + rows * row;
+  std::vector<int> nb;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < row; ++c) nb.push_back(r + 1 < rows ? 2 + (r + 1) * row + c : lc);
+  return nb;
+}
+
+TEST(NeighbourRuns, SweepsEveryCellOnceAndReadsEachNeighbourTheTableGives) {
+  struct Case {
+    std::string name;
+    std::vector<int> nb;
+    int l0;
+    std::vector<Segment> want;
+  };
+  std::vector<int> mixed = reach_north(3, 10);  // 30 cells: rows 0, 1 at +10, row 2 closed
+  mixed[14] = 1;                                 // a land neighbour inside the second row
+  std::vector<int> alternating;
+  for (int i = 0; i < 20; ++i) alternating.push_back(i % 2 ? 1 : 40);
+  const std::vector<Case> cases = {
+      // The closed neighbour LC of the first cell of the last row lies at
+      // the row's offset too, so the run takes it in.
+      {"one row at one offset", reach_north(2, 20), 2, {{true, 0, 21}, {false, 21, 40}}},
+      // The five cells after the land neighbour are too few for a run; the
+      // closed row has one neighbour (LC), which is no constant offset.
+      {"a run broken by land", mixed, 2, {{true, 0, 14}, {false, 14, 30}}},
+      {"no run long enough", alternating, 2, {{false, 0, 20}}},
+      {"a short block", {12, 13, 14}, 5, {{false, 0, 3}}},
+      {"an empty block", {}, 2, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Segment> got = split(c.nb, c.l0);
+    // Segments in order, each covering the next cells, nothing left out.
+    int next = 0;
+    for (const Segment& s : got) {
+      EXPECT_EQ(s.i0, next);
+      EXPECT_LT(s.i0, s.i1);
+      next = s.i1;
+    }
+    EXPECT_EQ(next, static_cast<int>(c.nb.size()));
+    ASSERT_EQ(got.size(), c.want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].shifted, c.want[i].shifted) << "segment " << i;
+      EXPECT_EQ(got[i].i0, c.want[i].i0) << "segment " << i;
+      EXPECT_EQ(got[i].i1, c.want[i].i1) << "segment " << i;
+    }
+  }
+}
+
+TEST(NeighbourRuns, ABlockLongerThanTheSegmentStoreGoesThroughTheTable) {
+  const std::vector<int> nb = reach_north(40, 50);  // 2000 cells, rows of 50
+  const std::vector<Segment> got = split(nb, 2);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_FALSE(got[0].shifted);
+  EXPECT_EQ(got[0].i1, 2000);
+}
+
+TEST(Pick, ChoosesBitForBitWithoutTouchingTheOtherValue) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(pick(true, 1.5f, nan), 1.5f);
+  EXPECT_TRUE(std::isnan(pick(false, 1.5f, nan)));
+  EXPECT_TRUE(std::signbit(pick(true, -0.0f, 0.0f)));
+  EXPECT_FALSE(std::signbit(pick(false, -0.0f, 0.0f)));
+}
+
+}  // namespace
+}  // namespace tamo
