@@ -41,9 +41,18 @@
 // "CONSOLE-PHASES.TXT") in the directory; the directory is removed at the
 // end unless --keep is given.
 //
+// With --table it runs instead the table of one-step decks (65x49x21,
+// 200x200x10 and 400x400x10 cells and layers; the first alone with
+// "--table quick"), each with the residual averaging off and on, each in a
+// process of its own, and reports the wall time of the whole run and the
+// peak resident size, per cell-layer; the start-up is the time to the
+// driver's first line of "TIME.LOG" (to the millisecond of its clock).
+//
 // Usage: bench_startup [NI NJ KC] [--keep]   (--keep leaves the directory)
+//        bench_startup --table [quick] [--keep]
 #include <fcntl.h>
 #include <omp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +100,9 @@ struct Model {
   int ni = 400;  // water cells along the channel
   int nj = 250;  // water cells across it
   int kc = 5;    // sigma layers
+  bool one_step = false;  // one step of 60 s in place of four tidal cycles
+  int iresavg = 0;        // residual averaging of card 4: 0 every period, 2 off
+
 
   int icols() const { return ni + 2; }  // a ring of closed cells round the water
   int jrows() const { return nj + 2; }
@@ -138,12 +150,13 @@ std::map<std::pair<int, int>, std::string> card_values(const Model& m) {
   v[{1, 1}] = "0 0 0 1 0 0 0 1 0";  // sigma layers, two-level explicit, serial constituents
   v[{2, 1}] = "0 0 0 0 0 0 0 0 0 0 0";
   v[{3, 1}] = "1.8 1.E-9 500 9 1.8 1.E-12 1000 0 0 0 0.";
-  v[{4, 1}] = "0 0 0 0 0. 0. 0 0";
+  v[{4, 1}] = fmt("0 %d 0 0 0. 0. 0 0", m.iresavg);
   v[{5, 1}] = "0 0 0 0 0 1 0 0 0 0 0 0";
   v[{6, 1}] = "1 1 0 0 0 0 0 0 0 0\n1 1 0 0 0 0 0 0 0 0\n" +
               rows(7, [](int) { return std::string("0 0 0 0 0 0 0 0 0 0"); });
-  v[{7, 1}] = "4 744 0 1 0 8 0 1 744 1 0";
-  v[{8, 1}] = "86400. 0. 44712. 9.0E-5 0 1 0 0 0. 0. 0.";
+  // Four M2 cycles of 744 steps of 60 s, or one period of one step of 60 s.
+  v[{7, 1}] = m.one_step ? "1 1 0 1 0 8 0 1 1 1 0" : "4 744 0 1 0 8 0 1 744 1 0";
+  v[{8, 1}] = m.one_step ? "86400. 0. 60. 9.0E-5 0 1 0 0 0. 0. 0." : "86400. 0. 44712. 9.0E-5 0 1 0 0 0. 0. 0.";
   v[{9, 1}] = fmt("%d %d %d %d 0 1 %d 0 0 0 0 0. 0.", I, J, m.cells() + 2, m.cells(), m.cells());
   v[{901, 1}] = fmt("%d 0 0 0. 0. 0", m.kc);
   // Equal layers; the top one takes what rounding leaves so they sum to 1.
@@ -195,7 +208,9 @@ std::map<std::pair<int, int>, std::string> card_values(const Model& m) {
   v[{81, 1}] = "'U' 0 0 0. 0.\n'V' 0 0 0. 0.\n'W' 0 0 0. 0.\n'SAL' 0 0 0. 0.\n'TEM' 0 0 0. 0.\n"
                "'DYE' 0 0 0. 0.\n'SED' 0 0 0. 0.\n'SND' 0 0 0. 0.\n'TOX' 0 0 0. 0.";
   const int imid = 2 + m.ni / 2, ihead = I - 2;
-  v[{82, 1}] = "1 3 2 0 0";
+  // The harmonic fit at three places, off in the one-step decks (it needs
+  // three samples).
+  v[{82, 1}] = m.one_step ? "0 3 2 0 0" : "1 3 2 0 0";
   v[{83, 1}] = fmt("3 %d 1 1 1 0 'MOUTH'\n%d %d 1 1 1 0 'MIDDLE'\n%d %d 1 1 1 0 'HEAD'", jm, imid,
                    jm, ihead, jm);
   v[{84, 1}] = "1 3 0 0 12 1 3600.";
@@ -530,9 +545,122 @@ std::string human(std::uintmax_t bytes) {
   return fmt("%ju B", bytes);
 }
 
+// ---------------------------------------------------------------------------
+// The memory table: one-step decks of three sizes, each written and run in
+// child processes of its own so that the peak resident size (from wait4) is
+// that run's alone.
+
+struct TableRow {
+  double seconds = 0.0;  // wall time of run_program()
+  double startup = 0.0;  // of which the start-up, to the driver's step-0 line of "TIME.LOG"
+  double peak_mb = 0.0;  // peak resident size of the run's process
+  bool ok = false;
+};
+
+TableRow table_run(const Model& m, bool keep) {
+  TableRow row;
+  std::string templ = (fs::temp_directory_path() / "tamo_bench_startup_XXXXXX").string();
+  if (!mkdtemp(templ.data())) return row;
+  const fs::path dir = templ;
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    write_model(dir, m);
+    _exit(0);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  int fds[2];
+  if (pipe(fds) != 0) return row;
+  pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    double times[2] = {-1.0, -1.0};
+    if (chdir(dir.c_str()) == 0) {
+      ConsoleToFile console(dir / "CONSOLE.TXT");
+      const double t0 = tamo::monotonic_seconds();
+      const double w0 = tamo::wall_seconds_since_midnight();
+      const int status = tamo::run_program();
+      if (status == 0) times[0] = tamo::monotonic_seconds() - t0;
+      // The driver's step-0 line carries the time of day (HHMMSS.mmm).
+      std::ifstream log("TIME.LOG");
+      std::string line;
+      std::getline(log, line);
+      const auto at = line.find("TIME = ");
+      if (at != std::string::npos) {
+        const double hms = std::atof(line.c_str() + at + 7);
+        const double w = std::floor(hms / 10000) * 3600 + std::fmod(std::floor(hms / 100), 100) * 60 +
+                         std::fmod(hms, 100);
+        times[1] = w - w0;
+      }
+    }
+    if (write(fds[1], times, sizeof times) != sizeof times) _exit(1);
+    _exit(0);
+  }
+  close(fds[1]);
+  double times[2] = {-1.0, -1.0};
+  if (read(fds[0], times, sizeof times) != sizeof times) times[0] = -1.0;
+  close(fds[0]);
+  const double seconds = times[0];
+  row.startup = times[1];
+  struct rusage use {};
+  wait4(pid, &wstatus, 0, &use);
+  row.ok = seconds >= 0.0 && WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
+  row.seconds = seconds;
+  row.peak_mb = use.ru_maxrss / 1024.0;  // kB on Linux
+  if (!row.ok || keep) {
+    std::printf("  (%s kept)\n", dir.c_str());
+    return row;
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return row;
+}
+
+// The table of the one-step decks 65x49x21, 200x200x10 and 400x400x10 (or
+// the small deck alone with "quick"), hydrodynamics only (residual averaging
+// off) and with the residual averaging of every period.
+int memory_table(bool quick, bool keep) {
+  struct Size {
+    int ni, nj, kc;
+  };
+  std::vector<Size> sizes = {{65, 49, 21}, {200, 200, 10}, {400, 400, 10}};
+  if (quick) sizes.resize(1);
+  std::printf("One-step decks, serial: wall time of the whole run and peak resident size\n");
+  std::printf("%-12s %-22s %11s %8s %10s %8s %10s %14s\n", "deck", "modules", "cell-layers", "wall s",
+              "start-up s", "peak MB", "B/cell-lay", "start-up us/cl");
+  bool all_ok = true;
+  for (const Size& z : sizes)
+    for (const int iresavg : {2, 0}) {
+      Model m;
+      m.ni = z.ni;
+      m.nj = z.nj;
+      m.kc = z.kc;
+      m.one_step = true;
+      m.iresavg = iresavg;
+      const TableRow r = table_run(m, keep);
+      const double cl = double(m.cells()) * m.kc;
+      all_ok = all_ok && r.ok;
+      std::printf("%-12s %-22s %11.0f %8.2f %10.2f %8.1f %10.0f %14.2f%s\n",
+                  fmt("%dx%dx%d", z.ni, z.nj, z.kc).c_str(),
+                  iresavg == 2 ? "hydrodynamics only" : "+ residual averaging", cl, r.seconds, r.startup,
+                  r.peak_mb, r.peak_mb * 1048576.0 / cl, 1e6 * r.startup / cl, r.ok ? "" : "  (RUN FAILED)");
+      std::fflush(stdout);
+    }
+  return all_ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--table") == 0) {
+    bool quick = false, keep_dirs = false;
+    for (int a = 2; a < argc; ++a) {
+      quick = quick || std::strcmp(argv[a], "quick") == 0;
+      keep_dirs = keep_dirs || std::strcmp(argv[a], "--keep") == 0;
+    }
+    return memory_table(quick, keep_dirs);
+  }
   Model m;
   bool keep = false;
   std::vector<int> sizes;

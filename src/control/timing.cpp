@@ -1,9 +1,12 @@
 #include "control/timing.hpp"
 
+#include <algorithm>
+
 #include "platform/clock.hpp"
 #include "platform/fformat.hpp"
 #include "platform/units.hpp"
 #include "state/clock.hpp"
+#include "state/grid.hpp"
 
 namespace tamo {
 
@@ -96,6 +99,16 @@ void write_timing_report() {
   if (ITIMING != 0)
     for (int unit : {6, 8})
       if (io::Unit* u = io::find(unit)) seconds_block(*u, true);
+  // What the grid cost: the peak resident size of the run and its share
+  // per water cell and layer.
+  if (io::Unit* u = io::find(8)) {
+    const double peak = peak_resident_bytes();
+    const double cell_layers = std::max(1.0, double(LC - 2) * std::max(KC, 1));
+    io::cached_format("(A,F12.1,A,F10.0,A)")
+        .write(*u, {" PEAK RESIDENT MEMORY =", float(peak / 1048576.0), " MB,", float(peak / cell_layers),
+                    " BYTES PER CELL-LAYER"});
+    u->write_line("");
+  }
 
   elapsed /= 3600.0f;
   cputot /= 3600.0f;

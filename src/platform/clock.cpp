@@ -47,6 +47,12 @@ void process_times(float& user_seconds, float& system_seconds) {
   system_seconds = static_cast<float>(ru.ru_stime.tv_sec + ru.ru_stime.tv_usec * 1e-6);
 }
 
+double peak_resident_bytes() {
+  rusage ru{};
+  if (getrusage(RUSAGE_SELF, &ru) != 0) return 0.0;
+  return static_cast<double>(ru.ru_maxrss) * 1024.0;  // reported in kilobytes
+}
+
 void date_and_time(std::string& date8, std::string& time10) {
   int ms;
   const std::tm tm = local_now(ms);

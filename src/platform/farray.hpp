@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <type_traits>
 
 namespace tamo {
@@ -52,7 +53,7 @@ class FArray {
       stride_ = o.stride_;
       base_ = o.base_;
       size_ = o.size_;
-      data_.reset(size_ ? new T[size_] : nullptr);
+      data_.reset(zeroed(size_));
       std::copy(o.data_.get(), o.data_.get() + size_, data_.get());
     }
     return *this;
@@ -74,7 +75,7 @@ class FArray {
     }
     base_ = base;
     size_ = stride;
-    data_.reset(size_ ? new T[size_]() : nullptr);
+    data_.reset(zeroed(size_));
   }
 
   // Re-allocates only when the bounds differ; keeps nothing either way.
@@ -150,11 +151,24 @@ class FArray {
     return off;
   }
 
+  // Zeroed storage for n values from the system's zeroed allocation: the
+  // pages of a large field are mapped on first use, so a field a run never
+  // touches takes no memory and costs no clearing at start-up.
+  struct FreeStorage {
+    void operator()(T* p) const { std::free(p); }
+  };
+  static T* zeroed(std::size_t n) {
+    if (n == 0) return nullptr;
+    void* p = std::calloc(n, sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+
   std::array<Dim, R> dims_{};
   std::array<std::ptrdiff_t, R> stride_{};
   std::ptrdiff_t base_ = 0;
   std::size_t size_ = 0;
-  std::unique_ptr<T[]> data_;
+  std::unique_ptr<T[], FreeStorage> data_;
 };
 
 using RArr1 = FArray<float, 1>;

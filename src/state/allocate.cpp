@@ -10,6 +10,7 @@
 #include "state/balance.hpp"
 #include "state/bed.hpp"
 #include "state/constituents.hpp"
+#include "state/controls.hpp"
 #include "state/drivers.hpp"
 #include "state/external.hpp"
 #include "state/flow.hpp"
@@ -58,6 +59,8 @@ FieldExtents field_extents() {
   e.nc = std::max(NCMAX, 1);
   return e;
 }
+
+bool residual_fields_needed() { return IRESAVG != 2 || IRESTRAN > 0 || NPRESPRT > 0 || IDISP > 0; }
 
 void size_cell_fields() {
   NCELLM = LC;

@@ -27,6 +27,16 @@ struct FieldExtents {
 };
 FieldExtents field_extents();
 
+// Whether a group of fields is needed, from the switches of the master input
+// (each group's allocation asks its own; a field a run does not need is
+// left with no storage, so that a member reading it is caught by the checked
+// build). A member that comes to need a group adds its switch here.
+//
+// The per-layer residual sums and the stored face fluxes of the transport:
+// a run that averages (IRESAVG 0 or 1), runs on a residual file (IRESTRAN),
+// prints the averages (NPRESPRT) or analyses dispersion (IDISP).
+bool residual_fields_needed();
+
 // The per-cell fields of the forcing routines: volume sources, wind
 // components and stress coefficients, kernel weights (cells 1..NCELLM).
 void allocate_forcing_fields();

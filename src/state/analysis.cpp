@@ -15,11 +15,15 @@ void allocate_analysis_fields() {
   const int n = e.n, k = e.k;
   for (RArr1* a : {&AMCP, &AMSP, &AMCUE, &AMSUE, &AMCVE, &AMSVE})
     if (!a->allocated()) a->allocate(n);
-  for (RArr2* a : {&AMCU, &AMSU, &AMCV, &AMSV}) a->allocate(n, k);
   ISAMP1ST = 1;
+  // The per-layer tidal velocity amplitudes and their sums: only with the
+  // surface and velocity amplitude analysis, the one member that forms and
+  // writes them.
+  for (RArr2* a : {&AMCU, &AMSU, &AMCV, &AMSV}) a->deallocate();
   if (ISURFAMP == 1) {
     for (RArr1* a : {&SAMCP, &SAMSP, &SAMCUE, &SAMSUE, &SAMCVE, &SAMSVE}) a->allocate(n);
     for (RArr2* a : {&SAMCU, &SAMSU, &SAMCV, &SAMSV}) a->allocate(n, k);
+    for (RArr2* a : {&AMCU, &AMSU, &AMCV, &AMSV}) a->allocate(n, k);
   }
   IDISPBEG = 1;
   IDISPEND = 1;

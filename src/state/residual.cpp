@@ -33,23 +33,34 @@ void allocate_residual_fields() {
   for (RArr1* a : {&HLPF, &QSUMELPF, &UELPF, &VELPF, &RAINLPF, &EVPSLPF, &EVPGLPF, &RINFLPF,
                    &GWLPF, &QSBEDLPF, &QWBEDLPF, &QULPF, &QVLPF, &LMAPFLD2})
     a->allocate(n);
+  // The per-layer sums and the class and bed sums: only in a run that
+  // averages, runs on a residual file, prints the averages or analyses the
+  // dispersion; absent (size 0) otherwise, so that no member can add to
+  // the sums of an earlier grid.
+  const bool layers = residual_fields_needed();
+  auto per_layer = [layers](auto& a, auto... dims) {
+    if (layers)
+      a.allocate(dims...);
+    else
+      a.deallocate();
+  };
   for (RArr2* a : {&SALLPF, &TEMLPF, &DYELPF, &SFLLPF, &AHULPF, &AHVLPF, &UHLPF, &VHLPF,
                    &QSUMLPF, &ULPF, &VLPF, &UTLPF, &VTLPF, &UTTLPF, &VTTLPF, &CORUVLPF,
                    &UCORLPF, &VCORLPF, &SEDTLPF, &SNDTLPF, &VPZLPF})
-    a->allocate(n, k);
+    per_layer(*a, n, k);
   for (RArr2* a : {&WLPF, &ABLPF, &ABSALLPF, &WTLPF, &WTTLPF, &CORWULPF, &CORVWLPF, &WCORLPF, &VPXLPF, &VPYLPF})
-    a->allocate(n, kint);
-  for (RArr3* a : {&SEDLPF, &SEDUFLPF, &SEDVFLPF}) a->allocate(n, k, nsed);
-  for (RArr3* a : {&SNDLPF, &SNDUFLPF, &SNDVFLPF}) a->allocate(n, k, nsnd);
-  SEDWFLPF.allocate(n, kint, nsed);
-  SNDWFLPF.allocate(n, kint, nsnd);
-  TOXLPF.allocate(n, k, ntox);
-  TOXPFLPF.allocate(n, k, nclass, ntox);
-  SEDBLPF.allocate(n, kb, nsed);
-  SNDBLPF.allocate(n, kb, nsnd);
-  TOXBLPF.allocate(n, kb, ntox);
-  SEDBTLPF.allocate(n, kb);
-  SNDBTLPF.allocate(n, kb);
+    per_layer(*a, n, kint);
+  for (RArr3* a : {&SEDLPF, &SEDUFLPF, &SEDVFLPF}) per_layer(*a, n, k, nsed);
+  for (RArr3* a : {&SNDLPF, &SNDUFLPF, &SNDVFLPF}) per_layer(*a, n, k, nsnd);
+  per_layer(SEDWFLPF, n, kint, nsed);
+  per_layer(SNDWFLPF, n, kint, nsnd);
+  per_layer(TOXLPF, n, k, ntox);
+  per_layer(TOXPFLPF, n, k, nclass, ntox);
+  per_layer(SEDBLPF, n, kb, nsed);
+  per_layer(SNDBLPF, n, kb, nsnd);
+  per_layer(TOXBLPF, n, kb, ntox);
+  per_layer(SEDBTLPF, n, kb);
+  per_layer(SNDBTLPF, n, kb);
   for (RArr2* a : {&SEDBFLPF, &SEDQLPF}) a->allocate(n, nsed);
   for (RArr2* a : {&SNDBFLPF, &SNDQLPF, &QSBLXLPF, &QSBLYLPF}) a->allocate(n, nsnd);
   QSERTPLPF.allocate(k, std::max(NQSER, 1));
@@ -63,8 +74,10 @@ void allocate_residual_fields() {
   for (RArr1* a : {&AMCP, &AMSP, &RAINFLX, &EVAPFLX, &QSUME, &EVAPQ, &GWEVAPQ, &INFILQ, &QGWEXCH, &QSBEDF, &QWBEDF})
     ensure_zero(*a, n);
   for (RArr2* a : {&QSUM, &AHCELL}) ensure_zero(*a, n, k);
-  for (RArr3* a : {&MFLXU, &MFLXV, &AFLXU, &AFLXV}) ensure_zero(*a, n, k, nc);
-  for (RArr3* a : {&MFLXW, &AFLXW}) ensure_zero(*a, n, kint, nc);
+  if (layers) {
+    for (RArr3* a : {&MFLXU, &MFLXV, &AFLXU, &AFLXV}) ensure_zero(*a, n, k, nc);
+    for (RArr3* a : {&MFLXW, &AFLXW}) ensure_zero(*a, n, kint, nc);
+  }
   ensure_zero(HBED, n, kb);
   ensure_zero(TOXB, n, kb, ntox);
   ensure_zero(SEDF, n, Dim(0, k), nsed);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "state/allocate.hpp"
 #include "state/bed.hpp"
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
@@ -22,8 +23,18 @@ void allocate_transport_fields() {
     a->allocate(n, k);
   VDPIVOT.allocate(n);
   VDLOWER.allocate(n);
-  for (RArr3* a : {&MFLXU, &MFLXV, &AFLXU, &AFLXV}) a->allocate(n, k, nc);
-  for (RArr3* a : {&MFLXW, &AFLXW}) a->allocate(n, kint, nc);
+  // The stored face fluxes of every constituent feed the residual averaging
+  // alone: absent (size 0) in a run without it, and then never stored.
+  for (RArr3* a : {&MFLXU, &MFLXV, &AFLXU, &AFLXV})
+    if (residual_fields_needed())
+      a->allocate(n, k, nc);
+    else
+      a->deallocate();
+  for (RArr3* a : {&MFLXW, &AFLXW})
+    if (residual_fields_needed())
+      a->allocate(n, kint, nc);
+    else
+      a->deallocate();
 
   // Fields of neighbouring steps that the transport reads.
   AUXFAC.allocate(n, k);
