@@ -96,7 +96,9 @@ Work& work() {
 }
 
 int cells() { return std::max(LA - 1, 0); }
-int positions(Shape s) { return cells() * (s == Shape::Plane ? 1 : s == Shape::Layers ? std::max(KC, 0) : std::max(KB, 0)); }
+// Layers of a shape: one for a plane field, the water layers, the bed layers.
+int layers(Shape s) { return std::max(s == Shape::Plane ? 1 : s == Shape::Layers ? KC : KB, 0); }
+int positions(Shape s) { return cells() * layers(s); }
 
 // Horizontal velocity component c (0 the first, 1 the second) of cell L in
 // layer K (m/s): form 1 turned to east and north, 2 centred along the grid
@@ -123,11 +125,11 @@ float bed_thickness_total(int L) { return HBEDT.allocated() && L <= HBEDT.ubound
 template <class F>
 void fill(Shape s, F value) {
   std::vector<float>& v = work().values;
-  const int nl = cells(), nk = s == Shape::Plane ? 1 : s == Shape::Layers ? KC : KB;
+  const int nl = cells(), nk = layers(s);
   v.resize(static_cast<std::size_t>(positions(s)));
   for (int K = 1; K <= nk; ++K) {
-    float* block = v.data() + static_cast<std::ptrdiff_t>(K - 1) * nl - 2;
-    for (int L = 2; L <= LA; ++L) block[L] = value(L, K);
+    float* block = v.data() + static_cast<std::ptrdiff_t>(K - 1) * nl;
+    for (int L = 2; L <= LA; ++L) block[L - 2] = value(L, K);
   }
 }
 
@@ -227,8 +229,9 @@ void write_float(const std::string& name, float time, R record) {
   io::close(kUnit);
 }
 
-// One member: its switch is on; value(L, K) is its value at the shape's
-// positions, range the scaled forms' range (unused for fractions).
+// One member: the family code and member number of its file, its shape,
+// whether it is a fraction (fixed range 0 to 1) and whether it is the bed
+// thickness (whose scale adds 1.0E-10 to the range).
 struct Member {
   const char* code;
   int number;
@@ -253,7 +256,7 @@ void dump(const Member& m, float time, const Range& range, V value, R record) {
 
 template <class V>
 void dump(const Member& m, float time, const Range& range, V value) {
-  const int nk = m.shape == Shape::Plane ? 1 : m.shape == Shape::Layers ? KC : KB;
+  const int nk = layers(m.shape);
   dump(m, time, range, value, [&](int L, std::vector<float>& c) {
     for (int K = 1; K <= nk; ++K) c.push_back(value(L, K));
   });
