@@ -373,18 +373,19 @@ TEST(FloatFieldDump, WaterQualityDumpsHalveTheStoredStateAndAddTheSaturation) {
 }
 
 // A closed 3 x 3 basin at rest in two layers, stably stratified (31 PSU
-// under 30), dumping every 10 steps of 25 in a window holding the run.
+// under 30): 25 steps of 10 s from time 0, dumping every 10 steps in a
+// window from 45 s (5.2083333E-4 days) on, which step 5 enters first.
 void dump_run(const ScratchDir& dir, int option) {
   const int nx = 3, ny = 3, kc = 2, steps = 25;
   testing::Deck d = testing::common_deck(nx, ny, kc, steps, 10.0, steps, "1 1 0 0 0 0 0 0 0 0");
-  d.card_number(70, std::to_string(option) + " 0 10 0. 1.0E6 1 2 1 1 0 0");
+  d.card_number(70, std::to_string(option) + " 0 10 5.2083333E-4 1.0E6 1 2 1 1 0 0");
   d.write(dir);
   testing::write_cells(
       dir, nx, ny, kc, [](int, int) { return -2.0; }, [](int, int) { return 0.0; },
       [](int, int, double z) { return z < 0.5 ? 31.0 : 30.0; });
 }
 
-TEST(FieldDumpRun, EachFormDumpsOnTheTenthAndTwentiethStepOfTheWindow) {
+TEST(FieldDumpRun, EachFormDumpsFirstOnTheTenthStepInsideTheWindow) {
   // Lines or records of one salinity event per form: the header and three
   // lines of 8 whole numbers, two records, the time line and 9 cell
   // records, two records.
@@ -407,9 +408,10 @@ TEST(FieldDumpRun, EachFormDumpsOnTheTenthAndTwentiethStepOfTheWindow) {
     const std::size_t n = text ? dir.lines(f.name).size() : records(dir, f.name).size();
     ASSERT_EQ(n, 2 * f.per_event);
     if (f.option != 3) continue;
-    // Ten steps of 10 s apart; the basin at rest keeps its salinity.
+    // Steps 14 and 24 (days); the basin at rest keeps its salinity.
     const std::vector<std::string> sal = dir.lines(f.name);
-    EXPECT_NEAR(numbers(sal[10])[0] - numbers(sal[0])[0], 100.0 / 86400.0, 1e-6);
+    EXPECT_NEAR(numbers(sal[0])[0], 140.0 / 86400.0, 1e-8);
+    EXPECT_NEAR(numbers(sal[10])[0], 240.0 / 86400.0, 1e-8);
     for (int c = 1; c <= 9; ++c) {
       const std::vector<double> a = numbers(sal[c]), b = numbers(sal[10 + c]);
       ASSERT_EQ(a.size(), 2u);
