@@ -181,19 +181,6 @@ void first_step_setup() {
   boundary_values_at_setup();
 }
 
-void start_clock() {
-  TIMEDAY = static_cast<float>(TUNIT * TSTART / 86400.0f);
-  WTL1 = 1.0f;
-  WTL2 = 0.0f;
-  ISTL = 3;
-  NTIMLOGC = 0;
-  N = 0;
-  TIMELOG(N, TIMEDAY);
-  NTIMLOGC = 1;
-  NSTEPINC = 1;
-  pass::reset_log_period();
-}
-
 // ---- The pass -----------------------------------------------------------------
 
 // The bottom stress and turbulence levels move back one level at the bed
@@ -320,7 +307,7 @@ void run(bool generalized_layers) {
   check_selected_members();
   pass::reset_extremes();
   first_step_setup();
-  start_clock();
+  pass::start_clock(3);
   for (N = 1; N <= NSTEPS; ++N) one_step();
   if (NSTEPS > 0) N = NSTEPS;
   pass::end_of_run(whole, true);
