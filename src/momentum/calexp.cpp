@@ -1,5 +1,6 @@
 // Explicit momentum forcing of one pass of the three-time-level drivers:
-// CALEXP (IMOMOPT 0, 1, 2) and CALEXP2 (IMOMOPT 5, 6) on sigma layers,
+// CALEXP (IMOMOPT 0, 1, 2) and CALEXP2 (IMOMOPT 5, 6) on sigma layers, with
+// CALEXP1 (CALEXP2's forcing with the options 0, 1, 2; no driver selects it),
 // CALEXPGVC (IMOMOPT 0, 1, 2) on generalized vertical layers.
 //
 // A leapfrog pass (ISTL = 3) spans DT2 and carries the velocity one level
@@ -458,28 +459,66 @@ void CALEXPGVC(int ISTL) {
   three_level_forcing(p);
 }
 
-// The three-level runs have no dynamic step (the reader sets IDTDYN = 0
-// without the two-level mode), so the pass spans DT or DT2.
-void CALEXP2(int ISTL) {
-  if (IWAVEOPT >= 2) not_built("CALEXP2 wave forcing");
+namespace {
+
+// The advection schemes of the reduced upwind members: upwind carrying the
+// velocity one level back, centred carrying the present velocity, upwind
+// carrying the sum of the two velocity levels, and the two-level form of
+// every correction pass (level sums of the transports carrying U1, V1).
+enum class ReducedScheme { UpwindOld, Centred, UpwindSum, TwoLevel };
+
+// CALEXP2 and CALEXP1: one body, the scheme chosen by the member. The
+// three-level runs have no dynamic step (the reader sets IDTDYN = 0 without
+// the two-level mode), so the pass spans DT or DT2.
+void reduced_forcing(int ISTL, ReducedScheme scheme) {
   PassForm p = pass_form(ISTL);
   p.metric_in_place = p.static_bed = true;
   const PassWork w = pass_work();
   clear_edges(w, false);
-  if (ISTL == 3 && IMOMOPT == 5) {
-    fluxes(w, false, UHDY, VHDX, W, U1, V1, 0.5f, 0.5f);
-  } else if (ISTL == 3 && IMOMOPT == 6) {
-    level_sum(U2, U1, U, 1.0f);
-    level_sum(V2, V1, V, 1.0f);
-    fluxes(w, false, UHDY, VHDX, W, U2, V2, 0.25f, 0.25f);
-  } else {
-    // The sums of the two levels, carried with weight 1/4.
-    level_sum(UHDY2, UHDY1, UHDY, 1.0f);
-    level_sum(VHDX2, VHDX1, VHDX, 1.0f);
-    level_sum(W2, W1, W, 1.0f);
-    fluxes(w, false, UHDY2, VHDX2, W2, U1, V1, 0.25f, 0.25f);
+  switch (scheme) {
+    case ReducedScheme::UpwindOld:
+      fluxes(w, false, UHDY, VHDX, W, U1, V1, 0.5f, 0.5f);
+      break;
+    case ReducedScheme::Centred:
+      fluxes(w, true, UHDY, VHDX, W, U, V, 0.25f, 0.25f);
+      break;
+    case ReducedScheme::UpwindSum:
+      level_sum(U2, U1, U, 1.0f);
+      level_sum(V2, V1, V, 1.0f);
+      fluxes(w, false, UHDY, VHDX, W, U2, V2, 0.25f, 0.25f);
+      break;
+    case ReducedScheme::TwoLevel:
+      // The sums of the two levels, carried with weight 1/4.
+      level_sum(UHDY2, UHDY1, UHDY, 1.0f);
+      level_sum(VHDX2, VHDX1, VHDX, 1.0f);
+      level_sum(W2, W1, W, 1.0f);
+      fluxes(w, false, UHDY2, VHDX2, W2, U1, V1, 0.25f, 0.25f);
+      break;
   }
   forcing_tail(p, w, false);
+}
+
+}  // namespace
+
+// IMOMOPT 5: upwind carrying U1, V1; 6: upwind carrying U + U1.
+void CALEXP2(int ISTL) {
+  if (IWAVEOPT >= 2) not_built("CALEXP2 wave forcing");
+  ReducedScheme scheme = ReducedScheme::TwoLevel;
+  if (ISTL == 3 && IMOMOPT == 5) scheme = ReducedScheme::UpwindOld;
+  if (ISTL == 3 && IMOMOPT == 6) scheme = ReducedScheme::UpwindSum;
+  reduced_forcing(ISTL, scheme);
+}
+
+// The same forcing with the advection options of CALEXP: 0 upwind carrying
+// U1, V1; 1 centred carrying U, V; 2 upwind carrying U + U1. No driver
+// selects it.
+void CALEXP1(int ISTL) {
+  if (IWAVEOPT >= 2) not_built("CALEXP1 wave forcing");
+  ReducedScheme scheme = ReducedScheme::TwoLevel;
+  if (ISTL == 3 && IMOMOPT == 0) scheme = ReducedScheme::UpwindOld;
+  if (ISTL == 3 && IMOMOPT == 1) scheme = ReducedScheme::Centred;
+  if (ISTL == 3 && IMOMOPT == 2) scheme = ReducedScheme::UpwindSum;
+  reduced_forcing(ISTL, scheme);
 }
 
 }  // namespace tamo

@@ -25,6 +25,9 @@ void CALIMP2T();
 // momentum Courant report "CFLMOM.OUT".
 void CALEXP(int ISTL);
 void CALEXP2(int ISTL);
+// CALEXP2's forcing with CALEXP's advection options (IMOMOPT 0, 1, 2 in a
+// leapfrog pass): a member no driver selects.
+void CALEXP1(int ISTL);
 // CALEXP on generalized vertical layers (IMOMOPT 0, 1, 2): transports,
 // Coriolis factor, body forces and interface shear over each face's
 // stretched active layers, the layer forces masked to the active face

@@ -81,7 +81,9 @@ const Member kMembers[] = {{"CALEXP 0", 3, 0, CALEXP},  {"CALEXP 1", 3, 1, CALEX
                            {"CALEXP 2", 3, 2, CALEXP},  {"CALEXP corr", 2, 0, CALEXP},
                            {"CALEXP2 5", 3, 5, CALEXP2}, {"CALEXP2 6", 3, 6, CALEXP2},
                            {"CALEXP2 corr", 2, 5, CALEXP2}, {"CALEXP9", 3, 9, CALEXP9},
-                           {"CALEXP9 corr", 2, 9, CALEXP9}};
+                           {"CALEXP9 corr", 2, 9, CALEXP9}, {"CALEXP1 0", 3, 0, CALEXP1},
+                           {"CALEXP1 1", 3, 1, CALEXP1},   {"CALEXP1 2", 3, 2, CALEXP1},
+                           {"CALEXP1 corr", 2, 1, CALEXP1}};
 
 TEST(ThreeLevelMomentum, UniformCurrentFeelsNoAdvectiveForceAwayFromTheWalls) {
   for (const Member& m : kMembers) {
@@ -206,6 +208,61 @@ TEST(ThreeLevelMomentum, TheReducedUpwindMemberMatchesTheFullOneOnItsOptions) {
           << "pass " << p.istl << " options " << p.full << "/" << p.reduced << " field "
           << std::get<0>(key) << " cell " << std::get<1>(key) << " k " << std::get<2>(key);
   }
+}
+
+// CALEXP1 is CALEXP2 with CALEXP's option numbers: its options 0 and 2 and
+// every correction pass give CALEXP2's forcing bit for bit.
+TEST(ThreeLevelMomentum, TheUnselectedMemberIsTheReducedOneWithCalexpOptions) {
+  const struct {
+    int istl, option1, option2;
+  } pairs[] = {{3, 0, 5}, {3, 2, 6}, {2, 1, 5}};
+  for (const auto& p : pairs) {
+    Forcing a, b;
+    for (int pass = 0; pass < 2; ++pass) {
+      ScratchDir dir("exp1");
+      ASSERT_EQ(testing::run_with_logs(dir,
+                                       [&] {
+                                         three_level_basin(wide_basin(), 4, bumpy_bed);
+                                         uneven_state();
+                                         IMOMOPT = pass == 0 ? p.option1 : p.option2;
+                                         if (pass == 0) CALEXP1(p.istl);
+                                         if (pass == 1) CALEXP2(p.istl);
+                                         (pass == 0 ? a : b).take();
+                                       }),
+                0);
+    }
+    ASSERT_EQ(a.v.size(), b.v.size());
+    for (const auto& [key, x] : a.v)
+      EXPECT_EQ(x, b.v[key]) << "pass " << p.istl << " options " << p.option1 << "/" << p.option2
+                             << " field " << std::get<0>(key) << " cell " << std::get<1>(key);
+  }
+}
+
+// The centred option of CALEXP1 carries the present velocity with the
+// present transports, as CALEXP's option 1 does: on open faces of a uniform
+// grid with the bed at minus the static depth both give the same layer
+// forces.
+TEST(ThreeLevelMomentum, TheUnselectedMembersCentredOptionIsCalexpsCentredScheme) {
+  Forcing a, b;
+  for (int pass = 0; pass < 2; ++pass) {
+    ScratchDir dir("exp1c");
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       three_level_basin(wide_basin(), 4, bumpy_bed);
+                                       uneven_state();
+                                       IMOMOPT = 1;
+                                       pass == 0 ? CALEXP1(3) : CALEXP(3);
+                                       (pass == 0 ? a : b).take();
+                                     }),
+              0);
+  }
+  float scale = 0.0f;
+  for (const auto& [key, x] : a.v) scale = std::max(scale, std::fabs(x));
+  ASSERT_GT(scale, 0.0f);
+  for (const auto& [key, x] : a.v)
+    if (std::get<0>(key) == 'x' || std::get<0>(key) == 'y')
+      EXPECT_NEAR(x, b.v[key], 2e-5f * scale)
+          << "field " << std::get<0>(key) << " cell " << std::get<1>(key) << " k " << std::get<2>(key);
 }
 
 // Level stratification over a flat bed, or uniform density over an uneven
