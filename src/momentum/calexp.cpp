@@ -1,6 +1,7 @@
 // Explicit momentum forcing of one pass of the three-time-level drivers:
 // CALEXP (IMOMOPT 0, 1, 2) and CALEXP2 (IMOMOPT 5, 6) on sigma layers, with
 // CALEXP1 (CALEXP2's forcing with the options 0, 1, 2; no driver selects it),
+// COSEXP (an alternative form of CALEXP that no driver selects),
 // CALEXPGVC (IMOMOPT 0, 1, 2) on generalized vertical layers.
 //
 // A leapfrog pass (ISTL = 3) spans DT2 and carries the velocity one level
@@ -366,7 +367,7 @@ void forcing_tail(const PassForm& p, const PassWork& w, bool jets) {
   if (!jets && mask == FaceMask::Faces) assemble_layer_forces<false, FaceMask::Faces>(w);
   if (jets && mask == FaceMask::None) assemble_layer_forces<true, FaceMask::None>(w);
   if (!jets && mask == FaceMask::None) assemble_layer_forces<false, FaceMask::None>(w);
-  if (p.extras && IVEGSW > 0) vegetation_drag(p.gvc);
+  if ((p.extras || p.vegetation) && IVEGSW > 0) vegetation_drag(p.gvc);
   diffusion_and_body_forces(p.extras, p.gvc, p.gvc);
   if (p.extras) nonhydrostatic_gradient(p.gvc);
   depth_integrals_and_vertical_advection(w, p.gvc);
@@ -446,6 +447,18 @@ void CALEXP(int ISTL) {
   momentum_flux_file();
   PassForm p = pass_form(ISTL);
   p.faces = p.extras = true;
+  three_level_forcing(p);
+}
+
+// The alternative form of CALEXP, which no driver or option selects:
+// CALEXP's schemes and jets, vegetation and diffusion without body forces
+// or the non-hydrostatic gradient, no face switches on the forces, the
+// curvature metric from the face widths, the baroclinic basic form with the
+// bed at minus the static depth.
+void COSEXP(int ISTL) {
+  if (IWAVEOPT > 0) not_built("COSEXP wave forcing");
+  PassForm p = pass_form(ISTL);
+  p.metric_in_place = p.static_bed = p.vegetation = true;
   three_level_forcing(p);
 }
 

@@ -28,6 +28,11 @@ void CALEXP2(int ISTL);
 // CALEXP2's forcing with CALEXP's advection options (IMOMOPT 0, 1, 2 in a
 // leapfrog pass): a member no driver selects.
 void CALEXP1(int ISTL);
+// CALEXP's schemes with jets, vegetation and diffusion, no face switches,
+// body forces or non-hydrostatic gradient, the curvature metric from the
+// face widths and the baroclinic force over the static depth: an
+// alternative member no driver selects.
+void COSEXP(int ISTL);
 // CALEXP on generalized vertical layers (IMOMOPT 0, 1, 2): transports,
 // Coriolis factor, body forces and interface shear over each face's
 // stretched active layers, the layer forces masked to the active face

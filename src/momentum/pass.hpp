@@ -20,6 +20,8 @@ struct PassForm {
   int istl = 3;
   float delt = 0.0f, delti = 0.0f;
   bool faces = false, extras = false, metric_in_place = false, static_bed = false, gvc = false;
+  // Vegetation drag without the other added forces.
+  bool vegetation = false;
 };
 PassForm pass_form(int istl);
 

@@ -83,7 +83,9 @@ const Member kMembers[] = {{"CALEXP 0", 3, 0, CALEXP},  {"CALEXP 1", 3, 1, CALEX
                            {"CALEXP2 corr", 2, 5, CALEXP2}, {"CALEXP9", 3, 9, CALEXP9},
                            {"CALEXP9 corr", 2, 9, CALEXP9}, {"CALEXP1 0", 3, 0, CALEXP1},
                            {"CALEXP1 1", 3, 1, CALEXP1},   {"CALEXP1 2", 3, 2, CALEXP1},
-                           {"CALEXP1 corr", 2, 1, CALEXP1}};
+                           {"CALEXP1 corr", 2, 1, CALEXP1}, {"COSEXP 0", 3, 0, COSEXP},
+                           {"COSEXP 1", 3, 1, COSEXP},     {"COSEXP 2", 3, 2, COSEXP},
+                           {"COSEXP corr", 2, 0, COSEXP}};
 
 TEST(ThreeLevelMomentum, UniformCurrentFeelsNoAdvectiveForceAwayFromTheWalls) {
   for (const Member& m : kMembers) {
@@ -235,6 +237,35 @@ TEST(ThreeLevelMomentum, TheUnselectedMemberIsTheReducedOneWithCalexpOptions) {
     for (const auto& [key, x] : a.v)
       EXPECT_EQ(x, b.v[key]) << "pass " << p.istl << " options " << p.option1 << "/" << p.option2
                              << " field " << std::get<0>(key) << " cell " << std::get<1>(key);
+  }
+}
+
+// Without jets or vegetation the alternative member forms what CALEXP1
+// forms, bit for bit, for every option and the correction pass.
+TEST(ThreeLevelMomentum, TheAlternativeMemberWithoutJetsOrVegetationIsTheUnselectedOne) {
+  const struct {
+    int istl, option;
+  } rows[] = {{3, 0}, {3, 1}, {3, 2}, {2, 0}};
+  for (const auto& r : rows) {
+    Forcing a, b;
+    for (int pass = 0; pass < 2; ++pass) {
+      ScratchDir dir("cosexp");
+      ASSERT_EQ(testing::run_with_logs(dir,
+                                       [&] {
+                                         three_level_basin(wide_basin(), 4, bumpy_bed);
+                                         uneven_state();
+                                         IHDIFF = 1;
+                                         IMOMOPT = r.option;
+                                         pass == 0 ? COSEXP(r.istl) : CALEXP1(r.istl);
+                                         (pass == 0 ? a : b).take();
+                                         IHDIFF = 0;
+                                       }),
+                0);
+    }
+    ASSERT_EQ(a.v.size(), b.v.size());
+    for (const auto& [key, x] : a.v)
+      EXPECT_EQ(x, b.v[key]) << "pass " << r.istl << " option " << r.option << " field "
+                             << std::get<0>(key) << " cell " << std::get<1>(key);
   }
 }
 
@@ -414,6 +445,7 @@ TEST(ThreeLevelMomentum, JetMomentumEntersTheLeapfrogPassOfOptionZeroAndEveryCor
     int istl, option;
     bool jets;
   } rows[] = {{3, 0, true}, {3, 1, false}, {3, 2, false}, {2, 1, true}, {2, 2, true}};
+  for (void (*member)(int) : {CALEXP, COSEXP})
   for (const auto& r : rows) {
     ScratchDir dir("exp3");
     float west = 0.0f, east = 0.0f;
@@ -431,7 +463,7 @@ TEST(ThreeLevelMomentum, JetMomentumEntersTheLeapfrogPassOfOptionZeroAndEveryCor
                                        WRMOMFU(1) = WRMOMFD(1) = 4.0f;
                                        WRANGD(1) = 60.0f;
                                        IMOMOPT = r.option;
-                                       CALEXP(r.istl);
+                                       member(r.istl);
                                        west = EXFU(LIJMAP(3, 4), 1);
                                        east = EXFU(LIJMAP(5, 4) + 1, 1);
                                        NQWR = 0;
