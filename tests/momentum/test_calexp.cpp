@@ -178,6 +178,40 @@ struct Forcing {
   }
 };
 
+// The forcing one member forms for one pass and option on the uneven
+// state over the bumpy bed (with horizontal diffusion when asked).
+Forcing forcing_of(void (*member)(int), int istl, int option, bool diffusion = false) {
+  Forcing f;
+  ScratchDir dir("exp3");
+  EXPECT_EQ(testing::run_with_logs(dir,
+                                   [&] {
+                                     three_level_basin(wide_basin(), 4, bumpy_bed);
+                                     uneven_state();
+                                     IHDIFF = diffusion ? 1 : 0;
+                                     IMOMOPT = option;
+                                     member(istl);
+                                     f.take();
+                                     IHDIFF = 0;
+                                   }),
+            0);
+  return f;
+}
+
+// Every value of a, against b: bit for bit (tol 0), or within tol of the
+// largest magnitude of a; fields limits the check to the fields named.
+void expect_same_forcing(const Forcing& a, const Forcing& b, float tol, const std::string& what,
+                         const std::string& fields = "") {
+  ASSERT_EQ(a.v.size(), b.v.size()) << what;
+  float scale = 0.0f;
+  for (const auto& [key, x] : a.v) scale = std::max(scale, std::fabs(x));
+  ASSERT_GT(scale, 0.0f) << what;
+  for (const auto& [key, x] : a.v) {
+    if (!fields.empty() && fields.find(std::get<0>(key)) == std::string::npos) continue;
+    EXPECT_NEAR(x, b.v.at(key), tol * scale) << what << " field " << std::get<0>(key) << " cell "
+                                             << std::get<1>(key) << " k " << std::get<2>(key);
+  }
+}
+
 // CALEXP2 with option 5 carries what CALEXP carries with option 0, with 6
 // what CALEXP carries with 2, and their correction passes agree; on open
 // faces of a uniform grid with the bed at minus the static depth their
@@ -186,114 +220,36 @@ TEST(ThreeLevelMomentum, TheReducedUpwindMemberMatchesTheFullOneOnItsOptions) {
   const struct {
     int istl, full, reduced;
   } pairs[] = {{3, 0, 5}, {3, 2, 6}, {2, 0, 6}};
-  for (const auto& p : pairs) {
-    Forcing a, b;
-    for (int pass = 0; pass < 2; ++pass) {
-      ScratchDir dir("exp3");
-      ASSERT_EQ(testing::run_with_logs(dir,
-                                       [&] {
-                                         three_level_basin(wide_basin(), 4, bumpy_bed);
-                                         uneven_state();
-                                         IMOMOPT = pass == 0 ? p.full : p.reduced;
-                                         if (pass == 0) CALEXP(p.istl);
-                                         if (pass == 1) CALEXP2(p.istl);
-                                         (pass == 0 ? a : b).take();
-                                       }),
-                0);
-    }
-    ASSERT_EQ(a.v.size(), b.v.size());
-    float scale = 0.0f;
-    for (const auto& [key, x] : a.v) scale = std::max(scale, std::fabs(x));
-    ASSERT_GT(scale, 0.0f);
-    for (const auto& [key, x] : a.v)
-      EXPECT_NEAR(x, b.v[key], 2e-5f * scale)
-          << "pass " << p.istl << " options " << p.full << "/" << p.reduced << " field "
-          << std::get<0>(key) << " cell " << std::get<1>(key) << " k " << std::get<2>(key);
-  }
+  for (const auto& p : pairs)
+    expect_same_forcing(forcing_of(CALEXP, p.istl, p.full), forcing_of(CALEXP2, p.istl, p.reduced), 2e-5f,
+                        "pass " + std::to_string(p.istl) + " options " + std::to_string(p.full));
 }
 
 // CALEXP1 is CALEXP2 with CALEXP's option numbers: its options 0 and 2 and
-// every correction pass give CALEXP2's forcing bit for bit.
-TEST(ThreeLevelMomentum, TheUnselectedMemberIsTheReducedOneWithCalexpOptions) {
+// every correction pass give CALEXP2's forcing bit for bit; its centred
+// option carries the present velocity with the present transports as
+// CALEXP's option 1 does (the same layer forces on the open faces of a
+// uniform grid with the bed at minus the static depth). Without jets or
+// vegetation the alternative member COSEXP forms what CALEXP1 forms, bit
+// for bit, for every option and the correction pass.
+TEST(ThreeLevelMomentum, TheUnselectedMembersShareTheSchemesOfTheSelectedOnes) {
   const struct {
-    int istl, option1, option2;
-  } pairs[] = {{3, 0, 5}, {3, 2, 6}, {2, 1, 5}};
-  for (const auto& p : pairs) {
-    Forcing a, b;
-    for (int pass = 0; pass < 2; ++pass) {
-      ScratchDir dir("exp1");
-      ASSERT_EQ(testing::run_with_logs(dir,
-                                       [&] {
-                                         three_level_basin(wide_basin(), 4, bumpy_bed);
-                                         uneven_state();
-                                         IMOMOPT = pass == 0 ? p.option1 : p.option2;
-                                         if (pass == 0) CALEXP1(p.istl);
-                                         if (pass == 1) CALEXP2(p.istl);
-                                         (pass == 0 ? a : b).take();
-                                       }),
-                0);
-    }
-    ASSERT_EQ(a.v.size(), b.v.size());
-    for (const auto& [key, x] : a.v)
-      EXPECT_EQ(x, b.v[key]) << "pass " << p.istl << " options " << p.option1 << "/" << p.option2
-                             << " field " << std::get<0>(key) << " cell " << std::get<1>(key);
-  }
-}
-
-// Without jets or vegetation the alternative member forms what CALEXP1
-// forms, bit for bit, for every option and the correction pass.
-TEST(ThreeLevelMomentum, TheAlternativeMemberWithoutJetsOrVegetationIsTheUnselectedOne) {
-  const struct {
-    int istl, option;
-  } rows[] = {{3, 0}, {3, 1}, {3, 2}, {2, 0}};
-  for (const auto& r : rows) {
-    Forcing a, b;
-    for (int pass = 0; pass < 2; ++pass) {
-      ScratchDir dir("cosexp");
-      ASSERT_EQ(testing::run_with_logs(dir,
-                                       [&] {
-                                         three_level_basin(wide_basin(), 4, bumpy_bed);
-                                         uneven_state();
-                                         IHDIFF = 1;
-                                         IMOMOPT = r.option;
-                                         pass == 0 ? COSEXP(r.istl) : CALEXP1(r.istl);
-                                         (pass == 0 ? a : b).take();
-                                         IHDIFF = 0;
-                                       }),
-                0);
-    }
-    ASSERT_EQ(a.v.size(), b.v.size());
-    for (const auto& [key, x] : a.v)
-      EXPECT_EQ(x, b.v[key]) << "pass " << r.istl << " option " << r.option << " field "
-                             << std::get<0>(key) << " cell " << std::get<1>(key);
-  }
-}
-
-// The centred option of CALEXP1 carries the present velocity with the
-// present transports, as CALEXP's option 1 does: on open faces of a uniform
-// grid with the bed at minus the static depth both give the same layer
-// forces.
-TEST(ThreeLevelMomentum, TheUnselectedMembersCentredOptionIsCalexpsCentredScheme) {
-  Forcing a, b;
-  for (int pass = 0; pass < 2; ++pass) {
-    ScratchDir dir("exp1c");
-    ASSERT_EQ(testing::run_with_logs(dir,
-                                     [&] {
-                                       three_level_basin(wide_basin(), 4, bumpy_bed);
-                                       uneven_state();
-                                       IMOMOPT = 1;
-                                       pass == 0 ? CALEXP1(3) : CALEXP(3);
-                                       (pass == 0 ? a : b).take();
-                                     }),
-              0);
-  }
-  float scale = 0.0f;
-  for (const auto& [key, x] : a.v) scale = std::max(scale, std::fabs(x));
-  ASSERT_GT(scale, 0.0f);
-  for (const auto& [key, x] : a.v)
-    if (std::get<0>(key) == 'x' || std::get<0>(key) == 'y')
-      EXPECT_NEAR(x, b.v[key], 2e-5f * scale)
-          << "field " << std::get<0>(key) << " cell " << std::get<1>(key) << " k " << std::get<2>(key);
+    void (*a)(int);
+    int istl, option_a;
+    void (*b)(int);
+    int option_b;
+    float tol;
+    bool diffusion;
+    const char* fields;
+  } rows[] = {{CALEXP1, 3, 0, CALEXP2, 5, 0.0f, false, ""},  {CALEXP1, 3, 2, CALEXP2, 6, 0.0f, false, ""},
+              {CALEXP1, 2, 1, CALEXP2, 5, 0.0f, false, ""},  {CALEXP1, 3, 1, CALEXP, 1, 2e-5f, false, "xy"},
+              {COSEXP, 3, 0, CALEXP1, 0, 0.0f, true, ""},    {COSEXP, 3, 1, CALEXP1, 1, 0.0f, true, ""},
+              {COSEXP, 3, 2, CALEXP1, 2, 0.0f, true, ""},    {COSEXP, 2, 0, CALEXP1, 0, 0.0f, true, ""}};
+  int row = 0;
+  for (const auto& r : rows)
+    expect_same_forcing(forcing_of(r.a, r.istl, r.option_a, r.diffusion),
+                        forcing_of(r.b, r.istl, r.option_b, r.diffusion), r.tol, "row " + std::to_string(row++),
+                        r.fields);
 }
 
 // Level stratification over a flat bed, or uniform density over an uneven
