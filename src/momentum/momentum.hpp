@@ -40,6 +40,13 @@ void COSEXP(int ISTL);
 // baroclinic force in the generalized form of IMOMALT = 0.
 void CALEXPGVC(int ISTL);
 void CALEXP9(int ISTL);
+// The layer-transport predictor of the three-level passes, a member no
+// driver selects: the layer transports per unit width advanced over the
+// pass (friction, Coriolis-curvature, previous surface slope and buoyancy,
+// upwind advection with IMOMOPT >= 4 an antidiffusive sweep, waves), their
+// depth sums as the explicit face flows EXFUE, EXFVE (m3/s) and the shear
+// right-hand sides from the predicted layer differences.
+void CALEXP3(int ISTL);
 // Explicit forcing of the one-dimensional channel network: upwind momentum
 // advection (of U1, V1 when ISTL = 3, else of U, V) by the present flows,
 // horizontal diffusion and, with IWAVEOPT >= 2, the ramped wave force.

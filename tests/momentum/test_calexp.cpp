@@ -23,6 +23,7 @@
 #include "momentum/momentum.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
+#include "state/drivers.hpp"
 #include "state/controls.hpp"
 #include "state/flow.hpp"
 #include "state/forcing.hpp"
@@ -87,19 +88,26 @@ const Member kMembers[] = {{"CALEXP 0", 3, 0, CALEXP},  {"CALEXP 1", 3, 1, CALEX
                            {"COSEXP 1", 3, 1, COSEXP},     {"COSEXP 2", 3, 2, COSEXP},
                            {"COSEXP corr", 2, 0, COSEXP}};
 
+// The wide basin of three layers with a uniform current of 30 m3/s per
+// layer through every open U face and -20 through every open V face, the
+// level one back the same.
+void uniform_current() {
+  three_level_basin(wide_basin(), 3);
+  for (int k = 1; k <= KC; ++k)
+    for (int l = 2; l <= LA; ++l) {
+      UHDY(l, k) = SUBINI(l) * 30.0f;
+      VHDX(l, k) = SVBINI(l) * -20.0f;
+    }
+  testing::layer_flows_to_velocities();
+  copy_levels();
+}
+
 TEST(ThreeLevelMomentum, UniformCurrentFeelsNoAdvectiveForceAwayFromTheWalls) {
   for (const Member& m : kMembers) {
     ScratchDir dir("exp3");
     ASSERT_EQ(testing::run_with_logs(dir,
                                      [&] {
-                                       three_level_basin(wide_basin(), 3);
-                                       for (int k = 1; k <= KC; ++k)
-                                         for (int l = 2; l <= LA; ++l) {
-                                           UHDY(l, k) = SUBINI(l) * 30.0f;
-                                           VHDX(l, k) = SVBINI(l) * -20.0f;
-                                         }
-                                       testing::layer_flows_to_velocities();
-                                       copy_levels();
+                                       uniform_current();
                                        IMOMOPT = m.option;
                                        m.run(m.istl);
                                      }),
@@ -428,6 +436,112 @@ TEST(ThreeLevelMomentum, JetMomentumEntersTheLeapfrogPassOfOptionZeroAndEveryCor
     EXPECT_NEAR(west, r.jets ? -0.5f : 0.0f, 1e-4f) << r.istl << " " << r.option;
     EXPECT_NEAR(east, r.jets ? 0.25f : 0.0f, 1e-4f) << r.istl << " " << r.option;
   }
+}
+
+// The layer-transport predictor on a uniform current without friction,
+// slope, buoyancy or rotation: away from the walls nothing changes the
+// transports, so the explicit face flow is the depth sum of the layer flows,
+// with and without the antidiffusive sweep, in both passes; the layers stay
+// alike, so the shear right-hand sides vanish.
+TEST(LayerTransportPredictor, AUniformCurrentKeepsItsFlowAwayFromTheWalls) {
+  for (int option : {0, 4})
+    for (int istl : {3, 2}) {
+      ScratchDir dir("exp3p");
+      ASSERT_EQ(testing::run_with_logs(dir,
+                                       [&] {
+                                         uniform_current();
+                                         for (int l = 1; l <= LC; ++l) CORIOLIS(l) = 0.0f;
+                                         IMOMOPT = option;
+                                         CALEXP3(istl);
+                                       }),
+                0);
+      int seen = 0;
+      for (int l = 2; l <= LA; ++l) {
+        if (IL(l) < 5 || IL(l) > ICOLS - 4 || JL(l) < 5 || JL(l) > JROWS - 4) continue;
+        ++seen;
+        EXPECT_NEAR(EXFUE(l), 30.0f, 1e-4f) << option << " " << istl << " cell " << l;
+        EXPECT_NEAR(EXFVE(l), -20.0f, 1e-4f) << option << " " << istl << " cell " << l;
+        for (int k = 1; k <= KS; ++k) {
+          EXPECT_NEAR(shear_u(l, k), 0.0f, 1e-6f);
+          EXPECT_NEAR(shear_v(l, k), 0.0f, 1e-6f);
+        }
+      }
+      EXPECT_GT(seen, 0);
+    }
+}
+
+// Wave option 2 adds the wave force in two halves of half a pass each (the
+// first on open faces only), option 1 none; the ramp scales both halves.
+TEST(LayerTransportPredictor, TheWaveForceEntersInTwoHalves) {
+  const struct {
+    int option, nwvramp, n;
+    float expected;  // share of the full force over the pass
+  } rows[] = {{1, 0, 1, 0.0f}, {2, 0, 1, 1.0f}, {2, 10, 10, 1.0f}, {2, 10, 5, 0.5f}};
+  for (const auto& r : rows) {
+    ScratchDir dir("exp3w");
+    float flow = 0.0f, expect = 0.0f;
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       three_level_basin(wide_basin(), 3);
+                                       WVFX.ensure(LC, KC);
+                                       WVFY.ensure(LC, KC);
+                                       for (int k = 1; k <= KC; ++k)
+                                         for (int l = 1; l <= LC; ++l) WVFX(l, k) = 0.5f, WVFY(l, k) = 0.0f;
+                                       IWAVEOPT = r.option, NWVRAMP = r.nwvramp, N = r.n;
+                                       CALEXP3(3);
+                                       const int l = LIJMAP(6, 5);
+                                       flow = EXFUE(l);
+                                       // Two halves of DT each over the face area, times the width.
+                                       expect = r.expected * 2.0f * DT * RAREAU(l) * SMOMU2(l) * 0.5f * DYFACU(l);
+                                       IWAVEOPT = 0, NWVRAMP = 0, N = 1;
+                                     }),
+              0);
+    EXPECT_NEAR(flow, expect, 1e-6f * std::max(1.0f, std::fabs(expect))) << r.option << " " << r.n;
+    if (r.option == 2) EXPECT_GT(flow, 0.0f);
+  }
+}
+
+// A leapfrog pass keeps its Coriolis-curvature forces for the next call, a
+// correction pass leaves the kept ones alone; with the ramp at 0 the
+// advection changes nothing, so the antidiffusive sweep makes no
+// difference, while with the ramp on it does.
+TEST(LayerTransportPredictor, KeptCoriolisForcesAndTheRampOfTheAdvection) {
+  ScratchDir dir("exp3c");
+  std::vector<float> kept, after, rampless[2], ramped[2];
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [&] {
+                                     for (int option : {0, 4}) {
+                                       three_level_basin(wide_basin(), 4, bumpy_bed);
+                                       uneven_state();
+                                       IMOMOPT = option;
+                                       for (float ramp : {0.0f, 1.0f}) {
+                                         RAMPFAC = ramp;
+                                         CALEXP3(3);
+                                         auto& out = ramp == 0.0f ? rampless[option / 4] : ramped[option / 4];
+                                         for (int l = 2; l <= LA; ++l) out.push_back(EXFUE(l)), out.push_back(EXFVE(l));
+                                       }
+                                       if (option != 0) continue;
+                                       for (int k = 1; k <= KC; ++k)
+                                         for (int l = 2; l <= LA; ++l) {
+                                           EXPECT_EQ(CORFU1(l, k), CORFU(l, k));
+                                           kept.push_back(CORFU1(l, k));
+                                         }
+                                       for (int k = 1; k <= KC; ++k)
+                                         for (int l = 2; l <= LA; ++l) V(l, k) *= 1.5f;
+                                       CALEXP3(2);
+                                       for (int k = 1; k <= KC; ++k)
+                                         for (int l = 2; l <= LA; ++l) after.push_back(CORFU1(l, k));
+                                     }
+                                     IMOMOPT = 0;
+                                   }),
+            0);
+  EXPECT_EQ(kept, after);
+  float scale = 0.0f;
+  for (float x : kept) scale = std::max(scale, std::fabs(x));
+  EXPECT_GT(scale, 0.0f);
+  EXPECT_EQ(rampless[0], rampless[1]);
+  EXPECT_NE(ramped[0], ramped[1]);
+  for (float x : ramped[1]) EXPECT_TRUE(std::isfinite(x));
 }
 
 // On a basin above the threading threshold one and four threads give the
