@@ -73,5 +73,8 @@ void TOXPART();
 // particle mixing, the bed column (double precision with ITOXB1 = 1), the
 // correction of ITOXB2, the water-bed exchange flux and its budgets.
 void CALTOXB();
+// The older form of the bed toxic step, which no routine calls: the same
+// steps, files and messages as CALTOXB, so it is CALTOXB.
+void CALTOXBOLD();
 
 }  // namespace tamo
