@@ -13,8 +13,9 @@
 // Fields written by the driver itself: HPCOR, HSTATCOR, UATV, VATU, U1ATV,
 // V1ATU, TAUSX1, TAUSY1, BSTRX, BSTRY, BSTRX1, BSTRY1, QQ, QQ1, QQ2 at the
 // bed and the surface, HPWQ1 of the channel cells, the one-layer flows and
-// velocities UHDY, VHDX, U, V, W, BUOY1, and the clock N, TIMESEC, TIMEDAY,
-// ISTL, WTL1, WTL2.
+// velocities UHDY, VHDX, U, V, W, BUOY1, the water-quality transports
+// UHDYWQ, VHDXWQ, HPWQ, HPWQ1 of layer 1, and the clock N, TIMESEC,
+// TIMEDAY, ISTL, WTL1, WTL2.
 #include "analysis/analysis.hpp"
 #include "control/timing.hpp"
 #include "drivers/drivers.hpp"
@@ -49,7 +50,6 @@ void check_selected_members() {
   // The channel momentum forms no shear forcing: the layer solve of a
   // multi-layer channel would read forcing left from elsewhere.
   if (KC > 1) not_built("HDMT1D on more than one layer (the multi-layer channel network)");
-  if (TRANSW(4) > 0 || TRANSW(8) > 0) not_built("HDMT1D water-quality and behaving-tracer transports");
   pass::check_setup_members();
   if (NSTEPS <= 0) return;
   TAMO_REQUIRE(CALEXP1D);
@@ -58,6 +58,8 @@ void check_selected_members() {
   TAMO_REQUIRE(CALUVW);
   TAMO_REQUIRE(CALCONC);
   require_sediment_step();
+  if (TRANSW(8) > 0) TAMO_REQUIRE(WQ3D);
+  if (TRANSW(4) > 0) TAMO_REQUIRE(CALSFT);
   if (I2TLMODE > 0 && IBALSW > 0) TAMO_REQUIRE(BAL2T1);
   if (I2TLMODE > 0 && IBALSW > 0) TAMO_REQUIRE(BAL2T4);
   pass::check_output_members(true);
@@ -110,6 +112,22 @@ void channel_velocities() {
     V(L, 1) = ACHV(L) > 0.0f ? VHDXE(L) / ACHV(L) : 0.0f;
     W(L, 1) = 0.0f;
   }
+}
+
+// The transports of the water-quality and behaving-tracer steps of each
+// step: the one-layer face flows averaged over the step, the transport
+// depths of the channel cells from their new sections; then the depth by
+// continuity and the steps themselves, as the three-level driver makes
+// them. UHDY2E, VHDX2E keep the face flows that the level shift of the
+// solve left in them, and open-boundary cells keep their previous depth.
+void water_quality_transports() {
+  if (TRANSW(4) <= 0 && TRANSW(8) <= 0) return;
+  for (int L = 2; L <= LA; ++L) {
+    UHDYWQ(L, 1) = 0.5f * (UHDY(L, 1) + UHDY1(L, 1));
+    VHDXWQ(L, 1) = 0.5f * (VHDX(L, 1) + VHDX1(L, 1));
+  }
+  channel_transport_depths();
+  pass::water_quality_depths_and_steps();
 }
 
 // The wind stress of the step: the previous one kept, the wind routine run.
@@ -165,6 +183,7 @@ void one_step() {
   m.CALCONC(ISTL, kI2TLFLG);
   sediment_class_totals();
   pass::check_extremes(true);
+  water_quality_transports();
   pass::buoyancy(true);
   if (I2TLMODE > 0 && IBALSW > 0) m.BAL2T4();
   frame::corner_depths(false, true);

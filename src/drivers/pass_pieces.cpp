@@ -265,8 +265,8 @@ void three_level_water_quality_transports() {
     HPWQ(L) = 0.25f * (2.0f * H1P(L) + H2P(L) + HP(L));
   }
   // Layer by layer over the cells: each thread keeps its own cells in every
-  // layer (static schedule), so the depth sums and the upward recurrence of
-  // the vertical transport need no barrier between layers.
+  // layer (static schedule), so the depth sums need no barrier between
+  // layers.
 #pragma omp parallel if (frame::wide())
   {
     for (int K = 1; K <= KC; ++K) {
@@ -281,9 +281,17 @@ void three_level_water_quality_transports() {
         UHDY2E(L) += dz * UHDYWQ(L, K);
       }
     }
-    // The depth sums of the east and north neighbours belong to other
-    // threads' cells.
-#pragma omp barrier
+  }
+  water_quality_depths_and_steps();
+}
+
+void water_quality_depths_and_steps() {
+  // Each thread keeps its own cells in every layer (static schedule), so
+  // the upward recurrence of the vertical transport needs no barrier
+  // between layers; the depth sums of the east and north neighbours were
+  // finished before.
+#pragma omp parallel if (frame::wide())
+  {
     for (int K = 1; K <= KS; ++K) {
       const float dz = DZC(K);
 #pragma omp for schedule(static) nowait

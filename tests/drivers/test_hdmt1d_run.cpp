@@ -26,7 +26,9 @@ using testing::values;
 // n = 0.03.
 constexpr int kMain = 10, kBranch = 4;
 
-void write_network(const ScratchDir& dir, int steps) {
+// With tracer, the behaving tracer rides along: 5 in the river, 0 at the
+// sea, none at the start, neither lost, sinking nor swimming.
+void write_network(const ScratchDir& dir, int steps, bool tracer = false) {
   const int nwater = kMain + kBranch, nx = kMain + 2, ny = kBranch + 3;
   std::string cell = "C\nC\nC\nC\n";
   for (int j = ny; j >= 1; --j) {
@@ -62,7 +64,7 @@ void write_network(const ScratchDir& dir, int steps) {
   // (returning over 60 steps after outflow), 0 in the river.
   Deck d = testing::common_deck(kMain, kBranch, 1, steps, 10.0, 10, "0 0 0 0 0 0 0 0 0 0");
   std::string classes = "1 0 0 0 0 0 0 0 0 0\n1 1 0 1 1 0 0 0 0 0";
-  for (int c = 2; c <= 8; ++c) classes += "\n0 0 0 0 0 0 0 0 0 0";
+  for (int c = 2; c <= 8; ++c) classes += c == 4 && tracer ? "\n1 0 0 1 1 0 0 0 0 0" : "\n0 0 0 0 0 0 0 0 0 0";
   // The salinity extremes of every step on the console (IEXTREM = 1).
   d.card_number(2, "0 0 0 0 0 0 0 1 1 0 0")
       // The Courant report of every step in "CFL.OUT" (ICFLOUT = 1).
@@ -85,7 +87,7 @@ void write_network(const ScratchDir& dir, int steps) {
       .card_number(19, values(2, 2, 0, 1, 0))
       .card_number(23, "1 0 0 0 0 0 0 0")
       .card_number(24, values(6, kBranch + 2, "5.", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "1."))
-      .card_number(25, values("0.", "20.", "0.", "0."))
+      .card_number(25, values("0.", "20.", "0.", tracer ? "5." : "0."))
       .card_number(26, "NO SEDIMENT CLASSES: LINE PASSED OVER");
   d.write(dir);
   dir.write("CELL.INP", cell);
@@ -93,6 +95,11 @@ void write_network(const ScratchDir& dir, int steps) {
   dir.write("SALT.INP", salt);
   dir.write("CHANSEC.INP", sections);
   dir.write("CHANJUN.INP", junctions);
+  if (tracer) {
+    std::string sfb;
+    for (int n = 0; n < 18; ++n) sfb += "C BEHAVIOUR HEADER\n";
+    dir.write("SFBSER.INP", sfb + "2 1. 0. 0. 1. 0 0 0.\n0. -1 0 0 0 0 1 0\n1.E6 -1 0 0 0 0 1 0\n");
+  }
 }
 
 TEST(ChannelNetworkRun, TidalNetworkWithARiverBranchRunsToItsEnd) {
@@ -125,6 +132,23 @@ TEST(ChannelNetworkRun, TidalNetworkWithARiverBranchRunsToItsEnd) {
   // The freshest cell is the river's, at the head of the branch.
   const std::string tail = r.out.substr(r.out.rfind("SALMIN="));
   EXPECT_EQ(tail.substr(tail.find("I,J,K="), 36), "I,J,K=         6         6         1");
+}
+
+// The behaving tracer steps with the network every step on the transports
+// of the channel sections: the river's tracer enters the network and the
+// run ends with every concentration non-negative.
+TEST(ChannelNetworkRun, BehavingTracerRunsWithTheNetworkToItsEnd) {
+  ScratchDir dir("network_tracer");
+  write_network(dir, 200, true);
+  const testing::RunResult r = testing::run_tamo(dir);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("NOT BUILT"), std::string::npos) << r.out;
+  const auto at = r.out.rfind("SFLMAX=");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const float smax = std::strtof(r.out.c_str() + at + 7, nullptr);
+  const float smin = std::strtof(r.out.c_str() + r.out.rfind("SFLMIN=") + 7, nullptr);
+  EXPECT_GT(smax, 1.0f);
+  EXPECT_GE(smin, 0.0f);
 }
 
 TEST(ChannelNetworkRun, NoStepsRunsTheSetUpAndEnds) {
