@@ -1,11 +1,13 @@
 // Free-surface step of the channel network on straight rectangular
 // channels, the test playing the driver: a closed channel keeps its volume
-// while a tilted surface settles, and a steady inflow over a sloping bed
+// while a tilted surface settles, a closed network keeps it through a
+// junction, and a steady inflow over a sloping bed
 // with Manning's friction reaches the normal depth of Manning's formula.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "external/channel.hpp"
 #include "external/surface_fixture.hpp"
@@ -44,6 +46,9 @@ struct Channel {
   float manning = 0.0f;  // Manning's n (s/m^(1/3)); 0: no friction
   int friction_option = 2;
   bool fixed_outlet = false;  // the last cell holds the surface of its start
+  // The cell picture (top row first, 6 along I, 7 along J, 9 closed); empty:
+  // one straight channel along I.
+  std::vector<std::string> map;
 };
 
 // Cells of 100 m along I, 1 m across, with a rectangular section of the
@@ -54,8 +59,9 @@ void build_channel(const Channel& c, float (*eta)(int)) {
   for (std::string& row : spec.map)
     for (char& ch : row)
       if (ch == '.') ch = '6';
+  if (!c.map.empty()) spec.map = c.map;
   spec.dx = 100.0f;
-  spec.dy = 1.0f;
+  spec.dy = c.map.empty() ? 1.0f : 100.0f;
   spec.dt = 60.0f;
   const float bed = c.bed, slope = c.slope;
   spec.bed_at = [bed, slope](int i, int) { return bed - slope * 100.0f * static_cast<float>(i); };
@@ -81,12 +87,14 @@ void build_channel(const Channel& c, float (*eta)(int)) {
     for (RArr1* a : {&BWCHX, &BWCHY, &BWCHU, &BWCHV}) (*a)(L) = 0.0f;
     NCHSEC(L) = 2;
     const float z[2] = {0.0f, 20.0f};
+    const bool along_i = LCTYPE(L) != 7;
     for (int m = 1; m <= 2; ++m) {
       ZCHSEC(m, L) = z[m - 1];
-      ACHSECX(m, L) = c.width * z[m - 1];
-      BCHSECX(m, L) = c.width + 2.0f * z[m - 1];
-      CCHSECX(m, L) = c.width;
-      ACHSECY(m, L) = BCHSECY(m, L) = 1.0f;
+      (along_i ? ACHSECX : ACHSECY)(m, L) = c.width * z[m - 1];
+      (along_i ? BCHSECX : BCHSECY)(m, L) = c.width + 2.0f * z[m - 1];
+      (along_i ? CCHSECX : CCHSECY)(m, L) = c.width;
+      (along_i ? ACHSECY : ACHSECX)(m, L) = (along_i ? BCHSECY : BCHSECX)(m, L) = 1.0f;
+      (along_i ? CCHSECY : CCHSECX)(m, L) = 0.0f;
     }
     ZROUGH(L) = c.manning;
   }
@@ -110,8 +118,15 @@ void channel_step() {
 
 double channel_volume() {
   double v = 0.0;
-  for (int L = 2; L <= LA; ++L) v += static_cast<double>(CELLAREA(L)) * ACHX(L);
+  for (int L = 2; L <= LA; ++L) v += static_cast<double>(CELLAREA(L)) * (LCTYPE(L) == 7 ? ACHY(L) : ACHX(L));
   return v;
+}
+
+// The volume moved by the continuity of the last step, summed over the cells.
+double volume_change() {
+  double change = 0.0;
+  for (int L = 2; L <= LA; ++L) change += static_cast<double>(CELLAREA(L)) * (ACHNEW(L) - ACHSTART(L));
+  return change;
 }
 
 TEST_F(ChannelSurface, ClosedChannelKeepsItsVolumeWhileATiltSettles) {
@@ -123,9 +138,7 @@ TEST_F(ChannelSurface, ClosedChannelKeepsItsVolumeWhileATiltSettles) {
   ASSERT_NEAR(v0, 20 * 100.0 * 20.0 * 10.0, 1.0);  // 10 m deep on average
   for (int n = 0; n < 200; ++n) {
     channel_step();
-    double change = 0.0;
-    for (int L = 2; L <= LA; ++L) change += static_cast<double>(CELLAREA(L)) * (ACHNEW(L) - ACHSTART(L));
-    ASSERT_NEAR(change, 0.0, 1e-6 * v0) << n;
+    ASSERT_NEAR(volume_change(), 0.0, 1e-6 * v0) << n;
   }
   EXPECT_NEAR(channel_volume(), v0, 1e-6 * v0);
   for (int L = 2; L <= LA; ++L) {
@@ -133,6 +146,43 @@ TEST_F(ChannelSurface, ClosedChannelKeepsItsVolumeWhileATiltSettles) {
     EXPECT_NEAR(HP(L) + BELV(L), 0.0f, 0.01f) << L;     // settled towards the level surface
     EXPECT_EQ(BTOPCH(L), c.width);
   }
+}
+
+// A branch along J crossing a main channel along I at the junction cell
+// (6,3), all ends closed, no sources: while the tilted surfaces of both
+// reaches settle through the junction, the network keeps its volume
+// sum CELLAREA x area to round-off, whether the junction faces take the
+// branch cells' sections on the north side only (code 1) or on both.
+TEST_F(ChannelSurface, ClosedNetworkKeepsItsVolumeThroughAJunction) {
+  for (int code : {1, 3}) {
+    Channel c;
+    c.manning = 0.03f;
+    c.bed = -10.0f;
+    c.map = {"999999999999", "999997999999", "999997999999", "966666666669", "999997999999", "999999999999"};
+    build_channel(c, [](int L) {
+      return LCTYPE(L) == 7 ? 0.1f * (static_cast<float>(JL(L)) - 3.0f) : 0.05f * (static_cast<float>(IL(L)) - 6.5f);
+    });
+    NJUNX = 1;
+    LJUNX.allocate(1);
+    KJUNX.allocate(1);
+    LJUNX(1) = LIJMAP(6, 3);
+    KJUNX(1) = code;
+    CALAREA(2);
+    const double v0 = channel_volume();
+    for (int n = 0; n < 200; ++n) {
+      channel_step();
+      ASSERT_NEAR(volume_change(), 0.0, 1e-6 * v0) << code << " " << n;
+      // The first step runs down the tilts through the junction: the high
+      // north reach of the branch drains into it, and it into the low south
+      // reach.
+      const int J = LIJMAP(6, 3);
+      if (n == 0) EXPECT_LT(VHDXE(LNCELL(J)), 0.0f) << code;
+      if (n == 0) EXPECT_LT(VHDXE(J), 0.0f) << code;
+    }
+    EXPECT_NEAR(channel_volume(), v0, 1e-6 * v0) << code;
+
+  }
+  NJUNX = 0;
 }
 
 // Q = A R^(2/3) S^(1/2) / n with A = b h, R = A / (b + 2 h): for b = 20 m,
