@@ -10,7 +10,8 @@
 // turbulence transport CALQQ1GVC in a leapfrog and a correction pass, each
 // beside CALEXP or CALQQ1 on the same state with every layer active, and
 // whether the 4-thread result is the serial one to the bit; the surface
-// pass CALPUVGVC beside CALPUV, its stages and its solve apart.
+// pass CALPUVGVC beside CALPUV, and the wet/dry passes CALPUVGVCDRY beside
+// CALPUVDRY with nothing drying, their stages and their solve apart.
 //
 // Usage: bench_gvc_3tl [quick]   (quick: a 40 x 40 basin, two repetitions)
 #include <omp.h>
@@ -123,8 +124,16 @@ int run(bool quick) {
   IMOMOPT = 0;
   CALEXPGVC(3);
   const RArr1 start = P;
-  for (auto [name, member] : {std::pair{"CALPUV", &CALPUV}, std::pair{"CALPUVGVC", &CALPUVGVC}}) {
-    P = start;  // both members from the same first guess
+  // The wet/dry passes with a drying depth below every depth of the basin:
+  // the cost of their sweeps and log over the plain pass.
+  IDRY.ensure(LC);
+  HDRYTH = HWETTH = 0.01f;
+  NMDCH = 0;
+  const std::pair<const char*, void (*)(int)> members[] = {
+      {"CALPUV", &CALPUV}, {"CALPUVGVC", &CALPUVGVC}, {"CALPUVDRY", &CALPUVDRY}, {"CALPUVGVCDRY", &CALPUVGVCDRY}};
+  for (auto [name, member] : members) {
+    IWETDRY = member == &CALPUVDRY || member == &CALPUVGVCDRY ? 1 : 0;
+    P = start;  // every member from the same first guess
     const bench::SurfaceTimes t = bench::time_surface_pass(member, reps);
     const double *pass = t.pass, *solve = t.solve;
     const int* iters = t.iters;

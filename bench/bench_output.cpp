@@ -6,8 +6,9 @@
 // period end: the salinity contours (layout 2), the vectors (layout 1), the
 // section velocities on 9 sections of 200 cells (per section cell), and the
 // residual three-dimensional dump on 20 levels with every row selected and
-// the box slices of the whole grid. The writers run on the main
-// thread, so one figure per writer: the median ms per event and ns per
+// the box slices of the whole grid, and the field dumps of the salinity
+// and the velocities as scaled text and as float binary. The writers run
+// on the main thread, so one figure per writer: the median ms per event and ns per
 // water cell (per location for the time series), files written in a
 // scratch folder.
 //
@@ -187,6 +188,20 @@ int run(bool quick) {
   set_3d_output_levels();
   for (int r = 1; r <= 9; ++r) I3DVAR(r) = 1, I3DSCL(r) = 1;
   rows.push_back({"ROUT3D 20 levels, box", bench::time_of(reps, [] { ROUT3D(); }), cells});
+  // Field dumps of the salinity and the three velocity components, scaled
+  // text and float binary, each event starting its files afresh.
+  IDUMPAPP = IDUMPSEL = IDUMPWQ = IDUMPOFF = 0;
+  IDUMPVEL = IDUMPW = IDUMPCON = 1;
+  for (int option : {1, 4}) {
+    IDUMP = option;
+    rows.push_back({option == 1 ? "FLDDUMP option 1, 4 fields" : "FLDDUMP option 4, 4 fields",
+                    bench::time_of(reps,
+                                   [] {
+                                     IDUMP1ST = 1;
+                                     FLDDUMP();
+                                   }),
+                    cells});
+  }
   io::close_all();
 
   std::printf("bench_output: %d x %d cells, %d layers, main thread\n", nx, nx, kc);

@@ -7,8 +7,8 @@
 // On generalized vertical layers the bed loops of the driver (bottom-layer
 // velocities, bottom stresses, the bed turbulence value at KGVCP - 1) run
 // on each cell's and face's bottom active layer, and the members are the
-// generalized ones: CALAVBGVC, CALEXPGVC, CALPUVGVC, CALUVWGVC, CALCONCGVC
-// (every pass) and CALQQ1GVC.
+// generalized ones: CALAVBGVC, CALEXPGVC, CALPUVGVC or CALPUVGVCDRY,
+// CALUVWGVC, CALCONCGVC (every pass) and CALQQ1GVC.
 //
 // Fields written by the driver itself: the layer levels W1/W2, V1/V2,
 // U1/U2, VHDX1/VHDX2, UHDY1/UHDY2 (leapfrog passes), TAUSX1, TAUSY1,
@@ -90,8 +90,10 @@ void check_selected_members() {
       TAMO_REQUIRE(CALPUV);
   }
   if (IMDCHAN > 0 || (IWETDRY > 0 && IMDCHAN <= 0)) {
-    if (gvc) not_built("CALPUVGVCDRY");
-    TAMO_REQUIRE(CALPUVDRY);
+    if (gvc)
+      TAMO_REQUIRE(CALPUVGVCDRY);
+    else
+      TAMO_REQUIRE(CALPUVDRY);
   }
   if (gvc) {
     TAMO_REQUIRE(CALUVWGVC);
@@ -179,19 +181,6 @@ void first_step_setup() {
   boundary_values_at_setup();
 }
 
-void start_clock() {
-  TIMEDAY = static_cast<float>(TUNIT * TSTART / 86400.0f);
-  WTL1 = 1.0f;
-  WTL2 = 0.0f;
-  ISTL = 3;
-  NTIMLOGC = 0;
-  N = 0;
-  TIMELOG(N, TIMEDAY);
-  NTIMLOGC = 1;
-  NSTEPINC = 1;
-  pass::reset_log_period();
-}
-
 // ---- The pass -----------------------------------------------------------------
 
 // The bottom stress and turbulence levels move back one level at the bed
@@ -214,7 +203,7 @@ void external_solve() {
   if (IMDCHAN == 0 && IWETDRY == 0)
     (gvc ? members().CALPUVGVC : members().CALPUV)(ISTL);
   else if (IMDCHAN > 0 || (IWETDRY > 0 && IMDCHAN <= 0))
-    members().CALPUVDRY(ISTL);
+    (gvc ? members().CALPUVGVCDRY : members().CALPUVDRY)(ISTL);
   t.add_to(TPUV, &WTPUV);
 }
 
@@ -318,7 +307,7 @@ void run(bool generalized_layers) {
   check_selected_members();
   pass::reset_extremes();
   first_step_setup();
-  start_clock();
+  pass::start_clock(3);
   for (N = 1; N <= NSTEPS; ++N) one_step();
   if (NSTEPS > 0) N = NSTEPS;
   pass::end_of_run(whole, true);

@@ -89,19 +89,6 @@ void first_step_setup(int istl) {
   frame::turbulence_boundary_three_level(false);
 }
 
-void start_clock() {
-  TIMEDAY = static_cast<float>(TUNIT * TSTART / 86400.0f);
-  ISTL = 2;
-  WTL2 = 0.0f;
-  NTIMLOGC = 0;
-  WTL1 = 1.0f;
-  N = 0;
-  TIMELOG(N, TIMEDAY);
-  NTIMLOGC = 1;
-  NSTEPINC = 1;
-  pass::reset_log_period();
-}
-
 // One-layer flows and velocities: the depth-integrated flow of each face
 // over its flow area (0 through a face without area).
 void channel_velocities() {
@@ -204,7 +191,7 @@ void HDMT1D() {
   pass::reset_extremes();
   ISTL = 2;
   first_step_setup(ISTL);
-  start_clock();
+  pass::start_clock(2);
   for (N = 1; N <= NSTEPS; ++N) one_step();
   if (NSTEPS > 0) N = NSTEPS;
   pass::channel_end_of_run(whole);

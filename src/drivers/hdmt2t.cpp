@@ -104,7 +104,6 @@ void check_selected_members() {
   pass::check_output_members(false, gvc);
 }
 
-
 void check_controls() {
   check_surfamp_step();
   check_dispersion_step();
@@ -263,19 +262,6 @@ void first_step_setup() {
   if (form == 2) write_initial_corner_weights();
 }
 
-void start_clock() {
-  TIMEDAY = static_cast<float>(TUNIT * TSTART / 86400.0f);
-  NTIMLOGC = 0;
-  WTL2 = 0.0f;
-  N = 0;
-  WTL1 = 1.0f;
-  ISTL = kISTL;
-  TIMELOG(N, TIMEDAY);
-  NTIMLOGC = 1;
-  NSTEPINC = 1;
-  pass::reset_log_period();
-}
-
 // Clock, log period and start-up ramps at the head of a pass.
 void advance_clock() {
   if (IDTDYN == 0) {
@@ -372,7 +358,7 @@ void run(bool generalized_layers) {
   check_selected_members();
   pass::reset_extremes();
   first_step_setup();
-  start_clock();
+  pass::start_clock(kISTL);
   while (N < NSTEPS) {
     advance_clock();
     one_pass();

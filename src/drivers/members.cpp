@@ -39,6 +39,7 @@ const DriverMembers& real_members() {
       .CALPUV = &CALPUV,
       .CALPUVDRY = &CALPUVDRY,
       .CALPUVGVC = &CALPUVGVC,
+      .CALPUVGVCDRY = &CALPUVGVCDRY,
       .CALAVB = &CALAVB,
       .CALAVBOLD = &CALAVBOLD,
       .CALAVB2 = &CALAVB2,

@@ -372,6 +372,19 @@ void restart_logs() {
 
 void reset_log_period() { ILOGC = 0; }
 
+void start_clock(int istl) {
+  TIMEDAY = static_cast<float>(TUNIT * TSTART / 86400.0f);
+  WTL1 = 1.0f;
+  WTL2 = 0.0f;
+  ISTL = istl;
+  NTIMLOGC = 0;
+  N = 0;
+  TIMELOG(N, TIMEDAY);
+  NTIMLOGC = 1;
+  NSTEPINC = 1;
+  reset_log_period();
+}
+
 void log_period_and_ramps(int inc) {
   if (ILOGC == NLOGPER) {
     restart_logs();

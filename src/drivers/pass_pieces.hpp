@@ -103,6 +103,10 @@ void log_line_and_solver_extremes();
 // The log period (the run log restarted every NLOGPER steps, the counter
 // advancing by inc) and the start-up ramps RAMPFAC and GBUOYNOW of step N.
 void reset_log_period();
+// The clock at the start of the steps: model time from TSTART, step 0 on
+// the time log, weights 1 and 0, the first pass of time level istl, one
+// step per pass and the log period restarted.
+void start_clock(int istl);
 void log_period_and_ramps(int inc);
 
 // The outputs of the step after its last pass, in their fixed order.

@@ -194,59 +194,6 @@ void pass_face_depths(bool gvc) {
   depth_reciprocals();
 }
 
-// The eight switches of cell L closed: the external face switches and the
-// baroclinic factors of its four faces.
-inline void close_cell_faces(int L) {
-  const int LN = LNCELL(L);
-  SUB(L) = SUB(L + 1) = SVB(L) = SVB(LN) = 0.0f;
-  HWFACU1(L) = HWFACU1(L + 1) = HWFACV1(L) = HWFACV1(LN) = 0.0f;
-}
-
-// Drying and rewetting sweep (IWETDRY 99), in cell order: a dry cell that
-// is not rising stays closed; a rising one reopens each face that is open
-// at set-up, through which water flows in, from a neighbour deeper than
-// 2 HDRYTH, with its stored baroclinic factor.
-bool rewetting_sweep(float dt) {
-  const float hd = HDRYTH;
-  const float hw = 2.0f * HDRYTH;
-  bool changed = false;
-  for (int L = 2; L <= LA; ++L) {
-    if (HP(L) > hd) continue;
-    const int LN = LNCELL(L);
-    const int LS = LSCELL(L);
-    const float before[4] = {SUB(L), SUB(L + 1), SVB(L), SVB(LN)};
-    close_cell_faces(L);
-    if ((HP(L) - H1P(L)) / dt <= 0.0f) {
-      if (IDRY(L) == 0) {
-        IDRY(L) = 1;
-        changed = true;
-      }
-      continue;
-    }
-    if (SUBINI(L) > 0.5f && UHDYE(L) > 0.0f && HP(L - 1) > hw) {
-      SUB(L) = 1.0f;
-      HWFACU1(L) = HWFACU(L);
-    }
-    if (SUBINI(L + 1) > 0.5f && UHDYE(L + 1) < 0.0f && HP(L + 1) > hw) {
-      SUB(L + 1) = 1.0f;
-      HWFACU1(L + 1) = HWFACU(L + 1);
-    }
-    if (SVBINI(L) > 0.5f && VHDXE(L) > 0.0f && HP(LS) > hw) {
-      SVB(L) = 1.0f;
-      HWFACV1(L) = HWFACV(L);
-    }
-    if (SVBINI(LN) > 0.5f && VHDXE(LN) < 0.0f && HP(LN) > hw) {
-      SVB(LN) = 1.0f;
-      HWFACV1(LN) = HWFACV(LN);
-    }
-    const float after[4] = {SUB(L), SUB(L + 1), SVB(L), SVB(LN)};
-    IDRY(L) = after[0] + after[1] + after[2] + after[3] < 0.5f ? 1 : 0;
-    for (int f = 0; f < 4; ++f)
-      if (std::fabs(after[f] - before[f]) > 0.5f) changed = true;
-  }
-  return changed;
-}
-
 // Drain of isolated wet cells (IDRYOPT < 0): a cell closed on all faces for
 // more than -IDRYOPT steps, at least HDRYTH deep, whose bed stands above
 // the summed beds of its dry neighbours across faces open at set-up, is
@@ -334,7 +281,60 @@ void wet_cell_bookkeeping(const DryWork& w) {
   LWETCNT1 = LWETCNT;
 }
 
+// The eight switches of cell L closed: the external face switches and the
+// baroclinic factors of its four faces.
+inline void close_cell_faces(int L) {
+  const int LN = LNCELL(L);
+  SUB(L) = SUB(L + 1) = SVB(L) = SVB(LN) = 0.0f;
+  HWFACU1(L) = HWFACU1(L + 1) = HWFACV1(L) = HWFACV1(LN) = 0.0f;
+}
+
 }  // namespace
+
+// Drying and rewetting sweep (IWETDRY 99), in cell order: a dry cell that
+// is not rising stays closed; a rising one reopens each face that is open
+// at set-up, through which water flows in, from a neighbour deeper than
+// 2 HDRYTH, with its stored baroclinic factor.
+bool external_detail::rewetting_sweep(float dt) {
+  const float hd = HDRYTH;
+  const float hw = 2.0f * HDRYTH;
+  bool changed = false;
+  for (int L = 2; L <= LA; ++L) {
+    if (HP(L) > hd) continue;
+    const int LN = LNCELL(L);
+    const int LS = LSCELL(L);
+    const float before[4] = {SUB(L), SUB(L + 1), SVB(L), SVB(LN)};
+    close_cell_faces(L);
+    if ((HP(L) - H1P(L)) / dt <= 0.0f) {
+      if (IDRY(L) == 0) {
+        IDRY(L) = 1;
+        changed = true;
+      }
+      continue;
+    }
+    if (SUBINI(L) > 0.5f && UHDYE(L) > 0.0f && HP(L - 1) > hw) {
+      SUB(L) = 1.0f;
+      HWFACU1(L) = HWFACU(L);
+    }
+    if (SUBINI(L + 1) > 0.5f && UHDYE(L + 1) < 0.0f && HP(L + 1) > hw) {
+      SUB(L + 1) = 1.0f;
+      HWFACU1(L + 1) = HWFACU(L + 1);
+    }
+    if (SVBINI(L) > 0.5f && VHDXE(L) > 0.0f && HP(LS) > hw) {
+      SVB(L) = 1.0f;
+      HWFACV1(L) = HWFACV(L);
+    }
+    if (SVBINI(LN) > 0.5f && VHDXE(LN) < 0.0f && HP(LN) > hw) {
+      SVB(LN) = 1.0f;
+      HWFACV1(LN) = HWFACV(LN);
+    }
+    const float after[4] = {SUB(L), SUB(L + 1), SVB(L), SVB(LN)};
+    IDRY(L) = after[0] + after[1] + after[2] + after[3] < 0.5f ? 1 : 0;
+    for (int f = 0; f < 4; ++f)
+      if (std::fabs(after[f] - before[f]) > 0.5f) changed = true;
+  }
+  return changed;
+}
 
 // A face is closed when either of its cells is dry, so the threaded sweep
 // writes each switch from one thread only.

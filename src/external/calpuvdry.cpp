@@ -1,30 +1,40 @@
-// The free-surface pass of the three-time-level sigma driver with wetting
-// and drying and sub-grid channel links.
+// The free-surface pass of the three-time-level drivers with wetting and
+// drying and sub-grid channel links: CALPUVDRY on sigma layers,
+// CALPUVGVCDRY on generalized vertical layers.
 //
-// The pass is CALPUV (calpuv.cpp, through the same stages) with three
-// additions:
+// The pass is CALPUV (CALPUVGVC on generalized layers; calpuv.cpp, through
+// the same stages) with three additions:
 //
-// - drying passes (IWETDRY > 0): after each solve every water cell whose new
-//   depth is at or below the drying depth HDRYTH is marked dry (IDRY = 1)
-//   and its four faces are closed; when a cell dried that was wet in this
-//   call, the system is assembled again from its stored explicit part on
-//   the closed faces and solved from the potential of the pass just made.
-//   IDRY only grows within a call, so a call makes at most LA passes;
-//   nothing reopens a face until the next call restores the switches;
+// - drying passes: after each solve every water cell whose new depth is at
+//   or below the drying depth HDRYTH is marked dry (IDRY = 1) and its four
+//   faces are closed; when a cell dried that was wet in this call, the
+//   system is assembled again from its stored explicit part on the closed
+//   faces and solved from the potential of the pass just made. IDRY only
+//   grows within a call, so a call makes at most LA passes; nothing reopens
+//   a face until the next call restores the switches. On sigma layers every
+//   IWETDRY > 0 dries; on generalized layers IWETDRY 1..98 dries, 99 dries
+//   and reopens the faces a rising dry cell takes water through (the
+//   repeats capped at min(LA - 1, 100), then " UNSTABLE, NCORDRY =" and
+//   the last solve stands), other values above 98 check nothing;
 // - sub-grid channel links (NMDCH > 0): each link adds its implicit
 //   coupling to the surface equation, solved by the channel solver
 //   CONGRADCH, and moves its flow between host and channel cell;
 // - the dry flags in the negative-depth report, and the link table on its
 //   fatal path.
 //
+// On generalized layers the count of repeated solves, " NCORDRY =" (I5),
+// goes twice to "TAMOLOG.OUT" after every call.
+//
 // The solver copy is the system divided by its smallest diagonal (ISOLVER
 // 9, the one option the reader lets through for this pass).
 //
-// Reads what CALPUV reads, and IWETDRY, HDRYTH, HWETTH, INEGDCHK, NDM,
-// NTHRQ and the link table (NMDCH, ICHNTYP, LCHNH, LCHNU, LCHNV, CHNLEN,
-// CHFRIC). Writes what CALPUV writes, and IDRY, the closed switches SUB,
-// SVB, HWFACU1, HWFACV1 of the dry cells, the link flows QCHNU, QCHNV,
-// QCHNU1, QCHNV1 and the link factors CCCCHU, CCCCHV, CCCCHUV.
+// Reads what CALPUV (CALPUVGVC) reads, and IWETDRY, HDRYTH, HWETTH,
+// INEGDCHK, NDM, NTHRQ and the link table (NMDCH, ICHNTYP, LCHNH, LCHNU,
+// LCHNV, CHNLEN, CHFRIC); with IWETDRY 99 the set-up switches SUBINI,
+// SVBINI and half widths HWFACU, HWFACV. Writes what CALPUV writes, and
+// IDRY, the switches SUB, SVB, HWFACU1, HWFACV1 of the dry (and rewetted)
+// cells, the link flows QCHNU, QCHNV, QCHNU1, QCHNV1 and the link factors
+// CCCCHU, CCCCHV, CCCCHUV.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -207,10 +217,11 @@ void solve_pass(int istl, float ccmin) {
     three_level_solve(istl);
 }
 
-// Face depths of the pass and their reciprocals: a depth of exactly 0 (a
-// dry cell) gets reciprocal 0, a non-finite one ends the run.
-void pass_face_depths(int istl) {
-  face_depth_means();
+// Face depths of the pass and their reciprocals (with gvc those of the
+// stretched columns): a depth of exactly 0 (a dry cell) gets reciprocal 0,
+// a non-finite one ends the run.
+void pass_face_depths(int istl, bool gvc) {
+  face_depth_means(gvc);
   non_finite_depth_stop(istl, HUSOLV, HVSOLV);
   depth_reciprocals();
 }
@@ -246,26 +257,48 @@ void negative_depths(int istl) {
   three_level_depth_stop(istl, true);
 }
 
-}  // namespace
+// The wet/dry check after a solve, and the log the check keeps open while
+// it runs (it writes nothing there). On sigma layers every IWETDRY > 0
+// dries; on generalized vertical layers 1..98 dry, 99 dries and rewets by
+// the flow direction, other values above 98 check nothing and 999 only
+// creates the log.
+struct WetDryCheck {
+  bool drying, rewetting, log;
+};
 
-void CALPUVDRY(int ISTL) {
+WetDryCheck wet_dry_check(bool gvc) {
+  if (!gvc) return {IWETDRY > 0, false, IWETDRY > 0};
+  const bool drying = IWETDRY >= 1 && IWETDRY <= 98;
+  return {drying, IWETDRY == 99, drying || IWETDRY == 99 || IWETDRY == 999};
+}
+
+// The pass of CALPUVDRY and, with gvc, of CALPUVGVCDRY: on generalized
+// vertical layers the stretched buoyancy bracket, friction on each face's
+// bottom active layer, the sink limit over the stretched active layers and
+// infiltration from the bottom active layer (three_level_fixed_terms,
+// soil_water), the face depths of the stretched columns, the check by
+// IWETDRY and the count of repeated solves NCORDRY to the run log.
+void wet_dry_pass(int ISTL, bool gvc) {
   if (LA < 2) return;
   if (IEQDUMP == 1) delete_dumps();
   for (int L = 1; L <= LC; ++L) IDRY(L) = 0;
   if (NMDCH > 0) link_entry(ISTL);
-  const ThreeLevelTimes t = three_level_fixed_terms(ISTL);
+  const ThreeLevelTimes t = three_level_fixed_terms(ISTL, gvc);
   const OldLevel old = t.old_level();
   const RArr1& hold = t.three ? H2P : H1P;
+  const WetDryCheck check = wet_dry_check(gvc);
 
   // The drying log exists after every call that tests for drying; nothing
   // is written to it.
-  if (IWETDRY > 0) {
+  if (check.log) {
     open_dump("DRYWET.LOG", false);
     io::close(kDumpUnit);
   }
-  int passes = 0;
+  // Faces that open and close on alternate rewetting passes would repeat
+  // the solve without end: after this many repeats the last solve stands.
+  const int cap = std::min(LA - 1, 100);
+  int ncordry = 0;
   for (;;) {
-    ++passes;
     right_side();
     if (IEQDUMP > 0) dump_fp(ISTL);
     coefficients(t.delt, HUSOLV, HVSOLV);
@@ -278,14 +311,33 @@ void CALPUVDRY(int ISTL) {
     if (NMDCH > 0) link_flows_from_solve();
     transports_and_continuity(t.delt, t.deltd2, HUSOLV, HVSOLV, old);
     if (NMDCH > 0) link_exchange(t.delt);
-    pass_face_depths(ISTL);
-    if (IWETDRY <= 0 || !drying_sweep()) break;
+    pass_face_depths(ISTL, gvc);
+    bool changed = false;
+    if (check.drying) changed = drying_sweep();
+    if (check.rewetting) changed = rewetting_sweep(t.delt);
+    if (!changed) break;
+    if (check.rewetting && ncordry >= cap) {
+      report_line(io::fstring("(A,I5)", {" UNSTABLE, NCORDRY =", ncordry}));
+      break;
+    }
+    ++ncordry;
   }
-  passes_of_last_call = passes;
+  passes_of_last_call = ncordry + 1;
+  if (gvc)
+    if (io::Unit* log = run_log())
+      for (int k = 0; k < 2; ++k) io::fwrite(*log, "(A,I5)", {" NCORDRY =", ncordry});
 
-  if (IGWATER > 0) soil_water(t.delt, t.three ? AGWELV2 : AGWELV1);
+  if (IGWATER > 0) soil_water(t.delt, t.three ? AGWELV2 : AGWELV1, gvc);
   if (INEGDCHK > 0) negative_depths(ISTL);
   if (IDIVEX == 1) divergence_report(t.delt, old);
 }
+
+}  // namespace
+
+void CALPUVDRY(int ISTL) { wet_dry_pass(ISTL, false); }
+
+// On generalized vertical layers (HDMTGVC); also reads KGVCP, KGVCU, KGVCV,
+// GVCSCL, GVCSCU, GVCSCV and the integrals BINTGVC, BMOMGVC, BDEPGVC.
+void CALPUVGVCDRY(int ISTL) { wet_dry_pass(ISTL, true); }
 
 }  // namespace tamo

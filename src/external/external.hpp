@@ -40,6 +40,11 @@ void CALPUV(int ISTL);
 // stretched active layers, infiltration from the bottom active layer, the
 // face depths of the stretched columns.
 void CALPUVGVC(int ISTL);
+// CALPUVDRY on generalized vertical layers, with the GVC terms of
+// CALPUVGVC; the wet/dry check by IWETDRY (1..98 drying, 99 drying and
+// rewetting by the flow direction, above 98 otherwise none) and the count
+// of repeated solves to the run log.
+void CALPUVGVCDRY(int ISTL);
 
 // Equations of the open-boundary cells: prescribed surface potential from
 // pressure series and harmonics, or a radiation condition. Arguments: the

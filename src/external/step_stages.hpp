@@ -231,6 +231,15 @@ void three_level_solve(int istl);
 // every dry cell's faces are closed already and nothing is written.
 bool drying_sweep();
 
+// Drying and rewetting sweep (IWETDRY 99) of the wet/dry steps, sequential
+// in increasing L: a cell at or below HDRYTH whose depth is not rising over
+// the pass of dt (s) is marked dry with its four faces closed; a rising one
+// reopens only each face, open at set-up, through which water flows in from
+// a neighbour deeper than 2 HDRYTH (with its stored baroclinic factor), and
+// is dry when none opens. A face between two treated cells keeps what the
+// later one set. Whether any face switch or a dry flag changed.
+bool rewetting_sweep(float dt);
+
 // The sub-grid channel links of a three-level wet/dry pass, links in order
 // of their number, nothing when NMDCH <= 0. A link j of type 1 (channel
 // cell LCHNU) or 2 (LCHNV) joins the host LCHNH; its flow (m3/s, positive

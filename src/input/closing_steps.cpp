@@ -39,8 +39,8 @@ void start_wetdry_change_log() {
 // solvers that solve prepares: the conjugate gradient (9), the same on the
 // diagonally scaled system (99) or, in the plain two-level solve, red-black
 // relaxation (9999); the wet/dry and channel-link solves of both drivers
-// form their system for the conjugate gradient (9) alone, and so does the
-// two-level one's twin on generalized vertical layers; the plain two-level
+// form their system for the conjugate gradient (9) alone, and so do their
+// twins on generalized vertical layers; the plain two-level
 // generalized-vertical solve prepares 9 and 99, and so does the plain
 // three-level one as its sigma twin. With another option the surface would
 // not be solved. One row per solve: which runs reach it, what it accepts.
@@ -59,7 +59,7 @@ void check_surface_solver() {
       {plain && I2TLMODE == 0, {9, 99}, "THE THREE-TIME-LEVEL SIGMA SOLVE TAKES 9 OR 99"},
       {sigma && I2TLMODE > 0 && (IMDCHAN > 0 || IWETDRY > 0), {9},
        "THE TWO-TIME-LEVEL WET/DRY AND CHANNEL-LINK SOLVE TAKES 9"},
-      {sigma && I2TLMODE == 0 && (IMDCHAN > 0 || IWETDRY > 0), {9},
+      {((sigma && I2TLMODE == 0) || gvc3) && (IMDCHAN > 0 || IWETDRY > 0), {9},
        "THE THREE-TIME-LEVEL WET/DRY AND CHANNEL-LINK SOLVE TAKES 9"},
       {gvc2 && IWETDRY == 0, {9, 99}, "THE TWO-TIME-LEVEL GENERALIZED-VERTICAL SOLVE TAKES 9 OR 99"},
       {gvc2 && IWETDRY > 0, {9}, "THE TWO-TIME-LEVEL WET/DRY AND CHANNEL-LINK SOLVE TAKES 9"},

@@ -5,6 +5,5 @@
 
 namespace tamo {
 
-TAMO_NOT_BUILT(FLDDUMP, ())
 
 }  // namespace tamo

@@ -56,6 +56,7 @@ TEST(StartupRun, ExampleEstuaryReachesTheDriverChoice) {
 void write_layered_model(const ScratchDir& dir) {
   Deck d;
   d.card_number(1, "0 0 1 0 0 0 1 1 0")               // generalized vertical layers, three time levels
+      .card_number(3, "1.8 1E-8 200 9 1.8 1E-8 200 0 0 0 0.0")  // the wet/dry solve takes 9
       .card_number(5, "0 0 0 0 1 0 0 0 0 0 0 0")      // wetting and drying
       .card_number(14, "0 0 0 0 1 0 0 0 0 0");        // sub-grid channels
   d.write(dir);
@@ -67,11 +68,13 @@ void write_layered_model(const ScratchDir& dir) {
   dir.write("MODCHAN.INP", "C\nC\nC\nC\nC\nC\nC\nC\n1 0 0\n0 0 0.5\n1 2 3 4 3 1 1\n");
 }
 
-TEST(StartupRun, LayeredModelWithChannelAndWettingReachesTheDriverChoice) {
+TEST(StartupRun, LayeredModelWithChannelAndWettingRunsToItsEnd) {
   ScratchDir dir("layered");
   write_layered_model(dir);
   const testing::RunResult run = testing::run_tamo(dir);
-  EXPECT_TRUE(has(run.out, " CALPUVGVCDRY: THIS PART OF THE MODEL IS NOT BUILT YET")) << run.out << run.err;
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(has(run.out, " TIMING INFORMATION IN SECONDS")) << run.out << run.err;
+  EXPECT_TRUE(has(dir.read("TAMOLOG.OUT"), " NCORDRY ="));
 
   // Code 1 with one layer, code 1 with two, code 2 with KGVCSET = 1.
   EXPECT_EQ(dir.lines("GVCLAYER.OUT"),

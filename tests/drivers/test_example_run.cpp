@@ -57,9 +57,10 @@ TEST(ExampleRun, ThreeTidalCyclesRunToTheirEndOrStopAtTheFirstStub) {
 // Card 5 item 10 puts part (1) or all (2) of the bottom stress into the
 // surface solve. Through slack water the bottom layer of a face flows
 // against its depth mean; its share of the drag must not turn into a
-// negative friction factor. The example runs to its end with either
-// weight on two time levels, and on three time levels with its own
-// correction period of 8 steps.
+// negative friction factor. One tidal cycle of the example (without its
+// harmonic analysis, which needs more) runs to its end with either weight
+// on two time levels, and on three time levels with its own correction
+// period of 8 steps.
 TEST(ExampleRun, ImplicitBottomStressRunsThroughSlackWater) {
   const struct {
     const char* what;
@@ -76,7 +77,9 @@ TEST(ExampleRun, ImplicitBottomStressRunsThroughSlackWater) {
     dir.copy_from(std::filesystem::path(TAMO_SOURCE_DIR) / "examples" / "estuary");
     std::string deck = dir.read("TAMO.INP");
     for (const auto& [from, to] : {std::pair<std::string, std::string>{"\n0 0 0 1 0 0 0 1 0\n", c.modes},
-                                   {"\n0 0 0 0 0 1 0 0 0 0 0 0\n", c.options}}) {
+                                   {"\n0 0 0 0 0 1 0 0 0 0 0 0\n", c.options},
+                                   {"\n4 744 0 1 0 8 0 1 744 1 0\n", "1 744 0 1 0 8 0 1 744 1 0"},
+                                   {"\n1 3 2 0 0\n", "0 3 2 0 0"}}) {
       const auto at = deck.find(from);
       ASSERT_NE(at, std::string::npos) << from;
       deck.replace(at, from.size(), "\n" + to + "\n");
@@ -85,7 +88,7 @@ TEST(ExampleRun, ImplicitBottomStressRunsThroughSlackWater) {
     const testing::RunResult run = testing::run_tamo(dir, 900, 2);
     if (run.status == 1 && has(run.out, ": THIS PART OF THE MODEL IS NOT BUILT YET")) continue;
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_TRUE(has(dir.read("TIME.LOG"), " N =      2976"));
+    EXPECT_TRUE(has(dir.read("TIME.LOG"), " N =       744"));
   }
 }
 

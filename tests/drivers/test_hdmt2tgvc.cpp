@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drivers/driver_fixture.hpp"
@@ -102,42 +103,51 @@ TEST_F(GvcDriverTest, WettingAndDryingTakesTheGeneralizedWetDryStep) {
 }
 
 // The three-level driver on the same basin with a correction pass every
-// second step: both passes call the generalized members, interface 0 below
-// the one-layer cell's water stays untouched and its bed interface 1 takes
-// the bed value.
+// second step: both passes call the generalized members (the wet/dry
+// free-surface pass with wetting and drying or channel links), interface 0
+// below the one-layer cell's water stays untouched and its bed interface 1
+// takes the bed value.
 TEST_F(GvcDriverTest, TheThreeLevelPassesCallTheGeneralizedMembers) {
-  ScratchDir dir("gvc3-pass");
-  ASSERT_EQ(stepped_basin(dir, 4), 0);
-  I2TLMODE = 0;
-  NCORPER = 2;
-  NCORCNT = 1;
-  IBUDGET = IBALSW = 0;
-  const int Lc = LIJMAP(2, 2);
-  QQ(Lc, 0) = QQ1(Lc, 0) = QQ2(Lc, 0) = 7.0f;
-  QQ(Lc, 1) = QQ1(Lc, 1) = 5.0f;
-  ICONCSW = 0;  // the transport runs all the same
-  ASSERT_EQ(testing::run_driver(dir, nullptr, &HDMTGVC), 0);
-  for (const char* m : {"CALAVBGVC", "CALEXPGVC", "CALPUVGVC", "CALUVWGVC", "CALCONCGVC", "CALQQ1GVC"}) {
-    EXPECT_EQ(steps_of(m), (std::vector<int>{1, 2, 2, 3, 4, 4})) << m;
+  for (const auto [iwetdry, imdchan] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}}) {
+    SCOPED_TRACE(std::to_string(iwetdry) + " " + std::to_string(imdchan));
+    ScratchDir dir("gvc3-pass");
+    ASSERT_EQ(stepped_basin(dir, 4), 0);
+    I2TLMODE = 0;
+    NCORPER = 2;
+    NCORCNT = 1;
+    IBUDGET = IBALSW = 0;
+    IWETDRY = iwetdry;
+    IMDCHAN = imdchan;
+    const int Lc = LIJMAP(2, 2);
+    QQ(Lc, 0) = QQ1(Lc, 0) = QQ2(Lc, 0) = 7.0f;
+    QQ(Lc, 1) = QQ1(Lc, 1) = 5.0f;
+    ICONCSW = 0;  // the transport runs all the same
+    ASSERT_EQ(testing::run_driver(dir, nullptr, &HDMTGVC), 0);
+    IWETDRY = IMDCHAN = 0;
+    const bool dry = iwetdry > 0 || imdchan > 0;
+    const char* surface = dry ? "CALPUVGVCDRY" : "CALPUVGVC";
+    for (const char* m : {"CALAVBGVC", "CALEXPGVC", surface, "CALUVWGVC", "CALCONCGVC", "CALQQ1GVC"}) {
+      EXPECT_EQ(steps_of(m), (std::vector<int>{1, 2, 2, 3, 4, 4})) << m;
+    }
+    for (const char* m : {"CALAVB", "CALEXP", "CALPUV", "CALPUVDRY", dry ? "CALPUVGVC" : "CALPUVGVCDRY", "CALUVW",
+                          "CALCONC", "CALQQ1"}) {
+      EXPECT_TRUE(steps_of(m).empty()) << m;
+    }
+    EXPECT_EQ(QQ(Lc, 0), 7.0f);
+    EXPECT_EQ(QQ1(Lc, 0), 7.0f);
+    EXPECT_EQ(QQ2(Lc, 0), 7.0f);
+    EXPECT_EQ(QQ(Lc, 1), 0.0f);
+    EXPECT_EQ(QQ1(Lc, 1), 0.0f);
   }
-  for (const char* m : {"CALAVB", "CALEXP", "CALPUV", "CALUVW", "CALCONC", "CALQQ1"}) {
-    EXPECT_TRUE(steps_of(m).empty()) << m;
-  }
-  EXPECT_EQ(QQ(Lc, 0), 7.0f);
-  EXPECT_EQ(QQ1(Lc, 0), 7.0f);
-  EXPECT_EQ(QQ2(Lc, 0), 7.0f);
-  EXPECT_EQ(QQ(Lc, 1), 0.0f);
-  EXPECT_EQ(QQ1(Lc, 1), 0.0f);
 }
 
 // What the three-level driver on generalized layers lacks stops the run at
-// entry with its name: the wet/dry and channel-link step, the water-quality
-// transports of stretched layers.
+// entry with its name: the water-quality transports of stretched layers.
 TEST_F(GvcDriverTest, TheThreeLevelDriverStopsOnTheStepsItLacks) {
   const struct {
     int iwetdry, transw8;
     const char* name;
-  } rows[] = {{1, 0, "CALPUVGVCDRY"}, {0, 1, "HDMTGVC WATER-QUALITY TRANSPORTS"}};
+  } rows[] = {{0, 1, "HDMTGVC WATER-QUALITY TRANSPORTS"}};
   for (const auto& r : rows) {
     ScratchDir dir("gvc3-stop");
     ASSERT_EQ(stepped_basin(dir, 2), 0);

@@ -237,15 +237,15 @@ TEST(GvcTwoLevelRun, TheBooksOfAStretchedLakeClose) {
 
 // The example estuary with its tidal flats and drying passes on generalized
 // vertical layers (every cell keeping its three layers): two tidal cycles
-// run to their end, the flats dry (steps take a second pass) and the
-// volume books close.
-TEST(GvcTwoLevelRun, TheEstuaryFlatsDryOnGeneralizedLayersAndKeepTheirVolume) {
-  ScratchDir dir("gvc2t-flats");
+// on two time levels, or (three) one on three with a correction pass every
+// third step.
+void write_flats_on_generalized_layers(const ScratchDir& dir, bool three) {
   dir.copy_from(std::filesystem::path(TAMO_SOURCE_DIR) / "examples" / "estuary");
-  replace_deck_line(dir, "C CARD 1:", "0 0 0 1 0 0 0 1 0", "0 0 1 1 0 0 0 1 0");
+  replace_deck_line(dir, "C CARD 1:", "0 0 0 1 0 0 0 1 0", three ? "0 0 1 0 0 0 0 1 0" : "0 0 1 1 0 0 0 1 0");
   replace_deck_line(dir, "C CARD 5:", "0 0 0 0 0 1 0 0 0 0 0 0", "0 0 0 0 1 1 0 0 0 0 0 0");
   replace_deck_line(dir, "C CARD 2:", "0 0 0 0 0 0 0 0 0 0 0", "0 0 0 0 0 0 1 0 1 0 0");
-  replace_deck_line(dir, "C CARD 7:", "4 744 0 1 0 8 0 1 744 1 0", "2 744 0 1 0 8 0 1 744 1 0");
+  replace_deck_line(dir, "C CARD 7:", "4 744 0 1 0 8 0 1 744 1 0",
+                    three ? "1 744 0 1 0 3 0 1 744 1 0" : "2 744 0 1 0 8 0 1 744 1 0");
   replace_deck_line(dir, "C CARD 82:", "1 3 2 0 0", "0 3 2 0 0");
   raise_bank_flats(dir);
   // The layer scheme of every water cell (type 5 of "CELL.INP"), all three
@@ -266,6 +266,13 @@ TEST(GvcTwoLevelRun, TheEstuaryFlatsDryOnGeneralizedLayersAndKeepTheirVolume) {
   }
   dir.write("CELLGVC.INP", cells);
   dir.write("GVCLAYER.INP", layers);
+}
+
+// The two-level run ends, the flats dry (steps take a second pass) and the
+// volume books close.
+TEST(GvcTwoLevelRun, TheEstuaryFlatsDryOnGeneralizedLayersAndKeepTheirVolume) {
+  ScratchDir dir("gvc2t-flats");
+  write_flats_on_generalized_layers(dir, false);
   const RunResult run = run_tamo(dir, 300);
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   const std::string log = dir.read("TAMOLOG.OUT");
@@ -275,6 +282,60 @@ TEST(GvcTwoLevelRun, TheEstuaryFlatsDryOnGeneralizedLayersAndKeepTheirVolume) {
   const auto blocks = balance_test::block_starts(f);
   ASSERT_EQ(blocks.size(), 2u);
   for (std::size_t b : blocks) EXPECT_LT(std::fabs(balance_test::block_value(f, b, " R VOL/END ER", 0)), 1e-5);
+}
+
+// Under the three-level driver the same flats dry in the wet/dry pass of
+// stretched layers: the run ends normally with its Courant file and timing
+// report, passes repeat their solve where the flats dry, every pass logs
+// its count of repeats twice, and no depth goes negative.
+TEST(GvcThreeLevelRun, TheEstuaryFlatsDryOnGeneralizedLayers) {
+  ScratchDir dir("gvc3-flats");
+  write_flats_on_generalized_layers(dir, true);
+  const RunResult run = run_tamo(dir, 300);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(dir.exists("CFLMAX.OUT"));
+  EXPECT_TRUE(dir.exists("DRYWET.LOG"));
+  EXPECT_NE(run.out.find(" TIMING INFORMATION IN SECONDS"), std::string::npos);
+  const auto log = dir.lines("TAMOLOG.OUT");
+  int counts = 0, repeats = 0;
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    if (log[i].rfind(" NCORDRY =", 0) != 0) continue;
+    ++counts;
+    if (log[i] != " NCORDRY =    0") ++repeats;
+    // The two lines of a pass stand together.
+    if (counts % 2 == 0) EXPECT_EQ(log[i], log[i - 1]) << i;
+  }
+  // 744 steps, a correction pass after every third: 992 passes.
+  EXPECT_EQ(counts, 2 * (744 + 744 / 3));
+  EXPECT_GT(repeats, 0);
+  // A flat cell the old flows of a leapfrog pass over 2 DT empty below zero
+  // is reported, and the drying test has marked it dry.
+  const std::string text = dir.read("TAMOLOG.OUT");
+  auto count = [](const std::string& t, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = t.find(what); at != std::string::npos; at = t.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(text, "  NEG DEPTH AT I,J ="), 5 * count(text, "   1  HP,H1P,H2P ="));
+  // The volume books of the cycle at the level of the sigma run on the same
+  // grid (every layer active), whose leapfrog books do not close exactly
+  // either (about 8e-4 here); round-off differences of the two momentum
+  // steps move single drying decisions, so the two are not equal.
+  ScratchDir sigma("gvc3-flats-sigma");
+  write_flats_on_generalized_layers(sigma, true);
+  replace_deck_line(sigma, "C CARD 1:", "0 0 1 0 0 0 0 1 0", "0 0 0 0 0 0 0 1 0");
+  ASSERT_EQ(run_tamo(sigma, 300).status, 0);
+  auto volume_error = [](const ScratchDir& d) {
+    const auto f = d.lines("BAL.OUT");
+    std::vector<double> err;
+    for (std::size_t i = 0; i + 2 < f.size(); ++i)
+      if (f[i].rfind(" R VOL/END ER", 0) == 0) err.push_back(std::strtod(f[i + 2].c_str(), nullptr));
+    EXPECT_EQ(err.size(), 1u);
+    return err.empty() ? 1e30 : err[0];
+  };
+  const double eg = volume_error(dir), es = volume_error(sigma);
+  std::printf("three levels, drying flats: R VOL/END %.4e, sigma run %.4e\n", eg, es);
+  EXPECT_LT(std::fabs(eg), 1.5 * std::fabs(es));
 }
 
 }  // namespace

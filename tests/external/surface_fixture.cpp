@@ -279,9 +279,10 @@ void build_island_lake(int iwetdry) {
   set_surface([](int L) { return std::max(0.0f, BELV(L) + 0.045f); });
 }
 
-void build_tidal_beach(int iwetdry) {
+void build_tidal_beach(int iwetdry, int kc) {
   SurfaceSpec s;
   s.map = closed_channel(kBeachColumns);
+  s.kc = kc;
   s.dx = 50.0f;
   s.dt = 30.0f;
   s.bed_at = [](int i, int) { return -4.0f + 6.0f * static_cast<float>(i - 3) / 79.0f; };
@@ -297,6 +298,29 @@ void build_tidal_beach(int iwetdry) {
   INEGDCHK = 1;
   set_surface([](int L) { return std::max(1.0f, BELV(L) + 0.04f); });
   for (int L = 2; L <= LA; ++L) STBX(L) = 0.003f;
+}
+
+void build_fed_dry_cell() {
+  SurfaceSpec s;
+  s.map = closed_channel(5);
+  s.dx = 100.0f;
+  s.dt = 10.0f;
+  s.bed_at = [](int i, int) { return i <= 4 ? -2.0f : i == 5 ? -0.02f : 0.5f; };
+  build_wet_dry_basin(s);
+  wet_dry_controls(99, 0.05f);
+  set_surface([](int L) { return IL(L) <= 4 ? 0.01f : IL(L) == 5 ? 0.0f : 0.54f; });
+}
+
+void build_linked_basins(int iwetdry) {
+  SurfaceSpec s;
+  s.map = {"99999999", "9...9..9", "9...9..9", "99999999"};
+  s.dx = 100.0f;
+  s.dt = 5.0f;
+  s.bed = -2.0f;
+  build_wet_dry_basin(s);
+  wet_dry_controls(iwetdry, 0.05f);
+  one_link(1, 4, 2, 6, 2, 100.0f, 0.1f, 1.0f);
+  set_surface([](int L) { return IL(L) <= 4 ? 0.3f : 0.0f; });
 }
 
 double beach_shore(float eta) { return 3.0 + (eta + 4.0) / 6.0 * 79.0; }

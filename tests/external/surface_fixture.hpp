@@ -112,7 +112,18 @@ void build_island_lake(int iwetdry);
 // friction 0.003, still water at 1 m with a 4 cm film on the bed above it.
 inline constexpr float kBeachTidePeriod = 12.42f * 3600.0f;
 inline constexpr int kBeachColumns = 81;  // the boundary cell and 80 beach cells
-void build_tidal_beach(int iwetdry);
+// In kc layers when given.
+void build_tidal_beach(int iwetdry, int kc = 1);
+// A closed channel of 5 cells of 100 m, steps of 10 s, IWETDRY 99, drying
+// depth 0.05 m: cells 2..4 2 m deep with their surface 1 cm up, cell 5 a
+// dry cell 2 cm deep, cell 6 a 4 cm film on a bank 0.5 m up.
+void build_fed_dry_cell();
+
+// Two closed basins of 100 m cells 2 m deep, steps of 5 s, joined by one
+// link from (4, 2) in the west basin (host) to (6, 2) in the east basin,
+// the west surface 30 cm higher; wet/dry option iwetdry.
+void build_linked_basins(int iwetdry);
+
 // Column where the bed of the beach meets the surface elevation eta (m).
 double beach_shore(float eta);
 

@@ -145,15 +145,7 @@ TEST_F(ThreeLevelWetDry, TwoBasinsJoinedByALinkKeepTheirVolume) {
   for (int iwetdry : {0, 1}) {
     SCOPED_TRACE(iwetdry);
     std::filesystem::remove("DRYWET.LOG");
-    SurfaceSpec s;
-    s.map = {"99999999", "9...9..9", "9...9..9", "99999999"};
-    s.dx = 100.0f;
-    s.dt = 5.0f;
-    s.bed = -2.0f;
-    build_wet_dry_basin(s);
-    wet_dry_controls(iwetdry, 0.05f);
-    one_link(1, 4, 2, 6, 2, 100.0f, 0.1f, 1.0f);
-    set_surface([](int L) { return IL(L) <= 4 ? 0.3f : 0.0f; });
+    build_linked_basins(iwetdry);
     const double v0 = basin_volume();
     const int lh = LCHNH(1), lch = LCHNU(1);
     double worst = 0.0;

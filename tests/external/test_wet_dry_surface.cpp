@@ -125,14 +125,7 @@ TEST_F(WetDrySurface, PassCountFollowsTheCellsAtTheDryingDepth) {
 // face and counts as wet; its east neighbour, a 4 cm film on a bank, falls
 // and keeps its faces closed. One repeated pass.
 TEST_F(WetDrySurface, RisingDryCellReopensOnlyTheFaceItIsFedThrough) {
-  SurfaceSpec s;
-  s.map = closed_channel(5);
-  s.dx = 100.0f;
-  s.dt = 10.0f;
-  s.bed_at = [](int i, int) { return i <= 4 ? -2.0f : i == 5 ? -0.02f : 0.5f; };
-  build_wet_dry_basin(s);
-  wet_dry_controls(99, 0.05f);
-  set_surface([](int L) { return IL(L) <= 4 ? 0.01f : IL(L) == 5 ? 0.0f : 0.54f; });
+  build_fed_dry_cell();
   dry_step();
   const int l = LIJMAP(5, 2), le = LIJMAP(6, 2);
   EXPECT_GT(HP(l), H1P(l));

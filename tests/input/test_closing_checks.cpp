@@ -142,7 +142,8 @@ TEST(ClosingChecks, TheTwoLevelGeneralizedVerticalRunTakesItsOwnOptions) {
 
 // The three-level run on generalized vertical layers: its plain solve takes
 // 9 or 99 (14, whose depth-mean Coriolis form is not built, is refused as
-// well), and a wet/dry and channel-link pair that selects no solve stops.
+// well), its wet/dry and channel-link solve 9 alone, and a wet/dry and
+// channel-link pair that selects no solve stops.
 TEST(ClosingChecks, TheGeneralizedThreeLevelRunNeedsItsSolverAndASurfaceSolve) {
   const std::string none =
       " NO FREE-SURFACE SOLVE IS SELECTED: IWETDRY = %W (CARD 5 ITEM 5, -1 WHEN IWDALT = 1 AT ITEM 7), "
@@ -168,6 +169,8 @@ TEST(ClosingChecks, TheGeneralizedThreeLevelRunNeedsItsSolverAndASurfaceSolve) {
       {0, 9, -1, -1, none_for(-1, -1)},
       {0, 9, 1, -1, ""},
       {0, 9, -1, 1, ""},
+      {0, 99, 1, 0, " ISOLVER (ITEM 4 OF CARD 3) IS 99: THE THREE-TIME-LEVEL WET/DRY AND CHANNEL-LINK SOLVE TAKES 9"},
+      {0, 99, 0, 1, " ISOLVER (ITEM 4 OF CARD 3) IS 99: THE THREE-TIME-LEVEL WET/DRY AND CHANNEL-LINK SOLVE TAKES 9"},
   };
   for (const auto& r : rows) {
     ScratchDir dir("closing");
