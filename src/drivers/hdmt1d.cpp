@@ -12,10 +12,10 @@
 //
 // Fields written by the driver itself: HPCOR, HSTATCOR, UATV, VATU, U1ATV,
 // V1ATU, TAUSX1, TAUSY1, BSTRX, BSTRY, BSTRX1, BSTRY1, QQ, QQ1, QQ2 at the
-// bed and the surface, HPWQ1 of the channel cells, the one-layer flows and
-// velocities UHDY, VHDX, U, V, W, BUOY1, the water-quality transports
-// UHDYWQ, VHDXWQ, HPWQ, HPWQ1 of layer 1, and the clock N, TIMESEC,
-// TIMEDAY, ISTL, WTL1, WTL2.
+// bed and the surface, the one-layer flows and velocities UHDY, VHDX, U,
+// V, W, BUOY1, the water-quality transports UHDYWQ, VHDXWQ, UWQ, VWQ of
+// layer 1, HPWQ, HPWQ1 and the depth sums UHDY2E, VHDX2E, and the clock
+// N, TIMESEC, TIMEDAY, ISTL, WTL1, WTL2.
 #include "analysis/analysis.hpp"
 #include "control/timing.hpp"
 #include "drivers/drivers.hpp"
@@ -36,6 +36,7 @@
 #include "state/output.hpp"
 #include "state/series.hpp"
 #include "transport/transport.hpp"
+#include "waterquality/wqspan.hpp"
 
 namespace tamo {
 
@@ -67,15 +68,18 @@ void check_selected_members() {
   if (I2TLMODE > 0 && IBALSW > 0) TAMO_REQUIRE(BAL2T5);
 }
 
-// Depth of the water-quality transport of a channel cell: its flow area
-// over its wind width (the depth of the cell's own width); the cell depth
-// where the section has no wind width.
-void channel_transport_depths() {
+// Transport measures of the channel cells (wqspan.hpp): the flow sections
+// with which the step began in HPWQ1 and those it ends with in HPWQ (at
+// set-up both the present one). The continuity of the water-quality
+// preparation renews HPWQ of the cells with a free surface from the same
+// face flows and sources as the area continuity of the solve, so a
+// concentration carried by the flow stays within the values it came from.
+void channel_transport_measures(bool setup) {
   for (int L = 2; L <= LA; ++L) {
-    const int type = LCTYPE(L);
-    if (type != 6 && type != 7) continue;
-    const float a = type == 6 ? ACHX(L) : ACHY(L), b = type == 6 ? BWCHX(L) : BWCHY(L);
-    HPWQ1(L) = b > 0.0f ? a / b : HP(L);
+    if (!wq_section_measure(L)) continue;
+    const bool along_i = LCTYPE(L) == 6;
+    HPWQ(L) = along_i ? ACHX(L) : ACHY(L);
+    HPWQ1(L) = setup ? HPWQ(L) : along_i ? ACHX1(L) : ACHY1(L);
   }
 }
 
@@ -83,7 +87,7 @@ void first_step_setup(int istl) {
   frame::corner_depths(true, true);
   CALAREA(1);
   CALAREA(2);
-  channel_transport_depths();
+  channel_transport_measures(true);
   pass::stresses_at_setup(istl, kI2TLFLG);
   frame::turbulence_boundary_three_level(true);
   frame::turbulence_boundary_three_level(false);
@@ -102,18 +106,23 @@ void channel_velocities() {
 }
 
 // The transports of the water-quality and behaving-tracer steps of each
-// step: the one-layer face flows averaged over the step, the transport
-// depths of the channel cells from their new sections; then the depth by
-// continuity and the steps themselves, as the three-level driver makes
-// them. UHDY2E, VHDX2E keep the face flows that the level shift of the
-// solve left in them, and open-boundary cells keep their previous depth.
+// step of DT: the one-layer face flows and velocities averaged over the
+// step (the flows of the area continuity of the solve), which are also the
+// depth sums UHDY2E, VHDX2E that the next solve's level shift refills; the
+// transport measures of the channel cells; then the measure by continuity
+// over the step and the steps themselves, as the three-level driver makes
+// them.
 void water_quality_transports() {
   if (TRANSW(4) <= 0 && TRANSW(8) <= 0) return;
   for (int L = 2; L <= LA; ++L) {
     UHDYWQ(L, 1) = 0.5f * (UHDY(L, 1) + UHDY1(L, 1));
     VHDXWQ(L, 1) = 0.5f * (VHDX(L, 1) + VHDX1(L, 1));
+    UWQ(L, 1) = 0.5f * (U(L, 1) + U1(L, 1));
+    VWQ(L, 1) = 0.5f * (V(L, 1) + V1(L, 1));
+    UHDY2E(L) = UHDYWQ(L, 1);
+    VHDX2E(L) = VHDXWQ(L, 1);
   }
-  channel_transport_depths();
+  channel_transport_measures(false);
   pass::water_quality_depths_and_steps();
 }
 
@@ -139,7 +148,7 @@ void shift_stress_and_turbulence() {
 }
 
 void one_step() {
-  DriverMembers& m = members();
+  DriverMembers &m = members();
   TIMESEC = static_cast<double>(TUNIT) * TSTART + static_cast<double>(DT) * N;
   TIMEDAY = static_cast<float>(TIMESEC / 86400.0);
   pass::log_period_and_ramps(1);

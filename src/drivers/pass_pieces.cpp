@@ -34,6 +34,7 @@
 #include "state/output.hpp"
 #include "state/series.hpp"
 #include "state/work.hpp"
+#include "waterquality/wqspan.hpp"
 
 namespace tamo::pass {
 
@@ -286,6 +287,7 @@ void three_level_water_quality_transports() {
 }
 
 void water_quality_depths_and_steps() {
+  const float span = wq_interval();
   // Each thread keeps its own cells in every layer (static schedule), so
   // the upward recurrence of the vertical transport needs no barrier
   // between layers; the depth sums of the east and north neighbours were
@@ -306,21 +308,21 @@ void water_quality_depths_and_steps() {
     for (int L = 2; L <= LA; ++L) {
       const int LN = LNCELL(L);
       const float D = UHDY2E(L + 1) - UHDY2E(L) + VHDX2E(LN) - VHDX2E(L);
-      HPWQ(L) = PBMASK(L) * (HPWQ1(L) + DT2 * RCELLAREA(L) * (QSUME(L) - D)) + (1.0f - PBMASK(L)) * HPWQ(L);
+      HPWQ(L) = PBMASK(L) * (HPWQ1(L) + span * RCELLAREA(L) * (QSUME(L) - D)) + (1.0f - PBMASK(L)) * HPWQ(L);
     }
   }
-  // Exchange through the two-grid connections over the two base steps.
+  // Exchange through the two-grid connections over the span.
   for (int i = 1; i <= NGCON; ++i) {
     const int h = LGCON(i), c1 = LGCONI(i), c2 = LGCONJ(i);
     const float q1 = QGCONI(i), q2 = QGCONJ(i);
     const int kind = IGCTYP(i);
     if (kind == 1 || kind == 3) {
-      HPWQ(h) += RCELLAREA(h) * DT2 * q1;
-      HPWQ(c1) -= RCELLAREA(c1) * DT2 * q1;
+      HPWQ(h) += RCELLAREA(h) * span * q1;
+      HPWQ(c1) -= RCELLAREA(c1) * span * q1;
     }
     if (kind == 2 || kind == 3) {
-      HPWQ(h) += RCELLAREA(h) * DT2 * q2;
-      HPWQ(c2) -= RCELLAREA(c2) * DT2 * q2;
+      HPWQ(h) += RCELLAREA(h) * span * q2;
+      HPWQ(c2) -= RCELLAREA(c2) * span * q2;
     }
   }
   if (TRANSW(8) > 0) members().WQ3D();

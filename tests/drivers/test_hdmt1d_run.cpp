@@ -5,9 +5,13 @@
 // start-up and ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/channel_deck.hpp"
 #include "support/deck.hpp"
@@ -30,13 +34,13 @@ TEST(ChannelNetworkRun, TidalNetworkWithARiverBranchRunsToItsEnd) {
   const auto cfl = dir.lines("CFL.OUT");
   ASSERT_EQ(cfl.size(), 10u);
   EXPECT_EQ(cfl.back().substr(0, 16), " MAX TIME STEP =");
-  const std::string& line = cfl.back();
+  const std::string &line = cfl.back();
   EXPECT_EQ(line.substr(line.size() - 23, 8), "     200") << line;
   EXPECT_EQ(line.substr(line.size() - 5), "    0") << line;
   // Sea water (30) has come in at the mouth and the river (0) freshens the
   // head of the branch, from the start value 10, within the range of the
   // sources: the last extremes of the run.
-  auto last = [&](const std::string& key) {
+  auto last = [&](const std::string &key) {
     const auto at = r.out.rfind(key);
     return at == std::string::npos ? -1.0f : std::strtof(r.out.c_str() + at + key.size(), nullptr);
   };
@@ -50,21 +54,156 @@ TEST(ChannelNetworkRun, TidalNetworkWithARiverBranchRunsToItsEnd) {
   EXPECT_EQ(tail.substr(tail.find("I,J,K="), 36), "I,J,K=         6         6         1");
 }
 
+// Every value the console gives after key, in the order of the steps.
+std::vector<float> all_after(const std::string &out, const std::string &key) {
+  std::vector<float> v;
+  for (auto at = out.find(key); at != std::string::npos; at = out.find(key, at + 1))
+    v.push_back(std::strtof(out.c_str() + at + key.size(), nullptr));
+  return v;
+}
+
 // The behaving tracer steps with the network every step on the transports
-// of the channel sections: the river's tracer enters the network and the
-// run ends with every concentration non-negative.
-TEST(ChannelNetworkRun, BehavingTracerRunsWithTheNetworkToItsEnd) {
+// of the channel sections, 20 m wide: the river's tracer (5) enters the
+// network, and in every step every concentration stays within the values
+// of the sea (0) and the river.
+TEST(ChannelNetworkRun, BehavingTracerStaysWithinItsSourcesThroughTheNetwork) {
   ScratchDir dir("network_tracer");
   testing::write_channel_network(dir, 200, true);
   const testing::RunResult r = testing::run_tamo(dir);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out.find("NOT BUILT"), std::string::npos) << r.out;
-  const auto at = r.out.rfind("SFLMAX=");
-  ASSERT_NE(at, std::string::npos) << r.out;
-  const float smax = std::strtof(r.out.c_str() + at + 7, nullptr);
-  const float smin = std::strtof(r.out.c_str() + r.out.rfind("SFLMIN=") + 7, nullptr);
-  EXPECT_GT(smax, 1.0f);
-  EXPECT_GE(smin, 0.0f);
+  const std::vector<float> smax = all_after(r.out, "SFLMAX="), smin = all_after(r.out, "SFLMIN=");
+  ASSERT_EQ(smax.size(), 200u) << r.out;
+  EXPECT_GT(smax.back(), 1.0f);
+  EXPECT_LE(*std::max_element(smax.begin(), smax.end()), 5.0001f);
+  EXPECT_GE(*std::min_element(smin.begin(), smin.end()), 0.0f);
+}
+
+// The network closed: no tide, no river, and the surface tilted at the
+// start (depth 2 m + 0.05 m per cell along I and 0.08 m per cell up the
+// branch), so the water sloshes through the junction. The salinity and
+// the tracer starts as the salinity (salinity(i, j)), lost at loss_rate
+// (1/s); every cell keeps its state in the restart file at the end.
+double tilted_depth(int i, int j) { return 2.0 + 0.05 * (i - 6) + 0.08 * (j - 2); }
+
+void write_closed_network(const ScratchDir &dir, int steps, int time_levels, double loss_rate,
+                          double (*salinity)(int, int)) {
+  testing::write_channel_network(dir, steps, true, [&](testing::Deck &d) {
+    std::string classes = "1 0 0 0 0 0 0 0 0 0\n1 1 0 1 1 0 0 0 0 0";
+    for (int c = 2; c <= 8; ++c) classes += c == 4 ? "\n1 11 0 1 1 0 0 0 0 1" : "\n0 0 0 0 0 0 0 0 0 0";
+    d.card_number(1, testing::values(0, 0, 0, time_levels == 2 ? 1 : 0, 0, 0, 1, 1, 0))
+        .card_number(2, "0 -1 0 0 0 0 0 1 1 0 0")
+        .card_number(6, classes)
+        .card_number(16, testing::values(0, 0, 0, 0, 1, 0, 0, "0."))
+        .card_number(19, "")
+        .card_number(46, "0. 20. 0. 0 0 0. 0 0 0 0")
+        .card_number(23, "0 0 0 0 0 0 0 0")
+        .card_number(24, "")
+        .card_number(25, "")
+        .card_number(26, "");
+    for (int c = 52; c <= 56; ++c) d.card_number(c, "");
+  });
+  // Cell sizes, depths and salinities rewritten cell by cell.
+  auto rewrite = [&](const std::string &name, int value_field, double (*value)(int, int)) {
+    std::string text;
+    int n = 0;
+    for (const std::string &line : dir.lines(name)) {
+      std::istringstream in(line);
+      std::vector<std::string> f;
+      for (std::string w; in >> w;) f.push_back(w);
+      if (++n <= 4 || f.size() <= static_cast<std::size_t>(value_field)) {
+        text += line + "\n";
+        continue;
+      }
+      const int i = std::stoi(f[value_field == 4 ? 0 : 1]), j = std::stoi(f[value_field == 4 ? 1 : 2]);
+      f[static_cast<std::size_t>(value_field)] = std::to_string(value(i, j));
+      for (const std::string &w : f) text += w + " ";
+      text += "\n";
+    }
+    dir.write(name, text);
+  };
+  rewrite("DXDY.INP", 4, tilted_depth);
+  rewrite("SALT.INP", 3, salinity);
+  dir.write("SFL.INP",
+            dir.read("SALT.INP"));  // read, though the tracer starts from the salinity
+  char row[64];
+  std::snprintf(row, sizeof row, "%.6g", loss_rate);
+  std::string sfb;
+  for (int n = 0; n < 18; ++n) sfb += "C BEHAVIOUR HEADER\n";
+  dir.write("SFBSER.INP", sfb + "2 1. 0. 0. 1. 0 0 0.\n0. " + row + " 0 0 0 0 1 0\n1.E6 " + row + " 0 0 0 0 1 0\n");
+}
+
+// A tracer that is uniform at the start stays uniform while the water
+// sloshes (the transport's measure moves with the flows that carry it) and
+// decays at its loss rate k over the model time: after n steps of DT = 10 s
+// it is C0 / (1 + k DT)^n, on three time levels as on two.
+TEST(ChannelNetworkRun, UniformTracerInAClosedNetworkDecaysOverTheModelTime) {
+  constexpr int kSteps = 60;
+  constexpr double k = 1.0E-3, c0 = 10.0;
+  for (int levels : {2, 3}) {
+    SCOPED_TRACE(levels);
+    ScratchDir dir("network_decay");
+    write_closed_network(dir, kSteps, levels, k, [](int, int) { return c0; });
+    const testing::RunResult r = testing::run_tamo(dir);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<float> smax = all_after(r.out, "SFLMAX="), smin = all_after(r.out, "SFLMIN=");
+    ASSERT_EQ(smax.size(), static_cast<std::size_t>(kSteps)) << r.out;
+    // The extremes of step n are checked before its tracer step.
+    for (int n = 1; n <= kSteps; ++n) {
+      const double expected = c0 / std::pow(1.0 + k * 10.0, n - 1);
+      EXPECT_NEAR(smax[n - 1], expected, 2.0E-4) << n;
+      EXPECT_NEAR(smin[n - 1], expected, 2.0E-4) << n;
+    }
+  }
+}
+
+// A tracer that varies from cell to cell keeps its mass, the sum over the
+// cells of CELLAREA x section area x concentration (all cells 100 m2 in
+// plan, sections 20 m wide), while the water sloshes through the junction,
+// and stays within its starting range.
+TEST(ChannelNetworkRun, ClosedNetworkKeepsTheTracerMassOfItsSections) {
+  constexpr int kSteps = 100;
+  auto start = [](int i, int j) { return 2.0 + 0.5 * i + 1.5 * (j - 2); };
+  ScratchDir dir("network_mass");
+  write_closed_network(dir, kSteps, 2, -1.0, start);
+  const testing::RunResult r = testing::run_tamo(dir);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  double mass0 = 0.0, lo = 1e30, hi = -1e30;
+  for (int i = 2; i <= 11; ++i) {
+    mass0 += 20.0 * tilted_depth(i, 2) * start(i, 2);
+    lo = std::min(lo, start(i, 2));
+    hi = std::max(hi, start(i, 2));
+  }
+  for (int j = 3; j <= 6; ++j) {
+    mass0 += 20.0 * tilted_depth(6, j) * start(6, j);
+    hi = std::max(hi, start(6, j));
+  }
+  // The restart file: a heading line, then per cell the depth record (HP,
+  // H1P, the transport measure HPWQ, HPWQ1, BELV), the flows, four velocity
+  // and five turbulence records, then the tracer (SFLBED, SFL) and its old
+  // level.
+  const std::vector<std::string> rst = dir.lines("RESTART.OUT");
+  constexpr int kPerCell = 13, kCells = 14;
+  ASSERT_GE(rst.size(), static_cast<std::size_t>(1 + kPerCell * kCells));
+  auto numbers = [](const std::string &l) {
+    std::vector<double> v;
+    std::istringstream s(l);
+    for (std::string w; s >> w;) v.push_back(std::strtod(w.c_str(), nullptr));
+    return v;
+  };
+  double mass = 0.0, moved = 0.0;
+  for (int n = 0; n < kCells; ++n) {
+    const std::vector<double> depth = numbers(rst[1 + n * kPerCell]);
+    const std::vector<double> tracer = numbers(rst[1 + n * kPerCell + 11]);
+    ASSERT_EQ(depth.size(), 5u);
+    ASSERT_EQ(tracer.size(), 2u);
+    mass += depth[2] * tracer[1];
+    moved = std::max(moved, std::fabs(depth[0] - tilted_depth(2, 2)));
+    EXPECT_GE(tracer[1], lo - 1e-4);
+    EXPECT_LE(tracer[1], hi + 1e-4);
+  }
+  EXPECT_GT(moved, 0.01);  // the water has moved
+  EXPECT_NEAR(mass, mass0, 1.0E-5 * mass0);
 }
 
 TEST(ChannelNetworkRun, NoStepsRunsTheSetUpAndEnds) {

@@ -462,13 +462,16 @@ TEST(WqRun, DynamicTimeStepIsRefused) {
 // A whole run of the channel network with water quality: the main channel
 // open to a tide, the branch with its river, one layer; the water-quality
 // cells, zones, series locations, source and macroalgae of the basin deck
-// moved onto the channel cells.
-TEST(WqRun, ChannelNetworkRunTransportsAndWritesItsFiles) {
+// moved onto the channel cells. The channel driver steps by DT whatever
+// the time scheme, so the water-quality clock counts one base step a step
+// on three time levels as on two.
+void run_channel_network_with_water_quality(int levels) {
   ScratchDir dir("wqrun_channel");
-  testing::write_channel_network(dir, 60, false, [](testing::Deck& d) {
+  testing::write_channel_network(dir, 60, false, [&](testing::Deck& d) {
     std::string classes = "1 0 0 0 0 0 0 0 0 0\n1 1 0 1 1 0 0 0 0 0";
     for (int c = 2; c <= 7; ++c) classes += "\n0 0 0 0 0 0 0 0 0 0";
-    d.card_number(6, classes + "\n1 0 0 1 2 0 0 0 0 0");
+    d.card_number(6, classes + "\n1 0 0 1 2 0 0 0 0 0")
+        .card_number(1, testing::values(0, 0, 0, levels == 2 ? 1 : 0, 0, 0, 1, 1, 0));
   });
   WqDeck wq = run_deck();
   wq.data["C4"] = "2 1 1 1 14 0 0 22";
@@ -500,6 +503,13 @@ TEST(WqRun, ChannelNetworkRunTransportsAndWritesItsFiles) {
   // of the water-quality clock per channel step.
   EXPECT_EQ(ts.size(), 2u + 5 * 2);
   EXPECT_NE(run.out.find("TWQADV = "), std::string::npos) << run.out;
+}
+
+TEST(WqRun, ChannelNetworkRunTransportsAndWritesItsFiles) {
+  for (int levels : {2, 3}) {
+    SCOPED_TRACE(levels);
+    run_channel_network_with_water_quality(levels);
+  }
 }
 
 }  // namespace
