@@ -148,7 +148,7 @@ void shift_stress_and_turbulence() {
 }
 
 void one_step() {
-  DriverMembers &m = members();
+  DriverMembers& m = members();
   TIMESEC = static_cast<double>(TUNIT) * TSTART + static_cast<double>(DT) * N;
   TIMEDAY = static_cast<float>(TIMESEC / 86400.0);
   pass::log_period_and_ramps(1);

@@ -34,13 +34,13 @@ TEST(ChannelNetworkRun, TidalNetworkWithARiverBranchRunsToItsEnd) {
   const auto cfl = dir.lines("CFL.OUT");
   ASSERT_EQ(cfl.size(), 10u);
   EXPECT_EQ(cfl.back().substr(0, 16), " MAX TIME STEP =");
-  const std::string &line = cfl.back();
+  const std::string& line = cfl.back();
   EXPECT_EQ(line.substr(line.size() - 23, 8), "     200") << line;
   EXPECT_EQ(line.substr(line.size() - 5), "    0") << line;
   // Sea water (30) has come in at the mouth and the river (0) freshens the
   // head of the branch, from the start value 10, within the range of the
   // sources: the last extremes of the run.
-  auto last = [&](const std::string &key) {
+  auto last = [&](const std::string& key) {
     const auto at = r.out.rfind(key);
     return at == std::string::npos ? -1.0f : std::strtof(r.out.c_str() + at + key.size(), nullptr);
   };
@@ -55,7 +55,7 @@ TEST(ChannelNetworkRun, TidalNetworkWithARiverBranchRunsToItsEnd) {
 }
 
 // Every value the console gives after key, in the order of the steps.
-std::vector<float> all_after(const std::string &out, const std::string &key) {
+std::vector<float> all_after(const std::string& out, const std::string& key) {
   std::vector<float> v;
   for (auto at = out.find(key); at != std::string::npos; at = out.find(key, at + 1))
     v.push_back(std::strtof(out.c_str() + at + key.size(), nullptr));
@@ -86,9 +86,9 @@ TEST(ChannelNetworkRun, BehavingTracerStaysWithinItsSourcesThroughTheNetwork) {
 // (1/s); every cell keeps its state in the restart file at the end.
 double tilted_depth(int i, int j) { return 2.0 + 0.05 * (i - 6) + 0.08 * (j - 2); }
 
-void write_closed_network(const ScratchDir &dir, int steps, int time_levels, double loss_rate,
+void write_closed_network(const ScratchDir& dir, int steps, int time_levels, double loss_rate,
                           double (*salinity)(int, int)) {
-  testing::write_channel_network(dir, steps, true, [&](testing::Deck &d) {
+  testing::write_channel_network(dir, steps, true, [&](testing::Deck& d) {
     std::string classes = "1 0 0 0 0 0 0 0 0 0\n1 1 0 1 1 0 0 0 0 0";
     for (int c = 2; c <= 8; ++c) classes += c == 4 ? "\n1 11 0 1 1 0 0 0 0 1" : "\n0 0 0 0 0 0 0 0 0 0";
     d.card_number(1, testing::values(0, 0, 0, time_levels == 2 ? 1 : 0, 0, 0, 1, 1, 0))
@@ -104,10 +104,10 @@ void write_closed_network(const ScratchDir &dir, int steps, int time_levels, dou
     for (int c = 52; c <= 56; ++c) d.card_number(c, "");
   });
   // Cell sizes, depths and salinities rewritten cell by cell.
-  auto rewrite = [&](const std::string &name, int value_field, double (*value)(int, int)) {
+  auto rewrite = [&](const std::string& name, int value_field, double (*value)(int, int)) {
     std::string text;
     int n = 0;
-    for (const std::string &line : dir.lines(name)) {
+    for (const std::string& line : dir.lines(name)) {
       std::istringstream in(line);
       std::vector<std::string> f;
       for (std::string w; in >> w;) f.push_back(w);
@@ -117,7 +117,7 @@ void write_closed_network(const ScratchDir &dir, int steps, int time_levels, dou
       }
       const int i = std::stoi(f[value_field == 4 ? 0 : 1]), j = std::stoi(f[value_field == 4 ? 1 : 2]);
       f[static_cast<std::size_t>(value_field)] = std::to_string(value(i, j));
-      for (const std::string &w : f) text += w + " ";
+      for (const std::string& w : f) text += w + " ";
       text += "\n";
     }
     dir.write(name, text);
@@ -131,6 +131,34 @@ void write_closed_network(const ScratchDir &dir, int steps, int time_levels, dou
   std::string sfb;
   for (int n = 0; n < 18; ++n) sfb += "C BEHAVIOUR HEADER\n";
   dir.write("SFBSER.INP", sfb + "2 1. 0. 0. 1. 0 0 0.\n0. " + row + " 0 0 0 0 1 0\n1.E6 " + row + " 0 0 0 0 1 0\n");
+}
+
+// The state of each cell at the end of a run from the restart file: a
+// heading line, then per cell the depth record (HP, H1P, the transport
+// measure HPWQ, HPWQ1, BELV), the flows, four velocity and five turbulence
+// records, then the tracer (SFLBED, SFL) and its old level. Cells in the
+// order of the grid: the main channel from the mouth, then the branch up
+// from the junction.
+struct CellState {
+  double depth, measure, tracer;
+};
+
+std::vector<CellState> cells_at_end(const ScratchDir& dir) {
+  constexpr std::size_t kPerCell = 13;
+  auto numbers = [](const std::string& l) {
+    std::vector<double> v;
+    std::istringstream s(l);
+    for (std::string w; s >> w;) v.push_back(std::strtod(w.c_str(), nullptr));
+    return v;
+  };
+  const std::vector<std::string> rst = dir.lines("RESTART.OUT");
+  std::vector<CellState> cells;
+  for (std::size_t at = 1; at + kPerCell <= rst.size(); at += kPerCell) {
+    const std::vector<double> depth = numbers(rst[at]), tracer = numbers(rst[at + 11]);
+    if (depth.size() != 5 || tracer.size() != 2) break;
+    cells.push_back({depth[0], depth[2], tracer[1]});
+  }
+  return cells;
 }
 
 // A tracer that is uniform at the start stays uniform while the water
@@ -178,32 +206,54 @@ TEST(ChannelNetworkRun, ClosedNetworkKeepsTheTracerMassOfItsSections) {
     mass0 += 20.0 * tilted_depth(6, j) * start(6, j);
     hi = std::max(hi, start(6, j));
   }
-  // The restart file: a heading line, then per cell the depth record (HP,
-  // H1P, the transport measure HPWQ, HPWQ1, BELV), the flows, four velocity
-  // and five turbulence records, then the tracer (SFLBED, SFL) and its old
-  // level.
-  const std::vector<std::string> rst = dir.lines("RESTART.OUT");
-  constexpr int kPerCell = 13, kCells = 14;
-  ASSERT_GE(rst.size(), static_cast<std::size_t>(1 + kPerCell * kCells));
-  auto numbers = [](const std::string &l) {
-    std::vector<double> v;
-    std::istringstream s(l);
-    for (std::string w; s >> w;) v.push_back(std::strtod(w.c_str(), nullptr));
-    return v;
-  };
   double mass = 0.0, moved = 0.0;
-  for (int n = 0; n < kCells; ++n) {
-    const std::vector<double> depth = numbers(rst[1 + n * kPerCell]);
-    const std::vector<double> tracer = numbers(rst[1 + n * kPerCell + 11]);
-    ASSERT_EQ(depth.size(), 5u);
-    ASSERT_EQ(tracer.size(), 2u);
-    mass += depth[2] * tracer[1];
-    moved = std::max(moved, std::fabs(depth[0] - tilted_depth(2, 2)));
-    EXPECT_GE(tracer[1], lo - 1e-4);
-    EXPECT_LE(tracer[1], hi + 1e-4);
+  const std::vector<CellState> cells = cells_at_end(dir);
+  ASSERT_EQ(cells.size(), 14u);
+  for (const CellState& c : cells) {
+    mass += c.measure * c.tracer;
+    moved = std::max(moved, std::fabs(c.depth - tilted_depth(2, 2)));
+    EXPECT_GE(c.tracer, lo - 1e-4);
+    EXPECT_LE(c.tracer, hi + 1e-4);
   }
   EXPECT_GT(moved, 0.01);  // the water has moved
   EXPECT_NEAR(mass, mass0, 1.0E-5 * mass0);
+}
+
+// With the flood/ebb rules on and the flood running east, up the main
+// channel from the mouth, the river's outflow runs on the ebb side (the
+// side is read from the step's mean velocities): an ebb hold-back factor
+// of 0 holds the river's tracer back against it, so that none reaches the
+// two cells next to the mouth, which it reaches without the hold-back
+// (factor 1).
+TEST(ChannelNetworkRun, EbbHoldBackKeepsTheRiverTracerFromTheMouth) {
+  std::vector<CellState> cells[2];
+  for (int hold : {0, 1}) {
+    SCOPED_TRACE(hold);
+    ScratchDir dir("network_ebb");
+    testing::write_channel_network(dir, 200, true, [](testing::Deck& d) {
+      std::string classes = "1 0 0 0 0 0 0 0 0 0\n1 1 0 1 1 0 0 0 0 0";
+      for (int c = 2; c <= 8; ++c) classes += c == 4 ? "\n1 0 0 1 1 0 0 0 0 1" : "\n0 0 0 0 0 0 0 0 0 0";
+      d.card_number(6, classes).card_number(2, "0 -1 0 0 0 0 0 1 1 0 0");
+    });
+    std::string sfb, angles;
+    for (int n = 0; n < 18; ++n) sfb += "C BEHAVIOUR HEADER\n";
+    const std::string row = testing::values(-1, 0, 0, 0, 0, hold, 0);
+    dir.write("SFBSER.INP", sfb + "2 1. 0. 0. 1. 0 1 0.\n0. " + row + "\n1.E6 " + row + "\n");
+    for (int i = 2; i <= 11; ++i) angles += testing::values(i, 2, "0.", "0.") + "\n";
+    for (int j = 3; j <= 6; ++j) angles += testing::values(6, j, "0.", "0.") + "\n";
+    dir.write("FLDANG.INP", angles);
+    const testing::RunResult r = testing::run_tamo(dir);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    cells[hold] = cells_at_end(dir);
+    ASSERT_EQ(cells[hold].size(), 14u);
+  }
+  // Cells 1 and 2 of the main channel, east of the mouth cell 0 and west of
+  // the junction (cell 4).
+  for (int n : {1, 2}) {
+    EXPECT_GT(cells[1][n].tracer, 0.01) << n;
+    EXPECT_LT(cells[0][n].tracer, 1.0E-4) << n;
+  }
+  EXPECT_GT(cells[0][4].tracer, 0.1);
 }
 
 TEST(ChannelNetworkRun, NoStepsRunsTheSetUpAndEnds) {
