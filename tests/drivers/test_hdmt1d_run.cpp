@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -79,19 +80,28 @@ TEST(ChannelNetworkRun, BehavingTracerStaysWithinItsSourcesThroughTheNetwork) {
   EXPECT_GE(*std::min_element(smin.begin(), smin.end()), 0.0f);
 }
 
-// The network closed: no tide, no river, and the surface tilted at the
-// start (depth 2 m + 0.05 m per cell along I and 0.08 m per cell up the
-// branch), so the water sloshes through the junction. The salinity and
-// the tracer starts as the salinity (salinity(i, j)), lost at loss_rate
-// (1/s); every cell keeps its state in the restart file at the end.
+// The network closed: no tide, no river, the bed at -2 m. The surface is
+// flat at 0 or, tilted, starts at a depth of 2 m + 0.05 m per cell along I
+// and 0.08 m per cell up the branch, so that the water sloshes through the
+// junction. The salinity starts as salinity(i, j) and the behaving tracer
+// from it; the tracer is lost at loss (1/s) and sinks onto the bed at sink
+// (m/s). Every cell keeps its state in the restart file at the end.
+struct ClosedNetwork {
+  int steps = 60;
+  int time_levels = 2;
+  double loss = -1.0;  // negative: no loss
+  double sink = 0.0;
+  bool tilted = true;
+  double (*salinity)(int, int) = nullptr;
+};
+
 double tilted_depth(int i, int j) { return 2.0 + 0.05 * (i - 6) + 0.08 * (j - 2); }
 
-void write_closed_network(const ScratchDir& dir, int steps, int time_levels, double loss_rate,
-                          double (*salinity)(int, int)) {
-  testing::write_channel_network(dir, steps, true, [&](testing::Deck& d) {
+void write_closed_network(const ScratchDir& dir, const ClosedNetwork& c) {
+  testing::write_channel_network(dir, c.steps, true, [&](testing::Deck& d) {
     std::string classes = "1 0 0 0 0 0 0 0 0 0\n1 1 0 1 1 0 0 0 0 0";
-    for (int c = 2; c <= 8; ++c) classes += c == 4 ? "\n1 11 0 1 1 0 0 0 0 1" : "\n0 0 0 0 0 0 0 0 0 0";
-    d.card_number(1, testing::values(0, 0, 0, time_levels == 2 ? 1 : 0, 0, 0, 1, 1, 0))
+    for (int n = 2; n <= 8; ++n) classes += n == 4 ? "\n1 11 0 1 1 0 0 0 0 1" : "\n0 0 0 0 0 0 0 0 0 0";
+    d.card_number(1, testing::values(0, 0, 0, c.time_levels == 2 ? 1 : 0, 0, 0, 1, 1, 0))
         .card_number(2, "0 -1 0 0 0 0 0 1 1 0 0")
         .card_number(6, classes)
         .card_number(16, testing::values(0, 0, 0, 0, 1, 0, 0, "0."))
@@ -101,10 +111,10 @@ void write_closed_network(const ScratchDir& dir, int steps, int time_levels, dou
         .card_number(24, "")
         .card_number(25, "")
         .card_number(26, "");
-    for (int c = 52; c <= 56; ++c) d.card_number(c, "");
+    for (int n = 52; n <= 56; ++n) d.card_number(n, "");
   });
-  // Cell sizes, depths and salinities rewritten cell by cell.
-  auto rewrite = [&](const std::string& name, int value_field, double (*value)(int, int)) {
+  // Depths and salinities rewritten cell by cell.
+  auto rewrite = [&](const std::string& name, int value_field, const std::function<double(int, int)>& value) {
     std::string text;
     int n = 0;
     for (const std::string& line : dir.lines(name)) {
@@ -122,15 +132,14 @@ void write_closed_network(const ScratchDir& dir, int steps, int time_levels, dou
     }
     dir.write(name, text);
   };
-  rewrite("DXDY.INP", 4, tilted_depth);
-  rewrite("SALT.INP", 3, salinity);
-  dir.write("SFL.INP",
-            dir.read("SALT.INP"));  // read, though the tracer starts from the salinity
-  char row[64];
-  std::snprintf(row, sizeof row, "%.6g", loss_rate);
+  rewrite("DXDY.INP", 4, [&](int i, int j) { return c.tilted ? tilted_depth(i, j) : 2.0; });
+  rewrite("SALT.INP", 3, c.salinity);
+  // Read, though the tracer starts from the salinity.
+  dir.write("SFL.INP", dir.read("SALT.INP"));
+  const std::string row = testing::values(c.loss, c.sink, 0, 0, 0, 1, c.sink > 0.0 ? 1 : 0);
   std::string sfb;
   for (int n = 0; n < 18; ++n) sfb += "C BEHAVIOUR HEADER\n";
-  dir.write("SFBSER.INP", sfb + "2 1. 0. 0. 1. 0 0 0.\n0. " + row + " 0 0 0 0 1 0\n1.E6 " + row + " 0 0 0 0 1 0\n");
+  dir.write("SFBSER.INP", sfb + "2 1. 0. 0. 1. 0 0 0.\n0. " + row + "\n1.E6 " + row + "\n");
 }
 
 // The state of each cell at the end of a run from the restart file: a
@@ -163,22 +172,36 @@ std::vector<CellState> cells_at_end(const ScratchDir& dir) {
 
 // A tracer that is uniform at the start stays uniform while the water
 // sloshes (the transport's measure moves with the flows that carry it) and
-// decays at its loss rate k over the model time: after n steps of DT = 10 s
-// it is C0 / (1 + k DT)^n, on three time levels as on two.
+// decays over the model time, on three time levels as on two: after n
+// steps of DT = 10 s it is C0 / ((1 + k DT) (1 + w DT / h))^n for a loss
+// rate k and, on a flat surface of depth h = 2 m, a sinking speed w onto
+// the bed (the depth the section area over its 20 m width).
 TEST(ChannelNetworkRun, UniformTracerInAClosedNetworkDecaysOverTheModelTime) {
-  constexpr int kSteps = 60;
-  constexpr double k = 1.0E-3, c0 = 10.0;
-  for (int levels : {2, 3}) {
-    SCOPED_TRACE(levels);
+  struct Case {
+    int levels;
+    double loss, sink;
+    bool tilted;
+  };
+  constexpr double c0 = 10.0, dt = 10.0;
+  for (const Case& c : {Case{2, 1.0E-3, 0.0, true}, Case{3, 1.0E-3, 0.0, true}, Case{2, -1.0, 1.0E-3, false},
+                        Case{3, 5.0E-4, 1.0E-3, false}}) {
+    SCOPED_TRACE(testing::values(c.levels, c.loss, c.sink));
     ScratchDir dir("network_decay");
-    write_closed_network(dir, kSteps, levels, k, [](int, int) { return c0; });
+    ClosedNetwork net;
+    net.time_levels = c.levels;
+    net.loss = c.loss;
+    net.sink = c.sink;
+    net.tilted = c.tilted;
+    net.salinity = [](int, int) { return c0; };
+    write_closed_network(dir, net);
     const testing::RunResult r = testing::run_tamo(dir);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::vector<float> smax = all_after(r.out, "SFLMAX="), smin = all_after(r.out, "SFLMIN=");
-    ASSERT_EQ(smax.size(), static_cast<std::size_t>(kSteps)) << r.out;
+    ASSERT_EQ(smax.size(), static_cast<std::size_t>(net.steps)) << r.out;
+    const double factor = (1.0 + std::max(c.loss, 0.0) * dt) * (1.0 + c.sink * dt / 2.0);
     // The extremes of step n are checked before its tracer step.
-    for (int n = 1; n <= kSteps; ++n) {
-      const double expected = c0 / std::pow(1.0 + k * 10.0, n - 1);
+    for (int n = 1; n <= net.steps; ++n) {
+      const double expected = c0 / std::pow(factor, n - 1);
       EXPECT_NEAR(smax[n - 1], expected, 2.0E-4) << n;
       EXPECT_NEAR(smin[n - 1], expected, 2.0E-4) << n;
     }
@@ -193,7 +216,10 @@ TEST(ChannelNetworkRun, ClosedNetworkKeepsTheTracerMassOfItsSections) {
   constexpr int kSteps = 100;
   auto start = [](int i, int j) { return 2.0 + 0.5 * i + 1.5 * (j - 2); };
   ScratchDir dir("network_mass");
-  write_closed_network(dir, kSteps, 2, -1.0, start);
+  ClosedNetwork net;
+  net.steps = kSteps;
+  net.salinity = start;
+  write_closed_network(dir, net);
   const testing::RunResult r = testing::run_tamo(dir);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   double mass0 = 0.0, lo = 1e30, hi = -1e30;
