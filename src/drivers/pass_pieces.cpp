@@ -34,6 +34,7 @@
 #include "state/output.hpp"
 #include "state/series.hpp"
 #include "state/work.hpp"
+#include "waterquality/wqspan.hpp"
 
 namespace tamo::pass {
 
@@ -265,8 +266,8 @@ void three_level_water_quality_transports() {
     HPWQ(L) = 0.25f * (2.0f * H1P(L) + H2P(L) + HP(L));
   }
   // Layer by layer over the cells: each thread keeps its own cells in every
-  // layer (static schedule), so the depth sums and the upward recurrence of
-  // the vertical transport need no barrier between layers.
+  // layer (static schedule), so the depth sums need no barrier between
+  // layers.
 #pragma omp parallel if (frame::wide())
   {
     for (int K = 1; K <= KC; ++K) {
@@ -281,9 +282,18 @@ void three_level_water_quality_transports() {
         UHDY2E(L) += dz * UHDYWQ(L, K);
       }
     }
-    // The depth sums of the east and north neighbours belong to other
-    // threads' cells.
-#pragma omp barrier
+  }
+  water_quality_depths_and_steps();
+}
+
+void water_quality_depths_and_steps() {
+  const float span = wq_interval();
+  // Each thread keeps its own cells in every layer (static schedule), so
+  // the upward recurrence of the vertical transport needs no barrier
+  // between layers; the depth sums of the east and north neighbours were
+  // finished before.
+#pragma omp parallel if (frame::wide())
+  {
     for (int K = 1; K <= KS; ++K) {
       const float dz = DZC(K);
 #pragma omp for schedule(static) nowait
@@ -298,21 +308,21 @@ void three_level_water_quality_transports() {
     for (int L = 2; L <= LA; ++L) {
       const int LN = LNCELL(L);
       const float D = UHDY2E(L + 1) - UHDY2E(L) + VHDX2E(LN) - VHDX2E(L);
-      HPWQ(L) = PBMASK(L) * (HPWQ1(L) + DT2 * RCELLAREA(L) * (QSUME(L) - D)) + (1.0f - PBMASK(L)) * HPWQ(L);
+      HPWQ(L) = PBMASK(L) * (HPWQ1(L) + span * RCELLAREA(L) * (QSUME(L) - D)) + (1.0f - PBMASK(L)) * HPWQ(L);
     }
   }
-  // Exchange through the two-grid connections over the two base steps.
+  // Exchange through the two-grid connections over the span.
   for (int i = 1; i <= NGCON; ++i) {
     const int h = LGCON(i), c1 = LGCONI(i), c2 = LGCONJ(i);
     const float q1 = QGCONI(i), q2 = QGCONJ(i);
     const int kind = IGCTYP(i);
     if (kind == 1 || kind == 3) {
-      HPWQ(h) += RCELLAREA(h) * DT2 * q1;
-      HPWQ(c1) -= RCELLAREA(c1) * DT2 * q1;
+      HPWQ(h) += RCELLAREA(h) * span * q1;
+      HPWQ(c1) -= RCELLAREA(c1) * span * q1;
     }
     if (kind == 2 || kind == 3) {
-      HPWQ(h) += RCELLAREA(h) * DT2 * q2;
-      HPWQ(c2) -= RCELLAREA(c2) * DT2 * q2;
+      HPWQ(h) += RCELLAREA(h) * span * q2;
+      HPWQ(c2) -= RCELLAREA(c2) * span * q2;
     }
   }
   if (TRANSW(8) > 0) members().WQ3D();
