@@ -2,7 +2,8 @@
 // its radiation-stress forcing (wave option 2, over an inactive sand class)
 // on two and on three time levels, the wave boundary layer with
 // wave-current drag (wave option 1), and the wave set-up of a closed
-// channel at rest under either driver.
+// channel at rest under the two-level and three-level drivers on sigma and
+// on generalized vertical layers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -119,19 +120,22 @@ std::vector<double> restart_depths(const ScratchDir& dir) {
 // slower than the channel's seiche of 1400 s; fresh water, so that no
 // buoyancy adds to the surface slope. At rest the surface slope
 // balances the stress gradient: d(eta)/dx = -s / (g H), within 2 %, on
-// two time levels and on three.
-void expect_wave_setup(bool three_level) {
-  SCOPED_TRACE(three_level ? "three time levels" : "two time levels");
+// two time levels and on three, on sigma and on generalized vertical
+// layers.
+void expect_wave_setup(bool three_level, bool gvc) {
+  SCOPED_TRACE(std::string(three_level ? "three" : "two") + " time levels" + (gvc ? ", generalized layers" : ""));
   constexpr int nx = 30;
   const double s = 1.0e-4, H = 2.0;
   ScratchDir dir("wavesetup");
   testing::Deck d = testing::common_deck(nx, 1, 1, 3000, 10.0, 3000, "1 1 0 0 0 0 0 0 0 0");
   d.card_number(2, "0 -1 0 0 0 0 0 0 1 0 0");
   wave_cards(d, 2, three_level);
+  if (gvc) d.card_number(1, three_level ? "0 0 1 0 0 0 1 1 0" : "0 0 1 1 0 0 1 1 0");
   d.write(dir);
   testing::write_cells(
       dir, nx, 1, 1, [](int, int) { return -2.0; }, [](int, int) { return 0.0; },
       [](int, int, double) { return 0.0; });
+  if (gvc) testing::write_gvc_files(dir, nx, 1, [](int, int) { return 1; });
   std::ostringstream w;
   for (int i = 0; i < 40; ++i) w << "C\n";
   w << nx << " 4.0 0 0 1 0 100000 2000 0 0 0 0 0 0\n";
@@ -154,7 +158,8 @@ void expect_wave_setup(bool three_level) {
 }
 
 TEST(WaveRun, RadiationStressGradientSetsUpTheSurface) {
-  for (bool three_level : {false, true}) expect_wave_setup(three_level);
+  for (bool three_level : {false, true})
+    for (bool gvc : {false, true}) expect_wave_setup(three_level, gvc);
 }
 
 }  // namespace
