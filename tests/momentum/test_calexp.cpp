@@ -812,7 +812,8 @@ void expect_wave_share(float r, const std::string& what) {
 
 // The start-up ramp 0.5 - 0.5 cos(pi N / NWVRAMP): nothing at N = 0, half
 // at NWVRAMP / 2, the whole from NWVRAMP on and with no ramp at all, in
-// every member and pass that the full wave field forces.
+// every member and pass that the full wave field forces. The basins declare
+// no cell domains (NDM = 0): their water cells are walked as one block.
 TEST(WaveMomentum, AUniformWaveForceIsRampedIntoTheDepthIntegralsAndEveryLayer) {
   const struct {
     int nwvramp, n;
