@@ -390,7 +390,7 @@ TEST(ThreeLevelMomentum, JetMomentumEntersTheLeapfrogPassOfOptionZeroAndEveryCor
 }
 
 // On a basin above the threading threshold one and four threads give the
-// same forcing, bit for bit, for every member.
+// same forcing, bit for bit, for every member, with a wave field on.
 TEST(ThreeLevelMomentum, ThreadsDoNotChangeTheForcing) {
   std::vector<std::string> map(72, "9" + std::string(70, '.') + "9");
   map.front() = map.back() = std::string(72, '9');
@@ -406,8 +406,16 @@ TEST(ThreeLevelMomentum, ThreadsDoNotChangeTheForcing) {
                                          uneven_state();
                                          ASSERT_GT(LA - 1, NPARCELLS);
                                          IHDIFF = 1;
+                                         IWAVEOPT = 2;
+                                         NWVRAMP = 0;
+                                         for (int k = 1; k <= KC; ++k)
+                                           for (int l = 1; l <= LC; ++l) {
+                                             WVFX(l, k) = 1e-3f * std::cos(0.3f * l + k);
+                                             WVFY(l, k) = 1e-3f * std::sin(0.2f * l - k);
+                                           }
                                          IMOMOPT = m.option;
                                          m.run(m.istl);
+                                         IWAVEOPT = 0;
                                        }),
                 0);
       for (int l = 2; l <= LA; ++l) {
