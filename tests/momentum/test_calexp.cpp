@@ -6,7 +6,11 @@
 // interface, and "MFLUX.DIA" is left empty; on generalized vertical
 // layers the forcing of an all-active grid is the sigma forcing, a
 // stretched column feels the forces of its active layers, and the
-// correction pass adds the lower layer's share of the surface stress.
+// correction pass adds the lower layer's share of the surface stress; the
+// wave forcing of every member (both time schemes, both layer grids) is
+// ramped in, enters the depth integrals once and every layer unmasked, and
+// comes from the full wave field only in the reduced and corner upwind
+// members.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -545,7 +549,7 @@ TEST(LayerTransportPredictor, KeptCoriolisForcesAndTheRampOfTheAdvection) {
 }
 
 // On a basin above the threading threshold one and four threads give the
-// same forcing, bit for bit, for every member.
+// same forcing, bit for bit, for every member, with a wave field on.
 TEST(ThreeLevelMomentum, ThreadsDoNotChangeTheForcing) {
   std::vector<std::string> map(72, "9" + std::string(70, '.') + "9");
   map.front() = map.back() = std::string(72, '9');
@@ -561,8 +565,16 @@ TEST(ThreeLevelMomentum, ThreadsDoNotChangeTheForcing) {
                                          uneven_state();
                                          ASSERT_GT(LA - 1, NPARCELLS);
                                          IHDIFF = 1;
+                                         IWAVEOPT = 2;
+                                         NWVRAMP = 0;
+                                         for (int k = 1; k <= KC; ++k)
+                                           for (int l = 1; l <= LC; ++l) {
+                                             WVFX(l, k) = 1e-3f * std::cos(0.3f * l + k);
+                                             WVFY(l, k) = 1e-3f * std::sin(0.2f * l - k);
+                                           }
                                          IMOMOPT = m.option;
                                          m.run(m.istl);
+                                         IWAVEOPT = 0;
                                        }),
                 0);
       for (int l = 2; l <= LA; ++l) {
@@ -673,7 +685,9 @@ void one_jet() {
 TEST(ThreeLevelMomentum, AllActiveGeneralizedForcingEqualsTheSigmaMember) {
   const struct {
     int istl, option, form;
-  } rows[] = {{3, 0, 0}, {3, 1, 0}, {3, 2, 0}, {2, 0, 0}, {2, 2, 1}, {3, 0, 2}};
+    bool waves;
+  } rows[] = {{3, 0, 0, false}, {3, 1, 0, false}, {3, 2, 0, false}, {2, 0, 0, false},
+              {2, 2, 1, false}, {3, 0, 2, false},  {3, 1, 0, true},  {2, 0, 0, true}};
   for (const auto& r : rows) {
     Forcing f[2];
     for (int g = 0; g < 2; ++g) {
@@ -691,10 +705,19 @@ TEST(ThreeLevelMomentum, AllActiveGeneralizedForcingEqualsTheSigmaMember) {
                                          IMOMOPT = r.option;
                                          IMOMALT = r.form;
                                          for (int l = 1; l <= LC; ++l) TAUSX(l) = 1e-4f;
+                                         if (r.waves) {
+                                           IWAVEOPT = 2;
+                                           NWVRAMP = 4;
+                                           for (int k = 1; k <= KC; ++k)
+                                             for (int l = 1; l <= LC; ++l) {
+                                               WVFX(l, k) = 2e-3f * std::cos(0.7f * l - k);
+                                               WVFY(l, k) = 1e-3f * std::sin(0.4f * l + k);
+                                             }
+                                         }
                                          g == 0 ? CALEXP(r.istl) : CALEXPGVC(r.istl);
                                          f[g].take();
                                          NQWR = 0;
-                                         IHDIFF = IMOMALT = IGVC = 0;
+                                         IHDIFF = IMOMALT = IGVC = IWAVEOPT = 0;
                                        }),
                 0);
     }
@@ -704,7 +727,8 @@ TEST(ThreeLevelMomentum, AllActiveGeneralizedForcingEqualsTheSigmaMember) {
     ASSERT_GT(scale, 0.0f);
     for (const auto& [key, x] : f[0].v)
       EXPECT_NEAR(f[1].v[key], x, 2e-5f * scale)
-          << "pass " << r.istl << " option " << r.option << " form " << r.form << " field "
+          << "pass " << r.istl << " option " << r.option << " form " << r.form << " waves " << r.waves
+          << " field "
           << std::get<0>(key) << " cell " << std::get<1>(key) << " k " << std::get<2>(key);
   }
 }
@@ -853,6 +877,135 @@ TEST(ThreeLevelMomentum, ThreadsDoNotChangeTheGeneralizedForcing) {
     omp_set_num_threads(before);
     ASSERT_EQ(runs[0].size(), runs[1].size());
     for (std::size_t i = 0; i < runs[0].size(); ++i) ASSERT_EQ(runs[0][i], runs[1][i]) << istl << " " << i;
+  }
+}
+
+
+// ---- Wave forcing ---------------------------------------------------------
+
+// The layer shares of a uniform wave force (m4/s2): x-force 2 + K, y-force
+// 1 - K in layer K, the same in every cell.
+float wave_x(int k) { return 2.0f + static_cast<float>(k); }
+float wave_y(int k) { return 1.0f - static_cast<float>(k); }
+
+// An explicit momentum member on a basin at rest in three layers: the
+// three-level ones (leapfrog or correction pass, ISTL 3 or 2) or the
+// two-level ones (istl 0), on sigma layers or on generalized layers of two
+// or three active layers in alternate columns; least is the smallest wave
+// option that forces it.
+struct WaveMember {
+  const char* name;
+  int istl, option, least;
+  bool gvc;
+  void (*run)(int);
+};
+const WaveMember kWaveMembers[] = {
+    {"CALEXP", 3, 0, 1, false, CALEXP},
+    {"CALEXP corr", 2, 1, 1, false, CALEXP},
+    {"CALEXP2", 3, 5, 2, false, CALEXP2},
+    {"CALEXP2 corr", 2, 6, 2, false, CALEXP2},
+    {"CALEXP9", 3, 9, 2, false, CALEXP9},
+    {"CALEXP9 corr", 2, 9, 2, false, CALEXP9},
+    {"CALEXP1", 3, 1, 2, false, CALEXP1},
+    {"COSEXP", 3, 0, 1, false, COSEXP},
+    {"COSEXP corr", 2, 2, 1, false, COSEXP},
+    {"CALEXPGVC", 3, 0, 1, true, CALEXPGVC},
+    {"CALEXPGVC corr", 2, 2, 1, true, CALEXPGVC},
+    {"CALEXP2T", 0, 0, 2, false, [](int) { CALEXP2T(); }},
+    {"CALEXP2TGVC", 0, 0, 2, true, [](int) { CALEXP2TGVC(); }},
+};
+
+// Runs member m at rest with the uniform wave force under wave option
+// option, ramp length nwvramp, at step n.
+void run_with_waves(const WaveMember& m, int option, int nwvramp, int n) {
+  ScratchDir dir("expwave");
+  const auto stretched = [](int i, int) { return 2 + i % 2; };
+  const auto basin = [&] {
+    if (m.istl == 0)
+      testing::flow_basin(wide_basin(), 3);
+    else
+      three_level_basin(wide_basin(), 3);
+  };
+  if (m.gvc) {
+    ASSERT_EQ(testing::run_with_logs(dir, basin), 0);
+    IGVC = 1;
+    ASSERT_EQ(testing::gvc_layers(dir, stretched), 0);
+  }
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [&] {
+                                     if (!m.gvc) basin();
+                                     IWAVEOPT = option;
+                                     NWVRAMP = nwvramp;
+                                     N = n;
+                                     for (int k = 1; k <= KC; ++k)
+                                       for (int l = 1; l <= LC; ++l) {
+                                         WVFX(l, k) = wave_x(k);
+                                         WVFY(l, k) = wave_y(k);
+                                       }
+                                     IMOMOPT = m.option;
+                                     m.run(m.istl);
+                                     IWAVEOPT = IGVC = 0;
+                                   }),
+            0);
+}
+
+// At rest the forcing is the wave force alone, times r: each layer's share
+// at the advection switches of the faces (in every layer, active or not),
+// its sum weighted by the layer fractions in the depth integrals, and the
+// differences of the layer shares in the shear right-hand sides of the
+// open faces.
+void expect_wave_share(float r, const std::string& what) {
+  float ex = 0.0f, ey = 0.0f;
+  for (int k = 1; k <= KC; ++k) {
+    ex += DZC(k) * wave_x(k);
+    ey += DZC(k) * wave_y(k);
+  }
+  int open = 0;
+  for (int l = 2; l <= LA; ++l) {
+    EXPECT_NEAR(EXFUE(l), r * SMOMU2(l) * ex, 1e-5f) << what << " cell " << l;
+    EXPECT_NEAR(EXFVE(l), r * SMOMV2(l) * ey, 1e-5f) << what << " cell " << l;
+    for (int k = 1; k <= KC; ++k) {
+      EXPECT_NEAR(EXFU(l, k), r * SMOMU2(l) * wave_x(k), 1e-5f) << what << " cell " << l << " k " << k;
+      EXPECT_NEAR(EXFV(l, k), r * SMOMV2(l) * wave_y(k), 1e-5f) << what << " cell " << l << " k " << k;
+    }
+    if (SUB(l) < 0.5f || SVB(l) < 0.5f) continue;
+    ++open;
+    for (int k = 1; k <= KS; ++k) {
+      const float du = r * SMOMU2(l) * (wave_x(k) - wave_x(k + 1));
+      const float dv = r * SMOMV2(l) * (wave_y(k) - wave_y(k + 1));
+      EXPECT_NEAR(shear_u(l, k), CDZHM(k) * RAREAU(l) * RAMPFAC * du, 1e-9f) << what << " cell " << l;
+      EXPECT_NEAR(shear_v(l, k), CDZHM(k) * RAREAV(l) * RAMPFAC * dv, 1e-9f) << what << " cell " << l;
+    }
+  }
+  EXPECT_GT(open, 0) << what;
+}
+
+// The start-up ramp 0.5 - 0.5 cos(pi N / NWVRAMP): nothing at N = 0, half
+// at NWVRAMP / 2, the whole from NWVRAMP on and with no ramp at all, in
+// every member and pass that the full wave field forces. The basins declare
+// no cell domains (NDM = 0): their water cells are walked as one block.
+TEST(WaveMomentum, AUniformWaveForceIsRampedIntoTheDepthIntegralsAndEveryLayer) {
+  const struct {
+    int nwvramp, n;
+    float r;
+  } ramps[] = {{0, 1, 1.0f}, {100, 0, 0.0f}, {100, 50, 0.5f}, {100, 100, 1.0f}, {100, 150, 1.0f}};
+  for (const WaveMember& m : kWaveMembers)
+    for (const auto& c : ramps) {
+      const std::string what = std::string(m.name) + " NWVRAMP " + std::to_string(c.nwvramp) + " N " +
+                               std::to_string(c.n);
+      run_with_waves(m, 2, c.nwvramp, c.n);
+      expect_wave_share(c.r, what);
+    }
+}
+
+// The wave boundary layer alone (IWAVEOPT 1) forces the three-level members
+// of options 0 to 2 on either grid, and neither the reduced nor the corner
+// upwind member.
+TEST(WaveMomentum, OnlyTheFullWaveFieldForcesTheReducedAndCornerUpwindMembers) {
+  for (const WaveMember& m : kWaveMembers) {
+    if (m.istl == 0) continue;
+    run_with_waves(m, 1, 0, 1);
+    expect_wave_share(m.least <= 1 ? 1.0f : 0.0f, std::string(m.name) + " IWAVEOPT 1");
   }
 }
 
