@@ -323,32 +323,30 @@ void three_level_water_quality_transports() {
 
 namespace {
 
-// True once this piece has left +0 in both BUOY and BUOY1 with the
-// buoyancy off; dropped as soon as BUOY is no longer known to be zero.
+// True while this piece knows both BUOY and BUOY1 to hold +0 in every water
+// cell; dropped as soon as BUOY is no longer known to be zero.
 bool both_levels_zero = false;
 
 }  // namespace
 
 void buoyancy(bool copy_previous) {
   if (!BUOYZERO) both_levels_zero = false;
-  // Without a buoyancy scale, once both levels hold zeros the copy and the
-  // clearing would only write the same zeros again.
-  if (BSC <= 1.0E-6f && both_levels_zero) return;
-  const bool was_zero = BUOYZERO;
-  if (copy_previous) {
+  const bool was_zero = BUOYZERO, were_zero = both_levels_zero;
+  // Zeros copied onto zeros, or cleared again, change nothing.
+  if (copy_previous && !were_zero) {
 #pragma omp parallel for collapse(2) schedule(static) if (frame::wide())
     for (int K = 1; K <= KC; ++K)
       for (int L = 2; L <= LA; ++L) BUOY1(L, K) = BUOY(L, K);
   }
   if (BSC > 1.0E-6f) {
     members().CALBUOY();
-    return;
-  }
+  } else if (!was_zero) {
 #pragma omp parallel for collapse(2) schedule(static) if (frame::wide())
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 2; L <= LA; ++L) BUOY(L, K) = 0.0f;
-  BUOYZERO = true;
-  both_levels_zero = copy_previous && was_zero;
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) BUOY(L, K) = 0.0f;
+    BUOYZERO = true;
+  }
+  both_levels_zero = BUOYZERO && (copy_previous ? was_zero : were_zero);
 }
 
 void log_line_and_solver_extremes() {
