@@ -323,8 +323,8 @@ void three_level_water_quality_transports() {
 
 namespace {
 
-// True while this piece knows both BUOY and BUOY1 to hold +0 in every water
-// cell; dropped as soon as BUOY is no longer known to be zero.
+// True while the buoyancy step knows both BUOY and BUOY1 to hold +0 in every
+// water cell; dropped as soon as BUOY is no longer known to be zero.
 bool both_levels_zero = false;
 
 }  // namespace
