@@ -331,20 +331,32 @@ void water_quality_depths_and_steps() {
   for (int L = 2; L <= LA; ++L) HPWQ1(L) = HPWQ(L);
 }
 
+namespace {
+
+// True while the buoyancy step knows both BUOY and BUOY1 to hold +0 in every
+// water cell; dropped as soon as BUOY is no longer known to be zero.
+bool both_levels_zero = false;
+
+}  // namespace
+
 void buoyancy(bool copy_previous) {
-  if (copy_previous) {
+  if (!BUOYZERO) both_levels_zero = false;
+  const bool was_zero = BUOYZERO, were_zero = both_levels_zero;
+  // Zeros copied onto zeros, or cleared again, change nothing.
+  if (copy_previous && !were_zero) {
 #pragma omp parallel for collapse(2) schedule(static) if (frame::wide())
     for (int K = 1; K <= KC; ++K)
       for (int L = 2; L <= LA; ++L) BUOY1(L, K) = BUOY(L, K);
   }
   if (BSC > 1.0E-6f) {
     members().CALBUOY();
-    return;
-  }
+  } else if (!was_zero) {
 #pragma omp parallel for collapse(2) schedule(static) if (frame::wide())
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 2; L <= LA; ++L) BUOY(L, K) = 0.0f;
-  BUOYZERO = true;
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) BUOY(L, K) = 0.0f;
+    BUOYZERO = true;
+  }
+  both_levels_zero = BUOYZERO && (copy_previous ? was_zero : were_zero);
 }
 
 void log_line_and_solver_extremes() {
@@ -549,13 +561,17 @@ void outputs(Schedule s, bool gvc) {
   if (two_level && IBEDOUT > 0) next_step(NBEDNXT, NBEDWPP, [&] { m.BEDOUT(); });
   if (channel ? IVECHOUT > 0 : IVECHOUT == 1 || IVECHOUT == 2) scheduled(NVECHNXT, NVECHWPP, [&] { m.VECHOUT(); });
   if (IVCNVOUT > 0) scheduled(NVCNVNXT, NVCNVWPP, [&] { m.VELCNVOUT(); });
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 1; L <= LC; ++L) WRK3DB(L, K) = TOX(L, K, 1);
+  // The first toxic goes out through the work array, filled only for a
+  // write that is due.
   const RArr2* fields[8] = {nullptr, &SAL, &TEM, &DYE, &SFL, &WRK3DB, &SEDT, &SNDT};
   for (int k = 1; k <= 7; ++k)
     if (ICONHOUT(k) == 1 || (!channel && ICONHOUT(k) == 2))
       scheduled(NCONHNXT(k), NCONHWPP(k), [&] {
-        if (TRANSW(k) > 0) m.CONHOUT(k, *fields[k]);
+        if (TRANSW(k) <= 0) return;
+        if (k == 5)
+          for (int K = 1; K <= KC; ++K)
+            for (int L = 1; L <= LC; ++L) WRK3DB(L, K) = TOX(L, K, 1);
+        m.CONHOUT(k, *fields[k]);
       });
   for (int k = 1; k <= 7; ++k)
     if (ICNVOUT(k) > 0) scheduled(NCNVNXT(k), NCNVWPP(k), [&] { m.CNVOUT(k); });
