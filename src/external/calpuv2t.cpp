@@ -188,6 +188,61 @@ void save_face_depths() {
   }
 }
 
+// What the implicit face damping takes in: the ratio of the bottom-layer
+// velocity to the depth mean (layered), the vegetation drag, the
+// assimilation damping, the bottom velocity at each face's bottom active
+// layer (gvc) instead of layer 1.
+struct Drag {
+  bool layered, veg, assim, gvc;
+};
+
+// One sweep of the factors; every form a separate loop without branches
+// on the options, so that each vectorises and skips what is off.
+template <Drag D>
+void drag_sweep(float dt) {
+  const int la = LA;
+  const float wimp = BFIMPWT;
+  // The bottom layer as a contiguous row, so that the loop reads it with
+  // unit stride (cell L at u1[L - 1]).
+  const float* u1 = U.ptr(1, 1);
+  const float* v1 = V.ptr(1, 1);
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) {
+    // The implicit drag acts on the depth mean through the ratio of the
+    // bottom-layer velocity to it. Near slack water the bottom layer can
+    // flow against the mean: a negative ratio would make the drag push the
+    // flow and the factor exceed 1 or change sign, so it counts as no
+    // implicit drag. A face without mean flow takes the ratio 1 (formed as
+    // 1/1, so that the loop needs no branch).
+    float ru = 1.0f, rv = 1.0f;
+    const float ub = D.gvc ? U(L, KGVCU(L)) : u1[L - 1];
+    const float vb = D.gvc ? V(L, KGVCV(L)) : v1[L - 1];
+    if constexpr (D.layered) {
+      const bool mu = UHE(L) != 0.0f, mv = VHE(L) != 0.0f;
+      ru = std::max((mu ? HU(L) * ub : 1.0f) / (mu ? UHE(L) : 1.0f), 0.0f);
+      rv = std::max((mv ? HV(L) * vb : 1.0f) / (mv ? VHE(L) : 1.0f), 0.0f);
+    }
+    const float gu = D.veg ? VEGFUE(L) : 0.0f;
+    const float gv = D.veg ? VEGFVE(L) : 0.0f;
+    const float au = D.assim ? 1.0f + UVDAIMPU(L) : 1.0f;
+    const float av = D.assim ? 1.0f + UVDAIMPV(L) : 1.0f;
+    const float su = std::sqrt(ub * ub + VATU(L) * VATU(L));
+    const float sv = std::sqrt(vb * vb + UATV(L) * UATV(L));
+    RFRICU(L) = 1.0f / (au + dt * (wimp * RHU(L) * STBX(L) * su * ru + gu));
+    RFRICV(L) = 1.0f / (av + dt * (wimp * RHV(L) * STBY(L) * sv * rv + gv));
+    FUHDYE(L) *= RFRICU(L);
+    FVHDXE(L) *= RFRICV(L);
+  }
+}
+
+template <bool Layered, bool Veg>
+void drag_sweep(float dt, bool gvc) {
+  if (gvc)
+    drag_sweep<Drag{Layered, Veg, true, true}>(dt);
+  else
+    drag_sweep<Drag{Layered, Veg, true, false}>(dt);
+}
+
 void friction_factors(float dt, bool drag, bool gvc) {
   const int la = LA;
   RFRICU(1) = RFRICV(1) = RFRICU(LC) = RFRICV(LC) = 0.0f;
@@ -199,31 +254,16 @@ void friction_factors(float dt, bool drag, bool gvc) {
     return;
   }
   const bool veg = IVEGSW > 0;
-  const bool layered = KC > 1;
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    // The implicit drag acts on the depth mean through the ratio of the
-    // bottom-layer velocity to it. Near slack water the bottom layer can
-    // flow against the mean: a negative ratio would make the drag push the
-    // flow and the factor exceed 1 or change sign, so it counts as no
-    // implicit drag.
-    float ru = 1.0f, rv = 1.0f;
-    const float ub = U(L, gvc ? KGVCU(L) : 1), vb = V(L, gvc ? KGVCV(L) : 1);
-    if (layered) {
-      if (UHE(L) != 0.0f) ru = std::max(HU(L) * ub / UHE(L), 0.0f);
-      if (VHE(L) != 0.0f) rv = std::max(HV(L) * vb / VHE(L), 0.0f);
-    }
-    const float gu = veg ? VEGFUE(L) : 0.0f;
-    const float gv = veg ? VEGFVE(L) : 0.0f;
-    const float su = std::sqrt(ub * ub + VATU(L) * VATU(L));
-    const float sv = std::sqrt(vb * vb + UATV(L) * UATV(L));
-    RFRICU(L) = 1.0f / (1.0f + UVDAIMPU(L) + dt * (BFIMPWT * RHU(L) * STBX(L) * su * ru + gu));
-    RFRICV(L) = 1.0f / (1.0f + UVDAIMPV(L) + dt * (BFIMPWT * RHV(L) * STBY(L) * sv * rv + gv));
-    FUHDYE(L) *= RFRICU(L);
-    FVHDXE(L) *= RFRICV(L);
-  }
+  if (KC > 1)
+    veg ? drag_sweep<true, true>(dt, gvc) : drag_sweep<true, false>(dt, gvc);
+  else
+    veg ? drag_sweep<false, true>(dt, gvc) : drag_sweep<false, false>(dt, gvc);
 }
 
+void bottom_drag_factors(float dt) {
+  RFRICU(1) = RFRICV(1) = RFRICU(LC) = RFRICV(LC) = 0.0f;
+  drag_sweep<Drag{false, false, false, false}>(dt);
+}
 
 void restore_faces_and_clear() {
   for (int L = 2; L <= LA; ++L) {
@@ -241,15 +281,26 @@ void restore_faces_and_clear() {
 }
 
 void old_level_continuity(float dt, const RArr1& p0, const RArr1& qu, const RArr1& qv) {
+  old_level_continuity<kLiveRounding>(dt, p0, qu, qv);
+}
+
+template <Rounding R>
+void old_level_continuity(float dt, const RArr1& p0, const RArr1& qu, const RArr1& qv) {
   const int la = LA;
-  const float hg = 0.5f * G;
+  const float hg = 0.5f * G, dti = 1.0f / dt;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) {
     const float pb = PBMASK(L);
-    FPEXPL(L) += pb * (CELLAREA(L) * p0(L) / dt -
-                       hg * (qu(L + 1) - qu(L) + qv(LNCELL(L)) - qv(L)));
+    const int LN = LNCELL(L);
+    const float storage = R.reciprocal_storage ? CELLAREA(L) * dti * p0(L) : CELLAREA(L) * p0(L) / dt;
+    const float div = R.north_first ? qv(LN) + qu(L + 1) - qu(L) - qv(L)
+                                    : qu(L + 1) - qu(L) + qv(LN) - qv(L);
+    FPEXPL(L) += pb * (storage - hg * div);
   }
 }
+template void old_level_continuity<kEarlierRounding>(float, const RArr1&, const RArr1&,
+                                                     const RArr1&);
+template void old_level_continuity<kLiveRounding>(float, const RArr1&, const RArr1&, const RArr1&);
 
 void right_side() {
   const int la = LA;
@@ -275,9 +326,12 @@ void dump_fp(int istl) {
 }
 
 void coefficients(float dt, const RArr1& hu, const RArr1& hv) {
-  const RArr1& gu = surface_conductance_u();
-  const RArr1& gv = surface_conductance_v();
-  const float c = 0.25f * G * dt;
+  coefficients<kLiveRounding>(dt, hu, hv, surface_conductance_u(), surface_conductance_v());
+}
+
+template <Rounding R>
+void coefficients(float dt, const RArr1& hu, const RArr1& hv, const RArr1& gu, const RArr1& gv) {
+  const float c = 0.25f * G * dt, dti = 1.0f / dt;
   const int la = LA;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) {
@@ -288,9 +342,14 @@ void coefficients(float dt, const RArr1& hu, const RArr1& hv) {
     CW(L) = -c * pb * SUB(L) * gu(L) * RFRICU(L) * hu(L);
     CE(L) = -c * pb * SUB(L + 1) * gu(L + 1) * RFRICU(L + 1) * hu(L + 1);
     CN(L) = -c * pb * SVB(LN) * gv(LN) * RFRICV(LN) * hv(LN);
-    CC(L) = pb * (CELLAREA(L) / dt - CS(L) - CW(L) - CE(L) - CN(L));
+    const float storage = R.reciprocal_storage ? CELLAREA(L) * dti : CELLAREA(L) / dt;
+    CC(L) = pb * (storage - CS(L) - CW(L) - CE(L) - CN(L));
   }
 }
+template void coefficients<kEarlierRounding>(float, const RArr1&, const RArr1&, const RArr1&,
+                                             const RArr1&);
+template void coefficients<kLiveRounding>(float, const RArr1&, const RArr1&, const RArr1&,
+                                          const RArr1&);
 
 void remove_prescribed_couplings(bool negative_prescribes) {
   auto fixed = [negative_prescribes](int flag) { return flag == 0 || (negative_prescribes && flag < 0); };
@@ -314,16 +373,21 @@ void non_positive_diagonal(int lmin, int istl, const RArr1& hu, const RArr1& hv)
   stop_run(1, "NEG DIAGONAL AT  ");
 }
 
+float smallest_diagonal(int& lmin) { return smallest_diagonal<kLiveRounding>(lmin); }
+
+template <Rounding R>
 float smallest_diagonal(int& lmin) {
   float ccmin = 1.0e18f;
   lmin = 2;
   for (int L = 2; L <= LA; ++L)
-    if (CC(L) <= ccmin) {
+    if (R.first_of_equal ? CC(L) < ccmin : CC(L) <= ccmin) {
       ccmin = CC(L);
       lmin = L;
     }
   return ccmin;
 }
+template float smallest_diagonal<kEarlierRounding>(int&);
+template float smallest_diagonal<kLiveRounding>(int&);
 
 float finish_system(int istl, const RArr1& hu, const RArr1& hv, bool negative_prescribes) {
   // Smallest diagonal (the last cell of equal values), the right side
@@ -400,8 +464,13 @@ void dump_equation(int istl, const RArr1& hu, const RArr1& hv, const DumpTail& e
 
 void transports_and_continuity(float dt, float hdt, const RArr1& hu, const RArr1& hv,
                                const OldLevel& o) {
-  const RArr1& gu = surface_conductance_u();
-  const RArr1& gv = surface_conductance_v();
+  transports_and_continuity<kLiveRounding>(dt, hdt, hu, hv, o, surface_conductance_u(),
+                                           surface_conductance_v());
+}
+
+template <Rounding R>
+void transports_and_continuity(float dt, float hdt, const RArr1& hu, const RArr1& hv,
+                               const OldLevel& o, const RArr1& gu, const RArr1& gv) {
   const int la = LA;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) PSOUTHW(L) = P(LSCELL(L));
@@ -420,16 +489,30 @@ void transports_and_continuity(float dt, float hdt, const RArr1& hu, const RArr1
   const bool gw = IGWATER > 0;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) {
-    float h = o.h(L) + dt * RCELLAREA(L) *
-                           (QSUME(L) - 0.5f * (UHDYE(L + 1) + o.u(L + 1) - UHDYE(L) -
-                                               o.u(L) + NORTHW(L) - VHDXE(L) - o.v(L)));
-    if (gw) h -= dt * RCELLAREA(L) * (INFILQ(L) + EVAPQ(L));
+    float h;
+    if constexpr (R.north_first) {
+      const float d = 0.5f * (NORTHW(L) + UHDYE(L + 1) + o.u(L + 1) - UHDYE(L) - o.u(L) -
+                              VHDXE(L) - o.v(L));
+      const float e = gw ? INFILQ(L) + EVAPQ(L) : 0.0f;
+      h = dt * RCELLAREA(L) * (QSUME(L) - d - e) + o.h(L);
+    } else {
+      h = o.h(L) + dt * RCELLAREA(L) *
+                       (QSUME(L) - 0.5f * (UHDYE(L + 1) + o.u(L + 1) - UHDYE(L) - o.u(L) +
+                                           NORTHW(L) - VHDXE(L) - o.v(L)));
+      if (gw) h -= dt * RCELLAREA(L) * (INFILQ(L) + EVAPQ(L));
+    }
     CELLW(L) = h;
     const float pb = PBMASK(L);
     HP(L) = pb * h + (1.0f - pb) * (GI * P(L) - BELV(L));
     P(L) = G * (HP(L) + BELV(L));
   }
 }
+template void transports_and_continuity<kEarlierRounding>(float, float, const RArr1&,
+                                                          const RArr1&, const OldLevel&,
+                                                          const RArr1&, const RArr1&);
+template void transports_and_continuity<kLiveRounding>(float, float, const RArr1&, const RArr1&,
+                                                       const OldLevel&, const RArr1&,
+                                                       const RArr1&);
 
 void face_depth_means(bool gvc) {
   const int la = LA;
