@@ -9,7 +9,7 @@
 //
 //   CC P + CS P(LS) + CW P(L-1) + CE P(L+1) + CN P(LN) = FP,
 //   CW = -1/2 G DELTD2 PBMASK SUB GCONDU RFRICU HUSOLV,
-//   CC = PBMASK (CELLAREA/DELT - CS - CW - CE - CN),
+//   CC = PBMASK (CELLAREA DELTI - CS - CW - CE - CN), DELTI = 1/DELT,
 //
 // so that a dry face (SUB = 0) simply drops out of its two rows. After the
 // solve the depths follow from continuity; the sub-grid channel iteration
