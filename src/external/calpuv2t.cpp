@@ -182,8 +182,13 @@ void explicit_run(int n, float dt, float hdt, float wexp, float ramp, ConstRun q
 
 void explicit_face_transports(float dt, float hdt, const RArr1& qu, const RArr1& qv,
                               const RArr1& p0, const RArr1& hu, const RArr1& hv) {
-  const RArr1& gu = surface_conductance_u();
-  const RArr1& gv = surface_conductance_v();
+  explicit_face_transports(dt, hdt, qu, qv, p0, hu, hv, surface_conductance_u(),
+                           surface_conductance_v());
+}
+
+void explicit_face_transports(float dt, float hdt, const RArr1& qu, const RArr1& qv,
+                              const RArr1& p0, const RArr1& hu, const RArr1& hv, const RArr1& gu,
+                              const RArr1& gv) {
   const float wexp = BFEXPWT, ramp = RAMPFAC;
   for_cell_blocks([&](int l0, int n) {
     float ps[kCellBlock];  // the potential of each cell's south neighbour

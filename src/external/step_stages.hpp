@@ -70,6 +70,10 @@ void save_face_depths();
 // baroclinic and advective terms, with the face switches as they stand.
 void explicit_face_transports(float dt, float hdt, const RArr1& qu, const RArr1& qv,
                               const RArr1& p0, const RArr1& hu, const RArr1& hv);
+// The same on the face conductances gu, gv.
+void explicit_face_transports(float dt, float hdt, const RArr1& qu, const RArr1& qv,
+                              const RArr1& p0, const RArr1& hu, const RArr1& hv, const RArr1& gu,
+                              const RArr1& gv);
 
 // Open-boundary rows of a three-level or channel pass with the face
 // flow areas HUSOLV, HVSOLV: a radiating entry carries the outgoing long

@@ -77,24 +77,10 @@ struct Counts {
 
 // ---- Once per call -----------------------------------------------------------
 
-// pold: the previous surface potential of the old surface gradient.
+// Explicit face transports of the pass from the old level, the old surface
+// gradient taken on the potential pold (P1, or P1 floored at the bed).
 void explicit_transports_a4(const Pass& p, const RArr1& pold) {
-  const int la = LA;
-  const float dt = p.delt, hdt = p.deltd2, ramp = RAMPFAC, wexp = BFEXPWT;
-#pragma omp parallel for schedule(static) if (la > NPARCELLS)
-  for (int L = 2; L <= la; ++L) {
-    const int LS = LSCELL(L);
-    FUHDYE(L) = SUB(L) * (-GCONDU(L) * hdt * HUSOLV(L) * (pold(L) - pold(L - 1)) +
-                          RDXFACU(L) * dt *
-                              ((TAUSX(L) - wexp * BSTRX(L)) * AREAU(L) + CORFUE(L) + FBUOYU(L) -
-                               ramp * EXFUE(L))) +
-                UHDY1E(L);
-    FVHDXE(L) = SVB(L) * (-GCONDV(L) * hdt * HVSOLV(L) * (pold(L) - pold(LS)) +
-                          RDYFACV(L) * dt *
-                              ((TAUSY(L) - wexp * BSTRY(L)) * AREAV(L) - CORFVE(L) + FBUOYV(L) -
-                               ramp * EXFVE(L))) +
-                VHDX1E(L);
-  }
+  explicit_face_transports(p.delt, p.deltd2, UHDY1E, VHDX1E, pold, HUSOLV, HVSOLV, GCONDU, GCONDV);
 }
 
 // Implicit bottom friction by IWETDRY: the implicit share of the linear
