@@ -570,44 +570,80 @@ void transports_and_continuity(float dt, float hdt, const RArr1& hu, const RArr1
                                            surface_conductance_v());
 }
 
+namespace {
+
+// New transports q (and per unit width qw) of n consecutive faces of one
+// direction from the solved potential p (pn that of the west or south
+// neighbour), each field a run from the first face.
+void transport_run(int n, float hdt, ConstRun sw, ConstRun f, ConstRun g, ConstRun r, ConstRun h,
+                   ConstRun p, ConstRun pn, ConstRun width, Run q, Run qw) {
+  for (int i = 0; i < n; ++i) {
+    q[i] = sw[i] * (f[i] - hdt * g[i] * r[i] * h[i] * (p[i] - pn[i]));
+    qw[i] = q[i] * width[i];
+  }
+}
+
+// Depths by continuity of n consecutive cells from the older level (oh,
+// ou, ov) and the new transports (uq, read at i + 1 for the east face;
+// north the summed new and old north-face flows), the soil-water losses
+// with Gw; P-following at prescribed cells; P from the depth.
+template <Rounding R, bool Gw>
+void continuity_run(int n, float dt, float g, float gi, ConstRun oh, ConstRun ou, ConstRun ov,
+                    ConstRun uq, ConstRun vq, ConstRun north, ConstRun ra, ConstRun qs,
+                    ConstRun inf, ConstRun eva, ConstRun pbm, ConstRun belv, Run hp, Run p) {
+  for (int i = 0; i < n; ++i) {
+    float h;
+    if constexpr (R.north_first) {
+      const float d =
+          0.5f * (north[i] + uq[i + 1] + ou[i + 1] - uq[i] - ou[i] - vq[i] - ov[i]);
+      const float e = Gw ? inf[i] + eva[i] : 0.0f;
+      h = dt * ra[i] * (qs[i] - d - e) + oh[i];
+    } else {
+      h = oh[i] + dt * ra[i] *
+                      (qs[i] - 0.5f * (uq[i + 1] + ou[i + 1] - uq[i] - ou[i] + north[i] - vq[i] -
+                                       ov[i]));
+      if constexpr (Gw) h -= dt * ra[i] * (inf[i] + eva[i]);
+    }
+    const float pb = pbm[i];
+    const float d = pb * h + (1.0f - pb) * (gi * p[i] - belv[i]);
+    hp[i] = d;
+    p[i] = g * (d + belv[i]);
+  }
+}
+
+}  // namespace
+
 template <Rounding R>
 void transports_and_continuity(float dt, float hdt, const RArr1& hu, const RArr1& hv,
                                const OldLevel& o, const RArr1& gu, const RArr1& gv) {
-  const int la = LA;
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) PSOUTHW(L) = P(LSCELL(L));
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    UHDYE(L) = SUB(L) * (FUHDYE(L) - hdt * gu(L) * RFRICU(L) * hu(L) * (P(L) - P(L - 1)));
-    VHDXE(L) = SVB(L) * (FVHDXE(L) - hdt * gv(L) * RFRICV(L) * hv(L) * (P(L) - PSOUTHW(L)));
-    UHE(L) = UHDYE(L) * RDYFACU(L);
-    VHE(L) = VHDXE(L) * RDXFACV(L);
-  }
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    const int LN = LNCELL(L);
-    NORTHW(L) = VHDXE(LN) + o.v(LN);
-  }
+  for_cell_blocks([&](int l0, int n) {
+    float ps[kCellBlock];  // the potential of each cell's south neighbour
+    for (int i = 0; i < n; ++i) ps[i] = P(LSCELL(l0 + i));
+    transport_run(n, hdt, SUB.ptr(l0), FUHDYE.ptr(l0), gu.ptr(l0), RFRICU.ptr(l0), hu.ptr(l0),
+                  P.ptr(l0), P.ptr(l0 - 1), RDYFACU.ptr(l0), UHDYE.ptr(l0), UHE.ptr(l0));
+    transport_run(n, hdt, SVB.ptr(l0), FVHDXE.ptr(l0), gv.ptr(l0), RFRICV.ptr(l0), hv.ptr(l0),
+                  P.ptr(l0), ps, RDXFACV.ptr(l0), VHDXE.ptr(l0), VHE.ptr(l0));
+  });
+  // The east and north faces of a block's cells are those of the next
+  // cells: the depths follow once every transport stands.
   const bool gw = IGWATER > 0;
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    float h;
-    if constexpr (R.north_first) {
-      const float d = 0.5f * (NORTHW(L) + UHDYE(L + 1) + o.u(L + 1) - UHDYE(L) - o.u(L) -
-                              VHDXE(L) - o.v(L));
-      const float e = gw ? INFILQ(L) + EVAPQ(L) : 0.0f;
-      h = dt * RCELLAREA(L) * (QSUME(L) - d - e) + o.h(L);
-    } else {
-      h = o.h(L) + dt * RCELLAREA(L) *
-                       (QSUME(L) - 0.5f * (UHDYE(L + 1) + o.u(L + 1) - UHDYE(L) - o.u(L) +
-                                           NORTHW(L) - VHDXE(L) - o.v(L)));
-      if (gw) h -= dt * RCELLAREA(L) * (INFILQ(L) + EVAPQ(L));
+  const float g = G, gi = GI;
+  for_cell_blocks([&](int l0, int n) {
+    float north[kCellBlock];
+    for (int i = 0; i < n; ++i) {
+      const int LN = LNCELL(l0 + i);
+      north[i] = VHDXE(LN) + o.v(LN);
     }
-    CELLW(L) = h;
-    const float pb = PBMASK(L);
-    HP(L) = pb * h + (1.0f - pb) * (GI * P(L) - BELV(L));
-    P(L) = G * (HP(L) + BELV(L));
-  }
+    auto run = [&](auto sweep) {
+      sweep(n, dt, g, gi, o.h.ptr(l0), o.u.ptr(l0), o.v.ptr(l0), UHDYE.ptr(l0), VHDXE.ptr(l0),
+            north, RCELLAREA.ptr(l0), QSUME.ptr(l0), gw ? INFILQ.ptr(l0) : nullptr,
+            gw ? EVAPQ.ptr(l0) : nullptr, PBMASK.ptr(l0), BELV.ptr(l0), HP.ptr(l0), P.ptr(l0));
+    };
+    if (gw)
+      run(continuity_run<R, true>);
+    else
+      run(continuity_run<R, false>);
+  });
 }
 template void transports_and_continuity<kEarlierRounding>(float, float, const RArr1&,
                                                           const RArr1&, const OldLevel&,
