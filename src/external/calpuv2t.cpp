@@ -28,6 +28,7 @@
 #include "external/eqdump.hpp"
 #include "external/external.hpp"
 #include "external/step_stages.hpp"
+#include "platform/cells.hpp"
 #include "platform/console.hpp"
 #include "platform/stop.hpp"
 #include "restart/restart.hpp"
@@ -51,6 +52,20 @@ namespace tamo {
 using namespace external_detail;
 
 namespace external_detail {
+
+// f(l0, n) for each block of n consecutive water cells from l0, over
+// 2..LA, the blocks threaded above kThreadCells (each cell's values depend
+// on no other's, so any thread count gives the same bits).
+template <class F>
+void for_cell_blocks(F&& f) {
+  const int la = LA;
+  const int nb = cell_block_count(2, la);
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int b = 0; b < nb; ++b) {
+    const CellBlock c = cell_block(2, la, b);
+    f(c.l0, c.n);
+  }
+}
 
 void delete_dumps() {
   if (N == 1)
@@ -144,24 +159,49 @@ void buoyancy_face_forcing_gvc(float wo, float wn) {
   }
 }
 
+namespace {
+
+// The explicit transport of n consecutive faces of one direction, each
+// field a run from the first face: the old transport q, half the old
+// surface gradient across the face (potentials p of the cell and pn of its
+// west or south neighbour) on the face depth h, and the stresses, Coriolis
+// (subtracted on V faces, minus), baroclinic and advective terms.
+template <bool Minus>
+void explicit_run(int n, float dt, float hdt, float wexp, float ramp, ConstRun q, ConstRun sw,
+                  ConstRun g, ConstRun h, ConstRun p, ConstRun pn, ConstRun rfac, ConstRun taus,
+                  ConstRun bstr, ConstRun area, ConstRun cor, ConstRun baro, ConstRun exf, Run f) {
+  for (int i = 0; i < n; ++i) {
+    const float a = (taus[i] - wexp * bstr[i]) * area[i];
+    const float c = Minus ? a - cor[i] : a + cor[i];
+    f[i] = q[i] + sw[i] * (-hdt * g[i] * h[i] * (p[i] - pn[i]) +
+                           dt * rfac[i] * (c + baro[i] - ramp * exf[i]));
+  }
+}
+
+}  // namespace
+
 void explicit_face_transports(float dt, float hdt, const RArr1& qu, const RArr1& qv,
                               const RArr1& p0, const RArr1& hu, const RArr1& hv) {
-  const RArr1& gu = surface_conductance_u();
-  const RArr1& gv = surface_conductance_v();
-  const int la = LA;
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    FUHDYE(L) = qu(L) +
-                SUB(L) * (-hdt * gu(L) * hu(L) * (p0(L) - p0(L - 1)) +
-                          dt * RDXFACU(L) *
-                              ((TAUSX(L) - BFEXPWT * BSTRX(L)) * AREAU(L) + CORFUE(L) +
-                               BAROEXU(L) - RAMPFAC * EXFUE(L)));
-    FVHDXE(L) = qv(L) +
-                SVB(L) * (-hdt * gv(L) * hv(L) * (p0(L) - p0(LSCELL(L))) +
-                          dt * RDYFACV(L) *
-                              ((TAUSY(L) - BFEXPWT * BSTRY(L)) * AREAV(L) - CORFVE(L) +
-                               BAROEXV(L) - RAMPFAC * EXFVE(L)));
-  }
+  explicit_face_transports(dt, hdt, qu, qv, p0, hu, hv, surface_conductance_u(),
+                           surface_conductance_v());
+}
+
+void explicit_face_transports(float dt, float hdt, const RArr1& qu, const RArr1& qv,
+                              const RArr1& p0, const RArr1& hu, const RArr1& hv, const RArr1& gu,
+                              const RArr1& gv) {
+  const float wexp = BFEXPWT, ramp = RAMPFAC;
+  for_cell_blocks([&](int l0, int n) {
+    float ps[kCellBlock];  // the potential of each cell's south neighbour
+    for (int i = 0; i < n; ++i) ps[i] = p0(LSCELL(l0 + i));
+    explicit_run<false>(n, dt, hdt, wexp, ramp, qu.ptr(l0), SUB.ptr(l0), gu.ptr(l0), hu.ptr(l0),
+                        p0.ptr(l0), p0.ptr(l0 - 1), RDXFACU.ptr(l0), TAUSX.ptr(l0), BSTRX.ptr(l0),
+                        AREAU.ptr(l0), CORFUE.ptr(l0), BAROEXU.ptr(l0), EXFUE.ptr(l0),
+                        FUHDYE.ptr(l0));
+    explicit_run<true>(n, dt, hdt, wexp, ramp, qv.ptr(l0), SVB.ptr(l0), gv.ptr(l0), hv.ptr(l0),
+                       p0.ptr(l0), ps, RDYFACV.ptr(l0), TAUSY.ptr(l0), BSTRY.ptr(l0),
+                       AREAV.ptr(l0), CORFVE.ptr(l0), BAROEXV.ptr(l0), EXFVE.ptr(l0),
+                       FVHDXE.ptr(l0));
+  });
 }
 
 }  // namespace external_detail
@@ -188,6 +228,90 @@ void save_face_depths() {
   }
 }
 
+// What the implicit face damping takes in: the ratio of the bottom-layer
+// velocity to the depth mean (layered), the vegetation drag, the
+// assimilation damping, the bottom velocity at each face's bottom active
+// layer (gvc) instead of layer 1.
+struct Drag {
+  bool layered, veg, assim, gvc;
+};
+
+// The factors of n consecutive faces, each field a run from the first
+// face; the bottom-layer velocities ub, vb gathered by the caller. Every
+// form of D a loop of its own without branches on the options, so that
+// each vectorises and does nothing for what is off.
+template <Drag D>
+void drag_run(int n, float dt, float wimp, ConstRun uhe, ConstRun vhe, ConstRun hu, ConstRun hv,
+              ConstRun ub, ConstRun vb, ConstRun vatu, ConstRun uatv, ConstRun rhu, ConstRun rhv,
+              ConstRun stbx, ConstRun stby, ConstRun vegu, ConstRun vegv, ConstRun aimu,
+              ConstRun aimv, Run rfu, Run rfv, Run fu, Run fv) {
+  for (int i = 0; i < n; ++i) {
+    // The implicit drag acts on the depth mean through the ratio of the
+    // bottom-layer velocity to it. Near slack water the bottom layer can
+    // flow against the mean: a negative ratio would make the drag push the
+    // flow and the factor exceed 1 or change sign, so it counts as no
+    // implicit drag. A face without mean flow takes the ratio 1 (formed as
+    // 1/1, so that the loop needs no branch).
+    float ru = 1.0f, rv = 1.0f;
+    if constexpr (D.layered) {
+      const bool mu = uhe[i] != 0.0f, mv = vhe[i] != 0.0f;
+      ru = max_of(pick(mu, hu[i] * ub[i], 1.0f) / pick(mu, uhe[i], 1.0f), 0.0f);
+      rv = max_of(pick(mv, hv[i] * vb[i], 1.0f) / pick(mv, vhe[i], 1.0f), 0.0f);
+    }
+    float gu = 0.0f, gv = 0.0f, au = 1.0f, av = 1.0f;
+    if constexpr (D.veg) {
+      gu = vegu[i];
+      gv = vegv[i];
+    }
+    if constexpr (D.assim) {
+      au = 1.0f + aimu[i];
+      av = 1.0f + aimv[i];
+    }
+    const float su = std::sqrt(ub[i] * ub[i] + vatu[i] * vatu[i]);
+    const float sv = std::sqrt(vb[i] * vb[i] + uatv[i] * uatv[i]);
+    const float u = 1.0f / (au + dt * (wimp * rhu[i] * stbx[i] * su * ru + gu));
+    const float v = 1.0f / (av + dt * (wimp * rhv[i] * stby[i] * sv * rv + gv));
+    rfu[i] = u;
+    rfv[i] = v;
+    fu[i] *= u;
+    fv[i] *= v;
+  }
+}
+
+// One sweep of the factors over blocks of faces.
+template <Drag D>
+void drag_sweep(float dt) {
+  const float wimp = BFIMPWT;
+  for_cell_blocks([&](int l0, int n) {
+    // The bottom velocity of each face: layer 1, or on generalized
+    // vertical layers the face's bottom active layer, gathered.
+    float ug[kCellBlock], vg[kCellBlock];
+    const float* ub = U.ptr(l0, 1);
+    const float* vb = V.ptr(l0, 1);
+    if constexpr (D.gvc) {
+      for (int i = 0; i < n; ++i) {
+        ug[i] = U(l0 + i, KGVCU(l0 + i));
+        vg[i] = V(l0 + i, KGVCV(l0 + i));
+      }
+      ub = ug;
+      vb = vg;
+    }
+    drag_run<D>(n, dt, wimp, UHE.ptr(l0), VHE.ptr(l0), HU.ptr(l0), HV.ptr(l0), ub, vb,
+                VATU.ptr(l0), UATV.ptr(l0), RHU.ptr(l0), RHV.ptr(l0), STBX.ptr(l0), STBY.ptr(l0),
+                D.veg ? VEGFUE.ptr(l0) : nullptr, D.veg ? VEGFVE.ptr(l0) : nullptr,
+                D.assim ? UVDAIMPU.ptr(l0) : nullptr, D.assim ? UVDAIMPV.ptr(l0) : nullptr,
+                RFRICU.ptr(l0), RFRICV.ptr(l0), FUHDYE.ptr(l0), FVHDXE.ptr(l0));
+  });
+}
+
+template <bool Layered, bool Veg>
+void drag_sweep(float dt, bool gvc) {
+  if (gvc)
+    drag_sweep<Drag{Layered, Veg, true, true}>(dt);
+  else
+    drag_sweep<Drag{Layered, Veg, true, false}>(dt);
+}
+
 void friction_factors(float dt, bool drag, bool gvc) {
   const int la = LA;
   RFRICU(1) = RFRICV(1) = RFRICU(LC) = RFRICV(LC) = 0.0f;
@@ -199,31 +323,16 @@ void friction_factors(float dt, bool drag, bool gvc) {
     return;
   }
   const bool veg = IVEGSW > 0;
-  const bool layered = KC > 1;
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    // The implicit drag acts on the depth mean through the ratio of the
-    // bottom-layer velocity to it. Near slack water the bottom layer can
-    // flow against the mean: a negative ratio would make the drag push the
-    // flow and the factor exceed 1 or change sign, so it counts as no
-    // implicit drag.
-    float ru = 1.0f, rv = 1.0f;
-    const float ub = U(L, gvc ? KGVCU(L) : 1), vb = V(L, gvc ? KGVCV(L) : 1);
-    if (layered) {
-      if (UHE(L) != 0.0f) ru = std::max(HU(L) * ub / UHE(L), 0.0f);
-      if (VHE(L) != 0.0f) rv = std::max(HV(L) * vb / VHE(L), 0.0f);
-    }
-    const float gu = veg ? VEGFUE(L) : 0.0f;
-    const float gv = veg ? VEGFVE(L) : 0.0f;
-    const float su = std::sqrt(ub * ub + VATU(L) * VATU(L));
-    const float sv = std::sqrt(vb * vb + UATV(L) * UATV(L));
-    RFRICU(L) = 1.0f / (1.0f + UVDAIMPU(L) + dt * (BFIMPWT * RHU(L) * STBX(L) * su * ru + gu));
-    RFRICV(L) = 1.0f / (1.0f + UVDAIMPV(L) + dt * (BFIMPWT * RHV(L) * STBY(L) * sv * rv + gv));
-    FUHDYE(L) *= RFRICU(L);
-    FVHDXE(L) *= RFRICV(L);
-  }
+  if (KC > 1)
+    veg ? drag_sweep<true, true>(dt, gvc) : drag_sweep<true, false>(dt, gvc);
+  else
+    veg ? drag_sweep<false, true>(dt, gvc) : drag_sweep<false, false>(dt, gvc);
 }
 
+void bottom_drag_factors(float dt) {
+  RFRICU(1) = RFRICV(1) = RFRICU(LC) = RFRICV(LC) = 0.0f;
+  drag_sweep<Drag{false, false, false, false}>(dt);
+}
 
 void restore_faces_and_clear() {
   for (int L = 2; L <= LA; ++L) {
@@ -241,15 +350,26 @@ void restore_faces_and_clear() {
 }
 
 void old_level_continuity(float dt, const RArr1& p0, const RArr1& qu, const RArr1& qv) {
+  old_level_continuity<kLiveRounding>(dt, p0, qu, qv);
+}
+
+template <Rounding R>
+void old_level_continuity(float dt, const RArr1& p0, const RArr1& qu, const RArr1& qv) {
   const int la = LA;
-  const float hg = 0.5f * G;
+  const float hg = 0.5f * G, dti = 1.0f / dt;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
   for (int L = 2; L <= la; ++L) {
     const float pb = PBMASK(L);
-    FPEXPL(L) += pb * (CELLAREA(L) * p0(L) / dt -
-                       hg * (qu(L + 1) - qu(L) + qv(LNCELL(L)) - qv(L)));
+    const int LN = LNCELL(L);
+    const float storage = R.reciprocal_storage ? CELLAREA(L) * dti * p0(L) : CELLAREA(L) * p0(L) / dt;
+    const float div = R.north_first ? qv(LN) + qu(L + 1) - qu(L) - qv(L)
+                                    : qu(L + 1) - qu(L) + qv(LN) - qv(L);
+    FPEXPL(L) += pb * (storage - hg * div);
   }
 }
+template void old_level_continuity<kEarlierRounding>(float, const RArr1&, const RArr1&,
+                                                     const RArr1&);
+template void old_level_continuity<kLiveRounding>(float, const RArr1&, const RArr1&, const RArr1&);
 
 void right_side() {
   const int la = LA;
@@ -275,22 +395,63 @@ void dump_fp(int istl) {
 }
 
 void coefficients(float dt, const RArr1& hu, const RArr1& hv) {
-  const RArr1& gu = surface_conductance_u();
-  const RArr1& gv = surface_conductance_v();
-  const float c = 0.25f * G * dt;
-  const int la = LA;
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    const float pb = PBMASK(L);
-    if (pb <= 0.0f) continue;
-    const int LN = LNCELL(L);
-    CS(L) = -c * pb * SVB(L) * gv(L) * RFRICV(L) * hv(L);
-    CW(L) = -c * pb * SUB(L) * gu(L) * RFRICU(L) * hu(L);
-    CE(L) = -c * pb * SUB(L + 1) * gu(L + 1) * RFRICU(L + 1) * hu(L + 1);
-    CN(L) = -c * pb * SVB(LN) * gv(LN) * RFRICV(LN) * hv(LN);
-    CC(L) = pb * (CELLAREA(L) / dt - CS(L) - CW(L) - CE(L) - CN(L));
+  coefficients<kLiveRounding>(dt, hu, hv, surface_conductance_u(), surface_conductance_v());
+}
+
+namespace {
+
+// The rows of n consecutive cells, each field a run from the first cell:
+// the couplings through the west (u) and south (v) faces of each cell, its
+// east face (the next u entry) and north face (gathered by the caller,
+// n), and the centre with the storage over the pass. A cell without a
+// continuity row (PBMASK 0, an open-boundary cell) keeps the row its
+// boundary entry gave it.
+template <Rounding R>
+void rows_run(int n, float c, float dt, float dti, ConstRun pbm, ConstRun area, ConstRun su,
+              ConstRun gu, ConstRun ru, ConstRun hu, ConstRun sv, ConstRun gv, ConstRun rv,
+              ConstRun hv, ConstRun sn, ConstRun gn, ConstRun rn, ConstRun hn, Run cs, Run cw,
+              Run ce, Run cn, Run cc) {
+  for (int i = 0; i < n; ++i) {
+    const float pb = pbm[i];
+    const bool row = !(pb <= 0.0f);
+    const float s = -c * pb * sv[i] * gv[i] * rv[i] * hv[i];
+    const float w = -c * pb * su[i] * gu[i] * ru[i] * hu[i];
+    const float e = -c * pb * su[i + 1] * gu[i + 1] * ru[i + 1] * hu[i + 1];
+    const float nn = -c * pb * sn[i] * gn[i] * rn[i] * hn[i];
+    const float storage = R.reciprocal_storage ? area[i] * dti : area[i] / dt;
+    const float d = pb * (storage - s - w - e - nn);
+    cs[i] = pick(row, s, cs[i]);
+    cw[i] = pick(row, w, cw[i]);
+    ce[i] = pick(row, e, ce[i]);
+    cn[i] = pick(row, nn, cn[i]);
+    cc[i] = pick(row, d, cc[i]);
   }
 }
+
+}  // namespace
+
+template <Rounding R>
+void coefficients(float dt, const RArr1& hu, const RArr1& hv, const RArr1& gu, const RArr1& gv) {
+  const float c = 0.25f * G * dt, dti = 1.0f / dt;
+  for_cell_blocks([&](int l0, int n) {
+    // The north face of each cell, gathered.
+    float sn[kCellBlock], gn[kCellBlock], rn[kCellBlock], hn[kCellBlock];
+    for (int i = 0; i < n; ++i) {
+      const int LN = LNCELL(l0 + i);
+      sn[i] = SVB(LN);
+      gn[i] = gv(LN);
+      rn[i] = RFRICV(LN);
+      hn[i] = hv(LN);
+    }
+    rows_run<R>(n, c, dt, dti, PBMASK.ptr(l0), CELLAREA.ptr(l0), SUB.ptr(l0), gu.ptr(l0),
+                RFRICU.ptr(l0), hu.ptr(l0), SVB.ptr(l0), gv.ptr(l0), RFRICV.ptr(l0), hv.ptr(l0), sn,
+                gn, rn, hn, CS.ptr(l0), CW.ptr(l0), CE.ptr(l0), CN.ptr(l0), CC.ptr(l0));
+  });
+}
+template void coefficients<kEarlierRounding>(float, const RArr1&, const RArr1&, const RArr1&,
+                                             const RArr1&);
+template void coefficients<kLiveRounding>(float, const RArr1&, const RArr1&, const RArr1&,
+                                          const RArr1&);
 
 void remove_prescribed_couplings(bool negative_prescribes) {
   auto fixed = [negative_prescribes](int flag) { return flag == 0 || (negative_prescribes && flag < 0); };
@@ -314,16 +475,21 @@ void non_positive_diagonal(int lmin, int istl, const RArr1& hu, const RArr1& hv)
   stop_run(1, "NEG DIAGONAL AT  ");
 }
 
+float smallest_diagonal(int& lmin) { return smallest_diagonal<kLiveRounding>(lmin); }
+
+template <Rounding R>
 float smallest_diagonal(int& lmin) {
   float ccmin = 1.0e18f;
   lmin = 2;
   for (int L = 2; L <= LA; ++L)
-    if (CC(L) <= ccmin) {
+    if (R.first_of_equal ? CC(L) < ccmin : CC(L) <= ccmin) {
       ccmin = CC(L);
       lmin = L;
     }
   return ccmin;
 }
+template float smallest_diagonal<kEarlierRounding>(int&);
+template float smallest_diagonal<kLiveRounding>(int&);
 
 float finish_system(int istl, const RArr1& hu, const RArr1& hv, bool negative_prescribes) {
   // Smallest diagonal (the last cell of equal values), the right side
@@ -400,36 +566,91 @@ void dump_equation(int istl, const RArr1& hu, const RArr1& hv, const DumpTail& e
 
 void transports_and_continuity(float dt, float hdt, const RArr1& hu, const RArr1& hv,
                                const OldLevel& o) {
-  const RArr1& gu = surface_conductance_u();
-  const RArr1& gv = surface_conductance_v();
-  const int la = LA;
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) PSOUTHW(L) = P(LSCELL(L));
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    UHDYE(L) = SUB(L) * (FUHDYE(L) - hdt * gu(L) * RFRICU(L) * hu(L) * (P(L) - P(L - 1)));
-    VHDXE(L) = SVB(L) * (FVHDXE(L) - hdt * gv(L) * RFRICV(L) * hv(L) * (P(L) - PSOUTHW(L)));
-    UHE(L) = UHDYE(L) * RDYFACU(L);
-    VHE(L) = VHDXE(L) * RDXFACV(L);
-  }
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    const int LN = LNCELL(L);
-    NORTHW(L) = VHDXE(LN) + o.v(LN);
-  }
-  const bool gw = IGWATER > 0;
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    float h = o.h(L) + dt * RCELLAREA(L) *
-                           (QSUME(L) - 0.5f * (UHDYE(L + 1) + o.u(L + 1) - UHDYE(L) -
-                                               o.u(L) + NORTHW(L) - VHDXE(L) - o.v(L)));
-    if (gw) h -= dt * RCELLAREA(L) * (INFILQ(L) + EVAPQ(L));
-    CELLW(L) = h;
-    const float pb = PBMASK(L);
-    HP(L) = pb * h + (1.0f - pb) * (GI * P(L) - BELV(L));
-    P(L) = G * (HP(L) + BELV(L));
+  transports_and_continuity<kLiveRounding>(dt, hdt, hu, hv, o, surface_conductance_u(),
+                                           surface_conductance_v());
+}
+
+namespace {
+
+// New transports q (and per unit width qw) of n consecutive faces of one
+// direction from the solved potential p (pn that of the west or south
+// neighbour), each field a run from the first face.
+void transport_run(int n, float hdt, ConstRun sw, ConstRun f, ConstRun g, ConstRun r, ConstRun h,
+                   ConstRun p, ConstRun pn, ConstRun width, Run q, Run qw) {
+  for (int i = 0; i < n; ++i) {
+    q[i] = sw[i] * (f[i] - hdt * g[i] * r[i] * h[i] * (p[i] - pn[i]));
+    qw[i] = q[i] * width[i];
   }
 }
+
+// Depths by continuity of n consecutive cells from the older level (oh,
+// ou, ov) and the new transports (uq, read at i + 1 for the east face;
+// north the summed new and old north-face flows), the soil-water losses
+// with Gw; P-following at prescribed cells; P from the depth.
+template <Rounding R, bool Gw>
+void continuity_run(int n, float dt, float g, float gi, ConstRun oh, ConstRun ou, ConstRun ov,
+                    ConstRun uq, ConstRun vq, ConstRun north, ConstRun ra, ConstRun qs,
+                    ConstRun inf, ConstRun eva, ConstRun pbm, ConstRun belv, Run hp, Run p) {
+  for (int i = 0; i < n; ++i) {
+    float h;
+    if constexpr (R.north_first) {
+      const float d =
+          0.5f * (north[i] + uq[i + 1] + ou[i + 1] - uq[i] - ou[i] - vq[i] - ov[i]);
+      const float e = Gw ? inf[i] + eva[i] : 0.0f;
+      h = dt * ra[i] * (qs[i] - d - e) + oh[i];
+    } else {
+      h = oh[i] + dt * ra[i] *
+                      (qs[i] - 0.5f * (uq[i + 1] + ou[i + 1] - uq[i] - ou[i] + north[i] - vq[i] -
+                                       ov[i]));
+      if constexpr (Gw) h -= dt * ra[i] * (inf[i] + eva[i]);
+    }
+    const float pb = pbm[i];
+    const float d = pb * h + (1.0f - pb) * (gi * p[i] - belv[i]);
+    hp[i] = d;
+    p[i] = g * (d + belv[i]);
+  }
+}
+
+}  // namespace
+
+template <Rounding R>
+void transports_and_continuity(float dt, float hdt, const RArr1& hu, const RArr1& hv,
+                               const OldLevel& o, const RArr1& gu, const RArr1& gv) {
+  for_cell_blocks([&](int l0, int n) {
+    float ps[kCellBlock];  // the potential of each cell's south neighbour
+    for (int i = 0; i < n; ++i) ps[i] = P(LSCELL(l0 + i));
+    transport_run(n, hdt, SUB.ptr(l0), FUHDYE.ptr(l0), gu.ptr(l0), RFRICU.ptr(l0), hu.ptr(l0),
+                  P.ptr(l0), P.ptr(l0 - 1), RDYFACU.ptr(l0), UHDYE.ptr(l0), UHE.ptr(l0));
+    transport_run(n, hdt, SVB.ptr(l0), FVHDXE.ptr(l0), gv.ptr(l0), RFRICV.ptr(l0), hv.ptr(l0),
+                  P.ptr(l0), ps, RDXFACV.ptr(l0), VHDXE.ptr(l0), VHE.ptr(l0));
+  });
+  // The east and north faces of a block's cells are those of the next
+  // cells: the depths follow once every transport stands.
+  const bool gw = IGWATER > 0;
+  const float g = G, gi = GI;
+  for_cell_blocks([&](int l0, int n) {
+    float north[kCellBlock];
+    for (int i = 0; i < n; ++i) {
+      const int LN = LNCELL(l0 + i);
+      north[i] = VHDXE(LN) + o.v(LN);
+    }
+    auto run = [&](auto sweep) {
+      sweep(n, dt, g, gi, o.h.ptr(l0), o.u.ptr(l0), o.v.ptr(l0), UHDYE.ptr(l0), VHDXE.ptr(l0),
+            north, RCELLAREA.ptr(l0), QSUME.ptr(l0), gw ? INFILQ.ptr(l0) : nullptr,
+            gw ? EVAPQ.ptr(l0) : nullptr, PBMASK.ptr(l0), BELV.ptr(l0), HP.ptr(l0), P.ptr(l0));
+    };
+    if (gw)
+      run(continuity_run<R, true>);
+    else
+      run(continuity_run<R, false>);
+  });
+}
+template void transports_and_continuity<kEarlierRounding>(float, float, const RArr1&,
+                                                          const RArr1&, const OldLevel&,
+                                                          const RArr1&, const RArr1&);
+template void transports_and_continuity<kLiveRounding>(float, float, const RArr1&, const RArr1&,
+                                                       const OldLevel&, const RArr1&,
+                                                       const RArr1&);
 
 void face_depth_means(bool gvc) {
   const int la = LA;
@@ -603,25 +824,29 @@ void symmetric_unscaling() {
 }
 
 void level_shifts() {
-  const int la = LA;
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    AGWELV2(L) = AGWELV1(L);
-    H2P(L) = H1P(L);
-    VHDX2E(L) = VHDX1E(L);
-    UHDY2E(L) = UHDY1E(L);
-    U1ATV(L) = UATV(L);
-    V1ATU(L) = VATU(L);
-    UHDY1E(L) = UHDYE(L);
-    P1(L) = P(L);
-    H1U(L) = HU(L);
-    H1V(L) = HV(L);
-    RH1U(L) = RHU(L);
-    RH1V(L) = RHV(L);
-    AGWELV1(L) = AGWELV(L);
-    H1P(L) = HP(L);
-    VHDX1E(L) = VHDXE(L);
-  }
+  // Whole runs of cells copied field by field, in the order the levels
+  // depend on each other (the level before last takes the previous one
+  // before the previous one takes the present).
+  for_cell_blocks([](int l0, int n) {
+    auto shift = [l0, n](RArr1& to, const RArr1& from) {
+      std::copy_n(from.ptr(l0), n, to.ptr(l0));
+    };
+    shift(AGWELV2, AGWELV1);
+    shift(H2P, H1P);
+    shift(VHDX2E, VHDX1E);
+    shift(UHDY2E, UHDY1E);
+    shift(U1ATV, UATV);
+    shift(V1ATU, VATU);
+    shift(UHDY1E, UHDYE);
+    shift(P1, P);
+    shift(H1U, HU);
+    shift(H1V, HV);
+    shift(RH1U, RHU);
+    shift(RH1V, RHV);
+    shift(AGWELV1, AGWELV);
+    shift(H1P, HP);
+    shift(VHDX1E, VHDXE);
+  });
 }
 
 // Soil-water table: raised by infiltration, lowered by evaporation from it,

@@ -95,6 +95,14 @@ namespace {
 // for its "EQTERM.OUT").
 template <class Bad>
 void bad_depth_blocks(int istl, const RArr1& hu, const RArr1& hv, Bad bad_depth) {
+  // One branch-free pass finds whether any depth is bad; the reporting
+  // sweeps run only then.
+  const int la = LA;
+  int any = 0;
+  for (int L = 2; L <= la; ++L)
+    any |= bad_depth(HP(L)) | ((SUBINI(L) > 0.5f) & bad_depth(HU(L))) |
+           ((SVBINI(L) > 0.5f) & bad_depth(HV(L)));
+  if (!any) return;
   bool bad = false;
   for (int L = 2; L <= LA; ++L)
     if (bad_depth(HP(L))) {

@@ -21,6 +21,22 @@ struct OldLevel {
   const RArr1 &h, &u, &v;
 };
 
+// How the surface stages round where the two generations of the surface
+// step write the same terms apart. The live steps divide the plan area by
+// the pass length for the storage of the surface, sum a cell's face flows
+// from its east face with the soil-water losses taken after them, and name
+// the last of equal smallest diagonals; the earlier passes multiply the plan
+// area by the reciprocal pass length, sum from the north face with the
+// losses inside the sum, and name the first. Either way the same physics
+// to rounding; each generation keeps its own bits.
+struct Rounding {
+  bool reciprocal_storage = false;  // CELLAREA (1/dt) for CELLAREA / dt
+  bool north_first = false;         // flows summed from the north face
+  bool first_of_equal = false;      // the first cell of equal smallest diagonals
+};
+inline constexpr Rounding kLiveRounding{};
+inline constexpr Rounding kEarlierRounding{true, true, true};
+
 // "FUV", "EQCOEF", "EQTERM" and "FP" files of the pass removed (the
 // step-1 and step-2 copies at those steps).
 void delete_dumps();
@@ -54,6 +70,10 @@ void save_face_depths();
 // baroclinic and advective terms, with the face switches as they stand.
 void explicit_face_transports(float dt, float hdt, const RArr1& qu, const RArr1& qv,
                               const RArr1& p0, const RArr1& hu, const RArr1& hv);
+// The same on the face conductances gu, gv.
+void explicit_face_transports(float dt, float hdt, const RArr1& qu, const RArr1& qv,
+                              const RArr1& p0, const RArr1& hu, const RArr1& hv, const RArr1& gu,
+                              const RArr1& gv);
 
 // Open-boundary rows of a three-level or channel pass with the face
 // flow areas HUSOLV, HVSOLV: a radiating entry carries the outgoing long
@@ -73,6 +93,10 @@ void negative_depths(int istl, bool courant);
 // damping 1/(1 + UVDAIMPU), and the transports are left as they are.
 // With gvc the bottom velocity is that of the face's bottom active layer.
 void friction_factors(float dt, bool drag, bool gvc = false);
+// The same damping from the bottom drag alone, on the bottom-layer speed
+// without the layer ratio, vegetation or assimilation (the earlier passes'
+// implicit friction): the kernel of friction_factors on one layer.
+void bottom_drag_factors(float dt);
 
 // Face switches SUB, SVB and baroclinic factors HWFACU1, HWFACV1 back to
 // their start-up values, both faces of every water cell (the east and north
@@ -82,6 +106,8 @@ void restore_faces_and_clear();
 // The part of the right side that no face switch changes, into FPEXPL:
 // the storage of the old potential p0 and half the old divergence of qu,
 // qv.
+void old_level_continuity(float dt, const RArr1& p0, const RArr1& qu, const RArr1& qv);
+template <Rounding R>
 void old_level_continuity(float dt, const RArr1& p0, const RArr1& qu, const RArr1& qv);
 // The right side FP: FPEXPL, the divergence of the switched explicit
 // transports, the sources and the soil-water losses.
@@ -101,6 +127,9 @@ void fixed_terms(float dt, bool gvc = false);
 // pass of dt on the face depths hu, hv, from the face switches as they
 // stand.
 void coefficients(float dt, const RArr1& hu, const RArr1& hv);
+// The same on the face conductances gu, gv.
+template <Rounding R>
+void coefficients(float dt, const RArr1& hu, const RArr1& hv, const RArr1& gu, const RArr1& gv);
 
 // Couplings of interior cells to prescribed boundary cells (flag 0, and a
 // negative flag when negative_prescribes) removed: their values are on the
@@ -109,6 +138,8 @@ void remove_prescribed_couplings(bool negative_prescribes);
 
 // The smallest CC over 2..LA (from 1e18), lmin its cell (the last of equal
 // values).
+float smallest_diagonal(int& lmin);
+template <Rounding R>
 float smallest_diagonal(int& lmin);
 
 // The smallest diagonal, CGFP = FP, the prescribed couplings removed, unit
@@ -135,6 +166,10 @@ void dump_equation(int istl, const RArr1& hu, const RArr1& hv, const DumpTail& e
 // prescribed cells), P = G (HP + BELV).
 void transports_and_continuity(float dt, float hdt, const RArr1& hu, const RArr1& hv,
                                const OldLevel& o);
+// The same on the face conductances gu, gv.
+template <Rounding R>
+void transports_and_continuity(float dt, float hdt, const RArr1& hu, const RArr1& hv,
+                               const OldLevel& o, const RArr1& gu, const RArr1& gv);
 
 // HU, HV: area-weighted means of the cell depths on each face; with gvc
 // the stretched cell depths GVCSCL HP over the stretched face areas (face

@@ -9,7 +9,7 @@
 //
 //   CC P + CS P(LS) + CW P(L-1) + CE P(L+1) + CN P(LN) = FP,
 //   CW = -1/2 G DELTD2 PBMASK SUB GCONDU RFRICU HUSOLV,
-//   CC = PBMASK (CELLAREA/DELT - CS - CW - CE - CN),
+//   CC = PBMASK (CELLAREA DELTI - CS - CW - CE - CN), DELTI = 1/DELT,
 //
 // so that a dry face (SUB = 0) simply drops out of its two rows. After the
 // solve the depths follow from continuity; the sub-grid channel iteration
@@ -77,24 +77,10 @@ struct Counts {
 
 // ---- Once per call -----------------------------------------------------------
 
-// pold: the previous surface potential of the old surface gradient.
+// Explicit face transports of the pass from the old level, the old surface
+// gradient taken on the potential pold (P1, or P1 floored at the bed).
 void explicit_transports_a4(const Pass& p, const RArr1& pold) {
-  const int la = LA;
-  const float dt = p.delt, hdt = p.deltd2, ramp = RAMPFAC, wexp = BFEXPWT;
-#pragma omp parallel for schedule(static) if (la > NPARCELLS)
-  for (int L = 2; L <= la; ++L) {
-    const int LS = LSCELL(L);
-    FUHDYE(L) = SUB(L) * (-GCONDU(L) * hdt * HUSOLV(L) * (pold(L) - pold(L - 1)) +
-                          RDXFACU(L) * dt *
-                              ((TAUSX(L) - wexp * BSTRX(L)) * AREAU(L) + CORFUE(L) + FBUOYU(L) -
-                               ramp * EXFUE(L))) +
-                UHDY1E(L);
-    FVHDXE(L) = SVB(L) * (-GCONDV(L) * hdt * HVSOLV(L) * (pold(L) - pold(LS)) +
-                          RDYFACV(L) * dt *
-                              ((TAUSY(L) - wexp * BSTRY(L)) * AREAV(L) - CORFVE(L) + FBUOYV(L) -
-                               ramp * EXFVE(L))) +
-                VHDX1E(L);
-  }
+  explicit_face_transports(p.delt, p.deltd2, UHDY1E, VHDX1E, pold, HUSOLV, HVSOLV, GCONDU, GCONDV);
 }
 
 // Implicit bottom friction by IWETDRY: the implicit share of the linear
@@ -108,17 +94,7 @@ void friction_factors_a4(const Pass& p, bool none) {
   if (none) return;
   const int iw = IWETDRY;
   if (iw >= 10) {
-    if (IBSTROPT3 < 1) return;
-    const float a = BFIMPWT * p.delt;
-#pragma omp parallel for schedule(static) if (la > NPARCELLS)
-    for (int L = 2; L <= la; ++L) {
-      const float su = std::sqrt(VATU(L) * VATU(L) + U(L, 1) * U(L, 1));
-      const float sv = std::sqrt(UATV(L) * UATV(L) + V(L, 1) * V(L, 1));
-      RFRICU(L) = 1.0f / (1.0f + RHU(L) * a * STBX(L) * su);
-      RFRICV(L) = 1.0f / (1.0f + RHV(L) * a * STBY(L) * sv);
-      FUHDYE(L) *= RFRICU(L);
-      FVHDXE(L) *= RFRICV(L);
-    }
+    if (IBSTROPT3 >= 1) bottom_drag_factors(p.delt);
     return;
   }
   if (iw >= 5) return;
@@ -288,18 +264,6 @@ void second_face_depths(const Pass& p) {
   }
 }
 
-// Old-level part of the right side: storage and half the old divergence.
-void old_level_continuity(const Pass& p) {
-  const int la = LA;
-  const float hg = 0.5f * G, dti = p.delti;
-#pragma omp parallel for schedule(static) if (la > NPARCELLS)
-  for (int L = 2; L <= la; ++L) {
-    const int LN = LNCELL(L);
-    FPEXPL(L) += PBMASK(L) * (CELLAREA(L) * dti * P1(L) -
-                              hg * (VHDX1E(LN) + UHDY1E(L + 1) - UHDY1E(L) - VHDX1E(L)));
-  }
-}
-
 // ---- Predictive face blocking ---------------------------------------------
 
 void ensure_blocking_fields() {
@@ -436,66 +400,24 @@ void rebuild_right_side() {
 
 // ---- Solve loop ---------------------------------------------------------------
 
-// The rows of every continuity cell, the smallest centre coefficient, the
-// prescribed couplings removed and the solver copy scaled by 1/CCMIN.
+// The rows of every continuity cell (open-boundary cells keep the rows of
+// their boundary entries), the smallest centre coefficient, the prescribed
+// couplings removed and the solver copy scaled by 1/CCMIN.
 void assemble(const Pass& p) {
-  const int la = LA;
-  const float f = -0.5f * G * p.deltd2, dti = p.delti;
-#pragma omp parallel for schedule(static) if (la > NPARCELLS)
-  for (int L = 2; L <= la; ++L) {
-    if (!(PBMASK(L) > 0.0f)) continue;
-    const int LN = LNCELL(L);
-    const float fc = f * PBMASK(L);
-    CS(L) = fc * SVB(L) * GCONDV(L) * RFRICV(L) * HVSOLV(L);
-    CW(L) = fc * SUB(L) * GCONDU(L) * RFRICU(L) * HUSOLV(L);
-    CE(L) = fc * SUB(L + 1) * GCONDU(L + 1) * RFRICU(L + 1) * HUSOLV(L + 1);
-    CN(L) = fc * SVB(LN) * GCONDV(LN) * RFRICV(LN) * HVSOLV(LN);
-    CC(L) = PBMASK(L) * (CELLAREA(L) * dti - CS(L) - CW(L) - CE(L) - CN(L));
-  }
+  coefficients<kEarlierRounding>(p.delt, HUSOLV, HVSOLV, GCONDU, GCONDV);
   // The smallest centre coefficient (the first cell of equal values); a
   // radiating row may make it negative, which is legal.
-  float ccmin = 1.0e18f;
   int lmin = 2;
-  for (int L = 2; L <= la; ++L)
-    if (CC(L) < ccmin) {
-      ccmin = CC(L);
-      lmin = L;
-    }
+  const float ccmin = smallest_diagonal<kEarlierRounding>(lmin);
   if (ccmin == 0.0f || !std::isfinite(ccmin)) {
     const std::string line = " " + std::string(kName) + ": SMALLEST CENTRE COEFFICIENT" +
                              io::fstring("(1X,E12.4,' AT I,J =',2I5)", {ccmin, IL(lmin), JL(lmin)});
     report_line(line);
     stop_run(1, line);
   }
-  for (int L = 2; L <= la; ++L) CGFP(L) = FP(L);
-  const struct {
-    int count;
-    const IArr1 &cells, &kind;
-    char dir;
-  } sides[] = {{NELW, LELW, IELW, 'W'},
-               {NELE, LELE, IELE, 'E'},
-               {NELS, LELS, IELS, 'S'},
-               {NELN, LELN, IELN, 'N'}};
-  for (const auto& sd : sides)
-    for (int M = 1; M <= sd.count; ++M) {
-      if (sd.kind(M) > 0) continue;
-      const int L = sd.cells(M);
-      if (sd.dir == 'W') CW(L + 1) = 0.0f;
-      if (sd.dir == 'E') CE(L - 1) = 0.0f;
-      if (sd.dir == 'S') CS(LNCELL(L)) = 0.0f;
-      if (sd.dir == 'N') CN(LSCELL(L)) = 0.0f;
-    }
-  const float s = 1.0f / ccmin;
-#pragma omp parallel for schedule(static) if (la > NPARCELLS)
-  for (int L = 2; L <= la; ++L) {
-    CGCC(L) = s * CC(L);
-    CGCS(L) = s * CS(L);
-    CGCW(L) = s * CW(L);
-    CGCE(L) = s * CE(L);
-    CGCN(L) = s * CN(L);
-    CGFP(L) = s * CGFP(L);
-    CGCCI(L) = 1.0f / CGCC(L);
-  }
+  remove_prescribed_couplings(true);
+  CC(1) = CC(LC) = 1.0f;
+  solver_copies(ccmin);
 }
 
 // Equation dumps of one solve: header N and the re-solve count, the rows of
@@ -524,42 +446,11 @@ void equation_dumps(int ncordry) {
   if (N == 1 || N == 2) write_term(false, ncordry);
 }
 
-void new_transports_a4(const Pass& p) {
-  const int la = LA;
-  const float hdt = p.deltd2;
-#pragma omp parallel for schedule(static) if (la > NPARCELLS)
-  for (int L = 2; L <= la; ++L) {
-    const int LS = LSCELL(L);
-    UHDYE(L) = SUB(L) * (FUHDYE(L) - hdt * GCONDU(L) * RFRICU(L) * HUSOLV(L) * (P(L) - P(L - 1)));
-    UHE(L) = UHDYE(L) * RDYFACU(L);
-    VHDXE(L) = SVB(L) * (FVHDXE(L) - hdt * GCONDV(L) * RFRICV(L) * HVSOLV(L) * (P(L) - P(LS)));
-    VHE(L) = VHDXE(L) * RDXFACV(L);
-  }
-}
-
 // Half the net outflow of cell L over the old and new transports (m3/s).
 inline float half_divergence(const OldLevel& o, int L) {
   const int LN = LNCELL(L);
   return 0.5f *
          (VHDXE(LN) + o.v(LN) + UHDYE(L + 1) + o.u(L + 1) - UHDYE(L) - o.u(L) - VHDXE(L) - o.v(L));
-}
-
-// Soil-water losses of cell L (m3/s).
-inline float soil_losses(int L) { return IGWATER >= 1 ? INFILQ(L) + EVAPQ(L) : 0.0f; }
-
-// Depths by continuity; an open-boundary cell takes the depth of the solved
-// surface.
-void new_depths_a4(const Pass& p) {
-  const int la = LA;
-  const OldLevel o = old_level(p);
-  const float dt = p.delt, gi = GI;
-#pragma omp parallel for schedule(static) if (la > NPARCELLS)
-  for (int L = 2; L <= la; ++L) {
-    const float pb = PBMASK(L);
-    HP(L) =
-        pb * (dt * RCELLAREA(L) * (QSUME(L) - half_divergence(o, L) - soil_losses(L)) + o.h(L)) +
-        (1.0f - pb) * (gi * P(L) - BELV(L));
-  }
 }
 
 // The link flows moved between the host and its channel cells over the pass.
@@ -923,7 +814,7 @@ void wet_dry_pass_call(const Rules& m, int ISTL) {
   boundary_rows_a4(p);
   if (!m.blocking && IWETDRY < 10) second_face_depths(p);
   withdrawal_limit(p.delt);
-  old_level_continuity(p);
+  old_level_continuity<kEarlierRounding>(p.delt, P1, UHDY1E, VHDX1E);
   if (p.three) level_shifts();
   if (MDCHOPT > 0 && NMDCH > 0) reset_link_flows();
   right_side_a4();
@@ -944,10 +835,14 @@ void wet_dry_pass_call(const Rules& m, int ISTL) {
       }
       if (k.pass <= IALTPUV1) continue;
     }
-    new_transports_a4(p);
-    new_depths_a4(p);
-    if (wetdry) link_depth_exchange(p);
-    for (int L = 2; L <= la; ++L) P(L) = G * (HP(L) + BELV(L));
+    // New transports, then the depths by continuity (an open-boundary cell
+    // takes the depth of the solved surface) and P.
+    transports_and_continuity<kEarlierRounding>(p.delt, p.deltd2, HUSOLV, HVSOLV, old_level(p),
+                                                GCONDU, GCONDV);
+    if (wetdry && NMDCH > 0) {
+      link_depth_exchange(p);
+      for (int L = 2; L <= la; ++L) P(L) = G * (HP(L) + BELV(L));
+    }
     if (IWETDRY < 2)
       for (int L = 2; L <= la; ++L) {
         HUSOLV(L) = 0.5f * (HP(L) + HP(L - 1));
