@@ -12,9 +12,7 @@
 // Each iteration is three passes over the cells: the matrix product with
 // the curvature d.Ad; the update of P and of the residual with r.z and r.r;
 // the new search direction d = CGCCI*r + beta*d (the preconditioned residual
-// is formed where it is used instead of being stored). On several threads
-// the new direction is formed in the pass of its product, which gives the
-// same bits in two passes and two barriers.
+// is formed where it is used instead of being stored).
 #include <omp.h>
 
 #include <algorithm>
