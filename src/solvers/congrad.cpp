@@ -160,29 +160,22 @@ void one_domain_cg(bool with_links, CapReport report) {
 // product is one partial sum per domain, and every thread adds them itself,
 // in domain order, right after the barrier that ends the loop which formed
 // them: all threads get the same scalars bit for bit without a
-// single-thread step and its extra barrier, and the result depends on the
-// domains alone, never on the thread count. From the second iteration on
-// the new search direction is formed in the sweep of its product, from the
-// residual and the previous direction (which that sweep leaves alone, the
-// new one going to the other store), so an iteration takes two barriers
-// and gives the bits of the three-pass form. A partial sum is overwritten
-// only two barriers after it was read. A failed solve is reported from the
-// calling thread, with RSQ and ITER as they stood.
+// single-thread step and its extra barrier, so an iteration takes three
+// barriers, and the result depends on the domains alone, never on the
+// thread count. A partial sum is overwritten only two barriers after it
+// was read. A failed solve is reported from the calling thread, with RSQ
+// and ITER as they stood.
 void threaded_cg(int ndom, int nthreads) {
   SolverWork& w = solver_detail::work();
   const FivePoint base = solver_copy();
   float* p = P.data();
   float* r = CGRES.data();
   float* d = CGDIR.data();
-  float* d2 = w.dir2.data();
   float* ad = CGADIR.data();
   const float* f = CGFP.data();
   const float* cci = CGCCI.data();
   const int* ln = LNCELL.data();
   const int* ls = LSCELL.data();
-  // The land and closed dummy cells carry no residual and no direction;
-  // the sweeps read them as neighbours.
-  for (float* v : {r, d, d2}) v[0] = v[LC - 1] = 0.0f;
   solver_detail::DomainSums* sums = w.sums.data();
   StencilRun* runs = w.runs.data();
   const int* first = w.dom_first.data();
@@ -224,23 +217,11 @@ void threaded_cg(int ndom, int nthreads) {
     // A zero initial residual is a solved system; any other takes at least
     // one iteration, whatever the tolerance, as the serial solver does.
     int st = rho == 0.0f ? Done : Running;
-    float* dir = d;        // the search direction of the iteration
-    float* spare = d2;     // the store of the next one
-    float beta = 0.0f;
     while (st == Running) {
-      if (iter == 0) {
 #pragma omp for schedule(static)
-        for (int k = 0; k < ndom; ++k) {
-          lanes_zero(sums[k].dad);
-          sweep_product(runs_of(k), nruns[k], a, nullptr, dir, ad, sums[k].dad);
-        }
-      } else {
-#pragma omp for schedule(static)
-        for (int k = 0; k < ndom; ++k) {
-          lanes_zero(sums[k].dad);
-          sweep_next_product(runs_of(k), nruns[k], a, beta, cci, r, dir, spare, ad, sums[k].dad);
-        }
-        std::swap(dir, spare);
+      for (int k = 0; k < ndom; ++k) {
+        lanes_zero(sums[k].dad);
+        sweep_product(runs_of(k), nruns[k], a, nullptr, d, ad, sums[k].dad);
       }
       float sigma = 0.0f;
       for (int k = 0; k < ndom; ++k) sigma = sigma + lane_sum(sums[k].dad);
@@ -250,7 +231,7 @@ void threaded_cg(int ndom, int nthreads) {
       for (int k = 0; k < ndom; ++k) {
         lanes_zero(sums[k].rz);
         lanes_zero(sums[k].rr);
-        cg_update(first[k], last[k], alpha, p, r, dir, ad, zci, sums[k].rz, sums[k].rr);
+        cg_update(first[k], last[k], alpha, p, r, d, ad, zci, sums[k].rz, sums[k].rr);
       }
       float rz = 0.0f;
       rsq = 0.0f;
@@ -258,11 +239,14 @@ void threaded_cg(int ndom, int nthreads) {
         rz = rz + lane_sum(sums[k].rz);
         rsq = rsq + lane_sum(sums[k].rr);
       }
-      beta = rz / rho;
+      const float beta = rz / rho;
       rho = rz;
       if (!std::isfinite(rsq)) st = NotFinite;
       else if (!(rsq > rsqtol)) st = Done;
       else if (iter >= maxiter) st = Cap;
+      if (st != Running) break;
+#pragma omp for schedule(static)
+      for (int k = 0; k < ndom; ++k) cg_direction(first[k], last[k], beta, zci, r, d);
     }
     if (st == Done) {
 #pragma omp for schedule(static)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <type_traits>
 
 #include "state/grid.hpp"
 #include "state/external.hpp"
@@ -99,31 +98,6 @@ inline void linked_cell(const StencilRun& run, const FivePoint& a, const Channel
   }
 }
 
-// Calls f(NS, SS, SYM, UNIT) with the run's neighbour patterns and the
-// copy's facts as compile-time constants (std::bool_constant), so each form
-// of a run is its own loop.
-template <class F>
-inline void with_run_form(const StencilRun& run, const FivePoint& a, F&& f) {
-  using T = std::true_type;
-  using N = std::false_type;
-  auto facts = [&](auto ns, auto ss) {
-    if (a.symmetric) {
-      if (a.unit) f(ns, ss, T{}, T{});
-      else f(ns, ss, T{}, N{});
-    } else {
-      if (a.unit) f(ns, ss, N{}, T{});
-      else f(ns, ss, N{}, N{});
-    }
-  };
-  if (run.nstep) {
-    if (run.sstep) facts(T{}, T{});
-    else facts(T{}, N{});
-  } else {
-    if (run.sstep) facts(N{}, T{});
-    else facts(N{}, N{});
-  }
-}
-
 template <Kind K>
 void sweep(const StencilRun* runs, int nruns, const FivePoint& a, const ChannelTerms* t,
            const float* x, const float* f, const float* cci, float* out1, float* out2,
@@ -142,84 +116,28 @@ void sweep(const StencilRun* runs, int nruns, const FivePoint& a, const ChannelT
     const float* xs = x + (run.south - 1);
     const float* xn = x + (run.north - 1);
     const float* csn = a.cs + (run.north - 1);
-    with_run_form(run, a, [&](auto ns, auto ss, auto sym, auto unit) {
-      run_kernel<K, decltype(ns)::value, decltype(ss)::value, decltype(sym)::value, decltype(unit)::value>(
-          n, a.cc + s, a.cs + s, a.cw + s, a.ce + s, a.cn + s, csn, x + s, xs, xn, fs, cs, out1 + s, o2, acc);
-    });
+#define TAMO_RUN(NS, SS, SYM, UNIT)                                                         \
+  run_kernel<K, NS, SS, SYM, UNIT>(n, a.cc + s, a.cs + s, a.cw + s, a.ce + s, a.cn + s, csn, \
+                                   x + s, xs, xn, fs, cs, out1 + s, o2, acc)
+#define TAMO_FORM(SYM, UNIT)                         \
+  if (run.nstep) {                                   \
+    if (run.sstep) TAMO_RUN(true, true, SYM, UNIT);  \
+    else TAMO_RUN(true, false, SYM, UNIT);           \
+  } else {                                           \
+    if (run.sstep) TAMO_RUN(false, true, SYM, UNIT); \
+    else TAMO_RUN(false, false, SYM, UNIT);          \
+  }
+    if (a.symmetric) {
+      if (a.unit) TAMO_FORM(true, true) else TAMO_FORM(true, false)
+    } else {
+      if (a.unit) TAMO_FORM(false, true) else TAMO_FORM(false, false)
+    }
+#undef TAMO_FORM
+#undef TAMO_RUN
   }
 }
 
 }  // namespace
-
-namespace {
-
-// The next search direction of the cell at slot i of the three pointers,
-// as cg_direction forms it.
-template <bool UNIT>
-inline float next_direction(const float* __restrict zc, const float* __restrict r,
-                            const float* __restrict d, int i, float beta) {
-  return (UNIT ? r[i] : zc[i] * r[i]) + beta * d[i];
-}
-
-// One run of n cells of sweep_next_product, the pointers placed as in
-// run_kernel: zc0, r0, d0 at the run's first cell, the s and n triplets at
-// its south and north neighbours.
-template <bool NS, bool SS, bool SYM, bool UNIT>
-inline void next_product_run(int n, float beta, const float* __restrict cc, const float* __restrict cs,
-                             const float* __restrict cw, const float* __restrict ce,
-                             const float* __restrict cn, const float* __restrict csn,
-                             const float* __restrict zc0, const float* __restrict r0,
-                             const float* __restrict d0, const float* __restrict zcs,
-                             const float* __restrict rs, const float* __restrict ds,
-                             const float* __restrict zcn, const float* __restrict rn,
-                             const float* __restrict dn, float* __restrict dnew,
-                             float* __restrict ad, float* __restrict acc_out) {
-  const float vs = next_direction<UNIT>(zcs, rs, ds, 0, beta);
-  const float vn = next_direction<UNIT>(zcn, rn, dn, 0, beta);
-  const float cn0 = SYM ? csn[0] : 0.0f;
-  float acc[LANES];
-  for (int j = 0; j < LANES; ++j) acc[j] = 0.0f;
-
-  auto cell = [&](int i, int j) {
-    const float sv = SS ? next_direction<UNIT>(zcs, rs, ds, i, beta) : vs;
-    const float nv = NS ? next_direction<UNIT>(zcn, rn, dn, i, beta) : vn;
-    const float xw = next_direction<UNIT>(zc0, r0, d0, i - 1, beta);
-    const float xc = next_direction<UNIT>(zc0, r0, d0, i, beta);
-    const float xe = next_direction<UNIT>(zc0, r0, d0, i + 1, beta);
-    const float cei = SYM ? cw[i + 1] : ce[i];
-    const float cni = SYM ? (NS ? csn[i] : cn0) : cn[i];
-    const float diag = UNIT ? xc : cc[i] * xc;
-    const float v = diag + cs[i] * sv + cw[i] * xw + cei * xe + cni * nv;
-    dnew[i] = xc;
-    ad[i] = v;
-    acc[j] += xc * v;
-  };
-
-  int i = 0;
-  for (; i + LANES <= n; i += LANES)
-    for (int j = 0; j < LANES; ++j) cell(i + j, j);
-  for (int j = 0; i < n; ++i, ++j) cell(i, j);
-  for (int j = 0; j < LANES; ++j) acc_out[j] += acc[j];
-}
-
-}  // namespace
-
-void sweep_next_product(const StencilRun* runs, int nruns, const FivePoint& a, float beta,
-                        const float* cci, const float* r, const float* d, float* dnew, float* ad,
-                        float* acc) {
-  for (int k = 0; k < nruns; ++k) {
-    const StencilRun& run = runs[k];
-    const int s = run.first - 1;
-    const int n = run.last - run.first + 1;
-    const int so = run.south - 1, no = run.north - 1;
-    const float* csn = a.cs + no;
-    with_run_form(run, a, [&](auto ns, auto ss, auto sym, auto unit) {
-      next_product_run<decltype(ns)::value, decltype(ss)::value, decltype(sym)::value, decltype(unit)::value>(
-          n, beta, a.cc + s, a.cs + s, a.cw + s, a.ce + s, a.cn + s, csn, cci + s, r + s, d + s, cci + so,
-          r + so, d + so, cci + no, r + no, d + no, dnew + s, ad + s, acc);
-    });
-  }
-}
 
 int build_runs(int lo, int hi, const int* lncell, const int* lscell, const ChannelTerms* terms,
                StencilRun* out) {

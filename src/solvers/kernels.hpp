@@ -99,17 +99,6 @@ void sweep_final_residual(const StencilRun* runs, int nruns, const FivePoint& a,
                           const ChannelTerms* t, const float* x, const float* f,
                           const float* cci, float* r, float* acc);
 
-// The product of the next search direction, formed where it is read:
-// dnew = zc*r + beta*d (zc = cci, or 1 for a unit copy), ad = A*dnew,
-// acc += dnew*ad; dnew of every run cell is stored. The direction of a
-// neighbour outside the runs is formed from its r and d as well, so the
-// sweep reads only r and d, which no other sweep writes meanwhile, and the
-// pass that forms the direction and the product are one. Bit for bit the
-// product of the direction cg_direction stores. Runs without link terms.
-void sweep_next_product(const StencilRun* runs, int nruns, const FivePoint& a, float beta,
-                        const float* cci, const float* r, const float* d, float* dnew, float* ad,
-                        float* acc);
-
 // Cells lo..hi: p += alpha*d; r -= alpha*ad; with z = cci*r, rz += r*z and
 // rr += r*r (LANES partial sums each). A null cci stands for a unit one.
 void cg_update(int lo, int hi, float alpha, float* p, float* r, const float* d, const float* ad,

@@ -49,8 +49,6 @@ void ensure_cg_tables(int ndom) {
     if (!a->allocated() || a->lbound(1) != 1 || a->ubound(1) < LC) a->allocate(std::max(LC, 2));
   const std::size_t cells = LA >= 2 ? static_cast<std::size_t>(LA - 1) : 1;
   if (w.runs.size() < cells) w.runs.resize(cells);
-  const std::size_t slots = static_cast<std::size_t>(std::max(LC, 2));
-  if (w.dir2.size() < slots) w.dir2.resize(slots, 0.0f);
   const std::size_t nd = ndom > 0 ? static_cast<std::size_t>(ndom) : 1;
   if (w.dom_first.size() < nd) {
     w.dom_first.resize(nd);

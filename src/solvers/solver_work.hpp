@@ -28,10 +28,6 @@ struct SolverWork {
   std::vector<solver_kernels::StencilRun> runs;  // one slot per water cell
   std::vector<int> dom_first, dom_last, dom_runs;
   std::vector<DomainSums> sums;
-  // The second store of the search direction of the threaded iteration,
-  // which forms each direction in the sweep of its product: slots as in
-  // CGDIR (slot L-1 is cell L).
-  std::vector<float> dir2;
   solver_kernels::ChannelTerms links;
 
   // Whole-vector form (CONGRADC0): shifted copies of P and of the search
