@@ -21,6 +21,9 @@
 // of the product. The five-coefficient form of the same iteration streams
 // 72 (76).
 //
+// CONGRAD runs on 1, 4 and 8 threads (its domains, and so its result, the
+// same on each).
+//
 // Every conjugate-gradient variant of the same system must take the
 // iterations CONGRAD takes: a variant that does not makes the benchmark
 // fail (exit status 1), so that a solve that returns early is never
@@ -91,6 +94,7 @@ Row time_solver(tamo::testing::Basin& basin, const SolverSpec& s, int reps) {
     for (int L = 2; L <= tamo::LA; ++L) f2 += double(tamo::CGFP(L)) * tamo::CGFP(L);
     tamo::RSQTOL = float(1e-12 * f2);
     tamo::MAXITER = 100000;
+    omp_set_num_threads(s.threads);
     const auto t0 = Clock::now();
     try {
       s.solve();
@@ -124,6 +128,8 @@ int main(int argc, char** argv) {
 
   const std::vector<SolverSpec> solvers = {
       {"CONGRAD", SolverSpec::Scaled, 1, true, 52, 64, [] { CONGRAD(3); }},
+      {"CONGRAD 4 threads", SolverSpec::Scaled, p4, true, 52, 64, [] { CONGRAD(3); }},
+      {"CONGRAD 8 threads", SolverSpec::Scaled, p8, true, 52, 64, [] { CONGRAD(3); }},
       {"CONGRAD_PAR 4 domains", SolverSpec::Scaled, p4, true, 52, 64,
        [] { NTHRQ = 4; NDM = 0; CONGRAD_PAR(3); }},
       {"CONGRAD_PAR 8 domains", SolverSpec::Scaled, p8, true, 52, 64,
@@ -167,7 +173,7 @@ int main(int argc, char** argv) {
     std::printf("  %-24s %3s %6s %11s %8s %10s %8s\n", "solver", "thr", "iter", "ns/cell/it", "GB/s",
                 "triad GB/s", "x bound");
     const int reps = side >= 2000 ? 5 : 7;
-    double serial = 0.0, par4 = 0.0, par8 = 0.0;
+    double serial = 0.0, par4 = 0.0, par8 = 0.0, cg4 = 0.0, cg8 = 0.0;
     int congrad_iters = -1;
     for (const SolverSpec& s : solvers) {
       SolverSpec run = s;
@@ -196,6 +202,8 @@ int main(int argc, char** argv) {
         serial = r.seconds;
         congrad_iters = r.iters;
       }
+      if (std::string(s.name) == "CONGRAD 4 threads") cg4 = r.seconds;
+      if (std::string(s.name) == "CONGRAD 8 threads") cg8 = r.seconds;
       if (std::string(s.name) == "CONGRAD_PAR 4 domains") par4 = r.seconds;
       if (std::string(s.name) == "CONGRAD_PAR 8 domains") par8 = r.seconds;
       if (s.same_system && r.iters != congrad_iters) {
@@ -204,6 +212,8 @@ int main(int argc, char** argv) {
         all_agree = false;
       }
     }
+    std::printf("  CONGRAD speed-up over one thread: %.2f on 4 threads, %.2f on 8 threads\n", serial / cg4,
+                serial / cg8);
     std::printf("  CONGRAD_PAR speed-up over CONGRAD: %.2f on 4 domains, %.2f on 8 domains\n\n",
                 serial / par4, serial / par8);
   }

@@ -167,6 +167,12 @@ void acc_step(float* __restrict acc, const float* __restrict a, const float* __r
               const float* __restrict c, float w, int n) {
   for (int i = 0; i < n; ++i) acc[i] += w * a[i] * (b[i] - c[i]);
 }
+void acc_scaled(float* __restrict acc, const float* __restrict a, const float* __restrict b, float w, int n) {
+  for (int i = 0; i < n; ++i) acc[i] += w * a[i] * b[i];
+}
+void acc_sum2(float* __restrict acc, const float* __restrict a, const float* __restrict b, float w, int n) {
+  for (int i = 0; i < n; ++i) acc[i] += w * (a[i] + b[i]);
+}
 // The three sums of one velocity component in a long period, from one read
 // of it: the mean (weight w), the displacement (dtw) and the time-weighted
 // velocity (tw).
@@ -200,31 +206,75 @@ void acc_south_mean(float w, int lo, int hi) {
 }
 
 // The sums of one sediment kind (cohesive or sand), members 1..members
-// with constituent numbers ncmap: concentration, the face and top fluxes of
-// the transport step (advective plus limiter correction), the bed masses
-// and the bed-water exchange times the cell area. Runs inside the parallel
-// region of the pass, each loop shared out statically.
+// with constituent numbers ncmap, over cells lo..hi (n of them):
+// concentration, the face and top fluxes of the transport step (advective
+// plus limiter correction), the bed masses and the bed-water exchange times
+// the cell area.
 void add_class_members(float w, int kint, int members, const IArr1& ncmap, const RArr3& conc, const RArr3& bed,
                        const RArr3& bedflux, RArr3& conc_lpf, RArr3& uf_lpf, RArr3& vf_lpf, RArr3& wf_lpf,
-                       RArr3& bed_lpf, RArr2& bedflux_lpf) {
-  const int kc = KC, kb = KB, la = LA;
+                       RArr3& bed_lpf, RArr2& bedflux_lpf, int lo, int n) {
   for (int m = 1; m <= members; ++m) {
     const int nc = ncmap(m);
-    for (int k = 1; k <= kc; ++k) {
-#pragma omp for schedule(static) nowait
-      for (int l = 2; l <= la; ++l) {
-        conc_lpf(l, k, m) += w * conc(l, k, m);
-        uf_lpf(l, k, m) += w * (MFLXU(l, k, nc) + AFLXU(l, k, nc));
-        vf_lpf(l, k, m) += w * (MFLXV(l, k, nc) + AFLXV(l, k, nc));
-        if (k <= kint) wf_lpf(l, k, m) += w * (MFLXW(l, k, nc) + AFLXW(l, k, nc));
-      }
+    for (int k = 1; k <= KC; ++k) {
+      acc_add(conc_lpf.ptr(lo, k, m), conc.ptr(lo, k, m), w, n);
+      acc_sum2(uf_lpf.ptr(lo, k, m), MFLXU.ptr(lo, k, nc), AFLXU.ptr(lo, k, nc), w, n);
+      acc_sum2(vf_lpf.ptr(lo, k, m), MFLXV.ptr(lo, k, nc), AFLXV.ptr(lo, k, nc), w, n);
+      if (k <= kint) acc_sum2(wf_lpf.ptr(lo, k, m), MFLXW.ptr(lo, k, nc), AFLXW.ptr(lo, k, nc), w, n);
     }
-    for (int k = 1; k <= kb; ++k) {
-#pragma omp for schedule(static) nowait
-      for (int l = 2; l <= la; ++l) bed_lpf(l, k, m) += w * bed(l, k, m);
+    for (int k = 1; k <= KB; ++k) acc_add(bed_lpf.ptr(lo, k, m), bed.ptr(lo, k, m), w, n);
+    acc_scaled(bedflux_lpf.ptr(lo, m), CELLAREA.ptr(lo), bedflux.ptr(lo, 0, m), w, n);
+  }
+}
+
+// The sums of the depth-integrated fields over cells lo..hi, in blocks:
+// depth, sources, the east and north velocities of the cell centre (from
+// the depth-integrated face flows, where the cell is wet), rain,
+// evaporation, infiltration and ground-water exchange, the bed-water flows.
+void add_surface_cells(float w, bool gw, int lo, int hi) {
+  const int nb = cell_block_count(lo, hi);
+  for (int b = 0; b < nb; ++b) {
+    const CellBlock blk = cell_block(lo, hi, b);
+    const int l0 = blk.l0, n = blk.n;
+    acc_add(HLPF.ptr(l0), HP.ptr(l0), w, n);
+    acc_add(QSUMELPF.ptr(l0), QSUME.ptr(l0), w, n);
+    {
+      Run ue = UELPF.ptr(l0);
+      Run ve = VELPF.ptr(l0);
+      ConstRun hp = HP.ptr(l0);
+      ConstRun uflow = UHDYE.ptr(l0);
+      ConstRun vflow = VHDXE.ptr(1);  // every cell: the north neighbours lie anywhere
+      ConstRun dy = DYCELL.ptr(l0);
+      ConstRun dx = DXCELL.ptr(l0);
+      ConstRun reu = ROTEU.ptr(l0);
+      ConstRun rev = ROTEV.ptr(l0);
+      ConstRun rnu = ROTNU.ptr(l0);
+      ConstRun rnv = ROTNV.ptr(l0);
+      const int off = l0 - 1;  // vflow[i + off] is cell l0 + i
+      const NeighbourRuns north(LNCELL.ptr(l0), l0, n);
+      north.each([&](auto nth, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) {
+          // A dry cell adds nothing; its divide is by a unit depth instead.
+          const bool wet = hp[i] != 0.0f;
+          const float h = pick(wet, hp[i], 1.0f);
+          const float u = 0.5f * (uflow[i] + uflow[i + 1]) / (dy[i] * h);
+          const float v = 0.5f * (vflow[i + off] + vflow[nth(i) + off]) / (dx[i] * h);
+          ue[i] = pick(wet, ue[i] + w * (reu[i] * u + rev[i] * v), ue[i]);
+          ve[i] = pick(wet, ve[i] + w * (rnu[i] * u + rnv[i] * v), ve[i]);
+        }
+      });
     }
-#pragma omp for schedule(static) nowait
-    for (int l = 2; l <= la; ++l) bedflux_lpf(l, m) += w * CELLAREA(l) * bedflux(l, 0, m);
+    acc_scaled(RAINLPF.ptr(l0), CELLAREA.ptr(l0), RAINFLX.ptr(l0), w, n);
+    if (gw) {
+      acc_add(EVPSLPF.ptr(l0), EVAPQ.ptr(l0), w, n);
+      acc_add(EVPGLPF.ptr(l0), GWEVAPQ.ptr(l0), w, n);
+      acc_add(RINFLPF.ptr(l0), INFILQ.ptr(l0), w, n);
+      acc_add(GWLPF.ptr(l0), QGWEXCH.ptr(l0), w, n);
+    } else {
+      acc_scaled(EVPSLPF.ptr(l0), CELLAREA.ptr(l0), EVAPFLX.ptr(l0), w, n);
+    }
+    acc_scaled(QSBEDLPF.ptr(l0), CELLAREA.ptr(l0), QSBEDF.ptr(l0), w, n);
+    acc_scaled(QWBEDLPF.ptr(l0), CELLAREA.ptr(l0), QWBEDF.ptr(l0), w, n);
   }
 }
 
@@ -240,33 +290,12 @@ void add_cells(float w, float t, bool lp) {
   const float dtw = DT * w, tw = t * w;
 #pragma omp parallel if (la >= kThreadedCells)
   {
-#pragma omp for schedule(static) nowait
-    for (int l = 2; l <= la; ++l) {
-      const float hp = HP(l);
-      HLPF(l) += w * hp;
-      QSUMELPF(l) += w * QSUME(l);
-      if (hp != 0.0f) {
-        const float u = 0.5f * (UHDYE(l) + UHDYE(l + 1)) / (DYCELL(l) * hp);
-        const float v = 0.5f * (VHDXE(l) + VHDXE(LNCELL(l))) / (DXCELL(l) * hp);
-        UELPF(l) += w * (ROTEU(l) * u + ROTEV(l) * v);
-        VELPF(l) += w * (ROTNU(l) * u + ROTNV(l) * v);
-      }
-      RAINLPF(l) += w * CELLAREA(l) * RAINFLX(l);
-      if (gw) {
-        EVPSLPF(l) += w * EVAPQ(l);
-        EVPGLPF(l) += w * GWEVAPQ(l);
-        RINFLPF(l) += w * INFILQ(l);
-        GWLPF(l) += w * QGWEXCH(l);
-      } else {
-        EVPSLPF(l) += w * CELLAREA(l) * EVAPFLX(l);
-      }
-      QSBEDLPF(l) += w * CELLAREA(l) * QSBEDF(l);
-      QWBEDLPF(l) += w * CELLAREA(l) * QWBEDF(l);
-    }
-    // Layers and interfaces, over this thread's share of the cells.
+    // Every sum over this thread's share of the cells.
     int lo = 2, hi = la;
     thread_share(la, lo, hi);
     const int n = hi - lo + 1;
+    if (n > 0) add_surface_cells(w, gw, lo, hi);
+    // Layers and interfaces.
     for (int k = 1; k <= kc && n > 0; ++k) {
       acc_add(SALLPF.ptr(lo, k), SAL.ptr(lo, k), w, n);
       acc_add(TEMLPF.ptr(lo, k), TEM.ptr(lo, k), w, n);
@@ -294,30 +323,20 @@ void add_cells(float w, float t, bool lp) {
       acc_step(ABSALLPF.ptr(lo, k), AB.ptr(lo, k), SAL.ptr(lo, k + 1), SAL.ptr(lo, k), w, n);
     }
     // Sediment, toxics and the bed.
-    add_class_members(w, kint, nsed, NCSED, SED, SEDB, SEDF, SEDLPF, SEDUFLPF, SEDVFLPF, SEDWFLPF, SEDBLPF,
-                      SEDBFLPF);
-    add_class_members(w, kint, nsnd, NCSND, SND, SNDB, SNDF, SNDLPF, SNDUFLPF, SNDVFLPF, SNDWFLPF, SNDBLPF,
-                      SNDBFLPF);
-    for (int nx = 1; nx <= nsnd; ++nx) {
-#pragma omp for schedule(static) nowait
-      for (int l = 2; l <= la; ++l) {
-        QSBLXLPF(l, nx) += w * QSBDLDX(l, nx);
-        QSBLYLPF(l, nx) += w * QSBDLDY(l, nx);
+    if (n > 0) {
+      add_class_members(w, kint, nsed, NCSED, SED, SEDB, SEDF, SEDLPF, SEDUFLPF, SEDVFLPF, SEDWFLPF, SEDBLPF,
+                        SEDBFLPF, lo, n);
+      add_class_members(w, kint, nsnd, NCSND, SND, SNDB, SNDF, SNDLPF, SNDUFLPF, SNDVFLPF, SNDWFLPF, SNDBLPF,
+                        SNDBFLPF, lo, n);
+      for (int nx = 1; nx <= nsnd; ++nx) {
+        acc_add(QSBLXLPF.ptr(lo, nx), QSBDLDX.ptr(lo, nx), w, n);
+        acc_add(QSBLYLPF.ptr(lo, nx), QSBDLDY.ptr(lo, nx), w, n);
       }
-    }
-    for (int nt = 1; nt <= ntox; ++nt) {
-      for (int k = 1; k <= kc; ++k) {
-#pragma omp for schedule(static) nowait
-        for (int l = 2; l <= la; ++l) TOXLPF(l, k, nt) += w * TOX(l, k, nt);
-      }
-      for (int nsc = 1; nsc <= nsed + nsnd; ++nsc)
-        for (int k = 1; k <= kc; ++k) {
-#pragma omp for schedule(static) nowait
-          for (int l = 2; l <= la; ++l) TOXPFLPF(l, k, nsc, nt) += w * TOXPFW(l, k, nsc, nt);
-        }
-      for (int k = 1; k <= kb; ++k) {
-#pragma omp for schedule(static) nowait
-        for (int l = 2; l <= la; ++l) TOXBLPF(l, k, nt) += w * TOXB(l, k, nt);
+      for (int nt = 1; nt <= ntox; ++nt) {
+        for (int k = 1; k <= kc; ++k) acc_add(TOXLPF.ptr(lo, k, nt), TOX.ptr(lo, k, nt), w, n);
+        for (int nsc = 1; nsc <= nsed + nsnd; ++nsc)
+          for (int k = 1; k <= kc; ++k) acc_add(TOXPFLPF.ptr(lo, k, nsc, nt), TOXPFW.ptr(lo, k, nsc, nt), w, n);
+        for (int k = 1; k <= kb; ++k) acc_add(TOXBLPF.ptr(lo, k, nt), TOXB.ptr(lo, k, nt), w, n);
       }
     }
 

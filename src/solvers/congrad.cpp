@@ -1,5 +1,6 @@
 // Jacobi-preconditioned conjugate gradient for the free-surface system:
-// CONGRAD (one thread), CONGRAD_PAR (cell domains on several threads),
+// CONGRAD (one domain on one thread; fixed-size domains on the run's threads
+// above the parallel cell count), CONGRAD_PAR (cell domains on several threads),
 // CONGRADCH (with sub-grid channel links) and CONGRADPD (cell domains on one
 // thread).
 //
@@ -20,6 +21,7 @@
 
 #include "control/threads.hpp"
 #include "control/timing.hpp"
+#include "platform/cells.hpp"
 #include "platform/units.hpp"
 #include "solvers/kernels.hpp"
 #include "solvers/solver_work.hpp"
@@ -28,6 +30,7 @@
 #include "state/controls.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
+#include "state/limits.hpp"
 #include "state/sizes.hpp"
 
 namespace tamo {
@@ -152,85 +155,25 @@ void one_domain_cg(bool with_links, CapReport report) {
   timer.add_to(TCONG, &WTCONG);
 }
 
-}  // namespace
-
-void allocate_solver_arrays() {
-  const int n = std::max(LC, 2);
-  for (RArr1* a : {&CGCC, &CGCS, &CGCW, &CGCE, &CGCN, &CGFP, &CGCCI, &CGRES, &CGDIR, &CGADIR})
-    a->ensure(n);
-  solver_detail::ensure_cg_tables(1);
-}
-
-void set_congrad_par_threads(int nthreads) { congrad_par_threads_override = std::max(nthreads, 0); }
-
-void CONGRAD(int /*ISTL*/) {
-  if (LA < 2) return;
-  if (LA == 2) {
-    P(2) = CGFP(2) / CGCC(2);
-    return;
-  }
-  one_domain_cg(false, CapReport::CrashDump);
-}
-
-void CONGRADCH(int /*ISTL*/) {
-  if (LA < 2) return;
-  one_domain_cg(true, CapReport::Channel);
-}
-
-void CONGRADPD(int /*ISTL*/) {
-  if (LA < 2) return;
-  SectionTimer timer;
-  // Domains of LDW cells from cell 2 on; the last one ends at LA whatever
-  // the decomposition says, so that every water cell is swept exactly once.
-  int ndom = NDM >= 1 && LDW >= 1 ? NDM : 1;
-  const int ldw = ndom > 1 ? LDW : LA - 1;
-  solver_detail::ensure_cg_tables(ndom);
+// The conjugate-gradient iteration over the ndom domains already set in the
+// work tables, on nthreads threads in one parallel region. Every dot
+// product is one partial sum per domain, and every thread adds them itself,
+// in domain order, right after the barrier that ends the loop which formed
+// them: all threads get the same scalars bit for bit without a
+// single-thread step and its extra barrier, so an iteration takes three
+// barriers, and the result depends on the domains alone, never on the
+// thread count. A partial sum is overwritten only two barriers after it
+// was read. A failed solve is reported from the calling thread, with RSQ
+// and ITER as they stood.
+void threaded_cg(int ndom, int nthreads) {
   SolverWork& w = solver_detail::work();
-  for (int k = 0; k < ndom; ++k) {
-    w.dom_first[k] = std::min(k * ldw + 2, LA + 1);
-    w.dom_last[k] = k == ndom - 1 ? LA : std::min((k + 1) * ldw + 1, LA);
-  }
-  serial_cg(ndom, false, CapReport::Plain);
-  timer.add_to(TCONG, &WTCONG);
-}
-
-void CONGRAD_PAR(int /*ISTL*/) {
-  if (LA < 2) return;
-  SectionTimer timer;
-
-  // Thread count max(NDM, NTHRQ), or the processor count when neither is
-  // positive; it stays set for the later parallel regions of the run. The
-  // domains follow NTHRQ; when NTHRQ is not positive they follow the thread
-  // count, so that every valid deck has at least one domain.
-  int nt = run_thread_count();
-  const int ndom = NTHRQ >= 1 ? NTHRQ : nt;
-  // The threads are capped at the processor count, each then sweeping
-  // several domains in order, which leaves the result (a function of the
-  // domains alone) unchanged.
-  nt = processor_capped(nt, thread_cap_reported, [&](int nprocs) {
-    return " CONGRAD_PAR: " + std::to_string(nt) + " THREADS ASKED FOR ON " + std::to_string(nprocs) +
-           " PROCESSORS; THE " + std::to_string(ndom) + " DOMAINS RUN ON " + std::to_string(nprocs) +
-           " THREADS";
-  });
-  omp_set_num_threads(nt);
-  const int nthreads = congrad_par_threads_override > 0 ? congrad_par_threads_override : nt;
-
-  solver_detail::ensure_cg_tables(ndom);
-  SolverWork& w = solver_detail::work();
-  const int chunk = (LA - 1) / ndom;
-  for (int k = 0; k < ndom; ++k) {
-    w.dom_first[k] = k * chunk + 2;
-    w.dom_last[k] = k == ndom - 1 ? LA : (k + 1) * chunk + 1;
-  }
-
-  const FivePoint a = classified_copy();
+  const FivePoint base = solver_copy();
   float* p = P.data();
   float* r = CGRES.data();
   float* d = CGDIR.data();
   float* ad = CGADIR.data();
   const float* f = CGFP.data();
   const float* cci = CGCCI.data();
-  const float* zci = a.unit ? nullptr : cci;
   const int* ln = LNCELL.data();
   const int* ls = LSCELL.data();
   solver_detail::DomainSums* sums = w.sums.data();
@@ -246,17 +189,24 @@ void CONGRAD_PAR(int /*ISTL*/) {
   const float rsqtol = RSQTOL;
   const int maxiter = MAXITER;
 
-  // Every thread adds the per-domain partial sums itself, in domain order,
-  // right after the barrier that ends the loop which formed them: all
-  // threads get the same scalars bit for bit without a single-thread step
-  // and its extra barrier, so an iteration takes three barriers. A partial
-  // sum is overwritten only two barriers after it was read.
 #pragma omp parallel num_threads(nthreads)
   {
     auto runs_of = [&](int k) { return runs + std::max(first[k] - 2, 0); };
 #pragma omp for schedule(static)
     for (int k = 0; k < ndom; ++k) {
       nruns[k] = last[k] >= first[k] ? build_runs(first[k], last[k], ln, ls, nullptr, runs_of(k)) : 0;
+      sums[k].facts = classify_cells(base, cci, ln, first[k], last[k]);
+    }
+    // The copy has a fact when every domain has it.
+    FivePoint a = base;
+    a.symmetric = a.unit = true;
+    for (int k = 0; k < ndom; ++k) {
+      a.symmetric = a.symmetric && sums[k].facts.symmetric;
+      a.unit = a.unit && sums[k].facts.unit;
+    }
+    const float* zci = a.unit ? nullptr : cci;  // preconditioner of the update and direction
+#pragma omp for schedule(static)
+    for (int k = 0; k < ndom; ++k) {
       lanes_zero(sums[k].rz0);
       sweep_residual(runs_of(k), nruns[k], a, nullptr, p, f, cci, r, d, sums[k].rz0);
     }
@@ -315,14 +265,102 @@ void CONGRAD_PAR(int /*ISTL*/) {
 
   ITER = iter_out;
   RSQ = rsq_out;
-  // A failure found in the region is reported from here, on the calling
-  // thread, with RSQ and ITER as they stood.
   if (status != Done) solver_detail::fail_with_crash_dump(status == NotFinite);
 
   float rsq = 0.0f;
   for (int k = 0; k < ndom; ++k) rsq = rsq + lane_sum(sums[k].fin);
   RSQ = rsq;
   if (!std::isfinite(rsq)) solver_detail::fail_with_crash_dump(true);
+}
+
+}  // namespace
+
+void allocate_solver_arrays() {
+  const int n = std::max(LC, 2);
+  for (RArr1* a : {&CGCC, &CGCS, &CGCW, &CGCE, &CGCN, &CGFP, &CGCCI, &CGRES, &CGDIR, &CGADIR})
+    a->ensure(n);
+  solver_detail::ensure_cg_tables(1);
+}
+
+void set_congrad_par_threads(int nthreads) { congrad_par_threads_override = std::max(nthreads, 0); }
+
+void CONGRAD(int /*ISTL*/) {
+  if (LA < 2) return;
+  if (LA == 2) {
+    P(2) = CGFP(2) / CGCC(2);
+    return;
+  }
+  if (LA - 1 <= NPARCELLS) {
+    one_domain_cg(false, CapReport::CrashDump);
+    return;
+  }
+  // A grid above the parallel cell count is solved over domains of a fixed
+  // number of cells on the run's threads; the domains, and so the result,
+  // depend on the grid alone.
+  SectionTimer timer;
+  const int ndom = cell_block_count(2, LA, CONGRAD_DOMAIN);
+  solver_detail::ensure_cg_tables(ndom);
+  SolverWork& w = solver_detail::work();
+  for (int k = 0; k < ndom; ++k) {
+    const CellBlock b = cell_block(2, LA, k, CONGRAD_DOMAIN);
+    w.dom_first[k] = b.l0;
+    w.dom_last[k] = b.l0 + b.n - 1;
+  }
+  threaded_cg(ndom, std::min(omp_get_max_threads(), ndom));
+  timer.add_to(TCONG, &WTCONG);
+}
+
+void CONGRADCH(int /*ISTL*/) {
+  if (LA < 2) return;
+  one_domain_cg(true, CapReport::Channel);
+}
+
+void CONGRADPD(int /*ISTL*/) {
+  if (LA < 2) return;
+  SectionTimer timer;
+  // Domains of LDW cells from cell 2 on; the last one ends at LA whatever
+  // the decomposition says, so that every water cell is swept exactly once.
+  int ndom = NDM >= 1 && LDW >= 1 ? NDM : 1;
+  const int ldw = ndom > 1 ? LDW : LA - 1;
+  solver_detail::ensure_cg_tables(ndom);
+  SolverWork& w = solver_detail::work();
+  for (int k = 0; k < ndom; ++k) {
+    w.dom_first[k] = std::min(k * ldw + 2, LA + 1);
+    w.dom_last[k] = k == ndom - 1 ? LA : std::min((k + 1) * ldw + 1, LA);
+  }
+  serial_cg(ndom, false, CapReport::Plain);
+  timer.add_to(TCONG, &WTCONG);
+}
+
+void CONGRAD_PAR(int /*ISTL*/) {
+  if (LA < 2) return;
+  SectionTimer timer;
+
+  // Thread count max(NDM, NTHRQ), or the processor count when neither is
+  // positive; it stays set for the later parallel regions of the run. The
+  // domains follow NTHRQ; when NTHRQ is not positive they follow the thread
+  // count, so that every valid deck has at least one domain.
+  int nt = run_thread_count();
+  const int ndom = NTHRQ >= 1 ? NTHRQ : nt;
+  // The threads are capped at the processor count, each then sweeping
+  // several domains in order, which leaves the result (a function of the
+  // domains alone) unchanged.
+  nt = processor_capped(nt, thread_cap_reported, [&](int nprocs) {
+    return " CONGRAD_PAR: " + std::to_string(nt) + " THREADS ASKED FOR ON " + std::to_string(nprocs) +
+           " PROCESSORS; THE " + std::to_string(ndom) + " DOMAINS RUN ON " + std::to_string(nprocs) +
+           " THREADS";
+  });
+  omp_set_num_threads(nt);
+  const int nthreads = congrad_par_threads_override > 0 ? congrad_par_threads_override : nt;
+
+  solver_detail::ensure_cg_tables(ndom);
+  SolverWork& w = solver_detail::work();
+  const int chunk = (LA - 1) / ndom;
+  for (int k = 0; k < ndom; ++k) {
+    w.dom_first[k] = k * chunk + 2;
+    w.dom_last[k] = k == ndom - 1 ? LA : (k + 1) * chunk + 1;
+  }
+  threaded_cg(ndom, nthreads);
   timer.add_to(TCONG, &WTCONG);
 }
 

@@ -273,20 +273,25 @@ void cg_direction(int lo, int hi, float beta, const float* cci, const float* r, 
     unit_direction_block(hi - lo + 1, beta, r + s, d + s);
 }
 
-FivePoint classify_system(const float* cc, const float* cs, const float* cw, const float* ce,
-                          const float* cn, const float* cci, const int* lncell, int la) {
-  FivePoint a{cc, cs, cw, ce, cn};
+CopyFacts classify_cells(const FivePoint& a, const float* cci, const int* lncell, int lo, int hi) {
   // Bitwise comparison: a coefficient of -0 where its twin holds +0 keeps
   // the five-coefficient sweeps, which then give the same bits as before.
   auto same = [](float x, float y) { return std::bit_cast<unsigned>(x) == std::bit_cast<unsigned>(y); };
   bool sym = true, unit = true;
-  for (int L = 2; L <= la; ++L) {
+  for (int L = lo; L <= hi; ++L) {
     const int s = L - 1;
-    sym = sym && same(ce[s], cw[s + 1]) && same(cn[s], cs[lncell[s] - 1]);
-    unit = unit && cc[s] == 1.0f && cci[s] == 1.0f;
+    sym = sym && same(a.ce[s], a.cw[s + 1]) && same(a.cn[s], a.cs[lncell[s] - 1]);
+    unit = unit && a.cc[s] == 1.0f && cci[s] == 1.0f;
   }
-  a.symmetric = sym;
-  a.unit = unit;
+  return {sym, unit};
+}
+
+FivePoint classify_system(const float* cc, const float* cs, const float* cw, const float* ce,
+                          const float* cn, const float* cci, const int* lncell, int la) {
+  FivePoint a{cc, cs, cw, ce, cn};
+  const CopyFacts f = classify_cells(a, cci, lncell, 2, la);
+  a.symmetric = f.symmetric;
+  a.unit = f.unit;
   return a;
 }
 

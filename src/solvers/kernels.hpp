@@ -73,6 +73,14 @@ struct FivePoint {
 FivePoint classify_system(const float* cc, const float* cs, const float* cw, const float* ce,
                           const float* cn, const float* cci, const int* lncell, int la);
 
+// The symmetric and unit facts of cells lo..hi alone; the system has a fact
+// when every range of a partition of 2..la has it.
+struct CopyFacts {
+  bool symmetric = true;
+  bool unit = true;
+};
+CopyFacts classify_cells(const FivePoint& a, const float* cci, const int* lncell, int lo, int hi);
+
 // Splits cells lo..hi into runs; out must hold hi - lo + 1 entries. Returns
 // the number of runs. terms (may be null) names the linked cells.
 int build_runs(int lo, int hi, const int* lncell, const int* lscell, const ChannelTerms* terms,

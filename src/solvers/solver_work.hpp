@@ -21,6 +21,7 @@ struct alignas(64) DomainSums {
   float rz[solver_kernels::LANES];   // r.z of the iteration
   float rr[solver_kernels::LANES];   // r.r of the iteration
   float fin[solver_kernels::LANES];  // squared scaled residual of the final surface
+  solver_kernels::CopyFacts facts;    // symmetric and unit facts of the domain's cells
 };
 
 struct SolverWork {

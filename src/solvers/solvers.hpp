@@ -22,11 +22,17 @@ namespace tamo {
 // cells 1..LC (once the cell count is known; again only if it changes).
 void allocate_solver_arrays();
 
-// Jacobi-preconditioned conjugate gradient on one thread. RSQ on return is
-// the squared norm of the diagonally scaled residual of the final P; at the
-// cap it is the unscaled sum tested against RSQTOL. One water cell is
-// solved directly. ISTL (the caller's time-level switch) is not used.
+// Jacobi-preconditioned conjugate gradient. RSQ on return is the squared
+// norm of the diagonally scaled residual of the final P; at the cap it is
+// the unscaled sum tested against RSQTOL. One water cell is solved
+// directly. Up to NPARCELLS water cells the solve is one domain on one
+// thread; a larger grid is solved over domains of a fixed number of cells
+// on the run's threads, its result a function of the grid alone, never of
+// the thread count. ISTL (the caller's time-level switch) is not used.
 void CONGRAD(int ISTL);
+// Water cells per domain of CONGRAD above NPARCELLS cells: enough domains on
+// a large grid to share out evenly on eight threads.
+inline constexpr int CONGRAD_DOMAIN = 1024;
 
 // The same method over contiguous cell domains on several threads; the
 // result depends on the number of domains only, never on the thread count.

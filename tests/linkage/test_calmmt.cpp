@@ -312,11 +312,18 @@ TEST(ResidualAveraging, ThreadedPassesGiveTheSerialSumsBitForBit) {
     for (int pass = 1; pass <= 4; ++pass) {
       N = pass;
       set_pass_fields(500.0 * pass);
+      // Depth-integrated flows, and a dry cell in every block of cells.
+      for (int l = 2; l <= LA; ++l) {
+        UHDYE(l) = 40.0f + 0.1f * static_cast<float>(l % 97);
+        VHDXE(l) = -20.0f + 0.05f * static_cast<float>(l % 89);
+        if (l % 301 == 0) HP(l) = 0.0f;
+      }
       ASSERT_EQ(run_calmmt(), 0);
     }
     std::vector<float> all;
     for (const RArr2* a : {&UHLPF, &SALLPF, &CORUVLPF, &UCORLPF, &VCORLPF, &WCORLPF, &ABLPF})
       all.insert(all.end(), a->data(), a->data() + a->size());
+    for (const RArr1* a : {&HLPF, &UELPF, &VELPF}) all.insert(all.end(), a->data(), a->data() + a->size());
     if (threads == 1)
       serial = all;
     else

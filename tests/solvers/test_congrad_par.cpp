@@ -1,5 +1,6 @@
-// The multi-threaded conjugate gradient: its result depends on the number of
-// cell domains only, never on the number of threads that run them.
+// The multi-threaded conjugate gradients: CONGRAD_PAR's result depends on
+// the number of cell domains only, CONGRAD's on the grid alone, never on the
+// number of threads that run them.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -10,6 +11,7 @@
 #include "solvers/solvers.hpp"
 #include "state/controls.hpp"
 #include "state/hydro.hpp"
+#include "state/limits.hpp"
 #include "support/grid_fixture.hpp"
 #include "support/scratch.hpp"
 
@@ -20,14 +22,14 @@ using testing::Basin;
 using testing::BasinLayout;
 
 // A basin with an island and an irregular coast, large enough for several
-// domains of several runs each.
-BasinLayout coast_basin() {
+// domains of several runs each (nx x ny cells; the island scales with them).
+BasinLayout coast_basin(int nx = 31, int ny = 24) {
   BasinLayout s;
-  for (int j = 0; j < 24; ++j) {
+  for (int j = 0; j < ny; ++j) {
     std::string row;
-    for (int i = 0; i < 31; ++i) {
-      const bool island = i >= 12 && i <= 17 && j >= 9 && j <= 14;
-      const bool coast = i < (j % 7) / 2 || i > 28 - (j % 5);
+    for (int i = 0; i < nx; ++i) {
+      const bool island = i >= 12 * nx / 31 && i <= 17 * nx / 31 && j >= 9 * ny / 24 && j <= 14 * ny / 24;
+      const bool coast = i < (j % 7) / 2 || i > nx - 3 - (j % 5);
       row += island || coast ? '#' : '.';
     }
     s.map.push_back(row);
@@ -178,6 +180,61 @@ TEST(CongradPar, MoreDomainsThanCellsLeavesTheSpareDomainsEmpty) {
   Basin b(s);
   solve_par(b, 8, 0, 4);
   EXPECT_LT(b.relative_error(), 1e-5);
+}
+
+// CONGRAD on a grid above the parallel cell count: solved over domains of a
+// fixed number of cells on the run's threads, with a result that depends on
+// the grid alone.
+Result congrad(Basin& b, int threads) {
+  b.load_unscaled();
+  RSQTOL = 1e-9f;
+  MAXITER = 2000;
+  const int before = omp_get_max_threads();
+  omp_set_num_threads(threads);
+  CONGRAD(3);
+  omp_set_num_threads(before);
+  return {std::vector<float>(P.data(), P.data() + LC), ITER, RSQ};
+}
+
+TEST(CongradWide, ThreadCountNeverChangesTheResult) {
+  Basin b(coast_basin(80, 64));
+  ASSERT_GT(LA - 1, NPARCELLS);
+  const Result one = congrad(b, 1);
+  EXPECT_LT(b.relative_error(), 1e-4);
+  EXPECT_GT(one.iter, 10);
+  for (int threads : {2, 3, 4, 8}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    expect_identical(one, congrad(b, threads));
+  }
+}
+
+// The threaded form against the independent one-thread sweep of CONGRADPD
+// over domains of CONGRAD_DOMAIN cells from cell 2 on.
+TEST(CongradWide, GivesTheBitsOfTheOneThreadSweepOverTheSameDomains) {
+  Basin b(coast_basin(80, 64));
+  const Result wide = congrad(b, 4);
+  b.load_unscaled();
+  LDW = CONGRAD_DOMAIN;
+  NDM = (LA - 1 + LDW - 1) / LDW;
+  ASSERT_GT(NDM, 4);
+  CONGRADPD(3);
+  expect_identical(wide, {std::vector<float>(P.data(), P.data() + LC), ITER, RSQ});
+}
+
+// At the parallel cell count and below the solve is one domain, as the
+// one-thread sweep over a single domain gives it, on any thread count.
+TEST(CongradWide, AGridAtTheParallelCellCountIsOneDomain) {
+  BasinLayout s;
+  s.map = testing::rectangle(64, NPARCELLS / 64);
+  Basin b(s);
+  ASSERT_EQ(LA - 1, NPARCELLS);
+  const Result four = congrad(b, 4);
+  EXPECT_LT(b.relative_error(), 1e-4);
+  b.load_unscaled();
+  NDM = 1;
+  LDW = 0;
+  CONGRADPD(3);
+  expect_identical(four, {std::vector<float>(P.data(), P.data() + LC), ITER, RSQ});
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "solvers/solvers.hpp"
 #include "state/controls.hpp"
 #include "state/hydro.hpp"
+#include "state/limits.hpp"
 #include "support/scratch.hpp"
 
 namespace tamo {
@@ -143,6 +144,30 @@ TEST(SolverFailure, CongradParReportsFromTheCallingThreadAsCongradDoes) {
     EXPECT_FALSE(log_open_at_stop);
     ASSERT_EQ(static_cast<int>(o.log.size()), LC);
     for (const std::string& line : o.log) EXPECT_EQ(line.size(), 153u);
+  }
+}
+
+// Above the parallel cell count CONGRAD iterates on several threads and
+// reports a failure from the calling thread with the same lines and dump.
+TEST(SolverFailure, CongradOnAWideGridReportsAsOnANarrowOne) {
+  BasinLayout s;
+  s.map = testing::rectangle(70, 62);
+  s.storage = 0.01f;
+  Basin b(s);
+  ASSERT_GT(LA - 1, NPARCELLS);
+  for (bool nan : {false, true}) {
+    ScratchDir dir("widecap");
+    b.load_unscaled();
+    RSQTOL = nan ? 1e-6f : 1e-20f;
+    MAXITER = nan ? 100 : 3;
+    if (nan) CGFP(3000) = std::numeric_limits<float>::quiet_NaN();
+    const Outcome o = run_failing(dir, [] { CONGRAD(3); });
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(split_lines(o.console), nan ? (std::vector<std::string>{kCap, kNotFinite})
+                                          : std::vector<std::string>{kCap});
+    EXPECT_EQ(ITER, nan ? 1 : 3);
+    EXPECT_FALSE(log_open_at_stop);
+    EXPECT_EQ(static_cast<int>(o.log.size()), LC);
   }
 }
 
