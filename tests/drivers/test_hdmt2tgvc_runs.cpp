@@ -26,27 +26,6 @@
 namespace tamo::testing {
 namespace {
 
-// "CELLGVC.INP" (every water cell of an nx by ny basin inside its closed
-// ring on the variable layer scheme) and "GVCLAYER.INP" (count(i, j) active
-// layers of each water cell).
-void write_gvc_files(const ScratchDir& dir, int nx, int ny, const std::function<int(int, int)>& count) {
-  // The cell map's layout with 1 for its water cells (type 5) and 0 for the
-  // ring, past the label columns of each row.
-  std::string cells = cell_map(nx, ny), layers = "C\nC\nC\nC\n";
-  std::size_t col = 0;
-  for (char& ch : cells) {
-    if (ch == '\n') {
-      col = 0;
-      continue;
-    }
-    if (col++ >= 5) ch = ch == '5' ? '1' : ch == '9' ? '0' : ch;
-  }
-  for (int j = 2; j <= ny + 1; ++j)
-    for (int i = 2; i <= nx + 1; ++i) layers += values(i, j, count(i, j)) + "\n";
-  dir.write("CELLGVC.INP", cells);
-  dir.write("GVCLAYER.INP", layers);
-}
-
 // The channel case on either grid with the restart file at the end, on two
 // time levels or (three) on three with a correction pass every third step.
 void write_tidal_channel(const ScratchDir& dir, int kc, bool gvc, bool buoyancy, bool three = false) {

@@ -123,4 +123,22 @@ void write_channel(const ScratchDir& dir, const ChannelCase& c) {
       [&](int, int, double) { return c.channel; });
 }
 
+void write_gvc_files(const ScratchDir& dir, int nx, int ny, const std::function<int(int, int)>& count) {
+  // The cell map's layout with 1 for its water cells (type 5) and 0 for the
+  // ring, past the label columns of each row.
+  std::string cells = cell_map(nx, ny), layers = "C\nC\nC\nC\n";
+  std::size_t col = 0;
+  for (char& ch : cells) {
+    if (ch == '\n') {
+      col = 0;
+      continue;
+    }
+    if (col++ >= 5) ch = ch == '5' ? '1' : ch == '9' ? '0' : ch;
+  }
+  for (int j = 2; j <= ny + 1; ++j)
+    for (int i = 2; i <= nx + 1; ++i) layers += values(i, j, count(i, j)) + "\n";
+  dir.write("CELLGVC.INP", cells);
+  dir.write("GVCLAYER.INP", layers);
+}
+
 }  // namespace tamo::testing

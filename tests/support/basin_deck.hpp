@@ -34,6 +34,11 @@ void write_cells(const ScratchDir& dir, int nx, int ny, int kc, const std::funct
                  const std::function<double(int, int)>& surface,
                  const std::function<double(int, int, double)>& salinity, double dx = 100.0);
 
+// "CELLGVC.INP" (every water cell of an nx by ny basin inside its closed
+// ring on the variable layer scheme) and "GVCLAYER.INP" (count(i, j) active
+// layers of each water cell, columns and rows numbered from 2).
+void write_gvc_files(const ScratchDir& dir, int nx, int ny, const std::function<int(int, int)>& count);
+
 struct ChannelCase {
   int kc;
   double sea, river, channel;  // salinities (and dye concentrations)
