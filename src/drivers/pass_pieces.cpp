@@ -339,8 +339,14 @@ void two_back_water_quality_transports(float span) {
 }
 
 void three_level_water_quality_transports() {
-  // Generalized vertical layers take the two-back fields as they stand.
+  // Generalized vertical layers take the two-back fields as they stand:
+  // the means of the pass, which carry the water from the depth two levels
+  // back to the new one. The interval starts from that depth, which a
+  // correction pass of the last even step has moved away from the depth
+  // the water-quality step ended on.
   if (frame::generalized_layers()) {
+#pragma omp parallel for schedule(static) if (frame::wide())
+    for (int L = 2; L <= LA; ++L) HPWQ1(L) = H2P(L);
     two_back_water_quality_transports(DT2);
     return;
   }
@@ -388,7 +394,23 @@ void three_level_water_quality_transports() {
     }
   }
   // Exchange through the two-grid connections over the two base steps.
-  exchange_and_water_quality_steps(DT2);
+  for (int i = 1; i <= NGCON; ++i) {
+    const int h = LGCON(i), c1 = LGCONI(i), c2 = LGCONJ(i);
+    const float q1 = QGCONI(i), q2 = QGCONJ(i);
+    const int kind = IGCTYP(i);
+    if (kind == 1 || kind == 3) {
+      HPWQ(h) += RCELLAREA(h) * DT2 * q1;
+      HPWQ(c1) -= RCELLAREA(c1) * DT2 * q1;
+    }
+    if (kind == 2 || kind == 3) {
+      HPWQ(h) += RCELLAREA(h) * DT2 * q2;
+      HPWQ(c2) -= RCELLAREA(c2) * DT2 * q2;
+    }
+  }
+  if (TRANSW(8) > 0) members().WQ3D();
+  if (TRANSW(4) > 0) members().CALSFT(2);
+#pragma omp parallel for schedule(static) if (frame::wide())
+  for (int L = 2; L <= LA; ++L) HPWQ1(L) = HPWQ(L);
 }
 
 void buoyancy(bool copy_previous) {

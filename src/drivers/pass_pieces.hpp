@@ -90,7 +90,8 @@ void two_back_water_quality_transports(float span);
 
 // The transports of the water-quality step of an even three-level step over
 // its two base steps (on generalized vertical layers, by the frame's grid
-// flag, the two-back form above over DT2): the means of the one-back and two-back layer flows and
+// flag, the two-back form above over DT2, from the depth two levels back):
+// the means of the one-back and two-back layer flows and
 // velocities, the vertical transport from their continuity (interfaces
 // 1..KS), the depth by continuity from the previous water-quality depth
 // (open-boundary cells keep the mean depth), the two-grid exchange; then the

@@ -152,10 +152,11 @@ TEST_F(GvcDriverTest, TheThreeLevelPassesCallTheGeneralizedMembers) {
 
 // The water quality of the three-level driver on generalized layers: on the
 // leapfrog pass of each even step (not in a correction pass) the
-// water-quality step sees the two-back layer fields as they stand and the
-// new depth; with IGVCDIAG = 3 "DIV3GVC.OUT" is made afresh with one line
-// (2I6,E15.7) per cell, which for layer flows alike in every layer of a
-// column is the vertical transport below the top layer.
+// water-quality step sees the two-back layer fields as they stand, the
+// depth two levels back as its start and the new depth as its end; with
+// IGVCDIAG = 3 "DIV3GVC.OUT" is made afresh with one line (2I6,E15.7) per
+// cell, which for layer flows alike in every layer of a column is the
+// vertical transport below the top layer.
 struct SeenByWaterQuality {
   int calls = 0;
   bool depth = true, flows = true, bed = true;
@@ -173,6 +174,7 @@ TEST_F(GvcDriverTest, EvenLeapfrogStepsGiveTheWaterQualityStepTheTwoBackFields) 
   // transports by cell, and a new depth apart from the old ones.
   for (int L = 2; L <= LA; ++L) {
     HP(L) = 2.0f + 0.01f * L;
+    H2P(L) = 2.0f - 0.01f * L;
     for (int K = 1; K <= KC; ++K) {
       const bool stepped = L == Ls || L == Ls + 1 || L == LNCELL(Ls);
       for (RArr2* f : {&UHDY, &UHDY1, &UHDY2}) (*f)(L, K) = stepped ? 0.0f : 0.1f * L;
@@ -186,7 +188,7 @@ TEST_F(GvcDriverTest, EvenLeapfrogStepsGiveTheWaterQualityStepTheTwoBackFields) 
   members().WQ3D = [] {
     ++seen.calls;
     for (int L = 2; L <= LA; ++L) {
-      seen.depth = seen.depth && HPWQ(L) == HP(L);
+      seen.depth = seen.depth && HPWQ(L) == HP(L) && HPWQ1(L) == H2P(L);
       seen.bed = seen.bed && WWQ(L, 0) == 0.0f;
       for (int K = 1; K <= KC; ++K)
         seen.flows = seen.flows && UHDYWQ(L, K) == UHDY2(L, K) && VHDXWQ(L, K) == VHDX2(L, K) &&
