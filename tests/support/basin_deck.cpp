@@ -44,6 +44,24 @@ Deck common_deck(int nx, int ny, int kc, int steps, double dt, int nlogper, cons
   return d;
 }
 
+void write_gvc_files(const ScratchDir& dir, int nx, int ny, const std::function<int(int, int)>& count) {
+  // The cell map's layout with 1 for its water cells (type 5) and 0 for the
+  // ring, past the label columns of each row.
+  std::string cells = cell_map(nx, ny), layers = "C\nC\nC\nC\n";
+  std::size_t col = 0;
+  for (char& ch : cells) {
+    if (ch == '\n') {
+      col = 0;
+      continue;
+    }
+    if (col++ >= 5) ch = ch == '5' ? '1' : ch == '9' ? '0' : ch;
+  }
+  for (int j = 2; j <= ny + 1; ++j)
+    for (int i = 2; i <= nx + 1; ++i) layers += values(i, j, count(i, j)) + "\n";
+  dir.write("CELLGVC.INP", cells);
+  dir.write("GVCLAYER.INP", layers);
+}
+
 void write_cells(const ScratchDir& dir, int nx, int ny, int kc, const std::function<double(int, int)>& belv,
                  const std::function<double(int, int)>& surface,
                  const std::function<double(int, int, double)>& salinity, double dx) {
@@ -121,24 +139,6 @@ void write_channel(const ScratchDir& dir, const ChannelCase& c) {
   write_cells(
       dir, nx, ny, c.kc, [](int, int) { return -2.0; }, [](int, int) { return 0.0; },
       [&](int, int, double) { return c.channel; });
-}
-
-void write_gvc_files(const ScratchDir& dir, int nx, int ny, const std::function<int(int, int)>& count) {
-  // The cell map's layout with 1 for its water cells (type 5) and 0 for the
-  // ring, past the label columns of each row.
-  std::string cells = cell_map(nx, ny), layers = "C\nC\nC\nC\n";
-  std::size_t col = 0;
-  for (char& ch : cells) {
-    if (ch == '\n') {
-      col = 0;
-      continue;
-    }
-    if (col++ >= 5) ch = ch == '5' ? '1' : ch == '9' ? '0' : ch;
-  }
-  for (int j = 2; j <= ny + 1; ++j)
-    for (int i = 2; i <= nx + 1; ++i) layers += values(i, j, count(i, j)) + "\n";
-  dir.write("CELLGVC.INP", cells);
-  dir.write("GVCLAYER.INP", layers);
 }
 
 }  // namespace tamo::testing

@@ -34,9 +34,9 @@ void write_cells(const ScratchDir& dir, int nx, int ny, int kc, const std::funct
                  const std::function<double(int, int)>& surface,
                  const std::function<double(int, int, double)>& salinity, double dx = 100.0);
 
-// "CELLGVC.INP" (every water cell of an nx by ny basin inside its closed
-// ring on the variable layer scheme) and "GVCLAYER.INP" (count(i, j) active
-// layers of each water cell, columns and rows numbered from 2).
+// "CELLGVC.INP" (every water cell of the nx by ny basin of cell_map on the
+// variable layer scheme) and "GVCLAYER.INP" (count(i, j) active layers of
+// each water cell) for a run on generalized vertical layers.
 void write_gvc_files(const ScratchDir& dir, int nx, int ny, const std::function<int(int, int)>& count);
 
 struct ChannelCase {
