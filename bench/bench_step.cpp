@@ -17,16 +17,21 @@
 //
 // Usage:
 //   bench_step                 the 65x49x21 basin (240 steps) and the
-//                              200x200x10 one (100 steps)
+//                              200x200x10 one (100 steps), then the
+//                              200x200x10 one on three levels
 //   bench_step quick           a 24x20x5 basin of 10 steps, 1 and 2 threads,
 //                              two levels and HDMTGVC
-//   bench_step deck DIR [NI NJ KC STEPS]
+//   bench_step three           only the 200x200x10 basin on three levels
+//                              (60 steps), HDMTGVC beside HDMT
+//   bench_step deck DIR [NI NJ KC STEPS [GRID]]
 //                              only writes the input into DIR (for timing
-//                              two builds of the model on the same deck)
+//                              two builds of the model on the same deck);
+//                              GRID 0 two levels, 1 HDMT, 2 HDMTGVC
 #include <omp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -170,9 +175,16 @@ void write_deck(const fs::path& dir, const Basin& m) {
   write_file(dir / "LXLY.INP", lxly);
   write_file(dir / "WSER.INP", wser);
   if (m.grid != Grid::Gvc3) return;
-  // Every water cell on the variable layer scheme, with its active layers.
-  std::string cells = cell, layers = "C\nC\nC\nC\n";
-  for (char& c : cells) c = c == '5' ? '1' : c == '9' ? '0' : c;
+  // Every water cell on the variable layer scheme (in blocks of 120
+  // columns, as the reader takes them), with its active layers.
+  std::string cells = "C\nC\nC\nC\n", layers = cells;
+  for (int i1 = 1; i1 <= m.ni + 2; i1 += 120)
+    for (int j = m.nj + 2; j >= 1; --j) {
+      cells += fmt("%3d  ", j % 1000);
+      for (int i = i1; i <= std::min(i1 + 119, m.ni + 2); ++i)
+        cells += (j == 1 || j == m.nj + 2 || i == 1 || i == m.ni + 2) ? '0' : '1';
+      cells += '\n';
+    }
   for (int j = 2; j <= m.nj + 1; ++j)
     for (int i = 2; i <= m.ni + 1; ++i) layers += fmt("%d %d %d\n", i, j, m.active_layers(i));
   write_file(dir / "CELLGVC.INP", cells);
@@ -295,12 +307,18 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "deck") == 0) {
     Basin m;
     if (argc >= 7) m = {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])};
+    if (argc >= 8) m.grid = static_cast<Grid>(std::clamp(std::atoi(argv[7]), 0, 2));
     fs::create_directories(argv[2]);
     write_deck(argv[2], m);
     return 0;
   }
   const bool quick = tamo::bench::quick_run(argc, argv);
+  const bool three = argc > 1 && std::strcmp(argv[1], "three") == 0;
   return tamo::bench::run_in_scratch("tamo_bench_step", false, [&] {
+    if (three) {
+      const bool ok = bench_basin({200, 200, 10, 60, Grid::Gvc3}, {1, 4}, 3);
+      return bench_basin({200, 200, 10, 60, Grid::Sigma3}, {1, 4}, 3) && ok ? 0 : 1;
+    }
     if (quick) {
       const bool ok = bench_basin({24, 20, 5, 10}, {1, 2}, 1);
       return bench_basin({24, 20, 5, 10, Grid::Gvc3}, {1, 2}, 1) && ok ? 0 : 1;
