@@ -1,7 +1,8 @@
 // One pass of the three-time-level flow on the basin of the flow benchmark
 // (200 x 200 cells, 10 layers, stratified, a wind stress, IHDIFF = 1): ns
 // per cell-layer per pass of the explicit momentum forcing (CALEXP with
-// options 0 and 2, CALEXP2, CALEXP9) and of the free-surface pass CALPUV
+// options 0 and 2, option 0 with the forcing of a full wave field, CALEXP2,
+// CALEXP9) and of the free-surface pass CALPUV
 // without its solve, and the solve itself with its iterations, serially and
 // on 4 threads (the 4-thread solve on 4 domains), with the two-level
 // CALEXP2T for reference. "quick": a 40 x 40 basin.
@@ -18,6 +19,7 @@
 #include "solvers/solvers.hpp"
 #include "state/drivers.hpp"
 #include "state/external.hpp"
+#include "state/forcing.hpp"
 #include "state/series.hpp"
 
 namespace {
@@ -35,9 +37,17 @@ int run(bool quick) {
     const char* name;
     std::function<void()> fn;
   };
+  // A radiation-stress forcing varying over the cells and layers.
+  for (int k = 1; k <= KC; ++k)
+    for (int l = 1; l <= LC; ++l) {
+      WVFX(l, k) = 1e-3f * static_cast<float>((l + k) % 7);
+      WVFY(l, k) = -1e-3f * static_cast<float>((l * k) % 5);
+    }
+  NWVRAMP = 0;
   // The two-level member on the same basin, for reference.
   const Item items[] = {{"CALEXP2T", [] { CALEXP2T(); }},
                         {"CALEXP 0", [] { IMOMOPT = 0; CALEXP(3); }},
+                        {"CALEXP 0 wv", [] { IMOMOPT = 0; IWAVEOPT = 2; CALEXP(3); IWAVEOPT = 0; }},
                         {"CALEXP 2", [] { IMOMOPT = 2; CALEXP(3); }},
                         {"CALEXP2 5", [] { IMOMOPT = 5; CALEXP2(3); }},
                         {"CALEXP9", [] { IMOMOPT = 9; CALEXP9(3); }}};

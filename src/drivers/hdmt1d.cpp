@@ -12,9 +12,10 @@
 //
 // Fields written by the driver itself: HPCOR, HSTATCOR, UATV, VATU, U1ATV,
 // V1ATU, TAUSX1, TAUSY1, BSTRX, BSTRY, BSTRX1, BSTRY1, QQ, QQ1, QQ2 at the
-// bed and the surface, HPWQ1 of the channel cells, the one-layer flows and
-// velocities UHDY, VHDX, U, V, W, BUOY1, and the clock N, TIMESEC, TIMEDAY,
-// ISTL, WTL1, WTL2.
+// bed and the surface, the one-layer flows and velocities UHDY, VHDX, U,
+// V, W, BUOY1, the water-quality transports UHDYWQ, VHDXWQ, UWQ, VWQ of
+// layer 1, HPWQ, HPWQ1 and the depth sums UHDY2E, VHDX2E, and the clock
+// N, TIMESEC, TIMEDAY, ISTL, WTL1, WTL2.
 #include "analysis/analysis.hpp"
 #include "control/timing.hpp"
 #include "drivers/drivers.hpp"
@@ -35,6 +36,7 @@
 #include "state/output.hpp"
 #include "state/series.hpp"
 #include "transport/transport.hpp"
+#include "waterquality/wqspan.hpp"
 
 namespace tamo {
 
@@ -49,7 +51,6 @@ void check_selected_members() {
   // The channel momentum forms no shear forcing: the layer solve of a
   // multi-layer channel would read forcing left from elsewhere.
   if (KC > 1) not_built("HDMT1D on more than one layer (the multi-layer channel network)");
-  if (TRANSW(4) > 0 || TRANSW(8) > 0) not_built("HDMT1D water-quality and behaving-tracer transports");
   pass::check_setup_members();
   if (NSTEPS <= 0) return;
   TAMO_REQUIRE(CALEXP1D);
@@ -58,6 +59,8 @@ void check_selected_members() {
   TAMO_REQUIRE(CALUVW);
   TAMO_REQUIRE(CALCONC);
   require_sediment_step();
+  if (TRANSW(8) > 0) TAMO_REQUIRE(WQ3D);
+  if (TRANSW(4) > 0) TAMO_REQUIRE(CALSFT);
   if (I2TLMODE > 0 && IBALSW > 0) TAMO_REQUIRE(BAL2T1);
   if (I2TLMODE > 0 && IBALSW > 0) TAMO_REQUIRE(BAL2T4);
   pass::check_output_members(true);
@@ -65,15 +68,18 @@ void check_selected_members() {
   if (I2TLMODE > 0 && IBALSW > 0) TAMO_REQUIRE(BAL2T5);
 }
 
-// Depth of the water-quality transport of a channel cell: its flow area
-// over its wind width (the depth of the cell's own width); the cell depth
-// where the section has no wind width.
-void channel_transport_depths() {
+// Transport measures of the channel cells (wqspan.hpp): the flow sections
+// with which the step began in HPWQ1 and those it ends with in HPWQ (at
+// set-up both the present one). The continuity of the water-quality
+// preparation renews HPWQ of the cells with a free surface from the same
+// face flows and sources as the area continuity of the solve, so a
+// concentration carried by the flow stays within the values it came from.
+void channel_transport_measures(bool setup) {
   for (int L = 2; L <= LA; ++L) {
-    const int type = LCTYPE(L);
-    if (type != 6 && type != 7) continue;
-    const float a = type == 6 ? ACHX(L) : ACHY(L), b = type == 6 ? BWCHX(L) : BWCHY(L);
-    HPWQ1(L) = b > 0.0f ? a / b : HP(L);
+    if (!wq_section_measure(L)) continue;
+    const bool along_i = LCTYPE(L) == 6;
+    HPWQ(L) = along_i ? ACHX(L) : ACHY(L);
+    HPWQ1(L) = setup ? HPWQ(L) : along_i ? ACHX1(L) : ACHY1(L);
   }
 }
 
@@ -81,7 +87,7 @@ void first_step_setup(int istl) {
   frame::corner_depths(true, true);
   CALAREA(1);
   CALAREA(2);
-  channel_transport_depths();
+  channel_transport_measures(true);
   pass::stresses_at_setup(istl, kI2TLFLG);
   frame::turbulence_boundary_three_level(true);
   frame::turbulence_boundary_three_level(false);
@@ -97,6 +103,27 @@ void channel_velocities() {
     V(L, 1) = ACHV(L) > 0.0f ? VHDXE(L) / ACHV(L) : 0.0f;
     W(L, 1) = 0.0f;
   }
+}
+
+// The transports of the water-quality and behaving-tracer steps of each
+// step of DT: the one-layer face flows and velocities averaged over the
+// step (the flows of the area continuity of the solve), which are also the
+// depth sums UHDY2E, VHDX2E that the next solve's level shift refills; the
+// transport measures of the channel cells; then the measure by continuity
+// over the step and the steps themselves, as the three-level driver makes
+// them.
+void water_quality_transports() {
+  if (TRANSW(4) <= 0 && TRANSW(8) <= 0) return;
+  for (int L = 2; L <= LA; ++L) {
+    UHDYWQ(L, 1) = 0.5f * (UHDY(L, 1) + UHDY1(L, 1));
+    VHDXWQ(L, 1) = 0.5f * (VHDX(L, 1) + VHDX1(L, 1));
+    UWQ(L, 1) = 0.5f * (U(L, 1) + U1(L, 1));
+    VWQ(L, 1) = 0.5f * (V(L, 1) + V1(L, 1));
+    UHDY2E(L) = UHDYWQ(L, 1);
+    VHDX2E(L) = VHDXWQ(L, 1);
+  }
+  channel_transport_measures(false);
+  pass::water_quality_depths_and_steps();
 }
 
 // The wind stress of the step: the previous one kept, the wind routine run.
@@ -152,6 +179,7 @@ void one_step() {
   m.CALCONC(ISTL, kI2TLFLG);
   sediment_class_totals();
   pass::check_extremes(true);
+  water_quality_transports();
   pass::buoyancy(true);
   if (I2TLMODE > 0 && IBALSW > 0) m.BAL2T4();
   frame::corner_depths(false, true);

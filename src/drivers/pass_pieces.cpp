@@ -34,6 +34,7 @@
 #include "state/output.hpp"
 #include "state/series.hpp"
 #include "state/work.hpp"
+#include "waterquality/wqspan.hpp"
 
 namespace tamo::pass {
 
@@ -357,8 +358,8 @@ void three_level_water_quality_transports() {
     HPWQ(L) = 0.25f * (2.0f * H1P(L) + H2P(L) + HP(L));
   }
   // Layer by layer over the cells: each thread keeps its own cells in every
-  // layer (static schedule), so the depth sums and the upward recurrence of
-  // the vertical transport need no barrier between layers.
+  // layer (static schedule), so the depth sums need no barrier between
+  // layers.
 #pragma omp parallel if (frame::wide())
   {
     for (int K = 1; K <= KC; ++K) {
@@ -373,9 +374,18 @@ void three_level_water_quality_transports() {
         UHDY2E(L) += dz * UHDYWQ(L, K);
       }
     }
-    // The depth sums of the east and north neighbours belong to other
-    // threads' cells.
-#pragma omp barrier
+  }
+  water_quality_depths_and_steps();
+}
+
+void water_quality_depths_and_steps() {
+  const float span = wq_interval();
+  // Each thread keeps its own cells in every layer (static schedule), so
+  // the upward recurrence of the vertical transport needs no barrier
+  // between layers; the depth sums of the east and north neighbours were
+  // finished before.
+#pragma omp parallel if (frame::wide())
+  {
     for (int K = 1; K <= KS; ++K) {
       const float dz = DZC(K);
 #pragma omp for schedule(static) nowait
@@ -390,21 +400,21 @@ void three_level_water_quality_transports() {
     for (int L = 2; L <= LA; ++L) {
       const int LN = LNCELL(L);
       const float D = UHDY2E(L + 1) - UHDY2E(L) + VHDX2E(LN) - VHDX2E(L);
-      HPWQ(L) = PBMASK(L) * (HPWQ1(L) + DT2 * RCELLAREA(L) * (QSUME(L) - D)) + (1.0f - PBMASK(L)) * HPWQ(L);
+      HPWQ(L) = PBMASK(L) * (HPWQ1(L) + span * RCELLAREA(L) * (QSUME(L) - D)) + (1.0f - PBMASK(L)) * HPWQ(L);
     }
   }
-  // Exchange through the two-grid connections over the two base steps.
+  // Exchange through the two-grid connections over the span.
   for (int i = 1; i <= NGCON; ++i) {
     const int h = LGCON(i), c1 = LGCONI(i), c2 = LGCONJ(i);
     const float q1 = QGCONI(i), q2 = QGCONJ(i);
     const int kind = IGCTYP(i);
     if (kind == 1 || kind == 3) {
-      HPWQ(h) += RCELLAREA(h) * DT2 * q1;
-      HPWQ(c1) -= RCELLAREA(c1) * DT2 * q1;
+      HPWQ(h) += RCELLAREA(h) * span * q1;
+      HPWQ(c1) -= RCELLAREA(c1) * span * q1;
     }
     if (kind == 2 || kind == 3) {
-      HPWQ(h) += RCELLAREA(h) * DT2 * q2;
-      HPWQ(c2) -= RCELLAREA(c2) * DT2 * q2;
+      HPWQ(h) += RCELLAREA(h) * span * q2;
+      HPWQ(c2) -= RCELLAREA(c2) * span * q2;
     }
   }
   if (TRANSW(8) > 0) members().WQ3D();
@@ -413,20 +423,32 @@ void three_level_water_quality_transports() {
   for (int L = 2; L <= LA; ++L) HPWQ1(L) = HPWQ(L);
 }
 
+namespace {
+
+// True while the buoyancy step knows both BUOY and BUOY1 to hold +0 in every
+// water cell; dropped as soon as BUOY is no longer known to be zero.
+bool both_levels_zero = false;
+
+}  // namespace
+
 void buoyancy(bool copy_previous) {
-  if (copy_previous) {
+  if (!BUOYZERO) both_levels_zero = false;
+  const bool was_zero = BUOYZERO, were_zero = both_levels_zero;
+  // Zeros copied onto zeros, or cleared again, change nothing.
+  if (copy_previous && !were_zero) {
 #pragma omp parallel for collapse(2) schedule(static) if (frame::wide())
     for (int K = 1; K <= KC; ++K)
       for (int L = 2; L <= LA; ++L) BUOY1(L, K) = BUOY(L, K);
   }
   if (BSC > 1.0E-6f) {
     members().CALBUOY();
-    return;
-  }
+  } else if (!was_zero) {
 #pragma omp parallel for collapse(2) schedule(static) if (frame::wide())
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 2; L <= LA; ++L) BUOY(L, K) = 0.0f;
-  BUOYZERO = true;
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) BUOY(L, K) = 0.0f;
+    BUOYZERO = true;
+  }
+  both_levels_zero = BUOYZERO && (copy_previous ? was_zero : were_zero);
 }
 
 void log_line_and_solver_extremes() {
@@ -631,13 +653,17 @@ void outputs(Schedule s, bool gvc) {
   if (two_level && IBEDOUT > 0) next_step(NBEDNXT, NBEDWPP, [&] { m.BEDOUT(); });
   if (channel ? IVECHOUT > 0 : IVECHOUT == 1 || IVECHOUT == 2) scheduled(NVECHNXT, NVECHWPP, [&] { m.VECHOUT(); });
   if (IVCNVOUT > 0) scheduled(NVCNVNXT, NVCNVWPP, [&] { m.VELCNVOUT(); });
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 1; L <= LC; ++L) WRK3DB(L, K) = TOX(L, K, 1);
+  // The first toxic goes out through the work array, filled only for a
+  // write that is due.
   const RArr2* fields[8] = {nullptr, &SAL, &TEM, &DYE, &SFL, &WRK3DB, &SEDT, &SNDT};
   for (int k = 1; k <= 7; ++k)
     if (ICONHOUT(k) == 1 || (!channel && ICONHOUT(k) == 2))
       scheduled(NCONHNXT(k), NCONHWPP(k), [&] {
-        if (TRANSW(k) > 0) m.CONHOUT(k, *fields[k]);
+        if (TRANSW(k) <= 0) return;
+        if (k == 5)
+          for (int K = 1; K <= KC; ++K)
+            for (int L = 1; L <= LC; ++L) WRK3DB(L, K) = TOX(L, K, 1);
+        m.CONHOUT(k, *fields[k]);
       });
   for (int k = 1; k <= 7; ++k)
     if (ICNVOUT(k) > 0) scheduled(NCNVNXT(k), NCNVWPP(k), [&] { m.CNVOUT(k); });

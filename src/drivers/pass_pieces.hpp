@@ -98,6 +98,13 @@ void two_back_water_quality_transports(float span);
 // water-quality and behaving-tracer steps. UHDY2E, VHDX2E hold the depth
 // sums of the means meanwhile.
 void three_level_water_quality_transports();
+// The second half of those transports, on the means and depth sums already
+// in UHDYWQ, VHDXWQ, UHDY2E, VHDX2E: the vertical transport, the depth by
+// continuity over the water-quality span (DT2 on three time levels, DT in
+// the channel network) from HPWQ1 (open-boundary cells keep HPWQ), the
+// two-grid exchange, the water-quality and behaving-tracer steps, then
+// HPWQ1 = HPWQ.
+void water_quality_depths_and_steps();
 
 // The buoyancy of the new level (CALBUOY, or 0 without a buoyancy scale);
 // with copy_previous the present buoyancy first becomes BUOY1.

@@ -10,6 +10,7 @@
 #include "forcing/series_time.hpp"
 #include "input/series.hpp"
 #include "forcing/jetplume.hpp"
+#include "platform/cells.hpp"
 #include "platform/console.hpp"
 #include "platform/fformat.hpp"
 #include "platform/stop.hpp"
@@ -268,12 +269,22 @@ void CALQSRC(int ISTL) {
   GWSERT(0) = 0.0f;
   QWRSERT(0) = 0.0f;
   for (int NC = CQWRSERT.lbound(2); NC <= CQWRSERT.ubound(2); ++NC) CQWRSERT(0, NC) = 0.0f;
+  // Layer sources start from the assimilated ones or from nothing, layer by
+  // layer over blocks of cells.
   const bool assimilated = IWLDASW > 0;
+  const int nb = cell_block_count(1, LC);
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-  for (int L = 1; L <= LC; ++L) {
-    for (int K = 1; K <= kc; ++K) QSUM(L, K) = assimilated ? QSUMDA(L, K) : 0.0f;
-    QSUME(L) = 0.0f;
-    QGWL(L) = 0.0f;
+  for (int b = 0; b < nb; ++b) {
+    const auto [l0, n] = cell_block(1, LC, b);
+    for (int K = 1; K <= kc; ++K) {
+      Run q = QSUM.ptr(l0, K);
+      if (assimilated)
+        std::copy(QSUMDA.ptr(l0, K), QSUMDA.ptr(l0, K) + n, q);
+      else
+        std::fill(q, q + n, 0.0f);
+    }
+    std::fill(QSUME.ptr(l0), QSUME.ptr(l0) + n, 0.0f);
+    std::fill(QGWL.ptr(l0), QGWL.ptr(l0) + n, 0.0f);
   }
 
   // Flow series per layer (half-step time).
@@ -332,11 +343,17 @@ void CALQSRC(int ISTL) {
 
   rain_and_evaporation();
 
+  // Depth total of each cell, summed bottom up as a column would.
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-  for (int L = 1; L <= LC; ++L) {
-    float s = 0.0f;
-    for (int K = 1; K <= kc; ++K) s += QSUM(L, K);
-    QSUME(L) = s;
+  for (int b = 0; b < nb; ++b) {
+    const auto [l0, n] = cell_block(1, LC, b);
+    Run s = QSUME.ptr(l0);
+    std::fill(s, s + n, 0.0f);
+    for (int K = 1; K <= kc; ++K) {
+      ConstRun q = QSUM.ptr(l0, K);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) s[i] += q[i];
+    }
   }
 
   if (IQSRCOPT == 1 || (IQSRCOPT == 2 && ISTL == 2)) source_listing();

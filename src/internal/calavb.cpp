@@ -111,6 +111,10 @@ void dried_cells(int l0, int l1) {
   const int* dry = IDRYST.ptr(l0);
   ConstRun rhp = RHP.ptr(l0);
   const float* sci = Gvc ? GVCSCLI.ptr(l0) : nullptr;
+  // A block without a dried cell keeps every value.
+  bool any = false;
+  for (int i = 0; i < n; ++i) any |= dry[i] == 1;
+  if (!any) return;
   for (int k = 1; k <= KS; ++k) {
     Run av = AV.ptr(l0, k), ab = AB.ptr(l0, k);
 #pragma omp simd

@@ -101,6 +101,10 @@ float sea_water_density(float s, float t) { return rs(s, rw(t), coef_a(t), coef_
 
 void CALBUOY() {
   if (KC < 1 || LA < 2) return;
+  // Without salinity, heat or sediment the water has the reference density
+  // everywhere: a field already known to be +0 would be written again as is.
+  const bool constant = IBUOYLIN != 1 && TRANSW(1) <= 0 && TRANSW(2) <= 0 && TRANSW(6) <= 0 && TRANSW(7) <= 0;
+  if (constant && BUOYZERO) return;
   // Layer slabs from cell 2: b[i] is cell 2 + i of layer K.
   const int n = LA - 1;
   std::uint32_t bits = 0;

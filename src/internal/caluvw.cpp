@@ -65,7 +65,26 @@ struct FaceSet {
   IArr1* kb = nullptr;
   RArr1 *scale = nullptr;
   RArr2 *mask = nullptr, *gz = nullptr, *gza = nullptr;
+  // In a two-level pass the pass means of the layer flows and velocities
+  // (hdy2, vel2) are formed with the previous level hdy1, vel1 while the
+  // block is at hand; null otherwise.
+  const RArr2* hdy1 = nullptr;
+  RArr2 *hdy2 = nullptr, *vel2 = nullptr;
 };
+
+// Mean of a field's new and previous level, 0.5 (x + x1), over n cells;
+// without a previous level (previous == nullptr) the mean held in out takes
+// its place.
+void pass_mean(Run out, ConstRun x, const float* previous, int n) {
+  if (previous != nullptr) {
+    ConstRun x1 = previous;
+#pragma omp simd
+    for (int i = 0; i < n; ++i) out[i] = 0.5f * (x[i] + x1[i]);
+  } else {
+#pragma omp simd
+    for (int i = 0; i < n; ++i) out[i] = 0.5f * (x[i] + out[i]);
+  }
+}
 
 // Bottom friction factor of the faces (m/s): the drag coefficient times the
 // bottom speed (the geometric mean of the previous and the current level in
@@ -282,6 +301,11 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
   }
 #pragma omp simd
   for (int i = 0; i < n; ++i) he[i] = acc[i] * rwidth[i];
+  if (f.hdy2 != nullptr)
+    for (int k = 1; k <= kc; ++k) {
+      pass_mean(f.hdy2->ptr(l0, k), f.hdy.ptr(l0, k), f.hdy1->ptr(l0, k), n);
+      pass_mean(f.vel2->ptr(l0, k), f.vel.ptr(l0, k), f.vel1.ptr(l0, k), n);
+    }
 }
 
 template <bool Gvc>
@@ -354,6 +378,9 @@ void vertical_velocity(int istl) {
         }
       });
     }
+    // The pass mean of W while the block is at hand.
+    if (two)
+      for (int k = 1; k <= KC; ++k) pass_mean(W2.ptr(l0, k), W.ptr(l0, k), W1.ptr(l0, k), n);
   }
 }
 
@@ -367,9 +394,10 @@ int elevation_flag(const IArr1& flags, int count, int m) {
 // shifted to their own depth-integrated flow (times the face's layer mask
 // on generalized vertical layers). In the channel network every listed
 // cell is treated, whatever its condition code, and the velocity is the
-// layer flow over the flow area of the face (0 where it has none).
-template <bool Gvc>
-void open_boundary_faces() {
+// layer flow over the flow area of the face (0 where it has none). Each
+// face set is handed to refresh (face, layer, true for a U face) after.
+template <bool Gvc, class Refresh>
+void open_boundary_faces(Refresh refresh) {
   auto mu = [](int l, int k) { return Gvc ? SUBK1(l, k) : 1.0f; };
   auto mv = [](int l, int k) { return Gvc ? SVBK1(l, k) : 1.0f; };
   if (I1DCHAN < 0) return;
@@ -389,6 +417,7 @@ void open_boundary_faces() {
         VHDX(ln, k) = (VHDXE(ln) + VHDX(lnn, k) - VHDXE(lnn)) * mv(ln, k);
         V(ln, k) = v_of(ln, k);
       }
+      refresh(ln, k, false);
     }
   for (int k = 1; k <= KC; ++k)
     for (int m = 1; m <= NOBW; ++m) {
@@ -400,6 +429,7 @@ void open_boundary_faces() {
         UHDY(le, k) = (UHDYE(le) + UHDY(le + 1, k) - UHDYE(le + 1)) * mu(le, k);
         U(le, k) = u_of(le, k);
       }
+      refresh(le, k, true);
     }
   for (int k = 1; k <= KC; ++k)
     for (int m = 1; m <= NOBE; ++m) {
@@ -407,6 +437,7 @@ void open_boundary_faces() {
       const int l = LOBE(m);
       UHDY(l, k) = (UHDY(l - 1, k) - UHDYE(l - 1) + UHDYE(l)) * mu(l, k);
       U(l, k) = u_of(l, k);
+      refresh(l, k, true);
     }
   for (int k = 1; k <= KC; ++k)
     for (int m = 1; m <= NOBN; ++m) {
@@ -415,21 +446,8 @@ void open_boundary_faces() {
       const int ls = LSCELL(l);
       VHDX(l, k) = (VHDXE(l) + VHDX(ls, k) - VHDXE(ls)) * mv(l, k);
       V(l, k) = v_of(l, k);
+      refresh(l, k, false);
     }
-}
-
-// Mean of a field's new and previous level, 0.5 (x + x1), over n cells;
-// without a previous level (previous == nullptr) the mean held in out takes
-// its place.
-void pass_mean(Run out, ConstRun x, const float* previous, int n) {
-  if (previous != nullptr) {
-    ConstRun x1 = previous;
-#pragma omp simd
-    for (int i = 0; i < n; ++i) out[i] = 0.5f * (x[i] + x1[i]);
-  } else {
-#pragma omp simd
-    for (int i = 0; i < n; ++i) out[i] = 0.5f * (x[i] + out[i]);
-  }
 }
 
 // Depth of the pass from continuity of the advecting flows; open-boundary
@@ -514,6 +532,15 @@ void layer_velocities(int ISTL) {
     fv.mask = &SVBK1, fv.gz = &GVCZV, fv.gza = &GVCZAV;
   }
 
+  // A two-level pass forms the means of the layer flows, velocities and W
+  // in the sweeps that compute them.
+  const bool two = ISTL == 2;
+  const bool fused = two && KC > 1;
+  if (fused) {
+    fu.hdy1 = &UHDY1, fu.hdy2 = &UHDY2, fu.vel2 = &U2;
+    fv.hdy1 = &VHDX1, fv.hdy2 = &VHDX2, fv.vel2 = &V2;
+  }
+
   if (KC > 1) {
     friction<Gvc>(fu, ISTL);
     friction<Gvc>(fv, ISTL);
@@ -526,21 +553,33 @@ void layer_velocities(int ISTL) {
     if (ISTL == 2 || ISTL == 3) vertical_velocity<Gvc>(ISTL);
   }
 
-  open_boundary_faces<Gvc>();
+  // The faces set there take their means again (the means cover the
+  // faces 2..LA).
+  open_boundary_faces<Gvc>([fused](int l, int k, bool u_face) {
+    if (!fused || l < 2 || l > LA) return;
+    if (u_face) {
+      UHDY2(l, k) = 0.5f * (UHDY(l, k) + UHDY1(l, k));
+      U2(l, k) = 0.5f * (U(l, k) + U1(l, k));
+    } else {
+      VHDX2(l, k) = 0.5f * (VHDX(l, k) + VHDX1(l, k));
+      V2(l, k) = 0.5f * (V(l, k) + V1(l, k));
+    }
+  });
 
   // Advecting fields: the mean of the pass's two levels (in a three-level
   // pass the level two steps back, which the means hold on entry).
-  const bool two = ISTL == 2;
   const int nb = cell_block_count(2, LA);
+  if (!fused) {
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-  for (int b = 0; b < nb; ++b) {
-    const auto [l0, n] = cell_block(2, LA, b);
-    for (int k = 1; k <= KC; ++k) {
-      pass_mean(UHDY2.ptr(l0, k), UHDY.ptr(l0, k), two ? UHDY1.ptr(l0, k) : nullptr, n);
-      pass_mean(VHDX2.ptr(l0, k), VHDX.ptr(l0, k), two ? VHDX1.ptr(l0, k) : nullptr, n);
-      pass_mean(U2.ptr(l0, k), U.ptr(l0, k), two ? U1.ptr(l0, k) : nullptr, n);
-      pass_mean(V2.ptr(l0, k), V.ptr(l0, k), two ? V1.ptr(l0, k) : nullptr, n);
-      pass_mean(W2.ptr(l0, k), W.ptr(l0, k), two ? W1.ptr(l0, k) : nullptr, n);
+    for (int b = 0; b < nb; ++b) {
+      const auto [l0, n] = cell_block(2, LA, b);
+      for (int k = 1; k <= KC; ++k) {
+        pass_mean(UHDY2.ptr(l0, k), UHDY.ptr(l0, k), two ? UHDY1.ptr(l0, k) : nullptr, n);
+        pass_mean(VHDX2.ptr(l0, k), VHDX.ptr(l0, k), two ? VHDX1.ptr(l0, k) : nullptr, n);
+        pass_mean(U2.ptr(l0, k), U.ptr(l0, k), two ? U1.ptr(l0, k) : nullptr, n);
+        pass_mean(V2.ptr(l0, k), V.ptr(l0, k), two ? V1.ptr(l0, k) : nullptr, n);
+        pass_mean(W2.ptr(l0, k), W.ptr(l0, k), two ? W1.ptr(l0, k) : nullptr, n);
+      }
     }
   }
 

@@ -1,5 +1,7 @@
 // Explicit momentum forcing of one pass of the three-time-level drivers:
-// CALEXP (IMOMOPT 0, 1, 2) and CALEXP2 (IMOMOPT 5, 6) on sigma layers,
+// CALEXP (IMOMOPT 0, 1, 2) and CALEXP2 (IMOMOPT 5, 6) on sigma layers, with
+// CALEXP1 (CALEXP2's forcing with the options 0, 1, 2; no driver selects it),
+// COSEXP (an alternative form of CALEXP that no driver selects),
 // CALEXPGVC (IMOMOPT 0, 1, 2) on generalized vertical layers.
 //
 // A leapfrog pass (ISTL = 3) spans DT2 and carries the velocity one level
@@ -10,13 +12,15 @@
 // corners and layer interfaces, the withdrawal-return jets, the Coriolis
 // and grid-curvature forces (blended with the previous pass's value as
 // WTL2 old + WTL1 new), vegetation drag, horizontal diffusion, body forces,
-// the non-hydrostatic gradient, the baroclinic force at the interfaces and
-// the right-hand sides of the interface shear equations.
+// the non-hydrostatic gradient, the radiation-stress forcing of the waves,
+// the baroclinic force at the interfaces and the right-hand sides of the
+// interface shear equations.
 //
 // Reads U, V, U1, V1, UHDY, VHDX, UHDY1, VHDX1, W, W1, HP, H1P, HU, HV, H1U,
 // H1V, BUOY, the geometry and term switches (SUB, SVB, SMOMU1..3, SMOMV1..3,
 // SFULLC), VEGFU, VEGFV (coefficients), HDFUX..HDFVY, FBODYX, FBODYY,
-// PNHYDS, TAUSX, TAUSY, RAMPFAC, GBUOYNOW, WTL1, WTL2. Writes CORCUR,
+// PNHYDS, TAUSX, TAUSY, WVFX, WVFY, NWVRAMP, RAMPFAC, GBUOYNOW, WTL1, WTL2.
+// Writes CORCUR,
 // CORFU, CORFV, EXFU, EXFV, their depth integrals CORFUE, CORFVE, EXFUE,
 // EXFVE, VEGFU, VEGFV, VEGFUE, VEGFVE, DPNHDZ, BCFU, BCFV, CFMAX, the work
 // levels UHDY2, VHDX2, W2 or U2, V2, and SHRFU, SHRFV in the main thread's
@@ -28,14 +32,15 @@
 // velocity shear of the interface equations carry the layer scale, the
 // layer forces, vegetation, diffusion, the non-hydrostatic gradient and the
 // vertical advection act on the active face layers only, and the depth
-// integrals are taken at the open faces.
+// integrals are taken at the open faces; the wave forcing is that of sigma
+// layers, in every layer of the face.
 #include <algorithm>
 #include <cmath>
 
+#include "forcing/forcing.hpp"
 #include "momentum/kernels.hpp"
 #include "momentum/momentum.hpp"
 #include "momentum/pass.hpp"
-#include "platform/stop.hpp"
 #include "platform/units.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
@@ -352,6 +357,30 @@ void depth_integrals_and_vertical_advection(const PassWork& w, bool gvc) {
   });
 }
 
+// Radiation-stress forcing of the waves (WVFX, WVFY, m4/s2 per layer),
+// ramped in over the first NWVRAMP steps: its depth integral joins EXFUE,
+// EXFVE after their integration and each layer's share joins EXFU, EXFV
+// after the vertical advection, under the advection switches only.
+void wave_forcing() {
+  const float r = wave_ramp();
+  sweep_blocks([&](int l0, int n) {
+    ConstRun s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
+    Run xue = EXFUE.ptr(l0), xve = EXFVE.ptr(l0);
+    for (int k = 1; k <= KC; ++k) {
+      ConstRun wx = WVFX.ptr(l0, k), wy = WVFY.ptr(l0, k);
+      Run xu = EXFU.ptr(l0, k), xv = EXFV.ptr(l0, k);
+      const float dz = DZC(k);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        xue[i] += s2u[i] * r * dz * wx[i];
+        xve[i] += s2v[i] * r * dz * wy[i];
+        xu[i] += s2u[i] * r * wx[i];
+        xv[i] += s2v[i] * r * wy[i];
+      }
+    }
+  });
+}
+
 }  // namespace
 
 void forcing_tail(const PassForm& p, const PassWork& w, bool jets) {
@@ -365,10 +394,11 @@ void forcing_tail(const PassForm& p, const PassWork& w, bool jets) {
   if (!jets && mask == FaceMask::Faces) assemble_layer_forces<false, FaceMask::Faces>(w);
   if (jets && mask == FaceMask::None) assemble_layer_forces<true, FaceMask::None>(w);
   if (!jets && mask == FaceMask::None) assemble_layer_forces<false, FaceMask::None>(w);
-  if (p.extras && IVEGSW > 0) vegetation_drag(p.gvc);
+  if ((p.extras || p.vegetation) && IVEGSW > 0) vegetation_drag(p.gvc);
   diffusion_and_body_forces(p.extras, p.gvc, p.gvc);
   if (p.extras) nonhydrostatic_gradient(p.gvc);
   depth_integrals_and_vertical_advection(w, p.gvc);
+  if (p.waves) wave_forcing();
 
   // One layer: no interface, no baroclinic or shear forcing.
   if (KC < 2) return;
@@ -441,45 +471,95 @@ void three_level_forcing(const PassForm& p) {
 }  // namespace
 
 void CALEXP(int ISTL) {
-  if (IWAVEOPT > 0) not_built("CALEXP wave forcing");
   momentum_flux_file();
   PassForm p = pass_form(ISTL);
   p.faces = p.extras = true;
+  p.waves = IWAVEOPT > 0;
+  three_level_forcing(p);
+}
+
+// The alternative form of CALEXP, which no driver or option selects:
+// CALEXP's schemes and jets, vegetation and diffusion without body forces
+// or the non-hydrostatic gradient, no face switches on the forces, the
+// curvature metric from the face widths, the baroclinic basic form with the
+// bed at minus the static depth.
+void COSEXP(int ISTL) {
+  PassForm p = pass_form(ISTL);
+  p.metric_in_place = p.static_bed = p.vegetation = true;
+  p.waves = IWAVEOPT > 0;
   three_level_forcing(p);
 }
 
 // The depth-mean Coriolis forces of solver option 14 are not formed: the
 // reader lets this member solve by 9 or 99 only.
 void CALEXPGVC(int ISTL) {
-  if (IWAVEOPT > 0) not_built("CALEXPGVC wave forcing");
   momentum_flux_file();
   PassForm p = pass_form(ISTL);
   p.faces = p.extras = p.gvc = true;
+  p.waves = IWAVEOPT > 0;
   three_level_forcing(p);
 }
 
-// The three-level runs have no dynamic step (the reader sets IDTDYN = 0
-// without the two-level mode), so the pass spans DT or DT2.
-void CALEXP2(int ISTL) {
-  if (IWAVEOPT >= 2) not_built("CALEXP2 wave forcing");
+namespace {
+
+// The advection schemes of the reduced upwind members: upwind carrying the
+// velocity one level back, centred carrying the present velocity, upwind
+// carrying the sum of the two velocity levels, and the two-level form of
+// every correction pass (level sums of the transports carrying U1, V1).
+enum class ReducedScheme { UpwindOld, Centred, UpwindSum, TwoLevel };
+
+// CALEXP2 and CALEXP1: one body, the scheme chosen by the member. The
+// three-level runs have no dynamic step (the reader sets IDTDYN = 0 without
+// the two-level mode), so the pass spans DT or DT2. Only the full wave
+// field (IWAVEOPT 2) forces these members.
+void reduced_forcing(int ISTL, ReducedScheme scheme) {
   PassForm p = pass_form(ISTL);
   p.metric_in_place = p.static_bed = true;
+  p.waves = IWAVEOPT >= 2;
   const PassWork w = pass_work();
   clear_edges(w, false);
-  if (ISTL == 3 && IMOMOPT == 5) {
-    fluxes(w, false, UHDY, VHDX, W, U1, V1, 0.5f, 0.5f);
-  } else if (ISTL == 3 && IMOMOPT == 6) {
-    level_sum(U2, U1, U, 1.0f);
-    level_sum(V2, V1, V, 1.0f);
-    fluxes(w, false, UHDY, VHDX, W, U2, V2, 0.25f, 0.25f);
-  } else {
-    // The sums of the two levels, carried with weight 1/4.
-    level_sum(UHDY2, UHDY1, UHDY, 1.0f);
-    level_sum(VHDX2, VHDX1, VHDX, 1.0f);
-    level_sum(W2, W1, W, 1.0f);
-    fluxes(w, false, UHDY2, VHDX2, W2, U1, V1, 0.25f, 0.25f);
+  switch (scheme) {
+    case ReducedScheme::UpwindOld:
+      fluxes(w, false, UHDY, VHDX, W, U1, V1, 0.5f, 0.5f);
+      break;
+    case ReducedScheme::Centred:
+      fluxes(w, true, UHDY, VHDX, W, U, V, 0.25f, 0.25f);
+      break;
+    case ReducedScheme::UpwindSum:
+      level_sum(U2, U1, U, 1.0f);
+      level_sum(V2, V1, V, 1.0f);
+      fluxes(w, false, UHDY, VHDX, W, U2, V2, 0.25f, 0.25f);
+      break;
+    case ReducedScheme::TwoLevel:
+      // The sums of the two levels, carried with weight 1/4.
+      level_sum(UHDY2, UHDY1, UHDY, 1.0f);
+      level_sum(VHDX2, VHDX1, VHDX, 1.0f);
+      level_sum(W2, W1, W, 1.0f);
+      fluxes(w, false, UHDY2, VHDX2, W2, U1, V1, 0.25f, 0.25f);
+      break;
   }
   forcing_tail(p, w, false);
+}
+
+}  // namespace
+
+// IMOMOPT 5: upwind carrying U1, V1; 6: upwind carrying U + U1.
+void CALEXP2(int ISTL) {
+  ReducedScheme scheme = ReducedScheme::TwoLevel;
+  if (ISTL == 3 && IMOMOPT == 5) scheme = ReducedScheme::UpwindOld;
+  if (ISTL == 3 && IMOMOPT == 6) scheme = ReducedScheme::UpwindSum;
+  reduced_forcing(ISTL, scheme);
+}
+
+// The same forcing with the advection options of CALEXP: 0 upwind carrying
+// U1, V1; 1 centred carrying U, V; 2 upwind carrying U + U1. No driver
+// selects it.
+void CALEXP1(int ISTL) {
+  ReducedScheme scheme = ReducedScheme::TwoLevel;
+  if (ISTL == 3 && IMOMOPT == 0) scheme = ReducedScheme::UpwindOld;
+  if (ISTL == 3 && IMOMOPT == 1) scheme = ReducedScheme::Centred;
+  if (ISTL == 3 && IMOMOPT == 2) scheme = ReducedScheme::UpwindSum;
+  reduced_forcing(ISTL, scheme);
 }
 
 }  // namespace tamo

@@ -148,8 +148,6 @@ void one_sided_coriolis() {
 // horizontal diffusion, the two-layer correction, the one-sided Coriolis
 // forces of the open boundaries nor the channel-link momentum.
 void two_level_forcing(bool gvc) {
-  if (gvc && (IWAVEOPT == 1 || IWAVEOPT == 2)) not_built("CALEXP2TGVC wave forcing");
-
   const float delt = IDTDYN != 0 ? DTDYN : DT;
   const float delti = 1.0f / delt;
   const int nl = std::max(NLAYM, 1);
@@ -485,7 +483,7 @@ void two_level_forcing(bool gvc) {
 
   // Wave forcing of the radiation stresses, ramped in over NWVRAMP steps,
   // in every layer and in the depth integral (after the face switches).
-  if (!gvc && IWAVEOPT == 2) {
+  if (IWAVEOPT == 2) {
     const float r = wave_ramp();
     sweep_blocks([&](int l0, int n) {
       ConstRun s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);

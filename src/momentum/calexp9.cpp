@@ -15,7 +15,8 @@
 // Courant number above 1 in magnitude is listed in "CFLMOM.OUT". The rest
 // of the pass is that of the reduced upwind member: no face switches, no
 // jets, vegetation, body forces or non-hydrostatic gradient, the baroclinic
-// bed height minus the static depth.
+// bed height minus the static depth, and the wave forcing of the full wave
+// field (IWAVEOPT 2) only.
 //
 // Reads U, V, U1, V1, UHDY, VHDX, UHDY1, VHDX1, W, W1, HP, H1P, the geometry
 // and the fields of the shared blocks (see calexp.cpp). Writes the Courant
@@ -31,7 +32,6 @@
 #include "momentum/pass.hpp"
 #include "platform/cells.hpp"
 #include "platform/fformat.hpp"
-#include "platform/stop.hpp"
 #include "platform/units.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
@@ -250,9 +250,9 @@ void vertical_fluxes(const PassWork& w, const RArr2& tw) {
 }  // namespace
 
 void CALEXP9(int ISTL) {
-  if (IWAVEOPT >= 2) not_built("CALEXP9 wave forcing");
   PassForm p = pass_form(ISTL);
   p.metric_in_place = p.static_bed = true;
+  p.waves = IWAVEOPT >= 2;
   const bool three = ISTL != 2;
   ensure_courant_fields();
   const PassWork w = pass_work();

@@ -25,6 +25,14 @@ void CALIMP2T();
 // momentum Courant report "CFLMOM.OUT".
 void CALEXP(int ISTL);
 void CALEXP2(int ISTL);
+// CALEXP2's forcing with CALEXP's advection options (IMOMOPT 0, 1, 2 in a
+// leapfrog pass): a member no driver selects.
+void CALEXP1(int ISTL);
+// CALEXP's schemes with jets, vegetation and diffusion, no face switches,
+// body forces or non-hydrostatic gradient, the curvature metric from the
+// face widths and the baroclinic force over the static depth: an
+// alternative member no driver selects.
+void COSEXP(int ISTL);
 // CALEXP on generalized vertical layers (IMOMOPT 0, 1, 2): transports,
 // Coriolis factor, body forces and interface shear over each face's
 // stretched active layers, the layer forces masked to the active face
@@ -32,6 +40,13 @@ void CALEXP2(int ISTL);
 // baroclinic force in the generalized form of IMOMALT = 0.
 void CALEXPGVC(int ISTL);
 void CALEXP9(int ISTL);
+// The layer-transport predictor of the three-level passes, a member no
+// driver selects: the layer transports per unit width advanced over the
+// pass (friction, Coriolis-curvature, previous surface slope and buoyancy,
+// upwind advection with IMOMOPT >= 4 an antidiffusive sweep, waves), their
+// depth sums as the explicit face flows EXFUE, EXFVE (m3/s) and the shear
+// right-hand sides from the predicted layer differences.
+void CALEXP3(int ISTL);
 // Explicit forcing of the one-dimensional channel network: upwind momentum
 // advection (of U1, V1 when ISTL = 3, else of U, V) by the present flows,
 // horizontal diffusion and, with IWAVEOPT >= 2, the ramped wave force.

@@ -15,11 +15,15 @@ namespace tamo::momentum_detail {
 // baroclinic force as minus the static depth, and generalized vertical
 // layers (gvc): transports, Coriolis factor, body forces and shear stretched
 // by the layer scales, the layer switches SUBK1, SVBK1 of the faces in
-// place of the face switches.
+// place of the face switches; and the radiation-stress forcing of the
+// waves (waves).
 struct PassForm {
   int istl = 3;
   float delt = 0.0f, delti = 0.0f;
   bool faces = false, extras = false, metric_in_place = false, static_bed = false, gvc = false;
+  // Vegetation drag without the other added forces.
+  bool vegetation = false;
+  bool waves = false;
 };
 PassForm pass_form(int istl);
 
@@ -48,8 +52,9 @@ void fluxes(const PassWork& w, bool centred, const RArr2& tu, const RArr2& tv, c
 
 // Everything after the fluxes: Coriolis-curvature factor and CFMAX, layer
 // forces (with the jet slabs when jets), the added forces of the member,
-// depth integrals, vertical advection, baroclinic force, shear right-hand
-// sides and, in a correction pass, the surface stress.
+// depth integrals, vertical advection, the ramped wave forcing, baroclinic
+// force, shear right-hand sides and, in a correction pass, the surface
+// stress.
 void forcing_tail(const PassForm& p, const PassWork& w, bool jets);
 
 }  // namespace tamo::momentum_detail

@@ -169,4 +169,6 @@ void CALTOXB() {
   }
 }
 
+void CALTOXBOLD() { CALTOXB(); }
+
 }  // namespace tamo

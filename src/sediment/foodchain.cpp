@@ -15,6 +15,13 @@
 // the class-weighted fraction, 1e6 sum M(c) FPOCB(c) / sum M(c) (mg/kg),
 // the twin of the water column's.
 //
+// FOODCHAINOLD, the older form that no routine calls, writes ten columns
+// (no dry-weight bed particulate): its "POCW" and "POCB" are the
+// particulate organic carbon of the water (mg/L) and per bed volume, its
+// exposure depth is FCWORK for every zone, and the share of a bed layer
+// within the exposure layer is its thickness there over the exposure depth,
+// so a layer weighs its area times its thickness times that share.
+//
 // Read: IFC1ST, NFCZONE, FCAVGPER, FCDEPTH1..3, FCZONE, WETMASK, CELLAREA, DZC,
 // TOX, TOXFDW, TOXCDW, TOXPFTW, SED, SND, DOCW, POCW, FPOCW, IPOCWC, KBT, HBED,
 // PORBED, SEDB, SNDB, TOXB, TOXFDB, TOXCDB, TOXPFTB, DOCB, POCB, FPOCB, IPOCBD,
@@ -72,10 +79,20 @@ FoodChainWork& work() {
 
 constexpr int kUnit = 1;
 
-void write_header() {
+void write_header(bool old) {
   outfile::recreate(kUnit, "FOODCHAIN.OUT");
   io::Unit& u = io::get(kUnit);
   u.write_line("DATA: OUTPUT TIME (DAYS), NTOX, NZONES, AERAGING PERIOD (SECS)");
+  if (old) {
+    u.write_line(
+        "DATA: NT    NZ   TXWF         TXWC         TXWP         DOCW         POCW         TXBF         TXBC         "
+        "TXBP         DOCB         POCB");
+    u.write_line(
+        "DATA:            UG/L         UG/L         UG/GM        MG/L         MG/L         UG/L         UG/L         "
+        "UG/GM        MG/L         MG/L");
+    io::close(kUnit);
+    return;
+  }
   u.write_line(
       "DATA: NT    NZ   TXWF         TXWC         TXWP         DOCW         POCW         TXBF         TXBC         "
       "TXBP (roc)   DOCB         POCB        TXBPD (r)");
@@ -85,11 +102,15 @@ void write_header() {
   io::close(kUnit);
 }
 
-// Exposure depth of a zone (m below the bed surface).
-float exposure_depth(int zone) { return zone == 1 ? FCDEPTH1 : zone == 5 ? FCDEPTH3 : FCDEPTH2; }
+// Exposure depth of a zone (m below the bed surface); the older form has one
+// depth for every zone.
+float exposure_depth(int zone, bool old) {
+  if (old) return FCWORK;
+  return zone == 1 ? FCDEPTH1 : zone == 5 ? FCDEPTH3 : FCDEPTH2;
+}
 
 // The zone means of the water column of this step into w.step.
-void water_means(FoodChainWork& w) {
+void water_means(FoodChainWork& w, bool old) {
   for (int K = 1; K <= KC; ++K)
     for (int L = 2; L <= LA; ++L) {
       w.pocx(L, K) = w.ocw(L, K) = 0.0f;
@@ -113,7 +134,7 @@ void water_means(FoodChainWork& w) {
       w.svolw[z - 1] += vol;
       for (int nt = 1; nt <= NTOX; ++nt) {
         w.step[w.at(DOCWC, z, nt)] += DOCW(L, K) * vol;
-        w.step[w.at(POCWC, z, nt)] += w.ocw(L, K) * vol;
+        w.step[w.at(POCWC, z, nt)] += (old ? w.pocx(L, K) : w.ocw(L, K)) * vol;
       }
     }
   for (int nt = 1; nt <= NTOX; ++nt)
@@ -138,8 +159,9 @@ void water_means(FoodChainWork& w) {
 
 // Organic carbon and solids of the bed layers and the exposure layer of
 // every included cell: KBOT the lowest layer reached, FRACB the share of
-// each layer lying within the exposure depth.
-void bed_layers(FoodChainWork& w) {
+// each layer lying within the exposure depth (the older form: its thickness
+// within the exposure depth over that depth).
+void bed_layers(FoodChainWork& w, bool old) {
   const int nc = NSED + NSND;
   for (int K = 1; K <= KB; ++K)
     for (int L = 2; L <= LA; ++L) {
@@ -167,14 +189,14 @@ void bed_layers(FoodChainWork& w) {
     w.kbot(L) = kt;
     for (int K = 1; K <= KB; ++K) w.fracb(L, K) = 0.0f;
     if (kt < 1) continue;
-    const float d = exposure_depth(FCZONE(L));
+    const float d = exposure_depth(FCZONE(L), old);
     float s = 0.0f;
     for (int K = kt; K >= 1; --K) {
       s += HBED(L, K);
       if (s > d) {
         w.kbot(L) = K;
-        w.fracb(L, K) = (HBED(L, K) - s + d) / HBED(L, K);
-        for (int k = K + 1; k <= kt; ++k) w.fracb(L, k) = 1.0f;
+        w.fracb(L, K) = (HBED(L, K) - s + d) / (old ? d : HBED(L, K));
+        for (int k = K + 1; k <= kt; ++k) w.fracb(L, k) = old ? HBED(L, k) / d : 1.0f;
         break;
       }
     }
@@ -198,7 +220,7 @@ void write_diagnostics(const FoodChainWork& w) {
 }
 
 // The zone means of the exposure layer of the bed of this step into w.step.
-void bed_means(FoodChainWork& w) {
+void bed_means(FoodChainWork& w, bool old) {
   std::fill(w.svolb.begin(), w.svolb.end(), 0.0f);
   for (int K = 1; K <= KB; ++K)
     for (int L = 2; L <= LA; ++L) {
@@ -208,7 +230,7 @@ void bed_means(FoodChainWork& w) {
       w.svolb[z - 1] += vol;
       for (int nt = 1; nt <= NTOX; ++nt) {
         w.step[w.at(DOCBC, z, nt)] += DOCB(L, K) * vol;
-        w.step[w.at(POCBC, z, nt)] += w.ocb(L, K) * vol;
+        w.step[w.at(POCBC, z, nt)] += (old ? w.pocbx(L, K) : w.ocb(L, K)) * vol;
       }
     }
   for (int nt = 1; nt <= NTOX; ++nt)
@@ -238,19 +260,20 @@ void bed_means(FoodChainWork& w) {
 
 // Appends the block of the period's averages and starts a new period. A
 // period without summed time has no average and writes nothing.
-void write_block(FoodChainWork& w, float t) {
+void write_block(FoodChainWork& w, float t, bool old) {
   if (w.tsum > 0.0f) {
     const float r = 1.0f / w.tsum;
     for (float& a : w.acc) a *= r;
     outfile::open_append(kUnit, "FOODCHAIN.OUT");
     io::Unit& u = io::get(kUnit);
     io::cached_format("(F12.4,2I7,F12.3)").write(u, {t, NTOX, NFCZONE, w.tsum});
-    const io::FFormat& rec = io::cached_format("(1X,2I6,11E13.5)");
+    const int ncol = old ? NCOL - 1 : NCOL;
+    const io::FFormat& rec = io::cached_format(old ? "(1X,2I6,10E13.5)" : "(1X,2I6,11E13.5)");
     for (int nt = 1; nt <= NTOX; ++nt)
       for (int z = 1; z <= NFCZONE; ++z) {
         io::FList row;
         row << nt << z;
-        for (int col = 0; col < NCOL; ++col) row << w.acc[w.at(col, z, nt)];
+        for (int col = 0; col < ncol; ++col) row << w.acc[w.at(col, z, nt)];
         rec.write(u, row);
       }
     io::close(kUnit);
@@ -259,26 +282,26 @@ void write_block(FoodChainWork& w, float t) {
   w.tsum = 0.0f;
 }
 
-}  // namespace
-
-void FOODCHAIN(int mode) {
+// The step of either form: mode 1 writes the running period at the end of
+// the run, mode 0 accumulates the step and closes a complete period.
+void food_chain(int mode, bool old) {
   FoodChainWork& w = work();
   const float t = outfile::model_time();
   if (mode == 1) {
     // A run that ends before its first sediment step starts the file with
     // its header rather than appending to one left by an earlier run.
     if (IFC1ST == 1) {
-      write_header();
+      write_header(old);
       w.size_for_run();
       std::fill(w.acc.begin(), w.acc.end(), 0.0f);
       w.tsum = 0.0f;
     }
-    write_block(w, t);
+    write_block(w, t, old);
     return;
   }
   const bool first = IFC1ST == 1;
   if (first) {
-    write_header();
+    write_header(old);
     w.size_for_run();
     std::fill(w.acc.begin(), w.acc.end(), 0.0f);
     w.tsum = 0.0f;
@@ -286,14 +309,20 @@ void FOODCHAIN(int mode) {
   w.tsum += DTSEDSUM;
   for (int L = 2; L <= LA; ++L) w.incl(L) = WETMASK(L) && FCZONE(L) > 0 && FCZONE(L) <= NFCZONE;
   std::fill(w.step.begin(), w.step.end(), 0.0f);
-  water_means(w);
-  bed_layers(w);
+  water_means(w, old);
+  bed_layers(w, old);
   if (first) write_diagnostics(w);
-  bed_means(w);
+  bed_means(w, old);
   for (std::size_t i = 0; i < w.acc.size(); ++i) w.acc[i] += w.step[i] * DTSEDSUM;
   IFC1ST = 0;
   if (w.tsum < FCAVGPER) return;
-  write_block(w, t);
+  write_block(w, t, old);
 }
+
+}  // namespace
+
+void FOODCHAIN(int mode) { food_chain(mode, false); }
+
+void FOODCHAINOLD(int mode) { food_chain(mode, true); }
 
 }  // namespace tamo

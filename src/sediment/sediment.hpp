@@ -14,6 +14,9 @@ void SEDBEDHYD();
 // Food-chain exposure averages; 1 writes the averages of the period under
 // way at the end of the run.
 void FOODCHAIN(int mode);
+// The older form of the same output, which no routine calls: ten columns,
+// carbon as concentrations, one exposure depth FCWORK for every zone.
+void FOODCHAINOLD(int mode);
 // One sediment, bed and toxic process step on the sigma grid, called by the
 // transport step on its schedule (version 1 and the version-2 mode).
 void SSEDTOX(int ISTL, int IS2TL);
@@ -70,5 +73,8 @@ void TOXPART();
 // particle mixing, the bed column (double precision with ITOXB1 = 1), the
 // correction of ITOXB2, the water-bed exchange flux and its budgets.
 void CALTOXB();
+// The older form of the bed toxic step, which no routine calls: the same
+// steps, files and messages as CALTOXB, so it is CALTOXB.
+void CALTOXBOLD();
 
 }  // namespace tamo

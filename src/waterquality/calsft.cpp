@@ -5,9 +5,11 @@
 // first-order rate and mixes in the vertical.
 //
 // Every process steps over the interval of the advection: DT (or DTDYN) on
-// two-level runs, DT2 on three-level runs. The driver's transport fields
-// are left as the driver set them; the hold-back and the migration work on
-// the tracer's own copies (SFBQ1, SFBW).
+// two-level runs and in the channel network, DT2 on three-level runs; the
+// settling, migration and mixing act across the depth of the water column,
+// the advection on the transport measure HPWQ (wqspan.hpp). The driver's
+// transport fields are left as the driver set them; the hold-back and the
+// migration work on the tracer's own copies (SFBQ1, SFBW).
 //
 // Reads the current behaviour values SFBSERT (loss rate, sinking speed,
 // swimming speed, flood and ebb swimming depths, ebb hold-back factor, bed
@@ -32,6 +34,7 @@
 #include "state/wqstep.hpp"
 #include "transport/team.hpp"
 #include "waterquality/waterquality.hpp"
+#include "waterquality/wqspan.hpp"
 #include "waterquality/wqtransport.hpp"
 
 namespace tamo {
@@ -51,12 +54,6 @@ struct Behaviour {
 
 Behaviour current_behaviour() {
   return {SFBSERT(1), SFBSERT(2), SFBSERT(3), SFBSERT(4), SFBSERT(5), SFBSERT(6), SFBSERT(7)};
-}
-
-// The interval of the tracer's processes, the one its advection uses.
-float tracer_interval() {
-  if (I2TLMODE > 0) return IDTDYN != 0 ? DTDYN : DT;
-  return DT2;
 }
 
 void size_work_fields() {
@@ -94,7 +91,7 @@ void CALSFT(int /*ISTL*/) {
   size_work_fields();
   size_wq_transport();
   const Behaviour b = current_behaviour();
-  const float dtau = tracer_interval();
+  const float dtau = wq_interval();
   const bool team = transport_team();
   const bool direction = SFBPAR6 > 0;
   const bool window = SFBPAR5 > 0;
@@ -159,7 +156,7 @@ void CALSFT(int /*ISTL*/) {
     // switch is on (then counted), otherwise it keeps what reaches it.
 #pragma omp parallel for schedule(static) if (team)
     for (int L = 2; L <= LA; ++L) {
-      const float rk = b.snk * dtau / HPWQ(L);
+      const float rk = b.snk * dtau / wq_column_depth(L);
       if (KC >= 2) {
         SFL(L, KC) /= 1.0f + rk * DZIC(KC);
         for (int K = KC - 1; K >= 2; --K) {
@@ -182,7 +179,8 @@ void CALSFT(int /*ISTL*/) {
     const float swm = b.swm, snk = b.snk;
 #pragma omp parallel for schedule(static) if (team)
     for (int L = 2; L <= LA; ++L) {
-      const float cap = 0.25f * HPWQ(L) / (float(KC) * dtau);
+      const float h = wq_column_depth(L);
+      const float cap = 0.25f * h / (float(KC) * dtau);
       SFBW(L, 0) = b.bed > 0.0f ? -snk : 0.0f;
       SFBW(L, KC) = 0.0f;
       for (int K = 1; K < KC; ++K) {
@@ -190,7 +188,7 @@ void CALSFT(int /*ISTL*/) {
         if (rules) {
           const float fl = SFBFLOOD(L, K);
           if (outwin == 0) {
-            const float d = HPWQ(L) * float(KC - K) / float(KC);
+            const float d = h * float(KC - K) / float(KC);
             if (d > (fl > 0.0f ? b.dfl : b.deb)) w = swm;
           } else {
             w = (1.0f - fl) * w + fl * swm;
@@ -212,7 +210,7 @@ void CALSFT(int /*ISTL*/) {
       SFBFLX(L, KC) = 0.0f;
       if (b.bed > 0.0f) SFLBED(L) -= SFBFLX(L, 0) * dtau;
       for (int K = 1; K <= KC; ++K)
-        SFL(L, K) += dtau * DZIC(K) * (SFBFLX(L, K - 1) - SFBFLX(L, K)) / HPWQ(L);
+        SFL(L, K) += dtau * DZIC(K) * (SFBFLX(L, K - 1) - SFBFLX(L, K)) / h;
       // 6. Nothing crosses the bed after the step.
       SFBFLX(L, 0) = SFBW(L, 0) = SFBWDN(L, 0) = 0.0f;
     }
@@ -229,7 +227,7 @@ void CALSFT(int /*ISTL*/) {
   // 8-10. Implicit vertical mixing with the diffusivity AB, no flux through
   // the bed or the surface (the column solve of the water-quality mixing).
   if (KC > 1) {
-    for (int L = 2; L <= LA; ++L) HWQI(L) = 1.0f / HPWQ(L);
+    for (int L = 2; L <= LA; ++L) HWQI(L) = 1.0f / wq_column_depth(L);
 #pragma omp parallel for schedule(static) if (team)
     for (int L = 2; L <= LA; ++L) {
       const float r = HWQI(L);

@@ -4,7 +4,8 @@
 //
 // A cell's layer mass C H A dz changes by the face fluxes of the interval's
 // flows (UHDYWQ, VHDXWQ per unit layer fraction, WWQ per unit area) and by
-// its sources, from the depth HPWQ1 at the start to HPWQ at the end:
+// its sources, from the measure HPWQ1 at the start to HPWQ at the end (the
+// depth, or the section area of a channel cell: wqspan.hpp):
 //   C H = C1 H1 + dt [ (FQSRC/dz - FV(LN) + FV(L) - FU(L+1) + FU(L)) / A
 //                      + (FW(K-1) - FW(K)) / dz ].
 // The upwind step keeps the field within its old range; the anti-diffusive
@@ -43,6 +44,7 @@
 #include "transport/team.hpp"
 #include "transport/transport.hpp"
 #include "waterquality/wqtransport.hpp"
+#include "waterquality/wqspan.hpp"
 
 namespace tamo {
 
@@ -253,12 +255,11 @@ namespace {
 // The advection on either grid.
 void advect(int ITRCLS, int NW, RArr2& CON, RArr2& CON1, bool gvc) {
   // 1. Interval and time level of the transport, not of the driver's pass.
-  const bool two_level = I2TLMODE > 0;
-  const int istl = two_level ? 2 : 3;
+  const int istl = wq_single_step() ? 2 : 3;
   Pass p{};
   p.cls = ITRCLS;
   p.nw = NW;
-  p.delt = two_level ? (IDTDYN != 0 ? DTDYN : DT) : DT2;
+  p.delt = wq_interval();
   const bool row = ITRCLS >= 0 && ITRCLS <= 8;
   p.advopt = row ? ADVOPT(ITRCLS) : 0;
   p.adifopt = row ? ADVOPT2(ITRCLS) : 0;

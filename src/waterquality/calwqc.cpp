@@ -6,7 +6,7 @@
 // diffusion with the interface diffusivity AB (m2/s):
 //   A(K) c(K-1) + (1 - A(K) - C(K)) c(K) + C(K) c(K+1) = c*(K),
 //   C(K) = -dt CDZLT(K) AB(L,K) / H,  A(K) = -dt CDZLB(K) AB(L,K-1) / H,
-// with no flux through the bed or the surface. Each row sums to 1 and
+// H the depth of the water column (wqspan.hpp), with no flux through the bed or the surface. Each row sums to 1 and
 // DZC(K) C(K) = DZC(K+1) A(K+1), so a uniform column stays uniform and the
 // column content sum DZC c is kept. With AB >= 0 every pivot is at least 1.
 //
@@ -33,6 +33,7 @@
 #include "transport/advection_scratch.hpp"
 #include "transport/team.hpp"
 #include "waterquality/wqtransport.hpp"
+#include "waterquality/wqspan.hpp"
 
 namespace tamo {
 
@@ -118,7 +119,7 @@ namespace {
 template <bool Gvc>
 void transport() {
   // 1. The interval of the transport, not of the driver's pass.
-  const float dt = I2TLMODE <= 0 ? DT2 : (IDTDYN != 0 ? DTDYN : DT);
+  const float dt = wq_interval();
   const bool team = transport_team();
 
   // 2-4. Advection of the active variables (only the value 1 counts);
@@ -141,7 +142,7 @@ void transport() {
   if (KC == 1) return;
   for (int L = 2; L <= LA; ++L) {
     assert(HPWQ(L) > 0.0f && "water-quality transport depth must be positive");
-    HWQI(L) = 1.0f / HPWQ(L);
+    HWQI(L) = 1.0f / wq_column_depth(L);
   }
   SectionTimer mixing;
   if (mix_every_option || IWQKIN == 1 || IWQKIN == 2 || IWQKIN == 3) mix_columns<Gvc>(dt);

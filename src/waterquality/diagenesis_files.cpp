@@ -23,6 +23,7 @@
 #include "state/waterquality.hpp"
 #include "waterquality/diagenesis.hpp"
 #include "waterquality/wqcontrol.hpp"
+#include "waterquality/wqspan.hpp"
 
 namespace tamo {
 
@@ -165,8 +166,9 @@ void RWQSDICI(int& next_step) {
     ISMICI = 0;
   } else {
     // ITNWQ advances by the base steps one call covers (two on three
-    // time levels): a block step it never equals is never read.
-    const int stride = IS2TIN == 0 ? 2 : 1;
+    // time levels outside the channel network): a block step it never
+    // equals is never read.
+    const int stride = wq_single_step() ? 1 : 2;
     if (next_step <= served || next_step % stride != 0) {
       const std::string warn = " WARNING: NEXT BLOCK STEP " + std::to_string(next_step) +
                                " IN FILE WQSDICI.INP IS NEVER REACHED BY ITNWQ";

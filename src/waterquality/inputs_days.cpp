@@ -24,6 +24,7 @@
 #include "state/waterquality.hpp"
 #include "waterquality/inputs.hpp"
 #include "waterquality/wqcontrol.hpp"
+#include "waterquality/wqspan.hpp"
 
 namespace tamo {
 
@@ -32,9 +33,9 @@ namespace wq {
 namespace {
 
 // ITNWQ grows by the base steps one water-quality step covers (two on three
-// time levels, one a base step on two), so an update step must be a
-// multiple of that to be met.
-int itnwq_stride() { return IS2TIN == 0 ? 2 : 1; }
+// time levels, one on two and in the channel network), so an update step
+// must be a multiple of that to be met.
+int itnwq_stride() { return wq_single_step() ? 1 : 2; }
 
 // A block file kept open between calls, on a unit of its own: unit 1 and
 // the numbers up to 99 are opened and closed by the readers and writers of

@@ -17,6 +17,7 @@
 #include "waterquality/wqbin.hpp"
 #include "waterquality/wqcontrol.hpp"
 #include "waterquality/wqout.hpp"
+#include "waterquality/wqspan.hpp"
 
 namespace tamo::wq {
 
@@ -31,10 +32,11 @@ void echo_options(int IWQDTSTEP) {
   option("* IWQDT (DTWQ(D) = DT(S)*IWQDT/86400)        = ", IWQDTSTEP);
 
   // Kinetic step: twice the base step per call on three time levels, where
-  // each water-quality call spans a pair of levels. The interval of card 3
+  // each water-quality call spans a pair of levels (not in the channel
+  // network, which calls it every base step). The interval of card 3
   // stays as read, whatever the scheme; the console says so.
   DTDWQ = DT / 86400.0f;
-  if (IS2TIN == 0) {
+  if (!wq_single_step()) {
     DTWQ = static_cast<float>(IWQDT) * 2.0f * DTDWQ;
     if (IWQDTSTEP == 1) console_line(" IWQDT = 1 ON A 3TL HYDRO RUN, KEPT AS READ (2 EXPECTED)");
   } else {

@@ -27,6 +27,7 @@
 #include "waterquality/wq3dinit.hpp"
 #include "waterquality/wqmembers.hpp"
 #include "waterquality/wqout.hpp"
+#include "waterquality/wqspan.hpp"
 
 namespace tamo {
 
@@ -117,7 +118,7 @@ void WQ3D() {
 
   // 12. The base steps this call covers: a pair of levels on three-level
   // runs, the pass (NSTEPINC steps under dynamic stepping) on two-level runs.
-  ITNWQ += I2TLMODE > 0 ? std::max(NSTEPINC, 1) : 2;
+  ITNWQ += wq_base_steps();
 
   // 13-15. Transport within the oxygen budget.
   oxygen_transport_budget(-1.0f);

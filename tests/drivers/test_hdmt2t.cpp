@@ -358,17 +358,23 @@ TEST_F(DriverTest, OneLayerVelocitiesComeFromTheDepthIntegratedFlows) {
   EXPECT_TRUE(steps_of("CALQQ2T").empty());
 }
 
+// Over several passes without density effects the previous level follows
+// the cleared one too (from the second pass on both hold zeros).
 TEST_F(DriverTest, BuoyancyIsZeroWithoutDensityEffects) {
-  for (float bsc : {0.0f, 1.0f}) {
-    ScratchDir dir("buoy");
-    testing::set_basin_at_rest(kBasin, 2, 1, 4);
-    BSC = bsc;
-    for (int L = 1; L <= LC; ++L) BUOY(L, 1) = BUOY(L, 2) = 0.01f;
-    ASSERT_EQ(testing::run_driver(dir), 0);
-    EXPECT_FLOAT_EQ(BUOY1(5, 2), 0.01f);
-    EXPECT_FLOAT_EQ(BUOY(5, 2), bsc > 0.0f ? 0.01f : 0.0f);
-    EXPECT_EQ(steps_of("CALBUOY").size(), bsc > 0.0f ? 1u : 0u);
-  }
+  for (int steps : {1, 3})
+    for (float bsc : {0.0f, 1.0f}) {
+      ScratchDir dir("buoy");
+      testing::set_basin_at_rest(kBasin, 2, steps, 4);
+      BSC = bsc;
+      for (int L = 1; L <= LC; ++L) BUOY(L, 1) = BUOY(L, 2) = 0.01f;
+      ASSERT_EQ(testing::run_driver(dir), 0);
+      for (int L = 2; L <= LA; ++L)
+        for (int K = 1; K <= KC; ++K) {
+          EXPECT_FLOAT_EQ(BUOY1(L, K), bsc > 0.0f || steps == 1 ? 0.01f : 0.0f) << steps << " " << bsc;
+          EXPECT_FLOAT_EQ(BUOY(L, K), bsc > 0.0f ? 0.01f : 0.0f) << steps << " " << bsc;
+        }
+      EXPECT_EQ(steps_of("CALBUOY").size(), bsc > 0.0f ? static_cast<std::size_t>(steps) : 0u);
+    }
 }
 
 TEST_F(DriverTest, ExtremesCheckNamesTheFirstCellAndKeepsThePlaceWhenNoneBeatsTheStart) {

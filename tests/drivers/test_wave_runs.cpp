@@ -1,6 +1,9 @@
 // Whole runs of the executable with waves: the stationary wave field with
 // its radiation-stress forcing (wave option 2, over an inactive sand class)
-// and the wave boundary layer with wave-current drag (wave option 1).
+// on two and on three time levels, the wave boundary layer with
+// wave-current drag (wave option 1), and the wave set-up of a closed
+// channel at rest under the two-level and three-level drivers on sigma and
+// on generalized vertical layers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,10 +21,12 @@ using testing::ScratchDir;
 
 constexpr int kNx = 6, kNy = 3;
 
-// A flat basin 2 m deep of kNx x kNy cells of 100 m in kc layers, with one
-// sand class that the run does not transport (card 22), and the wave option.
-void wave_basin(const ScratchDir& dir, int kc, int steps, int wave_option) {
-  testing::Deck d = testing::common_deck(kNx, kNy, kc, steps, 10.0, steps, "1 1 0 0 0 0 0 0 0 0");
+// The wave option and the one sand class that the run does not transport
+// (card 22: the wave routines read its bed-stress parameters); on three
+// time levels (card 1 item 4 = 0, a correction pass every fourth step)
+// when three_level.
+void wave_cards(testing::Deck& d, int wave_option, bool three_level) {
+  if (three_level) d.card_number(1, "0 0 0 0 0 0 1 1 0");
   d.card_number(14, "0 0 0 0 0 " + std::to_string(wave_option) + " 0 0 0 0");
   d.card_number(22, "0 0 1 0 0 0 0 0 0 0 0 0 0");
   // The sediment cards of the one sand class: bed, step and class values.
@@ -33,6 +38,13 @@ void wave_basin(const ScratchDir& dir, int kc, int steps, int wave_option) {
       .card(51, "0 0 3.77E-4 2.65 2E-4 0.01 0 0 0.0005 0")
       .card(52, "0 0 0.0002 0.0003 0.05 1 2 3 4 5 6.5")
       .card(53, "0 0 0 0 0 0 0 0 0 0");
+}
+
+// A flat basin 2 m deep of kNx x kNy cells of 100 m in kc layers with the
+// wave cards.
+void wave_basin(const ScratchDir& dir, int kc, int steps, int wave_option, bool three_level = false) {
+  testing::Deck d = testing::common_deck(kNx, kNy, kc, steps, 10.0, steps, "1 1 0 0 0 0 0 0 0 0");
+  wave_cards(d, wave_option, three_level);
   d.write(dir);
   testing::write_cells(
       dir, kNx, kNy, kc, [](int, int) { return -2.0; }, [](int, int) { return 0.0; },
@@ -54,18 +66,21 @@ std::string wave_inp(int update_interval) {
 }
 
 TEST(WaveRun, AStationaryWaveFieldDrivesTheBasinToItsEnd) {
-  ScratchDir dir("waverun2");
-  wave_basin(dir, 2, 20, 2);
-  dir.write("WAVE.INP", wave_inp(1));
-  const testing::RunResult run = testing::run_tamo(dir, 120, 1);
-  ASSERT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(dir.lines("WVTAB.OUT").size(), 1001u);
-  // The set-up call and one pass per step: a snapshot each.
-  const std::size_t cells = kNx * kNy;
-  const std::vector<std::string> rxx = dir.lines("WVRXXH.OUT");
-  ASSERT_GE(rxx.size(), 3u + 21u * (cells + 1));
-  EXPECT_EQ((rxx.size() - 3u) % (cells + 1), 0u);
-  EXPECT_EQ(dir.lines("WVDISP.COL").size(), cells);
+  for (bool three_level : {false, true}) {
+    SCOPED_TRACE(three_level ? "three time levels" : "two time levels");
+    ScratchDir dir("waverun2");
+    wave_basin(dir, 2, 20, 2, three_level);
+    dir.write("WAVE.INP", wave_inp(1));
+    const testing::RunResult run = testing::run_tamo(dir, 120, 1);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(dir.lines("WVTAB.OUT").size(), 1001u);
+    // The set-up call and one (leapfrog) pass per step: a snapshot each.
+    const std::size_t cells = kNx * kNy;
+    const std::vector<std::string> rxx = dir.lines("WVRXXH.OUT");
+    ASSERT_GE(rxx.size(), 3u + 21u * (cells + 1));
+    EXPECT_EQ((rxx.size() - 3u) % (cells + 1), 0u);
+    EXPECT_EQ(dir.lines("WVDISP.COL").size(), cells);
+  }
 }
 
 TEST(WaveRun, AWaveBoundaryLayerWithWaveCurrentDragRunsToItsEnd) {
@@ -104,27 +119,23 @@ std::vector<double> restart_depths(const ScratchDir& dir) {
 // per m (no wave-pressure part), ramped in over 2000 steps of 10 s, far
 // slower than the channel's seiche of 1400 s; fresh water, so that no
 // buoyancy adds to the surface slope. At rest the surface slope
-// balances the stress gradient: d(eta)/dx = -s / (g H), within 2 %.
-TEST(WaveRun, RadiationStressGradientSetsUpTheSurface) {
+// balances the stress gradient: d(eta)/dx = -s / (g H), within 2 %, on
+// two time levels and on three, on sigma and on generalized vertical
+// layers.
+void expect_wave_setup(bool three_level, bool gvc) {
+  SCOPED_TRACE(std::string(three_level ? "three" : "two") + " time levels" + (gvc ? ", generalized layers" : ""));
   constexpr int nx = 30;
   const double s = 1.0e-4, H = 2.0;
   ScratchDir dir("wavesetup");
   testing::Deck d = testing::common_deck(nx, 1, 1, 3000, 10.0, 3000, "1 1 0 0 0 0 0 0 0 0");
   d.card_number(2, "0 -1 0 0 0 0 0 0 1 0 0");
-  d.card_number(14, "0 0 0 0 0 2 0 0 0 0");
-  d.card_number(22, "0 0 1 0 0 0 0 0 0 0 0 0 0");
-  d.card(44, "0 0 0 0 0 1 0 1 0")
-      .card(45, "0 0 0 4.0 0 0 0")
-      .card(46, "0 1 0 0 0 0 0 0")
-      .card(47, "1 1 0 0 0.05 0.5 0 0 7.0 8.0 0.001")
-      .card(48, "0 0 0 0 0 0 0")
-      .card(51, "0 0 3.77E-4 2.65 2E-4 0.01 0 0 0.0005 0")
-      .card(52, "0 0 0.0002 0.0003 0.05 1 2 3 4 5 6.5")
-      .card(53, "0 0 0 0 0 0 0 0 0 0");
+  wave_cards(d, 2, three_level);
+  if (gvc) d.card_number(1, three_level ? "0 0 1 0 0 0 1 1 0" : "0 0 1 1 0 0 1 1 0");
   d.write(dir);
   testing::write_cells(
       dir, nx, 1, 1, [](int, int) { return -2.0; }, [](int, int) { return 0.0; },
       [](int, int, double) { return 0.0; });
+  if (gvc) testing::write_gvc_files(dir, nx, 1, [](int, int) { return 1; });
   std::ostringstream w;
   for (int i = 0; i < 40; ++i) w << "C\n";
   w << nx << " 4.0 0 0 1 0 100000 2000 0 0 0 0 0 0\n";
@@ -144,6 +155,11 @@ TEST(WaveRun, RadiationStressGradientSetsUpTheSurface) {
   const double slope = (nx * sxy - sx * sy) / (nx * sxx - sx * sx);
   const double expected = -s / (9.81 * H);
   EXPECT_NEAR(slope, expected, 0.02 * std::fabs(expected));
+}
+
+TEST(WaveRun, RadiationStressGradientSetsUpTheSurface) {
+  for (bool three_level : {false, true})
+    for (bool gvc : {false, true}) expect_wave_setup(three_level, gvc);
 }
 
 }  // namespace

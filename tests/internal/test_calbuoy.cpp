@@ -112,5 +112,37 @@ TEST(EquationOfState, SuspendedSedimentAddsItsDensityExcess) {
   EXPECT_EQ(BUOY(2, 1), 0.0f);
 }
 
+// A field left at +0 by one call: a later call recomputes it whenever a
+// class or the linear law can make it non-zero, and without them (the
+// reference density everywhere) it stays +0.
+TEST(EquationOfState, AZeroFieldIsRecomputedWheneverAClassCanMakeItNonZero) {
+  struct Case {
+    const char* what;
+    int salt, heat, linear;
+    bool zero;
+  };
+  const Case cases[] = {
+      {"no class", 0, 0, 0, true},
+      {"salinity", 1, 0, 0, false},
+      {"temperature", 0, 1, 0, false},
+      {"linear law of an untransported salinity", 0, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    one_column();
+    TRANSW(1) = c.salt;
+    TRANSW(2) = c.heat;
+    IBUOYLIN = c.linear;
+    fill(SAL, 0.0f);
+    fill(TEM, TEMREF);
+    CALBUOY();
+    ASSERT_TRUE(BUOYZERO) << c.what;
+    fill(SAL, 30.0f);
+    fill(TEM, 4.0f);
+    CALBUOY();
+    EXPECT_EQ(BUOYZERO, c.zero) << c.what;
+    EXPECT_EQ(BUOY(3, 2) == 0.0f, c.zero) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace tamo

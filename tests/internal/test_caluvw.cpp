@@ -212,6 +212,16 @@ TEST(LayerVelocities, OpenBoundaryFaceCopiesTheInnerLayerStructure) {
       EXPECT_NEAR(outer, 0.0f, 1e-4f);
     }
     EXPECT_NEAR(0.5f * (UHDY(3, 1) + UHDY(3, 2)), 40.0f, 1e-3f);
+    // The advecting means are those of the final layer fields, the
+    // boundary face's included.
+    for (int k = 1; k <= KC; ++k)
+      for (int l = 2; l <= LA; ++l) {
+        EXPECT_EQ(UHDY2(l, k), 0.5f * (UHDY(l, k) + UHDY1(l, k))) << l << " " << k;
+        EXPECT_EQ(U2(l, k), 0.5f * (U(l, k) + U1(l, k))) << l << " " << k;
+        EXPECT_EQ(VHDX2(l, k), 0.5f * (VHDX(l, k) + VHDX1(l, k))) << l << " " << k;
+        EXPECT_EQ(V2(l, k), 0.5f * (V(l, k) + V1(l, k))) << l << " " << k;
+        EXPECT_EQ(W2(l, k), 0.5f * (W(l, k) + W1(l, k))) << l << " " << k;
+      }
   }
   NOBW = NELW = 0;
 }

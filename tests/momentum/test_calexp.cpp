@@ -6,7 +6,11 @@
 // interface, and "MFLUX.DIA" is left empty; on generalized vertical
 // layers the forcing of an all-active grid is the sigma forcing, a
 // stretched column feels the forces of its active layers, and the
-// correction pass adds the lower layer's share of the surface stress.
+// correction pass adds the lower layer's share of the surface stress; the
+// wave forcing of every member (both time schemes, both layer grids) is
+// ramped in, enters the depth integrals once and every layer unmasked, and
+// comes from the full wave field only in the reduced and corner upwind
+// members.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -23,6 +27,7 @@
 #include "momentum/momentum.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
+#include "state/drivers.hpp"
 #include "state/controls.hpp"
 #include "state/flow.hpp"
 #include "state/forcing.hpp"
@@ -81,21 +86,32 @@ const Member kMembers[] = {{"CALEXP 0", 3, 0, CALEXP},  {"CALEXP 1", 3, 1, CALEX
                            {"CALEXP 2", 3, 2, CALEXP},  {"CALEXP corr", 2, 0, CALEXP},
                            {"CALEXP2 5", 3, 5, CALEXP2}, {"CALEXP2 6", 3, 6, CALEXP2},
                            {"CALEXP2 corr", 2, 5, CALEXP2}, {"CALEXP9", 3, 9, CALEXP9},
-                           {"CALEXP9 corr", 2, 9, CALEXP9}};
+                           {"CALEXP9 corr", 2, 9, CALEXP9}, {"CALEXP1 0", 3, 0, CALEXP1},
+                           {"CALEXP1 1", 3, 1, CALEXP1},   {"CALEXP1 2", 3, 2, CALEXP1},
+                           {"CALEXP1 corr", 2, 1, CALEXP1}, {"COSEXP 0", 3, 0, COSEXP},
+                           {"COSEXP 1", 3, 1, COSEXP},     {"COSEXP 2", 3, 2, COSEXP},
+                           {"COSEXP corr", 2, 0, COSEXP}};
+
+// The wide basin of three layers with a uniform current of 30 m3/s per
+// layer through every open U face and -20 through every open V face, the
+// level one back the same.
+void uniform_current() {
+  three_level_basin(wide_basin(), 3);
+  for (int k = 1; k <= KC; ++k)
+    for (int l = 2; l <= LA; ++l) {
+      UHDY(l, k) = SUBINI(l) * 30.0f;
+      VHDX(l, k) = SVBINI(l) * -20.0f;
+    }
+  testing::layer_flows_to_velocities();
+  copy_levels();
+}
 
 TEST(ThreeLevelMomentum, UniformCurrentFeelsNoAdvectiveForceAwayFromTheWalls) {
   for (const Member& m : kMembers) {
     ScratchDir dir("exp3");
     ASSERT_EQ(testing::run_with_logs(dir,
                                      [&] {
-                                       three_level_basin(wide_basin(), 3);
-                                       for (int k = 1; k <= KC; ++k)
-                                         for (int l = 2; l <= LA; ++l) {
-                                           UHDY(l, k) = SUBINI(l) * 30.0f;
-                                           VHDX(l, k) = SVBINI(l) * -20.0f;
-                                         }
-                                       testing::layer_flows_to_velocities();
-                                       copy_levels();
+                                       uniform_current();
                                        IMOMOPT = m.option;
                                        m.run(m.istl);
                                      }),
@@ -174,6 +190,40 @@ struct Forcing {
   }
 };
 
+// The forcing one member forms for one pass and option on the uneven
+// state over the bumpy bed (with horizontal diffusion when asked).
+Forcing forcing_of(void (*member)(int), int istl, int option, bool diffusion = false) {
+  Forcing f;
+  ScratchDir dir("exp3");
+  EXPECT_EQ(testing::run_with_logs(dir,
+                                   [&] {
+                                     three_level_basin(wide_basin(), 4, bumpy_bed);
+                                     uneven_state();
+                                     IHDIFF = diffusion ? 1 : 0;
+                                     IMOMOPT = option;
+                                     member(istl);
+                                     f.take();
+                                     IHDIFF = 0;
+                                   }),
+            0);
+  return f;
+}
+
+// Every value of a, against b: bit for bit (tol 0), or within tol of the
+// largest magnitude of a; fields limits the check to the fields named.
+void expect_same_forcing(const Forcing& a, const Forcing& b, float tol, const std::string& what,
+                         const std::string& fields = "") {
+  ASSERT_EQ(a.v.size(), b.v.size()) << what;
+  float scale = 0.0f;
+  for (const auto& [key, x] : a.v) scale = std::max(scale, std::fabs(x));
+  ASSERT_GT(scale, 0.0f) << what;
+  for (const auto& [key, x] : a.v) {
+    if (!fields.empty() && fields.find(std::get<0>(key)) == std::string::npos) continue;
+    EXPECT_NEAR(x, b.v.at(key), tol * scale) << what << " field " << std::get<0>(key) << " cell "
+                                             << std::get<1>(key) << " k " << std::get<2>(key);
+  }
+}
+
 // CALEXP2 with option 5 carries what CALEXP carries with option 0, with 6
 // what CALEXP carries with 2, and their correction passes agree; on open
 // faces of a uniform grid with the bed at minus the static depth their
@@ -182,30 +232,36 @@ TEST(ThreeLevelMomentum, TheReducedUpwindMemberMatchesTheFullOneOnItsOptions) {
   const struct {
     int istl, full, reduced;
   } pairs[] = {{3, 0, 5}, {3, 2, 6}, {2, 0, 6}};
-  for (const auto& p : pairs) {
-    Forcing a, b;
-    for (int pass = 0; pass < 2; ++pass) {
-      ScratchDir dir("exp3");
-      ASSERT_EQ(testing::run_with_logs(dir,
-                                       [&] {
-                                         three_level_basin(wide_basin(), 4, bumpy_bed);
-                                         uneven_state();
-                                         IMOMOPT = pass == 0 ? p.full : p.reduced;
-                                         if (pass == 0) CALEXP(p.istl);
-                                         if (pass == 1) CALEXP2(p.istl);
-                                         (pass == 0 ? a : b).take();
-                                       }),
-                0);
-    }
-    ASSERT_EQ(a.v.size(), b.v.size());
-    float scale = 0.0f;
-    for (const auto& [key, x] : a.v) scale = std::max(scale, std::fabs(x));
-    ASSERT_GT(scale, 0.0f);
-    for (const auto& [key, x] : a.v)
-      EXPECT_NEAR(x, b.v[key], 2e-5f * scale)
-          << "pass " << p.istl << " options " << p.full << "/" << p.reduced << " field "
-          << std::get<0>(key) << " cell " << std::get<1>(key) << " k " << std::get<2>(key);
-  }
+  for (const auto& p : pairs)
+    expect_same_forcing(forcing_of(CALEXP, p.istl, p.full), forcing_of(CALEXP2, p.istl, p.reduced), 2e-5f,
+                        "pass " + std::to_string(p.istl) + " options " + std::to_string(p.full));
+}
+
+// CALEXP1 is CALEXP2 with CALEXP's option numbers: its options 0 and 2 and
+// every correction pass give CALEXP2's forcing bit for bit; its centred
+// option carries the present velocity with the present transports as
+// CALEXP's option 1 does (the same layer forces on the open faces of a
+// uniform grid with the bed at minus the static depth). Without jets or
+// vegetation the alternative member COSEXP forms what CALEXP1 forms, bit
+// for bit, for every option and the correction pass.
+TEST(ThreeLevelMomentum, TheUnselectedMembersShareTheSchemesOfTheSelectedOnes) {
+  const struct {
+    void (*a)(int);
+    int istl, option_a;
+    void (*b)(int);
+    int option_b;
+    float tol;
+    bool diffusion;
+    const char* fields;
+  } rows[] = {{CALEXP1, 3, 0, CALEXP2, 5, 0.0f, false, ""},  {CALEXP1, 3, 2, CALEXP2, 6, 0.0f, false, ""},
+              {CALEXP1, 2, 1, CALEXP2, 5, 0.0f, false, ""},  {CALEXP1, 3, 1, CALEXP, 1, 2e-5f, false, "xy"},
+              {COSEXP, 3, 0, CALEXP1, 0, 0.0f, true, ""},    {COSEXP, 3, 1, CALEXP1, 1, 0.0f, true, ""},
+              {COSEXP, 3, 2, CALEXP1, 2, 0.0f, true, ""},    {COSEXP, 2, 0, CALEXP1, 0, 0.0f, true, ""}};
+  int row = 0;
+  for (const auto& r : rows)
+    expect_same_forcing(forcing_of(r.a, r.istl, r.option_a, r.diffusion),
+                        forcing_of(r.b, r.istl, r.option_b, r.diffusion), r.tol, "row " + std::to_string(row++),
+                        r.fields);
 }
 
 // Level stratification over a flat bed, or uniform density over an uneven
@@ -357,6 +413,7 @@ TEST(ThreeLevelMomentum, JetMomentumEntersTheLeapfrogPassOfOptionZeroAndEveryCor
     int istl, option;
     bool jets;
   } rows[] = {{3, 0, true}, {3, 1, false}, {3, 2, false}, {2, 1, true}, {2, 2, true}};
+  for (void (*member)(int) : {CALEXP, COSEXP})
   for (const auto& r : rows) {
     ScratchDir dir("exp3");
     float west = 0.0f, east = 0.0f;
@@ -374,7 +431,7 @@ TEST(ThreeLevelMomentum, JetMomentumEntersTheLeapfrogPassOfOptionZeroAndEveryCor
                                        WRMOMFU(1) = WRMOMFD(1) = 4.0f;
                                        WRANGD(1) = 60.0f;
                                        IMOMOPT = r.option;
-                                       CALEXP(r.istl);
+                                       member(r.istl);
                                        west = EXFU(LIJMAP(3, 4), 1);
                                        east = EXFU(LIJMAP(5, 4) + 1, 1);
                                        NQWR = 0;
@@ -385,8 +442,114 @@ TEST(ThreeLevelMomentum, JetMomentumEntersTheLeapfrogPassOfOptionZeroAndEveryCor
   }
 }
 
+// The layer-transport predictor on a uniform current without friction,
+// slope, buoyancy or rotation: away from the walls nothing changes the
+// transports, so the explicit face flow is the depth sum of the layer flows,
+// with and without the antidiffusive sweep, in both passes; the layers stay
+// alike, so the shear right-hand sides vanish.
+TEST(LayerTransportPredictor, AUniformCurrentKeepsItsFlowAwayFromTheWalls) {
+  for (int option : {0, 4})
+    for (int istl : {3, 2}) {
+      ScratchDir dir("exp3p");
+      ASSERT_EQ(testing::run_with_logs(dir,
+                                       [&] {
+                                         uniform_current();
+                                         for (int l = 1; l <= LC; ++l) CORIOLIS(l) = 0.0f;
+                                         IMOMOPT = option;
+                                         CALEXP3(istl);
+                                       }),
+                0);
+      int seen = 0;
+      for (int l = 2; l <= LA; ++l) {
+        if (IL(l) < 5 || IL(l) > ICOLS - 4 || JL(l) < 5 || JL(l) > JROWS - 4) continue;
+        ++seen;
+        EXPECT_NEAR(EXFUE(l), 30.0f, 1e-4f) << option << " " << istl << " cell " << l;
+        EXPECT_NEAR(EXFVE(l), -20.0f, 1e-4f) << option << " " << istl << " cell " << l;
+        for (int k = 1; k <= KS; ++k) {
+          EXPECT_NEAR(shear_u(l, k), 0.0f, 1e-6f);
+          EXPECT_NEAR(shear_v(l, k), 0.0f, 1e-6f);
+        }
+      }
+      EXPECT_GT(seen, 0);
+    }
+}
+
+// Wave option 2 adds the wave force in two halves of half a pass each (the
+// first on open faces only), option 1 none; the ramp scales both halves.
+TEST(LayerTransportPredictor, TheWaveForceEntersInTwoHalves) {
+  const struct {
+    int option, nwvramp, n;
+    float expected;  // share of the full force over the pass
+  } rows[] = {{1, 0, 1, 0.0f}, {2, 0, 1, 1.0f}, {2, 10, 10, 1.0f}, {2, 10, 5, 0.5f}};
+  for (const auto& r : rows) {
+    ScratchDir dir("exp3w");
+    float flow = 0.0f, expect = 0.0f;
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       three_level_basin(wide_basin(), 3);
+                                       WVFX.ensure(LC, KC);
+                                       WVFY.ensure(LC, KC);
+                                       for (int k = 1; k <= KC; ++k)
+                                         for (int l = 1; l <= LC; ++l) WVFX(l, k) = 0.5f, WVFY(l, k) = 0.0f;
+                                       IWAVEOPT = r.option, NWVRAMP = r.nwvramp, N = r.n;
+                                       CALEXP3(3);
+                                       const int l = LIJMAP(6, 5);
+                                       flow = EXFUE(l);
+                                       // Two halves of DT each over the face area, times the width.
+                                       expect = r.expected * 2.0f * DT * RAREAU(l) * SMOMU2(l) * 0.5f * DYFACU(l);
+                                       IWAVEOPT = 0, NWVRAMP = 0, N = 1;
+                                     }),
+              0);
+    EXPECT_NEAR(flow, expect, 1e-6f * std::max(1.0f, std::fabs(expect))) << r.option << " " << r.n;
+    if (r.option == 2) EXPECT_GT(flow, 0.0f);
+  }
+}
+
+// A leapfrog pass keeps its Coriolis-curvature forces for the next call, a
+// correction pass leaves the kept ones alone; with the ramp at 0 the
+// advection changes nothing, so the antidiffusive sweep makes no
+// difference, while with the ramp on it does.
+TEST(LayerTransportPredictor, KeptCoriolisForcesAndTheRampOfTheAdvection) {
+  ScratchDir dir("exp3c");
+  std::vector<float> kept, after, rampless[2], ramped[2];
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [&] {
+                                     for (int option : {0, 4}) {
+                                       three_level_basin(wide_basin(), 4, bumpy_bed);
+                                       uneven_state();
+                                       IMOMOPT = option;
+                                       for (float ramp : {0.0f, 1.0f}) {
+                                         RAMPFAC = ramp;
+                                         CALEXP3(3);
+                                         auto& out = ramp == 0.0f ? rampless[option / 4] : ramped[option / 4];
+                                         for (int l = 2; l <= LA; ++l) out.push_back(EXFUE(l)), out.push_back(EXFVE(l));
+                                       }
+                                       if (option != 0) continue;
+                                       for (int k = 1; k <= KC; ++k)
+                                         for (int l = 2; l <= LA; ++l) {
+                                           EXPECT_EQ(CORFU1(l, k), CORFU(l, k));
+                                           kept.push_back(CORFU1(l, k));
+                                         }
+                                       for (int k = 1; k <= KC; ++k)
+                                         for (int l = 2; l <= LA; ++l) V(l, k) *= 1.5f;
+                                       CALEXP3(2);
+                                       for (int k = 1; k <= KC; ++k)
+                                         for (int l = 2; l <= LA; ++l) after.push_back(CORFU1(l, k));
+                                     }
+                                     IMOMOPT = 0;
+                                   }),
+            0);
+  EXPECT_EQ(kept, after);
+  float scale = 0.0f;
+  for (float x : kept) scale = std::max(scale, std::fabs(x));
+  EXPECT_GT(scale, 0.0f);
+  EXPECT_EQ(rampless[0], rampless[1]);
+  EXPECT_NE(ramped[0], ramped[1]);
+  for (float x : ramped[1]) EXPECT_TRUE(std::isfinite(x));
+}
+
 // On a basin above the threading threshold one and four threads give the
-// same forcing, bit for bit, for every member.
+// same forcing, bit for bit, for every member, with a wave field on.
 TEST(ThreeLevelMomentum, ThreadsDoNotChangeTheForcing) {
   std::vector<std::string> map(72, "9" + std::string(70, '.') + "9");
   map.front() = map.back() = std::string(72, '9');
@@ -402,8 +565,16 @@ TEST(ThreeLevelMomentum, ThreadsDoNotChangeTheForcing) {
                                          uneven_state();
                                          ASSERT_GT(LA - 1, NPARCELLS);
                                          IHDIFF = 1;
+                                         IWAVEOPT = 2;
+                                         NWVRAMP = 0;
+                                         for (int k = 1; k <= KC; ++k)
+                                           for (int l = 1; l <= LC; ++l) {
+                                             WVFX(l, k) = 1e-3f * std::cos(0.3f * l + k);
+                                             WVFY(l, k) = 1e-3f * std::sin(0.2f * l - k);
+                                           }
                                          IMOMOPT = m.option;
                                          m.run(m.istl);
+                                         IWAVEOPT = 0;
                                        }),
                 0);
       for (int l = 2; l <= LA; ++l) {
@@ -514,7 +685,9 @@ void one_jet() {
 TEST(ThreeLevelMomentum, AllActiveGeneralizedForcingEqualsTheSigmaMember) {
   const struct {
     int istl, option, form;
-  } rows[] = {{3, 0, 0}, {3, 1, 0}, {3, 2, 0}, {2, 0, 0}, {2, 2, 1}, {3, 0, 2}};
+    bool waves;
+  } rows[] = {{3, 0, 0, false}, {3, 1, 0, false}, {3, 2, 0, false}, {2, 0, 0, false},
+              {2, 2, 1, false}, {3, 0, 2, false},  {3, 1, 0, true},  {2, 0, 0, true}};
   for (const auto& r : rows) {
     Forcing f[2];
     for (int g = 0; g < 2; ++g) {
@@ -532,10 +705,19 @@ TEST(ThreeLevelMomentum, AllActiveGeneralizedForcingEqualsTheSigmaMember) {
                                          IMOMOPT = r.option;
                                          IMOMALT = r.form;
                                          for (int l = 1; l <= LC; ++l) TAUSX(l) = 1e-4f;
+                                         if (r.waves) {
+                                           IWAVEOPT = 2;
+                                           NWVRAMP = 4;
+                                           for (int k = 1; k <= KC; ++k)
+                                             for (int l = 1; l <= LC; ++l) {
+                                               WVFX(l, k) = 2e-3f * std::cos(0.7f * l - k);
+                                               WVFY(l, k) = 1e-3f * std::sin(0.4f * l + k);
+                                             }
+                                         }
                                          g == 0 ? CALEXP(r.istl) : CALEXPGVC(r.istl);
                                          f[g].take();
                                          NQWR = 0;
-                                         IHDIFF = IMOMALT = IGVC = 0;
+                                         IHDIFF = IMOMALT = IGVC = IWAVEOPT = 0;
                                        }),
                 0);
     }
@@ -545,7 +727,8 @@ TEST(ThreeLevelMomentum, AllActiveGeneralizedForcingEqualsTheSigmaMember) {
     ASSERT_GT(scale, 0.0f);
     for (const auto& [key, x] : f[0].v)
       EXPECT_NEAR(f[1].v[key], x, 2e-5f * scale)
-          << "pass " << r.istl << " option " << r.option << " form " << r.form << " field "
+          << "pass " << r.istl << " option " << r.option << " form " << r.form << " waves " << r.waves
+          << " field "
           << std::get<0>(key) << " cell " << std::get<1>(key) << " k " << std::get<2>(key);
   }
 }
@@ -694,6 +877,135 @@ TEST(ThreeLevelMomentum, ThreadsDoNotChangeTheGeneralizedForcing) {
     omp_set_num_threads(before);
     ASSERT_EQ(runs[0].size(), runs[1].size());
     for (std::size_t i = 0; i < runs[0].size(); ++i) ASSERT_EQ(runs[0][i], runs[1][i]) << istl << " " << i;
+  }
+}
+
+
+// ---- Wave forcing ---------------------------------------------------------
+
+// The layer shares of a uniform wave force (m4/s2): x-force 2 + K, y-force
+// 1 - K in layer K, the same in every cell.
+float wave_x(int k) { return 2.0f + static_cast<float>(k); }
+float wave_y(int k) { return 1.0f - static_cast<float>(k); }
+
+// An explicit momentum member on a basin at rest in three layers: the
+// three-level ones (leapfrog or correction pass, ISTL 3 or 2) or the
+// two-level ones (istl 0), on sigma layers or on generalized layers of two
+// or three active layers in alternate columns; least is the smallest wave
+// option that forces it.
+struct WaveMember {
+  const char* name;
+  int istl, option, least;
+  bool gvc;
+  void (*run)(int);
+};
+const WaveMember kWaveMembers[] = {
+    {"CALEXP", 3, 0, 1, false, CALEXP},
+    {"CALEXP corr", 2, 1, 1, false, CALEXP},
+    {"CALEXP2", 3, 5, 2, false, CALEXP2},
+    {"CALEXP2 corr", 2, 6, 2, false, CALEXP2},
+    {"CALEXP9", 3, 9, 2, false, CALEXP9},
+    {"CALEXP9 corr", 2, 9, 2, false, CALEXP9},
+    {"CALEXP1", 3, 1, 2, false, CALEXP1},
+    {"COSEXP", 3, 0, 1, false, COSEXP},
+    {"COSEXP corr", 2, 2, 1, false, COSEXP},
+    {"CALEXPGVC", 3, 0, 1, true, CALEXPGVC},
+    {"CALEXPGVC corr", 2, 2, 1, true, CALEXPGVC},
+    {"CALEXP2T", 0, 0, 2, false, [](int) { CALEXP2T(); }},
+    {"CALEXP2TGVC", 0, 0, 2, true, [](int) { CALEXP2TGVC(); }},
+};
+
+// Runs member m at rest with the uniform wave force under wave option
+// option, ramp length nwvramp, at step n.
+void run_with_waves(const WaveMember& m, int option, int nwvramp, int n) {
+  ScratchDir dir("expwave");
+  const auto stretched = [](int i, int) { return 2 + i % 2; };
+  const auto basin = [&] {
+    if (m.istl == 0)
+      testing::flow_basin(wide_basin(), 3);
+    else
+      three_level_basin(wide_basin(), 3);
+  };
+  if (m.gvc) {
+    ASSERT_EQ(testing::run_with_logs(dir, basin), 0);
+    IGVC = 1;
+    ASSERT_EQ(testing::gvc_layers(dir, stretched), 0);
+  }
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [&] {
+                                     if (!m.gvc) basin();
+                                     IWAVEOPT = option;
+                                     NWVRAMP = nwvramp;
+                                     N = n;
+                                     for (int k = 1; k <= KC; ++k)
+                                       for (int l = 1; l <= LC; ++l) {
+                                         WVFX(l, k) = wave_x(k);
+                                         WVFY(l, k) = wave_y(k);
+                                       }
+                                     IMOMOPT = m.option;
+                                     m.run(m.istl);
+                                     IWAVEOPT = IGVC = 0;
+                                   }),
+            0);
+}
+
+// At rest the forcing is the wave force alone, times r: each layer's share
+// at the advection switches of the faces (in every layer, active or not),
+// its sum weighted by the layer fractions in the depth integrals, and the
+// differences of the layer shares in the shear right-hand sides of the
+// open faces.
+void expect_wave_share(float r, const std::string& what) {
+  float ex = 0.0f, ey = 0.0f;
+  for (int k = 1; k <= KC; ++k) {
+    ex += DZC(k) * wave_x(k);
+    ey += DZC(k) * wave_y(k);
+  }
+  int open = 0;
+  for (int l = 2; l <= LA; ++l) {
+    EXPECT_NEAR(EXFUE(l), r * SMOMU2(l) * ex, 1e-5f) << what << " cell " << l;
+    EXPECT_NEAR(EXFVE(l), r * SMOMV2(l) * ey, 1e-5f) << what << " cell " << l;
+    for (int k = 1; k <= KC; ++k) {
+      EXPECT_NEAR(EXFU(l, k), r * SMOMU2(l) * wave_x(k), 1e-5f) << what << " cell " << l << " k " << k;
+      EXPECT_NEAR(EXFV(l, k), r * SMOMV2(l) * wave_y(k), 1e-5f) << what << " cell " << l << " k " << k;
+    }
+    if (SUB(l) < 0.5f || SVB(l) < 0.5f) continue;
+    ++open;
+    for (int k = 1; k <= KS; ++k) {
+      const float du = r * SMOMU2(l) * (wave_x(k) - wave_x(k + 1));
+      const float dv = r * SMOMV2(l) * (wave_y(k) - wave_y(k + 1));
+      EXPECT_NEAR(shear_u(l, k), CDZHM(k) * RAREAU(l) * RAMPFAC * du, 1e-9f) << what << " cell " << l;
+      EXPECT_NEAR(shear_v(l, k), CDZHM(k) * RAREAV(l) * RAMPFAC * dv, 1e-9f) << what << " cell " << l;
+    }
+  }
+  EXPECT_GT(open, 0) << what;
+}
+
+// The start-up ramp 0.5 - 0.5 cos(pi N / NWVRAMP): nothing at N = 0, half
+// at NWVRAMP / 2, the whole from NWVRAMP on and with no ramp at all, in
+// every member and pass that the full wave field forces. The basins declare
+// no cell domains (NDM = 0): their water cells are walked as one block.
+TEST(WaveMomentum, AUniformWaveForceIsRampedIntoTheDepthIntegralsAndEveryLayer) {
+  const struct {
+    int nwvramp, n;
+    float r;
+  } ramps[] = {{0, 1, 1.0f}, {100, 0, 0.0f}, {100, 50, 0.5f}, {100, 100, 1.0f}, {100, 150, 1.0f}};
+  for (const WaveMember& m : kWaveMembers)
+    for (const auto& c : ramps) {
+      const std::string what = std::string(m.name) + " NWVRAMP " + std::to_string(c.nwvramp) + " N " +
+                               std::to_string(c.n);
+      run_with_waves(m, 2, c.nwvramp, c.n);
+      expect_wave_share(c.r, what);
+    }
+}
+
+// The wave boundary layer alone (IWAVEOPT 1) forces the three-level members
+// of options 0 to 2 on either grid, and neither the reduced nor the corner
+// upwind member.
+TEST(WaveMomentum, OnlyTheFullWaveFieldForcesTheReducedAndCornerUpwindMembers) {
+  for (const WaveMember& m : kWaveMembers) {
+    if (m.istl == 0) continue;
+    run_with_waves(m, 1, 0, 1);
+    expect_wave_share(m.least <= 1 ? 1.0f : 0.0f, std::string(m.name) + " IWAVEOPT 1");
   }
 }
 

@@ -197,5 +197,37 @@ TEST(FoodChain, EndOfRunWritesTheRunningPeriodAndStartsAFreshFileFirst) {
   EXPECT_EQ(dir.lines("FOODCHAIN.OUT"), kHeader);
 }
 
+// The older form: its own header and ten columns, carbon as concentrations
+// (POC 4 of the water, 2 per bed volume), one exposure depth for every zone
+// (0.15 m: half of layer 2, which weighs 0.05 / 0.15, the top layer
+// 0.1 / 0.15).
+TEST(FoodChain, TheOlderFormWritesTenColumnsWithOneExposureDepth) {
+  ScratchDir dir("foodchain");
+  FoodChainFixture f;
+  FCWORK = 0.15f, FCAVGPER = 10.0f;
+  ASSERT_EQ(testing::run_with_logs(dir, [] { FOODCHAINOLD(0); }), 0);
+  const std::vector<std::string> lines = dir.lines("FOODCHAIN.OUT");
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[1],
+            "DATA: NT    NZ   TXWF         TXWC         TXWP         DOCW         POCW         TXBF         TXBC         "
+            "TXBP         DOCB         POCB");
+  EXPECT_EQ(lines[2],
+            "DATA:            UG/L         UG/L         UG/GM        MG/L         MG/L         UG/L         UG/L         "
+            "UG/GM        MG/L         MG/L");
+  const auto record = [](int zone, float x) {
+    return io::fstring("(1X,2I6,10E13.5)", {1, zone, 1.0f * x, 0.5f * x, 125.0f * x, 3.0f * x, 4.0f * x, 20.0f * x,
+                                             10.0f * x, 17500.0f * x, 6.0f * x, 2.0f * x});
+  };
+  EXPECT_EQ(lines[4], record(1, 1.0f));
+  EXPECT_EQ(lines[5], record(2, 1.0f));
+  EXPECT_EQ(lines[6], record(3, 0.0f));
+  EXPECT_EQ(lines[8], record(5, 1.0f));
+  const std::vector<std::string> dia = dir.lines("FOODCHAIN.DIA");
+  ASSERT_GE(dia.size(), 8u);
+  for (int c = 0; c < 4; ++c)
+    EXPECT_EQ(dia[2 * c], io::fstring("(4I5,100F10.4)", {IL(2 + c), JL(2 + c), 2, 3, 1.0f / 3.0f, 2.0f / 3.0f}));
+  FCWORK = 0.0f;
+}
+
 }  // namespace
 }  // namespace tamo

@@ -121,7 +121,7 @@ void set_wq_dimensions(float dtwq) {
   NWQTD = 800;
   NWQV = 21;
   DT = 60.0f;
-  IS2TIN = 1;
+  IS2TIN = I2TLMODE = 1;
   DTDWQ = DT / 86400.0f;
   DTWQ = dtwq;
   TSOUTFAC = 86400.0f;

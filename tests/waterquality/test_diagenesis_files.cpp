@@ -238,7 +238,7 @@ TEST(DiagenesisInitialStates, WarnsOfANextBlockTheCounterNeverReaches) {
     d.write(dir, true);
     ASSERT_EQ(read_sd_control(dir), 0);
     dir.write("WQSDICI.INP", "T1\nT2\nT3\n" + ici_block(0.0f, c.next, "NXT"));
-    IS2TIN = c.is2tin;
+    IS2TIN = I2TLMODE = c.is2tin;
     int next = 0;
     std::string console;
     ASSERT_EQ(run_sd(
@@ -249,7 +249,7 @@ TEST(DiagenesisInitialStates, WarnsOfANextBlockTheCounterNeverReaches) {
                   },
                   &console),
               0);
-    IS2TIN = 1;
+    IS2TIN = I2TLMODE = 1;
     const std::string warn =
         " WARNING: NEXT BLOCK STEP " + std::to_string(c.next) + " IN FILE WQSDICI.INP IS NEVER REACHED BY ITNWQ";
     EXPECT_EQ(console.find(warn) != std::string::npos, c.warns) << c.next << " " << console;

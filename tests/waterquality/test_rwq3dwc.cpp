@@ -406,7 +406,7 @@ TEST(WqControlFile, ThreeLevelRunsDoubleTheKineticStepAndSayTheIntervalIsKept) {
   ScratchDir dir("wq3tl");
   WqDeck().write(dir, true);
   std::string console;
-  ASSERT_EQ(read_wq_control(dir, &console, [] { IS2TIN = 0; }), 0);
+  ASSERT_EQ(read_wq_control(dir, &console, [] { IS2TIN = I2TLMODE = 0; }), 0);
   EXPECT_FLOAT_EQ(DTWQ, 2.0f * 60.0f / 86400.0f);
   EXPECT_FLOAT_EQ(DTWQO2, 60.0f / 86400.0f);
   EXPECT_EQ(console, " IWQDT = 1 ON A 3TL HYDRO RUN, KEPT AS READ (2 EXPECTED)\n");

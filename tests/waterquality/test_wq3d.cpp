@@ -25,6 +25,7 @@
 #include "state/wqoutput.hpp"
 #include "state/wqstep.hpp"
 #include "support/basin_deck.hpp"
+#include "support/channel_deck.hpp"
 #include "support/deck.hpp"
 #include "support/grid_fixture.hpp"
 #include "support/scratch.hpp"
@@ -544,6 +545,59 @@ TEST(WqRun, DynamicTimeStepIsRefused) {
             std::string::npos)
       << run.out;
   EXPECT_FALSE(dir.exists("WQWCTS.OUT"));
+}
+
+// A whole run of the channel network with water quality: the main channel
+// open to a tide, the branch with its river, one layer; the water-quality
+// cells, zones, series locations, source and macroalgae of the basin deck
+// moved onto the channel cells. The channel driver steps by DT whatever
+// the time scheme, so the water-quality clock counts one base step a step
+// on three time levels as on two.
+void run_channel_network_with_water_quality(int levels) {
+  ScratchDir dir("wqrun_channel");
+  testing::write_channel_network(dir, 60, false, [&](testing::Deck& d) {
+    std::string classes = "1 0 0 0 0 0 0 0 0 0\n1 1 0 1 1 0 0 0 0 0";
+    for (int c = 2; c <= 7; ++c) classes += "\n0 0 0 0 0 0 0 0 0 0";
+    d.card_number(6, classes + "\n1 0 0 1 2 0 0 0 0 0")
+        .card_number(1, testing::values(0, 0, 0, levels == 2 ? 1 : 0, 0, 0, 1, 1, 0));
+  });
+  WqDeck wq = run_deck();
+  wq.data["C4"] = "2 1 1 1 14 0 0 22";
+  wq.data["TS"] = "3 2 1 1 1 1 1 1 1 1 1 1 1 1 1\n1 1 1 1 1 1 1 1 1\n"
+                  "6 4 0 0 0 0 0 0 0 0 0 0 0 0 1\n1 0 0 0 0 0 0 0 1";
+  wq.data["PSR"] = "3 2 1 0 0.5 1 1 1 1 1 1\n1 1 1 1 1 1 1\n2 1 1 1 1 8 1 1";
+  wq.files["MACALGMP.INP"] = "# macroalgae map: I J PSHADE KMV KMVMIN KBP KMVA KMVB KMVC KMVD KMVE\n"
+                             "2 2 0.8 0.25 0.15 6.5 1.0 12.0 0.3 0.25 2.0\n"
+                             "0 0 0 0 0 0 0 0 0 0 0\n";
+  std::string zmap = "ZONE MAP OF THE NETWORK\nBRANCH IN ZONE 2\n  I  J  K  ZONE\n----\n";
+  std::string ben = "# benthic map of the network\nC  I  J  MUD%  ZONES\n# mud and sand zones\n# every water cell once\n";
+  auto add = [&](int i, int j, int zone) {
+    zmap += std::to_string(i) + " " + std::to_string(j) + " 1 " + std::to_string(zone) + "\n";
+    ben += std::to_string(i) + " " + std::to_string(j) + " 60.0 1 1\n";
+  };
+  for (int i = 2; i <= 11; ++i) add(i, 2, 1);
+  for (int j = 3; j <= 6; ++j) add(6, j, 2);
+  wq.files["WQWCMAP.INP"] = zmap;
+  wq.files["WQBENMAP.INP"] = ben;
+  wq.write(dir, true);
+  const testing::RunResult run = testing::run_tamo(dir, 120, 1);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.out.find("NOT BUILT"), std::string::npos) << run.out;
+  EXPECT_TRUE(dir.exists("WQ3D.OUT"));
+  const std::vector<std::string> ts = dir.lines("WQWCTS.OUT");
+  ASSERT_GE(ts.size(), 3u);
+  EXPECT_EQ(ts[1], kHead + "       MAC");
+  // Two locations at the base steps 12, 24, .. 60 of the run: one base step
+  // of the water-quality clock per channel step.
+  EXPECT_EQ(ts.size(), 2u + 5 * 2);
+  EXPECT_NE(run.out.find("TWQADV = "), std::string::npos) << run.out;
+}
+
+TEST(WqRun, ChannelNetworkRunTransportsAndWritesItsFiles) {
+  for (int levels : {2, 3}) {
+    SCOPED_TRACE(levels);
+    run_channel_network_with_water_quality(levels);
+  }
 }
 
 }  // namespace

@@ -409,7 +409,7 @@ TEST(WqBlockFiles, UnreachableNextStepWarnsOnceAndTheRunGoesOn) {
     ScratchDir dir("wqnext");
     std::string console;
     ASSERT_TRUE(read_basin(dir, {}, &console)) << console;
-    IS2TIN = 0;  // ITNWQ takes even values only
+    IS2TIN = I2TLMODE = 0;  // ITNWQ takes even values only
     dir.write("WQAGR.INP", std::string("T1\nT2\nT3\nskipped\nheader\n1 1 2 3 4 5 6 7 8 9 10 11 12 0.5\n") +
                                "2 1 2 3 4 5 6 7 8 9 10 11 12 0.5\n" + c.next + "\n");
     AGRFN = "WQAGR.INP";

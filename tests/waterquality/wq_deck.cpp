@@ -225,7 +225,7 @@ int read_wq_control(const ScratchDir& dir, std::string* console, const std::func
         set_cell_map(ringed_map(3, 3), 2);
         build_grid_through_geometry();
         DT = 60.0f;
-        IS2TIN = 1;
+        IS2TIN = I2TLMODE = 1;
         LDW = 3;
         TRANSW(6) = 0;
         TRANSW(8) = 1;
