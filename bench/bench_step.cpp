@@ -1,4 +1,6 @@
-// Speed of the whole two-time-level sigma step on wind-driven closed basins.
+// Speed of the whole two-time-level sigma step on wind-driven closed basins,
+// and of the three-time-level step on generalized vertical layers (HDMTGVC)
+// beside the same step on sigma layers (HDMT).
 //
 // Writes the input of a closed rectangular basin of NI x NJ water cells of
 // 100 m, KC sigma layers, 10 m deep and shoaling to 6 m towards the east,
@@ -15,15 +17,21 @@
 //
 // Usage:
 //   bench_step                 the 65x49x21 basin (240 steps) and the
-//                              200x200x10 one (100 steps)
-//   bench_step quick           a 24x20x5 basin of 10 steps, 1 and 2 threads
-//   bench_step deck DIR [NI NJ KC STEPS]
+//                              200x200x10 one (100 steps), then the
+//                              200x200x10 one on three levels
+//   bench_step quick           a 24x20x5 basin of 10 steps, 1 and 2 threads,
+//                              two levels and HDMTGVC
+//   bench_step three           only the 200x200x10 basin on three levels
+//                              (60 steps), HDMTGVC beside HDMT
+//   bench_step deck DIR [NI NJ KC STEPS [GRID]]
 //                              only writes the input into DIR (for timing
-//                              two builds of the model on the same deck)
+//                              two builds of the model on the same deck);
+//                              GRID 0 two levels, 1 HDMT, 2 HDMTGVC
 #include <omp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -46,10 +54,20 @@ namespace {
 using tamo::bench::fmt;
 using tamo::bench::write_file;
 
+// The time scheme and grid of a run: the two-level step on sigma layers,
+// or the three-level step (a correction pass every third step) on sigma
+// layers or on generalized vertical layers.
+enum class Grid { Sigma2, Sigma3, Gvc3 };
+
 struct Basin {
   int ni = 65, nj = 49, kc = 21, steps = 240;
+  Grid grid = Grid::Sigma2;
   double dt = 180.0;
   int cells() const { return ni * nj; }
+  bool three_level() const { return grid != Grid::Sigma2; }
+  // Active layers of column i on generalized layers: from all of them at
+  // the deep west edge to 3 at the shallow east edge.
+  int active_layers(int i) const { return kc - ((kc - 3) * (i - 2)) / std::max(ni - 1, 1); }
 };
 
 // Value lines of the cards of "TAMO.INP" by card number and occurrence of
@@ -61,13 +79,16 @@ std::map<std::pair<int, int>, std::string> card_values(const Basin& m) {
   for (int c = 2; c <= 9; ++c) classes += "\n" + zeros10;
   std::string layers;
   for (int k = 1; k <= m.kc; ++k) layers += fmt("%d %.9f\n", k, 1.0 / m.kc);
-  v[{1, 1}] = "0 0 0 1 0 0 1 1 0";  // sigma layers, two-level explicit step
+  // Sigma layers and the two-level explicit step, or three time levels on
+  // either grid.
+  v[{1, 1}] = m.grid == Grid::Sigma2 ? "0 0 0 1 0 0 1 1 0" : m.grid == Grid::Sigma3 ? "0 0 0 0 0 0 1 1 0"
+                                                                                    : "0 0 1 0 0 0 1 1 0";
   v[{2, 1}] = "0 0 0 0 0 0 0 0 0 0 0";
   v[{3, 1}] = "1.8 1E-10 500 9 1.8 1E-10 500 0 0 0 0.";
   v[{4, 1}] = "0 0 0 0 0.0 0.0 0 0";
   v[{5, 1}] = "0 0 0 0 0 1 0 0 0 0 0 0";  // the turbulence closure
   v[{6, 1}] = classes;  // hydrodynamics only
-  v[{7, 1}] = fmt("1 %d 0 0 1 4 0 0 %d 1 0", m.steps, m.steps);
+  v[{7, 1}] = fmt("1 %d 0 0 1 %d 0 0 %d 1 0", m.steps, m.three_level() ? 3 : 4, m.steps);
   v[{8, 1}] = fmt("86400. 0. %.1f 1E-4 0 0 0 0 0. 0. 0.", m.steps * m.dt);
   v[{9, 1}] = fmt("%d %d %d %d 1 1 %d 0 0 0 0 0. 0.", m.ni + 2, m.nj + 2, m.cells() + 2, m.cells(), m.cells());
   v[{901, 1}] = fmt("%d 1 0 0. 0. 0", m.kc);
@@ -153,6 +174,21 @@ void write_deck(const fs::path& dir, const Basin& m) {
   write_file(dir / "DXDY.INP", dxdy);
   write_file(dir / "LXLY.INP", lxly);
   write_file(dir / "WSER.INP", wser);
+  if (m.grid != Grid::Gvc3) return;
+  // Every water cell on the variable layer scheme (in blocks of 120
+  // columns, as the reader takes them), with its active layers.
+  std::string cells = "C\nC\nC\nC\n", layers = cells;
+  for (int i1 = 1; i1 <= m.ni + 2; i1 += 120)
+    for (int j = m.nj + 2; j >= 1; --j) {
+      cells += fmt("%3d  ", j % 1000);
+      for (int i = i1; i <= std::min(i1 + 119, m.ni + 2); ++i)
+        cells += (j == 1 || j == m.nj + 2 || i == 1 || i == m.ni + 2) ? '0' : '1';
+      cells += '\n';
+    }
+  for (int j = 2; j <= m.nj + 1; ++j)
+    for (int i = 2; i <= m.ni + 1; ++i) layers += fmt("%d %d %d\n", i, j, m.active_layers(i));
+  write_file(dir / "CELLGVC.INP", cells);
+  write_file(dir / "GVCLAYER.INP", layers);
 }
 
 // The driver's time and the members' times of one run (s).
@@ -221,15 +257,22 @@ double load_average() {
 }
 
 bool bench_basin(const Basin& m, const std::vector<int>& thread_counts, int reps) {
-  const fs::path dir = fs::current_path() / fmt("basin_%dx%dx%d", m.ni, m.nj, m.kc);
+  const fs::path dir = fs::current_path() / fmt("basin_%dx%dx%d_%d", m.ni, m.nj, m.kc, static_cast<int>(m.grid));
   fs::create_directories(dir);
   write_deck(dir, m);
   const double per = 1e9 / (static_cast<double>(m.cells()) * m.kc * m.steps);
-  std::printf("closed basin %dx%dx%d, %d steps of %.0f s, westerly wind, no transport; ns per "
+  const char* scheme = m.grid == Grid::Sigma2   ? "two levels, sigma layers"
+                       : m.grid == Grid::Sigma3 ? "three levels (HDMT), sigma layers"
+                                                : "three levels (HDMTGVC), generalized layers, 3 to all active";
+  std::printf("closed basin %dx%dx%d, %s, %d steps of %.0f s, westerly wind, no transport; ns per "
               "cell-layer-step, medians of %d runs (load average %.1f)\n",
-              m.ni, m.nj, m.kc, m.steps, m.dt, reps, load_average());
-  std::printf("  threads   step  CALEXP2T  CALUVW  CALQQ2T  CALAVB  CALCONC  CALPUV2T  CALTAUB  rest   "
-              "triad  speed-up\n");
+              m.ni, m.nj, m.kc, scheme, m.steps, m.dt, reps, load_average());
+  if (m.three_level())
+    std::printf("  threads   step    CALEXP  CALUVW   CALQQ1  CALAVB  CALCONC    CALPUV  CALTAUB  rest   "
+                "triad  speed-up\n");
+  else
+    std::printf("  threads   step  CALEXP2T  CALUVW  CALQQ2T  CALAVB  CALCONC  CALPUV2T  CALTAUB  rest   "
+                "triad  speed-up\n");
   double serial = 0;
   for (int threads : thread_counts) {
     std::vector<double> f[9], triads;
@@ -264,15 +307,26 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "deck") == 0) {
     Basin m;
     if (argc >= 7) m = {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])};
+    if (argc >= 8) m.grid = static_cast<Grid>(std::clamp(std::atoi(argv[7]), 0, 2));
     fs::create_directories(argv[2]);
     write_deck(argv[2], m);
     return 0;
   }
   const bool quick = tamo::bench::quick_run(argc, argv);
+  const bool three = argc > 1 && std::strcmp(argv[1], "three") == 0;
   return tamo::bench::run_in_scratch("tamo_bench_step", false, [&] {
-    if (quick) return bench_basin({24, 20, 5, 10}, {1, 2}, 1) ? 0 : 1;
+    if (three) {
+      const bool ok = bench_basin({200, 200, 10, 60, Grid::Gvc3}, {1, 4}, 3);
+      return bench_basin({200, 200, 10, 60, Grid::Sigma3}, {1, 4}, 3) && ok ? 0 : 1;
+    }
+    if (quick) {
+      const bool ok = bench_basin({24, 20, 5, 10}, {1, 2}, 1);
+      return bench_basin({24, 20, 5, 10, Grid::Gvc3}, {1, 2}, 1) && ok ? 0 : 1;
+    }
     bool ok = bench_basin({65, 49, 21, 240}, {1, 2, 4, 8}, 3);
     ok = bench_basin({200, 200, 10, 100}, {1, 2, 4, 8}, 3) && ok;
+    ok = bench_basin({200, 200, 10, 60, Grid::Gvc3}, {1, 4}, 3) && ok;
+    ok = bench_basin({200, 200, 10, 60, Grid::Sigma3}, {1, 4}, 3) && ok;
     return ok ? 0 : 1;
   });
 }

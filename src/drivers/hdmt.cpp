@@ -105,8 +105,6 @@ void check_selected_members() {
     require_sediment_step();
     if (ICONCSW >= 2) TAMO_REQUIRE(CALCONC_PAR);
   }
-  // The even-step water-quality transports of generalized layers.
-  if (gvc && (TRANSW(8) > 0 || IICM > 0)) not_built("HDMTGVC WATER-QUALITY TRANSPORTS");
   if (TRANSW(8) > 0) TAMO_REQUIRE(WQ3D);
   if (TRANSW(4) > 0) TAMO_REQUIRE(CALSFT);
   if (IBALSW > 0) TAMO_REQUIRE(CALBAL4);

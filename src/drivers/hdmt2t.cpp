@@ -138,75 +138,9 @@ void advance_table_volume() {
   VOLTOT0 = static_cast<float>(VOLTOT0 + dv);
 }
 
-// Surface residual of continuity of the water-quality transports on
-// generalized vertical layers, to "DIV3GVC.OUT" (recreated each pass, no
-// header): per cell the vertical transport that the continuity of the top
-// layer leaves at the surface interface (m/s), from the depth sums SU, SV
-// of the stretched face flows (held in UHDY2E, VHDX2E, which the next
-// external solve refills), the top layer's own face flows and sources.
-void write_layer_divergence() {
-  for (int L = 1; L <= LC; ++L) UHDY2E(L) = VHDX2E(L) = 0.0f;
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 2; L <= LA; ++L) {
-      UHDY2E(L) += DZC(K) * UHDYWQ(L, K);
-      VHDX2E(L) += DZC(K) * VHDXWQ(L, K);
-    }
-  for (int L = 2; L <= LA; ++L) {
-    UHDY2E(L) *= GVCSCU(L);
-    VHDX2E(L) *= GVCSCV(L);
-  }
-  const int u = io::free_unit();
-  io::open(u, "DIV3GVC.OUT");
-  io::close(u, io::CloseMode::Delete);
-  io::open(u, "DIV3GVC.OUT");
-  const int k = KC;
-  for (int L = 2; L <= LA; ++L) {
-    const int LN = LNCELL(L);
-    const float top = GVCSCU(L + 1) * UHDYWQ(L + 1, k) - GVCSCU(L) * UHDYWQ(L, k) +
-                      GVCSCV(LN) * VHDXWQ(LN, k) - GVCSCV(L) * VHDXWQ(L, k);
-    const float sums = UHDY2E(L + 1) - UHDY2E(L) + VHDX2E(LN) - VHDX2E(L) - QSUME(L);
-    const float r = WWQ(L, KC - 1) + RCELLAREA(L) * (QSUM(L, KC) + DZC(KC) * (GVCSCL(L) * sums - top));
-    io::fwrite(u, "(2I6,E15.7)", {IL(L), JL(L), r});
-  }
-  io::close(u);
-}
-
 void water_quality_transports() {
   if (TRANSW(4) <= 0 && TRANSW(8) <= 0) return;
-#pragma omp parallel for schedule(static) if (frame::wide())
-  for (int L = 2; L <= LA; ++L) {
-    HPWQ(L) = HP(L);
-    WWQ(L, 0) = 0.0f;
-  }
-  #pragma omp parallel for collapse(2) schedule(static) if (frame::wide())
-  for (int K = 1; K <= KC; ++K) {
-    for (int L = 2; L <= LA; ++L) {
-      UHDYWQ(L, K) = UHDY2(L, K);
-      VHDXWQ(L, K) = VHDX2(L, K);
-      UWQ(L, K) = U2(L, K);
-      VWQ(L, K) = V2(L, K);
-      WWQ(L, K) = W2(L, K);
-    }
-  }
-  // Exchange through the two-grid connections over the span of the pass.
-  const float tau = DT * static_cast<float>(NSTEPINC);
-  for (int i = 1; i <= NGCON; ++i) {
-    const int M = LGCON(i), LI = LGCONI(i), LJ = LGCONJ(i);
-    const int kind = IGCTYP(i);
-    if (kind == 1 || kind == 3) {
-      HPWQ(M) += tau * RCELLAREA(M) * QGCONI(i);
-      HPWQ(LI) -= tau * RCELLAREA(LI) * QGCONI(i);
-    }
-    if (kind == 2 || kind == 3) {
-      HPWQ(M) += tau * RCELLAREA(M) * QGCONJ(i);
-      HPWQ(LJ) -= tau * RCELLAREA(LJ) * QGCONJ(i);
-    }
-  }
-  if (gvc && IGVCDIAG == 3) write_layer_divergence();
-  if (TRANSW(8) > 0) members().WQ3D();
-  if (TRANSW(4) > 0) members().CALSFT(2);
-#pragma omp parallel for schedule(static) if (frame::wide())
-  for (int L = 2; L <= LA; ++L) HPWQ1(L) = HPWQ(L);
+  pass::two_back_water_quality_transports(DT * static_cast<float>(NSTEPINC));
 }
 
 // Bottom stress and the turbulence boundary values of the new level, with

@@ -258,7 +258,99 @@ void closure_member(DriverMembers::Fn1 older, DriverMembers::Fn1 newer, DriverMe
   closure(older, newer, [&] { second(istl, i2tlflg); }, istl, total, wt_total);
 }
 
+namespace {
+
+// Exchange of the water-quality depth through the two-grid connections
+// over the span (s) of the transports; then the water-quality and
+// behaving-tracer steps, and the depth becomes the start depth of the next
+// interval.
+void exchange_and_water_quality_steps(float span) {
+  for (int i = 1; i <= NGCON; ++i) {
+    const int h = LGCON(i), c1 = LGCONI(i), c2 = LGCONJ(i);
+    const float q1 = QGCONI(i), q2 = QGCONJ(i);
+    const int kind = IGCTYP(i);
+    if (kind == 1 || kind == 3) {
+      HPWQ(h) += RCELLAREA(h) * span * q1;
+      HPWQ(c1) -= RCELLAREA(c1) * span * q1;
+    }
+    if (kind == 2 || kind == 3) {
+      HPWQ(h) += RCELLAREA(h) * span * q2;
+      HPWQ(c2) -= RCELLAREA(c2) * span * q2;
+    }
+  }
+  if (TRANSW(8) > 0) members().WQ3D();
+  if (TRANSW(4) > 0) members().CALSFT(2);
+#pragma omp parallel for schedule(static) if (frame::wide())
+  for (int L = 2; L <= LA; ++L) HPWQ1(L) = HPWQ(L);
+}
+
+// Surface residual of continuity of the water-quality transports on
+// generalized vertical layers, to "DIV3GVC.OUT" (recreated each time, no
+// header): per cell the vertical transport (m/s) that the continuity of the
+// top layer leaves at the surface interface, from the depth sums SU, SV of
+// the stretched face flows (held in UHDY2E, VHDX2E, which the next external
+// solve refills), the top layer's own face flows and the sources.
+void write_layer_divergence() {
+  for (int L = 1; L <= LC; ++L) UHDY2E(L) = VHDX2E(L) = 0.0f;
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) {
+      UHDY2E(L) += DZC(K) * UHDYWQ(L, K);
+      VHDX2E(L) += DZC(K) * VHDXWQ(L, K);
+    }
+  for (int L = 2; L <= LA; ++L) {
+    UHDY2E(L) *= GVCSCU(L);
+    VHDX2E(L) *= GVCSCV(L);
+  }
+  const int u = io::free_unit();
+  io::open(u, "DIV3GVC.OUT");
+  io::close(u, io::CloseMode::Delete);
+  io::open(u, "DIV3GVC.OUT");
+  const int k = KC;
+  for (int L = 2; L <= LA; ++L) {
+    const int LN = LNCELL(L);
+    const float top = GVCSCU(L + 1) * UHDYWQ(L + 1, k) - GVCSCU(L) * UHDYWQ(L, k) +
+                      GVCSCV(LN) * VHDXWQ(LN, k) - GVCSCV(L) * VHDXWQ(L, k);
+    const float sums = UHDY2E(L + 1) - UHDY2E(L) + VHDX2E(LN) - VHDX2E(L) - QSUME(L);
+    const float r = WWQ(L, KC - 1) + RCELLAREA(L) * (QSUM(L, KC) + DZC(KC) * (GVCSCL(L) * sums - top));
+    io::fwrite(u, "(2I6,E15.7)", {IL(L), JL(L), r});
+  }
+  io::close(u);
+}
+
+}  // namespace
+
+void two_back_water_quality_transports(float span) {
+#pragma omp parallel for schedule(static) if (frame::wide())
+  for (int L = 2; L <= LA; ++L) {
+    HPWQ(L) = HP(L);
+    WWQ(L, 0) = 0.0f;
+  }
+#pragma omp parallel for collapse(2) schedule(static) if (frame::wide())
+  for (int K = 1; K <= KC; ++K) {
+    for (int L = 2; L <= LA; ++L) {
+      UHDYWQ(L, K) = UHDY2(L, K);
+      VHDXWQ(L, K) = VHDX2(L, K);
+      UWQ(L, K) = U2(L, K);
+      VWQ(L, K) = V2(L, K);
+      WWQ(L, K) = W2(L, K);
+    }
+  }
+  if (frame::generalized_layers() && IGVCDIAG == 3) write_layer_divergence();
+  exchange_and_water_quality_steps(span);
+}
+
 void three_level_water_quality_transports() {
+  // Generalized vertical layers take the two-back fields as they stand:
+  // the means of the pass, which carry the water from the depth two levels
+  // back to the new one. The interval starts from that depth, which a
+  // correction pass of the last even step has moved away from the depth
+  // the water-quality step ended on.
+  if (frame::generalized_layers()) {
+#pragma omp parallel for schedule(static) if (frame::wide())
+    for (int L = 2; L <= LA; ++L) HPWQ1(L) = H2P(L);
+    two_back_water_quality_transports(DT2);
+    return;
+  }
 #pragma omp parallel for schedule(static) if (frame::wide())
   for (int L = 2; L <= LA; ++L) {
     UHDY2E(L) = 0.0f;

@@ -78,8 +78,20 @@ void reset_extremes();
 // to the console; the dye lines also to "TAMOLOG.OUT" when dye_to_log.
 void check_extremes(bool dye_to_log);
 
+// The transports of the water-quality step as the two-level drivers and the
+// three-level driver on generalized vertical layers form them over a span
+// (s): the depth of the new level, no transport through the bed, the
+// two-back layer flows, velocities and vertical transports as they stand;
+// on generalized layers with IGVCDIAG = 3 the surface residual of their
+// continuity to "DIV3GVC.OUT" (UHDY2E, VHDX2E holding the stretched depth
+// sums); the two-grid exchange; then the water-quality and behaving-tracer
+// steps, and HPWQ1 = HPWQ.
+void two_back_water_quality_transports(float span);
+
 // The transports of the water-quality step of an even three-level step over
-// its two base steps: the means of the one-back and two-back layer flows and
+// its two base steps (on generalized vertical layers, by the frame's grid
+// flag, the two-back form above over DT2, from the depth two levels back):
+// the means of the one-back and two-back layer flows and
 // velocities, the vertical transport from their continuity (interfaces
 // 1..KS), the depth by continuity from the previous water-quality depth
 // (open-boundary cells keep the mean depth), the two-grid exchange; then the

@@ -16,7 +16,9 @@
 #include "state/clock.hpp"
 #include "state/controls.hpp"
 #include "state/geometry.hpp"
+#include "state/flow.hpp"
 #include "state/grid.hpp"
+#include "state/hydro.hpp"
 #include "state/mixing.hpp"
 #include "state/output.hpp"
 #include "support/gvc_fixture.hpp"
@@ -43,6 +45,17 @@ int stepped_basin(const ScratchDir& dir, int nsteps) {
   IGVC = 1;
   const int status = testing::gvc_layers(dir, [](int i, int j) { return i == 2 && j == 2 ? 1 : 2; });
   testing::install_member_doubles();
+  return status;
+}
+
+// The same basin on three time levels with a correction pass every second
+// step.
+int stepped_basin_three_level(const ScratchDir& dir, int nsteps) {
+  const int status = stepped_basin(dir, nsteps);
+  I2TLMODE = 0;
+  NCORPER = 2;
+  NCORCNT = 1;
+  IBUDGET = IBALSW = 0;
   return status;
 }
 
@@ -111,11 +124,7 @@ TEST_F(GvcDriverTest, TheThreeLevelPassesCallTheGeneralizedMembers) {
   for (const auto [iwetdry, imdchan] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}}) {
     SCOPED_TRACE(std::to_string(iwetdry) + " " + std::to_string(imdchan));
     ScratchDir dir("gvc3-pass");
-    ASSERT_EQ(stepped_basin(dir, 4), 0);
-    I2TLMODE = 0;
-    NCORPER = 2;
-    NCORCNT = 1;
-    IBUDGET = IBALSW = 0;
+    ASSERT_EQ(stepped_basin_three_level(dir, 4), 0);
     IWETDRY = iwetdry;
     IMDCHAN = imdchan;
     const int Lc = LIJMAP(2, 2);
@@ -141,25 +150,71 @@ TEST_F(GvcDriverTest, TheThreeLevelPassesCallTheGeneralizedMembers) {
   }
 }
 
-// What the three-level driver on generalized layers lacks stops the run at
-// entry with its name: the water-quality transports of stretched layers.
-TEST_F(GvcDriverTest, TheThreeLevelDriverStopsOnTheStepsItLacks) {
-  const struct {
-    int iwetdry, transw8;
-    const char* name;
-  } rows[] = {{0, 1, "HDMTGVC WATER-QUALITY TRANSPORTS"}};
-  for (const auto& r : rows) {
-    ScratchDir dir("gvc3-stop");
-    ASSERT_EQ(stepped_basin(dir, 2), 0);
-    I2TLMODE = 0;
-    IWETDRY = r.iwetdry;
-    TRANSW(8) = r.transw8;
-    std::string console;
-    EXPECT_EQ(testing::run_driver(dir, &console, &HDMTGVC), 1) << r.name;
-    EXPECT_NE(console.find(std::string(" ") + r.name + ": THIS PART OF THE MODEL IS NOT BUILT YET"), std::string::npos)
-        << console;
-    IWETDRY = 0;
-    TRANSW(8) = 0;
+// The water quality of the three-level driver on generalized layers: on the
+// leapfrog pass of each even step (not in a correction pass) the
+// water-quality step sees the two-back layer fields as they stand, the
+// depth two levels back as its start and the new depth as its end; with
+// IGVCDIAG = 3 "DIV3GVC.OUT" is made afresh with one line (2I6,E15.7) per
+// cell, which for layer flows alike in every layer of a column is the
+// vertical transport below the top layer.
+struct SeenByWaterQuality {
+  int calls = 0;
+  bool depth = true, flows = true, bed = true;
+};
+SeenByWaterQuality seen;
+
+TEST_F(GvcDriverTest, EvenLeapfrogStepsGiveTheWaterQualityStepTheTwoBackFields) {
+  ScratchDir dir("gvc3-wq");
+  ASSERT_EQ(stepped_basin_three_level(dir, 4), 0);
+  TRANSW(8) = 1;
+  IGVCDIAG = 3;
+  const int Ls = LIJMAP(2, 2);
+  // Flows alike in every layer of a column (none at the stepped cell's
+  // faces), the same at every level so that the shifts keep them; vertical
+  // transports by cell, and a new depth apart from the old ones.
+  for (int L = 2; L <= LA; ++L) {
+    HP(L) = 2.0f + 0.01f * L;
+    H2P(L) = 2.0f - 0.01f * L;
+    for (int K = 1; K <= KC; ++K) {
+      const bool stepped = L == Ls || L == Ls + 1 || L == LNCELL(Ls);
+      for (RArr2* f : {&UHDY, &UHDY1, &UHDY2}) (*f)(L, K) = stepped ? 0.0f : 0.1f * L;
+      for (RArr2* f : {&VHDX, &VHDX1, &VHDX2}) (*f)(L, K) = stepped ? 0.0f : -0.05f * L;
+      for (RArr2* f : {&W, &W1, &W2}) (*f)(L, K) = K < KC ? 1e-3f * L : 0.0f;
+      for (RArr2* f : {&U, &U1, &U2}) (*f)(L, K) = 0.2f;
+    }
+  }
+  dir.write("DIV3GVC.OUT", std::string(40, 'x') + "\n" + std::string(40, 'x') + "\n");
+  seen = {};
+  members().WQ3D = [] {
+    ++seen.calls;
+    for (int L = 2; L <= LA; ++L) {
+      seen.depth = seen.depth && HPWQ(L) == HP(L) && HPWQ1(L) == H2P(L);
+      seen.bed = seen.bed && WWQ(L, 0) == 0.0f;
+      for (int K = 1; K <= KC; ++K)
+        seen.flows = seen.flows && UHDYWQ(L, K) == UHDY2(L, K) && VHDXWQ(L, K) == VHDX2(L, K) &&
+                     UWQ(L, K) == U2(L, K) && VWQ(L, K) == V2(L, K) && WWQ(L, K) == W2(L, K);
+    }
+  };
+  const int status = testing::run_driver(dir, nullptr, &HDMTGVC);
+  TRANSW(8) = 0;
+  IGVCDIAG = 0;
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(seen.calls, 2);  // steps 2 and 4, leapfrog passes only
+  EXPECT_TRUE(seen.depth);
+  EXPECT_TRUE(seen.bed);
+  EXPECT_TRUE(seen.flows);
+  for (int L = 2; L <= LA; ++L) EXPECT_EQ(HPWQ1(L), HP(L));
+  const auto lines = dir.lines("DIV3GVC.OUT");
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(LA - 1));
+  for (int L = 2; L <= LA; ++L) {
+    const std::string& line = lines[L - 2];
+    SCOPED_TRACE(line);
+    ASSERT_EQ(line.size(), 27u);
+    EXPECT_EQ(std::stoi(line.substr(0, 6)), IL(L));
+    EXPECT_EQ(std::stoi(line.substr(6, 6)), JL(L));
+    EXPECT_EQ(line.substr(12, 4), "  0.");
+    EXPECT_EQ(line[23], 'E');
+    if (KGVCP(L) == 1) EXPECT_NEAR(std::stod(line.substr(12)), 1e-3 * L, 1e-8);
   }
 }
 

@@ -131,18 +131,23 @@ Motion motion_at_end(const ScratchDir& dir, int cells) {
 // the east half keeps its top five layers, so every layer lies at one
 // height across the step. salt(west, height) gives the salinity at the
 // height of a layer's centre; no mixing, wind, sources, tide or Coriolis;
-// steps of 60 s with one balance period over the run; on two time levels,
-// or (three) on three with a correction pass every fourth step.
+// steps of 60 s (or dt) with one balance period over the run; on two time
+// levels, or (three) on three with a correction pass every fourth step;
+// the surface at rest, or surface(i) in column i; edit changes the cards.
 void write_stepped_lake(const ScratchDir& dir, bool gvc, int steps,
-                        const std::function<double(bool, double)>& salt, bool three = false) {
+                        const std::function<double(bool, double)>& salt, bool three = false, double dt = 60.0,
+                        const std::function<double(int)>& surface = {},
+                        const std::function<void(Deck&)>& edit = {}) {
   const int nx = 40, ny = 3, kc = 10;
-  Deck d = common_deck(nx, ny, kc, steps, 60.0, steps, "1 1 0 0 0 0 0 0 0 0");
+  Deck d = common_deck(nx, ny, kc, steps, dt, steps, "1 1 0 0 0 0 0 0 0 0");
   d.card_number(2, "0 -1 0 0 0 0 0 0 1 0 0").card_number(12, "1. 0.2 1E-4 0. 1E-7 0. 0. 0. 0.");
   if (gvc || three) d.card_number(1, std::string("0 0 ") + (gvc ? "1" : "0") + (three ? " 0" : " 1") + " 0 0 1 1 0");
+  if (edit) edit(d);
   d.write(dir);
   auto west = [](int i) { return i <= 21; };
   write_cells(
-      dir, nx, ny, kc, [&](int i, int) { return west(i) ? -10.0 : -5.0; }, [](int, int) { return 0.0; },
+      dir, nx, ny, kc, [&](int i, int) { return west(i) ? -10.0 : -5.0; },
+      [&](int i, int) { return surface ? surface(i) : 0.0; },
       [&](int i, int, double z) {
         // On sigma layers the east half's layers are half as thick.
         const int k = static_cast<int>(std::lround(z * (kc - 1))) + 1;
@@ -171,6 +176,64 @@ TEST(GvcThreeLevelRun, AStratifiedLakeOverAStepStaysAtRest) {
   EXPECT_LE(m.eta, 1e-6);
   EXPECT_LE(m.u, 1e-6);
   EXPECT_LE(m.v, 1e-6);
+}
+
+// The first seiche of the same lake of uniform salinity: 10 km at 10 m
+// depth and 10 km at 5 m, closed at both ends, has the period T with
+// c1 tan(w L1 / c1) = -c2 tan(w L2 / c2), w = 2 pi / T, c = sqrt(g h):
+// T = 5012 s. Started from its mode shape (5 cm at the west end) under the
+// three-level driver with its correction passes, the surface at the west
+// end crosses level down and up again once a period: the time between its
+// first two downward crossings is within 2% of T, and the lake ends with
+// the volume it started with (its depths were written to 0.1 mm).
+TEST(GvcThreeLevelRun, TheFirstSeicheOfAStepKeepsItsPeriodAndVolume) {
+  const double g = 9.81, c1 = std::sqrt(g * 10.0), c2 = std::sqrt(g * 5.0), T = 5012.15, w = 2.0 * M_PI / T;
+  const double th1 = w * 1e4 / c1, th2 = w * 1e4 / c2;
+  // Column i's centre lies (i - 1.5) x 500 m from the west end.
+  const auto surface = [&](int i) {
+    const double x = (i - 1.5) * 500.0;
+    const double mode =
+        x < 1e4 ? std::cos(w * x / c1) : std::cos(th1) / std::cos(th2) * std::cos(w * (2e4 - x) / c2);
+    return std::round(0.05 * mode * 1e4) / 1e4;
+  };
+  ScratchDir dir("gvc3-seiche");
+  // 84 steps a period, a period and a half; the west end's surface every
+  // step, to "SELTS001.OUT".
+  const double dt = T / 84.0;
+  const int steps = 126;
+  write_stepped_lake(dir, true, steps, [](bool, double) { return 20.0; }, true, dt, surface, [](Deck& d) {
+    d.card_number(84, "1 1 0 0 1 1 1.")
+        .card_number(85, "1 1")
+        .card_number(86, "1 1 0. 1E9")
+        .card_number(87, "2 2 1 1 0 0 0 0 0 0 0 'WEST END'");
+  });
+  const RunResult run = run_tamo(dir, 300);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const auto ts = dir.lines("SELTS001.OUT");
+  ASSERT_EQ(ts.size(), 4u + steps);
+  std::vector<double> down;
+  double t0 = 0.0, e0 = surface(2);
+  for (std::size_t r = 4; r < ts.size(); ++r) {
+    const auto v = numbers(ts[r]);
+    ASSERT_GE(v.size(), 2u);
+    const double t = dt * static_cast<double>(r - 3), e = v[1];
+    if (e0 > 0.0 && e <= 0.0) down.push_back(t0 + (t - t0) * e0 / (e0 - e));
+    t0 = t, e0 = e;
+  }
+  ASSERT_EQ(down.size(), 2u);
+  std::printf("first seiche: period %.1f s (analytic %.1f s)\n", down[1] - down[0], T);
+  EXPECT_NEAR(down[1] - down[0], T, 0.02 * T);
+  const auto lines = dir.lines("RESTART.OUT");
+  ASSERT_GE(lines.size(), 1u + 120u * 11u);
+  double volume = 0.0, start = 0.0;
+  for (int n = 0; n < 120; ++n) {
+    const auto d = numbers(lines[1 + 11 * n]);
+    ASSERT_EQ(d.size(), 5u);
+    volume += d[0];
+    start += surface(2 + n % 40) - d[4];
+  }
+  std::printf("volume change %.2e of the volume\n", (volume - start) / start);
+  EXPECT_LT(std::fabs(volume - start) / start, 1e-6);
 }
 
 TEST(GvcTwoLevelRun, AStratifiedLakeOverAStepStaysAtRest) {

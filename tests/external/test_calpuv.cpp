@@ -56,6 +56,24 @@ BoundaryCell fixed(int i, int j) {
   return c;
 }
 
+// Generalized vertical layers with count(i, j) active layers of the basin
+// already built, set up in the test's folder.
+void generalized_layers(const ScratchDir& dir, const std::function<int(int, int)>& count) {
+  write_gvc_layer_files(dir, count);
+  IGVC = 1;
+  IGVCOPT = 0;
+  SETGVC();
+}
+
+// The surface pass of the cases both grids share: CALPUV, or CALPUVGVC on
+// two layers whose west column keeps only its top one.
+void (*surface_member)(int) = CALPUV;
+
+void grid_of_case(const ScratchDir& dir, bool gvc) {
+  surface_member = gvc ? CALPUVGVC : CALPUV;
+  if (gvc) generalized_layers(dir, [](int i, int) { return i == 2 ? 1 : 2; });
+}
+
 float bumpy(int i, int j) { return -3.0f - 0.7f * static_cast<float>(i % 4) - 0.4f * static_cast<float>(j % 3); }
 
 TEST_F(ThreeLevelSurface, ALakeAtRestStaysAtRestOnEverySolvePathAndPass) {
@@ -258,17 +276,20 @@ TEST_F(ThreeLevelSurface, TheVolumeChangeIsTheNetSourceOverThePass) {
 
 // A withdrawal that empties a cell: with INEGDCHK = 1 the five depth lines
 // and the run goes on; with 2 the crash dump, the equation dumps and the
-// Courant maxima are written and the run stops with a non-zero status.
+// Courant maxima are written and the run stops with a non-zero status; on
+// sigma and on generalized layers.
 TEST_F(ThreeLevelSurface, NegativeDepthsAreReportedOrEndTheRun) {
-  for (int check : {1, 2}) {
-    SCOPED_TRACE(check);
+  for (const auto [gvc, check] : {std::pair{false, 1}, std::pair{false, 2}, std::pair{true, 1}, std::pair{true, 2}}) {
+    SCOPED_TRACE(std::to_string(gvc) + " " + std::to_string(check));
     for (const char* f : {"EQCOEF.OUT", "EQTERM.OUT", "CFLMAX.OUT", "CRASHST.OUT"})
       std::filesystem::remove(f);
     SurfaceSpec spec;
     spec.map = closed_channel(4);
     spec.depth = 1.0f;
     spec.bed = -1.0f;
+    spec.kc = gvc ? 2 : spec.kc;
     build_basin(spec);
+    grid_of_case(dir_, gvc);
     set_surface([](int) { return 0.0f; });
     IGWATER = -1;
     INEGDCHK = check;
@@ -276,7 +297,8 @@ TEST_F(ThreeLevelSurface, NegativeDepthsAreReportedOrEndTheRun) {
     QSUME(l) = -4.0f * CELLAREA(l) / DT;
     QSUM(l, 1) = QSUME(l);
     std::string console;
-    const int status = stop_status([] { pass(3); }, console);
+    const int status = stop_status([] { pass(3, surface_member); }, console);
+    IGVC = 0;
     EXPECT_GE(count(console, "  NEG DEPTH AT I,J ="), 5);
     EXPECT_EQ(count(console, "  NEG DEPTH AT I,J =") % 5, 0);
     if (check == 1) {
@@ -300,17 +322,21 @@ int blocks(const std::string& name) {
 }
 
 // IEQDUMP = 1 keeps the last pass of the run and of steps 1 and 2; more
-// than 1 appends every pass.
+// than 1 appends every pass; on sigma and on generalized layers.
 TEST_F(ThreeLevelSurface, DumpFilesKeepTheLastPassOrGrowByOneBlockAPass) {
-  for (int dump : {1, 2}) {
+  for (const auto [gvc, dump] : {std::pair{false, 1}, std::pair{false, 2}, std::pair{true, 1}, std::pair{true, 2}}) {
+    SCOPED_TRACE(std::to_string(gvc) + " " + std::to_string(dump));
     for (const char* s : {"FUV", "FP", "EQCOEF", "EQTERM"})
       for (const char* c : {"", "1", "2"}) std::filesystem::remove(std::string(s) + c + ".OUT");
     SurfaceSpec spec;
     spec.map = closed_channel(5);
+    spec.kc = gvc ? 2 : spec.kc;
     build_basin(spec);
+    grid_of_case(dir_, gvc);
     set_surface([](int L) { return 0.01f * static_cast<float>(IL(L)); });
     IEQDUMP = dump;
-    for (int istl : {3, 2, 3, 3}) pass(istl);  // steps 1, 1, 2, 3
+    for (int istl : {3, 2, 3, 3}) pass(istl, surface_member);  // steps 1, 1, 2, 3
+    IGVC = 0;
     for (const char* s : {"FUV", "FP", "EQCOEF", "EQTERM"}) {
       EXPECT_EQ(blocks(std::string(s) + ".OUT"), dump == 1 ? 1 : 4) << s;
       EXPECT_EQ(blocks(std::string(s) + "1.OUT"), dump == 1 ? 1 : 2) << s;
@@ -374,15 +400,6 @@ TEST_F(ThreeLevelSurface, ThreadsDoNotChangeTheSurface) {
     }
     return out;
   });
-}
-
-// Generalized vertical layers with count(i, j) active layers of the basin
-// already built, set up in the test's folder.
-void generalized_layers(const ScratchDir& dir, const std::function<int(int, int)>& count) {
-  write_gvc_layer_files(dir, count);
-  IGVC = 1;
-  IGVCOPT = 0;
-  SETGVC();
 }
 
 // On a grid whose cells use every layer the generalized pass is the sigma

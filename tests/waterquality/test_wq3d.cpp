@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "output/basin.hpp"
 #include "state/boundaries.hpp"
 #include "state/clock.hpp"
 #include "state/constituents.hpp"
@@ -376,14 +378,16 @@ TEST_F(WqStep, LightOfEachCallAndTheDailyHistory) {
 }
 
 // Whole runs: a 3 x 3 basin of two layers on the two-level sigma driver
-// with water quality, its control file from the control-file tests.
-void write_run(const ScratchDir& dir, const WqDeck& wq, const char* dtdynfac = "0.") {
-  const int steps = 6;
+// with water quality, its control file from the control-file tests; its
+// surface tilts 1 cm a cell down to the east. edit changes the deck's cards.
+void write_run(const ScratchDir& dir, const WqDeck& wq, const char* dtdynfac = "0.", int steps = 6,
+               const std::function<void(testing::Deck&)>& edit = {}) {
   std::string classes = testing::constituent_classes("1 0 0 0 0 0 0 0 0 0");
   classes.replace(classes.rfind('\n') + 1, std::string::npos, "1 0 0 1 2 0 0 0 0 0");
   testing::Deck d = testing::common_deck(3, 3, 2, steps, 60.0, steps, "1 0 0 0 0 0 0 0 0 0");
   d.card_number(6, classes);
   d.card_number(8, testing::values("86400.", "0.", steps * 60.0, "1E-4", 0, 0, 0, 0, dtdynfac, "0.", "0."));
+  if (edit) edit(d);
   d.write(dir);
   testing::write_cells(
       dir, 3, 3, 2, [](int i, int) { return -2.0 - 0.2 * i; }, [](int i, int) { return 0.01 * (2 - i); },
@@ -401,6 +405,90 @@ WqDeck run_deck() {
   std::string& names = d.data["FN"];
   names.replace(names.find("WQBENZ.INP"), 10, "NONE");
   return d;
+}
+
+// The three-level runs of the basin with the restart files at the end:
+// on sigma layers, or on generalized vertical layers with count(i, j)
+// active layers of the two; with start the run stops at once, its restart
+// files holding the initial state.
+void write_three_level_run(const ScratchDir& dir, const WqDeck& wq, bool start,
+                           const std::function<int(int, int)>& count = {}) {
+  const int steps = 40;
+  write_run(dir, wq, "0.", steps, [&](testing::Deck& d) {
+    d.card_number(1, count ? "0 0 1 0 0 0 1 1 0" : "0 0 0 0 0 0 1 1 0").card_number(2, "0 -1 0 0 0 0 0 0 1 0 0");
+    if (start) d.card_number(7, testing::values(0, steps, 0, 0, 1, 4, 0, 0, steps, 1, 0));
+  });
+  if (count) testing::write_gvc_files(dir, 3, 3, count);
+}
+
+// Mass of each water-quality variable over the basin at the end of a run
+// (per square metre of cell: the cells are alike), from the depths of
+// "RESTART.OUT" and the concentrations of "WQWCRST.OUT"; a cell with n
+// active layers of the two holds its water in its top n layers.
+std::vector<double> masses(const ScratchDir& dir, const std::function<int(int, int)>& count) {
+  const auto restart = dir.lines("RESTART.OUT"), wq = dir.lines("WQWCRST.OUT");
+  const int cells = 9, kc = 2;
+  std::vector<double> m(22, 0.0);
+  EXPECT_GE(restart.size(), 1u + 11u * cells);
+  EXPECT_EQ(wq.size(), 2u + std::size_t(cells) * kc);
+  if (restart.size() < 1u + 11u * cells || wq.size() != 2u + std::size_t(cells) * kc) return m;
+  for (int n = 0; n < cells; ++n) {
+    // Cells in rows from the south, west to east.
+    const int i = 2 + n % 3, j = 2 + n / 3, active = count ? count(i, j) : kc;
+    const double hp = testing::numbers(restart[1 + 11 * n])[0];
+    for (int k = 1; k <= kc; ++k) {
+      const auto rec = testing::numbers(wq[2 + std::size_t(n) * kc + (k - 1)]);
+      EXPECT_EQ(rec[0], n + 2);
+      EXPECT_EQ(rec[1], k);
+      if (k <= kc - active) continue;
+      for (std::size_t nw = 0; nw < m.size(); ++nw) m[nw] += hp / active * rec[2 + nw];
+    }
+  }
+  return m;
+}
+
+// Water quality under the three-level driver on generalized layers, its
+// south row in its top layer alone, the surface sloshing (depths change by
+// about 0.5%): the kinetics option built for these layers runs to the end,
+// and without kinetics each variable keeps its uniform start value in every
+// active layer and its mass after 40 steps (the restart files round to 4
+// digits).
+TEST(WqRun, ThreeLevelRunOnGeneralizedLayersKeepsTheMassOfEachVariable) {
+  const auto count = [](int, int j) { return j == 2 ? 1 : 2; };
+  {
+    ScratchDir dir("wqrun_gvc3_kin3");
+    WqDeck d = run_deck();
+    d.data["C1"] = "3 21 2 2 401 2 21 3 2 26 0 1";
+    write_three_level_run(dir, d, false, count);
+    const testing::RunResult run = testing::run_tamo(dir, 120, 1);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(dir.exists("CFLMAX.OUT"));
+    // Two locations of two layers, every second base step.
+    EXPECT_EQ(dir.lines("WQWCTS.OUT").size(), 2u + 20 * 2 * 2);
+  }
+  ScratchDir start("wqrun_gvc3_start"), end("wqrun_gvc3_end");
+  write_three_level_run(start, run_deck(), true, count);
+  write_three_level_run(end, run_deck(), false, count);
+  for (const ScratchDir* dir : {&start, &end}) {
+    const testing::RunResult run = testing::run_tamo(*dir, 120, 1);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+  }
+  // A correction pass every fourth step, so at even steps, between two
+  // water-quality steps: the uniform start stays uniform in every active
+  // layer (the transports start from the depth their flows start from).
+  const auto s0 = start.lines("WQWCRST.OUT"), s1 = end.lines("WQWCRST.OUT");
+  ASSERT_EQ(s0.size(), s1.size());
+  for (std::size_t r = 2; r < s1.size(); ++r) {
+    const bool below_bed = r - 2 < 3 * 2 && (r - 2) % 2 == 0;  // layer 1 of the south row
+    if (!below_bed) EXPECT_EQ(s1[r].substr(0, 10 + 21 * 12), s0[r].substr(0, 10 + 21 * 12)) << r;
+  }
+  const std::vector<double> m0 = masses(start, count), m1 = masses(end, count);
+  // The 21 variables that move with the water (the macroalgae of slot 22
+  // stay on the bed).
+  for (std::size_t nw = 0; nw < 21; ++nw) {
+    SCOPED_TRACE("variable " + std::to_string(nw + 1));
+    EXPECT_NEAR(m1[nw], m0[nw], 2e-4 * std::fabs(m0[nw]) + 1e-9);
+  }
 }
 
 TEST(WqRun, TwoLevelRunTransportsAndWritesItsFiles) {
