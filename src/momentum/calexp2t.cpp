@@ -231,6 +231,7 @@ void two_level_forcing(bool gvc) {
   // force is formed afresh from +0; with one layer there is no shear
   // equation, its right-hand sides stay 0.
   float cfmax = 0.0f;
+  const bool every = gvc || all_cells;
   {
     const int nb = cell_block_count(2, LA);
 #pragma omp parallel for schedule(static) reduction(max : cfmax) if (LA > NPARCELLS)
@@ -260,7 +261,7 @@ void two_level_forcing(bool gvc) {
                      cor[i] * area[i]) *
                     hp[i];
           c = pick(gvc, c * scl[i], c);
-          cc[i] = pick(gvc || all_cells || wet[i] != 0, c, 0.0f);
+          cc[i] = pick(every | (wet[i] != 0), c, 0.0f);
           m = max_of(m, std::fabs(c) * rarea[i] * rhp[i]);
         }
       }
@@ -365,18 +366,33 @@ void two_level_forcing(bool gvc) {
   auto layers = [&](auto form, int l0, int n) {
     constexpr int F = decltype(form)::value;
     constexpr bool S = F == 1;
+    // The VU and VV fluxes of the span's cells, then 0 (the dummy cells'
+    // fluxes) and for VV the scaled 0 of cell 1.
     thread_local RArr2 halo;
-    halo.ensure(span, 2);
+    halo.ensure(span + 2, 2);
     const FluxSpan fs = flux_span(l0, n);
-    const int lo = fs.lo - l0;  // span from the block's first cell
+    const int lo = fs.lo - l0;  // the span's first cell from the block's first
     const int nspan = fs.hi - fs.lo + 1;
+    Run vu = halo.ptr(1, 1), vv = halo.ptr(1, 2);
+    const float zero1 = 0.0f * SFULLC(1);  // the scaled fluxes of dummy cell 1
+    vu[nspan] = vv[nspan] = 0.0f;
+    vv[nspan + 1] = zero1;
+    // Where in the span buffers each cell finds its north neighbour's VU and
+    // its south neighbour's VV.
+    int north[kForcingBlock], south[kForcingBlock];
+    {
+      const int *lnc = LNCELL.ptr(l0), *lsc = LSCELL.ptr(l0);
+      for (int i = 0; i < n; ++i) {
+        const int cn = lnc[i], cs = lsc[i];
+        north[i] = cn >= 2 && cn <= LA ? cn - fs.lo : nspan;
+        south[i] = cs >= 2 && cs <= LA ? cs - fs.lo : (cs == 1 ? nspan + 1 : nspan);
+      }
+    }
     float uu[kForcingBlock + 1], uv[kForcingBlock + 1];  // cells l0-1.. and l0..
-    Run vu = halo.ptr(1, 1) - lo, vv = halo.ptr(1, 2) - lo;  // by cell from l0
     const unsigned char* m = flags(WETMASK.ptr(l0));
     const int *lnc = LNCELL.ptr(l0), *lsc = LSCELL.ptr(l0), *lnw = LNWCELL.ptr(l0), *lse = LSECELL.ptr(l0);
     ConstRun sfc = SFULLC.ptr(l0), gu = GVCSCU.ptr(l0), gv = GVCSCV.ptr(l0);
     ConstRun s1u = SMOMU1.ptr(l0), s1v = SMOMV1.ptr(l0), s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
-    const float zero1 = 0.0f * SFULLC(1);  // the scaled fluxes of dummy cell 1
     const float cuu = EX2TPAR(1), cvv = EX2TPAR(2), cuv = EX2TPAR(3);
     const float ccx = EX2TPAR(7), ccy = EX2TPAR(8);
     for (int k = 1; k <= KC; ++k) {
@@ -440,9 +456,9 @@ void two_level_forcing(bool gvc) {
       }
       uv[n] = l0 + n <= LA ? f_uv(n) : 0.0f;
 #pragma omp simd
-      for (int j = lo; j < lo + nspan; ++j) {
-        vu[j] = f_vu(j);
-        vv[j] = f_vv(j);
+      for (int t = 0; t < nspan; ++t) {
+        vu[t] = f_vu(t + lo);
+        vv[t] = f_vv(t + lo);
       }
 
       // Face Coriolis-curvature forces.
@@ -487,23 +503,16 @@ void two_level_forcing(bool gvc) {
       // Divergence of the fluxes plus the jet momentum q, at cell l0 + i.
       const float* mu = S ? SUBK1.ptr(l0, k) : nullptr;
       const float* mv = S ? SVBK1.ptr(l0, k) : nullptr;
+      ConstRun vuc = vu - lo, vvc = vv - lo;  // the block's own cells
+      Run eu = EXFU.ptr(l0, k), ev = EXFV.ptr(l0, k);
       auto div_u = [&](int i, float q) {
-        const int c = lnc[i];
-        const bool water = c >= 2 && c <= LA;
-        const float north = pick(water, vu[water ? c - l0 : 0], 0.0f);
-        float e = wet(i) * s2u[i] * (uu[i + 1] - uu[i] + north - vu[i] + q);
-        if constexpr (S) e *= mu[i];
-        return e;
+        const float e = wet(i) * s2u[i] * (uu[i + 1] - uu[i] + vu[north[i]] - vuc[i] + q);
+        if constexpr (S) return e * mu[i]; else return e;
       };
       auto div_v = [&](int i, float q) {
-        const int c = lsc[i];
-        const bool water = c >= 2 && c <= LA;
-        const float south = pick(water, vv[water ? c - l0 : 0], pick(c == 1, zero1, 0.0f));
-        float e = wet(i) * s2v[i] * (uv[i + 1] - uv[i] + vv[i] - south + q);
-        if constexpr (S) e *= mv[i];
-        return e;
+        const float e = wet(i) * s2v[i] * (uv[i + 1] - uv[i] + vvc[i] - vv[south[i]] + q);
+        if constexpr (S) return e * mv[i]; else return e;
       };
-      Run eu = EXFU.ptr(l0, k), ev = EXFV.ptr(l0, k);
 #pragma omp simd
       for (int i = 0; i < n; ++i) {
         eu[i] = div_u(i, 0.0f);

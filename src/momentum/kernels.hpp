@@ -143,7 +143,7 @@ inline void shear_interface(int l0, int n, int k, const ScratchSlabs& shu, const
   Run su = shu.ptr(l0, k), sv = shv.ptr(l0, k);
 #pragma omp simd
   for (int i = 0; i < n; ++i) {
-    const bool w = gvc || wet[i] != 0;
+    const bool w = gvc | (wet[i] != 0);  // no branch: the loop stays vector code
     const float hu_i = pick(gvc, scu[i] * hul[i], hul[i]);
     const float hv_i = pick(gvc, scv[i] * hvl[i], hvl[i]);
     float fu = cdz * (hu_i * delti * (u1[i] - u0[i]) +
