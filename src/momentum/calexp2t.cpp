@@ -251,19 +251,27 @@ void two_level_forcing(bool gvc) {
       const int* lnc = LNCELL.ptr(l0);
       ConstRun dxdj = DXDJ.ptr(l0), dydi = DYDI.ptr(l0), cor = CORIOLIS.ptr(l0), area = CELLAREA.ptr(l0);
       ConstRun hp = HP.ptr(l0), scl = GVCSCL.ptr(l0), rarea = RCELLAREA.ptr(l0), rhp = RHP.ptr(l0);
+      const NeighbourRuns north(lnc, l0, n);
       float m = 0.0f;
       for (int k = 1; k <= KC; ++k) {
         ConstRun u = U.ptr(l0, k), v = V.ptr(l0, k);
         Run cc = CORCUR.ptr(l0, k);
-#pragma omp simd reduction(max : m)
-        for (int i = 0; i < n; ++i) {
-          float c = (0.5f * ramp * ((v[i] + v[lnc[i] - l0]) * dxdj[i] - (u[i] + u[i + 1]) * dydi[i]) +
-                     cor[i] * area[i]) *
-                    hp[i];
-          c = pick(gvc, c * scl[i], c);
-          cc[i] = pick(every | (wet[i] != 0), c, 0.0f);
-          m = max_of(m, std::fabs(c) * rarea[i] * rhp[i]);
-        }
+        north.each([&](auto n_of, int i0, int i1) {
+          // Locals, so that the vector loop holds them in registers.
+          float mm = m;
+          const float r = ramp;
+          const bool stretched = gvc, all = every;
+#pragma omp simd reduction(max : mm)
+          for (int i = i0; i < i1; ++i) {
+            float c = (0.5f * r * ((v[i] + v[n_of(i)]) * dxdj[i] - (u[i] + u[i + 1]) * dydi[i]) +
+                       cor[i] * area[i]) *
+                      hp[i];
+            c = pick(stretched, c * scl[i], c);
+            cc[i] = pick(all | (wet[i] != 0), c, 0.0f);
+            mm = max_of(mm, std::fabs(c) * rarea[i] * rhp[i]);
+          }
+          m = mm;
+        });
       }
       if (all_cells) cfmax = std::max(cfmax, m);
     }
@@ -314,7 +322,7 @@ void two_level_forcing(bool gvc) {
         xve[i] = pick(on, svb[i] * ev[i], 0.0f);
       }
     }
-    const int* lsc = LSCELL.ptr(l0);
+    const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
     ConstRun au = AREAU.ptr(l0), av = AREAV.ptr(l0), s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
     for (int i = 0; i < n; ++i) wu[0][i] = wv[0][i] = 0.0f;
     const bool shear = KC >= 2 && !late;
@@ -325,14 +333,16 @@ void two_level_forcing(bool gvc) {
         // transport averaged to the face.
         ConstRun w = W.ptr(l0, k), u0 = U.ptr(l0, k), u1 = U.ptr(l0, k + 1), v0 = V.ptr(l0, k),
                  v1 = V.ptr(l0, k + 1);
+        south.each([&](auto s_of, int i0, int i1) {
 #pragma omp simd
-        for (int i = 0; i < n; ++i) {
-          const float wet = S || m[i] != 0 ? 1.0f : 0.0f;
-          const float qu = 0.5f * au[i] * (w[i - 1] + w[i]);
-          const float qv = 0.5f * av[i] * (w[lsc[i] - l0] + w[i]);
-          wu1[i] = wet * upwind(qu, u0[i], u1[i]);
-          wv1[i] = wet * upwind(qv, v0[i], v1[i]);
-        }
+          for (int i = i0; i < i1; ++i) {
+            const float wet = S || m[i] != 0 ? 1.0f : 0.0f;
+            const float qu = 0.5f * au[i] * (w[i - 1] + w[i]);
+            const float qv = 0.5f * av[i] * (w[s_of(i)] + w[i]);
+            wu1[i] = wet * upwind(qu, u0[i], u1[i]);
+            wv1[i] = wet * upwind(qv, v0[i], v1[i]);
+          }
+        });
       } else {
         for (int i = 0; i < n; ++i) wu1[i] = wv1[i] = 0.0f;
       }
@@ -366,6 +376,7 @@ void two_level_forcing(bool gvc) {
   auto layers = [&](auto form, int l0, int n) {
     constexpr int F = decltype(form)::value;
     constexpr bool S = F == 1;
+    using Shifted = NeighbourRuns::Shifted;
     // The VU and VV fluxes of the span's cells, then 0 (the dummy cells'
     // fluxes) and for VV the scaled 0 of cell 1.
     thread_local RArr2 halo;
@@ -377,20 +388,63 @@ void two_level_forcing(bool gvc) {
     const float zero1 = 0.0f * SFULLC(1);  // the scaled fluxes of dummy cell 1
     vu[nspan] = vv[nspan] = 0.0f;
     vv[nspan + 1] = zero1;
+    const int *lnc = LNCELL.ptr(l0), *lsc = LSCELL.ptr(l0), *lnw = LNWCELL.ptr(l0), *lse = LSECELL.ptr(l0);
     // Where in the span buffers each cell finds its north neighbour's VU and
     // its south neighbour's VV.
     int north[kForcingBlock], south[kForcingBlock];
-    {
-      const int *lnc = LNCELL.ptr(l0), *lsc = LSCELL.ptr(l0);
-      for (int i = 0; i < n; ++i) {
-        const int cn = lnc[i], cs = lsc[i];
-        north[i] = cn >= 2 && cn <= LA ? cn - fs.lo : nspan;
-        south[i] = cs >= 2 && cs <= LA ? cs - fs.lo : (cs == 1 ? nspan + 1 : nspan);
-      }
+    for (int i = 0; i < n; ++i) {
+      const int cn = lnc[i], cs = lsc[i];
+      north[i] = cn >= 2 && cn <= LA ? cn - fs.lo : nspan;
+      south[i] = cs >= 2 && cs <= LA ? cs - fs.lo : (cs == 1 ? nspan + 1 : nspan);
     }
+    // The block's and the span's cells in runs whose north or south
+    // neighbours lie at one offset: there every neighbour is read
+    // unit-stride.
+    const NeighbourRuns bn(lnc, l0, n), bs(lsc, l0, n);
+    const NeighbourRuns sn(LNCELL.ptr(fs.lo), fs.lo, nspan), ss(LSCELL.ptr(fs.lo), fs.lo, nspan);
+    // Which of the runs of r have the companion table t at the runs' offset
+    // plus s (the north-west cell beside the north one, the south-east
+    // beside the south): found once per block.
+    auto companions = [l0](const NeighbourRuns& r, const int* t, int s, bool* beside) {
+      int seg = 0;
+      r.each([&](auto a, int i0, int i1) {
+        bool b = false;
+        if constexpr (std::is_same_v<decltype(a), Shifted>) {
+          b = true;
+          for (int i = i0; i < i1; ++i) b &= t[i] - (l0 + i) == a.d + s;
+        }
+        beside[seg++] = b;
+      });
+    };
+    bool nw_beside[kForcingBlock], se_beside[kForcingBlock];
+    companions(bn, lnw, -1, nw_beside);
+    companions(bs, lse, 1, se_beside);
+    // f(a, b, i0, i1) over the segments of runs r, with b the index of the
+    // companion table t: shifted where it lies beside, else through t.
+    auto with_companion = [l0](const NeighbourRuns& r, const int* t, int s, const bool* beside, auto&& f) {
+      int seg = 0;
+      r.each([&](auto a, int i0, int i1) {
+        if constexpr (std::is_same_v<decltype(a), Shifted>) {
+          if (beside[seg++]) return f(a, Shifted{a.d + s}, i0, i1);
+        } else {
+          ++seg;
+        }
+        f(a, NeighbourRuns::Gathered{t, l0}, i0, i1);
+      });
+    };
+    // g(p, i0, i1) over the segments of runs r, p(i) the place in the span
+    // buffers of the neighbour of cell i: shifted where a run's neighbours
+    // are all water cells, from the list pos otherwise.
+    auto with_places = [&](const NeighbourRuns& r, const int* pos, auto&& g) {
+      r.each([&](auto a, int i0, int i1) {
+        if constexpr (std::is_same_v<decltype(a), Shifted>) {
+          if (l0 + i0 + a.d >= 2 && l0 + i1 - 1 + a.d <= LA) return g(Shifted{a.d - lo}, i0, i1);
+        }
+        g([pos](int i) { return pos[i]; }, i0, i1);
+      });
+    };
     float uu[kForcingBlock + 1], uv[kForcingBlock + 1];  // cells l0-1.. and l0..
     const unsigned char* m = flags(WETMASK.ptr(l0));
-    const int *lnc = LNCELL.ptr(l0), *lsc = LSCELL.ptr(l0), *lnw = LNWCELL.ptr(l0), *lse = LSECELL.ptr(l0);
     ConstRun sfc = SFULLC.ptr(l0), gu = GVCSCU.ptr(l0), gv = GVCSCV.ptr(l0);
     ConstRun s1u = SMOMU1.ptr(l0), s1v = SMOMV1.ptr(l0), s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
     const float cuu = EX2TPAR(1), cvv = EX2TPAR(2), cuv = EX2TPAR(3);
@@ -400,7 +454,8 @@ void two_level_forcing(bool gvc) {
       auto wet = [&](int j) { return S || m[j] != 0 ? 1.0f : 0.0f; };
       auto fu = [&](int j) { if constexpr (S) return gu[j] * qu[j]; else return qu[j]; };
       auto fv = [&](int j) { if constexpr (S) return gv[j] * qv[j]; else return qv[j]; };
-      // The fluxes of water cell l0 + j.
+      // The fluxes of water cell l0 + j, its south neighbour at ds, its
+      // north neighbour at dn (all from l0).
       auto f_uu = [&](int j) {
         if constexpr (F == 2) {
           const int l = l0 + j;
@@ -413,7 +468,7 @@ void two_level_forcing(bool gvc) {
           return wet(j) * upwind(0.5f * (fu(j) + fu(j + 1)), u[j], u[j + 1]) * sfc[j];
         }
       };
-      auto f_vu = [&](int j) {
+      auto f_vu = [&](int j, int ds) {
         if constexpr (F == 2) {
           const int l = l0 + j, ls = LSCELL(l);
           const float v1 = 0.5f * (VHDX(l - 1, 1) + VHDX(l, 1)), v2 = 0.5f * (VHDX(l - 1, 2) + VHDX(l, 2));
@@ -421,10 +476,10 @@ void two_level_forcing(bool gvc) {
                                     U(l, 2) - U(l, 1), cuv);
           return pick(m[j] != 0, f, 0.0f);
         } else {
-          return wet(j) * upwind(0.5f * (fv(j - 1) + fv(j)), u[lsc[j] - l0], u[j]);
+          return wet(j) * upwind(0.5f * (fv(j - 1) + fv(j)), u[ds], u[j]);
         }
       };
-      auto f_uv = [&](int j) {
+      auto f_uv = [&](int j, int ds) {
         if constexpr (F == 2) {
           const int l = l0 + j, ls = LSCELL(l);
           const float u1 = 0.5f * (UHDY(ls, 1) + UHDY(l, 1)), u2 = 0.5f * (UHDY(ls, 2) + UHDY(l, 2));
@@ -432,11 +487,10 @@ void two_level_forcing(bool gvc) {
                                     V(l, 2) - V(l, 1), cuv);
           return pick(m[j] != 0, f, 0.0f);
         } else {
-          const int ds = lsc[j] - l0;
           return wet(j) * upwind(0.5f * (fu(ds) + fu(j)), v[j - 1], v[j]);
         }
       };
-      auto f_vv = [&](int j) {
+      auto f_vv = [&](int j, int dn) {
         if constexpr (F == 2) {
           const int l = l0 + j, ln = LNCELL(l);
           const float v1 = 0.5f * (VHDX(l, 1) + VHDX(ln, 1)), v2 = 0.5f * (VHDX(l, 2) + VHDX(ln, 2));
@@ -444,26 +498,32 @@ void two_level_forcing(bool gvc) {
                                     V(ln, 2) - V(ln, 1), cvv);
           return pick(m[j] != 0, f, 0.0f) * sfc[j];
         } else {
-          const int dn = lnc[j] - l0;
           return wet(j) * upwind(0.5f * (fv(j) + fv(dn)), v[j], v[dn]) * sfc[j];
         }
       };
       uu[0] = l0 > 2 ? f_uu(-1) : zero1;
 #pragma omp simd
-      for (int i = 0; i < n; ++i) {
-        uu[i + 1] = f_uu(i);
-        uv[i] = f_uv(i);
-      }
-      uv[n] = l0 + n <= LA ? f_uv(n) : 0.0f;
+      for (int i = 0; i < n; ++i) uu[i + 1] = f_uu(i);
+      bs.each([&](auto s_of, int i0, int i1) {
 #pragma omp simd
-      for (int t = 0; t < nspan; ++t) {
-        vu[t] = f_vu(t + lo);
-        vv[t] = f_vv(t + lo);
-      }
+        for (int i = i0; i < i1; ++i) uv[i] = f_uv(i, s_of(i));
+      });
+      uv[n] = l0 + n <= LA ? f_uv(n, LSCELL(l0 + n) - l0) : 0.0f;
+      // The span's runs are counted from its first cell, lo from l0.
+      ss.each([&](auto s_of, int t0, int t1) {
+#pragma omp simd
+        for (int t = t0; t < t1; ++t) vu[t] = f_vu(t + lo, s_of(t) + lo);
+      });
+      sn.each([&](auto n_of, int t0, int t1) {
+#pragma omp simd
+        for (int t = t0; t < t1; ++t) vv[t] = f_vv(t + lo, n_of(t) + lo);
+      });
 
       // Face Coriolis-curvature forces.
       ConstRun cc = CORCUR.ptr(l0, k);
       Run cfu = CORFU.ptr(l0, k), cfv = CORFV.ptr(l0, k);
+      const float* mu = S ? SUBK1.ptr(l0, k) : nullptr;
+      const float* mv = S ? SVBK1.ptr(l0, k) : nullptr;
       if constexpr (F == 2) {
         for (int i = 0; i < n; ++i) {
           const int l = l0 + i;
@@ -486,46 +546,53 @@ void two_level_forcing(bool gvc) {
           cfv[i] = 0.25f * s1v[i] * (CORCUR(l, k) * ue[k] + CORCUR(ls, k) * us[k] + ry);
         }
       } else {
-        const float* mu = S ? SUBK1.ptr(l0, k) : nullptr;
-        const float* mv = S ? SVBK1.ptr(l0, k) : nullptr;
+        with_companion(bn, lnw, -1, nw_beside, [&](auto n_of, auto nw_of, int i0, int i1) {
 #pragma omp simd
-        for (int i = 0; i < n; ++i) {
-          const int ds = lsc[i] - l0;
-          float fx = wet(i) * 0.25f * s1u[i] *
-                     (cc[i] * (v[i] + v[lnc[i] - l0]) + cc[i - 1] * (v[i - 1] + v[lnw[i] - l0]));
-          float fy = wet(i) * 0.25f * s1v[i] * (cc[i] * (u[i] + u[i + 1]) + cc[ds] * (u[ds] + u[lse[i] - l0]));
-          if constexpr (S) fx *= mu[i], fy *= mv[i];
-          cfu[i] = fx;
-          cfv[i] = fy;
-        }
+          for (int i = i0; i < i1; ++i) {
+            float f = wet(i) * 0.25f * s1u[i] * (cc[i] * (v[i] + v[n_of(i)]) + cc[i - 1] * (v[i - 1] + v[nw_of(i)]));
+            if constexpr (S) f *= mu[i];
+            cfu[i] = f;
+          }
+        });
+        with_companion(bs, lse, 1, se_beside, [&](auto s_of, auto se_of, int i0, int i1) {
+#pragma omp simd
+          for (int i = i0; i < i1; ++i) {
+            const int ds = s_of(i);
+            float f = wet(i) * 0.25f * s1v[i] * (cc[i] * (u[i] + u[i + 1]) + cc[ds] * (u[ds] + u[se_of(i)]));
+            if constexpr (S) f *= mv[i];
+            cfv[i] = f;
+          }
+        });
       }
 
-      // Divergence of the fluxes plus the jet momentum q, at cell l0 + i.
-      const float* mu = S ? SUBK1.ptr(l0, k) : nullptr;
-      const float* mv = S ? SVBK1.ptr(l0, k) : nullptr;
+      // Divergence of the fluxes plus the jet momentum q, at cell l0 + i,
+      // with the neighbour's flux at place p of the span buffers.
       ConstRun vuc = vu - lo, vvc = vv - lo;  // the block's own cells
       Run eu = EXFU.ptr(l0, k), ev = EXFV.ptr(l0, k);
-      auto div_u = [&](int i, float q) {
-        const float e = wet(i) * s2u[i] * (uu[i + 1] - uu[i] + vu[north[i]] - vuc[i] + q);
+      auto div_u = [&](int i, int p, float q) {
+        const float e = wet(i) * s2u[i] * (uu[i + 1] - uu[i] + vu[p] - vuc[i] + q);
         if constexpr (S) return e * mu[i]; else return e;
       };
-      auto div_v = [&](int i, float q) {
-        const float e = wet(i) * s2v[i] * (uv[i + 1] - uv[i] + vvc[i] - vv[south[i]] + q);
+      auto div_v = [&](int i, int p, float q) {
+        const float e = wet(i) * s2v[i] * (uv[i + 1] - uv[i] + vvc[i] - vv[p] + q);
         if constexpr (S) return e * mv[i]; else return e;
       };
+      with_places(bn, north, [&](auto p, int i0, int i1) {
 #pragma omp simd
-      for (int i = 0; i < n; ++i) {
-        eu[i] = div_u(i, 0.0f);
-        ev[i] = div_v(i, 0.0f);
-      }
+        for (int i = i0; i < i1; ++i) eu[i] = div_u(i, p(i), 0.0f);
+      });
+      with_places(bs, south, [&](auto p, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) ev[i] = div_v(i, p(i), 0.0f);
+      });
       if (jets)
         for_each_jet_end([&](const JetEnd& e) {
           const int i = jet_face_cell(e) - l0;
           if (e.k != k || i < 0 || i >= n) return;
           if (e.code == 1 || e.code == 3)
-            eu[i] = div_u(i, qmu(l0 + i, k));
+            eu[i] = div_u(i, north[i], qmu(l0 + i, k));
           else
-            ev[i] = div_v(i, qmv(l0 + i, k));
+            ev[i] = div_v(i, south[i], qmv(l0 + i, k));
         });
     }
   };
