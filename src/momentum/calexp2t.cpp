@@ -135,7 +135,7 @@ void one_sided_coriolis() {
 
 // Cells per block of the fused sweeps: the block's layer fluxes, with the
 // rows north and south of it, and its columns of forces stay in cache.
-constexpr int kForcingBlock = 256;
+constexpr int kForcingBlock = 512;
 
 // The water cells lo..hi whose layer fluxes the divergence of the n cells
 // from l0 reads: the block, the cell on either side of it and the water
