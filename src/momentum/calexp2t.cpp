@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 #include "forcing/forcing.hpp"
 #include "input/satellite.hpp"
@@ -47,14 +48,6 @@ int shear_v_base() { return std::max(NLAYM, 1); }
 namespace {
 
 using namespace momentum_detail;
-
-// 1 for a wet cell, 0 for a dry one, over a block's cells; 1 for every
-// cell on generalized vertical layers (all), whose forcing takes no notice
-// of the wet mask.
-inline void wet_factors(float* wet, int l0, int n, bool all = false) {
-  const bool* m = WETMASK.ptr(l0);
-  for (int i = 0; i < n; ++i) wet[i] = all || m[i] ? 1.0f : 0.0f;
-}
 
 // Calls f(std::true_type) on generalized vertical layers and
 // f(std::false_type) on sigma layers, so that a sweep's stretched and plain
@@ -140,6 +133,48 @@ void one_sided_coriolis() {
   }
 }
 
+// Cells per block of the fused sweeps: the block's layer fluxes, with the
+// rows north and south of it, and its columns of forces stay in cache.
+constexpr int kForcingBlock = 512;
+
+// The water cells lo..hi whose layer fluxes the divergence of the n cells
+// from l0 reads: the block, the cell on either side of it and the water
+// cells north and south of its cells.
+struct FluxSpan {
+  int lo, hi;
+};
+
+FluxSpan flux_span(int l0, int n) {
+  int lo = std::max(2, l0 - 1), hi = std::min(LA, l0 + n);
+  const int *lnc = LNCELL.ptr(l0), *lsc = LSCELL.ptr(l0);
+  for (int i = 0; i < n; ++i)
+    for (int c : {lnc[i], lsc[i]})
+      if (c >= 2 && c <= LA) lo = std::min(lo, c), hi = std::max(hi, c);
+  return {lo, hi};
+}
+
+// Largest span of any block of the sweep.
+int widest_flux_span() {
+  int w = 1;
+  const int nb = cell_block_count(2, LA, kForcingBlock);
+  for (int b = 0; b < nb; ++b) {
+    const CellBlock c = cell_block(2, LA, b, kForcingBlock);
+    const FluxSpan s = flux_span(c.l0, c.n);
+    w = std::max(w, s.hi - s.lo + 1);
+  }
+  return w;
+}
+
+// Whether an elevation boundary entry of flag 2 takes the one-sided
+// Coriolis-curvature forces at its inner face.
+bool one_sided_entries() {
+  const std::pair<int, const IArr1*> sides[] = {{NELW, &IELW}, {NELE, &IELE}, {NELS, &IELS}, {NELN, &IELN}};
+  for (const auto& [n, flag] : sides)
+    for (int m = 1; m <= n; ++m)
+      if ((*flag)(m) == 2) return true;
+  return false;
+}
+
 // The forcing on sigma layers, or with gvc on generalized vertical layers:
 // face flows, body forces and the shear equation's face depths times the
 // face layer scales GVCSCU, GVCSCV, the Coriolis-curvature coefficient
@@ -147,339 +182,479 @@ void one_sided_coriolis() {
 // masked off (SUBK1, SVBK1), every cell whether wet or not, and neither
 // horizontal diffusion, the two-layer correction, the one-sided Coriolis
 // forces of the open boundaries nor the channel-link momentum.
+//
+// Three sweeps over blocks of cells, the layer loop inside: the
+// Coriolis-curvature coefficients; then per layer the horizontal momentum
+// fluxes of the block and of the rows beside it in block-local buffers,
+// the face Coriolis forces and the flux divergence; then the depth
+// integrals, the vertical advection with its interface fluxes carried from
+// layer to layer, and the shear right-hand sides of each interface as soon
+// as both its layers are complete. The last sweep runs inside the second
+// when no term is added between them (one-sided Coriolis forces,
+// vegetation, diffusion, body forces, non-hydrostatic pressure).
 void two_level_forcing(bool gvc) {
   const float delt = IDTDYN != 0 ? DTDYN : DT;
   const float delti = 1.0f / delt;
   const int nl = std::max(NLAYM, 1);
-  const int ni = nl + 1;
+  const float ramp = RAMPFAC;
 
-  // Work arrays: the four horizontal fluxes in block 2, the two vertical
-  // fluxes (interfaces 0..KC) in block 3, the jet momentum in block 4, the
-  // shear right-hand sides in block 1. Threads share the main thread's blocks.
+  // The jet momentum in block 4 (only at the jets' faces), the shear
+  // right-hand sides in block 1. Threads share the main thread's blocks.
   ThreadScratch& ts = thread_scratch();
-  const ScratchSlabs fuu{&ts.TPSCR2, 0}, fvu{&ts.TPSCR2, nl}, fuv{&ts.TPSCR2, 2 * nl},
-      fvv{&ts.TPSCR2, 3 * nl};
-  const ScratchSlabs fwu{&ts.TPSCR3, 1}, fwv{&ts.TPSCR3, 1 + ni};
   const ScratchSlabs qmu{&ts.TPSCR4, 0}, qmv{&ts.TPSCR4, nl};
   const ScratchSlabs shu{&ts.TPSCR1, shear_u_base()}, shv{&ts.TPSCR1, shear_v_base()};
   const bool two_layer = !gvc && IEX2TFLG == 1 && KC == 2;
   const bool extrapolate = IAB2T == 1;
+  const bool all_cells = ICORFORM != 0;
+  const bool one_sided = !gvc && one_sided_entries();
+  // Terms added between the divergence and the depth integrals, and after
+  // the vertical advection (wave forcing, channel-link momentum).
+  const bool between = one_sided || IVEGSW > 0 || diffusion_or_body_forces(true, gvc) ||
+                       (KC >= 2 && INONHYD > 0);
+  const bool late = IWAVEOPT == 2 || (!gvc && NMDCH > 0 && IMDCHAN == 3);
 
-  // Clear the work arrays, the layer terms and the depth integrals. Outside
-  // the two-layer correction the horizontal fluxes, the face Coriolis forces
-  // and the layer terms of cells 2..LA, and the vertical fluxes of the
-  // interior interfaces, are all written before they are read: only the
-  // dummy cells and the bed and surface interfaces are cleared for them.
-  const bool whole = two_layer;
-#pragma omp parallel if (LA > NPARCELLS)
-  {
-    for (int k = 1; k <= KC; ++k) {
-      if (!whole) {
-#pragma omp single nowait
-        for (int l : {1, LC}) {
-          fuu(l, k) = fvu(l, k) = fuv(l, k) = fvv(l, k) = 0.0f;
-          CORFU(l, k) = CORFV(l, k) = EXFU(l, k) = EXFV(l, k) = 0.0f;
-        }
-      }
-#pragma omp for schedule(static) nowait
-      for (int l = 1; l <= LC; ++l) {
-        if (whole) {
-          fuu(l, k) = fvu(l, k) = fuv(l, k) = fvv(l, k) = 0.0f;
-          CORFU(l, k) = CORFV(l, k) = EXFU(l, k) = EXFV(l, k) = 0.0f;
-        }
-        qmu(l, k) = qmv(l, k) = 0.0f;
-        CORCUR(l, k) = 0.0f;
-      }
-    }
-    for (int k = 0; k <= KC; ++k) {
-      if (!whole && k > 0 && k < KC && KC >= 2) {
-#pragma omp single nowait
-        for (int l : {1, LC}) fwu(l, k) = fwv(l, k) = 0.0f;
-        continue;
-      }
-#pragma omp for schedule(static) nowait
-      for (int l = 1; l <= LC; ++l) fwu(l, k) = fwv(l, k) = 0.0f;
-    }
+  // The dummy cells 1 and LC hold no forces. Cells 2..LA of every layer
+  // term, depth integral and shear right-hand side are written below.
+  for (int l : {1, LC}) {
+    for (int k = 1; k <= KC; ++k) CORFU(l, k) = CORFV(l, k) = EXFU(l, k) = EXFV(l, k) = CORCUR(l, k) = 0.0f;
     for (int k = 1; k <= KS; ++k) {
-#pragma omp for schedule(static) nowait
-      for (int l = 1; l <= LC; ++l) {
-        shu(l, k) = shv(l, k) = 0.0f;
-        if (!extrapolate) BCFU(l, k) = BCFV(l, k) = 0.0f;
-      }
+      shu(l, k) = shv(l, k) = 0.0f;
+      if (!extrapolate) BCFU(l, k) = BCFV(l, k) = 0.0f;
     }
-#pragma omp for schedule(static)
-    for (int l = 1; l <= LC; ++l) CORFUE(l) = CORFVE(l) = EXFUE(l) = EXFVE(l) = 0.0f;
-  }
-
-  // Horizontal momentum fluxes, first-order upwind with the transport
-  // averaged to the flux point: x-momentum through the cell centre (UU) and
-  // the south-west corner (VU), y-momentum through the corner (UV) and the
-  // centre (VV).
-  if (!two_layer) {
-    by_grid(gvc, [&](auto stretched) {
-      constexpr bool S = decltype(stretched)::value;
-      sweep_blocks([&](int l0, int n) {
-        float wet[kCellBlock];
-        wet_factors(wet, l0, n, S);
-        const int* lnc = LNCELL.ptr(l0);
-        const int* lsc = LSCELL.ptr(l0);
-        const float* gu = S ? GVCSCU.ptr(l0) : nullptr;
-        const float* gv = S ? GVCSCV.ptr(l0) : nullptr;
-        for (int k = 1; k <= KC; ++k) {
-          ConstRun qu = UHDY.ptr(l0, k), qv = VHDX.ptr(l0, k), u = U.ptr(l0, k), v = V.ptr(l0, k);
-          Run xuu = fuu.ptr(l0, k), xvu = fvu.ptr(l0, k), xuv = fuv.ptr(l0, k), xvv = fvv.ptr(l0, k);
-          // Face flows, times the face layer scale on stretched layers.
-          auto fu = [&](int j) { if constexpr (S) return gu[j] * qu[j]; else return qu[j]; };
-          auto fv = [&](int j) { if constexpr (S) return gv[j] * qv[j]; else return qv[j]; };
-#pragma omp simd
-          for (int i = 0; i < n; ++i) {
-            const int dn = lnc[i] - l0, ds = lsc[i] - l0;  // neighbours from the block's first cell
-            const float uc = 0.5f * (fu(i) + fu(i + 1));
-            const float vc = 0.5f * (fv(i) + fv(dn));
-            const float usw = 0.5f * (fu(ds) + fu(i));
-            const float vsw = 0.5f * (fv(i - 1) + fv(i));
-            xuu[i] = wet[i] * upwind(uc, u[i], u[i + 1]);
-            xvu[i] = wet[i] * upwind(vsw, u[ds], u[i]);
-            xuv[i] = wet[i] * upwind(usw, v[i - 1], v[i]);
-            xvv[i] = wet[i] * upwind(vc, v[i], v[dn]);
-          }
-        }
-      });
-    });
-  } else {
-    const float cuu = EX2TPAR(1), cvv = EX2TPAR(2), cuv = EX2TPAR(3);
-#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-    for (int l = 2; l <= LA; ++l) {
-      if (!WETMASK(l)) continue;
-      const int ln = LNCELL(l), ls = LSCELL(l);
-      float uc[3], vc[3], usw[3], vsw[3];
-      for (int k = 1; k <= 2; ++k) {
-        uc[k] = 0.5f * (UHDY(l, k) + UHDY(l + 1, k));
-        vc[k] = 0.5f * (VHDX(l, k) + VHDX(ln, k));
-        usw[k] = 0.5f * (UHDY(ls, k) + UHDY(l, k));
-        vsw[k] = 0.5f * (VHDX(l - 1, k) + VHDX(l, k));
-      }
-      const float duc = uc[2] - uc[1], dvc = vc[2] - vc[1];
-      const float dusw = usw[2] - usw[1], dvsw = vsw[2] - vsw[1];
-      auto du = [](const RArr2& f, int c) { return f(c, 2) - f(c, 1); };
-      for (int k = 1; k <= 2; ++k) {
-        fuu(l, k) = corrected(uc[k], duc, U(l, k), du(U, l), U(l + 1, k), du(U, l + 1), cuu);
-        fvu(l, k) = corrected(vsw[k], dvsw, U(ls, k), du(U, ls), U(l, k), du(U, l), cuv);
-        fuv(l, k) = corrected(usw[k], dusw, V(l - 1, k), du(V, l - 1), V(l, k), du(V, l), cuv);
-        fvv(l, k) = corrected(vc[k], dvc, V(l, k), du(V, l), V(ln, k), du(V, ln), cvv);
-      }
-    }
-  }
-
-  jet_momentum(qmu, qmv);
-
-  // Vertical momentum fluxes at the interior interfaces, upwind with the
-  // vertical transport averaged to the face.
-  if (KC >= 2) {
-    sweep_blocks([&](int l0, int n) {
-      float wet[kCellBlock];
-      wet_factors(wet, l0, n, gvc);
-      const int* lsc = LSCELL.ptr(l0);
-      ConstRun au = AREAU.ptr(l0), av = AREAV.ptr(l0);
-      for (int k = 1; k <= KS; ++k) {
-        ConstRun w = W.ptr(l0, k), u0 = U.ptr(l0, k), u1 = U.ptr(l0, k + 1), v0 = V.ptr(l0, k),
-                 v1 = V.ptr(l0, k + 1);
-        Run xu = fwu.ptr(l0, k), xv = fwv.ptr(l0, k);
-#pragma omp simd
-        for (int i = 0; i < n; ++i) {
-          const float wu = 0.5f * au[i] * (w[i - 1] + w[i]);
-          const float wv = 0.5f * av[i] * (w[lsc[i] - l0] + w[i]);
-          xu[i] = wet[i] * upwind(wu, u0[i], u1[i]);
-          xv[i] = wet[i] * upwind(wv, v0[i], v1[i]);
-        }
-      }
-    });
+    CORFUE(l) = CORFVE(l) = EXFUE(l) = EXFVE(l) = 0.0f;
   }
 
   // Coriolis-curvature coefficient: the grid-curvature part is ramped in,
-  // the Coriolis part is not.
-  const bool all_cells = ICORFORM != 0;
+  // the Coriolis part is not. Without extrapolation in time the baroclinic
+  // force is formed afresh from +0; with one layer there is no shear
+  // equation, its right-hand sides stay 0.
   float cfmax = 0.0f;
-#pragma omp parallel reduction(max : cfmax) if (LA > NPARCELLS)
-  for (int k = 1; k <= KC; ++k) {
-#pragma omp for schedule(static)
-    for (int l = 1; l <= LA; ++l) {
-      fuu(l, k) *= SFULLC(l);
-      fvv(l, k) *= SFULLC(l);
-      if (l < 2 || (!gvc && !all_cells && !WETMASK(l))) continue;
-      float c = (0.5f * RAMPFAC *
-                     ((V(l, k) + V(LNCELL(l), k)) * DXDJ(l) - (U(l, k) + U(l + 1, k)) * DYDI(l)) +
-                 CORIOLIS(l) * CELLAREA(l)) *
-                HP(l);
-      if (gvc) c *= GVCSCL(l);
-      CORCUR(l, k) = c;
-      if (all_cells) cfmax = std::max(cfmax, std::fabs(c) * RCELLAREA(l) * RHP(l));
+  const bool every = gvc || all_cells;
+  {
+    const int nb = cell_block_count(2, LA);
+#pragma omp parallel for schedule(static) reduction(max : cfmax) if (LA > NPARCELLS)
+    for (int b = 0; b < nb; ++b) {
+      const auto [l0, n] = cell_block(2, LA, b);
+      for (int k = 1; k <= KS; ++k) {
+        if (!extrapolate) {
+          std::fill_n(BCFU.ptr(l0, k), n, 0.0f);
+          std::fill_n(BCFV.ptr(l0, k), n, 0.0f);
+        }
+        if (KC < 2) {
+          std::fill_n(shu.ptr(l0, k), n, 0.0f);
+          std::fill_n(shv.ptr(l0, k), n, 0.0f);
+        }
+      }
+      const unsigned char* wet = flags(WETMASK.ptr(l0));
+      const int* lnc = LNCELL.ptr(l0);
+      ConstRun dxdj = DXDJ.ptr(l0), dydi = DYDI.ptr(l0), cor = CORIOLIS.ptr(l0), area = CELLAREA.ptr(l0);
+      ConstRun hp = HP.ptr(l0), scl = GVCSCL.ptr(l0), rarea = RCELLAREA.ptr(l0), rhp = RHP.ptr(l0);
+      const NeighbourRuns north(lnc, l0, n);
+      float m = 0.0f;
+      for (int k = 1; k <= KC; ++k) {
+        ConstRun u = U.ptr(l0, k), v = V.ptr(l0, k);
+        Run cc = CORCUR.ptr(l0, k);
+        north.each([&](auto n_of, int i0, int i1) {
+          // Locals, so that the vector loop holds them in registers.
+          float mm = m;
+          const float r = ramp;
+          const bool stretched = gvc, all = every;
+#pragma omp simd reduction(max : mm)
+          for (int i = i0; i < i1; ++i) {
+            float c = (0.5f * r * ((v[i] + v[n_of(i)]) * dxdj[i] - (u[i] + u[i + 1]) * dydi[i]) +
+                       cor[i] * area[i]) *
+                      hp[i];
+            c = pick(stretched, c * scl[i], c);
+            cc[i] = pick(all | (wet[i] != 0), c, 0.0f);
+            mm = max_of(mm, std::fabs(c) * rarea[i] * rhp[i]);
+          }
+          m = mm;
+        });
+      }
+      if (all_cells) cfmax = std::max(cfmax, m);
     }
   }
   if (all_cells) CFMAX = std::max(CORCON, cfmax);
   const bool dump = ICORFORM == 1 && N == NSTEPS;
   if (dump) write_corc1();
 
-  // Coriolis-curvature forces at the faces.
-  if (!two_layer) {
-    sweep_blocks([&](int l0, int n) {
-      float wet[kCellBlock];
-      wet_factors(wet, l0, n, gvc);
-      const int *lnc = LNCELL.ptr(l0), *lsc = LSCELL.ptr(l0), *lnw = LNWCELL.ptr(l0), *lse = LSECELL.ptr(l0);
-      ConstRun s1u = SMOMU1.ptr(l0), s1v = SMOMV1.ptr(l0);
-      for (int k = 1; k <= KC; ++k) {
-        ConstRun cc = CORCUR.ptr(l0, k), u = U.ptr(l0, k), v = V.ptr(l0, k);
-        Run cfu = CORFU.ptr(l0, k), cfv = CORFV.ptr(l0, k);
-#pragma omp simd
-        for (int i = 0; i < n; ++i) {
-          const int ds = lsc[i] - l0;
-          cfu[i] = wet[i] * 0.25f * s1u[i] *
-                   (cc[i] * (v[i] + v[lnc[i] - l0]) + cc[i - 1] * (v[i - 1] + v[lnw[i] - l0]));
-          cfv[i] = wet[i] * 0.25f * s1v[i] *
-                   (cc[i] * (u[i] + u[i + 1]) + cc[ds] * (u[ds] + u[lse[i] - l0]));
-        }
-      }
-    });
-  } else {
-    const float ccx = EX2TPAR(7), ccy = EX2TPAR(8);
-#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-    for (int l = 2; l <= LA; ++l) {
-      if (!WETMASK(l)) continue;
-      const int ln = LNCELL(l), ls = LSCELL(l), lnw = LNWCELL(l), lse = LSECELL(l);
-      float vn[3], vw[3], ue[3], us[3];
-      for (int k = 1; k <= 2; ++k) {
-        vn[k] = V(l, k) + V(ln, k);
-        vw[k] = V(l - 1, k) + V(lnw, k);
-        ue[k] = U(l, k) + U(l + 1, k);
-        us[k] = U(ls, k) + U(lse, k);
-      }
-      auto dc = [](int c) { return CORCUR(c, 2) - CORCUR(c, 1); };
-      const float rx = ccx * (dc(l) * (vn[2] - vn[1]) + dc(l - 1) * (vw[2] - vw[1]));
-      const float ry = ccy * (dc(l) * (ue[2] - ue[1]) + dc(ls) * (us[2] - us[1]));
-      for (int k = 1; k <= 2; ++k) {
-        CORFU(l, k) = 0.25f * SMOMU1(l) * (CORCUR(l, k) * vn[k] + CORCUR(l - 1, k) * vw[k] + rx);
-        CORFV(l, k) = 0.25f * SMOMV1(l) * (CORCUR(l, k) * ue[k] + CORCUR(ls, k) * us[k] + ry);
-      }
-    }
-  }
-  if (!gvc) one_sided_coriolis();
-
-  // Divergence of the horizontal momentum fluxes plus the jet momentum; on
-  // stretched layers the layer forces of a face below its bottom active
-  // layer, Coriolis-curvature included, are masked off.
-  by_grid(gvc, [&](auto stretched) {
-    constexpr bool S = decltype(stretched)::value;
-    sweep_blocks([&](int l0, int n) {
-      float wet[kCellBlock];
-      wet_factors(wet, l0, n, S);
-      const int *lnc = LNCELL.ptr(l0), *lsc = LSCELL.ptr(l0);
-      ConstRun s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
-      for (int k = 1; k <= KC; ++k) {
-        ConstRun xuu = fuu.ptr(l0, k), xvu = fvu.ptr(l0, k), xuv = fuv.ptr(l0, k), xvv = fvv.ptr(l0, k);
-        ConstRun ju = qmu.ptr(l0, k), jv = qmv.ptr(l0, k);
-        Run eu = EXFU.ptr(l0, k), ev = EXFV.ptr(l0, k);
-#pragma omp simd
-        for (int i = 0; i < n; ++i) {
-          eu[i] = wet[i] * s2u[i] * (xuu[i] - xuu[i - 1] + xvu[lnc[i] - l0] - xvu[i] + ju[i]);
-          ev[i] = wet[i] * s2v[i] * (xuv[i + 1] - xuv[i] + xvv[i] - xvv[lsc[i] - l0] + jv[i]);
-        }
-        if constexpr (S) {
-          ConstRun mu = SUBK1.ptr(l0, k), mv = SVBK1.ptr(l0, k);
-          Run cu = CORFU.ptr(l0, k), cv = CORFV.ptr(l0, k);
-#pragma omp simd
-          for (int i = 0; i < n; ++i) {
-            eu[i] *= mu[i];
-            cu[i] *= mu[i];
-            ev[i] *= mv[i];
-            cv[i] *= mv[i];
-          }
-        }
-      }
-    });
-  });
-  if (dump) write_corc234();
-
-  // Vegetation drag: the bottom drag's coefficients times the face area and
-  // speed; each layer keeps its own drag less the depth-summed coefficient
-  // times its velocity, and the depth-mean rate goes to the external solve.
-  if (IVEGSW > 0) {
-#pragma omp parallel if (LA > NPARCELLS)
-    {
-#pragma omp for schedule(static)
-      for (int l = 1; l <= LC; ++l) VEGFUE(l) = VEGFVE(l) = 0.0f;
-#pragma omp for schedule(static)
-      for (int l = 2; l <= LA; ++l) {
-        if (!gvc && !WETMASK(l)) continue;
-        for (int k = 1; k <= KC; ++k) {
-          const float vu = 0.25f * (V(l - 1, k) + V(l, k) + V(LNWCELL(l), k) + V(LNCELL(l), k));
-          const float uv = 0.25f * (U(l, k) + U(l + 1, k) + U(LSECELL(l), k) + U(LSCELL(l), k));
-          const float su = gvc ? SUBK1(l, k) : SUB(l), sv = gvc ? SVBK1(l, k) : SVB(l);
-          VEGFU(l, k) = su * AREAU(l) * VEGFU(l, k) * std::sqrt(U(l, k) * U(l, k) + vu * vu);
-          VEGFV(l, k) = sv * AREAV(l) * VEGFV(l, k) * std::sqrt(V(l, k) * V(l, k) + uv * uv);
-          VEGFUE(l) += DZC(k) * VEGFU(l, k);
-          VEGFVE(l) += DZC(k) * VEGFV(l, k);
-        }
-        for (int k = 1; k <= KC; ++k) {
-          VEGFU(l, k) *= U(l, k);
-          VEGFV(l, k) *= V(l, k);
-          EXFU(l, k) += VEGFU(l, k) - VEGFUE(l) * U(l, k);
-          EXFV(l, k) += VEGFV(l, k) - VEGFVE(l) * V(l, k);
-        }
-      }
-#pragma omp for schedule(static)
-      for (int l = 2; l <= LA; ++l) {
-        VEGFUE(l) = RAREAU(l) * VEGFUE(l) / HU(l);
-        VEGFVE(l) = RAREAV(l) * VEGFVE(l) / HV(l);
-      }
-    }
+  // The baroclinic force at the interfaces depends on the density field
+  // alone: formed first, so that each interface's shear right-hand side
+  // follows as soon as its layers are done.
+  if (KC >= 2) {
+    if (gvc)
+      baroclinic_forcing_gvc();
+    else
+      baroclinic_forcing();
   }
 
-  // Horizontal diffusion left by the viscosity routine at the end of the
-  // previous step, the body forces, then the non-hydrostatic pressure
-  // gradient along the sigma surfaces.
-  diffusion_and_body_forces(true, gvc);
-  nonhydrostatic_gradient(gvc);
+  // Momentum of the withdrawal-return jets, at their faces only.
+  const bool jets = NQWR > 0;
+  if (jets) {
+    for_each_jet_end([&](const JetEnd& e) {
+      (e.code == 1 || e.code == 3 ? qmu : qmv)(jet_face_cell(e), e.k) = 0.0f;
+    });
+    jet_momentum(qmu, qmv);
+  }
+
+  const int span = widest_flux_span();
 
   // Depth integrals for the free-surface solve, open faces only; then the
   // vertical advection, whose depth integral vanishes (masked on stretched
-  // layers).
-  by_grid(gvc, [&](auto stretched) {
+  // layers), and the shear right-hand sides of the interfaces.
+  auto columns = [&](auto stretched, int l0, int n) {
     constexpr bool S = decltype(stretched)::value;
-    sweep_blocks([&](int l0, int n) {
-      float wet[kCellBlock], cu[kCellBlock], cv[kCellBlock], eu[kCellBlock], ev[kCellBlock];
-      wet_factors(wet, l0, n, S);
-      layer_sums(l0, n, cu, cv, eu, ev);
+    float cu[kForcingBlock], cv[kForcingBlock], eu[kForcingBlock], ev[kForcingBlock];
+    float wu[2][kForcingBlock], wv[2][kForcingBlock];
+    const unsigned char* m = flags(WETMASK.ptr(l0));
+    layer_sums(l0, n, cu, cv, eu, ev);
+    {
       ConstRun sub = SUB.ptr(l0), svb = SVB.ptr(l0);
       Run cue = CORFUE.ptr(l0), cve = CORFVE.ptr(l0), xue = EXFUE.ptr(l0), xve = EXFVE.ptr(l0);
-      const bool* m = WETMASK.ptr(l0);
 #pragma omp simd
       for (int i = 0; i < n; ++i) {
-        const bool on = S || m[i];
-        cue[i] = on ? sub[i] * cu[i] : cue[i];
-        cve[i] = on ? svb[i] * cv[i] : cve[i];
-        xue[i] = on ? sub[i] * eu[i] : xue[i];
-        xve[i] = on ? svb[i] * ev[i] : xve[i];
+        const bool on = S || m[i] != 0;
+        cue[i] = pick(on, sub[i] * cu[i], 0.0f);
+        cve[i] = pick(on, svb[i] * cv[i], 0.0f);
+        xue[i] = pick(on, sub[i] * eu[i], 0.0f);
+        xve[i] = pick(on, svb[i] * ev[i], 0.0f);
       }
-      ConstRun s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
-      for (int k = 1; k <= KC; ++k) {
-        ConstRun wu0 = fwu.ptr(l0, k - 1), wu1 = fwu.ptr(l0, k), wv0 = fwv.ptr(l0, k - 1), wv1 = fwv.ptr(l0, k);
-        Run xu = EXFU.ptr(l0, k), xv = EXFV.ptr(l0, k);
-        const float* mu = S ? SUBK1.ptr(l0, k) : nullptr;
-        const float* mv = S ? SVBK1.ptr(l0, k) : nullptr;
-        const float dzi = DZIC(k);
+    }
+    const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
+    ConstRun au = AREAU.ptr(l0), av = AREAV.ptr(l0), s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
+    for (int i = 0; i < n; ++i) wu[0][i] = wv[0][i] = 0.0f;
+    const bool shear = KC >= 2 && !late;
+    for (int k = 1; k <= KC; ++k) {
+      Run wu0 = wu[(k - 1) & 1], wv0 = wv[(k - 1) & 1], wu1 = wu[k & 1], wv1 = wv[k & 1];
+      if (k < KC) {
+        // Vertical momentum fluxes at interface k, upwind with the vertical
+        // transport averaged to the face.
+        ConstRun w = W.ptr(l0, k), u0 = U.ptr(l0, k), u1 = U.ptr(l0, k + 1), v0 = V.ptr(l0, k),
+                 v1 = V.ptr(l0, k + 1);
+        south.each([&](auto s_of, int i0, int i1) {
 #pragma omp simd
-        for (int i = 0; i < n; ++i) {
-          if constexpr (S) {
-            xu[i] += mu[i] * s2u[i] * dzi * (wu1[i] - wu0[i]);
-            xv[i] += mv[i] * s2v[i] * dzi * (wv1[i] - wv0[i]);
-          } else {
-            xu[i] += wet[i] * s2u[i] * dzi * (wu1[i] - wu0[i]);
-            xv[i] += wet[i] * s2v[i] * dzi * (wv1[i] - wv0[i]);
+          for (int i = i0; i < i1; ++i) {
+            const float wet = S || m[i] != 0 ? 1.0f : 0.0f;
+            const float qu = 0.5f * au[i] * (w[i - 1] + w[i]);
+            const float qv = 0.5f * av[i] * (w[s_of(i)] + w[i]);
+            wu1[i] = wet * upwind(qu, u0[i], u1[i]);
+            wv1[i] = wet * upwind(qv, v0[i], v1[i]);
           }
+        });
+      } else {
+        for (int i = 0; i < n; ++i) wu1[i] = wv1[i] = 0.0f;
+      }
+      Run xu = EXFU.ptr(l0, k), xv = EXFV.ptr(l0, k);
+      const float* mu = S ? SUBK1.ptr(l0, k) : nullptr;
+      const float* mv = S ? SVBK1.ptr(l0, k) : nullptr;
+      const float dzi = DZIC(k);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        if constexpr (S) {
+          xu[i] += mu[i] * s2u[i] * dzi * (wu1[i] - wu0[i]);
+          xv[i] += mv[i] * s2v[i] * dzi * (wv1[i] - wv0[i]);
+        } else {
+          const float wet = m[i] != 0 ? 1.0f : 0.0f;
+          xu[i] += wet * s2u[i] * dzi * (wu1[i] - wu0[i]);
+          xv[i] += wet * s2v[i] * dzi * (wv1[i] - wv0[i]);
         }
       }
-    });
-  });
+      if (shear && k >= 2) shear_interface(l0, n, k - 1, shu, shv, HU, HV, U, V, delti, ramp, gvc, gvc, true);
+    }
+  };
+
+  // Horizontal momentum fluxes, first-order upwind with the transport
+  // averaged to the flux point: x-momentum through the cell centre (UU) and
+  // the south-west corner (VU), y-momentum through the corner (UV) and the
+  // centre (VV); the face Coriolis-curvature forces; the divergence of the
+  // fluxes plus the jet momentum. On stretched layers the layer forces of a
+  // face below its bottom active layer, Coriolis-curvature included, are
+  // masked off. Form: 0 sigma, 1 stretched, 2 sigma with the two-layer
+  // correction.
+  auto layers = [&](auto form, int l0, int n) {
+    constexpr int F = decltype(form)::value;
+    constexpr bool S = F == 1;
+    using Shifted = NeighbourRuns::Shifted;
+    // The VU and VV fluxes of the span's cells, then 0 (the dummy cells'
+    // fluxes) and for VV the scaled 0 of cell 1.
+    thread_local RArr2 halo;
+    halo.ensure(span + 2, 2);
+    const FluxSpan fs = flux_span(l0, n);
+    const int lo = fs.lo - l0;  // the span's first cell from the block's first
+    const int nspan = fs.hi - fs.lo + 1;
+    Run vu = halo.ptr(1, 1), vv = halo.ptr(1, 2);
+    const float zero1 = 0.0f * SFULLC(1);  // the scaled fluxes of dummy cell 1
+    vu[nspan] = vv[nspan] = 0.0f;
+    vv[nspan + 1] = zero1;
+    const int *lnc = LNCELL.ptr(l0), *lsc = LSCELL.ptr(l0), *lnw = LNWCELL.ptr(l0), *lse = LSECELL.ptr(l0);
+    // Where in the span buffers each cell finds its north neighbour's VU and
+    // its south neighbour's VV.
+    int north[kForcingBlock], south[kForcingBlock];
+    for (int i = 0; i < n; ++i) {
+      const int cn = lnc[i], cs = lsc[i];
+      north[i] = cn >= 2 && cn <= LA ? cn - fs.lo : nspan;
+      south[i] = cs >= 2 && cs <= LA ? cs - fs.lo : (cs == 1 ? nspan + 1 : nspan);
+    }
+    // The block's and the span's cells in runs whose north or south
+    // neighbours lie at one offset: there every neighbour is read
+    // unit-stride.
+    const NeighbourRuns bn(lnc, l0, n), bs(lsc, l0, n);
+    const NeighbourRuns sn(LNCELL.ptr(fs.lo), fs.lo, nspan), ss(LSCELL.ptr(fs.lo), fs.lo, nspan);
+    // Which of the runs of r have the companion table t at the runs' offset
+    // plus s (the north-west cell beside the north one, the south-east
+    // beside the south): found once per block.
+    auto companions = [l0](const NeighbourRuns& r, const int* t, int s, bool* beside) {
+      int seg = 0;
+      r.each([&](auto a, int i0, int i1) {
+        bool b = false;
+        if constexpr (std::is_same_v<decltype(a), Shifted>) {
+          b = true;
+          for (int i = i0; i < i1; ++i) b &= t[i] - (l0 + i) == a.d + s;
+        }
+        beside[seg++] = b;
+      });
+    };
+    bool nw_beside[kForcingBlock], se_beside[kForcingBlock];
+    companions(bn, lnw, -1, nw_beside);
+    companions(bs, lse, 1, se_beside);
+    // f(a, b, i0, i1) over the segments of runs r, with b the index of the
+    // companion table t: shifted where it lies beside, else through t.
+    auto with_companion = [l0](const NeighbourRuns& r, const int* t, int s, const bool* beside, auto&& f) {
+      int seg = 0;
+      r.each([&](auto a, int i0, int i1) {
+        if constexpr (std::is_same_v<decltype(a), Shifted>) {
+          if (beside[seg++]) return f(a, Shifted{a.d + s}, i0, i1);
+        } else {
+          ++seg;
+        }
+        f(a, NeighbourRuns::Gathered{t, l0}, i0, i1);
+      });
+    };
+    // g(p, i0, i1) over the segments of runs r, p(i) the place in the span
+    // buffers of the neighbour of cell i: shifted where a run's neighbours
+    // are all water cells, from the list pos otherwise.
+    auto with_places = [&](const NeighbourRuns& r, const int* pos, auto&& g) {
+      r.each([&](auto a, int i0, int i1) {
+        if constexpr (std::is_same_v<decltype(a), Shifted>) {
+          if (l0 + i0 + a.d >= 2 && l0 + i1 - 1 + a.d <= LA) return g(Shifted{a.d - lo}, i0, i1);
+        }
+        g([pos](int i) { return pos[i]; }, i0, i1);
+      });
+    };
+    float uu[kForcingBlock + 1], uv[kForcingBlock + 1];  // cells l0-1.. and l0..
+    const unsigned char* m = flags(WETMASK.ptr(l0));
+    ConstRun sfc = SFULLC.ptr(l0), gu = GVCSCU.ptr(l0), gv = GVCSCV.ptr(l0);
+    ConstRun s1u = SMOMU1.ptr(l0), s1v = SMOMV1.ptr(l0), s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
+    const float cuu = EX2TPAR(1), cvv = EX2TPAR(2), cuv = EX2TPAR(3);
+    const float ccx = EX2TPAR(7), ccy = EX2TPAR(8);
+    for (int k = 1; k <= KC; ++k) {
+      ConstRun qu = UHDY.ptr(l0, k), qv = VHDX.ptr(l0, k), u = U.ptr(l0, k), v = V.ptr(l0, k);
+      auto wet = [&](int j) { return S || m[j] != 0 ? 1.0f : 0.0f; };
+      auto fu = [&](int j) { if constexpr (S) return gu[j] * qu[j]; else return qu[j]; };
+      auto fv = [&](int j) { if constexpr (S) return gv[j] * qv[j]; else return qv[j]; };
+      // The fluxes of water cell l0 + j, its south neighbour at ds, its
+      // north neighbour at dn (all from l0).
+      auto f_uu = [&](int j) {
+        if constexpr (F == 2) {
+          const int l = l0 + j;
+          const float uc1 = 0.5f * (UHDY(l, 1) + UHDY(l + 1, 1)), uc2 = 0.5f * (UHDY(l, 2) + UHDY(l + 1, 2));
+          const float uc = k == 1 ? uc1 : uc2;
+          const float f = corrected(uc, uc2 - uc1, U(l, k), U(l, 2) - U(l, 1), U(l + 1, k),
+                                    U(l + 1, 2) - U(l + 1, 1), cuu);
+          return pick(m[j] != 0, f, 0.0f) * sfc[j];
+        } else {
+          return wet(j) * upwind(0.5f * (fu(j) + fu(j + 1)), u[j], u[j + 1]) * sfc[j];
+        }
+      };
+      auto f_vu = [&](int j, int ds) {
+        if constexpr (F == 2) {
+          const int l = l0 + j, ls = LSCELL(l);
+          const float v1 = 0.5f * (VHDX(l - 1, 1) + VHDX(l, 1)), v2 = 0.5f * (VHDX(l - 1, 2) + VHDX(l, 2));
+          const float f = corrected(k == 1 ? v1 : v2, v2 - v1, U(ls, k), U(ls, 2) - U(ls, 1), U(l, k),
+                                    U(l, 2) - U(l, 1), cuv);
+          return pick(m[j] != 0, f, 0.0f);
+        } else {
+          return wet(j) * upwind(0.5f * (fv(j - 1) + fv(j)), u[ds], u[j]);
+        }
+      };
+      auto f_uv = [&](int j, int ds) {
+        if constexpr (F == 2) {
+          const int l = l0 + j, ls = LSCELL(l);
+          const float u1 = 0.5f * (UHDY(ls, 1) + UHDY(l, 1)), u2 = 0.5f * (UHDY(ls, 2) + UHDY(l, 2));
+          const float f = corrected(k == 1 ? u1 : u2, u2 - u1, V(l - 1, k), V(l - 1, 2) - V(l - 1, 1), V(l, k),
+                                    V(l, 2) - V(l, 1), cuv);
+          return pick(m[j] != 0, f, 0.0f);
+        } else {
+          return wet(j) * upwind(0.5f * (fu(ds) + fu(j)), v[j - 1], v[j]);
+        }
+      };
+      auto f_vv = [&](int j, int dn) {
+        if constexpr (F == 2) {
+          const int l = l0 + j, ln = LNCELL(l);
+          const float v1 = 0.5f * (VHDX(l, 1) + VHDX(ln, 1)), v2 = 0.5f * (VHDX(l, 2) + VHDX(ln, 2));
+          const float f = corrected(k == 1 ? v1 : v2, v2 - v1, V(l, k), V(l, 2) - V(l, 1), V(ln, k),
+                                    V(ln, 2) - V(ln, 1), cvv);
+          return pick(m[j] != 0, f, 0.0f) * sfc[j];
+        } else {
+          return wet(j) * upwind(0.5f * (fv(j) + fv(dn)), v[j], v[dn]) * sfc[j];
+        }
+      };
+      uu[0] = l0 > 2 ? f_uu(-1) : zero1;
+#pragma omp simd
+      for (int i = 0; i < n; ++i) uu[i + 1] = f_uu(i);
+      bs.each([&](auto s_of, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) uv[i] = f_uv(i, s_of(i));
+      });
+      uv[n] = l0 + n <= LA ? f_uv(n, LSCELL(l0 + n) - l0) : 0.0f;
+      // The span's runs are counted from its first cell, lo from l0.
+      ss.each([&](auto s_of, int t0, int t1) {
+#pragma omp simd
+        for (int t = t0; t < t1; ++t) vu[t] = f_vu(t + lo, s_of(t) + lo);
+      });
+      sn.each([&](auto n_of, int t0, int t1) {
+#pragma omp simd
+        for (int t = t0; t < t1; ++t) vv[t] = f_vv(t + lo, n_of(t) + lo);
+      });
+
+      // Face Coriolis-curvature forces.
+      ConstRun cc = CORCUR.ptr(l0, k);
+      Run cfu = CORFU.ptr(l0, k), cfv = CORFV.ptr(l0, k);
+      const float* mu = S ? SUBK1.ptr(l0, k) : nullptr;
+      const float* mv = S ? SVBK1.ptr(l0, k) : nullptr;
+      if constexpr (F == 2) {
+        for (int i = 0; i < n; ++i) {
+          const int l = l0 + i;
+          if (!m[i]) {
+            cfu[i] = cfv[i] = 0.0f;
+            continue;
+          }
+          const int ln = LNCELL(l), ls = LSCELL(l), lw = LNWCELL(l), le = LSECELL(l);
+          float vn[3], vw[3], ue[3], us[3];
+          for (int q = 1; q <= 2; ++q) {
+            vn[q] = V(l, q) + V(ln, q);
+            vw[q] = V(l - 1, q) + V(lw, q);
+            ue[q] = U(l, q) + U(l + 1, q);
+            us[q] = U(ls, q) + U(le, q);
+          }
+          auto dc = [](int c) { return CORCUR(c, 2) - CORCUR(c, 1); };
+          const float rx = ccx * (dc(l) * (vn[2] - vn[1]) + dc(l - 1) * (vw[2] - vw[1]));
+          const float ry = ccy * (dc(l) * (ue[2] - ue[1]) + dc(ls) * (us[2] - us[1]));
+          cfu[i] = 0.25f * s1u[i] * (CORCUR(l, k) * vn[k] + CORCUR(l - 1, k) * vw[k] + rx);
+          cfv[i] = 0.25f * s1v[i] * (CORCUR(l, k) * ue[k] + CORCUR(ls, k) * us[k] + ry);
+        }
+      } else {
+        with_companion(bn, lnw, -1, nw_beside, [&](auto n_of, auto nw_of, int i0, int i1) {
+#pragma omp simd
+          for (int i = i0; i < i1; ++i) {
+            float f = wet(i) * 0.25f * s1u[i] * (cc[i] * (v[i] + v[n_of(i)]) + cc[i - 1] * (v[i - 1] + v[nw_of(i)]));
+            if constexpr (S) f *= mu[i];
+            cfu[i] = f;
+          }
+        });
+        with_companion(bs, lse, 1, se_beside, [&](auto s_of, auto se_of, int i0, int i1) {
+#pragma omp simd
+          for (int i = i0; i < i1; ++i) {
+            const int ds = s_of(i);
+            float f = wet(i) * 0.25f * s1v[i] * (cc[i] * (u[i] + u[i + 1]) + cc[ds] * (u[ds] + u[se_of(i)]));
+            if constexpr (S) f *= mv[i];
+            cfv[i] = f;
+          }
+        });
+      }
+
+      // Divergence of the fluxes plus the jet momentum q, at cell l0 + i,
+      // with the neighbour's flux at place p of the span buffers.
+      ConstRun vuc = vu - lo, vvc = vv - lo;  // the block's own cells
+      Run eu = EXFU.ptr(l0, k), ev = EXFV.ptr(l0, k);
+      auto div_u = [&](int i, int p, float q) {
+        const float e = wet(i) * s2u[i] * (uu[i + 1] - uu[i] + vu[p] - vuc[i] + q);
+        if constexpr (S) return e * mu[i]; else return e;
+      };
+      auto div_v = [&](int i, int p, float q) {
+        const float e = wet(i) * s2v[i] * (uv[i + 1] - uv[i] + vvc[i] - vv[p] + q);
+        if constexpr (S) return e * mv[i]; else return e;
+      };
+      with_places(bn, north, [&](auto p, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) eu[i] = div_u(i, p(i), 0.0f);
+      });
+      with_places(bs, south, [&](auto p, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) ev[i] = div_v(i, p(i), 0.0f);
+      });
+      if (jets)
+        for_each_jet_end([&](const JetEnd& e) {
+          const int i = jet_face_cell(e) - l0;
+          if (e.k != k || i < 0 || i >= n) return;
+          if (e.code == 1 || e.code == 3)
+            eu[i] = div_u(i, north[i], qmu(l0 + i, k));
+          else
+            ev[i] = div_v(i, south[i], qmv(l0 + i, k));
+        });
+    }
+  };
+
+  const bool fused = !between;
+  sweep_blocks(
+      [&](int l0, int n) {
+        if (two_layer)
+          layers(std::integral_constant<int, 2>{}, l0, n);
+        else if (gvc)
+          layers(std::integral_constant<int, 1>{}, l0, n);
+        else
+          layers(std::integral_constant<int, 0>{}, l0, n);
+        if (fused) by_grid(gvc, [&](auto s) { columns(s, l0, n); });
+      },
+      kForcingBlock);
+  if (one_sided) one_sided_coriolis();
+  if (dump) write_corc234();
+
+  if (!fused) {
+    // Vegetation drag: the bottom drag's coefficients times the face area
+    // and speed; each layer keeps its own drag less the depth-summed
+    // coefficient times its velocity, and the depth-mean rate goes to the
+    // external solve.
+    if (IVEGSW > 0) {
+#pragma omp parallel if (LA > NPARCELLS)
+      {
+#pragma omp for schedule(static)
+        for (int l = 1; l <= LC; ++l) VEGFUE(l) = VEGFVE(l) = 0.0f;
+#pragma omp for schedule(static)
+        for (int l = 2; l <= LA; ++l) {
+          if (!gvc && !WETMASK(l)) continue;
+          for (int k = 1; k <= KC; ++k) {
+            const float vu = 0.25f * (V(l - 1, k) + V(l, k) + V(LNWCELL(l), k) + V(LNCELL(l), k));
+            const float uv = 0.25f * (U(l, k) + U(l + 1, k) + U(LSECELL(l), k) + U(LSCELL(l), k));
+            const float su = gvc ? SUBK1(l, k) : SUB(l), sv = gvc ? SVBK1(l, k) : SVB(l);
+            VEGFU(l, k) = su * AREAU(l) * VEGFU(l, k) * std::sqrt(U(l, k) * U(l, k) + vu * vu);
+            VEGFV(l, k) = sv * AREAV(l) * VEGFV(l, k) * std::sqrt(V(l, k) * V(l, k) + uv * uv);
+            VEGFUE(l) += DZC(k) * VEGFU(l, k);
+            VEGFVE(l) += DZC(k) * VEGFV(l, k);
+          }
+          for (int k = 1; k <= KC; ++k) {
+            VEGFU(l, k) *= U(l, k);
+            VEGFV(l, k) *= V(l, k);
+            EXFU(l, k) += VEGFU(l, k) - VEGFUE(l) * U(l, k);
+            EXFV(l, k) += VEGFV(l, k) - VEGFVE(l) * V(l, k);
+          }
+        }
+#pragma omp for schedule(static)
+        for (int l = 2; l <= LA; ++l) {
+          VEGFUE(l) = RAREAU(l) * VEGFUE(l) / HU(l);
+          VEGFVE(l) = RAREAV(l) * VEGFVE(l) / HV(l);
+        }
+      }
+    }
+
+    // Horizontal diffusion left by the viscosity routine at the end of the
+    // previous step, the body forces, then the non-hydrostatic pressure
+    // gradient along the sigma surfaces.
+    diffusion_and_body_forces(true, gvc);
+    nonhydrostatic_gradient(gvc);
+
+    sweep_blocks([&](int l0, int n) { by_grid(gvc, [&](auto s) { columns(s, l0, n); }); }, kForcingBlock);
+  }
 
   // Wave forcing of the radiation stresses, ramped in over NWVRAMP steps,
   // in every layer and in the depth integral (after the face switches).
@@ -504,15 +679,10 @@ void two_level_forcing(bool gvc) {
   }
   if (!gvc && NMDCH > 0 && IMDCHAN == 3) subgrid_channel_momentum();
 
-  if (KC < 2) return;
-  if (gvc)
-    baroclinic_forcing_gvc();
-  else
-    baroclinic_forcing();
-
-  // Right-hand sides of the interface shear equations: the explicit terms
-  // are ramped in, the Coriolis-curvature and baroclinic forces are not.
-  shear_forcing(shu, shv, HU, HV, U, V, delti, gvc, gvc);
+  // Right-hand sides of the interface shear equations after the late
+  // terms: the explicit terms are ramped in, the Coriolis-curvature and
+  // baroclinic forces are not.
+  if (late && KC >= 2) shear_forcing(shu, shv, HU, HV, U, V, delti, gvc, gvc, true);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ void diffusion_and_body_forces(bool with_body, bool gvc, bool gvc_diffusion) {
   const bool body_all = with_body && (IFBODY == 1 || IUVDASW > 0);
   const bool body_top = with_body && IFBODY == 2;
   const bool diffusion = IHDIFF > 0 && (!gvc || gvc_diffusion);
-  const bool body = diffusion || body_all || body_top;
+  const bool body = diffusion_or_body_forces(with_body, gvc, gvc_diffusion);
 #pragma omp parallel if (LA > NPARCELLS && body)
   for (int k = 1; k <= (body ? KC : 0); ++k) {
 #pragma omp for schedule(static)
@@ -108,41 +108,17 @@ void nonhydrostatic_gradient(bool gvc) {
 
 void shear_forcing(const ScratchSlabs& shu, const ScratchSlabs& shv, const RArr1& hu,
                    const RArr1& hv, const RArr2& u, const RArr2& v, float delti, bool faces,
-                   bool gvc) {
+                   bool gvc, bool dry_zero) {
   // Blocks of cells with the interface loop inside; a dry cell of sigma
-  // layers keeps the values its slabs hold. On generalized vertical layers
-  // every cell is formed, with the face depths times the face layer scales.
+  // layers keeps the values its slabs hold (or gets 0 with dry_zero). On
+  // generalized vertical layers every cell is formed, with the face depths
+  // times the face layer scales.
   const int nb = cell_block_count(2, LA);
   const float ramp = RAMPFAC;
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int b = 0; b < nb; ++b) {
     const auto [l0, n] = cell_block(2, LA, b);
-    const unsigned char* wet = flags(WETMASK.ptr(l0));
-    ConstRun hul = hu.ptr(l0), hvl = hv.ptr(l0), rau = RAREAU.ptr(l0), rav = RAREAV.ptr(l0);
-    ConstRun sub = SUB.ptr(l0), svb = SVB.ptr(l0);
-    ConstRun scu = GVCSCU.ptr(l0), scv = GVCSCV.ptr(l0);
-    for (int k = 1; k <= KS; ++k) {
-      const float cdz = CDZHM(k);
-      ConstRun u0 = u.ptr(l0, k), u1 = u.ptr(l0, k + 1), v0 = v.ptr(l0, k), v1 = v.ptr(l0, k + 1);
-      ConstRun cu0 = CORFU.ptr(l0, k), cu1 = CORFU.ptr(l0, k + 1), cv0 = CORFV.ptr(l0, k), cv1 = CORFV.ptr(l0, k + 1);
-      ConstRun bu = BCFU.ptr(l0, k), bv = BCFV.ptr(l0, k);
-      ConstRun eu0 = EXFU.ptr(l0, k), eu1 = EXFU.ptr(l0, k + 1), ev0 = EXFV.ptr(l0, k), ev1 = EXFV.ptr(l0, k + 1);
-      Run su = shu.ptr(l0, k), sv = shv.ptr(l0, k);
-#pragma omp simd
-      for (int i = 0; i < n; ++i) {
-        const bool w = gvc || wet[i] != 0;
-        const float hu_i = pick(gvc, scu[i] * hul[i], hul[i]);
-        const float hv_i = pick(gvc, scv[i] * hvl[i], hvl[i]);
-        float fu = cdz * (hu_i * delti * (u1[i] - u0[i]) +
-                          rau[i] * (cu1[i] - cu0[i] + bu[i] + ramp * (eu0[i] - eu1[i])));
-        float fv = cdz * (hv_i * delti * (v1[i] - v0[i]) +
-                          rav[i] * (cv0[i] - cv1[i] + bv[i] + ramp * (ev0[i] - ev1[i])));
-        fu = pick(faces, fu * sub[i], fu);
-        fv = pick(faces, fv * svb[i], fv);
-        su[i] = pick(w, fu, su[i]);
-        sv[i] = pick(w, fv, sv[i]);
-      }
-    }
+    for (int k = 1; k <= KS; ++k) shear_interface(l0, n, k, shu, shv, hu, hv, u, v, delti, ramp, faces, gvc, dry_zero);
   }
 }
 

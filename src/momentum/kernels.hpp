@@ -9,12 +9,16 @@
 
 #include "platform/cells.hpp"
 #include "platform/farray.hpp"
+#include "state/constants.hpp"
+#include "state/controls.hpp"
+#include "state/flow.hpp"
 #include "state/forcing.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/limits.hpp"
 #include "state/series.hpp"
+#include "state/sizes.hpp"
 #include "state/work.hpp"
 
 namespace tamo::momentum_detail {
@@ -25,13 +29,14 @@ inline float upwind(float q, float up, float down) {
 }
 
 // Runs f(l0, n) over the blocks of the water cells 2..LA, threaded over
-// blocks on large grids: one sweep, one barrier at its end.
+// blocks on large grids: one sweep, one barrier at its end. Blocks of size
+// cells, the last one shorter.
 template <class F>
-void sweep_blocks(F&& f) {
-  const int nb = cell_block_count(2, LA);
+void sweep_blocks(F&& f, int size = kCellBlock) {
+  const int nb = cell_block_count(2, LA, size);
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int b = 0; b < nb; ++b) {
-    const CellBlock c = cell_block(2, LA, b);
+    const CellBlock c = cell_block(2, LA, b, size);
     f(c.l0, c.n);
   }
 }
@@ -97,6 +102,11 @@ void jet_momentum(const ScratchSlabs& qmu, const ScratchSlabs& qmv);
 // on the active face layers (SUBK1, SVBK1).
 void diffusion_and_body_forces(bool body, bool gvc = false, bool gvc_diffusion = false);
 
+// Whether diffusion_and_body_forces with these switches adds anything.
+inline bool diffusion_or_body_forces(bool body, bool gvc = false, bool gvc_diffusion = false) {
+  return (IHDIFF > 0 && (!gvc || gvc_diffusion)) || (body && (IFBODY == 1 || IFBODY == 2 || IUVDASW > 0));
+}
+
 // The non-hydrostatic pressure gradient along the sigma surfaces added to
 // EXFU, EXFV (open faces), with DPNHDZ its derivative across the layers.
 // With gvc the layer switches SUBK1, SVBK1 of each face layer in place of
@@ -110,8 +120,41 @@ void nonhydrostatic_gradient(bool gvc = false);
 // not. With faces set, a closed face (SUB, SVB = 0) gets none. With gvc
 // every cell, and the face depths times the face layer scales GVCSCU,
 // GVCSCV.
+// With dry_zero a dry cell of sigma layers gets 0 in place of what its
+// slabs held.
 void shear_forcing(const ScratchSlabs& shu, const ScratchSlabs& shv, const RArr1& hu,
                    const RArr1& hv, const RArr2& u, const RArr2& v, float delti, bool faces,
-                   bool gvc = false);
+                   bool gvc = false, bool dry_zero = false);
+
+// The same right-hand sides at interface k of the n cells from l0, for a
+// caller that sweeps the blocks itself; ramp is the start-up ramp factor.
+inline void shear_interface(int l0, int n, int k, const ScratchSlabs& shu, const ScratchSlabs& shv,
+                            const RArr1& hu, const RArr1& hv, const RArr2& u, const RArr2& v,
+                            float delti, float ramp, bool faces, bool gvc, bool dry_zero) {
+  const unsigned char* wet = flags(WETMASK.ptr(l0));
+  ConstRun hul = hu.ptr(l0), hvl = hv.ptr(l0), rau = RAREAU.ptr(l0), rav = RAREAV.ptr(l0);
+  ConstRun sub = SUB.ptr(l0), svb = SVB.ptr(l0);
+  ConstRun scu = GVCSCU.ptr(l0), scv = GVCSCV.ptr(l0);
+  const float cdz = CDZHM(k);
+  ConstRun u0 = u.ptr(l0, k), u1 = u.ptr(l0, k + 1), v0 = v.ptr(l0, k), v1 = v.ptr(l0, k + 1);
+  ConstRun cu0 = CORFU.ptr(l0, k), cu1 = CORFU.ptr(l0, k + 1), cv0 = CORFV.ptr(l0, k), cv1 = CORFV.ptr(l0, k + 1);
+  ConstRun bu = BCFU.ptr(l0, k), bv = BCFV.ptr(l0, k);
+  ConstRun eu0 = EXFU.ptr(l0, k), eu1 = EXFU.ptr(l0, k + 1), ev0 = EXFV.ptr(l0, k), ev1 = EXFV.ptr(l0, k + 1);
+  Run su = shu.ptr(l0, k), sv = shv.ptr(l0, k);
+#pragma omp simd
+  for (int i = 0; i < n; ++i) {
+    const bool w = gvc | (wet[i] != 0);  // no branch: the loop stays vector code
+    const float hu_i = pick(gvc, scu[i] * hul[i], hul[i]);
+    const float hv_i = pick(gvc, scv[i] * hvl[i], hvl[i]);
+    float fu = cdz * (hu_i * delti * (u1[i] - u0[i]) +
+                      rau[i] * (cu1[i] - cu0[i] + bu[i] + ramp * (eu0[i] - eu1[i])));
+    float fv = cdz * (hv_i * delti * (v1[i] - v0[i]) +
+                      rav[i] * (cv0[i] - cv1[i] + bv[i] + ramp * (ev0[i] - ev1[i])));
+    fu = pick(faces, fu * sub[i], fu);
+    fv = pick(faces, fv * svb[i], fv);
+    su[i] = pick(w, fu, pick(dry_zero, 0.0f, su[i]));
+    sv[i] = pick(w, fv, pick(dry_zero, 0.0f, sv[i]));
+  }
+}
 
 }  // namespace tamo::momentum_detail

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "internal/internal.hpp"
 #include "momentum/momentum.hpp"
@@ -177,6 +179,103 @@ TEST(MomentumForcing, AdvectionOfABlobConservesMomentum) {
   double total = 0.0;
   for (int l = 2; l <= LA; ++l) total += EXFUE(l) + EXFVE(l);
   EXPECT_NEAR(total, 0.0, 1e-5 * scale);
+}
+
+// The upwind scheme treats the two grid directions alike: a ragged basin
+// of several blocks of cells (a stepped coast, islands) and its mirror
+// image across the diagonal, with the flows mirrored too (U and V
+// exchanged), give mirrored forces. The two numberings differ everywhere,
+// so every neighbour is found along other runs of cells and through other
+// table entries; only the order of additions differs, so the forces agree
+// to rounding away from land.
+TEST(MomentumForcing, ARaggedBasinAndItsMirrorImageFeelMirroredForces) {
+  constexpr int n = 44, kc = 3;
+  // Water cell (i, j) of the unmirrored basin, 2 <= i, j <= n + 1.
+  auto water = [](int i, int j) {
+    if (i < 2 || j < 2 || i > n + 1 || j > n + 1) return false;
+    const bool coast = i + 2 * j > 2 * n + 20 || (j < 8 && i > n - 6 + j);
+    const bool island = (i >= 12 && i <= 15 && j >= 9 && j <= 11) || (i == 30 && j == 20) ||
+                        (i >= 20 && i <= 21 && j >= 30 && j <= 36);
+    return !coast && !island;
+  };
+  auto picture = [&](bool mirrored) {
+    std::vector<std::string> rows(n + 2, std::string(n + 2, '9'));
+    for (int j = 2; j <= n + 1; ++j)
+      for (int i = 2; i <= n + 1; ++i)
+        if (mirrored ? water(j, i) : water(i, j)) rows[n + 2 - j][i - 1] = '.';  // row 0 is J = JROWS
+    return rows;
+  };
+  auto flow = [](int i, int j, int k) { return 30.0f * std::sin(0.37f * i + 0.5f * j + k) + 5.0f; };
+  auto cross = [](int i, int j, int k) { return 25.0f * std::cos(0.23f * j - 0.4f * i - k); };
+  auto rise = [](int i, int j, int k) { return 1e-3f * std::sin(0.3f * i - 0.2f * j + 0.7f * k); };
+  struct Forces {
+    RArr2 eu, ev, su, sv, cu, cv;
+    RArr1 eue, eve;
+    IArr2 cell;  // (i, j) -> cell
+  };
+  // Without the Coriolis force, or with it alone compared (the mirror
+  // reverses its sense of turning, which the shear equations see).
+  auto forces = [&](bool mirrored, bool coriolis) {
+    ScratchDir dir("exp2t");
+    Forces f;
+    EXPECT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       testing::flow_basin(picture(mirrored), kc);
+                                       CORCON = 0.0f;
+                                       for (int l = 1; l <= LC; ++l) CORIOLIS(l) = coriolis ? 1e-4f : 0.0f;
+                                       for (int l = 2; l <= LA; ++l) {
+                                         // The unmirrored cell's indices, and the flows mirrored.
+                                         const int i = mirrored ? JL(l) : IL(l), j = mirrored ? IL(l) : JL(l);
+                                         for (int k = 1; k <= KC; ++k) {
+                                           UHDY(l, k) = SUB(l) * (mirrored ? cross(i, j, k) : flow(i, j, k));
+                                           VHDX(l, k) = SVB(l) * (mirrored ? flow(i, j, k) : cross(i, j, k));
+                                           W(l, k) = k < KC ? rise(i, j, k) : 0.0f;
+                                         }
+                                       }
+                                       testing::layer_flows_to_velocities();
+                                       CALEXP2T();
+                                       f.eu = EXFU, f.ev = EXFV, f.eue = EXFUE, f.eve = EXFVE, f.cu = CORFU, f.cv = CORFV;
+                                       f.su.allocate(LC, KS), f.sv.allocate(LC, KS);
+                                       for (int l = 2; l <= LA; ++l)
+                                         for (int k = 1; k <= KS; ++k) f.su(l, k) = shear_u(l, k), f.sv(l, k) = shear_v(l, k);
+                                       f.cell = LIJMAP;
+                                       EXPECT_GT(LA, 4 * 256);  // several blocks of cells
+                                     }),
+              0);
+    return f;
+  };
+  const Forces a = forces(false, false), b = forces(true, false);
+  const Forces ac = forces(false, true), bc = forces(true, true);
+  double scale = 0.0;
+  for (int l = 2; l < a.eue.extent(1); ++l) scale = std::max(scale, static_cast<double>(std::fabs(a.eue(l))));
+  ASSERT_GT(scale, 0.0);
+  const double tol = 1e-5 * scale;
+  int cells = 0;
+  for (int j = 2; j <= n + 1; ++j)
+    for (int i = 2; i <= n + 1; ++i) {
+      // Beside land a face's west or south neighbour is the cell before it
+      // in the numbering, which the mirror does not map: compare the cells
+      // two cells or more from land.
+      bool inside = true;
+      for (int dj = -2; dj <= 2; ++dj)
+        for (int di = -2; di <= 2; ++di) inside = inside && water(i + di, j + dj);
+      if (!inside) continue;
+      const int la = a.cell(i, j), lb = b.cell(j, i);
+      ++cells;
+      EXPECT_NEAR(a.eue(la), b.eve(lb), tol) << i << " " << j;
+      EXPECT_NEAR(a.eve(la), b.eue(lb), tol) << i << " " << j;
+      for (int k = 1; k <= kc; ++k) {
+        EXPECT_NEAR(a.eu(la, k), b.ev(lb, k), tol) << i << " " << j << " " << k;
+        EXPECT_NEAR(a.ev(la, k), b.eu(lb, k), tol) << i << " " << j << " " << k;
+        EXPECT_NEAR(ac.cu(la, k), bc.cv(lb, k), tol) << i << " " << j << " " << k;
+        EXPECT_NEAR(ac.cv(la, k), bc.cu(lb, k), tol) << i << " " << j << " " << k;
+      }
+      for (int k = 1; k < kc; ++k) {
+        EXPECT_NEAR(a.su(la, k), b.sv(lb, k), tol) << i << " " << j << " " << k;
+        EXPECT_NEAR(a.sv(la, k), b.su(lb, k), tol) << i << " " << j << " " << k;
+      }
+    }
+  EXPECT_GT(cells, 800);
 }
 
 // Two-layer correction: every upwind product gains c du dq, the same term in
