@@ -658,25 +658,7 @@ void two_level_forcing(bool gvc) {
 
   // Wave forcing of the radiation stresses, ramped in over NWVRAMP steps,
   // in every layer and in the depth integral (after the face switches).
-  if (IWAVEOPT == 2) {
-    const float r = wave_ramp();
-    sweep_blocks([&](int l0, int n) {
-      ConstRun s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
-      Run xue = EXFUE.ptr(l0), xve = EXFVE.ptr(l0);
-      for (int k = 1; k <= KC; ++k) {
-        ConstRun wx = WVFX.ptr(l0, k), wy = WVFY.ptr(l0, k);
-        Run xu = EXFU.ptr(l0, k), xv = EXFV.ptr(l0, k);
-        const float dz = DZC(k);
-#pragma omp simd
-        for (int i = 0; i < n; ++i) {
-          xue[i] += s2u[i] * r * dz * wx[i];
-          xve[i] += s2v[i] * r * dz * wy[i];
-          xu[i] += s2u[i] * r * wx[i];
-          xv[i] += s2v[i] * r * wy[i];
-        }
-      }
-    });
-  }
+  if (IWAVEOPT == 2) wave_forcing();
   if (!gvc && NMDCH > 0 && IMDCHAN == 3) subgrid_channel_momentum();
 
   // Right-hand sides of the interface shear equations after the late

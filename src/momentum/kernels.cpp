@@ -3,11 +3,13 @@
 // Reads NQWR, QWR, QWRSERT, the jet ends and widths, H1P, DZC, HDFUX..HDFVY,
 // FBODYX, FBODYY, PNHYDS, HP, HU, HV, BELV, ZZ, the face switches and
 // geometry, CORFU, CORFV, BCFU, BCFV, EXFU, EXFV, RAMPFAC; writes the jet
-// slabs, EXFU, EXFV, DPNHDZ and the shear slabs.
+// slabs, EXFU, EXFV, DPNHDZ and the shear slabs; the wave forcing reads
+// WVFX, WVFY, SMOMU2, SMOMV2 and adds to EXFUE, EXFVE, EXFU, EXFV.
 #include "momentum/kernels.hpp"
 
 #include <cmath>
 
+#include "forcing/forcing.hpp"
 #include "platform/cells.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
@@ -121,5 +123,30 @@ void shear_forcing(const ScratchSlabs& shu, const ScratchSlabs& shv, const RArr1
     for (int k = 1; k <= KS; ++k) shear_interface(l0, n, k, shu, shv, hu, hv, u, v, delti, ramp, faces, gvc, dry_zero);
   }
 }
+
+// Radiation-stress forcing of the waves (WVFX, WVFY, m4/s2 per layer),
+// ramped in over the first NWVRAMP steps: its depth integral joins EXFUE,
+// EXFVE after their integration and each layer's share joins EXFU, EXFV
+// after the vertical advection, under the advection switches only.
+void wave_forcing() {
+  const float r = wave_ramp();
+  sweep_blocks([&](int l0, int n) {
+    ConstRun s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
+    Run xue = EXFUE.ptr(l0), xve = EXFVE.ptr(l0);
+    for (int k = 1; k <= KC; ++k) {
+      ConstRun wx = WVFX.ptr(l0, k), wy = WVFY.ptr(l0, k);
+      Run xu = EXFU.ptr(l0, k), xv = EXFV.ptr(l0, k);
+      const float dz = DZC(k);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        xue[i] += s2u[i] * r * dz * wx[i];
+        xve[i] += s2v[i] * r * dz * wy[i];
+        xu[i] += s2u[i] * r * wx[i];
+        xv[i] += s2v[i] * r * wy[i];
+      }
+    }
+  });
+}
+
 
 }  // namespace tamo::momentum_detail

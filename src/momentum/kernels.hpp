@@ -157,4 +157,9 @@ inline void shear_interface(int l0, int n, int k, const ScratchSlabs& shu, const
   }
 }
 
+// Radiation-stress forcing of the waves (WVFX, WVFY), ramped in over the
+// first NWVRAMP steps: its depth integral into EXFUE, EXFVE and each
+// layer's share into EXFU, EXFV, under the advection switches only.
+void wave_forcing();
+
 }  // namespace tamo::momentum_detail
