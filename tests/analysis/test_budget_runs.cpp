@@ -100,5 +100,45 @@ TEST(ChannelNetworkBudget, TidalNetworkWithARiverClosesItsVolumeAndSaltBooksInEv
   }
 }
 
+// The same network with its mouth closed (no tide, no open boundary): the
+// river's water stays in the sections, so every period's volume grows by
+// what the river brought, and the salt, which neither enters nor leaves,
+// keeps its amount.
+TEST(ChannelNetworkBudget, ClosedNetworkGainsTheRiverAndKeepsItsSalt) {
+  ScratchDir dir("closed_network_budget");
+  testing::write_channel_network(dir, 100, false, [](testing::Deck& d) {
+    d.card_number(14, "0 0 0 0 0 0 0 0 0 0")
+        .card_number(15, "")
+        .card_number(16, "0 0 0 0 0 0 0 0.")
+        .card_number(17, "")
+        .card_number(19, "")
+        .card_number(46, "0. 20. 0. 0 0 0. 0 0 0 0")
+        .card_number(52, "")
+        .card_number(53, "")
+        .card_number(54, "")
+        .card_number(55, "")
+        .card_number(56, "")
+        .card_number(22, "0 0 0 0 0 0 0 0 0 0 0 0 1");
+  });
+  const testing::RunResult r = testing::run_tamo(dir);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::vector<BudgetLine> vol = budget_lines(dir, "BUDGET2.OUT"), salt = budget_lines(dir, "BUDGET3.OUT");
+  ASSERT_EQ(vol.size(), 10u);
+  ASSERT_EQ(salt.size(), 10u);
+  for (std::size_t p = 0; p < vol.size(); ++p) {
+    SCOPED_TRACE("period " + std::to_string(p + 1));
+    const BudgetLine &v = vol[p], &s = salt[p];
+    EXPECT_EQ(v.out, 0.0);
+    EXPECT_NEAR(v.in, 500.0, 1e-3);
+    EXPECT_NEAR(v.end - v.beg, 500.0, 0.05);
+    EXPECT_LT(std::fabs(v.err), 1e-6 * v.end);
+    EXPECT_EQ(s.in, 0.0);
+    EXPECT_EQ(s.out, 0.0);
+    EXPECT_LT(std::fabs(s.end - s.beg), 1e-6 * s.end);
+  }
+  // All of it at the salinity 10 of the start.
+  EXPECT_NEAR(salt.front().beg, 10.0 * vol.front().beg, 1e-6 * salt.front().beg);
+}
+
 }  // namespace
 }  // namespace tamo
