@@ -1,20 +1,30 @@
-// Volume, salt and sediment budget of the three-level drivers. A period of
-// NLOGPER steps opens with the water volume, the salt and the sediment
-// (cohesive and sand classes, suspended and in the bed) of the domain;
-// every transport step adds what the open boundaries take out and what the
-// sources and sinks bring in (as rates); the last step of the period turns
-// the sums into amounts, forms the ending totals, the expected ends and the
-// errors, and appends one line to each of "BUDGET.OUT" (sediment, unit 89),
-// "BUDGET2.OUT" (volume, 93) and "BUDGET3.OUT" (salt, 94).
+// Volume, salt and sediment budget of the three-level drivers and of the
+// channel network. A period of NLOGPER steps opens with the water volume,
+// the salt and the sediment (cohesive and sand classes, suspended and in
+// the bed) of the domain; every transport step adds what the open
+// boundaries take out and what the sources and sinks bring in (as rates);
+// the last step of the period turns the sums into amounts, forms the ending
+// totals, the expected ends and the errors, and appends one line to each of
+// "BUDGET.OUT" (sediment, unit 89), "BUDGET2.OUT" (volume, 93) and
+// "BUDGET3.OUT" (salt, 94).
 //
-// The opening of the first step and the report of step NLOGPER read the
-// previous-level depth and concentrations and the bed as it was built.
+// On three levels the opening of the first step and the report of step
+// NLOGPER read the previous-level depth and concentrations and the bed as it
+// was built.
+//
+// The channel network keeps the same books over its steps of DT: its
+// driver opens a period at the start of a step and feeds it after the
+// transport of every step; a channel cell holds CELLAREA times its flow
+// section, and every total reads the fields as they stand, since its step
+// has two levels and the period runs from the start of its first step to
+// the end of its last.
 //
 // Fields read: HP, H1P, H2P, SAL, SAL1, SED, SED1, SND, SND1, SEDB, SNDB,
 // SEDBINI, SNDBINI, UHDY2, VHDX2, QSUME, the source, structure and pair
 // tables with QSERT, CSERT, QWRSERT, CQWRSERT, CELLAREA, PBMASK, SCONC, DZC,
-// TRANSW, NCSED, NCSND, N, DT, TSTART, NLOGPER. Written: the budget of
-// src/state/balance.hpp, NBUDCNT, IBUD1ST and the report files.
+// TRANSW, NCSED, NCSND, N, DT, TSTART, NLOGPER, and in the channel network
+// LCTYPE, ACHX, ACHY. Written: the budget of src/state/balance.hpp, BUDCOL,
+// NBUDCNT, IBUD1ST and the report files.
 #include <algorithm>
 #include <string>
 
@@ -31,9 +41,9 @@
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
-#include "state/hydro.hpp"
 #include "state/output.hpp"
 #include "state/transport.hpp"
+#include "waterquality/wqspan.hpp"
 
 namespace tamo {
 
@@ -67,15 +77,27 @@ struct BudgetTotals {
   float vol, salt, bed, suspended;
 };
 
+// The water column the totals weigh by plan area: the depth h, or in the
+// channel network BUDCOL, the depth with the present flow section in place
+// of it at the channel cells.
+const RArr1& water_column(const RArr1& h) {
+  if (I1DCHAN <= 0) return h;
+  for (int L = 1; L <= LC; ++L)
+    BUDCOL(L) = !wq_section_measure(L) ? h(L) : LCTYPE(L) == 6 ? ACHX(L) : ACHY(L);
+  return BUDCOL;
+}
+
 // The totals at the previous level with the bed as built, or at the
-// present level with the present bed.
+// present level with the present bed; in the channel network always the
+// present ones.
 BudgetTotals budget_totals(bool previous) {
-  const RArr1& h = previous ? H1P : HP;
+  previous = previous && I1DCHAN <= 0;
+  const RArr1& h = water_column(previous ? H1P : HP);
   BudgetTotals t;
   t.vol = static_cast<float>(water_volume(h));
   t.salt = static_cast<float>(layer_mass(h, previous ? SAL1 : SAL));
   t.bed = static_cast<float>(previous ? bed_sediment(SEDBINI, SNDBINI) : bed_sediment(SEDB, SNDB));
-  t.suspended = static_cast<float>(previous ? suspended_sediment(H1P, SED1, SND1) : suspended_sediment(HP, SED, SND));
+  t.suspended = static_cast<float>(previous ? suspended_sediment(h, SED1, SND1) : suspended_sediment(h, SED, SND));
   return t;
 }
 

@@ -3,6 +3,10 @@
 // DT (ISTL = 2, WTL1 = 1, WTL2 = 0), the output schedule of each step and
 // the end of the run.
 //
+// With the budget on, every step opens its period when one begins, adds the
+// open-boundary and source fluxes after the transport and closes among the
+// outputs, as the three-level driver does in its regular passes.
+//
 // Once per step, where the three-level driver does in its leapfrog pass,
 // the driver renews the wind stress (after the layer shift), the previous
 // buoyancy, the horizontal viscosity (after the corner depths) and the
@@ -62,6 +66,7 @@ void check_selected_members() {
   if (TRANSW(8) > 0) TAMO_REQUIRE(WQ3D);
   if (TRANSW(4) > 0) TAMO_REQUIRE(CALSFT);
   if (I2TLMODE > 0 && IBALSW > 0) TAMO_REQUIRE(BAL2T1);
+  if (IBUDGET > 0) TAMO_REQUIRE(BUDGET1);
   if (I2TLMODE > 0 && IBALSW > 0) TAMO_REQUIRE(BAL2T4);
   pass::check_output_members(true);
   if (IBUDGET > 0) TAMO_REQUIRE(BUDGET5);
@@ -153,6 +158,7 @@ void one_step() {
   TIMEDAY = static_cast<float>(TIMESEC / 86400.0);
   pass::log_period_and_ramps(1);
   if (I2TLMODE > 0 && IBALSW > 0) m.BAL2T1();
+  if (IBUDGET > 0) m.BUDGET1();
   {
     SectionTimer t;
     m.CALEXP1D(ISTL);
@@ -177,6 +183,12 @@ void one_step() {
     t.add_to(TUVW, &WTUVW);
   }
   m.CALCONC(ISTL, kI2TLFLG);
+  // The budget's open-boundary and source fluxes of this step of DT, on
+  // the step's mean face flows and the concentrations it started from.
+  if (IBUDGET > 0) {
+    BUDGET2();
+    BUDGET3();
+  }
   sediment_class_totals();
   pass::check_extremes(true);
   water_quality_transports();

@@ -30,6 +30,7 @@ void allocate_balance_fields() {
     a->allocate(e.ntox);
   for (DArr1* a : {&BAL4WB, &BAL4WS}) a->allocate(e.n);
   BAL2OUT.allocate(5 + e.nsed + e.nsnd + e.ntox);
+  BUDCOL.allocate(e.n);
   // Fluxes of the wet/dry step and of the sediment, bed and toxic steps
   // that the books read; zero until those steps fill them.
   ensure_zero(QDRYLOSS, e.n);

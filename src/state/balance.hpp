@@ -32,7 +32,7 @@ inline float VOLBEGO = 0, VOLOUTO = 0, SALBEGO = 0, SALOUTO = 0, DYEBEGO = 0, DY
 inline float PPEBEGO = 0, PPEOUTO = 0, UUEBEGO = 0, UUEOUTO = 0, VVEBEGO = 0, AMOBEGO = 0, VVEOUTO = 0;
 inline float BBEBEGO = 0, BBEOUTO = 0, UMOBEGO = 0, UMOOUTO = 0, VMOBEGO = 0, VMOOUTO = 0;
 
-// ---- Budget of the three-level drivers: volume, salt and sediment ----------
+// ---- Budget of the three-level drivers and the channel network ------------
 // Beginning and ending amounts of the period; the open-boundary outflows
 // (OUT) and the source inflows (IN) as sums of rates (m3/s, salinity x m3/s,
 // g/s) until the report multiplies them by DT.
@@ -40,6 +40,11 @@ inline float VOLMBEG = 0, VOLMEND = 0, VOLMOUT = 0, VOLMIN = 0;
 inline float SMASSBEG = 0, SMASSEND = 0, SMASSOUT = 0, SMASSIN = 0;
 inline float BSEDBEG = 0, BSEDEND = 0, SSEDBEG = 0, SSEDEND = 0, SEDBEG = 0, SEDEND = 0;
 inline float SEDOUT = 0, SEDIN = 0, SEDBMO = 0, SEDERR = 0, RSDERDE = 0, RSDERDO = 0;
+
+// The water column of each cell L that the budget totals weigh by its plan
+// area: the depth (m), or in the channel network the flow section of a
+// channel cell (m2), so that CELLAREA times it is the cell's water volume.
+inline RArr1 BUDCOL;
 
 // ---- Per class: cohesive NS, sand NX, toxic NT ----------------------------
 inline RArr1 SEDBEG2T, SEDBEG2TW, SEDBEG2TB, SEDOUT2T, SEDFLUX2T;
