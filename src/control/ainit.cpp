@@ -142,10 +142,16 @@ void mixing() {
   for (int k = 1; k <= kc; ++k)
     for (int l = 1; l <= LC; ++l) {
       TEM(l, k) = TEM1(l, k) = TEMREF;
-      SUBK1(l, k) = SUBK2(l, k) = SUBK3(l, k) = SUBK4(l, k) = SUB(l);
-      SVBK1(l, k) = SVBK2(l, k) = SVBK3(l, k) = SVBK4(l, k) = SVB(l);
       LGVCP(l, k) = LGVCU(l, k) = LGVCV(l, k) = true;
     }
+  // The layer switches of the faces, read on generalized vertical layers
+  // alone (sigma layers take the face switches SUB and SVB).
+  if (IGVC == 1)
+    for (int k = 1; k <= kc; ++k)
+      for (int l = 1; l <= LC; ++l) {
+        SUBK1(l, k) = SUBK2(l, k) = SUBK3(l, k) = SUBK4(l, k) = SUB(l);
+        SVBK1(l, k) = SVBK2(l, k) = SVBK3(l, k) = SVBK4(l, k) = SVB(l);
+      }
   // Horizontal eddy viscosity of the centres and corners before the first
   // call of the viscosity routine (dummy cells keep it), for the runs that
   // read it: the horizontal viscosity and diffusion, and the residual
@@ -205,8 +211,10 @@ void concentrations() {
     for (int l = 1; l <= LC; ++l) {
       QQ(l, k) = QQ1(l, k) = QQ2(l, k) = QQMIN;
       W(l, k) = W1(l, k) = 0.0f;
-      SWBK1(l, k) = SWBK2(l, k) = SWVEL(l);
     }
+  if (IGVC == 1)
+    for (int k = 0; k <= kc; ++k)
+      for (int l = 1; l <= LC; ++l) SWBK1(l, k) = SWBK2(l, k) = SWVEL(l);
 }
 
 // Sub-grid channel connections: a negative dry depth takes the wetting
