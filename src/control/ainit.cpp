@@ -12,6 +12,7 @@
 #include "control/setup.hpp"
 #include "platform/fformat.hpp"
 #include "platform/stop.hpp"
+#include "state/allocate.hpp"
 #include "state/bed.hpp"
 #include "state/constants.hpp"
 #include "state/constituents.hpp"
@@ -141,13 +142,23 @@ void mixing() {
   for (int k = 1; k <= kc; ++k)
     for (int l = 1; l <= LC; ++l) {
       TEM(l, k) = TEM1(l, k) = TEMREF;
-      SUBK1(l, k) = SUBK2(l, k) = SUBK3(l, k) = SUBK4(l, k) = SUB(l);
-      SVBK1(l, k) = SVBK2(l, k) = SVBK3(l, k) = SVBK4(l, k) = SVB(l);
       LGVCP(l, k) = LGVCU(l, k) = LGVCV(l, k) = true;
-      // Horizontal eddy viscosity of the centres and corners before the
-      // first call of the viscosity routine (dummy cells keep it).
-      AHCELL(l, k) = AHCORN(l, k) = AHBKG;
     }
+  // The layer switches of the faces, read on generalized vertical layers
+  // alone (sigma layers take the face switches SUB and SVB).
+  if (IGVC == 1)
+    for (int k = 1; k <= kc; ++k)
+      for (int l = 1; l <= LC; ++l) {
+        SUBK1(l, k) = SUBK2(l, k) = SUBK3(l, k) = SUBK4(l, k) = SUB(l);
+        SVBK1(l, k) = SVBK2(l, k) = SVBK3(l, k) = SVBK4(l, k) = SVB(l);
+      }
+  // Horizontal eddy viscosity of the centres and corners before the first
+  // call of the viscosity routine (dummy cells keep it), for the runs that
+  // read it: the horizontal viscosity and diffusion, and the residual
+  // averages of the mixing.
+  if (IHDIFF > 0 || residual_fields_needed())
+    for (int k = 1; k <= kc; ++k)
+      for (int l = 1; l <= LC; ++l) AHCELL(l, k) = AHCORN(l, k) = AHBKG;
   for (RArr2* a : {&SAL, &SAL1, &DYE, &DYE1, &SFL, &SFL1, &U, &U1, &V, &V1, &UHDY, &VHDX, &BUOY,
                    &BUOY1, &WRK3DA, &WRK3DB})
     a->fill(0.0f);
@@ -160,25 +171,34 @@ void mixing() {
 
 void concentrations() {
   const int kc = std::max(KC, 1);
+  // Class 1 of each field is set even without classes; a zero start value
+  // leaves an untouched field unmapped.
   for (int ns = 1; ns <= std::max(NSED, 1); ++ns) {
     const float c = class_value(SEDCON0, ns);
-    for (int k = 1; k <= kc; ++k)
-      for (int l = 1; l <= LC; ++l) SED(l, k, ns) = SED1(l, k, ns) = c;
+    for (int k = 1; k <= kc; ++k) {
+      fill_values(SED.ptr(1, k, ns), static_cast<std::size_t>(LC), c);
+      fill_values(SED1.ptr(1, k, ns), static_cast<std::size_t>(LC), c);
+    }
   }
   // Auxiliary fields of the cohesive settling: the single-precision
-  // constants 0.0004 and 0.00008 and their single-precision product.
+  // constants 0.0004 and 0.00008 and their single-precision product (the
+  // settling speed is shown by the vector output in every run). The floc
+  // carrier follows the uniform start concentration of class 1.
   const float aux2 = 0.0004f, aux3 = 0.00008f;
   const float prod = aux2 * aux3;
-  for (int k = 1; k <= kc; ++k)
-    for (int l = 2; l <= LA; ++l) {
-      SEDAUX(l, k) = 172.0f * SED(l, k, 1) / prod;
-      SEDAUX2(l, k) = aux2;
-      SEDAUX3(l, k) = aux3;
-    }
+  const float carrier = 172.0f * class_value(SEDCON0, 1) / prod;
+  const std::size_t wet = static_cast<std::size_t>(std::max(LA - 1, 0));
+  for (int k = 1; k <= kc && wet > 0; ++k) {
+    fill_values(SEDAUX.ptr(2, k), wet, carrier);
+    fill_values(SEDAUX2.ptr(2, k), wet, aux2);
+    fill_values(SEDAUX3.ptr(2, k), wet, aux3);
+  }
   for (int nx = 1; nx <= std::max(NSND, 1); ++nx) {
     const float c = class_value(SEDCON0, NSED + nx);
-    for (int k = 1; k <= kc; ++k)
-      for (int l = 1; l <= LC; ++l) SND(l, k, nx) = SND1(l, k, nx) = c;
+    for (int k = 1; k <= kc; ++k) {
+      fill_values(SND.ptr(1, k, nx), static_cast<std::size_t>(LC), c);
+      fill_values(SND1.ptr(1, k, nx), static_cast<std::size_t>(LC), c);
+    }
   }
   for (int nt = 1; nt <= NTOX; ++nt) {
     const float c = class_value(TOXCON0, nt);
@@ -191,8 +211,10 @@ void concentrations() {
     for (int l = 1; l <= LC; ++l) {
       QQ(l, k) = QQ1(l, k) = QQ2(l, k) = QQMIN;
       W(l, k) = W1(l, k) = 0.0f;
-      SWBK1(l, k) = SWBK2(l, k) = SWVEL(l);
     }
+  if (IGVC == 1)
+    for (int k = 0; k <= kc; ++k)
+      for (int l = 1; l <= LC; ++l) SWBK1(l, k) = SWBK2(l, k) = SWVEL(l);
 }
 
 // Sub-grid channel connections: a negative dry depth takes the wetting
@@ -246,9 +268,9 @@ void organic_carbon() {
   }
   DOCB.fill(0.0f);
   POCB.fill(0.0f);
-  FPOCB.fill(1.0f);
   DOCW.fill(0.0f);
   POCW.fill(0.0f);
+  FPOCB.fill(1.0f);
   FPOCW.fill(1.0f);
 }
 

@@ -9,6 +9,7 @@
 #include "control/timing.hpp"
 #include "drivers/drivers.hpp"
 #include "input/inread.hpp"
+#include "input/sat_files.hpp"
 #include "input/series.hpp"
 #include "linkage/restranrun.hpp"
 #include "platform/console.hpp"
@@ -150,6 +151,7 @@ void MAIN__() {
   set_grid_metrics();
   select_restart_reader();
   set_initial_fields();
+  release_initial_fields();
   set_3d_output_levels();
   set_cell_face_geometry();
   build_volume_tables();

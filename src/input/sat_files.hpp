@@ -39,6 +39,10 @@ void read_roughness_carbon_files();
 // open-boundary outflow memory (which the restart reader and the initial
 // fields fill later). Called by read_initial_field_files.
 void size_initial_fields();
+// Frees the water-column initial fields of the files (SALIC, TEMIC, DYEIC,
+// SFLIC, TOXWIC, SEDWIC, SNDWIC) once the start-up has set the state from
+// them: nothing of the run reads them after.
+void release_initial_fields();
 
 // The initial water-column fields ("SALT.INP", "TEMP.INP" with "TEMPB.INP",
 // "DYE.INP", "SFL.INP", "TOXW.INP", "SEDW.INP", "SNDW.INP") and the

@@ -107,8 +107,10 @@ void salinity() {
 // was read on a cold start and the profile is not built from the cell's bed
 // temperature.
 void temperature() {
-  TEMIC.fill(TEMREF);
+  // Only a cold start from the temperature file reads the field, so only
+  // that start fills it.
   if (!(TRANSW(2) > 0 && cold_start_test_a(2) && IRESTRAN == 0 && CLASSOPT(2) == 1)) return;
+  TEMIC.fill(TEMREF);
   read_water_file("TEMP.INP", TEMIC);
   if (IRSTIN == 0 && ITEMBPRF == 0) {
     SatelliteFile f("TEMPB.INP", 4);
@@ -218,6 +220,11 @@ void size_initial_fields() {
   NOUTW.allocate(std::max(NOBW, 1), kc, nc);
   NOUTE.allocate(std::max(NOBE, 1), kc, nc);
   NOUTN.allocate(std::max(NOBN, 1), kc, nc);
+}
+
+void release_initial_fields() {
+  for (RArr2* a : {&SALIC, &TEMIC, &DYEIC, &SFLIC}) a->deallocate();
+  for (RArr3* a : {&TOXWIC, &SEDWIC, &SNDWIC}) a->deallocate();
 }
 
 void read_initial_field_files() {

@@ -75,16 +75,19 @@ constexpr int kBlock = 512;
 // The calling thread's work arrays, (L = 1..LC, K = 1..KC): the advective
 // fluxes of QQ and QQLEN through the west and south face of each cell at
 // each interface, and the explicit depth-weighted values, then the
-// solutions of the column equations.
+// solutions of the column equations. They are temporaries of one call, so
+// they live in the thread's scratch blocks that hold nothing between the
+// members (the fluxes in TPSCR2, the column values in TPSCR4), not in
+// storage of their own.
 struct TransportWork {
-  RArr2 QQFLUXU, QQLFLUXU, QQFLUXV, QQLFLUXV, QQWORK, QQLWORK;
+  ScratchSlabs QQFLUXU, QQLFLUXU, QQFLUXV, QQLFLUXV, QQWORK, QQLWORK;
 };
 
-TransportWork& transport_work() {
-  thread_local TransportWork w;
-  for (RArr2* a : {&w.QQFLUXU, &w.QQLFLUXU, &w.QQFLUXV, &w.QQLFLUXV, &w.QQWORK, &w.QQLWORK})
-    a->ensure(std::max(LC, 1), std::max(KC, 1));
-  return w;
+TransportWork transport_work() {
+  ThreadScratch& s = thread_scratch();
+  const int nl = std::max(NLAYM, 1);
+  return {{&s.TPSCR2, 0}, {&s.TPSCR2, nl}, {&s.TPSCR2, 2 * nl}, {&s.TPSCR2, 3 * nl},
+          {&s.TPSCR4, 0}, {&s.TPSCR4, nl}};
 }
 
 inline float pos(float a) { return std::max(a, 0.0f); }
@@ -657,7 +660,7 @@ void copy_boundary_values() {
 
 template <bool Gvc = false>
 void turbulence_transport(const Form& f) {
-  TransportWork& w = transport_work();
+  TransportWork w = transport_work();
   const float rampw =
       N < NWVRAMP ? 0.5f - 0.5f * std::cos(PI * static_cast<float>(N) / static_cast<float>(NWVRAMP))
                   : 1.0f;

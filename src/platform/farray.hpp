@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -32,6 +34,29 @@ struct Dim {
 };
 
 [[noreturn]] void farray_bounds_fault(int dim, int index, int lo, int hi);
+
+// Zeroed storage of the given size for a field, its pages mapped on first
+// write; `mapped` receives what release_storage() needs to give it back.
+// Throws std::bad_alloc when the system has no room.
+void* zeroed_storage(std::size_t bytes, std::size_t& mapped);
+void release_storage(void* p, std::size_t mapped);
+
+// Sets the n values from p on to v, writing only the blocks of a page that
+// do not already hold v bit for bit. A field's storage is mapped on its
+// first write, so a start-up fill of a field with the zero it already holds
+// (a module that is off) reads the untouched pages and maps no memory; a
+// block that differs is written whole, so a field in use is filled as before.
+template <class T>
+void fill_values(T* p, std::size_t n, T v) {
+  constexpr std::size_t block = 4096 / sizeof(T) > 0 ? 4096 / sizeof(T) : 1;
+  for (std::size_t i = 0; i < n; i += block) {
+    const std::size_t m = std::min(block, n - i);
+    T* b = p + i;
+    std::size_t j = 0;
+    while (j < m && std::memcmp(b + j, &v, sizeof(T)) == 0) ++j;
+    if (j < m) std::fill(b + j, b + m, v);
+  }
+}
 
 template <class T, int R>
 class FArray {
@@ -53,7 +78,7 @@ class FArray {
       stride_ = o.stride_;
       base_ = o.base_;
       size_ = o.size_;
-      data_.reset(zeroed(size_));
+      data_ = zeroed(size_);
       std::copy(o.data_.get(), o.data_.get() + size_, data_.get());
     }
     return *this;
@@ -75,7 +100,7 @@ class FArray {
     }
     base_ = base;
     size_ = stride;
-    data_.reset(zeroed(size_));
+    data_ = zeroed(size_);
   }
 
   // Re-allocates only when the bounds differ; keeps nothing either way.
@@ -128,7 +153,7 @@ class FArray {
   int ubound(int d) const { return dims_[d - 1].hi; }
   int extent(int d) const { return dims_[d - 1].extent(); }
 
-  void fill(T v) { std::fill(data_.get(), data_.get() + size_, v); }
+  void fill(T v) { fill_values(data_.get(), size_, v); }
   FArray& operator=(T v) {
     fill(v);
     return *this;
@@ -151,24 +176,25 @@ class FArray {
     return off;
   }
 
-  // Zeroed storage for n values from the system's zeroed allocation: the
-  // pages of a large field are mapped on first use, so a field a run never
-  // touches takes no memory and costs no clearing at start-up.
-  struct FreeStorage {
-    void operator()(T* p) const { std::free(p); }
+  // Zeroed storage for n values, mapped on first use: a field a run never
+  // writes takes no memory and costs no clearing at start-up.
+  struct Release {
+    std::size_t mapped = 0;
+    void operator()(T* p) const { release_storage(p, mapped); }
   };
-  static T* zeroed(std::size_t n) {
-    if (n == 0) return nullptr;
-    void* p = std::calloc(n, sizeof(T));
-    if (!p) throw std::bad_alloc();
-    return static_cast<T*>(p);
+  using Storage = std::unique_ptr<T[], Release>;
+  static Storage zeroed(std::size_t n) {
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_alloc();
+    std::size_t mapped = 0;
+    T* p = static_cast<T*>(zeroed_storage(n * sizeof(T), mapped));
+    return Storage(p, Release{mapped});
   }
 
   std::array<Dim, R> dims_{};
   std::array<std::ptrdiff_t, R> stride_{};
   std::ptrdiff_t base_ = 0;
   std::size_t size_ = 0;
-  std::unique_ptr<T[], FreeStorage> data_;
+  Storage data_;
 };
 
 using RArr1 = FArray<float, 1>;

@@ -133,6 +133,8 @@ void diffuse_constituents_vertically_gvc(float delt) { diffuse<true>(delt); }
 void sediment_class_totals() {
   // Every cell sums its classes in ascending order, so the totals are the
   // same on any number of threads. Bed layers 1..max(KB, 1) are written.
+  // Without classes every total keeps the zero of its allocation.
+  if (NSED <= 0 && NSND <= 0) return;
   const int kb = std::max(KB, 1);
   const int nb = cell_block_count(1, LC);
   auto sum = [](int n, float* total, auto member, int members) {

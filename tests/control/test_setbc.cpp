@@ -329,6 +329,7 @@ TEST(FaceMasks, LayerMaskClosesOnlyFlaggedActiveLayers) {
   testing::reset_grid_controls();
   ScratchDir dir("maskgvc");
   testing::set_cell_map(kPool, 2);
+  IGVC = 1;  // the layer masks are those of generalized vertical layers
   ASSERT_EQ(testing::run_with_logs(dir, [] { testing::build_grid_through_setbc(); }), 0);
   const int l = LIJMAP(3, 2);
   KGVCP(l) = 2;  // layer 1 dead in this cell
@@ -341,6 +342,7 @@ TEST(FaceMasks, LayerMaskClosesOnlyFlaggedActiveLayers) {
   EXPECT_EQ(SVBK1(l, 2), 0.0f);
   EXPECT_EQ(SVBK3(l, 2), 0.0f);
   EXPECT_EQ(SVBK1(l, 1), 1.0f);
+  IGVC = 0;
 }
 
 // ---- "SETBC.DIA" -------------------------------------------------------------
