@@ -403,24 +403,7 @@ void water_quality_depths_and_steps() {
       HPWQ(L) = PBMASK(L) * (HPWQ1(L) + span * RCELLAREA(L) * (QSUME(L) - D)) + (1.0f - PBMASK(L)) * HPWQ(L);
     }
   }
-  // Exchange through the two-grid connections over the span.
-  for (int i = 1; i <= NGCON; ++i) {
-    const int h = LGCON(i), c1 = LGCONI(i), c2 = LGCONJ(i);
-    const float q1 = QGCONI(i), q2 = QGCONJ(i);
-    const int kind = IGCTYP(i);
-    if (kind == 1 || kind == 3) {
-      HPWQ(h) += RCELLAREA(h) * span * q1;
-      HPWQ(c1) -= RCELLAREA(c1) * span * q1;
-    }
-    if (kind == 2 || kind == 3) {
-      HPWQ(h) += RCELLAREA(h) * span * q2;
-      HPWQ(c2) -= RCELLAREA(c2) * span * q2;
-    }
-  }
-  if (TRANSW(8) > 0) members().WQ3D();
-  if (TRANSW(4) > 0) members().CALSFT(2);
-#pragma omp parallel for schedule(static) if (frame::wide())
-  for (int L = 2; L <= LA; ++L) HPWQ1(L) = HPWQ(L);
+  exchange_and_water_quality_steps(span);
 }
 
 namespace {
