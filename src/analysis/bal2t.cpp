@@ -9,7 +9,11 @@
 // single-precision book, so that a book over many cell-layers is not lost
 // in rounding. Volumes and energies are weighted by PBMASK (0 where the
 // surface is prescribed), masses by SCONC (0 at the concentration boundary
-// cells).
+// cells). In the channel network a channel cell holds CELLAREA times its
+// flow section, so the water volume and the masses of salt, dye and the
+// classes in the water column weigh it by its section in place of its
+// depth; the energies, the momenta and the bed keep the depth and the plan
+// area.
 //
 // Fields read: HP, H1P, H2P, P, BELV, UHDYE, VHDXE, U, V, UHDY2, VHDX2, SAL,
 // SAL1, DYE, DYE1, SED, SED1, SND, SND1, TOX, TOX1, BUOY, AV, AB, KBT, HBED,
@@ -17,8 +21,8 @@
 // fluxes, QMORPH, QSUME, QDRYLOSS, QGWL, the source, structure and pair
 // tables with QSERT, CSERT, QWRSERT, CQWRSERT, BSTRX, BSTRY, TAUSX, TAUSY,
 // CELLAREA, PBMASK, SCONC, DZC, Z, G, GI, RDYFACU, RDXFACV, RHU, RHV,
-// GBUOYNOW, DT, DTDYN, IDTDYN, DTSEDSUM. Written: the books of
-// src/state/balance.hpp.
+// GBUOYNOW, DT, DTDYN, IDTDYN, DTSEDSUM, and in the channel network LCTYPE,
+// ACHX, ACHY. Written: the books of src/state/balance.hpp and BUDCOL.
 #include <algorithm>
 #include <cmath>
 
@@ -41,6 +45,7 @@
 #include "state/output.hpp"
 #include "state/series.hpp"
 #include "state/transport.hpp"
+#include "waterquality/wqspan.hpp"
 
 namespace tamo {
 
@@ -67,6 +72,13 @@ double bed_mass(const RArr3& b, int n) {
 }  // namespace
 
 // ---- Totals of the opening and of the report ------------------------------
+
+const RArr1& water_column(const RArr1& h) {
+  if (I1DCHAN <= 0) return h;
+  for (int L = 1; L <= LC; ++L)
+    BUDCOL(L) = !wq_section_measure(L) ? h(L) : LCTYPE(L) == 6 ? ACHX(L) : ACHY(L);
+  return BUDCOL;
+}
 
 double water_volume(const RArr1& h) {
   double s = 0;
@@ -125,20 +137,24 @@ BalanceTotals balance_totals(Level level, bool with_classes) {
       uue += 0.125 * DZC(K) * w * us * us;
       vve += 0.125 * DZC(K) * w * vs * vs;
     }
-  t.water = water_volume(h);
+  // The water and what it carries: in the channel network the sections in
+  // place of the depths of the channel cells.
+  const RArr1& col = water_column(h);
+  t.water = water_volume(col);
   t.umo = umo;
   t.vmo = vmo;
   t.ppe = ppe;
   t.bbe = bbe;
   t.uue = uue;
   t.vve = vve;
-  t.sal = layer_mass(h, prev ? SAL1 : SAL);
-  t.dye = layer_mass(h, prev ? DYE1 : DYE);
+  t.sal = layer_mass(col, prev ? SAL1 : SAL);
+  t.dye = layer_mass(col, prev ? DYE1 : DYE);
   if (!with_classes) return t;
   t.bed = bed_volume();
-  for (int n = 1; n <= NSED; ++n) t.sedw.push_back(class_mass(HP, SED, n)), t.sedb.push_back(bed_mass(SEDB, n));
-  for (int n = 1; n <= NSND; ++n) t.sndw.push_back(class_mass(HP, SND, n)), t.sndb.push_back(bed_mass(SNDB, n));
-  for (int n = 1; n <= NTOX; ++n) t.toxw.push_back(class_mass(HP, TOX, n)), t.toxb.push_back(bed_mass(TOXB, n));
+  const RArr1& colp = water_column(HP);
+  for (int n = 1; n <= NSED; ++n) t.sedw.push_back(class_mass(colp, SED, n)), t.sedb.push_back(bed_mass(SEDB, n));
+  for (int n = 1; n <= NSND; ++n) t.sndw.push_back(class_mass(colp, SND, n)), t.sndb.push_back(bed_mass(SNDB, n));
+  for (int n = 1; n <= NTOX; ++n) t.toxw.push_back(class_mass(colp, TOX, n)), t.toxb.push_back(bed_mass(TOXB, n));
   return t;
 }
 

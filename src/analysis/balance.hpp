@@ -35,6 +35,12 @@ inline void add(RArr1& book, int n, double inc) {
   book(n) = static_cast<float>(static_cast<double>(book(n)) + inc);
 }
 
+// The water column of each cell that the totals weigh by its plan area:
+// the depth h itself, or in the channel network BUDCOL, h with the present
+// flow section (m2) in place of the depth at the channel cells, whose water
+// is CELLAREA times the section.
+const RArr1& water_column(const RArr1& h);
+
 // Volume of the water column, PBMASK x area x depth h, and the mass of one
 // layer field or class, SCONC x DZC x area x h x c.
 double water_volume(const RArr1& h);

@@ -43,7 +43,6 @@
 #include "state/mixing.hpp"
 #include "state/output.hpp"
 #include "state/transport.hpp"
-#include "waterquality/wqspan.hpp"
 
 namespace tamo {
 
@@ -76,16 +75,6 @@ double suspended_sediment(const RArr1& h, const RArr3& sed, const RArr3& snd) {
 struct BudgetTotals {
   float vol, salt, bed, suspended;
 };
-
-// The water column the totals weigh by plan area: the depth h, or in the
-// channel network BUDCOL, the depth with the present flow section in place
-// of it at the channel cells.
-const RArr1& water_column(const RArr1& h) {
-  if (I1DCHAN <= 0) return h;
-  for (int L = 1; L <= LC; ++L)
-    BUDCOL(L) = !wq_section_measure(L) ? h(L) : LCTYPE(L) == 6 ? ACHX(L) : ACHY(L);
-  return BUDCOL;
-}
 
 // The totals at the previous level with the bed as built, or at the
 // present level with the present bed; in the channel network always the

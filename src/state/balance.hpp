@@ -41,8 +41,8 @@ inline float SMASSBEG = 0, SMASSEND = 0, SMASSOUT = 0, SMASSIN = 0;
 inline float BSEDBEG = 0, BSEDEND = 0, SSEDBEG = 0, SSEDEND = 0, SEDBEG = 0, SEDEND = 0;
 inline float SEDOUT = 0, SEDIN = 0, SEDBMO = 0, SEDERR = 0, RSDERDE = 0, RSDERDO = 0;
 
-// The water column of each cell L that the budget totals weigh by its plan
-// area: the depth (m), or in the channel network the flow section of a
+// The water column of each cell L that the budget and balance totals weigh
+// by its plan area: the depth (m), or in the channel network the flow section of a
 // channel cell (m2), so that CELLAREA times it is the cell's water volume.
 inline RArr1 BUDCOL;
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "support/basin_deck.hpp"
+#include "support/channel_deck.hpp"
 #include "support/deck.hpp"
 #include "support/scratch.hpp"
 
@@ -382,6 +383,53 @@ TEST(BalanceRuns, TidalChannelWithASalinityContrastKeepsItsWaterBook) {
                                ChannelCase{2, 30, 0, 15, 0, "N"}, ChannelCase{2, 30, 0, 15, 0, "WE"}}) {
     SCOPED_TRACE("mouth " + c.sides + ", flag " + std::to_string(c.flag));
     expect_books_close(run_channel(c), 1e-2);
+  }
+}
+
+// ---- The channel network ---------------------------------------------------
+
+// The channel network of the budget runs with its mouth closed and a river
+// of `river` m3/s at the head of its branch, or open to the tide: 14
+// channel cells of 100 m2 plan area, each holding 100 m x its section of 20
+// m x 2 m at rest. With the mouth closed the balance books the sections'
+// water: every report ends with the water of the last plus the 500 m3 the
+// river brought over its 10 steps, and keeps the salt of the start, 10 in
+// every section. Open to the tide, the water book still closes at
+// round-off.
+TEST(BalanceRuns, ChannelNetworkBooksTheWaterOfItsSections) {
+  const struct {
+    const char* name;
+    bool closed;
+    double river;
+  } cases[] = {{"closed, no river", true, 0.0}, {"closed, a river", true, 5.0}, {"tide and a river", false, 5.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir("network_balance");
+    testing::write_channel_network(dir, 100, false, [&](Deck& d) {
+      d.card_number(24, values(6, 6, c.river, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "1."));
+      if (c.closed) testing::close_channel_mouth(d);
+    });
+    const testing::RunResult run = testing::run_tamo(dir);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<Period> p = periods(dir);
+    ASSERT_EQ(p.size(), 10u);
+    expect_complete(p);
+    expect_books_close(p, c.closed ? 1e-6 : 1e-2, false);
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      SCOPED_TRACE("period " + std::to_string(i + 1));
+      const Period& q = p[i];
+      if (q.out.size() < 2 || q.end.size() < 2) continue;
+      if (!c.closed) {
+        EXPECT_GT(q.end[0], 3.0e4);
+        EXPECT_LT(q.end[0], 8.0e4);
+        continue;
+      }
+      // The river over the 9 steps of the period, nothing else.
+      EXPECT_NEAR(q.out[0], -90.0 * c.river, 1e-3);
+      EXPECT_EQ(q.out[1], 0.0);
+      EXPECT_NEAR(q.end[0], 14 * 100 * 40 + 10.0 * c.river * (10 * i + 9), 0.05);
+      EXPECT_NEAR(q.end[1], 10.0 * 14 * 100 * 40, 1e-6 * q.end[1]);
+    }
   }
 }
 

@@ -107,18 +107,8 @@ TEST(ChannelNetworkBudget, TidalNetworkWithARiverClosesItsVolumeAndSaltBooksInEv
 TEST(ChannelNetworkBudget, ClosedNetworkGainsTheRiverAndKeepsItsSalt) {
   ScratchDir dir("closed_network_budget");
   testing::write_channel_network(dir, 100, false, [](testing::Deck& d) {
-    d.card_number(14, "0 0 0 0 0 0 0 0 0 0")
-        .card_number(15, "")
-        .card_number(16, "0 0 0 0 0 0 0 0.")
-        .card_number(17, "")
-        .card_number(19, "")
-        .card_number(46, "0. 20. 0. 0 0 0. 0 0 0 0")
-        .card_number(52, "")
-        .card_number(53, "")
-        .card_number(54, "")
-        .card_number(55, "")
-        .card_number(56, "")
-        .card_number(22, "0 0 0 0 0 0 0 0 0 0 0 0 1");
+    testing::close_channel_mouth(d);
+    d.card_number(22, "0 0 0 0 0 0 0 0 0 0 0 0 1");
   });
   const testing::RunResult r = testing::run_tamo(dir);
   ASSERT_EQ(r.status, 0) << r.out << r.err;

@@ -88,4 +88,18 @@ void write_channel_network(const ScratchDir& dir, int steps, bool tracer, const 
   }
 }
 
+void close_channel_mouth(Deck& d) {
+  d.card_number(14, "0 0 0 0 0 0 0 0 0 0")
+      .card_number(15, "")
+      .card_number(16, "0 0 0 0 0 0 0 0.")
+      .card_number(17, "")
+      .card_number(19, "")
+      .card_number(46, "0. 20. 0. 0 0 0. 0 0 0 0")
+      .card_number(52, "")
+      .card_number(53, "")
+      .card_number(54, "")
+      .card_number(55, "")
+      .card_number(56, "");
+}
+
 }  // namespace tamo::testing

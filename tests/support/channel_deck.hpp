@@ -18,4 +18,8 @@ namespace tamo::testing {
 void write_channel_network(const ScratchDir& dir, int steps, bool tracer = false,
                            const std::function<void(Deck&)>& edit = {});
 
+// Closes the network's mouth: no tide, no open boundary and no sea
+// salinity, so only the river's water enters.
+void close_channel_mouth(Deck& d);
+
 }  // namespace tamo::testing
