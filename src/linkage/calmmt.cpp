@@ -278,6 +278,45 @@ void add_surface_cells(float w, bool gw, int lo, int hi) {
   }
 }
 
+// The correlations of velocity and displacement of a long period over cells
+// lo..hi, in blocks whose south neighbours are read at one offset along the
+// rows of the block: u with the north displacement at the u face corner,
+// and at the interfaces w with the east displacement and v with the
+// vertical one.
+void add_correlations(float w, int kint, int lo, int hi) {
+  const int nb = cell_block_count(lo, hi);
+  for (int b = 0; b < nb; ++b) {
+    const CellBlock blk = cell_block(lo, hi, b);
+    const int l0 = blk.l0;
+    const NeighbourRuns south(LSCELL.ptr(l0), l0, blk.n);
+    for (int k = 1; k <= KC; ++k) {
+      Run coruv = CORUVLPF.ptr(l0, k);
+      ConstRun u = U.ptr(l0, k);
+      ConstRun vt = VTLPF.ptr(l0 - 1, k);  // vt[i + 1] is cell l0 + i
+      south.each([&](auto sth, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) coruv[i] += w * 0.25f * (u[i] + u[sth(i)]) * (vt[i] + vt[i + 1]);
+      });
+      if (k > kint) continue;
+      Run corwu = CORWULPF.ptr(l0, k);
+      Run corvw = CORVWLPF.ptr(l0, k);
+      ConstRun wv = W.ptr(l0 - 1, k);  // wv[i + 1] is cell l0 + i
+      ConstRun ut = UTLPF.ptr(l0, k);
+      ConstRun ut1 = UTLPF.ptr(l0, k + 1);
+      ConstRun v = V.ptr(l0, k);
+      ConstRun v1 = V.ptr(l0, k + 1);
+      ConstRun wt = WTLPF.ptr(l0, k);
+      south.each([&](auto sth, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) {
+          corwu[i] += w * 0.25f * (wv[i] + wv[i + 1]) * (ut[i] + ut1[i]);
+          corvw[i] += w * 0.25f * (v[i] + v1[i]) * (wt[sth(i)] + wt[i]);
+        }
+      });
+    }
+  }
+}
+
 // Adds the pass, weight w, to every per-cell sum; in long periods also the
 // displacements x += DT w u, the time-weighted velocities (t u, t the
 // middle of the pass since the period start) and the correlations of
@@ -344,17 +383,7 @@ void add_cells(float w, float t, bool lp) {
       // The correlations read the displacements of the west and south
       // neighbours, which this pass has just advanced.
 #pragma omp barrier
-      for (int k = 1; k <= kc; ++k) {
-#pragma omp for schedule(static) nowait
-        for (int l = 2; l <= la; ++l) {
-          const int ls = LSCELL(l);
-          CORUVLPF(l, k) += w * 0.25f * (U(l, k) + U(ls, k)) * (VTLPF(l - 1, k) + VTLPF(l, k));
-          if (k <= kint) {
-            CORWULPF(l, k) += w * 0.25f * (W(l - 1, k) + W(l, k)) * (UTLPF(l, k) + UTLPF(l, k + 1));
-            CORVWLPF(l, k) += w * 0.25f * (V(l, k) + V(l, k + 1)) * (WTLPF(ls, k) + WTLPF(l, k));
-          }
-        }
-      }
+      if (n > 0) add_correlations(w, kint, lo, hi);
     }
   }
 }
