@@ -151,12 +151,13 @@ void MAIN__() {
   set_grid_metrics();
   select_restart_reader();
   set_initial_fields();
-  release_initial_fields();
   set_3d_output_levels();
   set_cell_face_geometry();
   build_volume_tables();
   set_initial_surface_system();
+  // The salinity smoothing of the echoes still reads the initial field.
   startup_echoes();
+  release_initial_fields();
   // The bottom drag takes its start-up multipliers at its first call, and
   // the Coriolis frequency of the log line starts at the constant parameter.
   ITAUBFST = 1;

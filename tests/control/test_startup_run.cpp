@@ -68,6 +68,25 @@ void write_layered_model(const ScratchDir& dir) {
   dir.write("MODCHAN.INP", "C\nC\nC\nC\nC\nC\nC\nC\n1 0 0\n0 0 0.5\n1 2 3 4 3 1 1\n");
 }
 
+// Salinity smoothing by diffusive filling (more than 10 passes) reads the
+// initial salinity field during the start-up echoes: the run completes and
+// writes the smoothed field.
+TEST(StartupRun, DiffusiveSalinityFillingRunsThroughTheStartUp) {
+  ScratchDir dir("smoothing");
+  write_layered_model(dir);
+  Deck d;
+  d.card_number(1, "0 0 1 0 0 0 1 1 0")
+      .card_number(3, "1.8 1E-8 200 9 1.8 1E-8 200 0 0 0 0.0")
+      .card_number(5, "0 0 0 0 1 0 0 0 0 0 0 0")
+      .card_number(9, "5 4 5 3 0 1 3 0 0 0 12 0. 0.1")
+      .card_number(14, "0 0 0 0 1 0 0 0 0 0");
+  d.write(dir);
+  const testing::RunResult run = testing::run_tamo(dir);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(has(run.out, " COMPLE V2 SMOOTHING LAYER ")) << run.out << run.err;
+  EXPECT_TRUE(dir.exists("NEWSALT.INP"));
+}
+
 TEST(StartupRun, LayeredModelWithChannelAndWettingRunsToItsEnd) {
   ScratchDir dir("layered");
   write_layered_model(dir);
