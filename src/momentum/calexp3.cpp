@@ -71,8 +71,6 @@ Work& work() {
   return w;
 }
 
-inline float upwind(float t, float a, float b) { return std::max(t, 0.0f) * a + std::min(t, 0.0f) * b; }
-
 // w / h, 0 where the depth is not positive (the dummy cells).
 inline float per_depth(float w, float h) { return h > 0.0f ? w / h : 0.0f; }
 
