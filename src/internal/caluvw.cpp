@@ -86,24 +86,46 @@ void pass_mean(Run out, ConstRun x, const float* previous, int n) {
   }
 }
 
-// Bottom friction factor of the faces (m/s): the drag coefficient times the
-// bottom speed (the geometric mean of the previous and the current level in
-// a two-level pass), plus the viscous part AVBKGK / depth. The speed is that
-// of the face's bottom active layer on generalized vertical layers.
+// Bottom friction factor of a block of n faces from l0 (m/s): the drag
+// coefficient times the bottom speed (the geometric mean of the previous
+// and the current level in a two-level pass), plus the viscous part
+// AVBKGK / depth. The speed is that of the face's bottom active layer on
+// generalized vertical layers (a gather), of layer 1 on sigma layers.
 template <bool Gvc>
-void friction(FaceSet& f, int istl) {
+void friction_block(const FaceSet& f, int istl, int l0, int n) {
   const float avbot = AVBKGK;
-#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-  for (int l = 2; l <= LA; ++l) {
-    const int kb = Gvc ? (*f.kb)(l) : 1;
-    const float q1 = std::sqrt(f.vel1(l, kb) * f.vel1(l, kb) + f.cross1(l) * f.cross1(l));
-    if (istl == 3) {
-      f.fric(l) = avbot / f.h1(l) + f.stb(l) * q1;
-    } else {
-      const float q0 = std::sqrt(f.vel(l, kb) * f.vel(l, kb) + f.cross(l) * f.cross(l));
-      float fr = f.stb(l) * std::sqrt(q1 * q0);
-      if (avbot >= 1.0e-5f) fr += avbot / std::sqrt(f.h1(l) * f.h(l));
-      f.fric(l) = fr;
+  Run fric = f.fric.ptr(l0);
+  ConstRun h = f.h.ptr(l0), h1 = f.h1.ptr(l0), stb = f.stb.ptr(l0), c0 = f.cross.ptr(l0), c1 = f.cross1.ptr(l0);
+  if (Gvc) {
+    for (int i = 0; i < n; ++i) {
+      const int l = l0 + i, kb = (*f.kb)(l);
+      const float q1 = std::sqrt(f.vel1(l, kb) * f.vel1(l, kb) + c1[i] * c1[i]);
+      if (istl == 3) {
+        fric[i] = avbot / h1[i] + stb[i] * q1;
+      } else {
+        const float q0 = std::sqrt(f.vel(l, kb) * f.vel(l, kb) + c0[i] * c0[i]);
+        float fr = stb[i] * std::sqrt(q1 * q0);
+        if (avbot >= 1.0e-5f) fr += avbot / std::sqrt(h1[i] * h[i]);
+        fric[i] = fr;
+      }
+    }
+    return;
+  }
+  ConstRun v0 = f.vel.ptr(l0, 1), v1 = f.vel1.ptr(l0, 1);
+  if (istl == 3) {
+#pragma omp simd
+    for (int i = 0; i < n; ++i) fric[i] = avbot / h1[i] + stb[i] * std::sqrt(v1[i] * v1[i] + c1[i] * c1[i]);
+  } else if (avbot >= 1.0e-5f) {
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const float q1 = std::sqrt(v1[i] * v1[i] + c1[i] * c1[i]), q0 = std::sqrt(v0[i] * v0[i] + c0[i] * c0[i]);
+      fric[i] = stb[i] * std::sqrt(q1 * q0) + avbot / std::sqrt(h1[i] * h[i]);
+    }
+  } else {
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const float q1 = std::sqrt(v1[i] * v1[i] + c1[i] * c1[i]), q0 = std::sqrt(v0[i] * v0[i] + c0[i] * c0[i]);
+      fric[i] = stb[i] * std::sqrt(q1 * q0);
     }
   }
 }
@@ -218,32 +240,34 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
         acc[i] += zk * sh[i];
     }
   }
-  if (Gvc) {
-    // Layer masks of the face; the layers below its active bottom carry
-    // nothing.
-    {
-      Run q = f.hdy.ptr(l0, kc);
-      ConstRun m = f.mask->ptr(l0, kc);
+  // Layer flows from the surface down, the running flow per unit width in
+  // run, times the face width as they are stored.
+  float run[kCellBlock];
+  {
+    Run q = f.hdy.ptr(l0, kc);
+    ConstRun m = Gvc ? f.mask->ptr(l0, kc) : sw;
 #pragma omp simd
-      for (int i = 0; i < n; ++i) q[i] = acc[i] * m[i];
+    for (int i = 0; i < n; ++i) {
+      run[i] = acc[i] * m[i];
+      q[i] = run[i] * width[i];
     }
-    for (int k = ks; k >= 1; --k) {
-      Run q = f.hdy.ptr(l0, k);
-      ConstRun qa = f.hdy.ptr(l0, k + 1), sh = f.sh.ptr(l0, k), m = f.mask->ptr(l0, k);
+  }
+  for (int k = ks; k >= 1; --k) {
+    Run q = f.hdy.ptr(l0, k);
+    ConstRun sh = f.sh.ptr(l0, k);
+    if (Gvc) {
+      ConstRun m = f.mask->ptr(l0, k);
 #pragma omp simd
-      for (int i = 0; i < n; ++i) q[i] = k >= kbp[i] ? (qa[i] - sh[i]) * m[i] : 0.0f;
-    }
-  } else {
-    {
-      Run q = f.hdy.ptr(l0, kc);
+      for (int i = 0; i < n; ++i) {
+        run[i] = k >= kbp[i] ? (run[i] - sh[i]) * m[i] : 0.0f;
+        q[i] = run[i] * width[i];
+      }
+    } else {
 #pragma omp simd
-      for (int i = 0; i < n; ++i) q[i] = acc[i] * sw[i];
-    }
-    for (int k = ks; k >= 1; --k) {
-      Run q = f.hdy.ptr(l0, k);
-      ConstRun qa = f.hdy.ptr(l0, k + 1), sh = f.sh.ptr(l0, k);
-#pragma omp simd
-      for (int i = 0; i < n; ++i) q[i] = qa[i] - sh[i] * sw[i];
+      for (int i = 0; i < n; ++i) {
+        run[i] = run[i] - sh[i] * sw[i];
+        q[i] = run[i] * width[i];
+      }
     }
   }
   // Open layers of each face in den, their thickness (a fraction of the
@@ -254,12 +278,11 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     if (Gvc) thick[i] = 0.0f;
   }
   for (int k = 1; k <= kc; ++k) {
-    Run q = f.hdy.ptr(l0, k);
+    ConstRun q = f.hdy.ptr(l0, k);
     const float dz = DZC(k);
     const float* m = Gvc ? f.mask->ptr(l0, k) : nullptr;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      q[i] *= width[i];
       if (Gvc) {
         acc[i] += sc[i] * dz * q[i];
         den[i] += m[i];
@@ -282,6 +305,8 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
       den[i] = all_open ? 1.0f : (thick[i] > 0.0f ? 1.0f / (sc[i] * thick[i]) : 0.0f);
     }
   }
+  // The corrected layer flows, the velocities and, in a two-level pass,
+  // their pass means with the previous level while the layer is at hand.
   for (int k = 1; k <= kc; ++k) {
     Run q = f.hdy.ptr(l0, k), vel = f.vel.ptr(l0, k);
     const float dz = DZC(k);
@@ -298,23 +323,27 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
         acc[i] += dz * q[i];
       }
     }
+    if (f.hdy2 != nullptr) {
+      pass_mean(f.hdy2->ptr(l0, k), q, f.hdy1->ptr(l0, k), n);
+      pass_mean(f.vel2->ptr(l0, k), vel, f.vel1.ptr(l0, k), n);
+    }
   }
 #pragma omp simd
   for (int i = 0; i < n; ++i) he[i] = acc[i] * rwidth[i];
-  if (f.hdy2 != nullptr)
-    for (int k = 1; k <= kc; ++k) {
-      pass_mean(f.hdy2->ptr(l0, k), f.hdy.ptr(l0, k), f.hdy1->ptr(l0, k), n);
-      pass_mean(f.vel2->ptr(l0, k), f.vel.ptr(l0, k), f.vel1.ptr(l0, k), n);
-    }
 }
 
+// The shear solve of the U and then the V faces of each block, their
+// friction factors first: one sweep over the blocks.
 template <bool Gvc>
-void shear_solve(FaceSet& f, float delti) {
+void shear_solve(const FaceSet& fu, const FaceSet& fv, float delti, int istl) {
   const int nb = cell_block_count(2, LA);
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int b = 0; b < nb; ++b) {
     const CellBlock c = cell_block(2, LA, b);
-    shear_block<Gvc>(f, delti, c.l0, c.n);
+    for (const FaceSet* f : {&fu, &fv}) {
+      friction_block<Gvc>(*f, istl, c.l0, c.n);
+      shear_block<Gvc>(*f, delti, c.l0, c.n);
+    }
   }
 }
 
@@ -377,10 +406,10 @@ void vertical_velocity(int istl) {
           }
         }
       });
+      // The pass mean of W while the interface is at hand.
+      if (two) pass_mean(W2.ptr(l0, k), w, W1.ptr(l0, k), n);
     }
-    // The pass mean of W while the block is at hand.
-    if (two)
-      for (int k = 1; k <= KC; ++k) pass_mean(W2.ptr(l0, k), W.ptr(l0, k), W1.ptr(l0, k), n);
+    if (two) pass_mean(W2.ptr(l0, KC), W.ptr(l0, KC), W1.ptr(l0, KC), n);
   }
 }
 
@@ -542,14 +571,11 @@ void layer_velocities(int ISTL) {
   }
 
   if (KC > 1) {
-    friction<Gvc>(fu, ISTL);
-    friction<Gvc>(fv, ISTL);
     // After the half-implicit forcing (I2TLMODE = 2) the right-hand sides
     // hold transports already advanced by half the step: the shear
     // equations take the other half, implicitly.
     const float sdelti = I2TLMODE == 2 && ISTL == 2 ? 2.0f * delti : delti;
-    shear_solve<Gvc>(fu, sdelti);
-    shear_solve<Gvc>(fv, sdelti);
+    shear_solve<Gvc>(fu, fv, sdelti, ISTL);
     if (ISTL == 2 || ISTL == 3) vertical_velocity<Gvc>(ISTL);
   }
 
