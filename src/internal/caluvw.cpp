@@ -24,6 +24,7 @@
 // active interface. The layers below stay without flow.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
 
 #include "internal/internal.hpp"
@@ -143,6 +144,10 @@ void friction_block(const FaceSet& f, int istl, int l0, int n) {
 // no shear, the layer weights carry the face's layer scale, the layer
 // flows its layer masks, and the mismatch with the external flow is taken
 // off the open active layers alone, so that they still sum to it.
+// Interfaces whose unit responses and elimination factors a block keeps
+// on the stack (2 x 48 x 256 floats).
+constexpr int kLocalInterfaces = 48;
+
 template <bool Gvc>
 void shear_block(const FaceSet& f, float delti, int l0, int n) {
   const int ks = KS, kc = KC;
@@ -153,10 +158,21 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
   Run he = f.he.ptr(l0);
   const int* kbp = Gvc ? f.kb->ptr(l0) : nullptr;
   const float* sc = Gvc ? f.scale->ptr(l0) : nullptr;
+  // The unit responses and elimination factors of the block's interfaces
+  // live only during the solve: on the stack, where they stay in cache,
+  // unless the column is too long, then in their scratch slabs.
+  float un_local[kLocalInterfaces * kCellBlock], cu_local[kLocalInterfaces * kCellBlock];
+  const bool local = ks <= kLocalInterfaces;
+  float* const un1 = local ? un_local : f.unit.ptr(l0, 1);
+  float* const cu1 = local ? cu_local : f.cu.ptr(l0, 1);
+  const std::ptrdiff_t uns = local ? kCellBlock : f.unit.ptr(l0, 2) - f.unit.ptr(l0, 1);
+  const std::ptrdiff_t cus = local ? kCellBlock : f.cu.ptr(l0, 2) - f.cu.ptr(l0, 1);
+  auto un_at = [&](int k) { return un1 + (k - 1) * uns; };
+  auto cu_at = [&](int k) { return cu1 + (k - 1) * cus; };
   // Interface 1 carries the bottom stress of the depth-averaged velocity
   // (on generalized layers the bottom active interface, wherever it is).
   {
-    Run sh = f.sh.ptr(l0, 1), un = f.unit.ptr(l0, 1), cu = f.cu.ptr(l0, 1);
+    Run sh = f.sh.ptr(l0, 1), un = un_at(1), cu = cu_at(1);
     ConstRun rav = f.ravinv.ptr(l0, 1);
     const float cp = CDZPR(1), cl = CDZFL(1), cf = CDZFU(1);
 #pragma omp simd
@@ -171,8 +187,8 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     }
   }
   for (int k = 2; k <= ks; ++k) {
-    Run sh = f.sh.ptr(l0, k), un = f.unit.ptr(l0, k), cu = f.cu.ptr(l0, k);
-    ConstRun shb = f.sh.ptr(l0, k - 1), unb = f.unit.ptr(l0, k - 1), cub = f.cu.ptr(l0, k - 1);
+    Run sh = f.sh.ptr(l0, k), un = un_at(k), cu = cu_at(k);
+    ConstRun shb = f.sh.ptr(l0, k - 1), unb = un_at(k - 1), cub = cu_at(k - 1);
     ConstRun rav = f.ravinv.ptr(l0, k);
     const float cp = CDZPR(k), cl = CDZFL(k), cf = CDZFU(k);
 #pragma omp simd
@@ -196,8 +212,8 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     }
   }
   for (int k = ks - 1; k >= 1; --k) {
-    Run sh = f.sh.ptr(l0, k), un = f.unit.ptr(l0, k);
-    ConstRun sha = f.sh.ptr(l0, k + 1), una = f.unit.ptr(l0, k + 1), cu = f.cu.ptr(l0, k);
+    Run sh = f.sh.ptr(l0, k), un = un_at(k);
+    ConstRun sha = f.sh.ptr(l0, k + 1), una = un_at(k + 1), cu = cu_at(k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       sh[i] -= cu[i] * sha[i];
@@ -209,7 +225,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     den[i] = 1.0f;
   }
   for (int k = 1; k <= ks; ++k) {
-    ConstRun sh = f.sh.ptr(l0, k), un = f.unit.ptr(l0, k), rav = f.ravinv.ptr(l0, k);
+    ConstRun sh = f.sh.ptr(l0, k), un = un_at(k), rav = f.ravinv.ptr(l0, k);
     const float* za = Gvc ? f.gza->ptr(l0, k) : nullptr;
     const float cm = CDZZM(k);
 #pragma omp simd
@@ -228,7 +244,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
   }
   for (int k = 1; k <= ks; ++k) {
     Run sh = f.sh.ptr(l0, k);
-    ConstRun un = f.unit.ptr(l0, k), rav = f.ravinv.ptr(l0, k);
+    ConstRun un = un_at(k), rav = f.ravinv.ptr(l0, k);
     const float* gz = Gvc ? f.gz->ptr(l0, k) : nullptr;
     const float dzg = DZG(k), zk = Z(k);
 #pragma omp simd
