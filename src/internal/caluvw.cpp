@@ -11,8 +11,7 @@
 // the depth HP is recomputed from their continuity; the Courant maxima grow.
 //
 // Reads the shear right-hand sides SHRFU, SHRFV that the momentum forcing
-// left in the calling thread's first scratch block (and overwrites them
-// with the interface jumps), RAVU, RAVV, STBX, STBY, U1, V1, VATU, UATV,
+// left in the calling thread's first scratch block, RAVU, RAVV, STBX, STBY, U1, V1, VATU, UATV,
 // V1ATU, U1ATV, UHE, VHE, HU, HV, H1U, H1V, H1P, H2P, P, QSUM, QSUME, EVAPQ,
 // INFILQ, CORCUR and the link flows of the sub-grid channels.
 //
@@ -26,6 +25,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "internal/internal.hpp"
 #include "momentum/momentum.hpp"
@@ -62,7 +62,7 @@ struct FaceSet {
   RArr1 &h, &rh, &h1, &stb, &fric, &he, &hdye, &width, &rwidth, &sw;
   RArr2 &ravinv, &vel, &vel1, &hdy;
   RArr1 &cross, &cross1;
-  ScratchSlabs sh, unit, cu;
+  ScratchSlabs sh;  // the shear right-hand sides, read only
   IArr1* kb = nullptr;
   RArr1 *scale = nullptr;
   RArr2 *mask = nullptr, *gz = nullptr, *gza = nullptr;
@@ -144,9 +144,14 @@ void friction_block(const FaceSet& f, int istl, int l0, int n) {
 // no shear, the layer weights carry the face's layer scale, the layer
 // flows its layer masks, and the mismatch with the external flow is taken
 // off the open active layers alone, so that they still sum to it.
-// Interfaces whose unit responses and elimination factors a block keeps
-// on the stack (2 x 48 x 256 floats).
-constexpr int kLocalInterfaces = 48;
+// The calling thread's buffers of three column arrays of a block of faces
+// over ks interfaces, grown at its first solve with that many interfaces.
+float* column_buffers(int ks) {
+  thread_local std::vector<float> buf;
+  const std::size_t need = std::size_t{3} * kCellBlock * static_cast<std::size_t>(ks);
+  if (buf.size() < need) buf.resize(need);
+  return buf.data();
+}
 
 template <bool Gvc>
 void shear_block(const FaceSet& f, float delti, int l0, int n) {
@@ -158,28 +163,25 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
   Run he = f.he.ptr(l0);
   const int* kbp = Gvc ? f.kb->ptr(l0) : nullptr;
   const float* sc = Gvc ? f.scale->ptr(l0) : nullptr;
-  // The unit responses and elimination factors of the block's interfaces
-  // live only during the solve: on the stack, where they stay in cache,
-  // unless the column is too long, then in their scratch slabs.
-  float un_local[kLocalInterfaces * kCellBlock], cu_local[kLocalInterfaces * kCellBlock];
-  const bool local = ks <= kLocalInterfaces;
-  float* const un1 = local ? un_local : f.unit.ptr(l0, 1);
-  float* const cu1 = local ? cu_local : f.cu.ptr(l0, 1);
-  const std::ptrdiff_t uns = local ? kCellBlock : f.unit.ptr(l0, 2) - f.unit.ptr(l0, 1);
-  const std::ptrdiff_t cus = local ? kCellBlock : f.cu.ptr(l0, 2) - f.cu.ptr(l0, 1);
-  auto un_at = [&](int k) { return un1 + (k - 1) * uns; };
-  auto cu_at = [&](int k) { return cu1 + (k - 1) * cus; };
+  // The block's modified right-hand sides (later its interface jumps), unit
+  // responses and elimination factors live only during the solve, in the
+  // thread's column buffers, where they stay in cache; the right-hand sides
+  // the momentum forcing left are only read.
+  float* const buf = column_buffers(ks);
+  auto sh_at = [buf](int k) { return buf + (k - 1) * kCellBlock; };
+  auto un_at = [buf, ks](int k) { return buf + (ks + k - 1) * kCellBlock; };
+  auto cu_at = [buf, ks](int k) { return buf + (2 * ks + k - 1) * kCellBlock; };
   // Interface 1 carries the bottom stress of the depth-averaged velocity
   // (on generalized layers the bottom active interface, wherever it is).
   {
-    Run sh = f.sh.ptr(l0, 1), un = un_at(1), cu = cu_at(1);
-    ConstRun rav = f.ravinv.ptr(l0, 1);
+    Run sh = sh_at(1), un = un_at(1), cu = cu_at(1);
+    ConstRun in = f.sh.ptr(l0, 1), rav = f.ravinv.ptr(l0, 1);
     const float cp = CDZPR(1), cl = CDZFL(1), cf = CDZFU(1);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       const float d = Gvc ? sc[i] * delti : delti;
       const float beta = 1.0f / (1.0f + d * cp * h[i] * rav[i]);
-      const float s = (sh[i] - fr[i] * cf * he[i] * rh[i]) * beta;
+      const float s = (in[i] - fr[i] * cf * he[i] * rh[i]) * beta;
       const bool a = !Gvc || kbp[i] == 1;
       un[i] = a ? beta : 0.0f;
       cu[i] = a ? cl * beta : 0.0f;
@@ -187,19 +189,19 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     }
   }
   for (int k = 2; k <= ks; ++k) {
-    Run sh = f.sh.ptr(l0, k), un = un_at(k), cu = cu_at(k);
-    ConstRun shb = f.sh.ptr(l0, k - 1), unb = un_at(k - 1), cub = cu_at(k - 1);
-    ConstRun rav = f.ravinv.ptr(l0, k);
+    Run sh = sh_at(k), un = un_at(k), cu = cu_at(k);
+    ConstRun shb = sh_at(k - 1), unb = un_at(k - 1), cub = cu_at(k - 1);
+    ConstRun in = f.sh.ptr(l0, k), rav = f.ravinv.ptr(l0, k);
     const float cp = CDZPR(k), cl = CDZFL(k), cf = CDZFU(k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       const float d = Gvc ? sc[i] * delti : delti;
       const float beta = 1.0f / (1.0f + d * cp * h[i] * rav[i] - cf * cub[i]);
-      float s = (sh[i] - cf * shb[i]) * beta;
+      float s = (in[i] - cf * shb[i]) * beta;
       float u = -cf * unb[i] * beta;
       if (Gvc) {
         const bool bottom = k == kbp[i], act = k >= kbp[i];
-        s = bottom ? (sh[i] - fr[i] * cf * he[i] * rh[i]) * beta : s;
+        s = bottom ? (in[i] - fr[i] * cf * he[i] * rh[i]) * beta : s;
         u = bottom ? beta : u;
         cu[i] = act ? cl * beta : 0.0f;
         sh[i] = act ? s : 0.0f;
@@ -212,8 +214,8 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     }
   }
   for (int k = ks - 1; k >= 1; --k) {
-    Run sh = f.sh.ptr(l0, k), un = un_at(k);
-    ConstRun sha = f.sh.ptr(l0, k + 1), una = un_at(k + 1), cu = cu_at(k);
+    Run sh = sh_at(k), un = un_at(k);
+    ConstRun sha = sh_at(k + 1), una = un_at(k + 1), cu = cu_at(k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       sh[i] -= cu[i] * sha[i];
@@ -225,7 +227,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     den[i] = 1.0f;
   }
   for (int k = 1; k <= ks; ++k) {
-    ConstRun sh = f.sh.ptr(l0, k), un = un_at(k), rav = f.ravinv.ptr(l0, k);
+    ConstRun sh = sh_at(k), un = un_at(k), rav = f.ravinv.ptr(l0, k);
     const float* za = Gvc ? f.gza->ptr(l0, k) : nullptr;
     const float cm = CDZZM(k);
 #pragma omp simd
@@ -243,7 +245,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     acc[i] = he[i];
   }
   for (int k = 1; k <= ks; ++k) {
-    Run sh = f.sh.ptr(l0, k);
+    Run sh = sh_at(k);
     ConstRun un = un_at(k), rav = f.ravinv.ptr(l0, k);
     const float* gz = Gvc ? f.gz->ptr(l0, k) : nullptr;
     const float dzg = DZG(k), zk = Z(k);
@@ -270,7 +272,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
   }
   for (int k = ks; k >= 1; --k) {
     Run q = f.hdy.ptr(l0, k);
-    ConstRun sh = f.sh.ptr(l0, k);
+    ConstRun sh = sh_at(k);
     if (Gvc) {
       ConstRun m = f.mask->ptr(l0, k);
 #pragma omp simd
@@ -561,15 +563,13 @@ void layer_velocities(int ISTL) {
   float delt = IDTDYN != 0 ? DTDYN : (ISTL == 2 ? DT : DT2);
   if (IMOMOPT == 3 || IMOMOPT == 4) delt *= 0.5f;
   const float delti = 1.0f / delt;
-  const int nl = std::max(NLAYM, 1);
 
-  // The shear right-hand sides are in the main thread's first block; the
-  // unit responses share it, the elimination factors take block 2.
+  // The shear right-hand sides are in the main thread's first block.
   ThreadScratch& ts = thread_scratch();
   FaceSet fu{HU,   RHU,   H1U,   STBX,  FRICU, UHE, UHDYE, DYFACU, RDYFACU, SUB, RAVU, U, U1, UHDY,
-             VATU, V1ATU, {&ts.TPSCR1, shear_u_base()}, {&ts.TPSCR1, 2 * nl}, {&ts.TPSCR2, 0}};
+             VATU, V1ATU, {&ts.TPSCR1, shear_u_base()}};
   FaceSet fv{HV,   RHV,   H1V,   STBY,  FRICV, VHE, VHDXE, DXFACV, RDXFACV, SVB, RAVV, V, V1, VHDX,
-             UATV, U1ATV, {&ts.TPSCR1, shear_v_base()}, {&ts.TPSCR1, 3 * nl}, {&ts.TPSCR2, nl}};
+             UATV, U1ATV, {&ts.TPSCR1, shear_v_base()}};
   if (Gvc) {
     fu.kb = &KGVCU, fu.scale = &GVCSCU;
     fu.mask = &SUBK1, fu.gz = &GVCZU, fu.gza = &GVCZAU;

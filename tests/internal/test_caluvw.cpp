@@ -108,8 +108,7 @@ TEST(LayerVelocities, TwoLayerShearSolveMatchesItsClosedForm) {
 // flows add up to the external flows, the upward continuity integration
 // closes at the surface, and the depth recomputed from the advecting flows
 // is the depth the two-level surface solve gives: on four uneven layers,
-// and on 60 even ones (a column longer than the shear solve keeps on the
-// stack).
+// then on 60 even ones (the shear solve's column buffers grow for them).
 TEST(LayerVelocities, LayerFlowsContinuityAndDepthAgreeWithTheExternalSolve) {
   for (const int layers : {4, 60}) {
     SCOPED_TRACE(layers);
