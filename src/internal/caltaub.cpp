@@ -23,6 +23,7 @@
 
 #include "input/satellite.hpp"
 #include "internal/internal.hpp"
+#include "platform/cells.hpp"
 #include "platform/fformat.hpp"
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
@@ -116,6 +117,64 @@ float depth_law(float z0, float h) {
   if (z0 <= 0.0f) return 0.0f;
   const float r = std::log(std::max(7.5f, std::max(z0, h) / z0)) - 1.0f;
   return 0.16f / (r * r);
+}
+
+// Log-law drag of the wet rough-bed faces of the cells l0 .. l0 + n - 1
+// (roughness height above 1e-6 m), limited by the stability bound unless
+// the step is dynamic (IDTDYN > 0, bound 1000). The arguments of the
+// logarithms and the bounds are vector loops over the block, the
+// logarithms one call per face, the coefficients a vector loop again; the
+// other cells keep their coefficients.
+void rough_drag_block(int l0, int n, float lim2) {
+  // Per face: the bottom active layer's velocity and thickness fraction,
+  // and the roughness-weighted width of the south cell (gathers), then the
+  // roughness heights, the arguments of the logarithms and the bounds.
+  float u[kCellBlock], v[kCellBlock], dzu[kCellBlock], dzv[kCellBlock], zs[kCellBlock];
+  float au[kCellBlock], av[kCellBlock], zu[kCellBlock], zv[kCellBlock], cu[kCellBlock], cv[kCellBlock];
+  const float lim = CDLIMFAC, damp = ABDAMP;
+  ConstRun siu = STBXINI.ptr(l0), siv = STBYINI.ptr(l0), h1u = H1U.ptr(l0), h1v = H1V.ptr(l0);
+  ConstRun vu = V1ATU.ptr(l0), uv = U1ATV.ptr(l0), scu = GVCSCU.ptr(l0), scv = GVCSCV.ptr(l0);
+  ConstRun dx = DXCELL.ptr(l0), dy = DYCELL.ptr(l0), z0 = ZROUGH.ptr(l0), rdxu = RDXFACU.ptr(l0), rdyv = RDYFACV.ptr(l0);
+  const int *ls = LSCELL.ptr(l0), *kbu = KGVCU.ptr(l0), *kbv = KGVCV.ptr(l0);
+  for (int i = 0; i < n; ++i) {
+    const int l = l0 + i;
+    u[i] = U1(l, kbu[i]), v[i] = V1(l, kbv[i]);
+    dzu[i] = DZC(kbu[i]), dzv[i] = DZC(kbv[i]);
+    zs[i] = DYCELL(ls[i]) * ZROUGH(ls[i]);
+  }
+#pragma omp simd
+  for (int i = 0; i < n; ++i) {
+    const float zsu = 0.5f * (dx[i - 1] * z0[i - 1] + dx[i] * z0[i]) * rdxu[i];
+    const float zsv = 0.5f * (dy[i] * z0[i] + zs[i]) * rdyv[i];
+    zu[i] = zsu, zv[i] = zsv;
+    au[i] = 1.0f + 0.5f * (scu[i] * dzu[i]) * max_of(zsu, h1u[i]) / zsu;
+    av[i] = 1.0f + 0.5f * (scv[i] * dzv[i]) * max_of(zsv, h1v[i]) / zsv;
+  }
+  if (IDTDYN <= 0) {
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      cu[i] = lim * siu[i] * h1u[i] / (lim2 * std::sqrt(u[i] * u[i] + 1e-12f + vu[i] * vu[i]));
+      cv[i] = lim * siv[i] * h1v[i] / (lim2 * std::sqrt(uv[i] * uv[i] + 1e-12f + v[i] * v[i]));
+    }
+  } else {
+    std::fill(cu, cu + n, 1000.0f);
+    std::fill(cv, cv + n, 1000.0f);
+  }
+  for (int i = 0; i < n; ++i) {
+    au[i] = std::log(au[i]);
+    av[i] = std::log(av[i]);
+  }
+  // A face without roughness has no drag.
+  Run stbx = STBX.ptr(l0), stby = STBY.ptr(l0);
+  const unsigned char* wet = flags(WETMASK.ptr(l0));
+#pragma omp simd
+  for (int i = 0; i < n; ++i) {
+    const bool on = (wet[i] != 0) & (z0[i] > 1e-6f);
+    const float lawu = pick(zu[i] <= 0.0f, 0.0f, 0.16f / (au[i] * au[i]));
+    const float lawv = pick(zv[i] <= 0.0f, 0.0f, 0.16f / (av[i] * av[i]));
+    stbx[i] = pick(on, min_of(cu[i], damp * siu[i] * lawu), stbx[i]);
+    stby[i] = pick(on, min_of(cv[i], damp * siv[i] * lawv), stby[i]);
+  }
 }
 
 void vegetation(bool layered, bool first) {
@@ -274,16 +333,11 @@ void CALTAUB(int ISTL, int I2TL) {
       STBX(l) = std::min(cmaxu, STBXINI(l) * c * cdlu * ABDAMP);
       STBY(l) = std::min(cmaxv, STBYINI(l) * c * cdlv * ABDAMP);
     }
+    const int nb = cell_block_count(2, LA);
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-    for (int l = 2; l <= LA; ++l) {
-      if (!WETMASK(l) || ZROUGH(l) <= 1e-6f) continue;
-      float cmaxu = 1000.0f, cmaxv = 1000.0f;
-      if (IDTDYN <= 0) {
-        cmaxu = CDLIMFAC * STBXINI(l) * H1U(l) / (lim2 * speed_u(l));
-        cmaxv = CDLIMFAC * STBYINI(l) * H1V(l) / (lim2 * speed_v(l));
-      }
-      STBX(l) = std::min(cmaxu, ABDAMP * STBXINI(l) * layer_law(z0u(l), H1U(l), bottom_layer_u(l)));
-      STBY(l) = std::min(cmaxv, ABDAMP * STBYINI(l) * layer_law(z0v(l), H1V(l), bottom_layer_v(l)));
+    for (int b = 0; b < nb; ++b) {
+      const CellBlock c = cell_block(2, LA, b);
+      rough_drag_block(c.l0, c.n, lim2);
     }
     // The first call leaves the unlimited coefficients of every cell.
     if (first)

@@ -11,8 +11,7 @@
 // the depth HP is recomputed from their continuity; the Courant maxima grow.
 //
 // Reads the shear right-hand sides SHRFU, SHRFV that the momentum forcing
-// left in the calling thread's first scratch block (and overwrites them
-// with the interface jumps), RAVU, RAVV, STBX, STBY, U1, V1, VATU, UATV,
+// left in the calling thread's first scratch block, RAVU, RAVV, STBX, STBY, U1, V1, VATU, UATV,
 // V1ATU, U1ATV, UHE, VHE, HU, HV, H1U, H1V, H1P, H2P, P, QSUM, QSUME, EVAPQ,
 // INFILQ, CORCUR and the link flows of the sub-grid channels.
 //
@@ -24,7 +23,9 @@
 // active interface. The layers below stay without flow.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "internal/internal.hpp"
 #include "momentum/momentum.hpp"
@@ -61,7 +62,7 @@ struct FaceSet {
   RArr1 &h, &rh, &h1, &stb, &fric, &he, &hdye, &width, &rwidth, &sw;
   RArr2 &ravinv, &vel, &vel1, &hdy;
   RArr1 &cross, &cross1;
-  ScratchSlabs sh, unit, cu;
+  ScratchSlabs sh;  // the shear right-hand sides, read only
   IArr1* kb = nullptr;
   RArr1 *scale = nullptr;
   RArr2 *mask = nullptr, *gz = nullptr, *gza = nullptr;
@@ -86,24 +87,46 @@ void pass_mean(Run out, ConstRun x, const float* previous, int n) {
   }
 }
 
-// Bottom friction factor of the faces (m/s): the drag coefficient times the
-// bottom speed (the geometric mean of the previous and the current level in
-// a two-level pass), plus the viscous part AVBKGK / depth. The speed is that
-// of the face's bottom active layer on generalized vertical layers.
+// Bottom friction factor of a block of n faces from l0 (m/s): the drag
+// coefficient times the bottom speed (the geometric mean of the previous
+// and the current level in a two-level pass), plus the viscous part
+// AVBKGK / depth. The speed is that of the face's bottom active layer on
+// generalized vertical layers (a gather), of layer 1 on sigma layers.
 template <bool Gvc>
-void friction(FaceSet& f, int istl) {
+void friction_block(const FaceSet& f, int istl, int l0, int n) {
   const float avbot = AVBKGK;
-#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-  for (int l = 2; l <= LA; ++l) {
-    const int kb = Gvc ? (*f.kb)(l) : 1;
-    const float q1 = std::sqrt(f.vel1(l, kb) * f.vel1(l, kb) + f.cross1(l) * f.cross1(l));
-    if (istl == 3) {
-      f.fric(l) = avbot / f.h1(l) + f.stb(l) * q1;
-    } else {
-      const float q0 = std::sqrt(f.vel(l, kb) * f.vel(l, kb) + f.cross(l) * f.cross(l));
-      float fr = f.stb(l) * std::sqrt(q1 * q0);
-      if (avbot >= 1.0e-5f) fr += avbot / std::sqrt(f.h1(l) * f.h(l));
-      f.fric(l) = fr;
+  Run fric = f.fric.ptr(l0);
+  ConstRun h = f.h.ptr(l0), h1 = f.h1.ptr(l0), stb = f.stb.ptr(l0), c0 = f.cross.ptr(l0), c1 = f.cross1.ptr(l0);
+  if (Gvc) {
+    for (int i = 0; i < n; ++i) {
+      const int l = l0 + i, kb = (*f.kb)(l);
+      const float q1 = std::sqrt(f.vel1(l, kb) * f.vel1(l, kb) + c1[i] * c1[i]);
+      if (istl == 3) {
+        fric[i] = avbot / h1[i] + stb[i] * q1;
+      } else {
+        const float q0 = std::sqrt(f.vel(l, kb) * f.vel(l, kb) + c0[i] * c0[i]);
+        float fr = stb[i] * std::sqrt(q1 * q0);
+        if (avbot >= 1.0e-5f) fr += avbot / std::sqrt(h1[i] * h[i]);
+        fric[i] = fr;
+      }
+    }
+    return;
+  }
+  ConstRun v0 = f.vel.ptr(l0, 1), v1 = f.vel1.ptr(l0, 1);
+  if (istl == 3) {
+#pragma omp simd
+    for (int i = 0; i < n; ++i) fric[i] = avbot / h1[i] + stb[i] * std::sqrt(v1[i] * v1[i] + c1[i] * c1[i]);
+  } else if (avbot >= 1.0e-5f) {
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const float q1 = std::sqrt(v1[i] * v1[i] + c1[i] * c1[i]), q0 = std::sqrt(v0[i] * v0[i] + c0[i] * c0[i]);
+      fric[i] = stb[i] * std::sqrt(q1 * q0) + avbot / std::sqrt(h1[i] * h[i]);
+    }
+  } else {
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const float q1 = std::sqrt(v1[i] * v1[i] + c1[i] * c1[i]), q0 = std::sqrt(v0[i] * v0[i] + c0[i] * c0[i]);
+      fric[i] = stb[i] * std::sqrt(q1 * q0);
     }
   }
 }
@@ -121,6 +144,15 @@ void friction(FaceSet& f, int istl) {
 // no shear, the layer weights carry the face's layer scale, the layer
 // flows its layer masks, and the mismatch with the external flow is taken
 // off the open active layers alone, so that they still sum to it.
+// The calling thread's buffers of three column arrays of a block of faces
+// over ks interfaces, grown at its first solve with that many interfaces.
+float* column_buffers(int ks) {
+  thread_local std::vector<float> buf;
+  const std::size_t need = std::size_t{3} * kCellBlock * static_cast<std::size_t>(ks);
+  if (buf.size() < need) buf.resize(need);
+  return buf.data();
+}
+
 template <bool Gvc>
 void shear_block(const FaceSet& f, float delti, int l0, int n) {
   const int ks = KS, kc = KC;
@@ -131,17 +163,25 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
   Run he = f.he.ptr(l0);
   const int* kbp = Gvc ? f.kb->ptr(l0) : nullptr;
   const float* sc = Gvc ? f.scale->ptr(l0) : nullptr;
+  // The block's modified right-hand sides (later its interface jumps), unit
+  // responses and elimination factors live only during the solve, in the
+  // thread's column buffers, where they stay in cache; the right-hand sides
+  // the momentum forcing left are only read.
+  float* const buf = column_buffers(ks);
+  auto sh_at = [buf](int k) { return buf + (k - 1) * kCellBlock; };
+  auto un_at = [buf, ks](int k) { return buf + (ks + k - 1) * kCellBlock; };
+  auto cu_at = [buf, ks](int k) { return buf + (2 * ks + k - 1) * kCellBlock; };
   // Interface 1 carries the bottom stress of the depth-averaged velocity
   // (on generalized layers the bottom active interface, wherever it is).
   {
-    Run sh = f.sh.ptr(l0, 1), un = f.unit.ptr(l0, 1), cu = f.cu.ptr(l0, 1);
-    ConstRun rav = f.ravinv.ptr(l0, 1);
+    Run sh = sh_at(1), un = un_at(1), cu = cu_at(1);
+    ConstRun in = f.sh.ptr(l0, 1), rav = f.ravinv.ptr(l0, 1);
     const float cp = CDZPR(1), cl = CDZFL(1), cf = CDZFU(1);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       const float d = Gvc ? sc[i] * delti : delti;
       const float beta = 1.0f / (1.0f + d * cp * h[i] * rav[i]);
-      const float s = (sh[i] - fr[i] * cf * he[i] * rh[i]) * beta;
+      const float s = (in[i] - fr[i] * cf * he[i] * rh[i]) * beta;
       const bool a = !Gvc || kbp[i] == 1;
       un[i] = a ? beta : 0.0f;
       cu[i] = a ? cl * beta : 0.0f;
@@ -149,19 +189,19 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     }
   }
   for (int k = 2; k <= ks; ++k) {
-    Run sh = f.sh.ptr(l0, k), un = f.unit.ptr(l0, k), cu = f.cu.ptr(l0, k);
-    ConstRun shb = f.sh.ptr(l0, k - 1), unb = f.unit.ptr(l0, k - 1), cub = f.cu.ptr(l0, k - 1);
-    ConstRun rav = f.ravinv.ptr(l0, k);
+    Run sh = sh_at(k), un = un_at(k), cu = cu_at(k);
+    ConstRun shb = sh_at(k - 1), unb = un_at(k - 1), cub = cu_at(k - 1);
+    ConstRun in = f.sh.ptr(l0, k), rav = f.ravinv.ptr(l0, k);
     const float cp = CDZPR(k), cl = CDZFL(k), cf = CDZFU(k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       const float d = Gvc ? sc[i] * delti : delti;
       const float beta = 1.0f / (1.0f + d * cp * h[i] * rav[i] - cf * cub[i]);
-      float s = (sh[i] - cf * shb[i]) * beta;
+      float s = (in[i] - cf * shb[i]) * beta;
       float u = -cf * unb[i] * beta;
       if (Gvc) {
         const bool bottom = k == kbp[i], act = k >= kbp[i];
-        s = bottom ? (sh[i] - fr[i] * cf * he[i] * rh[i]) * beta : s;
+        s = bottom ? (in[i] - fr[i] * cf * he[i] * rh[i]) * beta : s;
         u = bottom ? beta : u;
         cu[i] = act ? cl * beta : 0.0f;
         sh[i] = act ? s : 0.0f;
@@ -174,8 +214,8 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     }
   }
   for (int k = ks - 1; k >= 1; --k) {
-    Run sh = f.sh.ptr(l0, k), un = f.unit.ptr(l0, k);
-    ConstRun sha = f.sh.ptr(l0, k + 1), una = f.unit.ptr(l0, k + 1), cu = f.cu.ptr(l0, k);
+    Run sh = sh_at(k), un = un_at(k);
+    ConstRun sha = sh_at(k + 1), una = un_at(k + 1), cu = cu_at(k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       sh[i] -= cu[i] * sha[i];
@@ -187,7 +227,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     den[i] = 1.0f;
   }
   for (int k = 1; k <= ks; ++k) {
-    ConstRun sh = f.sh.ptr(l0, k), un = f.unit.ptr(l0, k), rav = f.ravinv.ptr(l0, k);
+    ConstRun sh = sh_at(k), un = un_at(k), rav = f.ravinv.ptr(l0, k);
     const float* za = Gvc ? f.gza->ptr(l0, k) : nullptr;
     const float cm = CDZZM(k);
 #pragma omp simd
@@ -205,8 +245,8 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     acc[i] = he[i];
   }
   for (int k = 1; k <= ks; ++k) {
-    Run sh = f.sh.ptr(l0, k);
-    ConstRun un = f.unit.ptr(l0, k), rav = f.ravinv.ptr(l0, k);
+    Run sh = sh_at(k);
+    ConstRun un = un_at(k), rav = f.ravinv.ptr(l0, k);
     const float* gz = Gvc ? f.gz->ptr(l0, k) : nullptr;
     const float dzg = DZG(k), zk = Z(k);
 #pragma omp simd
@@ -218,32 +258,34 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
         acc[i] += zk * sh[i];
     }
   }
-  if (Gvc) {
-    // Layer masks of the face; the layers below its active bottom carry
-    // nothing.
-    {
-      Run q = f.hdy.ptr(l0, kc);
-      ConstRun m = f.mask->ptr(l0, kc);
+  // Layer flows from the surface down, the running flow per unit width in
+  // run, times the face width as they are stored.
+  float run[kCellBlock];
+  {
+    Run q = f.hdy.ptr(l0, kc);
+    ConstRun m = Gvc ? f.mask->ptr(l0, kc) : sw;
 #pragma omp simd
-      for (int i = 0; i < n; ++i) q[i] = acc[i] * m[i];
+    for (int i = 0; i < n; ++i) {
+      run[i] = acc[i] * m[i];
+      q[i] = run[i] * width[i];
     }
-    for (int k = ks; k >= 1; --k) {
-      Run q = f.hdy.ptr(l0, k);
-      ConstRun qa = f.hdy.ptr(l0, k + 1), sh = f.sh.ptr(l0, k), m = f.mask->ptr(l0, k);
+  }
+  for (int k = ks; k >= 1; --k) {
+    Run q = f.hdy.ptr(l0, k);
+    ConstRun sh = sh_at(k);
+    if (Gvc) {
+      ConstRun m = f.mask->ptr(l0, k);
 #pragma omp simd
-      for (int i = 0; i < n; ++i) q[i] = k >= kbp[i] ? (qa[i] - sh[i]) * m[i] : 0.0f;
-    }
-  } else {
-    {
-      Run q = f.hdy.ptr(l0, kc);
+      for (int i = 0; i < n; ++i) {
+        run[i] = k >= kbp[i] ? (run[i] - sh[i]) * m[i] : 0.0f;
+        q[i] = run[i] * width[i];
+      }
+    } else {
 #pragma omp simd
-      for (int i = 0; i < n; ++i) q[i] = acc[i] * sw[i];
-    }
-    for (int k = ks; k >= 1; --k) {
-      Run q = f.hdy.ptr(l0, k);
-      ConstRun qa = f.hdy.ptr(l0, k + 1), sh = f.sh.ptr(l0, k);
-#pragma omp simd
-      for (int i = 0; i < n; ++i) q[i] = qa[i] - sh[i] * sw[i];
+      for (int i = 0; i < n; ++i) {
+        run[i] = run[i] - sh[i] * sw[i];
+        q[i] = run[i] * width[i];
+      }
     }
   }
   // Open layers of each face in den, their thickness (a fraction of the
@@ -254,12 +296,11 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     if (Gvc) thick[i] = 0.0f;
   }
   for (int k = 1; k <= kc; ++k) {
-    Run q = f.hdy.ptr(l0, k);
+    ConstRun q = f.hdy.ptr(l0, k);
     const float dz = DZC(k);
     const float* m = Gvc ? f.mask->ptr(l0, k) : nullptr;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      q[i] *= width[i];
       if (Gvc) {
         acc[i] += sc[i] * dz * q[i];
         den[i] += m[i];
@@ -282,6 +323,8 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
       den[i] = all_open ? 1.0f : (thick[i] > 0.0f ? 1.0f / (sc[i] * thick[i]) : 0.0f);
     }
   }
+  // The corrected layer flows, the velocities and, in a two-level pass,
+  // their pass means with the previous level while the layer is at hand.
   for (int k = 1; k <= kc; ++k) {
     Run q = f.hdy.ptr(l0, k), vel = f.vel.ptr(l0, k);
     const float dz = DZC(k);
@@ -298,23 +341,27 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
         acc[i] += dz * q[i];
       }
     }
+    if (f.hdy2 != nullptr) {
+      pass_mean(f.hdy2->ptr(l0, k), q, f.hdy1->ptr(l0, k), n);
+      pass_mean(f.vel2->ptr(l0, k), vel, f.vel1.ptr(l0, k), n);
+    }
   }
 #pragma omp simd
   for (int i = 0; i < n; ++i) he[i] = acc[i] * rwidth[i];
-  if (f.hdy2 != nullptr)
-    for (int k = 1; k <= kc; ++k) {
-      pass_mean(f.hdy2->ptr(l0, k), f.hdy.ptr(l0, k), f.hdy1->ptr(l0, k), n);
-      pass_mean(f.vel2->ptr(l0, k), f.vel.ptr(l0, k), f.vel1.ptr(l0, k), n);
-    }
 }
 
+// The shear solve of the U and then the V faces of each block, their
+// friction factors first: one sweep over the blocks.
 template <bool Gvc>
-void shear_solve(FaceSet& f, float delti) {
+void shear_solve(const FaceSet& fu, const FaceSet& fv, float delti, int istl) {
   const int nb = cell_block_count(2, LA);
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int b = 0; b < nb; ++b) {
     const CellBlock c = cell_block(2, LA, b);
-    shear_block<Gvc>(f, delti, c.l0, c.n);
+    for (const FaceSet* f : {&fu, &fv}) {
+      friction_block<Gvc>(*f, istl, c.l0, c.n);
+      shear_block<Gvc>(*f, delti, c.l0, c.n);
+    }
   }
 }
 
@@ -377,10 +424,10 @@ void vertical_velocity(int istl) {
           }
         }
       });
+      // The pass mean of W while the interface is at hand.
+      if (two) pass_mean(W2.ptr(l0, k), w, W1.ptr(l0, k), n);
     }
-    // The pass mean of W while the block is at hand.
-    if (two)
-      for (int k = 1; k <= KC; ++k) pass_mean(W2.ptr(l0, k), W.ptr(l0, k), W1.ptr(l0, k), n);
+    if (two) pass_mean(W2.ptr(l0, KC), W.ptr(l0, KC), W1.ptr(l0, KC), n);
   }
 }
 
@@ -516,15 +563,13 @@ void layer_velocities(int ISTL) {
   float delt = IDTDYN != 0 ? DTDYN : (ISTL == 2 ? DT : DT2);
   if (IMOMOPT == 3 || IMOMOPT == 4) delt *= 0.5f;
   const float delti = 1.0f / delt;
-  const int nl = std::max(NLAYM, 1);
 
-  // The shear right-hand sides are in the main thread's first block; the
-  // unit responses share it, the elimination factors take block 2.
+  // The shear right-hand sides are in the main thread's first block.
   ThreadScratch& ts = thread_scratch();
   FaceSet fu{HU,   RHU,   H1U,   STBX,  FRICU, UHE, UHDYE, DYFACU, RDYFACU, SUB, RAVU, U, U1, UHDY,
-             VATU, V1ATU, {&ts.TPSCR1, shear_u_base()}, {&ts.TPSCR1, 2 * nl}, {&ts.TPSCR2, 0}};
+             VATU, V1ATU, {&ts.TPSCR1, shear_u_base()}};
   FaceSet fv{HV,   RHV,   H1V,   STBY,  FRICV, VHE, VHDXE, DXFACV, RDXFACV, SVB, RAVV, V, V1, VHDX,
-             UATV, U1ATV, {&ts.TPSCR1, shear_v_base()}, {&ts.TPSCR1, 3 * nl}, {&ts.TPSCR2, nl}};
+             UATV, U1ATV, {&ts.TPSCR1, shear_v_base()}};
   if (Gvc) {
     fu.kb = &KGVCU, fu.scale = &GVCSCU;
     fu.mask = &SUBK1, fu.gz = &GVCZU, fu.gza = &GVCZAU;
@@ -542,14 +587,11 @@ void layer_velocities(int ISTL) {
   }
 
   if (KC > 1) {
-    friction<Gvc>(fu, ISTL);
-    friction<Gvc>(fv, ISTL);
     // After the half-implicit forcing (I2TLMODE = 2) the right-hand sides
     // hold transports already advanced by half the step: the shear
     // equations take the other half, implicitly.
     const float sdelti = I2TLMODE == 2 && ISTL == 2 ? 2.0f * delti : delti;
-    shear_solve<Gvc>(fu, sdelti);
-    shear_solve<Gvc>(fv, sdelti);
+    shear_solve<Gvc>(fu, fv, sdelti, ISTL);
     if (ISTL == 2 || ISTL == 3) vertical_velocity<Gvc>(ISTL);
   }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "internal/internal.hpp"
 #include "state/bed.hpp"
@@ -114,6 +115,34 @@ TEST(BottomDrag, GeneralizedLayersUseTheFacesBottomActiveLayer) {
     const float expected = c.calls == 1 ? law : std::min(law, 0.5f * H1U(3) / (20.0f * c.u1));
     EXPECT_NEAR(STBX(3), expected, 1e-4f * expected) << c.what;
   }
+}
+
+// In one block of faces: a dry cell keeps the coefficient of the previous
+// call, a smooth-bed cell takes the viscous law and the rough wet cell
+// beside them the layer law, each as on a bed that is all of its kind.
+TEST(BottomDrag, DrySmoothAndRoughCellsOfOneBlockEachTakeTheirOwnLaw) {
+  // Second-call coefficients of faces 2..4 with cell 3 of roughness z03
+  // and cell 4 dry or wet.
+  auto run = [](float z03, bool dry4) {
+    ScratchDir dir("taub");
+    EXPECT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       strip(2, 0.1f, 1e-3f);
+                                       ZROUGH(3) = z03;
+                                       CALTAUB(2, 1);
+                                       WETMASK(4) = !dry4;
+                                       STBX(4) = 7.0f;
+                                       CALTAUB(2, 1);
+                                     }),
+              0);
+    return std::vector<float>{STBX(2), STBX(3), STBX(4)};
+  };
+  const std::vector<float> rough = run(0.1f, false), smooth = run(1e-6f, false), mixed = run(1e-6f, true);
+  EXPECT_EQ(mixed[0], rough[0]);
+  EXPECT_EQ(mixed[1], smooth[1]);
+  EXPECT_NE(smooth[1], rough[1]);
+  EXPECT_EQ(mixed[2], 7.0f);
+  EXPECT_NE(rough[2], 7.0f);
 }
 
 TEST(BottomDrag, FrictionWeightsFollowTheOption) {

@@ -107,69 +107,71 @@ TEST(LayerVelocities, TwoLayerShearSolveMatchesItsClosedForm) {
 // Unequal layers, arbitrary shear forcing, old level and sources: the layer
 // flows add up to the external flows, the upward continuity integration
 // closes at the surface, and the depth recomputed from the advecting flows
-// is the depth the two-level surface solve gives.
+// is the depth the two-level surface solve gives: on four uneven layers,
+// then on 60 even ones (the shear solve's column buffers grow for them).
 TEST(LayerVelocities, LayerFlowsContinuityAndDepthAgreeWithTheExternalSolve) {
-  ScratchDir dir("uvw");
-  RArr1 solved;
-  ASSERT_EQ(testing::run_with_logs(dir,
-                                   [&] {
-                                     testing::flow_basin(kBasin, 4, [] {
-                                       DZC(1) = 0.1f;
-                                       DZC(2) = 0.2f;
-                                       DZC(3) = 0.3f;
-                                       DZC(4) = 0.4f;
-                                     });
-                                     for (int l = 2; l <= LA; ++l)
-                                       for (int k = 1; k <= KC; ++k) {
-                                         const float s = std::sin(0.9f * l + 1.7f * k);
-                                         UHDY(l, k) = SUB(l) * (40.0f + 30.0f * s);
-                                         VHDX(l, k) = SVB(l) * (-20.0f + 25.0f * std::cos(1.1f * l - k));
-                                         UHDY1(l, k) = SUB(l) * (35.0f + 20.0f * std::cos(0.4f * l + k));
-                                         VHDX1(l, k) = SVB(l) * (10.0f * s);
+  for (const int layers : {4, 60}) {
+    SCOPED_TRACE(layers);
+    ScratchDir dir("uvw");
+    RArr1 solved;
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       testing::flow_basin(kBasin, layers, [layers] {
+                                         for (int k = 1; k <= layers; ++k)
+                                           DZC(k) = layers == 4 ? 0.1f * k : 1.0f / layers;
+                                       });
+                                       for (int l = 2; l <= LA; ++l)
+                                         for (int k = 1; k <= KC; ++k) {
+                                           const float s = std::sin(0.9f * l + 1.7f * k);
+                                           UHDY(l, k) = SUB(l) * (40.0f + 30.0f * s);
+                                           VHDX(l, k) = SVB(l) * (-20.0f + 25.0f * std::cos(1.1f * l - k));
+                                           UHDY1(l, k) = SUB(l) * (35.0f + 20.0f * std::cos(0.4f * l + k));
+                                           VHDX1(l, k) = SVB(l) * (10.0f * s);
+                                         }
+                                       for (int l = 2; l <= LA; ++l)
+                                         for (int k = 1; k <= KS; ++k) W1(l, k) = 1e-4f * std::sin(2.0f * l + k);
+                                       // Old level first, then the new one on top.
+                                       both_levels(testing::layer_flows_to_velocities);
+                                       const int ls = LIJMAP(3, 3);
+                                       QSUME(ls) = 5.0f;
+                                       for (int k = 1; k <= KC; ++k) QSUM(ls, k) = 5.0f * (k == 2 ? 1.0f : 0.0f);
+                                       solved.allocate(LC);
+                                       for (int l = 2; l <= LA; ++l) {
+                                         const int ln = LNCELL(l);
+                                         const float div = 0.5f * (UHDYE(l + 1) - UHDYE(l) + VHDXE(ln) - VHDXE(l) +
+                                                                   UHDY1E(l + 1) - UHDY1E(l) + VHDX1E(ln) - VHDX1E(l));
+                                         solved(l) = H1P(l) + DT * RCELLAREA(l) * (QSUME(l) - div);
+                                         HP(l) = solved(l);
+                                         RHP(l) = 1.0f / HP(l);
                                        }
-                                     for (int l = 2; l <= LA; ++l)
-                                       for (int k = 1; k <= KS; ++k) W1(l, k) = 1e-4f * std::sin(2.0f * l + k);
-                                     // Old level first, then the new one on top.
-                                     both_levels(testing::layer_flows_to_velocities);
-                                     const int ls = LIJMAP(3, 3);
-                                     QSUME(ls) = 5.0f;
-                                     for (int k = 1; k <= KC; ++k) QSUM(ls, k) = 5.0f * (k == 2 ? 1.0f : 0.0f);
-                                     solved.allocate(LC);
-                                     for (int l = 2; l <= LA; ++l) {
-                                       const int ln = LNCELL(l);
-                                       const float div = 0.5f * (UHDYE(l + 1) - UHDYE(l) + VHDXE(ln) - VHDXE(l) +
-                                                                 UHDY1E(l + 1) - UHDY1E(l) + VHDX1E(ln) - VHDX1E(l));
-                                       solved(l) = H1P(l) + DT * RCELLAREA(l) * (QSUME(l) - div);
-                                       HP(l) = solved(l);
-                                       RHP(l) = 1.0f / HP(l);
-                                     }
-                                     shear_forcing_and_drag();
-                                     CALUVW(2, 1);
-                                   }),
-            0);
-  for (int l = 2; l <= LA; ++l) {
-    double su = 0.0, sv = 0.0;
-    for (int k = 1; k <= KC; ++k) {
-      su += DZC(k) * UHDY(l, k);
-      sv += DZC(k) * VHDX(l, k);
+                                       shear_forcing_and_drag();
+                                       CALUVW(2, 1);
+                                     }),
+              0);
+    for (int l = 2; l <= LA; ++l) {
+      double su = 0.0, sv = 0.0;
+      for (int k = 1; k <= KC; ++k) {
+        su += DZC(k) * UHDY(l, k);
+        sv += DZC(k) * VHDX(l, k);
+      }
+      EXPECT_NEAR(su, UHDYE(l), 1e-4 * (1.0 + std::fabs(UHDYE(l)))) << l;
+      EXPECT_NEAR(sv, VHDXE(l), 1e-4 * (1.0 + std::fabs(VHDXE(l)))) << l;
+      // The top layer's continuity would give the surface interface zero.
+      const int ln = LNCELL(l), kc = KC;
+      const double dive = UHDYE(l + 1) - UHDYE(l) + VHDXE(ln) - VHDXE(l);
+      const double diveo = UHDY1E(l + 1) - UHDY1E(l) + VHDX1E(ln) - VHDX1E(l);
+      const double divn = (UHDY(l + 1, kc) - UHDY(l, kc) + VHDX(ln, kc) - VHDX(l, kc)) - dive;
+      const double divo = (UHDY1(l + 1, kc) - UHDY1(l, kc) + VHDX1(ln, kc) - VHDX1(l, kc)) - diveo;
+      const double top = W(l, KS) + W1(l, KS) +
+                         RCELLAREA(l) * (2.0 * (QSUM(l, kc) - DZC(kc) * QSUME(l)) - DZC(kc) * (divn + divo));
+      EXPECT_NEAR(top, 0.0, 1e-8) << l;
+      EXPECT_NEAR(HP(l), solved(l), 2e-6f) << l;
+      EXPECT_FLOAT_EQ(RHP(l), 1.0f / HP(l));
     }
-    EXPECT_NEAR(su, UHDYE(l), 1e-4 * (1.0 + std::fabs(UHDYE(l)))) << l;
-    EXPECT_NEAR(sv, VHDXE(l), 1e-4 * (1.0 + std::fabs(VHDXE(l)))) << l;
-    // The top layer's continuity would give the surface interface zero.
-    const int ln = LNCELL(l), kc = KC;
-    const double dive = UHDYE(l + 1) - UHDYE(l) + VHDXE(ln) - VHDXE(l);
-    const double diveo = UHDY1E(l + 1) - UHDY1E(l) + VHDX1E(ln) - VHDX1E(l);
-    const double divn = (UHDY(l + 1, kc) - UHDY(l, kc) + VHDX(ln, kc) - VHDX(l, kc)) - dive;
-    const double divo = (UHDY1(l + 1, kc) - UHDY1(l, kc) + VHDX1(ln, kc) - VHDX1(l, kc)) - diveo;
-    const double top = W(l, KS) + W1(l, KS) +
-                       RCELLAREA(l) * (2.0 * (QSUM(l, kc) - DZC(kc) * QSUME(l)) - DZC(kc) * (divn + divo));
-    EXPECT_NEAR(top, 0.0, 1e-8) << l;
-    EXPECT_NEAR(HP(l), solved(l), 2e-6f) << l;
-    EXPECT_FLOAT_EQ(RHP(l), 1.0f / HP(l));
+    // The layers carry shear: the forcing and the bottom stress were felt.
+    const int l = LIJMAP(3, 3);
+    EXPECT_GT(std::fabs(U(l, KC) - U(l, 1)), 1e-4f);
   }
-  // The layers carry shear: the forcing and the bottom stress were felt.
-  const int l = LIJMAP(3, 3);
-  EXPECT_GT(std::fabs(U(l, KC) - U(l, 1)), 1e-4f);
 }
 
 // The face inside a west open boundary takes the layer structure of the
