@@ -153,17 +153,73 @@ FluxSpan flux_span(int l0, int n) {
   return {lo, hi};
 }
 
-// Largest span of any block of the sweep.
-int widest_flux_span() {
-  int w = 1;
-  const int nb = cell_block_count(2, LA, kForcingBlock);
-  for (int b = 0; b < nb; ++b) {
-    const CellBlock c = cell_block(2, LA, b, kForcingBlock);
-    const FluxSpan s = flux_span(c.l0, c.n);
-    w = std::max(w, s.hi - s.lo + 1);
+// The segments of a block's neighbour runs split again by where a companion
+// table t (the north-west cell beside the north one, the south-east beside
+// the south) lies: within a run whose neighbours lie at offset d, the
+// stretches whose companions all lie at d + s are read unit-stride on both
+// sides, the others through t. A row's end cells, whose companions lie
+// across the land, break a run into stretches of one row each.
+class CompanionRuns {
+ public:
+  using Shifted = NeighbourRuns::Shifted;
+  using Gathered = NeighbourRuns::Gathered;
+
+  CompanionRuns(const NeighbourRuns& r, const int* t, int l0, int s) : t_(t), l0_(l0), s_(s) {
+    r.each([&](auto a, int i0, int i1) {
+      if constexpr (std::is_same_v<decltype(a), Shifted>) {
+        const int want = a.d + s;
+        auto beside = [&](int i) { return t[i] - (l0 + i) == want; };
+        int pending = i0;  // first cell not yet in a segment
+        for (int i = i0; i < i1;) {
+          if (!beside(i)) {
+            ++i;
+            continue;
+          }
+          int j = i + 1;
+          while (j < i1 && beside(j)) ++j;
+          if (j - i >= NeighbourRuns::kMinRun) {
+            if (pending < i) push(pending, i, a.d, kShifted);
+            push(i, j, a.d, kBoth);
+            pending = j;
+          }
+          i = j;
+        }
+        if (pending < i1) push(pending, i1, a.d, kShifted);
+      } else {
+        nb_ = a.nb;
+        push(i0, i1, 0, kNone);
+      }
+    });
   }
-  return w;
-}
+
+  // f(neighbour, companion, i0, i1) for each segment in cell order, each a
+  // Shifted or a Gathered index.
+  template <class F>
+  void each(F&& f) const {
+    for (int q = 0; q < count_; ++q) {
+      const Gathered c{t_, l0_};
+      switch (kind_[q]) {
+        case kBoth: f(Shifted{d_[q]}, Shifted{d_[q] + s_}, i0_[q], i1_[q]); break;
+        case kShifted: f(Shifted{d_[q]}, c, i0_[q], i1_[q]); break;
+        default: f(Gathered{nb_, l0_}, c, i0_[q], i1_[q]);
+      }
+    }
+  }
+
+ private:
+  enum : unsigned char { kNone, kShifted, kBoth };
+  void push(int i0, int i1, int d, unsigned char kind) {
+    i0_[count_] = i0, i1_[count_] = i1, d_[count_] = d, kind_[count_] = kind;
+    ++count_;
+  }
+  const int* t_;
+  const int* nb_ = nullptr;
+  int l0_;
+  int s_;
+  int count_ = 0;
+  int i0_[kForcingBlock], i1_[kForcingBlock], d_[kForcingBlock];
+  unsigned char kind_[kForcingBlock];
+};
 
 // Whether an elevation boundary entry of flag 2 takes the one-sided
 // Coriolis-curvature forces at its inner face.
@@ -297,8 +353,6 @@ void two_level_forcing(bool gvc) {
     jet_momentum(qmu, qmv);
   }
 
-  const int span = widest_flux_span();
-
   // Depth integrals for the free-surface solve, open faces only; then the
   // vertical advection, whose depth integral vanishes (masked on stretched
   // layers), and the shear right-hand sides of the interfaces.
@@ -359,7 +413,7 @@ void two_level_forcing(bool gvc) {
           xv[i] += wet * s2v[i] * dzi * (wv1[i] - wv0[i]);
         }
       }
-      if (shear && k >= 2) shear_interface(l0, n, k - 1, shu, shv, HU, HV, U, V, delti, ramp, gvc, gvc, true);
+      if (shear && k >= 2) shear_interface<S, S, true>(l0, n, k - 1, shu, shv, HU, HV, U, V, delti, ramp);
     }
   };
 
@@ -377,11 +431,13 @@ void two_level_forcing(bool gvc) {
     using Shifted = NeighbourRuns::Shifted;
     // The VU and VV fluxes of the span's cells, then 0 (the dummy cells'
     // fluxes) and for VV the scaled 0 of cell 1.
+    // Each thread's buffers grow to the widest span it meets and are kept,
+    // so that after the first step the sweep allocates nothing.
     thread_local RArr2 halo;
-    halo.ensure(span + 2, 2);
     const FluxSpan fs = flux_span(l0, n);
     const int lo = fs.lo - l0;  // the span's first cell from the block's first
     const int nspan = fs.hi - fs.lo + 1;
+    if (halo.extent(1) < nspan + 2) halo.ensure(nspan + 2 + kForcingBlock, 2);
     Run vu = halo.ptr(1, 1), vv = halo.ptr(1, 2);
     const float zero1 = 0.0f * SFULLC(1);  // the scaled fluxes of dummy cell 1
     vu[nspan] = vv[nspan] = 0.0f;
@@ -400,36 +456,9 @@ void two_level_forcing(bool gvc) {
     // unit-stride.
     const NeighbourRuns bn(lnc, l0, n), bs(lsc, l0, n);
     const NeighbourRuns sn(LNCELL.ptr(fs.lo), fs.lo, nspan), ss(LSCELL.ptr(fs.lo), fs.lo, nspan);
-    // Which of the runs of r have the companion table t at the runs' offset
-    // plus s (the north-west cell beside the north one, the south-east
-    // beside the south): found once per block.
-    auto companions = [l0](const NeighbourRuns& r, const int* t, int s, bool* beside) {
-      int seg = 0;
-      r.each([&](auto a, int i0, int i1) {
-        bool b = false;
-        if constexpr (std::is_same_v<decltype(a), Shifted>) {
-          b = true;
-          for (int i = i0; i < i1; ++i) b &= t[i] - (l0 + i) == a.d + s;
-        }
-        beside[seg++] = b;
-      });
-    };
-    bool nw_beside[kForcingBlock], se_beside[kForcingBlock];
-    companions(bn, lnw, -1, nw_beside);
-    companions(bs, lse, 1, se_beside);
-    // f(a, b, i0, i1) over the segments of runs r, with b the index of the
-    // companion table t: shifted where it lies beside, else through t.
-    auto with_companion = [l0](const NeighbourRuns& r, const int* t, int s, const bool* beside, auto&& f) {
-      int seg = 0;
-      r.each([&](auto a, int i0, int i1) {
-        if constexpr (std::is_same_v<decltype(a), Shifted>) {
-          if (beside[seg++]) return f(a, Shifted{a.d + s}, i0, i1);
-        } else {
-          ++seg;
-        }
-        f(a, NeighbourRuns::Gathered{t, l0}, i0, i1);
-      });
-    };
+    // The runs split further by where the north-west cell beside the north
+    // one, and the south-east beside the south one, lie.
+    const CompanionRuns nw(bn, lnw, l0, -1), se(bs, lse, l0, 1);
     // g(p, i0, i1) over the segments of runs r, p(i) the place in the span
     // buffers of the neighbour of cell i: shifted where a run's neighbours
     // are all water cells, from the list pos otherwise.
@@ -544,7 +573,7 @@ void two_level_forcing(bool gvc) {
           cfv[i] = 0.25f * s1v[i] * (CORCUR(l, k) * ue[k] + CORCUR(ls, k) * us[k] + ry);
         }
       } else {
-        with_companion(bn, lnw, -1, nw_beside, [&](auto n_of, auto nw_of, int i0, int i1) {
+        nw.each([&](auto n_of, auto nw_of, int i0, int i1) {
 #pragma omp simd
           for (int i = i0; i < i1; ++i) {
             float f = wet(i) * 0.25f * s1u[i] * (cc[i] * (v[i] + v[n_of(i)]) + cc[i - 1] * (v[i - 1] + v[nw_of(i)]));
@@ -552,7 +581,7 @@ void two_level_forcing(bool gvc) {
             cfu[i] = f;
           }
         });
-        with_companion(bs, lse, 1, se_beside, [&](auto s_of, auto se_of, int i0, int i1) {
+        se.each([&](auto s_of, auto se_of, int i0, int i1) {
 #pragma omp simd
           for (int i = i0; i < i1; ++i) {
             const int ds = s_of(i);
