@@ -284,9 +284,11 @@ void two_level_forcing(bool gvc) {
   // the Coriolis part is not. Without extrapolation in time the baroclinic
   // force is formed afresh from +0; with one layer there is no shear
   // equation, its right-hand sides stay 0.
+  // Its largest rate over the cells (CFMAX) is taken only with ICORFORM
+  // set, the only case that keeps every cell's coefficient on sigma layers.
   float cfmax = 0.0f;
-  const bool every = gvc || all_cells;
-  {
+  auto coriolis = [&](auto stretched_c, auto all_c) {
+    constexpr bool St = decltype(stretched_c)::value, All = decltype(all_c)::value, Every = St || All;
     const int nb = cell_block_count(2, LA);
 #pragma omp parallel for schedule(static) reduction(max : cfmax) if (LA > NPARCELLS)
     for (int b = 0; b < nb; ++b) {
@@ -314,22 +316,30 @@ void two_level_forcing(bool gvc) {
           // Locals, so that the vector loop holds them in registers.
           float mm = m;
           const float r = ramp;
-          const bool stretched = gvc, all = every;
 #pragma omp simd reduction(max : mm)
           for (int i = i0; i < i1; ++i) {
             float c = (0.5f * r * ((v[i] + v[n_of(i)]) * dxdj[i] - (u[i] + u[i + 1]) * dydi[i]) +
                        cor[i] * area[i]) *
                       hp[i];
-            c = pick(stretched, c * scl[i], c);
-            cc[i] = pick(all | (wet[i] != 0), c, 0.0f);
-            mm = max_of(mm, std::fabs(c) * rarea[i] * rhp[i]);
+            if constexpr (St) c *= scl[i];
+            if constexpr (Every)
+              cc[i] = c;
+            else
+              cc[i] = pick(wet[i] != 0, c, 0.0f);
+            if constexpr (All) mm = max_of(mm, std::fabs(c) * rarea[i] * rhp[i]);
           }
           m = mm;
         });
       }
-      if (all_cells) cfmax = std::max(cfmax, m);
+      if constexpr (All) cfmax = std::max(cfmax, m);
     }
-  }
+  };
+  by_grid(gvc, [&](auto st) {
+    if (all_cells)
+      coriolis(st, std::true_type{});
+    else
+      coriolis(st, std::false_type{});
+  });
   if (all_cells) CFMAX = std::max(CORCON, cfmax);
   const bool dump = ICORFORM == 1 && N == NSTEPS;
   if (dump) write_corc1();
@@ -437,8 +447,16 @@ void two_level_forcing(bool gvc) {
     const FluxSpan fs = flux_span(l0, n);
     const int lo = fs.lo - l0;  // the span's first cell from the block's first
     const int nspan = fs.hi - fs.lo + 1;
-    if (halo.extent(1) < nspan + 2) halo.ensure(nspan + 2 + kForcingBlock, 2);
+    if (halo.extent(1) < nspan + 2) halo.ensure(nspan + 2 + kForcingBlock, 3);
     Run vu = halo.ptr(1, 1), vv = halo.ptr(1, 2);
+    // The span's wet switches as factors 1 or 0, converted once for all
+    // layers; wb counts them from the block's first cell.
+    Run wf = halo.ptr(1, 3);
+    if constexpr (!S) {
+      const unsigned char* ms = flags(WETMASK.ptr(fs.lo));
+      for (int t = 0; t < nspan; ++t) wf[t] = ms[t] != 0 ? 1.0f : 0.0f;
+    }
+    ConstRun wb = wf - lo;
     const float zero1 = 0.0f * SFULLC(1);  // the scaled fluxes of dummy cell 1
     vu[nspan] = vv[nspan] = 0.0f;
     vv[nspan + 1] = zero1;
@@ -478,7 +496,9 @@ void two_level_forcing(bool gvc) {
     const float ccx = EX2TPAR(7), ccy = EX2TPAR(8);
     for (int k = 1; k <= KC; ++k) {
       ConstRun qu = UHDY.ptr(l0, k), qv = VHDX.ptr(l0, k), u = U.ptr(l0, k), v = V.ptr(l0, k);
-      auto wet = [&](int j) { return S || m[j] != 0 ? 1.0f : 0.0f; };
+      auto wet = [&](int j) {
+        if constexpr (S) return 1.0f; else return wb[j];
+      };
       auto fu = [&](int j) { if constexpr (S) return gu[j] * qu[j]; else return qu[j]; };
       auto fv = [&](int j) { if constexpr (S) return gv[j] * qv[j]; else return qv[j]; };
       // The fluxes of water cell l0 + j, its south neighbour at ds, its
