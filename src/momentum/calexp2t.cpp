@@ -386,7 +386,11 @@ void two_level_forcing(bool gvc) {
     }
     const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
     ConstRun au = AREAU.ptr(l0), av = AREAV.ptr(l0), s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
-    for (int i = 0; i < n; ++i) wu[0][i] = wv[0][i] = 0.0f;
+    float wet[kForcingBlock];  // the wet switches as factors 1 or 0, for all layers
+    for (int i = 0; i < n; ++i) {
+      wu[0][i] = wv[0][i] = 0.0f;
+      wet[i] = S || m[i] != 0 ? 1.0f : 0.0f;
+    }
     const bool shear = KC >= 2 && !late;
     for (int k = 1; k <= KC; ++k) {
       Run wu0 = wu[(k - 1) & 1], wv0 = wv[(k - 1) & 1], wu1 = wu[k & 1], wv1 = wv[k & 1];
@@ -398,11 +402,10 @@ void two_level_forcing(bool gvc) {
         south.each([&](auto s_of, int i0, int i1) {
 #pragma omp simd
           for (int i = i0; i < i1; ++i) {
-            const float wet = S || m[i] != 0 ? 1.0f : 0.0f;
             const float qu = 0.5f * au[i] * (w[i - 1] + w[i]);
             const float qv = 0.5f * av[i] * (w[s_of(i)] + w[i]);
-            wu1[i] = wet * upwind(qu, u0[i], u1[i]);
-            wv1[i] = wet * upwind(qv, v0[i], v1[i]);
+            wu1[i] = wet[i] * upwind(qu, u0[i], u1[i]);
+            wv1[i] = wet[i] * upwind(qv, v0[i], v1[i]);
           }
         });
       } else {
@@ -418,9 +421,8 @@ void two_level_forcing(bool gvc) {
           xu[i] += mu[i] * s2u[i] * dzi * (wu1[i] - wu0[i]);
           xv[i] += mv[i] * s2v[i] * dzi * (wv1[i] - wv0[i]);
         } else {
-          const float wet = m[i] != 0 ? 1.0f : 0.0f;
-          xu[i] += wet * s2u[i] * dzi * (wu1[i] - wu0[i]);
-          xv[i] += wet * s2v[i] * dzi * (wv1[i] - wv0[i]);
+          xu[i] += wet[i] * s2u[i] * dzi * (wu1[i] - wu0[i]);
+          xv[i] += wet[i] * s2v[i] * dzi * (wv1[i] - wv0[i]);
         }
       }
       if (shear && k >= 2) shear_interface<S, S, true>(l0, n, k - 1, shu, shv, HU, HV, U, V, delti, ramp);
