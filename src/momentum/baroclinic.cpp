@@ -48,12 +48,6 @@ struct Face {
   float slope(float z) const { return bed() + (HP(l) - HP(lb)) * z; }
 };
 
-template <class F>
-inline float basic(const F& f, int k, float g) {
-  return f.sw * g * f.h *
-         (f.h * (DZC(k + 1) * f.db(k + 1) + DZC(k) * f.db(k)) - f.vv(k) * f.slope(Z(k)));
-}
-
 // Higher-order form for three or more layers: each interface takes the
 // along-layer and slope parts of its neighbours with weights 1/4, 3/4, 1/2.
 template <class F>
@@ -106,8 +100,8 @@ inline float stretched(const F& f, float s, const RArr2& m, int k, float g) {
 }
 
 // The force of every face of cells l0..l0+n-1 and interface k in the form
-// Form (3: the basic form on generalized vertical layers), combined with the
-// kept force as wo BCF + wn force.
+// Form (1 higher-order, 2 depth-weighted, 3 the basic form on generalized
+// vertical layers), combined with the kept force as wo BCF + wn force.
 template <int Form, bool Static>
 void face_forces(int l0, int n, int k, float g, float wo, float wn) {
   float* bcfu = BCFU.ptr(l0, k);
@@ -117,10 +111,7 @@ void face_forces(int l0, int n, int k, float g, float wo, float wn) {
     const Face<Static> fu{l, l - 1, HU(l), HWFACU(l) * SUB(l)};
     const Face<Static> fv{l, LSCELL(l), HV(l), HWFACV(l) * SVB(l)};
     float bu, bv;
-    if constexpr (Form == 0) {
-      bu = basic(fu, k, g);
-      bv = basic(fv, k, g);
-    } else if constexpr (Form == 1) {
+    if constexpr (Form == 1) {
       bu = spread(fu, k, g);
       bv = spread(fv, k, g);
     } else if constexpr (Form == 3) {
@@ -135,13 +126,46 @@ void face_forces(int l0, int n, int k, float g, float wo, float wn) {
   }
 }
 
+// The basic form at interface k of the n cells from l0 as unit-stride
+// loops: the U faces with the cell before, the V faces with the south cell
+// reached through the block's neighbour runs. The same arithmetic as basic().
+template <bool Static>
+void basic_face_forces(int l0, int n, int k, float g, float wo, float wn, const NeighbourRuns& south) {
+  ConstRun b0 = BUOY.ptr(l0, k), b1 = BUOY.ptr(l0, k + 1);
+  ConstRun hp = HP.ptr(l0), bed = Static ? HSTATIC.ptr(l0) : BELV.ptr(l0);
+  ConstRun hu = HU.ptr(l0), hv = HV.ptr(l0), hwu = HWFACU.ptr(l0), hwv = HWFACV.ptr(l0);
+  ConstRun sub = SUB.ptr(l0), svb = SVB.ptr(l0);
+  Run bcfu = BCFU.ptr(l0, k), bcfv = BCFV.ptr(l0, k);
+  const float dz0 = DZC(k), dz1 = DZC(k + 1), z = Z(k);
+  // The force on the face between cell i and its neighbour j (indices from
+  // l0), of depth h and switch sw.
+  auto force = [&](int i, int j, float h, float sw) {
+    const float db1 = b1[i] - b1[j], db0 = b0[i] - b0[j];
+    const float vv = (b1[i] - b0[i]) + (b1[j] - b0[j]);
+    const float dbed = Static ? -(bed[i] - bed[j]) : bed[i] - bed[j];
+    const float slope = dbed + (hp[i] - hp[j]) * z;
+    return sw * g * h * (h * (dz1 * db1 + dz0 * db0) - vv * slope);
+  };
+#pragma omp simd
+  for (int i = 0; i < n; ++i) bcfu[i] = wo * bcfu[i] + wn * force(i, i - 1, hu[i], hwu[i] * sub[i]);
+  south.each([&](auto s_of, int i0, int i1) {
+#pragma omp simd
+    for (int i = i0; i < i1; ++i) bcfv[i] = wo * bcfv[i] + wn * force(i, s_of(i), hv[i], hwv[i] * svb[i]);
+  });
+}
+
 template <int Form, bool Static>
 void all_face_forces(float g, float wo, float wn) {
   const int nb = cell_block_count(2, LA);
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int b = 0; b < nb; ++b) {
     const CellBlock c = cell_block(2, LA, b);
-    for (int k = 1; k <= KS; ++k) face_forces<Form, Static>(c.l0, c.n, k, g, wo, wn);
+    if constexpr (Form == 0) {
+      const NeighbourRuns south(LSCELL.ptr(c.l0), c.l0, c.n);
+      for (int k = 1; k <= KS; ++k) basic_face_forces<Static>(c.l0, c.n, k, g, wo, wn, south);
+    } else {
+      for (int k = 1; k <= KS; ++k) face_forces<Form, Static>(c.l0, c.n, k, g, wo, wn);
+    }
   }
 }
 

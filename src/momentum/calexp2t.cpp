@@ -153,17 +153,73 @@ FluxSpan flux_span(int l0, int n) {
   return {lo, hi};
 }
 
-// Largest span of any block of the sweep.
-int widest_flux_span() {
-  int w = 1;
-  const int nb = cell_block_count(2, LA, kForcingBlock);
-  for (int b = 0; b < nb; ++b) {
-    const CellBlock c = cell_block(2, LA, b, kForcingBlock);
-    const FluxSpan s = flux_span(c.l0, c.n);
-    w = std::max(w, s.hi - s.lo + 1);
+// The segments of a block's neighbour runs split again by where a companion
+// table t (the north-west cell beside the north one, the south-east beside
+// the south) lies: within a run whose neighbours lie at offset d, the
+// stretches whose companions all lie at d + s are read unit-stride on both
+// sides, the others through t. A row's end cells, whose companions lie
+// across the land, break a run into stretches of one row each.
+class CompanionRuns {
+ public:
+  using Shifted = NeighbourRuns::Shifted;
+  using Gathered = NeighbourRuns::Gathered;
+
+  CompanionRuns(const NeighbourRuns& r, const int* t, int l0, int s) : t_(t), l0_(l0), s_(s) {
+    r.each([&](auto a, int i0, int i1) {
+      if constexpr (std::is_same_v<decltype(a), Shifted>) {
+        const int want = a.d + s;
+        auto beside = [&](int i) { return t[i] - (l0 + i) == want; };
+        int pending = i0;  // first cell not yet in a segment
+        for (int i = i0; i < i1;) {
+          if (!beside(i)) {
+            ++i;
+            continue;
+          }
+          int j = i + 1;
+          while (j < i1 && beside(j)) ++j;
+          if (j - i >= NeighbourRuns::kMinRun) {
+            if (pending < i) push(pending, i, a.d, kShifted);
+            push(i, j, a.d, kBoth);
+            pending = j;
+          }
+          i = j;
+        }
+        if (pending < i1) push(pending, i1, a.d, kShifted);
+      } else {
+        nb_ = a.nb;
+        push(i0, i1, 0, kNone);
+      }
+    });
   }
-  return w;
-}
+
+  // f(neighbour, companion, i0, i1) for each segment in cell order, each a
+  // Shifted or a Gathered index.
+  template <class F>
+  void each(F&& f) const {
+    for (int q = 0; q < count_; ++q) {
+      const Gathered c{t_, l0_};
+      switch (kind_[q]) {
+        case kBoth: f(Shifted{d_[q]}, Shifted{d_[q] + s_}, i0_[q], i1_[q]); break;
+        case kShifted: f(Shifted{d_[q]}, c, i0_[q], i1_[q]); break;
+        default: f(Gathered{nb_, l0_}, c, i0_[q], i1_[q]);
+      }
+    }
+  }
+
+ private:
+  enum : unsigned char { kNone, kShifted, kBoth };
+  void push(int i0, int i1, int d, unsigned char kind) {
+    i0_[count_] = i0, i1_[count_] = i1, d_[count_] = d, kind_[count_] = kind;
+    ++count_;
+  }
+  const int* t_;
+  const int* nb_ = nullptr;
+  int l0_;
+  int s_;
+  int count_ = 0;
+  int i0_[kForcingBlock], i1_[kForcingBlock], d_[kForcingBlock];
+  unsigned char kind_[kForcingBlock];
+};
 
 // Whether an elevation boundary entry of flag 2 takes the one-sided
 // Coriolis-curvature forces at its inner face.
@@ -228,9 +284,11 @@ void two_level_forcing(bool gvc) {
   // the Coriolis part is not. Without extrapolation in time the baroclinic
   // force is formed afresh from +0; with one layer there is no shear
   // equation, its right-hand sides stay 0.
+  // Its largest rate over the cells (CFMAX) is taken only with ICORFORM
+  // set, the only case that keeps every cell's coefficient on sigma layers.
   float cfmax = 0.0f;
-  const bool every = gvc || all_cells;
-  {
+  auto coriolis = [&](auto stretched_c, auto all_c) {
+    constexpr bool St = decltype(stretched_c)::value, All = decltype(all_c)::value, Every = St || All;
     const int nb = cell_block_count(2, LA);
 #pragma omp parallel for schedule(static) reduction(max : cfmax) if (LA > NPARCELLS)
     for (int b = 0; b < nb; ++b) {
@@ -258,22 +316,30 @@ void two_level_forcing(bool gvc) {
           // Locals, so that the vector loop holds them in registers.
           float mm = m;
           const float r = ramp;
-          const bool stretched = gvc, all = every;
 #pragma omp simd reduction(max : mm)
           for (int i = i0; i < i1; ++i) {
             float c = (0.5f * r * ((v[i] + v[n_of(i)]) * dxdj[i] - (u[i] + u[i + 1]) * dydi[i]) +
                        cor[i] * area[i]) *
                       hp[i];
-            c = pick(stretched, c * scl[i], c);
-            cc[i] = pick(all | (wet[i] != 0), c, 0.0f);
-            mm = max_of(mm, std::fabs(c) * rarea[i] * rhp[i]);
+            if constexpr (St) c *= scl[i];
+            if constexpr (Every)
+              cc[i] = c;
+            else
+              cc[i] = pick(wet[i] != 0, c, 0.0f);
+            if constexpr (All) mm = max_of(mm, std::fabs(c) * rarea[i] * rhp[i]);
           }
           m = mm;
         });
       }
-      if (all_cells) cfmax = std::max(cfmax, m);
+      if constexpr (All) cfmax = std::max(cfmax, m);
     }
-  }
+  };
+  by_grid(gvc, [&](auto st) {
+    if (all_cells)
+      coriolis(st, std::true_type{});
+    else
+      coriolis(st, std::false_type{});
+  });
   if (all_cells) CFMAX = std::max(CORCON, cfmax);
   const bool dump = ICORFORM == 1 && N == NSTEPS;
   if (dump) write_corc1();
@@ -296,8 +362,6 @@ void two_level_forcing(bool gvc) {
     });
     jet_momentum(qmu, qmv);
   }
-
-  const int span = widest_flux_span();
 
   // Depth integrals for the free-surface solve, open faces only; then the
   // vertical advection, whose depth integral vanishes (masked on stretched
@@ -322,7 +386,11 @@ void two_level_forcing(bool gvc) {
     }
     const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
     ConstRun au = AREAU.ptr(l0), av = AREAV.ptr(l0), s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
-    for (int i = 0; i < n; ++i) wu[0][i] = wv[0][i] = 0.0f;
+    float wet[kForcingBlock];  // the wet switches as factors 1 or 0, for all layers
+    for (int i = 0; i < n; ++i) {
+      wu[0][i] = wv[0][i] = 0.0f;
+      wet[i] = S || m[i] != 0 ? 1.0f : 0.0f;
+    }
     const bool shear = KC >= 2 && !late;
     for (int k = 1; k <= KC; ++k) {
       Run wu0 = wu[(k - 1) & 1], wv0 = wv[(k - 1) & 1], wu1 = wu[k & 1], wv1 = wv[k & 1];
@@ -334,11 +402,10 @@ void two_level_forcing(bool gvc) {
         south.each([&](auto s_of, int i0, int i1) {
 #pragma omp simd
           for (int i = i0; i < i1; ++i) {
-            const float wet = S || m[i] != 0 ? 1.0f : 0.0f;
             const float qu = 0.5f * au[i] * (w[i - 1] + w[i]);
             const float qv = 0.5f * av[i] * (w[s_of(i)] + w[i]);
-            wu1[i] = wet * upwind(qu, u0[i], u1[i]);
-            wv1[i] = wet * upwind(qv, v0[i], v1[i]);
+            wu1[i] = wet[i] * upwind(qu, u0[i], u1[i]);
+            wv1[i] = wet[i] * upwind(qv, v0[i], v1[i]);
           }
         });
       } else {
@@ -354,12 +421,11 @@ void two_level_forcing(bool gvc) {
           xu[i] += mu[i] * s2u[i] * dzi * (wu1[i] - wu0[i]);
           xv[i] += mv[i] * s2v[i] * dzi * (wv1[i] - wv0[i]);
         } else {
-          const float wet = m[i] != 0 ? 1.0f : 0.0f;
-          xu[i] += wet * s2u[i] * dzi * (wu1[i] - wu0[i]);
-          xv[i] += wet * s2v[i] * dzi * (wv1[i] - wv0[i]);
+          xu[i] += wet[i] * s2u[i] * dzi * (wu1[i] - wu0[i]);
+          xv[i] += wet[i] * s2v[i] * dzi * (wv1[i] - wv0[i]);
         }
       }
-      if (shear && k >= 2) shear_interface(l0, n, k - 1, shu, shv, HU, HV, U, V, delti, ramp, gvc, gvc, true);
+      if (shear && k >= 2) shear_interface<S, S, true>(l0, n, k - 1, shu, shv, HU, HV, U, V, delti, ramp);
     }
   };
 
@@ -377,12 +443,22 @@ void two_level_forcing(bool gvc) {
     using Shifted = NeighbourRuns::Shifted;
     // The VU and VV fluxes of the span's cells, then 0 (the dummy cells'
     // fluxes) and for VV the scaled 0 of cell 1.
+    // Each thread's buffers grow to the widest span it meets and are kept,
+    // so that after the first step the sweep allocates nothing.
     thread_local RArr2 halo;
-    halo.ensure(span + 2, 2);
     const FluxSpan fs = flux_span(l0, n);
     const int lo = fs.lo - l0;  // the span's first cell from the block's first
     const int nspan = fs.hi - fs.lo + 1;
+    if (halo.extent(1) < nspan + 2) halo.ensure(nspan + 2 + kForcingBlock, 3);
     Run vu = halo.ptr(1, 1), vv = halo.ptr(1, 2);
+    // The span's wet switches as factors 1 or 0, converted once for all
+    // layers; wb counts them from the block's first cell.
+    Run wf = halo.ptr(1, 3);
+    if constexpr (!S) {
+      const unsigned char* ms = flags(WETMASK.ptr(fs.lo));
+      for (int t = 0; t < nspan; ++t) wf[t] = ms[t] != 0 ? 1.0f : 0.0f;
+    }
+    ConstRun wb = wf - lo;
     const float zero1 = 0.0f * SFULLC(1);  // the scaled fluxes of dummy cell 1
     vu[nspan] = vv[nspan] = 0.0f;
     vv[nspan + 1] = zero1;
@@ -400,36 +476,9 @@ void two_level_forcing(bool gvc) {
     // unit-stride.
     const NeighbourRuns bn(lnc, l0, n), bs(lsc, l0, n);
     const NeighbourRuns sn(LNCELL.ptr(fs.lo), fs.lo, nspan), ss(LSCELL.ptr(fs.lo), fs.lo, nspan);
-    // Which of the runs of r have the companion table t at the runs' offset
-    // plus s (the north-west cell beside the north one, the south-east
-    // beside the south): found once per block.
-    auto companions = [l0](const NeighbourRuns& r, const int* t, int s, bool* beside) {
-      int seg = 0;
-      r.each([&](auto a, int i0, int i1) {
-        bool b = false;
-        if constexpr (std::is_same_v<decltype(a), Shifted>) {
-          b = true;
-          for (int i = i0; i < i1; ++i) b &= t[i] - (l0 + i) == a.d + s;
-        }
-        beside[seg++] = b;
-      });
-    };
-    bool nw_beside[kForcingBlock], se_beside[kForcingBlock];
-    companions(bn, lnw, -1, nw_beside);
-    companions(bs, lse, 1, se_beside);
-    // f(a, b, i0, i1) over the segments of runs r, with b the index of the
-    // companion table t: shifted where it lies beside, else through t.
-    auto with_companion = [l0](const NeighbourRuns& r, const int* t, int s, const bool* beside, auto&& f) {
-      int seg = 0;
-      r.each([&](auto a, int i0, int i1) {
-        if constexpr (std::is_same_v<decltype(a), Shifted>) {
-          if (beside[seg++]) return f(a, Shifted{a.d + s}, i0, i1);
-        } else {
-          ++seg;
-        }
-        f(a, NeighbourRuns::Gathered{t, l0}, i0, i1);
-      });
-    };
+    // The runs split further by where the north-west cell beside the north
+    // one, and the south-east beside the south one, lie.
+    const CompanionRuns nw(bn, lnw, l0, -1), se(bs, lse, l0, 1);
     // g(p, i0, i1) over the segments of runs r, p(i) the place in the span
     // buffers of the neighbour of cell i: shifted where a run's neighbours
     // are all water cells, from the list pos otherwise.
@@ -449,7 +498,9 @@ void two_level_forcing(bool gvc) {
     const float ccx = EX2TPAR(7), ccy = EX2TPAR(8);
     for (int k = 1; k <= KC; ++k) {
       ConstRun qu = UHDY.ptr(l0, k), qv = VHDX.ptr(l0, k), u = U.ptr(l0, k), v = V.ptr(l0, k);
-      auto wet = [&](int j) { return S || m[j] != 0 ? 1.0f : 0.0f; };
+      auto wet = [&](int j) {
+        if constexpr (S) return 1.0f; else return wb[j];
+      };
       auto fu = [&](int j) { if constexpr (S) return gu[j] * qu[j]; else return qu[j]; };
       auto fv = [&](int j) { if constexpr (S) return gv[j] * qv[j]; else return qv[j]; };
       // The fluxes of water cell l0 + j, its south neighbour at ds, its
@@ -544,7 +595,7 @@ void two_level_forcing(bool gvc) {
           cfv[i] = 0.25f * s1v[i] * (CORCUR(l, k) * ue[k] + CORCUR(ls, k) * us[k] + ry);
         }
       } else {
-        with_companion(bn, lnw, -1, nw_beside, [&](auto n_of, auto nw_of, int i0, int i1) {
+        nw.each([&](auto n_of, auto nw_of, int i0, int i1) {
 #pragma omp simd
           for (int i = i0; i < i1; ++i) {
             float f = wet(i) * 0.25f * s1u[i] * (cc[i] * (v[i] + v[n_of(i)]) + cc[i - 1] * (v[i - 1] + v[nw_of(i)]));
@@ -552,7 +603,7 @@ void two_level_forcing(bool gvc) {
             cfu[i] = f;
           }
         });
-        with_companion(bs, lse, 1, se_beside, [&](auto s_of, auto se_of, int i0, int i1) {
+        se.each([&](auto s_of, auto se_of, int i0, int i1) {
 #pragma omp simd
           for (int i = i0; i < i1; ++i) {
             const int ds = s_of(i);

@@ -8,6 +8,7 @@
 #include "momentum/kernels.hpp"
 
 #include <cmath>
+#include <type_traits>
 
 #include "forcing/forcing.hpp"
 #include "platform/cells.hpp"
@@ -115,13 +116,32 @@ void shear_forcing(const ScratchSlabs& shu, const ScratchSlabs& shv, const RArr1
   // layers keeps the values its slabs hold (or gets 0 with dry_zero). On
   // generalized vertical layers every cell is formed, with the face depths
   // times the face layer scales.
-  const int nb = cell_block_count(2, LA);
   const float ramp = RAMPFAC;
+  auto sweep = [&](auto faces_c, auto gvc_c, auto dry_c) {
+    constexpr bool F = decltype(faces_c)::value, G = decltype(gvc_c)::value, D = decltype(dry_c)::value;
+    const int nb = cell_block_count(2, LA);
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-  for (int b = 0; b < nb; ++b) {
-    const auto [l0, n] = cell_block(2, LA, b);
-    for (int k = 1; k <= KS; ++k) shear_interface(l0, n, k, shu, shv, hu, hv, u, v, delti, ramp, faces, gvc, dry_zero);
-  }
+    for (int b = 0; b < nb; ++b) {
+      const auto [l0, n] = cell_block(2, LA, b);
+      for (int k = 1; k <= KS; ++k) shear_interface<F, G, D>(l0, n, k, shu, shv, hu, hv, u, v, delti, ramp);
+    }
+  };
+  auto dry = [&](auto f, auto g) {
+    if (dry_zero)
+      sweep(f, g, std::true_type{});
+    else
+      sweep(f, g, std::false_type{});
+  };
+  auto grid = [&](auto f) {
+    if (gvc)
+      dry(f, std::true_type{});
+    else
+      dry(f, std::false_type{});
+  };
+  if (faces)
+    grid(std::true_type{});
+  else
+    grid(std::false_type{});
 }
 
 // Radiation-stress forcing of the waves (WVFX, WVFY, m4/s2 per layer),

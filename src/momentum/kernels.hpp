@@ -128,9 +128,12 @@ void shear_forcing(const ScratchSlabs& shu, const ScratchSlabs& shv, const RArr1
 
 // The same right-hand sides at interface k of the n cells from l0, for a
 // caller that sweeps the blocks itself; ramp is the start-up ramp factor.
+// The switches are template arguments, so that each combination compiles
+// to a loop without choices.
+template <bool Faces, bool Gvc, bool DryZero>
 inline void shear_interface(int l0, int n, int k, const ScratchSlabs& shu, const ScratchSlabs& shv,
                             const RArr1& hu, const RArr1& hv, const RArr2& u, const RArr2& v,
-                            float delti, float ramp, bool faces, bool gvc, bool dry_zero) {
+                            float delti, float ramp) {
   const unsigned char* wet = flags(WETMASK.ptr(l0));
   ConstRun hul = hu.ptr(l0), hvl = hv.ptr(l0), rau = RAREAU.ptr(l0), rav = RAREAV.ptr(l0);
   ConstRun sub = SUB.ptr(l0), svb = SVB.ptr(l0);
@@ -143,17 +146,21 @@ inline void shear_interface(int l0, int n, int k, const ScratchSlabs& shu, const
   Run su = shu.ptr(l0, k), sv = shv.ptr(l0, k);
 #pragma omp simd
   for (int i = 0; i < n; ++i) {
-    const bool w = gvc | (wet[i] != 0);  // no branch: the loop stays vector code
-    const float hu_i = pick(gvc, scu[i] * hul[i], hul[i]);
-    const float hv_i = pick(gvc, scv[i] * hvl[i], hvl[i]);
+    float hu_i = hul[i], hv_i = hvl[i];
+    if constexpr (Gvc) hu_i = scu[i] * hul[i], hv_i = scv[i] * hvl[i];
     float fu = cdz * (hu_i * delti * (u1[i] - u0[i]) +
                       rau[i] * (cu1[i] - cu0[i] + bu[i] + ramp * (eu0[i] - eu1[i])));
     float fv = cdz * (hv_i * delti * (v1[i] - v0[i]) +
                       rav[i] * (cv0[i] - cv1[i] + bv[i] + ramp * (ev0[i] - ev1[i])));
-    fu = pick(faces, fu * sub[i], fu);
-    fv = pick(faces, fv * svb[i], fv);
-    su[i] = pick(w, fu, pick(dry_zero, 0.0f, su[i]));
-    sv[i] = pick(w, fv, pick(dry_zero, 0.0f, sv[i]));
+    if constexpr (Faces) fu *= sub[i], fv *= svb[i];
+    if constexpr (Gvc) {
+      su[i] = fu, sv[i] = fv;
+    } else {
+      // A dry cell: no branch, the loop stays vector code.
+      const bool w = wet[i] != 0;
+      su[i] = pick(w, fu, DryZero ? 0.0f : su[i]);
+      sv[i] = pick(w, fv, DryZero ? 0.0f : sv[i]);
+    }
   }
 }
 

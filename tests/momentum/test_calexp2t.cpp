@@ -278,6 +278,73 @@ TEST(MomentumForcing, ARaggedBasinAndItsMirrorImageFeelMirroredForces) {
   EXPECT_GT(cells, 800);
 }
 
+// On a ragged coast with islands and dry cells, over several blocks of
+// cells, every face reads its north, north-west, south and south-east
+// neighbours through the cell tables: the corner Coriolis-curvature forces
+// and the basic baroclinic force equal, bit for bit, the face formulas
+// written with the tables cell by cell.
+TEST(MomentumForcing, ARaggedCoastReadsEveryNeighbourFromTheCellTables) {
+  constexpr int ni = 48, nj = 34, kc = 3;
+  auto water = [](int i, int j) {
+    const bool coast = i < 2 + (j * 7) % 5 || i > ni - (j * 3) % 4 || (j > 25 && i < 2 * (j - 25));
+    const bool island = (i >= 10 && i <= 14 && j >= 8 && j <= 10) || (i == 30 && j == 20) ||
+                        (i >= 20 && i <= 21 && j >= 14 && j <= 24);
+    return !coast && !island;
+  };
+  std::vector<std::string> rows(nj + 2, std::string(ni + 2, '9'));
+  for (int j = 2; j <= nj + 1; ++j)
+    for (int i = 2; i <= ni + 1; ++i)
+      if (water(i, j)) rows[nj + 2 - j][i - 1] = '.';
+  ScratchDir dir("exp2t");
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [&] {
+                                     testing::flow_basin(rows, kc);
+                                     for (int l = 1; l <= LC; ++l) CORIOLIS(l) = 1e-4f;
+                                     for (int l = 2; l <= LA; ++l) {
+                                       const float i = static_cast<float>(IL(l)), j = static_cast<float>(JL(l));
+                                       BELV(l) -= 0.01f * i + 0.02f * std::sin(j);
+                                       HP(l) += 0.03f * std::cos(0.5f * i + j);
+                                       WETMASK(l) = (IL(l) + 3 * JL(l)) % 11 != 0;
+                                       for (int k = 1; k <= KC; ++k) {
+                                         UHDY(l, k) = SUB(l) * (30.0f * std::sin(0.37f * i + 0.5f * j + k) + 5.0f);
+                                         VHDX(l, k) = SVB(l) * 25.0f * std::cos(0.23f * j - 0.4f * i - k);
+                                         BUOY(l, k) = 1e-3f * (static_cast<float>(KC - k) + std::sin(0.3f * i - 0.2f * j));
+                                       }
+                                     }
+                                     testing::layer_flows_to_velocities();
+                                     CALEXP2T();
+                                     EXPECT_GT(LA, 2 * 512);
+                                     const float g = GBUOYNOW;
+                                     // The basic form's force on the face of cell l towards lb.
+                                     auto baroclinic = [&](int l, int lb, int k, float h, float sw) {
+                                       const float db1 = BUOY(l, k + 1) - BUOY(lb, k + 1), db0 = BUOY(l, k) - BUOY(lb, k);
+                                       const float vv = (BUOY(l, k + 1) - BUOY(l, k)) + (BUOY(lb, k + 1) - BUOY(lb, k));
+                                       const float slope = (BELV(l) - BELV(lb)) + (HP(l) - HP(lb)) * Z(k);
+                                       return 0.0f * 0.0f + 1.0f * (sw * g * h * (h * (DZC(k + 1) * db1 + DZC(k) * db0) - vv * slope));
+                                     };
+                                     int faces = 0;
+                                     for (int l = 2; l <= LA; ++l) {
+                                       const int ln = LNCELL(l), ls = LSCELL(l), lnw = LNWCELL(l), lse = LSECELL(l);
+                                       const float wet = WETMASK(l) ? 1.0f : 0.0f;
+                                       for (int k = 1; k <= KC; ++k) {
+                                         const float fu = wet * 0.25f * SMOMU1(l) *
+                                                          (CORCUR(l, k) * (V(l, k) + V(ln, k)) + CORCUR(l - 1, k) * (V(l - 1, k) + V(lnw, k)));
+                                         const float fv = wet * 0.25f * SMOMV1(l) *
+                                                          (CORCUR(l, k) * (U(l, k) + U(l + 1, k)) + CORCUR(ls, k) * (U(ls, k) + U(lse, k)));
+                                         EXPECT_EQ(CORFU(l, k), fu) << IL(l) << " " << JL(l) << " " << k;
+                                         EXPECT_EQ(CORFV(l, k), fv) << IL(l) << " " << JL(l) << " " << k;
+                                       }
+                                       for (int k = 1; k < KC; ++k) {
+                                         EXPECT_EQ(BCFU(l, k), baroclinic(l, l - 1, k, HU(l), HWFACU(l) * SUB(l))) << IL(l) << " " << JL(l);
+                                         EXPECT_EQ(BCFV(l, k), baroclinic(l, ls, k, HV(l), HWFACV(l) * SVB(l))) << IL(l) << " " << JL(l);
+                                       }
+                                       faces += WETMASK(l) && (CORFU(l, 1) != 0.0f) && (BCFV(l, 1) != 0.0f);
+                                     }
+                                     EXPECT_GT(faces, LA / 2);
+                                   }),
+            0);
+}
+
 // Two-layer correction: every upwind product gains c du dq, the same term in
 // both layers, so the layer difference of the advective terms is that of
 // the plain scheme, and zero coefficients give the plain scheme itself.
