@@ -64,7 +64,6 @@ void build_model() {
     ROTEU(L) = ROTNV(L) = 1.0f;
     WINDFAC(L) = 1.0f;
     for (int k = 1; k <= KC; ++k) {
-      LGVCP(L, k) = true;
       TEM(L, k) = 12.0f + 0.1f * static_cast<float>(k);
       U(L, k) = 0.2f;
       V(L, k) = 0.1f;

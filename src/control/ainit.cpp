@@ -140,18 +140,19 @@ void mixing() {
       TURBB2(l, k) = CTE3;
     }
   for (int k = 1; k <= kc; ++k)
-    for (int l = 1; l <= LC; ++l) {
-      TEM(l, k) = TEM1(l, k) = TEMREF;
-      LGVCP(l, k) = LGVCU(l, k) = LGVCV(l, k) = true;
-    }
-  // The layer switches of the faces, read on generalized vertical layers
-  // alone (sigma layers take the face switches SUB and SVB).
-  if (IGVC == 1)
+    for (int l = 1; l <= LC; ++l) TEM(l, k) = TEM1(l, k) = TEMREF;
+  // The layer switches of the cells and faces, held on generalized vertical
+  // layers alone (on sigma layers every layer is active and the faces take
+  // the face switches SUB and SVB).
+  if (IGVC == 1) {
+    ensure_gvc_layer_fields();
     for (int k = 1; k <= kc; ++k)
       for (int l = 1; l <= LC; ++l) {
+        LGVCP(l, k) = LGVCU(l, k) = LGVCV(l, k) = true;
         SUBK1(l, k) = SUBK2(l, k) = SUBK3(l, k) = SUBK4(l, k) = SUB(l);
         SVBK1(l, k) = SVBK2(l, k) = SVBK3(l, k) = SVBK4(l, k) = SVB(l);
       }
+  }
   // Horizontal eddy viscosity of the centres and corners before the first
   // call of the viscosity routine (dummy cells keep it), for the runs that
   // read it: the horizontal viscosity and diffusion, and the residual

@@ -31,6 +31,7 @@
 #include "platform/fformat.hpp"
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
+#include "state/allocate.hpp"
 #include "state/bed.hpp"
 #include "state/constants.hpp"
 #include "state/constituents.hpp"
@@ -467,6 +468,7 @@ void SETGVC() {
   if (KC < 10) write_celllay_out(count_map);
 
   const int kc = std::max(KC, 1);
+  ensure_gvc_layer_fields();
   LGVCW.allocate(LC, kc);
   for (FArray<bool, 2>* a : {&LGVCP, &LGVCU, &LGVCV}) a->fill(false);
   for (int l = 2; l <= LA; ++l)

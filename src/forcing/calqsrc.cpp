@@ -33,6 +33,10 @@ using forcing_detail::TimeBase;
 
 namespace {
 
+// Whether layer k of cell l holds water: every layer of a sigma grid, the
+// active layers of a grid of generalized layers (the only grid with LGVCP).
+bool layer_active(int l, int k) { return IGVC != 1 || LGVCP(l, k); }
+
 // Cells of a structure: upstream LU, downstream LD (the dummy cell LC when
 // there is none) and whether its flow returns to LD.
 struct StructureCells {
@@ -103,8 +107,8 @@ void apply_structure(int n, const StructureCells& c, float DTS) {
   const float cap = fac > 1.0f ? QMAX / fac : QMAX;
   for (int K = 1; K <= KC; ++K) {
     QCTL(K, n) = std::min(QCTL(K, n), cap);
-    if (LGVCP(c.LU, K)) QSUM(c.LU, K) -= fac * QCTL(K, n);
-    if (LGVCP(c.LD, K)) QSUM(c.LD, K) += c.flag * fac * QCTL(K, n);
+    if (layer_active(c.LU, K)) QSUM(c.LU, K) -= fac * QCTL(K, n);
+    if (layer_active(c.LD, K)) QSUM(c.LD, K) += c.flag * fac * QCTL(K, n);
   }
 }
 
@@ -185,7 +189,7 @@ void rain_and_evaporation() {
   }
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int L = 2; L <= LA; ++L) {
-    if (!LGVCP(L, kc)) continue;
+    if (!layer_active(L, kc)) continue;
     if (external_evaporation) {
       QSUM(L, kc) += CELLAREA(L) * RAINFLX(L);
       continue;
@@ -240,12 +244,12 @@ void jet_sources(int ISTL) {
       q = JPWQCON(n) + QWRSERT(JPWRSER(n));
     }
     for (int K = 1; K <= KC; ++K)
-      if (LGVCP(L, K)) QSUM(L, K) -= ports * QJPENT(K, n);
+      if (layer_active(L, K)) QSUM(L, K) -= ports * QJPENT(K, n);
     const int ke = KEFFJP(n);
-    if (ke >= 1 && ke <= KC && LGVCP(L, ke)) QSUM(L, ke) += ports * (q + QJPENTT(n));
+    if (ke >= 1 && ke <= KC && layer_active(L, ke)) QSUM(L, ke) += ports * (q + QJPENTT(n));
     if (kind == 2) {
       const int Lw = LIJMAP(JPWCOL(n), JPWROW(n)), Kw = JPWLAY(n);
-      if (LGVCP(Lw, Kw)) QSUM(Lw, Kw) -= ports * q;
+      if (layer_active(Lw, Kw)) QSUM(Lw, Kw) -= ports * q;
     }
   }
 }
@@ -303,7 +307,7 @@ void CALQSRC(int ISTL) {
     if (L < 1 || L > LC) continue;
     const int ns = NSERQS(i, 0);
     for (int K = 1; K <= kc; ++K)
-      if (LGVCP(L, K)) QSUM(L, K) += (QSSERFAC(i) * QSERT(K, ns) + QSS(K, i)) * QSWFAC(i);
+      if (layer_active(L, K)) QSUM(L, K) += (QSSERFAC(i) * QSERT(K, ns) + QSS(K, i)) * QSWFAC(i);
   }
 
   // Groundwater inflow per cell (kept apart from QSUM).
@@ -335,8 +339,8 @@ void CALQSRC(int ISTL) {
     const int LU = LIJMAP(IWRUP(i), JWRUP(i));
     const int LD = LIJMAP(IWRDN(i), JWRDN(i));
     const float q = QWRSERT(NSERWR(i)) + QWR(i);
-    if (LGVCP(LU, KWRUP(i))) QSUM(LU, KWRUP(i)) -= q;
-    if (LGVCP(LD, KWRDN(i))) QSUM(LD, KWRDN(i)) += q;
+    if (layer_active(LU, KWRUP(i))) QSUM(LU, KWRUP(i)) -= q;
+    if (layer_active(LD, KWRDN(i))) QSUM(LD, KWRDN(i)) += q;
   }
 
   if (NQJPIJ > 0) jet_sources(ISTL);

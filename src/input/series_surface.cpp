@@ -5,6 +5,9 @@
 // weights ("ICEMAP.INP"); and the starting values of the per-cell surface
 // fields.
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "input/series.hpp"
@@ -121,7 +124,12 @@ void read_atmosphere() {
     for (int k = 1; old.allocated() && k <= old.ubound(2); ++k)
       for (int l = 1; l <= std::min(lc, old.ubound(1)); ++l) TEMBL(l, k) = old(l, k);
   }
-  TEMBL1 = TEMBL;
+  // The copy writes only the values that differ from the zero a new field
+  // holds, so that the bed layers of a run without a bed-temperature
+  // profile take no memory.
+  TEMBL1.allocate(Dim(TEMBL.lbound(1), TEMBL.ubound(1)), Dim(TEMBL.lbound(2), TEMBL.ubound(2)));
+  for (std::size_t i = 0; i < TEMBL.size(); ++i)
+    if (std::bit_cast<std::uint32_t>(TEMBL.data()[i]) != 0u) TEMBL1.data()[i] = TEMBL.data()[i];
   for (RArr2* a : {&TEMBL, &TEMBL1}) {
     RArr2& p = *a;
     for (int k = p.lbound(2); k <= p.ubound(2); ++k) {

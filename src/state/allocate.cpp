@@ -60,7 +60,39 @@ FieldExtents field_extents() {
   return e;
 }
 
+bool gvc_layer_fields_needed() { return IGVC == 1; }
+
 bool residual_fields_needed() { return IRESAVG != 2 || IRESTRAN > 0 || NPRESPRT > 0 || IDISP > 0; }
+
+namespace {
+
+void size_gvc_layer_fields(bool gvc) {
+  const FieldExtents e = field_extents();
+  for (FArray<bool, 2>* a : {&LGVCP, &LGVCU, &LGVCV})
+    if (gvc)
+      a->allocate(e.n, e.k);
+    else
+      a->deallocate();
+  for (RArr2* a : {&SUBK1, &SUBK2, &SUBK3, &SUBK4, &SVBK1, &SVBK2, &SVBK3, &SVBK4, &BINTGVC, &BMOMGVC, &BDEPGVC})
+    if (gvc)
+      a->allocate(e.n, e.k);
+    else
+      a->deallocate();
+  for (RArr2* a : {&SWBK1, &SWBK2})
+    if (gvc)
+      a->allocate(e.n, Dim(0, e.k));
+    else
+      a->deallocate();
+}
+
+}  // namespace
+
+void allocate_gvc_layer_fields() { size_gvc_layer_fields(gvc_layer_fields_needed()); }
+
+void ensure_gvc_layer_fields() {
+  const FieldExtents e = field_extents();
+  if (LGVCP.extent(1) != e.n || LGVCP.extent(2) != e.k) size_gvc_layer_fields(true);
+}
 
 void size_cell_fields() {
   NCELLM = LC;
@@ -100,15 +132,13 @@ void allocate_cell_fields() {
   // Per cell and layer.
   for (RArr2* a : {&U,    &U1,   &U2,    &V,     &V1,    &V2,     &UHDY,    &UHDY1,  &UHDY2,
                    &VHDX, &VHDX1, &VHDX2, &BUOY, &BUOY1, &SAL,    &SAL1,    &TEM,    &TEM1,
-                   &DYE,  &DYE1, &SFL,   &SFL1,  &SEDAUX, &SEDAUX2, &SEDAUX3, &DOCW,   &POCW,
-                   &SUBK1, &SUBK2, &SUBK3, &SUBK4, &SVBK1, &SVBK2,  &SVBK3,   &SVBK4})
+                   &DYE,  &DYE1, &SFL,   &SFL1,  &SEDAUX, &SEDAUX2, &SEDAUX3, &DOCW,   &POCW})
     a->allocate(n, k);
   BUOYZERO = false;
-  for (FArray<bool, 2>* a : {&LGVCP, &LGVCU, &LGVCV}) a->allocate(n, k);
+  allocate_gvc_layer_fields();
   // Interior interfaces 1..KS and all interfaces 0..KC.
   for (RArr2* a : {&AV, &AB, &RAVU, &RAVV}) a->allocate(n, ks);
-  for (RArr2* a : {&W, &W1, &W2, &QQ, &QQ1, &QQ2, &QQLEN, &QQLEN1, &QQLEN2, &TURBLEN, &SWBK1,
-                   &SWBK2})
+  for (RArr2* a : {&W, &W1, &W2, &QQ, &QQ1, &QQ2, &QQLEN, &QQLEN1, &QQLEN2, &TURBLEN})
     a->allocate(n, kint);
   // Classes of the water column.
   SED.allocate(n, k, nsed);

@@ -37,6 +37,20 @@ FieldExtents field_extents();
 // prints the averages (NPRESPRT) or analyses dispersion (IDISP).
 bool residual_fields_needed();
 
+// The per-layer tables of generalized vertical layers: the layer switches of
+// the cells and faces (LGVCP, LGVCU, LGVCV), the face and interface masks
+// (SUBK1..4, SVBK1..4, SWBK1, SWBK2) and the layer moments of the external
+// buoyancy force (BINTGVC, BMOMGVC, BDEPGVC): only on a grid of generalized
+// layers (IGVC = 1). On sigma layers every layer is active and the faces
+// take SUB and SVB; the per-cell bottom layers KGVCP, KGVCU, KGVCV (1) and
+// stretch factors GVCSCL.. (1) stay, which the shared kernels read as such.
+bool gvc_layer_fields_needed();
+void allocate_gvc_layer_fields();
+// Sizes them, zero, for the set-up of generalized layers when they are not
+// sized to the grid yet; keeps them otherwise (so that they hold on a grid
+// whose cells were sized before its vertical grid was chosen).
+void ensure_gvc_layer_fields();
+
 // The per-cell fields of the forcing routines: volume sources, wind
 // components and stress coefficients, kernel weights (cells 1..NCELLM).
 void allocate_forcing_fields();

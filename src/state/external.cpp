@@ -23,7 +23,6 @@ void allocate_external_fields() {
   FCORUK.allocate(n, k);
   FCORVK.allocate(n, k);
   IDRYST.allocate(n);
-  for (RArr2* a : {&BINTGVC, &BMOMGVC, &BDEPGVC}) a->allocate(n, k);
   HARMCOS.allocate(std::max(NTIDCON, 1));
   HARMSIN.allocate(std::max(NTIDCON, 1));
   CCCCHU.allocate(std::max(NMDCH, 1));

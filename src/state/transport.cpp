@@ -36,9 +36,15 @@ void allocate_transport_fields() {
     else
       a->deallocate();
 
-  // Fields of neighbouring steps that the transport reads.
-  AUXFAC.allocate(n, k);
-  AUXFAC.fill(1.0f);
+  // Fields of neighbouring steps that the transport reads: the source
+  // factor of the floc carrier, which is transported with the settling law
+  // 99 alone.
+  if (ISETVEL == 99) {
+    AUXFAC.allocate(n, k);
+    AUXFAC.fill(1.0f);
+  } else {
+    AUXFAC.deallocate();
+  }
   // A jet releases its flow in its port layer until the plume model has
   // placed it, so a pass before the first jet update (the restart readers'
   // source pass) finds a layer of the model.

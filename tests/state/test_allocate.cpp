@@ -9,11 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "state/allocate.hpp"
+#include "state/bed.hpp"
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
+#include "state/external.hpp"
+#include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/residual.hpp"
@@ -89,6 +93,69 @@ TEST(FieldAllocation, AGridWithoutAveragingKeepsNoSumsOfAnEarlierGrid) {
   EXPECT_FALSE(MFLXU.allocated());
   EXPECT_FALSE(SALLPF.allocated());
   reset_switches();
+}
+
+// The per-layer tables of generalized vertical layers exist on that grid
+// alone, the source factor of the floc carrier with its settling law alone;
+// the per-cell bottom layers and stretch factors, which the shared kernels
+// read on every grid, stay.
+TEST(FieldAllocation, GridOptionTablesExistOnlyWithTheirSwitches) {
+  struct Case {
+    int igvc, isetvel;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 0}, Case{0, 99}, Case{1, 99}, Case{0, 0}}) {
+    SCOPED_TRACE(testing::values(c.igvc, c.isetvel));
+    IGVC = c.igvc;
+    ISETVEL = c.isetvel;
+    size_grid({2, 0, 0, 0, false});
+    const bool gvc = c.igvc == 1;
+    EXPECT_EQ(gvc_layer_fields_needed(), gvc);
+    for (const FArray<bool, 2>* a : {&LGVCP, &LGVCU, &LGVCV}) EXPECT_EQ(a->allocated(), gvc);
+    for (const RArr2* a : {&SUBK1, &SUBK4, &SVBK1, &SVBK4, &SWBK1, &SWBK2, &BINTGVC, &BMOMGVC, &BDEPGVC})
+      EXPECT_EQ(a->allocated(), gvc);
+    if (gvc) {
+      EXPECT_EQ(LGVCP.ubound(2), KC);
+      EXPECT_EQ(SWBK2.lbound(2), 0);
+      EXPECT_EQ(SWBK2.ubound(2), KC);
+    }
+    EXPECT_EQ(AUXFAC.allocated(), c.isetvel == 99);
+    if (c.isetvel == 99) {
+      EXPECT_EQ(AUXFAC(LC, KC), 1.0f);
+    }
+    for (const IArr1* a : {&KGVCP, &KGVCU, &KGVCV}) EXPECT_EQ(a->ubound(1), LC);
+    for (const RArr1* a : {&GVCSCL, &GVCSCU, &GVCSCV, &GVCSCLI}) EXPECT_EQ(a->ubound(1), LC);
+  }
+  IGVC = 0;
+  ISETVEL = 0;
+  reset_switches();
+}
+
+// The tidal channel with its river on sigma and on generalized layers (every
+// cell keeping its 3 layers), each written to a restart file and started
+// again from it: every run ends normally with the fields of its grid (in
+// the checked build a member reading a table its grid left out stops it),
+// and the restarted run of each grid ends as the first.
+TEST(FieldAllocation, ChannelRunsAndRestartsOnEitherGridWithTheTablesOfItsGrid) {
+  for (const bool gvc : {false, true}) {
+    SCOPED_TRACE(gvc ? "generalized layers" : "sigma layers");
+    ScratchDir dir(gvc ? "allocation-gvc" : "allocation-sigma");
+    testing::write_channel(dir, {3, 30.0, 0.0, 10.0, 1});
+    const std::string card2 = "0 0 0 0 0 0 0 0 1 0 0";
+    testing::replace_deck_line(dir, "C CARD 2 COMMENT", card2, "0 -1 0 0 0 0 0 0 1 0 0");
+    if (gvc) {
+      testing::replace_deck_line(dir, "C CARD 1 COMMENT", "0 0 0 1 0 0 1 1 0", "0 0 1 1 0 0 1 1 0");
+      testing::write_gvc_files(dir, 10, 4, [](int, int) { return 3; });
+    }
+    const testing::RunResult first = testing::run_tamo(dir, 300);
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    ASSERT_TRUE(dir.exists("RESTART.OUT"));
+    std::filesystem::copy_file(dir.file("RESTART.OUT"), dir.file("RESTART.INP"));
+    std::filesystem::rename(dir.file("RESTART.OUT"), dir.file("FIRST.OUT"));
+    testing::replace_deck_line(dir, "C CARD 2 COMMENT", "0 -1 0 0 0 0 0 0 1 0 0", "1 -1 0 0 0 0 0 0 1 0 0");
+    const testing::RunResult again = testing::run_tamo(dir, 300);
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_TRUE(dir.exists("RESTART.OUT"));
+  }
 }
 
 // A closed lake at rest, 4 x 3 cells in two layers, 8 steps: card 4 item 2
