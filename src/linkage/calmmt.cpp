@@ -23,6 +23,8 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -173,6 +175,34 @@ void acc_scaled(float* __restrict acc, const float* __restrict a, const float* _
 void acc_sum2(float* __restrict acc, const float* __restrict a, const float* __restrict b, float w, int n) {
   for (int i = 0; i < n; ++i) acc[i] += w * (a[i] + b[i]);
 }
+// Whether any of n values differs from zero (either sign). A field that is
+// zero in every cell of a run of cells (a constituent not transported, no
+// sources, no rain) leaves a sum over them exactly as it was, since the sums
+// start from +0 and adding a signed zero to a number changes no bit; such a
+// sum is skipped. The scan reads the field once in chunks and stops at the
+// first chunk that holds a value, so a live field costs a chunk's read.
+bool any_nonzero(const float* __restrict src, int n) {
+  constexpr int kChunk = 256;
+  for (int i0 = 0; i0 < n; i0 += kChunk) {
+    const int i1 = std::min(n, i0 + kChunk);
+    std::uint32_t bits = 0;
+#pragma omp simd reduction(| : bits)
+    for (int i = i0; i < i1; ++i) bits |= std::bit_cast<std::uint32_t>(src[i]);
+    if ((bits & 0x7fffffffu) != 0) return true;  // a zero of either sign is no value
+  }
+  return false;
+}
+// acc += w x src, w x a x b and w x (a + b), skipped where src, b, or a and
+// b are all zero.
+void acc_add_live(float* __restrict acc, const float* __restrict src, float w, int n) {
+  if (any_nonzero(src, n)) acc_add(acc, src, w, n);
+}
+void acc_scaled_live(float* __restrict acc, const float* __restrict a, const float* __restrict b, float w, int n) {
+  if (any_nonzero(b, n)) acc_scaled(acc, a, b, w, n);
+}
+void acc_sum2_live(float* __restrict acc, const float* __restrict a, const float* __restrict b, float w, int n) {
+  if (any_nonzero(a, n) || any_nonzero(b, n)) acc_sum2(acc, a, b, w, n);
+}
 // The three sums of one velocity component in a long period, from one read
 // of it: the mean (weight w), the displacement (dtw) and the time-weighted
 // velocity (tw).
@@ -216,13 +246,13 @@ void add_class_members(float w, int kint, int members, const IArr1& ncmap, const
   for (int m = 1; m <= members; ++m) {
     const int nc = ncmap(m);
     for (int k = 1; k <= KC; ++k) {
-      acc_add(conc_lpf.ptr(lo, k, m), conc.ptr(lo, k, m), w, n);
-      acc_sum2(uf_lpf.ptr(lo, k, m), MFLXU.ptr(lo, k, nc), AFLXU.ptr(lo, k, nc), w, n);
-      acc_sum2(vf_lpf.ptr(lo, k, m), MFLXV.ptr(lo, k, nc), AFLXV.ptr(lo, k, nc), w, n);
-      if (k <= kint) acc_sum2(wf_lpf.ptr(lo, k, m), MFLXW.ptr(lo, k, nc), AFLXW.ptr(lo, k, nc), w, n);
+      acc_add_live(conc_lpf.ptr(lo, k, m), conc.ptr(lo, k, m), w, n);
+      acc_sum2_live(uf_lpf.ptr(lo, k, m), MFLXU.ptr(lo, k, nc), AFLXU.ptr(lo, k, nc), w, n);
+      acc_sum2_live(vf_lpf.ptr(lo, k, m), MFLXV.ptr(lo, k, nc), AFLXV.ptr(lo, k, nc), w, n);
+      if (k <= kint) acc_sum2_live(wf_lpf.ptr(lo, k, m), MFLXW.ptr(lo, k, nc), AFLXW.ptr(lo, k, nc), w, n);
     }
-    for (int k = 1; k <= KB; ++k) acc_add(bed_lpf.ptr(lo, k, m), bed.ptr(lo, k, m), w, n);
-    acc_scaled(bedflux_lpf.ptr(lo, m), CELLAREA.ptr(lo), bedflux.ptr(lo, 0, m), w, n);
+    for (int k = 1; k <= KB; ++k) acc_add_live(bed_lpf.ptr(lo, k, m), bed.ptr(lo, k, m), w, n);
+    acc_scaled_live(bedflux_lpf.ptr(lo, m), CELLAREA.ptr(lo), bedflux.ptr(lo, 0, m), w, n);
   }
 }
 
@@ -236,7 +266,7 @@ void add_surface_cells(float w, bool gw, int lo, int hi) {
     const CellBlock blk = cell_block(lo, hi, b);
     const int l0 = blk.l0, n = blk.n;
     acc_add(HLPF.ptr(l0), HP.ptr(l0), w, n);
-    acc_add(QSUMELPF.ptr(l0), QSUME.ptr(l0), w, n);
+    acc_add_live(QSUMELPF.ptr(l0), QSUME.ptr(l0), w, n);
     {
       Run ue = UELPF.ptr(l0);
       Run ve = VELPF.ptr(l0);
@@ -264,17 +294,17 @@ void add_surface_cells(float w, bool gw, int lo, int hi) {
         }
       });
     }
-    acc_scaled(RAINLPF.ptr(l0), CELLAREA.ptr(l0), RAINFLX.ptr(l0), w, n);
+    acc_scaled_live(RAINLPF.ptr(l0), CELLAREA.ptr(l0), RAINFLX.ptr(l0), w, n);
     if (gw) {
-      acc_add(EVPSLPF.ptr(l0), EVAPQ.ptr(l0), w, n);
-      acc_add(EVPGLPF.ptr(l0), GWEVAPQ.ptr(l0), w, n);
-      acc_add(RINFLPF.ptr(l0), INFILQ.ptr(l0), w, n);
-      acc_add(GWLPF.ptr(l0), QGWEXCH.ptr(l0), w, n);
+      acc_add_live(EVPSLPF.ptr(l0), EVAPQ.ptr(l0), w, n);
+      acc_add_live(EVPGLPF.ptr(l0), GWEVAPQ.ptr(l0), w, n);
+      acc_add_live(RINFLPF.ptr(l0), INFILQ.ptr(l0), w, n);
+      acc_add_live(GWLPF.ptr(l0), QGWEXCH.ptr(l0), w, n);
     } else {
-      acc_scaled(EVPSLPF.ptr(l0), CELLAREA.ptr(l0), EVAPFLX.ptr(l0), w, n);
+      acc_scaled_live(EVPSLPF.ptr(l0), CELLAREA.ptr(l0), EVAPFLX.ptr(l0), w, n);
     }
-    acc_scaled(QSBEDLPF.ptr(l0), CELLAREA.ptr(l0), QSBEDF.ptr(l0), w, n);
-    acc_scaled(QWBEDLPF.ptr(l0), CELLAREA.ptr(l0), QWBEDF.ptr(l0), w, n);
+    acc_scaled_live(QSBEDLPF.ptr(l0), CELLAREA.ptr(l0), QSBEDF.ptr(l0), w, n);
+    acc_scaled_live(QWBEDLPF.ptr(l0), CELLAREA.ptr(l0), QWBEDF.ptr(l0), w, n);
   }
 }
 
@@ -336,11 +366,11 @@ void add_cells(float w, float t, bool lp) {
     if (n > 0) add_surface_cells(w, gw, lo, hi);
     // Layers and interfaces.
     for (int k = 1; k <= kc && n > 0; ++k) {
-      acc_add(SALLPF.ptr(lo, k), SAL.ptr(lo, k), w, n);
-      acc_add(TEMLPF.ptr(lo, k), TEM.ptr(lo, k), w, n);
-      acc_add(DYELPF.ptr(lo, k), DYE.ptr(lo, k), w, n);
-      acc_add(SFLLPF.ptr(lo, k), SFL.ptr(lo, k), w, n);
-      acc_add(QSUMLPF.ptr(lo, k), QSUM.ptr(lo, k), w, n);
+      acc_add_live(SALLPF.ptr(lo, k), SAL.ptr(lo, k), w, n);
+      acc_add_live(TEMLPF.ptr(lo, k), TEM.ptr(lo, k), w, n);
+      acc_add_live(DYELPF.ptr(lo, k), DYE.ptr(lo, k), w, n);
+      acc_add_live(SFLLPF.ptr(lo, k), SFL.ptr(lo, k), w, n);
+      acc_add_live(QSUMLPF.ptr(lo, k), QSUM.ptr(lo, k), w, n);
       acc_mean2(AHULPF.ptr(lo, k), AHCELL.ptr(lo, k), AHCELL.ptr(lo - 1, k), w, n);
       acc_ratio(UHLPF.ptr(lo, k), UHDY.ptr(lo, k), DYFACU.ptr(lo), w, n);
       acc_ratio(VHLPF.ptr(lo, k), VHDX.ptr(lo, k), DXFACV.ptr(lo), w, n);
@@ -368,14 +398,14 @@ void add_cells(float w, float t, bool lp) {
       add_class_members(w, kint, nsnd, NCSND, SND, SNDB, SNDF, SNDLPF, SNDUFLPF, SNDVFLPF, SNDWFLPF, SNDBLPF,
                         SNDBFLPF, lo, n);
       for (int nx = 1; nx <= nsnd; ++nx) {
-        acc_add(QSBLXLPF.ptr(lo, nx), QSBDLDX.ptr(lo, nx), w, n);
-        acc_add(QSBLYLPF.ptr(lo, nx), QSBDLDY.ptr(lo, nx), w, n);
+        acc_add_live(QSBLXLPF.ptr(lo, nx), QSBDLDX.ptr(lo, nx), w, n);
+        acc_add_live(QSBLYLPF.ptr(lo, nx), QSBDLDY.ptr(lo, nx), w, n);
       }
       for (int nt = 1; nt <= ntox; ++nt) {
-        for (int k = 1; k <= kc; ++k) acc_add(TOXLPF.ptr(lo, k, nt), TOX.ptr(lo, k, nt), w, n);
+        for (int k = 1; k <= kc; ++k) acc_add_live(TOXLPF.ptr(lo, k, nt), TOX.ptr(lo, k, nt), w, n);
         for (int nsc = 1; nsc <= nsed + nsnd; ++nsc)
-          for (int k = 1; k <= kc; ++k) acc_add(TOXPFLPF.ptr(lo, k, nsc, nt), TOXPFW.ptr(lo, k, nsc, nt), w, n);
-        for (int k = 1; k <= kb; ++k) acc_add(TOXBLPF.ptr(lo, k, nt), TOXB.ptr(lo, k, nt), w, n);
+          for (int k = 1; k <= kc; ++k) acc_add_live(TOXPFLPF.ptr(lo, k, nsc, nt), TOXPFW.ptr(lo, k, nsc, nt), w, n);
+        for (int k = 1; k <= kb; ++k) acc_add_live(TOXBLPF.ptr(lo, k, nt), TOXB.ptr(lo, k, nt), w, n);
       }
     }
 

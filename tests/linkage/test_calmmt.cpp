@@ -155,6 +155,41 @@ TEST(ResidualAveraging, OneLayerLeavesTheInterfaceMeansAtZero) {
     }
 }
 
+// A field that is zero over a run of cells adds nothing there, but a single
+// value anywhere in the run, however far past its start, is still summed:
+// over a basin wider than the scan's chunks, a salinity of zeros of both
+// signs with one value near the end of the cells, a source flow zero in one
+// layer and live only in the last cell of another; the means of the
+// two-pass period match the passes' own sums bit for bit.
+TEST(ResidualAveraging, ZeroFieldsAddNothingAndOneLiveCellStillCounts) {
+  std::vector<std::string> rows(4, std::string(602, '.'));
+  rows.front() = rows.back() = std::string(602, '9');
+  for (std::string& r : rows) r.front() = r.back() = '9';
+  ASSERT_EQ(averaging_basin(rows, 2, 2, 100), 0);
+  ASSERT_GT(LA, 1000);
+  const int live = LA - 3;
+  for (int pass = 1; pass <= 2; ++pass) {
+    N = pass;
+    set_pass_fields(100.0 * pass);
+    for (int l = 2; l <= LA; ++l)
+      for (int k = 1; k <= KC; ++k) {
+        SAL(l, k) = l % 2 ? -0.0f : 0.0f;
+        QSUM(l, k) = 0.0f;
+      }
+    SAL(live, 2) = 3.0f * static_cast<float>(pass);
+    QSUM(LA, 1) = -0.25f;
+    ASSERT_EQ(run_calmmt(), 0);
+  }
+  ASSERT_EQ(IMMTMEAN, 1);
+  const float sal = (3.0f + 6.0f) * 0.5f;
+  for (int l = 2; l <= LA; ++l)
+    for (int k = 1; k <= KC; ++k) {
+      ASSERT_EQ(std::signbit(SALLPF(l, k)), false) << "L=" << l << " K=" << k;
+      ASSERT_EQ(SALLPF(l, k), l == live && k == 2 ? sal : 0.0f) << "L=" << l << " K=" << k;
+      ASSERT_EQ(QSUMLPF(l, k), l == LA && k == 1 ? -0.25f : 0.0f) << "L=" << l << " K=" << k;
+    }
+}
+
 // A dry cell (no depth) adds no depth-mean velocity instead of an
 // infinite one; the withdrawal-return means follow the series, however many
 // pairs share them.
