@@ -356,6 +356,12 @@ void add_cells(float w, float t, bool lp) {
   const int kint = KC > 1 ? KS : 0;  // interfaces summed; none in a one-layer run
   const bool gw = IGWATER != 0;
   const bool ab_depth = !lp || IWASP == 99 || IICM > 0;
+  // Means that only one writer reads are formed only when it is selected:
+  // the face diffusivities for the exchange coefficients of the WASP
+  // linkage files, the diffusive salinity flux for the residual salinity
+  // sections. Otherwise they stay at zero.
+  const bool face_diffusivities = IWASP >= 4 && IWASP <= 7;
+  const bool salinity_flux = IRCNVOUT(1) > 0;
   const float dtw = DT * w, tw = t * w;
 #pragma omp parallel if (la >= kThreadedCells)
   {
@@ -371,7 +377,7 @@ void add_cells(float w, float t, bool lp) {
       acc_add_live(DYELPF.ptr(lo, k), DYE.ptr(lo, k), w, n);
       acc_add_live(SFLLPF.ptr(lo, k), SFL.ptr(lo, k), w, n);
       acc_add_live(QSUMLPF.ptr(lo, k), QSUM.ptr(lo, k), w, n);
-      acc_mean2(AHULPF.ptr(lo, k), AHCELL.ptr(lo, k), AHCELL.ptr(lo - 1, k), w, n);
+      if (face_diffusivities) acc_mean2(AHULPF.ptr(lo, k), AHCELL.ptr(lo, k), AHCELL.ptr(lo - 1, k), w, n);
       acc_ratio(UHLPF.ptr(lo, k), UHDY.ptr(lo, k), DYFACU.ptr(lo), w, n);
       acc_ratio(VHLPF.ptr(lo, k), VHDX.ptr(lo, k), DXFACV.ptr(lo), w, n);
       if (lp) {
@@ -379,7 +385,7 @@ void add_cells(float w, float t, bool lp) {
         acc_add3(VLPF.ptr(lo, k), VTLPF.ptr(lo, k), VTTLPF.ptr(lo, k), V.ptr(lo, k), w, dtw, tw, n);
       }
     }
-    if (n > 0) acc_south_mean(w, lo, hi);
+    if (n > 0 && face_diffusivities) acc_south_mean(w, lo, hi);
     for (int k = 1; k <= kint && n > 0; ++k) {
       if (lp)
         acc_add3(WLPF.ptr(lo, k), WTLPF.ptr(lo, k), WTTLPF.ptr(lo, k), W.ptr(lo, k), w, dtw, tw, n);
@@ -389,7 +395,7 @@ void add_cells(float w, float t, bool lp) {
         acc_product(ABLPF.ptr(lo, k), HP.ptr(lo), AB.ptr(lo, k), w, n);
       else
         acc_add(ABLPF.ptr(lo, k), AB.ptr(lo, k), w, n);
-      acc_step(ABSALLPF.ptr(lo, k), AB.ptr(lo, k), SAL.ptr(lo, k + 1), SAL.ptr(lo, k), w, n);
+      if (salinity_flux) acc_step(ABSALLPF.ptr(lo, k), AB.ptr(lo, k), SAL.ptr(lo, k + 1), SAL.ptr(lo, k), w, n);
     }
     // Sediment, toxics and the bed.
     if (n > 0) {

@@ -73,8 +73,6 @@ const Probe kProbes[] = {
     {"SALLPF", [](int l, int k) { return SALLPF(l, k); }, [](int l, int k) { return SAL(l, k); }},
     {"UHLPF", [](int l, int k) { return UHLPF(l, k); }, [](int l, int k) { return UHDY(l, k) / DYFACU(l); }},
     {"VHLPF", [](int l, int k) { return VHLPF(l, k); }, [](int l, int k) { return VHDX(l, k) / DXFACV(l); }},
-    {"AHULPF", [](int l, int k) { return AHULPF(l, k); },
-     [](int l, int k) { return 0.5f * (AHCELL(l, k) + AHCELL(l - 1, k)); }},
 };
 
 TEST(ResidualAveraging, OneStepPeriodsGiveThePresentValues) {
@@ -153,6 +151,41 @@ TEST(ResidualAveraging, OneLayerLeavesTheInterfaceMeansAtZero) {
       EXPECT_EQ(CORWULPF(l, k), 0.0f);
       EXPECT_EQ(WCORLPF(l, k), 0.0f);
     }
+}
+
+// The face diffusivities are summed only for the WASP linkage files and the
+// diffusive salinity flux only for the residual salinity sections, the one
+// writer that reads each; without it they stay at zero. One pass of a
+// two-pass period, so that no writer runs.
+TEST(ResidualAveraging, SumsReadByOneWriterOnlyWhenItIsSelected) {
+  struct Case {
+    int iwasp, ircnvout1;
+    bool diffusivities, salinity_flux;
+  };
+  for (const Case c : {Case{0, 0, false, false}, Case{4, 0, true, false}, Case{7, 0, true, false},
+                       Case{99, 1, false, true}}) {
+    SCOPED_TRACE("IWASP = " + std::to_string(c.iwasp) + ", IRCNVOUT(1) = " + std::to_string(c.ircnvout1));
+    ASSERT_EQ(averaging_basin(kBlock, 3, 2, 12), 0);
+    IWASP = c.iwasp;
+    IRCNVOUT(1) = c.ircnvout1;
+    N = 1;
+    set_pass_fields(100.0);
+    ASSERT_EQ(run_calmmt(), 0);
+    ASSERT_EQ(IMMTMEAN, 0);
+    for (int l = 2; l <= LA; ++l) {
+      const int ls = LSCELL(l);
+      for (int k = 1; k <= KC; ++k) {
+        const float ahu = 0.5f * (AHCELL(l, k) + AHCELL(l - 1, k)), ahv = 0.5f * (AHCELL(l, k) + AHCELL(ls, k));
+        EXPECT_EQ(AHULPF(l, k), c.diffusivities ? ahu : 0.0f) << "L=" << l << " K=" << k;
+        EXPECT_EQ(AHVLPF(l, k), c.diffusivities ? ahv : 0.0f) << "L=" << l << " K=" << k;
+      }
+      for (int k = 1; k < KC; ++k)
+        EXPECT_EQ(ABSALLPF(l, k), c.salinity_flux ? AB(l, k) * (SAL(l, k + 1) - SAL(l, k)) : 0.0f)
+            << "L=" << l << " K=" << k;
+    }
+  }
+  IWASP = 0;
+  IRCNVOUT(1) = 0;
 }
 
 // A field that is zero over a run of cells adds nothing there, but a single
