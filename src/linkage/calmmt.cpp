@@ -101,9 +101,21 @@ void each_series(F f) {
   for (RArr1* a : {&QWRSLPF, &QCHANULPF, &QCHANVLPF}) f(*a);
 }
 
+// The work of a period start or end over every accumulator is shared among
+// the threads of the enclosing parallel region in chunks (static schedule,
+// no barrier: every chunk is its own), or done on one thread outside one.
+constexpr std::size_t kPeriodChunk = std::size_t{1} << 14;
+
 template <int R>
 void zero(FArray<float, R>& a) {
-  a.fill(0.0f);
+  const std::size_t size = a.size();
+  const long long chunks = static_cast<long long>((size + kPeriodChunk - 1) / kPeriodChunk);
+  float* d = a.data();
+#pragma omp for schedule(static) nowait
+  for (long long c = 0; c < chunks; ++c) {
+    const std::size_t lo = static_cast<std::size_t>(c) * kPeriodChunk;
+    fill_values(d + lo, std::min(size, lo + kPeriodChunk) - lo, 0.0f);
+  }
 }
 
 // Multiplies the water cells 2..LA of every slab (layer, class, ...) of a
@@ -113,12 +125,17 @@ void scale_cells(FArray<float, R>& a, float f) {
   const int lo = a.lbound(1), n = a.extent(1);
   if (n <= 0 || LA < 2) return;
   const int first = std::max(2, lo) - lo, last = std::min(LA, a.ubound(1)) - lo;
+  if (last < first) return;
   float* d = a.data();
-  const std::size_t slabs = a.size() / static_cast<std::size_t>(n);
-  for (std::size_t s = 0; s < slabs; ++s) {
-    float* slab = d + s * static_cast<std::size_t>(n);
-    for (int i = first; i <= last; ++i) slab[i] *= f;
-  }
+  const long long slabs = static_cast<long long>(a.size() / static_cast<std::size_t>(n));
+  const int width = static_cast<int>(kPeriodChunk), parts = (last - first) / width + 1;
+#pragma omp for collapse(2) schedule(static) nowait
+  for (long long s = 0; s < slabs; ++s)
+    for (int p = 0; p < parts; ++p) {
+      float* slab = d + s * n;
+      const int i1 = std::min(last, first + (p + 1) * width - 1);
+      for (int i = first + p * width; i <= i1; ++i) slab[i] *= f;
+    }
 }
 
 template <int R>
@@ -128,11 +145,15 @@ void scale_all(FArray<float, R>& a, float f) {
 }
 
 void start_period() {
-  each_common([](auto& a) { zero(a); });
-  each_series([](auto& a) { zero(a); });
-  if (long_period()) {
-    each_long_scaled([](auto& a) { zero(a); });
-    for (RArr2* a : {&UTLPF, &VTLPF, &WTLPF, &UCORLPF, &VCORLPF, &WCORLPF}) zero(*a);
+  const bool lp = long_period();
+#pragma omp parallel if (LA >= kThreadedCells)
+  {
+    each_common([](auto& a) { zero(a); });
+    each_series([](auto& a) { zero(a); });
+    if (lp) {
+      each_long_scaled([](auto& a) { zero(a); });
+      for (RArr2* a : {&UTLPF, &VTLPF, &WTLPF, &UCORLPF, &VCORLPF, &WCORLPF}) zero(*a);
+    }
   }
   HLPF(1) = DEPMIN;
   HLPF(LC) = DEPMIN;
@@ -481,9 +502,12 @@ void add_series(float w) {
 // ---- The period end -------------------------------------------------------
 
 void scale_period(float favg, bool lp) {
-  each_common([favg](auto& a) { scale_cells(a, favg); });
+#pragma omp parallel if (LA >= kThreadedCells)
+  {
+    each_common([favg](auto& a) { scale_cells(a, favg); });
+    if (lp) each_long_scaled([favg](auto& a) { scale_cells(a, favg); });
+  }
   each_series([favg](auto& a) { scale_all(a, favg); });
-  if (lp) each_long_scaled([favg](auto& a) { scale_cells(a, favg); });
 }
 
 // The mean correlations less the part of the mean velocity, then the curl
