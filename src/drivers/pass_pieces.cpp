@@ -17,6 +17,7 @@
 #include "drivers/frame.hpp"
 #include "drivers/run_files.hpp"
 #include "momentum/momentum.hpp"
+#include "platform/cells.hpp"
 #include "platform/fformat.hpp"
 #include "platform/units.hpp"
 #include "state/bed.hpp"
@@ -149,17 +150,20 @@ void shift_layer_levels(bool two_back) {
   };
   const Shift shifts[] = {{&W, &W1, &W2}, {&V, &V1, &V2}, {&U, &U1, &U2}, {&VHDX, &VHDX1, &VHDX2},
                           {&UHDY, &UHDY1, &UHDY2}};
-  constexpr int nf = static_cast<int>(sizeof(shifts) / sizeof(shifts[0]));
-  const int n = LA - 1;
-  if (n <= 0) return;
+  if (LA < 2) return;
+  // Over blocks of cells, as the members' sweeps share them among threads,
+  // so that each thread copies the cells it goes on to work on.
+  const int nb = cell_block_count(2, LA), kc = KC;
 #pragma omp parallel for schedule(static) if (frame::wide())
-  for (int i = 0; i < nf * KC; ++i) {
-    const Shift& s = shifts[i % nf];
-    const int K = 1 + i / nf;
-    float* to = s.to->ptr(2, K);
-    if (two_back) std::copy(to, to + n, s.back->ptr(2, K));
-    const float* from = s.from->ptr(2, K);
-    std::copy(from, from + n, to);
+  for (int b = 0; b < nb; ++b) {
+    const auto [l0, n] = cell_block(2, LA, b);
+    for (const Shift& s : shifts)
+      for (int K = 1; K <= kc; ++K) {
+        float* to = s.to->ptr(l0, K);
+        if (two_back) std::copy(to, to + n, s.back->ptr(l0, K));
+        const float* from = s.from->ptr(l0, K);
+        std::copy(from, from + n, to);
+      }
   }
 }
 

@@ -23,6 +23,8 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -99,9 +101,21 @@ void each_series(F f) {
   for (RArr1* a : {&QWRSLPF, &QCHANULPF, &QCHANVLPF}) f(*a);
 }
 
+// The work of a period start or end over every accumulator is shared among
+// the threads of the enclosing parallel region in chunks (static schedule,
+// no barrier: every chunk is its own), or done on one thread outside one.
+constexpr std::size_t kPeriodChunk = std::size_t{1} << 14;
+
 template <int R>
 void zero(FArray<float, R>& a) {
-  a.fill(0.0f);
+  const std::size_t size = a.size();
+  const long long chunks = static_cast<long long>((size + kPeriodChunk - 1) / kPeriodChunk);
+  float* d = a.data();
+#pragma omp for schedule(static) nowait
+  for (long long c = 0; c < chunks; ++c) {
+    const std::size_t lo = static_cast<std::size_t>(c) * kPeriodChunk;
+    fill_values(d + lo, std::min(size, lo + kPeriodChunk) - lo, 0.0f);
+  }
 }
 
 // Multiplies the water cells 2..LA of every slab (layer, class, ...) of a
@@ -111,12 +125,17 @@ void scale_cells(FArray<float, R>& a, float f) {
   const int lo = a.lbound(1), n = a.extent(1);
   if (n <= 0 || LA < 2) return;
   const int first = std::max(2, lo) - lo, last = std::min(LA, a.ubound(1)) - lo;
+  if (last < first) return;
   float* d = a.data();
-  const std::size_t slabs = a.size() / static_cast<std::size_t>(n);
-  for (std::size_t s = 0; s < slabs; ++s) {
-    float* slab = d + s * static_cast<std::size_t>(n);
-    for (int i = first; i <= last; ++i) slab[i] *= f;
-  }
+  const long long slabs = static_cast<long long>(a.size() / static_cast<std::size_t>(n));
+  const int width = static_cast<int>(kPeriodChunk), parts = (last - first) / width + 1;
+#pragma omp for collapse(2) schedule(static) nowait
+  for (long long s = 0; s < slabs; ++s)
+    for (int p = 0; p < parts; ++p) {
+      float* slab = d + s * n;
+      const int i1 = std::min(last, first + (p + 1) * width - 1);
+      for (int i = first + p * width; i <= i1; ++i) slab[i] *= f;
+    }
 }
 
 template <int R>
@@ -126,11 +145,15 @@ void scale_all(FArray<float, R>& a, float f) {
 }
 
 void start_period() {
-  each_common([](auto& a) { zero(a); });
-  each_series([](auto& a) { zero(a); });
-  if (long_period()) {
-    each_long_scaled([](auto& a) { zero(a); });
-    for (RArr2* a : {&UTLPF, &VTLPF, &WTLPF, &UCORLPF, &VCORLPF, &WCORLPF}) zero(*a);
+  const bool lp = long_period();
+#pragma omp parallel if (LA >= kThreadedCells)
+  {
+    each_common([](auto& a) { zero(a); });
+    each_series([](auto& a) { zero(a); });
+    if (lp) {
+      each_long_scaled([](auto& a) { zero(a); });
+      for (RArr2* a : {&UTLPF, &VTLPF, &WTLPF, &UCORLPF, &VCORLPF, &WCORLPF}) zero(*a);
+    }
   }
   HLPF(1) = DEPMIN;
   HLPF(LC) = DEPMIN;
@@ -172,6 +195,34 @@ void acc_scaled(float* __restrict acc, const float* __restrict a, const float* _
 }
 void acc_sum2(float* __restrict acc, const float* __restrict a, const float* __restrict b, float w, int n) {
   for (int i = 0; i < n; ++i) acc[i] += w * (a[i] + b[i]);
+}
+// Whether any of n values differs from zero (either sign). A field that is
+// zero in every cell of a run of cells (a constituent not transported, no
+// sources, no rain) leaves a sum over them exactly as it was, since the sums
+// start from +0 and adding a signed zero to a number changes no bit; such a
+// sum is skipped. The scan reads the field once in chunks and stops at the
+// first chunk that holds a value, so a live field costs a chunk's read.
+bool any_nonzero(const float* __restrict src, int n) {
+  constexpr int kChunk = 256;
+  for (int i0 = 0; i0 < n; i0 += kChunk) {
+    const int i1 = std::min(n, i0 + kChunk);
+    std::uint32_t bits = 0;
+#pragma omp simd reduction(| : bits)
+    for (int i = i0; i < i1; ++i) bits |= std::bit_cast<std::uint32_t>(src[i]);
+    if ((bits & 0x7fffffffu) != 0) return true;  // a zero of either sign is no value
+  }
+  return false;
+}
+// acc += w x src, w x a x b and w x (a + b), skipped where src, b, or a and
+// b are all zero.
+void acc_add_live(float* __restrict acc, const float* __restrict src, float w, int n) {
+  if (any_nonzero(src, n)) acc_add(acc, src, w, n);
+}
+void acc_scaled_live(float* __restrict acc, const float* __restrict a, const float* __restrict b, float w, int n) {
+  if (any_nonzero(b, n)) acc_scaled(acc, a, b, w, n);
+}
+void acc_sum2_live(float* __restrict acc, const float* __restrict a, const float* __restrict b, float w, int n) {
+  if (any_nonzero(a, n) || any_nonzero(b, n)) acc_sum2(acc, a, b, w, n);
 }
 // The three sums of one velocity component in a long period, from one read
 // of it: the mean (weight w), the displacement (dtw) and the time-weighted
@@ -216,13 +267,13 @@ void add_class_members(float w, int kint, int members, const IArr1& ncmap, const
   for (int m = 1; m <= members; ++m) {
     const int nc = ncmap(m);
     for (int k = 1; k <= KC; ++k) {
-      acc_add(conc_lpf.ptr(lo, k, m), conc.ptr(lo, k, m), w, n);
-      acc_sum2(uf_lpf.ptr(lo, k, m), MFLXU.ptr(lo, k, nc), AFLXU.ptr(lo, k, nc), w, n);
-      acc_sum2(vf_lpf.ptr(lo, k, m), MFLXV.ptr(lo, k, nc), AFLXV.ptr(lo, k, nc), w, n);
-      if (k <= kint) acc_sum2(wf_lpf.ptr(lo, k, m), MFLXW.ptr(lo, k, nc), AFLXW.ptr(lo, k, nc), w, n);
+      acc_add_live(conc_lpf.ptr(lo, k, m), conc.ptr(lo, k, m), w, n);
+      acc_sum2_live(uf_lpf.ptr(lo, k, m), MFLXU.ptr(lo, k, nc), AFLXU.ptr(lo, k, nc), w, n);
+      acc_sum2_live(vf_lpf.ptr(lo, k, m), MFLXV.ptr(lo, k, nc), AFLXV.ptr(lo, k, nc), w, n);
+      if (k <= kint) acc_sum2_live(wf_lpf.ptr(lo, k, m), MFLXW.ptr(lo, k, nc), AFLXW.ptr(lo, k, nc), w, n);
     }
-    for (int k = 1; k <= KB; ++k) acc_add(bed_lpf.ptr(lo, k, m), bed.ptr(lo, k, m), w, n);
-    acc_scaled(bedflux_lpf.ptr(lo, m), CELLAREA.ptr(lo), bedflux.ptr(lo, 0, m), w, n);
+    for (int k = 1; k <= KB; ++k) acc_add_live(bed_lpf.ptr(lo, k, m), bed.ptr(lo, k, m), w, n);
+    acc_scaled_live(bedflux_lpf.ptr(lo, m), CELLAREA.ptr(lo), bedflux.ptr(lo, 0, m), w, n);
   }
 }
 
@@ -236,7 +287,7 @@ void add_surface_cells(float w, bool gw, int lo, int hi) {
     const CellBlock blk = cell_block(lo, hi, b);
     const int l0 = blk.l0, n = blk.n;
     acc_add(HLPF.ptr(l0), HP.ptr(l0), w, n);
-    acc_add(QSUMELPF.ptr(l0), QSUME.ptr(l0), w, n);
+    acc_add_live(QSUMELPF.ptr(l0), QSUME.ptr(l0), w, n);
     {
       Run ue = UELPF.ptr(l0);
       Run ve = VELPF.ptr(l0);
@@ -264,17 +315,17 @@ void add_surface_cells(float w, bool gw, int lo, int hi) {
         }
       });
     }
-    acc_scaled(RAINLPF.ptr(l0), CELLAREA.ptr(l0), RAINFLX.ptr(l0), w, n);
+    acc_scaled_live(RAINLPF.ptr(l0), CELLAREA.ptr(l0), RAINFLX.ptr(l0), w, n);
     if (gw) {
-      acc_add(EVPSLPF.ptr(l0), EVAPQ.ptr(l0), w, n);
-      acc_add(EVPGLPF.ptr(l0), GWEVAPQ.ptr(l0), w, n);
-      acc_add(RINFLPF.ptr(l0), INFILQ.ptr(l0), w, n);
-      acc_add(GWLPF.ptr(l0), QGWEXCH.ptr(l0), w, n);
+      acc_add_live(EVPSLPF.ptr(l0), EVAPQ.ptr(l0), w, n);
+      acc_add_live(EVPGLPF.ptr(l0), GWEVAPQ.ptr(l0), w, n);
+      acc_add_live(RINFLPF.ptr(l0), INFILQ.ptr(l0), w, n);
+      acc_add_live(GWLPF.ptr(l0), QGWEXCH.ptr(l0), w, n);
     } else {
-      acc_scaled(EVPSLPF.ptr(l0), CELLAREA.ptr(l0), EVAPFLX.ptr(l0), w, n);
+      acc_scaled_live(EVPSLPF.ptr(l0), CELLAREA.ptr(l0), EVAPFLX.ptr(l0), w, n);
     }
-    acc_scaled(QSBEDLPF.ptr(l0), CELLAREA.ptr(l0), QSBEDF.ptr(l0), w, n);
-    acc_scaled(QWBEDLPF.ptr(l0), CELLAREA.ptr(l0), QWBEDF.ptr(l0), w, n);
+    acc_scaled_live(QSBEDLPF.ptr(l0), CELLAREA.ptr(l0), QSBEDF.ptr(l0), w, n);
+    acc_scaled_live(QWBEDLPF.ptr(l0), CELLAREA.ptr(l0), QWBEDF.ptr(l0), w, n);
   }
 }
 
@@ -326,6 +377,12 @@ void add_cells(float w, float t, bool lp) {
   const int kint = KC > 1 ? KS : 0;  // interfaces summed; none in a one-layer run
   const bool gw = IGWATER != 0;
   const bool ab_depth = !lp || IWASP == 99 || IICM > 0;
+  // Means that only one writer reads are formed only when it is selected:
+  // the face diffusivities for the exchange coefficients of the WASP
+  // linkage files, the diffusive salinity flux for the residual salinity
+  // sections. Otherwise they stay at zero.
+  const bool face_diffusivities = IWASP >= 4 && IWASP <= 7;
+  const bool salinity_flux = IRCNVOUT(1) > 0;
   const float dtw = DT * w, tw = t * w;
 #pragma omp parallel if (la >= kThreadedCells)
   {
@@ -336,12 +393,12 @@ void add_cells(float w, float t, bool lp) {
     if (n > 0) add_surface_cells(w, gw, lo, hi);
     // Layers and interfaces.
     for (int k = 1; k <= kc && n > 0; ++k) {
-      acc_add(SALLPF.ptr(lo, k), SAL.ptr(lo, k), w, n);
-      acc_add(TEMLPF.ptr(lo, k), TEM.ptr(lo, k), w, n);
-      acc_add(DYELPF.ptr(lo, k), DYE.ptr(lo, k), w, n);
-      acc_add(SFLLPF.ptr(lo, k), SFL.ptr(lo, k), w, n);
-      acc_add(QSUMLPF.ptr(lo, k), QSUM.ptr(lo, k), w, n);
-      acc_mean2(AHULPF.ptr(lo, k), AHCELL.ptr(lo, k), AHCELL.ptr(lo - 1, k), w, n);
+      acc_add_live(SALLPF.ptr(lo, k), SAL.ptr(lo, k), w, n);
+      acc_add_live(TEMLPF.ptr(lo, k), TEM.ptr(lo, k), w, n);
+      acc_add_live(DYELPF.ptr(lo, k), DYE.ptr(lo, k), w, n);
+      acc_add_live(SFLLPF.ptr(lo, k), SFL.ptr(lo, k), w, n);
+      acc_add_live(QSUMLPF.ptr(lo, k), QSUM.ptr(lo, k), w, n);
+      if (face_diffusivities) acc_mean2(AHULPF.ptr(lo, k), AHCELL.ptr(lo, k), AHCELL.ptr(lo - 1, k), w, n);
       acc_ratio(UHLPF.ptr(lo, k), UHDY.ptr(lo, k), DYFACU.ptr(lo), w, n);
       acc_ratio(VHLPF.ptr(lo, k), VHDX.ptr(lo, k), DXFACV.ptr(lo), w, n);
       if (lp) {
@@ -349,7 +406,7 @@ void add_cells(float w, float t, bool lp) {
         acc_add3(VLPF.ptr(lo, k), VTLPF.ptr(lo, k), VTTLPF.ptr(lo, k), V.ptr(lo, k), w, dtw, tw, n);
       }
     }
-    if (n > 0) acc_south_mean(w, lo, hi);
+    if (n > 0 && face_diffusivities) acc_south_mean(w, lo, hi);
     for (int k = 1; k <= kint && n > 0; ++k) {
       if (lp)
         acc_add3(WLPF.ptr(lo, k), WTLPF.ptr(lo, k), WTTLPF.ptr(lo, k), W.ptr(lo, k), w, dtw, tw, n);
@@ -359,7 +416,7 @@ void add_cells(float w, float t, bool lp) {
         acc_product(ABLPF.ptr(lo, k), HP.ptr(lo), AB.ptr(lo, k), w, n);
       else
         acc_add(ABLPF.ptr(lo, k), AB.ptr(lo, k), w, n);
-      acc_step(ABSALLPF.ptr(lo, k), AB.ptr(lo, k), SAL.ptr(lo, k + 1), SAL.ptr(lo, k), w, n);
+      if (salinity_flux) acc_step(ABSALLPF.ptr(lo, k), AB.ptr(lo, k), SAL.ptr(lo, k + 1), SAL.ptr(lo, k), w, n);
     }
     // Sediment, toxics and the bed.
     if (n > 0) {
@@ -368,14 +425,14 @@ void add_cells(float w, float t, bool lp) {
       add_class_members(w, kint, nsnd, NCSND, SND, SNDB, SNDF, SNDLPF, SNDUFLPF, SNDVFLPF, SNDWFLPF, SNDBLPF,
                         SNDBFLPF, lo, n);
       for (int nx = 1; nx <= nsnd; ++nx) {
-        acc_add(QSBLXLPF.ptr(lo, nx), QSBDLDX.ptr(lo, nx), w, n);
-        acc_add(QSBLYLPF.ptr(lo, nx), QSBDLDY.ptr(lo, nx), w, n);
+        acc_add_live(QSBLXLPF.ptr(lo, nx), QSBDLDX.ptr(lo, nx), w, n);
+        acc_add_live(QSBLYLPF.ptr(lo, nx), QSBDLDY.ptr(lo, nx), w, n);
       }
       for (int nt = 1; nt <= ntox; ++nt) {
-        for (int k = 1; k <= kc; ++k) acc_add(TOXLPF.ptr(lo, k, nt), TOX.ptr(lo, k, nt), w, n);
+        for (int k = 1; k <= kc; ++k) acc_add_live(TOXLPF.ptr(lo, k, nt), TOX.ptr(lo, k, nt), w, n);
         for (int nsc = 1; nsc <= nsed + nsnd; ++nsc)
-          for (int k = 1; k <= kc; ++k) acc_add(TOXPFLPF.ptr(lo, k, nsc, nt), TOXPFW.ptr(lo, k, nsc, nt), w, n);
-        for (int k = 1; k <= kb; ++k) acc_add(TOXBLPF.ptr(lo, k, nt), TOXB.ptr(lo, k, nt), w, n);
+          for (int k = 1; k <= kc; ++k) acc_add_live(TOXPFLPF.ptr(lo, k, nsc, nt), TOXPFW.ptr(lo, k, nsc, nt), w, n);
+        for (int k = 1; k <= kb; ++k) acc_add_live(TOXBLPF.ptr(lo, k, nt), TOXB.ptr(lo, k, nt), w, n);
       }
     }
 
@@ -445,9 +502,12 @@ void add_series(float w) {
 // ---- The period end -------------------------------------------------------
 
 void scale_period(float favg, bool lp) {
-  each_common([favg](auto& a) { scale_cells(a, favg); });
+#pragma omp parallel if (LA >= kThreadedCells)
+  {
+    each_common([favg](auto& a) { scale_cells(a, favg); });
+    if (lp) each_long_scaled([favg](auto& a) { scale_cells(a, favg); });
+  }
   each_series([favg](auto& a) { scale_all(a, favg); });
-  if (lp) each_long_scaled([favg](auto& a) { scale_cells(a, favg); });
 }
 
 // The mean correlations less the part of the mean velocity, then the curl

@@ -46,12 +46,17 @@ void release_storage(void* p, std::size_t mapped);
 // first write, so a start-up fill of a field with the zero it already holds
 // (a module that is off) reads the untouched pages and maps no memory; a
 // block that differs is written whole, so a field in use is filled as before.
+// A fill with all-zero bits compares each block with a page of zeros in one
+// library compare.
+inline constexpr unsigned char kZeroPage[4096] = {};
 template <class T>
 void fill_values(T* p, std::size_t n, T v) {
   constexpr std::size_t block = 4096 / sizeof(T) > 0 ? 4096 / sizeof(T) : 1;
+  const bool zero_bits = sizeof(T) <= sizeof(kZeroPage) && std::memcmp(&v, kZeroPage, sizeof(T)) == 0;
   for (std::size_t i = 0; i < n; i += block) {
     const std::size_t m = std::min(block, n - i);
     T* b = p + i;
+    if (zero_bits && std::memcmp(b, kZeroPage, m * sizeof(T)) == 0) continue;
     std::size_t j = 0;
     while (j < m && std::memcmp(b + j, &v, sizeof(T)) == 0) ++j;
     if (j < m) std::fill(b + j, b + m, v);

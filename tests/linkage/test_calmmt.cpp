@@ -73,8 +73,6 @@ const Probe kProbes[] = {
     {"SALLPF", [](int l, int k) { return SALLPF(l, k); }, [](int l, int k) { return SAL(l, k); }},
     {"UHLPF", [](int l, int k) { return UHLPF(l, k); }, [](int l, int k) { return UHDY(l, k) / DYFACU(l); }},
     {"VHLPF", [](int l, int k) { return VHLPF(l, k); }, [](int l, int k) { return VHDX(l, k) / DXFACV(l); }},
-    {"AHULPF", [](int l, int k) { return AHULPF(l, k); },
-     [](int l, int k) { return 0.5f * (AHCELL(l, k) + AHCELL(l - 1, k)); }},
 };
 
 TEST(ResidualAveraging, OneStepPeriodsGiveThePresentValues) {
@@ -152,6 +150,76 @@ TEST(ResidualAveraging, OneLayerLeavesTheInterfaceMeansAtZero) {
       EXPECT_EQ(ABLPF(l, k), 0.0f);
       EXPECT_EQ(CORWULPF(l, k), 0.0f);
       EXPECT_EQ(WCORLPF(l, k), 0.0f);
+    }
+}
+
+// The face diffusivities are summed only for the WASP linkage files and the
+// diffusive salinity flux only for the residual salinity sections, the one
+// writer that reads each; without it they stay at zero. One pass of a
+// two-pass period, so that no writer runs.
+TEST(ResidualAveraging, SumsReadByOneWriterOnlyWhenItIsSelected) {
+  struct Case {
+    int iwasp, ircnvout1;
+    bool diffusivities, salinity_flux;
+  };
+  for (const Case c : {Case{0, 0, false, false}, Case{4, 0, true, false}, Case{7, 0, true, false},
+                       Case{99, 1, false, true}}) {
+    SCOPED_TRACE("IWASP = " + std::to_string(c.iwasp) + ", IRCNVOUT(1) = " + std::to_string(c.ircnvout1));
+    ASSERT_EQ(averaging_basin(kBlock, 3, 2, 12), 0);
+    IWASP = c.iwasp;
+    IRCNVOUT(1) = c.ircnvout1;
+    N = 1;
+    set_pass_fields(100.0);
+    ASSERT_EQ(run_calmmt(), 0);
+    ASSERT_EQ(IMMTMEAN, 0);
+    for (int l = 2; l <= LA; ++l) {
+      const int ls = LSCELL(l);
+      for (int k = 1; k <= KC; ++k) {
+        const float ahu = 0.5f * (AHCELL(l, k) + AHCELL(l - 1, k)), ahv = 0.5f * (AHCELL(l, k) + AHCELL(ls, k));
+        EXPECT_EQ(AHULPF(l, k), c.diffusivities ? ahu : 0.0f) << "L=" << l << " K=" << k;
+        EXPECT_EQ(AHVLPF(l, k), c.diffusivities ? ahv : 0.0f) << "L=" << l << " K=" << k;
+      }
+      for (int k = 1; k < KC; ++k)
+        EXPECT_EQ(ABSALLPF(l, k), c.salinity_flux ? AB(l, k) * (SAL(l, k + 1) - SAL(l, k)) : 0.0f)
+            << "L=" << l << " K=" << k;
+    }
+  }
+  IWASP = 0;
+  IRCNVOUT(1) = 0;
+}
+
+// A field that is zero over a run of cells adds nothing there, but a single
+// value anywhere in the run, however far past its start, is still summed:
+// over a basin wider than the scan's chunks, a salinity of zeros of both
+// signs with one value near the end of the cells, a source flow zero in one
+// layer and live only in the last cell of another; the means of the
+// two-pass period match the passes' own sums bit for bit.
+TEST(ResidualAveraging, ZeroFieldsAddNothingAndOneLiveCellStillCounts) {
+  std::vector<std::string> rows(4, std::string(602, '.'));
+  rows.front() = rows.back() = std::string(602, '9');
+  for (std::string& r : rows) r.front() = r.back() = '9';
+  ASSERT_EQ(averaging_basin(rows, 2, 2, 100), 0);
+  ASSERT_GT(LA, 1000);
+  const int live = LA - 3;
+  for (int pass = 1; pass <= 2; ++pass) {
+    N = pass;
+    set_pass_fields(100.0 * pass);
+    for (int l = 2; l <= LA; ++l)
+      for (int k = 1; k <= KC; ++k) {
+        SAL(l, k) = l % 2 ? -0.0f : 0.0f;
+        QSUM(l, k) = 0.0f;
+      }
+    SAL(live, 2) = 3.0f * static_cast<float>(pass);
+    QSUM(LA, 1) = -0.25f;
+    ASSERT_EQ(run_calmmt(), 0);
+  }
+  ASSERT_EQ(IMMTMEAN, 1);
+  const float sal = (3.0f + 6.0f) * 0.5f;
+  for (int l = 2; l <= LA; ++l)
+    for (int k = 1; k <= KC; ++k) {
+      ASSERT_EQ(std::signbit(SALLPF(l, k)), false) << "L=" << l << " K=" << k;
+      ASSERT_EQ(SALLPF(l, k), l == live && k == 2 ? sal : 0.0f) << "L=" << l << " K=" << k;
+      ASSERT_EQ(QSUMLPF(l, k), l == LA && k == 1 ? -0.25f : 0.0f) << "L=" << l << " K=" << k;
     }
 }
 
