@@ -14,13 +14,62 @@ namespace {
 
 enum class Kind { Product, Residual, FinalResidual };
 
-// One run of n cells, every pointer already placed at the run's first cell
-// (x0 at the cell itself, so x0[-1] and x0[n] are its west and east
-// neighbours; xs and xn at the south and north neighbour of the first
-// cell). NS/SS: the north/south neighbour advances with the cell.
-// SYM: the east coefficient is read as the west one of the next cell and
-// the north one as the south one of the north neighbour (csn, placed like
-// xn). UNIT: the diagonal and its reciprocal are 1 and are not read.
+// The five-point value of cell i of a run, every pointer placed at the
+// run's first cell (x0 at the cell itself, so x0[i - 1] and x0[i + 1] are
+// its west and east neighbours; xs and xn at the south and north neighbour
+// of the first cell, vs and vn their values). NS/SS: the north/south
+// neighbour advances with the cell. SYM: the east coefficient is read as
+// the west one of the next cell and the north one as the south one of the
+// north neighbour (csn, placed like xn; cn0 its first value). UNIT: the
+// diagonal is 1 and is not read.
+template <bool NS, bool SS, bool SYM, bool UNIT>
+[[gnu::always_inline]] inline float five_point(
+    int i, const float* __restrict cc, const float* __restrict cs, const float* __restrict cw,
+    const float* __restrict ce, const float* __restrict cn, const float* __restrict csn,
+    const float* __restrict x0, const float* __restrict xs, const float* __restrict xn, float vs,
+    float vn, float cn0) {
+  const float sv = SS ? xs[i] : vs;
+  const float nv = NS ? xn[i] : vn;
+  const float cei = SYM ? cw[i + 1] : ce[i];
+  const float cni = SYM ? (NS ? csn[i] : cn0) : cn[i];
+  const float diag = UNIT ? x0[i] : cc[i] * x0[i];
+  return diag + cs[i] * sv + cw[i] * x0[i - 1] + cei * x0[i + 1] + cni * nv;
+}
+
+// What a sweep of kind K makes of the five-point value a of cell i: the
+// outputs stored, the term of its dot product returned. UNIT: the
+// reciprocal diagonal is 1 and is not read.
+template <Kind K, bool UNIT>
+[[gnu::always_inline]] inline float cell_outputs(int i, float a, const float* __restrict x0,
+                                                 const float* __restrict f,
+                                                 const float* __restrict cci,
+                                                 float* __restrict out1,
+                                                 float* __restrict out2) {
+  if constexpr (K == Kind::Product) {
+    out1[i] = a;
+    return x0[i] * a;
+  } else if constexpr (K == Kind::Residual) {
+    const float r = f[i] - a;
+    const float d = UNIT ? r : cci[i] * r;
+    out1[i] = r;
+    out2[i] = d;
+    return r * d;
+  } else {
+    const float r = UNIT ? a - f[i] : cci[i] * (a - f[i]);
+    out1[i] = r;
+    return r * r;
+  }
+}
+
+// One run of n cells (pointers as for five_point; f, cci, out1 and out2
+// placed at the first cell too). Cell i adds its term to lane i % LANES;
+// the run's lanes, each summed in cell order from +0, are then added to
+// acc_out. A run of LANES cells or more ends with its last LANES cells
+// once more as one vector block: each output is a function of the inputs
+// alone and is stored again unchanged, and only the cells after the last
+// full block add their terms (every other lane adds +0, which leaves a sum
+// that started at +0 as it was), so the short remainder runs on vectors
+// too with the same sums.
 template <Kind K, bool NS, bool SS, bool SYM, bool UNIT>
 inline void run_kernel(int n, const float* __restrict cc, const float* __restrict cs,
                        const float* __restrict cw, const float* __restrict ce,
@@ -32,36 +81,31 @@ inline void run_kernel(int n, const float* __restrict cc, const float* __restric
   const float vs = xs[0];
   const float vn = xn[0];
   const float cn0 = SYM ? csn[0] : 0.0f;
-  float acc[LANES];
-  for (int j = 0; j < LANES; ++j) acc[j] = 0.0f;
-
-  auto cell = [&](int i, int j) {
-    const float sv = SS ? xs[i] : vs;
-    const float nv = NS ? xn[i] : vn;
-    const float cei = SYM ? cw[i + 1] : ce[i];
-    const float cni = SYM ? (NS ? csn[i] : cn0) : cn[i];
-    const float diag = UNIT ? x0[i] : cc[i] * x0[i];
-    const float a = diag + cs[i] * sv + cw[i] * x0[i - 1] + cei * x0[i + 1] + cni * nv;
-    if constexpr (K == Kind::Product) {
-      out1[i] = a;
-      acc[j] += x0[i] * a;
-    } else if constexpr (K == Kind::Residual) {
-      const float r = f[i] - a;
-      const float d = UNIT ? r : cci[i] * r;
-      out1[i] = r;
-      out2[i] = d;
-      acc[j] += r * d;
-    } else {
-      const float r = UNIT ? a - f[i] : cci[i] * (a - f[i]);
-      out1[i] = r;
-      acc[j] += r * r;
-    }
+  auto value = [&](int i) {
+    return cell_outputs<K, UNIT>(
+        i, five_point<NS, SS, SYM, UNIT>(i, cc, cs, cw, ce, cn, csn, x0, xs, xn, vs, vn, cn0), x0,
+        f, cci, out1, out2);
   };
-
+  float acc[LANES] = {};
   int i = 0;
-  for (; i + LANES <= n; i += LANES)
-    for (int j = 0; j < LANES; ++j) cell(i + j, j);
-  for (int j = 0; i < n; ++i, ++j) cell(i, j);
+  for (; i + LANES <= n; i += LANES) {
+#pragma omp simd
+    for (int j = 0; j < LANES; ++j) acc[j] += value(i + j);
+  }
+  const int m = n - i;  // cells after the last full block, lanes 0..m-1
+  if (m > 0 && n >= LANES) {
+    const int b = n - LANES;
+    float w[2 * LANES];
+#pragma omp simd
+    for (int j = 0; j < LANES; ++j) {
+      w[j] = value(b + j);
+      w[j + LANES] = 0.0f;
+    }
+#pragma omp simd
+    for (int j = 0; j < LANES; ++j) acc[j] += w[j + LANES - m];
+  } else {
+    for (int j = 0; i < n; ++i, ++j) acc[j] += value(i);
+  }
   for (int j = 0; j < LANES; ++j) acc_out[j] += acc[j];
 }
 
@@ -213,8 +257,7 @@ inline void update_block(int n, float alpha, float* __restrict p, float* __restr
                          const float* __restrict d, const float* __restrict ad,
                          const float* __restrict cci, float* __restrict rz_out,
                          float* __restrict rr_out) {
-  float rz[LANES], rr[LANES];
-  for (int j = 0; j < LANES; ++j) rz[j] = rr[j] = 0.0f;
+  float rz[LANES] = {}, rr[LANES] = {};
   auto cell = [&](int i, int j) {
     p[i] = p[i] + alpha * d[i];
     const float ri = r[i] - alpha * ad[i];
@@ -224,8 +267,10 @@ inline void update_block(int n, float alpha, float* __restrict p, float* __restr
     rr[j] += ri * ri;
   };
   int i = 0;
-  for (; i + LANES <= n; i += LANES)
+  for (; i + LANES <= n; i += LANES) {
+#pragma omp simd
     for (int j = 0; j < LANES; ++j) cell(i + j, j);
+  }
   for (int j = 0; i < n; ++i, ++j) cell(i, j);
   for (int j = 0; j < LANES; ++j) {
     rz_out[j] += rz[j];
