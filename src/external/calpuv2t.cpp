@@ -90,26 +90,47 @@ void delete_dumps() {
 // surface oscillation in any basin of uniform salinity at rest. The total
 // force of a steady state is unchanged; only the bed remainder and the
 // moment and column terms stay explicit here.
+namespace {
+
+// The force and conductance of n consecutive faces of one direction, each
+// field a run from the first face; the integrals and bed of the cell on the
+// other side of each face (west or south) in the runs named with n.
+void face_force_run(int n, float wo, float wn, float gi, ConstRun hwfac, ConstRun h,
+                    ConstRun bdep, ConstRun bdepn, ConstRun bmom, ConstRun bmomn, ConstRun bint,
+                    ConstRun bintn, ConstRun belv, ConstRun belvn, ConstRun gcond, ConstRun rfac,
+                    Run baro, Run gcondb) {
+  for (int i = 0; i < n; ++i) {
+    const float b = bdepn[i] + bdep[i];
+    baro[i] = wo * baro[i] - wn * hwfac[i] * h[i] *
+                                 (-b * (belv[i] - belvn[i]) + 2.0f * h[i] * (bmom[i] - bmomn[i]) +
+                                  (bintn[i] + bint[i]) * (belv[i] - belvn[i]));
+    gcondb[i] = pick(gcond[i] != 0.0f, gcond[i] + rfac[i] * hwfac[i] * b * gi, 0.0f);
+  }
+}
+
+}  // namespace
+
 void buoyancy_face_forcing(float wo, float wn) {
   CALEBI();
   const float gi = GI;
-  const int la = LA;
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    const int LS = LSCELL(L);
-    const float bu = BDEP(L - 1) + BDEP(L);
-    const float bv = BDEP(LS) + BDEP(L);
-    BAROEXU(L) = wo * BAROEXU(L) -
-                 wn * HWFACU1(L) * HU(L) *
-                     (-bu * (BELV(L) - BELV(L - 1)) + 2.0f * HU(L) * (BMOM(L) - BMOM(L - 1)) +
-                      (BINT(L - 1) + BINT(L)) * (BELV(L) - BELV(L - 1)));
-    BAROEXV(L) = wo * BAROEXV(L) -
-                 wn * HWFACV1(L) * HV(L) *
-                     (-bv * (BELV(L) - BELV(LS)) + 2.0f * HV(L) * (BMOM(L) - BMOM(LS)) +
-                      (BINT(LS) + BINT(L)) * (BELV(L) - BELV(LS)));
-    GCONDBU(L) = GCONDU(L) != 0.0f ? GCONDU(L) + RDXFACU(L) * HWFACU1(L) * bu * gi : 0.0f;
-    GCONDBV(L) = GCONDV(L) != 0.0f ? GCONDV(L) + RDYFACV(L) * HWFACV1(L) * bv * gi : 0.0f;
-  }
+  for_cell_blocks([&](int l0, int n) {
+    // The south neighbour of each cell, gathered.
+    float bds[kCellBlock], bms[kCellBlock], bis[kCellBlock], bes[kCellBlock];
+    for (int i = 0; i < n; ++i) {
+      const int LS = LSCELL(l0 + i);
+      bds[i] = BDEP(LS);
+      bms[i] = BMOM(LS);
+      bis[i] = BINT(LS);
+      bes[i] = BELV(LS);
+    }
+    face_force_run(n, wo, wn, gi, HWFACU1.ptr(l0), HU.ptr(l0), BDEP.ptr(l0), BDEP.ptr(l0 - 1),
+                   BMOM.ptr(l0), BMOM.ptr(l0 - 1), BINT.ptr(l0), BINT.ptr(l0 - 1), BELV.ptr(l0),
+                   BELV.ptr(l0 - 1), GCONDU.ptr(l0), RDXFACU.ptr(l0), BAROEXU.ptr(l0),
+                   GCONDBU.ptr(l0));
+    face_force_run(n, wo, wn, gi, HWFACV1.ptr(l0), HV.ptr(l0), BDEP.ptr(l0), bds, BMOM.ptr(l0),
+                   bms, BINT.ptr(l0), bis, BELV.ptr(l0), bes, GCONDV.ptr(l0), RDYFACV.ptr(l0),
+                   BAROEXV.ptr(l0), GCONDBV.ptr(l0));
+  });
 }
 
 void two_level_buoyancy_forcing() {
