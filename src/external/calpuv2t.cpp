@@ -356,18 +356,42 @@ void bottom_drag_factors(float dt) {
 }
 
 void restore_faces_and_clear() {
-  for (int L = 2; L <= LA; ++L) {
-    const int LN = LNCELL(L);
-    HWFACU1(L) = HWFACU(L);
-    HWFACV1(L) = HWFACV(L);
-    SUB(L) = SUBINI(L);
-    SVB(L) = SVBINI(L);
-    SUB(L + 1) = SUBINI(L + 1);
-    HWFACU1(L + 1) = HWFACU(L + 1);
-    SVB(LN) = SVBINI(LN);
-    HWFACV1(LN) = HWFACV(LN);
+  const int la = LA, lc = LC;
+  // The faces of the water cells block by block; beyond them the east face
+  // of the last cell and the north faces that lie in a dummy cell.
+  bool north_in_lc = false, north_in_1 = false;
+  const int nb = cell_block_count(2, la);
+#pragma omp parallel for schedule(static) reduction(|| : north_in_lc, north_in_1) if (la > kThreadCells)
+  for (int b = 0; b < nb; ++b) {
+    const CellBlock c = cell_block(2, la, b);
+    auto restore = [&c](RArr1& to, const RArr1& from) {
+      std::copy_n(from.ptr(c.l0), c.n, to.ptr(c.l0));
+    };
+    restore(HWFACU1, HWFACU);
+    restore(HWFACV1, HWFACV);
+    restore(SUB, SUBINI);
+    restore(SVB, SVBINI);
+    std::fill_n(FP.ptr(c.l0), c.n, 0.0f);
+    std::fill_n(FPEXPL.ptr(c.l0), c.n, 0.0f);
+    const int* ln = LNCELL.ptr(c.l0);
+    bool in_lc = false, in_1 = false;
+    for (int i = 0; i < c.n; ++i) {
+      in_lc |= ln[i] == lc;
+      in_1 |= ln[i] == 1;
+    }
+    north_in_lc = north_in_lc || in_lc;
+    north_in_1 = north_in_1 || in_1;
   }
-  for (int L = 1; L <= LC; ++L) FP(L) = FPEXPL(L) = 0.0f;
+  if (la >= 2) {
+    SUB(lc) = SUBINI(lc);
+    HWFACU1(lc) = HWFACU(lc);
+  }
+  for (int L : {1, lc})
+    if (L == lc ? north_in_lc : north_in_1) {
+      SVB(L) = SVBINI(L);
+      HWFACV1(L) = HWFACV(L);
+    }
+  FP(1) = FPEXPL(1) = FP(lc) = FPEXPL(lc) = 0.0f;
 }
 
 void old_level_continuity(float dt, const RArr1& p0, const RArr1& qu, const RArr1& qv) {
