@@ -2,10 +2,14 @@
 // free-surface step forms the depth-integrated baroclinic pressure gradient
 // of each face.
 //
-// Reads BUOY, DZC, Z, GBUOYNOW, KC, LA (and KGVCP for the generalized
-// vertical layers). Writes BINT, BMOM, BDEP (BINTGVC, BMOMGVC, BDEPGVC) for
+// Reads BUOY, BUOYZERO, DZC, Z, GBUOYNOW, KC, LA (and KGVCP for the
+// generalized vertical layers). Writes BINT, BMOM, BDEP (BINTGVC, BMOMGVC, BDEPGVC) for
 // the water cells 2..LA (cells 1 and LC untouched) and uses WRK3DA as the
-// running column sum from the bottom of each layer to the surface.
+// running column sum from the bottom of each layer to the surface (not
+// touched when the buoyancy is known to be zero).
+#include <algorithm>
+#include <cmath>
+
 #include "external/external.hpp"
 #include "platform/cells.hpp"
 #include "state/clock.hpp"
@@ -18,9 +22,33 @@
 
 namespace tamo {
 
+namespace {
+
+// Whether a buoyancy known to be +0 in every cell integrates to +0 in every
+// term: so it does when gravity times each layer thickness is finite and not
+// negative and the layer heights are finite, each product of a buoyancy
+// being then +0 (or -0 for a height below the bed, which adds to +0).
+bool integrals_of_zero_buoyancy(float g) {
+  if (!BUOYZERO) return false;
+  for (int K = 1; K <= KC; ++K) {
+    const float gd = g * DZC(K);
+    if (!(g >= 0.0f && DZC(K) >= 0.0f && std::isfinite(gd) && std::isfinite(Z(K - 1))))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void CALEBI() {
   if (LA < 2 || KC < 1) return;
   const float g = GBUOYNOW;
+  // Water of the reference density everywhere (no salt, heat or sediment
+  // in it): no column to integrate.
+  if (integrals_of_zero_buoyancy(g)) {
+    for (RArr1* a : {&BINT, &BMOM, &BDEP}) std::fill(a->ptr(2), a->ptr(2) + (LA - 1), 0.0f);
+    return;
+  }
   RArr2& bsum = WRK3DA;  // buoyancy integrated from the bottom of layer K to the surface
   // Surface layer, then the column summed from the surface down.
   for (int L = 2; L <= LA; ++L) {

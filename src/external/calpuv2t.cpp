@@ -90,26 +90,47 @@ void delete_dumps() {
 // surface oscillation in any basin of uniform salinity at rest. The total
 // force of a steady state is unchanged; only the bed remainder and the
 // moment and column terms stay explicit here.
+namespace {
+
+// The force and conductance of n consecutive faces of one direction, each
+// field a run from the first face; the integrals and bed of the cell on the
+// other side of each face (west or south) in the runs named with n.
+void face_force_run(int n, float wo, float wn, float gi, ConstRun hwfac, ConstRun h,
+                    ConstRun bdep, ConstRun bdepn, ConstRun bmom, ConstRun bmomn, ConstRun bint,
+                    ConstRun bintn, ConstRun belv, ConstRun belvn, ConstRun gcond, ConstRun rfac,
+                    Run baro, Run gcondb) {
+  for (int i = 0; i < n; ++i) {
+    const float b = bdepn[i] + bdep[i];
+    baro[i] = wo * baro[i] - wn * hwfac[i] * h[i] *
+                                 (-b * (belv[i] - belvn[i]) + 2.0f * h[i] * (bmom[i] - bmomn[i]) +
+                                  (bintn[i] + bint[i]) * (belv[i] - belvn[i]));
+    gcondb[i] = pick(gcond[i] != 0.0f, gcond[i] + rfac[i] * hwfac[i] * b * gi, 0.0f);
+  }
+}
+
+}  // namespace
+
 void buoyancy_face_forcing(float wo, float wn) {
   CALEBI();
   const float gi = GI;
-  const int la = LA;
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    const int LS = LSCELL(L);
-    const float bu = BDEP(L - 1) + BDEP(L);
-    const float bv = BDEP(LS) + BDEP(L);
-    BAROEXU(L) = wo * BAROEXU(L) -
-                 wn * HWFACU1(L) * HU(L) *
-                     (-bu * (BELV(L) - BELV(L - 1)) + 2.0f * HU(L) * (BMOM(L) - BMOM(L - 1)) +
-                      (BINT(L - 1) + BINT(L)) * (BELV(L) - BELV(L - 1)));
-    BAROEXV(L) = wo * BAROEXV(L) -
-                 wn * HWFACV1(L) * HV(L) *
-                     (-bv * (BELV(L) - BELV(LS)) + 2.0f * HV(L) * (BMOM(L) - BMOM(LS)) +
-                      (BINT(LS) + BINT(L)) * (BELV(L) - BELV(LS)));
-    GCONDBU(L) = GCONDU(L) != 0.0f ? GCONDU(L) + RDXFACU(L) * HWFACU1(L) * bu * gi : 0.0f;
-    GCONDBV(L) = GCONDV(L) != 0.0f ? GCONDV(L) + RDYFACV(L) * HWFACV1(L) * bv * gi : 0.0f;
-  }
+  for_cell_blocks([&](int l0, int n) {
+    // The south neighbour of each cell, gathered.
+    float bds[kCellBlock], bms[kCellBlock], bis[kCellBlock], bes[kCellBlock];
+    for (int i = 0; i < n; ++i) {
+      const int LS = LSCELL(l0 + i);
+      bds[i] = BDEP(LS);
+      bms[i] = BMOM(LS);
+      bis[i] = BINT(LS);
+      bes[i] = BELV(LS);
+    }
+    face_force_run(n, wo, wn, gi, HWFACU1.ptr(l0), HU.ptr(l0), BDEP.ptr(l0), BDEP.ptr(l0 - 1),
+                   BMOM.ptr(l0), BMOM.ptr(l0 - 1), BINT.ptr(l0), BINT.ptr(l0 - 1), BELV.ptr(l0),
+                   BELV.ptr(l0 - 1), GCONDU.ptr(l0), RDXFACU.ptr(l0), BAROEXU.ptr(l0),
+                   GCONDBU.ptr(l0));
+    face_force_run(n, wo, wn, gi, HWFACV1.ptr(l0), HV.ptr(l0), BDEP.ptr(l0), bds, BMOM.ptr(l0),
+                   bms, BINT.ptr(l0), bis, BELV.ptr(l0), bes, GCONDV.ptr(l0), RDYFACV.ptr(l0),
+                   BAROEXV.ptr(l0), GCONDBV.ptr(l0));
+  });
 }
 
 void two_level_buoyancy_forcing() {
@@ -335,18 +356,42 @@ void bottom_drag_factors(float dt) {
 }
 
 void restore_faces_and_clear() {
-  for (int L = 2; L <= LA; ++L) {
-    const int LN = LNCELL(L);
-    HWFACU1(L) = HWFACU(L);
-    HWFACV1(L) = HWFACV(L);
-    SUB(L) = SUBINI(L);
-    SVB(L) = SVBINI(L);
-    SUB(L + 1) = SUBINI(L + 1);
-    HWFACU1(L + 1) = HWFACU(L + 1);
-    SVB(LN) = SVBINI(LN);
-    HWFACV1(LN) = HWFACV(LN);
+  const int la = LA, lc = LC;
+  // The faces of the water cells block by block; beyond them the east face
+  // of the last cell and the north faces that lie in a dummy cell.
+  bool north_in_lc = false, north_in_1 = false;
+  const int nb = cell_block_count(2, la);
+#pragma omp parallel for schedule(static) reduction(|| : north_in_lc, north_in_1) if (la > kThreadCells)
+  for (int b = 0; b < nb; ++b) {
+    const CellBlock c = cell_block(2, la, b);
+    auto restore = [&c](RArr1& to, const RArr1& from) {
+      std::copy_n(from.ptr(c.l0), c.n, to.ptr(c.l0));
+    };
+    restore(HWFACU1, HWFACU);
+    restore(HWFACV1, HWFACV);
+    restore(SUB, SUBINI);
+    restore(SVB, SVBINI);
+    std::fill_n(FP.ptr(c.l0), c.n, 0.0f);
+    std::fill_n(FPEXPL.ptr(c.l0), c.n, 0.0f);
+    const int* ln = LNCELL.ptr(c.l0);
+    bool in_lc = false, in_1 = false;
+    for (int i = 0; i < c.n; ++i) {
+      in_lc |= ln[i] == lc;
+      in_1 |= ln[i] == 1;
+    }
+    north_in_lc = north_in_lc || in_lc;
+    north_in_1 = north_in_1 || in_1;
   }
-  for (int L = 1; L <= LC; ++L) FP(L) = FPEXPL(L) = 0.0f;
+  if (la >= 2) {
+    SUB(lc) = SUBINI(lc);
+    HWFACU1(lc) = HWFACU(lc);
+  }
+  for (int L : {1, lc})
+    if (L == lc ? north_in_lc : north_in_1) {
+      SVB(L) = SVBINI(L);
+      HWFACV1(L) = HWFACV(L);
+    }
+  FP(1) = FPEXPL(1) = FP(lc) = FPEXPL(lc) = 0.0f;
 }
 
 void old_level_continuity(float dt, const RArr1& p0, const RArr1& qu, const RArr1& qv) {

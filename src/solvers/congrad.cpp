@@ -12,7 +12,8 @@
 // Each iteration is three passes over the cells: the matrix product with
 // the curvature d.Ad; the update of P and of the residual with r.z and r.r;
 // the new search direction d = CGCCI*r + beta*d (the preconditioned residual
-// is formed where it is used instead of being stored).
+// is formed where it is used instead of being stored). On threads the
+// direction and the next product are one sweep.
 #include <omp.h>
 
 #include <algorithm>
@@ -156,21 +157,30 @@ void one_domain_cg(bool with_links, CapReport report) {
 }
 
 // The conjugate-gradient iteration over the ndom domains already set in the
-// work tables, on nthreads threads in one parallel region. Every dot
-// product is one partial sum per domain, and every thread adds them itself,
-// in domain order, right after the barrier that ends the loop which formed
-// them: all threads get the same scalars bit for bit without a
-// single-thread step and its extra barrier, so an iteration takes three
-// barriers, and the result depends on the domains alone, never on the
-// thread count. A partial sum is overwritten only two barriers after it
-// was read. A failed solve is reported from the calling thread, with RSQ
-// and ITER as they stood.
+// work tables, on nthreads threads in one parallel region, each thread
+// sweeping a fixed run of consecutive domains. Every dot product is one
+// partial sum per domain, and every thread adds them itself, in domain
+// order, right after the barrier that ends the sweep which formed them: all
+// threads get the same scalars bit for bit without a single-thread step,
+// and the result depends on the domains alone, never on the thread count.
+//
+// An iteration takes two barriers: the new search direction and the
+// product with it form one sweep, each thread keeping its own copy of the
+// direction over its cells and the neighbours its product reads around
+// them. A neighbour's direction is formed by every thread that reads it,
+// from the same residual and previous direction by the same operations,
+// so every copy holds the bits the owner's holds. The residual of a
+// neighbour is read only after the barrier that ends the update. A
+// partial sum is overwritten only two barriers after it was read. A failed
+// solve is reported from the calling thread, with RSQ and ITER as they
+// stood. CGDIR receives each thread's direction of its own cells.
 void threaded_cg(int ndom, int nthreads) {
   SolverWork& w = solver_detail::work();
+  solver_detail::ensure_thread_dirs(nthreads);
   const FivePoint base = solver_copy();
   float* p = P.data();
   float* r = CGRES.data();
-  float* d = CGDIR.data();
+  float* dshared = CGDIR.data();
   float* ad = CGADIR.data();
   const float* f = CGFP.data();
   const float* cci = CGCCI.data();
@@ -181,6 +191,8 @@ void threaded_cg(int ndom, int nthreads) {
   const int* first = w.dom_first.data();
   const int* last = w.dom_last.data();
   int* nruns = w.dom_runs.data();
+  std::vector<float>* dirs = w.thread_dirs.data();
+  const int la = LA;
 
   enum Status { Running, Done, Cap, NotFinite };
   int status = Running;
@@ -191,12 +203,28 @@ void threaded_cg(int ndom, int nthreads) {
 
 #pragma omp parallel num_threads(nthreads)
   {
+    const int t = omp_get_thread_num(), nt = omp_get_num_threads();
+    const int k0 = static_cast<int>(static_cast<long long>(t) * ndom / nt);
+    const int k1 = static_cast<int>(static_cast<long long>(t + 1) * ndom / nt);
+    float* d = dirs[t].data();
+    d[0] = d[la] = 0.0f;  // the dummy cells 1 and LC
     auto runs_of = [&](int k) { return runs + std::max(first[k] - 2, 0); };
-#pragma omp for schedule(static)
-    for (int k = 0; k < ndom; ++k) {
+    // The thread's cells c0..c1 and the water cells h0..h1 its product
+    // reads (its own and their neighbours).
+    int c0 = la + 1, c1 = 1, h0 = la + 1, h1 = 1;
+    for (int k = k0; k < k1; ++k) {
       nruns[k] = last[k] >= first[k] ? build_runs(first[k], last[k], ln, ls, nullptr, runs_of(k)) : 0;
       sums[k].facts = classify_cells(base, cci, ln, first[k], last[k]);
+      for (int L = first[k]; L <= last[k]; ++L) {
+        c0 = std::min(c0, L);
+        c1 = std::max(c1, L);
+        h0 = std::min({h0, L - 1, ls[L - 1], ln[L - 1]});
+        h1 = std::max({h1, L + 1, ls[L - 1], ln[L - 1]});
+      }
     }
+    h0 = std::max(h0, 2);
+    h1 = std::min(h1, la);
+#pragma omp barrier
     // The copy has a fact when every domain has it.
     FivePoint a = base;
     a.symmetric = a.unit = true;
@@ -205,52 +233,51 @@ void threaded_cg(int ndom, int nthreads) {
       a.unit = a.unit && sums[k].facts.unit;
     }
     const float* zci = a.unit ? nullptr : cci;  // preconditioner of the update and direction
-#pragma omp for schedule(static)
-    for (int k = 0; k < ndom; ++k) {
+    for (int k = k0; k < k1; ++k) {
       lanes_zero(sums[k].rz0);
-      sweep_residual(runs_of(k), nruns[k], a, nullptr, p, f, cci, r, d, sums[k].rz0);
+      sweep_residual(runs_of(k), nruns[k], a, nullptr, p, f, cci, r, dshared, sums[k].rz0);
     }
+#pragma omp barrier
     float rho = 0.0f;
     for (int k = 0; k < ndom; ++k) rho = rho + lane_sum(sums[k].rz0);
+    if (h0 <= h1) std::copy(dshared + (h0 - 1), dshared + h1, d + (h0 - 1));
     int iter = 0;
-    float rsq = 0.0f;
+    float rsq = 0.0f, beta = 0.0f;
     // A zero initial residual is a solved system; any other takes at least
     // one iteration, whatever the tolerance, as the serial solver does.
     int st = rho == 0.0f ? Done : Running;
     while (st == Running) {
-#pragma omp for schedule(static)
-      for (int k = 0; k < ndom; ++k) {
+      if (iter > 0) cg_direction(h0, h1, beta, zci, r, d);
+      for (int k = k0; k < k1; ++k) {
         lanes_zero(sums[k].dad);
         sweep_product(runs_of(k), nruns[k], a, nullptr, d, ad, sums[k].dad);
       }
+#pragma omp barrier
       float sigma = 0.0f;
       for (int k = 0; k < ndom; ++k) sigma = sigma + lane_sum(sums[k].dad);
       const float alpha = rho / sigma;
       ++iter;
-#pragma omp for schedule(static)
-      for (int k = 0; k < ndom; ++k) {
+      for (int k = k0; k < k1; ++k) {
         lanes_zero(sums[k].rz);
         lanes_zero(sums[k].rr);
         cg_update(first[k], last[k], alpha, p, r, d, ad, zci, sums[k].rz, sums[k].rr);
       }
+#pragma omp barrier
       float rz = 0.0f;
       rsq = 0.0f;
       for (int k = 0; k < ndom; ++k) {
         rz = rz + lane_sum(sums[k].rz);
         rsq = rsq + lane_sum(sums[k].rr);
       }
-      const float beta = rz / rho;
+      beta = rz / rho;
       rho = rz;
       if (!std::isfinite(rsq)) st = NotFinite;
       else if (!(rsq > rsqtol)) st = Done;
       else if (iter >= maxiter) st = Cap;
-      if (st != Running) break;
-#pragma omp for schedule(static)
-      for (int k = 0; k < ndom; ++k) cg_direction(first[k], last[k], beta, zci, r, d);
     }
+    if (c0 <= c1) std::copy(d + (c0 - 1), d + c1, dshared + (c0 - 1));
     if (st == Done) {
-#pragma omp for schedule(static)
-      for (int k = 0; k < ndom; ++k) {
+      for (int k = k0; k < k1; ++k) {
         lanes_zero(sums[k].fin);
         sweep_final_residual(runs_of(k), nruns[k], a, nullptr, p, f, cci, r, sums[k].fin);
       }

@@ -10,19 +10,78 @@
 
 namespace tamo::solver_kernels {
 
+// The cell sweeps are built twice, for the processor's wider vectors (AVX2,
+// without fused multiply-adds) and for the portable instruction set, the
+// program taking the one the processor runs. Lanes, operations and their
+// order are those of the source either way, so both give the same bits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TAMO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define TAMO_VECTOR_CLONES
+#endif
+
 namespace {
 
 enum class Kind { Product, Residual, FinalResidual };
 
-// One run of n cells, every pointer already placed at the run's first cell
-// (x0 at the cell itself, so x0[-1] and x0[n] are its west and east
-// neighbours; xs and xn at the south and north neighbour of the first
-// cell). NS/SS: the north/south neighbour advances with the cell.
-// SYM: the east coefficient is read as the west one of the next cell and
-// the north one as the south one of the north neighbour (csn, placed like
-// xn). UNIT: the diagonal and its reciprocal are 1 and are not read.
+// The five-point value of cell i of a run, every pointer placed at the
+// run's first cell (x0 at the cell itself, so x0[i - 1] and x0[i + 1] are
+// its west and east neighbours; xs and xn at the south and north neighbour
+// of the first cell, vs and vn their values). NS/SS: the north/south
+// neighbour advances with the cell. SYM: the east coefficient is read as
+// the west one of the next cell and the north one as the south one of the
+// north neighbour (csn, placed like xn; cn0 its first value). UNIT: the
+// diagonal is 1 and is not read.
+template <bool NS, bool SS, bool SYM, bool UNIT>
+[[gnu::always_inline]] inline float five_point(
+    int i, const float* __restrict cc, const float* __restrict cs, const float* __restrict cw,
+    const float* __restrict ce, const float* __restrict cn, const float* __restrict csn,
+    const float* __restrict x0, const float* __restrict xs, const float* __restrict xn, float vs,
+    float vn, float cn0) {
+  const float sv = SS ? xs[i] : vs;
+  const float nv = NS ? xn[i] : vn;
+  const float cei = SYM ? cw[i + 1] : ce[i];
+  const float cni = SYM ? (NS ? csn[i] : cn0) : cn[i];
+  const float diag = UNIT ? x0[i] : cc[i] * x0[i];
+  return diag + cs[i] * sv + cw[i] * x0[i - 1] + cei * x0[i + 1] + cni * nv;
+}
+
+// What a sweep of kind K makes of the five-point value a of cell i: the
+// outputs stored, the term of its dot product returned. UNIT: the
+// reciprocal diagonal is 1 and is not read.
+template <Kind K, bool UNIT>
+[[gnu::always_inline]] inline float cell_outputs(int i, float a, const float* __restrict x0,
+                                                 const float* __restrict f,
+                                                 const float* __restrict cci,
+                                                 float* __restrict out1,
+                                                 float* __restrict out2) {
+  if constexpr (K == Kind::Product) {
+    out1[i] = a;
+    return x0[i] * a;
+  } else if constexpr (K == Kind::Residual) {
+    const float r = f[i] - a;
+    const float d = UNIT ? r : cci[i] * r;
+    out1[i] = r;
+    out2[i] = d;
+    return r * d;
+  } else {
+    const float r = UNIT ? a - f[i] : cci[i] * (a - f[i]);
+    out1[i] = r;
+    return r * r;
+  }
+}
+
+// One run of n cells (pointers as for five_point; f, cci, out1 and out2
+// placed at the first cell too). Cell i adds its term to lane i % LANES;
+// the run's lanes, each summed in cell order from +0, are then added to
+// acc_out. A run of LANES cells or more ends with its last LANES cells
+// once more as one vector block: each output is a function of the inputs
+// alone and is stored again unchanged, and only the cells after the last
+// full block add their terms (every other lane adds +0, which leaves a sum
+// that started at +0 as it was), so the short remainder runs on vectors
+// too with the same sums.
 template <Kind K, bool NS, bool SS, bool SYM, bool UNIT>
-inline void run_kernel(int n, const float* __restrict cc, const float* __restrict cs,
+[[gnu::always_inline]] inline void run_kernel(int n, const float* __restrict cc, const float* __restrict cs,
                        const float* __restrict cw, const float* __restrict ce,
                        const float* __restrict cn, const float* __restrict csn,
                        const float* __restrict x0, const float* __restrict xs,
@@ -32,36 +91,31 @@ inline void run_kernel(int n, const float* __restrict cc, const float* __restric
   const float vs = xs[0];
   const float vn = xn[0];
   const float cn0 = SYM ? csn[0] : 0.0f;
-  float acc[LANES];
-  for (int j = 0; j < LANES; ++j) acc[j] = 0.0f;
-
-  auto cell = [&](int i, int j) {
-    const float sv = SS ? xs[i] : vs;
-    const float nv = NS ? xn[i] : vn;
-    const float cei = SYM ? cw[i + 1] : ce[i];
-    const float cni = SYM ? (NS ? csn[i] : cn0) : cn[i];
-    const float diag = UNIT ? x0[i] : cc[i] * x0[i];
-    const float a = diag + cs[i] * sv + cw[i] * x0[i - 1] + cei * x0[i + 1] + cni * nv;
-    if constexpr (K == Kind::Product) {
-      out1[i] = a;
-      acc[j] += x0[i] * a;
-    } else if constexpr (K == Kind::Residual) {
-      const float r = f[i] - a;
-      const float d = UNIT ? r : cci[i] * r;
-      out1[i] = r;
-      out2[i] = d;
-      acc[j] += r * d;
-    } else {
-      const float r = UNIT ? a - f[i] : cci[i] * (a - f[i]);
-      out1[i] = r;
-      acc[j] += r * r;
-    }
+  auto value = [&](int i) {
+    return cell_outputs<K, UNIT>(
+        i, five_point<NS, SS, SYM, UNIT>(i, cc, cs, cw, ce, cn, csn, x0, xs, xn, vs, vn, cn0), x0,
+        f, cci, out1, out2);
   };
-
+  float acc[LANES] = {};
   int i = 0;
-  for (; i + LANES <= n; i += LANES)
-    for (int j = 0; j < LANES; ++j) cell(i + j, j);
-  for (int j = 0; i < n; ++i, ++j) cell(i, j);
+  for (; i + LANES <= n; i += LANES) {
+#pragma omp simd
+    for (int j = 0; j < LANES; ++j) acc[j] += value(i + j);
+  }
+  const int m = n - i;  // cells after the last full block, lanes 0..m-1
+  if (m > 0 && n >= LANES) {
+    const int b = n - LANES;
+    float w[2 * LANES];
+#pragma omp simd
+    for (int j = 0; j < LANES; ++j) {
+      w[j] = value(b + j);
+      w[j + LANES] = 0.0f;
+    }
+#pragma omp simd
+    for (int j = 0; j < LANES; ++j) acc[j] += w[j + LANES - m];
+  } else {
+    for (int j = 0; i < n; ++i, ++j) acc[j] += value(i);
+  }
   for (int j = 0; j < LANES; ++j) acc_out[j] += acc[j];
 }
 
@@ -99,7 +153,7 @@ inline void linked_cell(const StencilRun& run, const FivePoint& a, const Channel
 }
 
 template <Kind K>
-void sweep(const StencilRun* runs, int nruns, const FivePoint& a, const ChannelTerms* t,
+[[gnu::always_inline]] inline void sweep(const StencilRun* runs, int nruns, const FivePoint& a, const ChannelTerms* t,
            const float* x, const float* f, const float* cci, float* out1, float* out2,
            float* acc) {
   for (int k = 0; k < nruns; ++k) {
@@ -189,18 +243,18 @@ int build_runs(int lo, int hi, const int* lncell, const int* lscell, const Chann
   return nr;
 }
 
-void sweep_product(const StencilRun* runs, int nruns, const FivePoint& a, const ChannelTerms* t,
+TAMO_VECTOR_CLONES void sweep_product(const StencilRun* runs, int nruns, const FivePoint& a, const ChannelTerms* t,
                    const float* x, float* ad, float* acc) {
   sweep<Kind::Product>(runs, nruns, a, t, x, nullptr, nullptr, ad, nullptr, acc);
 }
 
-void sweep_residual(const StencilRun* runs, int nruns, const FivePoint& a, const ChannelTerms* t,
+TAMO_VECTOR_CLONES void sweep_residual(const StencilRun* runs, int nruns, const FivePoint& a, const ChannelTerms* t,
                     const float* x, const float* f, const float* cci, float* r, float* d,
                     float* acc) {
   sweep<Kind::Residual>(runs, nruns, a, t, x, f, cci, r, d, acc);
 }
 
-void sweep_final_residual(const StencilRun* runs, int nruns, const FivePoint& a,
+TAMO_VECTOR_CLONES void sweep_final_residual(const StencilRun* runs, int nruns, const FivePoint& a,
                           const ChannelTerms* t, const float* x, const float* f,
                           const float* cci, float* r, float* acc) {
   sweep<Kind::FinalResidual>(runs, nruns, a, t, x, f, cci, r, nullptr, acc);
@@ -209,12 +263,11 @@ void sweep_final_residual(const StencilRun* runs, int nruns, const FivePoint& a,
 namespace {
 
 template <bool UNIT>
-inline void update_block(int n, float alpha, float* __restrict p, float* __restrict r,
+[[gnu::always_inline]] inline void update_block(int n, float alpha, float* __restrict p, float* __restrict r,
                          const float* __restrict d, const float* __restrict ad,
                          const float* __restrict cci, float* __restrict rz_out,
                          float* __restrict rr_out) {
-  float rz[LANES], rr[LANES];
-  for (int j = 0; j < LANES; ++j) rz[j] = rr[j] = 0.0f;
+  float rz[LANES] = {}, rr[LANES] = {};
   auto cell = [&](int i, int j) {
     p[i] = p[i] + alpha * d[i];
     const float ri = r[i] - alpha * ad[i];
@@ -224,8 +277,10 @@ inline void update_block(int n, float alpha, float* __restrict p, float* __restr
     rr[j] += ri * ri;
   };
   int i = 0;
-  for (; i + LANES <= n; i += LANES)
+  for (; i + LANES <= n; i += LANES) {
+#pragma omp simd
     for (int j = 0; j < LANES; ++j) cell(i + j, j);
+  }
   for (int j = 0; i < n; ++i, ++j) cell(i, j);
   for (int j = 0; j < LANES; ++j) {
     rz_out[j] += rz[j];
@@ -233,12 +288,12 @@ inline void update_block(int n, float alpha, float* __restrict p, float* __restr
   }
 }
 
-inline void direction_block(int n, float beta, const float* __restrict cci,
+[[gnu::always_inline]] inline void direction_block(int n, float beta, const float* __restrict cci,
                             const float* __restrict r, float* __restrict d) {
   for (int i = 0; i < n; ++i) d[i] = cci[i] * r[i] + beta * d[i];
 }
 
-inline void unit_direction_block(int n, float beta, const float* __restrict r, float* __restrict d) {
+[[gnu::always_inline]] inline void unit_direction_block(int n, float beta, const float* __restrict r, float* __restrict d) {
   for (int i = 0; i < n; ++i) d[i] = r[i] + beta * d[i];
 }
 
@@ -254,7 +309,7 @@ inline float dot_block(int n, const float* __restrict a, const float* __restrict
 
 }  // namespace
 
-void cg_update(int lo, int hi, float alpha, float* p, float* r, const float* d, const float* ad,
+TAMO_VECTOR_CLONES void cg_update(int lo, int hi, float alpha, float* p, float* r, const float* d, const float* ad,
                const float* cci, float* rz, float* rr) {
   if (hi < lo) return;
   const int s = lo - 1;
@@ -264,7 +319,7 @@ void cg_update(int lo, int hi, float alpha, float* p, float* r, const float* d, 
     update_block<true>(hi - lo + 1, alpha, p + s, r + s, d + s, ad + s, nullptr, rz, rr);
 }
 
-void cg_direction(int lo, int hi, float beta, const float* cci, const float* r, float* d) {
+TAMO_VECTOR_CLONES void cg_direction(int lo, int hi, float beta, const float* cci, const float* r, float* d) {
   if (hi < lo) return;
   const int s = lo - 1;
   if (cci)

@@ -58,6 +58,15 @@ void ensure_cg_tables(int ndom) {
   }
 }
 
+void ensure_thread_dirs(int nthreads) {
+  SolverWork& w = work();
+  const std::size_t n = static_cast<std::size_t>(std::max(nthreads, 1));
+  if (w.thread_dirs.size() < n) w.thread_dirs.resize(n);
+  const std::size_t cells = static_cast<std::size_t>(std::max(LC, 2));
+  for (std::vector<float>& d : w.thread_dirs)
+    if (d.size() < cells) d.resize(cells, 0.0f);
+}
+
 void fail_with_crash_dump(bool not_finite) {
   console_line(kCapLine);
   if (not_finite) console_line(kNotFiniteLine);

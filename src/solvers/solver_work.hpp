@@ -28,6 +28,10 @@ struct SolverWork {
   std::vector<solver_kernels::StencilRun> runs;  // one slot per water cell
   std::vector<int> dom_first, dom_last, dom_runs;
   std::vector<DomainSums> sums;
+  // Search directions of the threaded solve, one copy of cells 1..LC per
+  // thread, each thread writing only its own cells and those its product
+  // reads around them.
+  std::vector<std::vector<float>> thread_dirs;
   solver_kernels::ChannelTerms links;
 
   // Whole-vector form (CONGRADC0): shifted copies of P and of the search
@@ -49,6 +53,9 @@ SolverWork& work();
 
 // Sizes the run table and the domain tables for ndom domains.
 void ensure_cg_tables(int ndom);
+// Sizes the direction copies of nthreads threads to cells 1..LC, zero
+// where first made.
+void ensure_thread_dirs(int nthreads);
 
 // Reports of a failed solve. not_finite adds the line saying the residual
 // stopped being a finite number.

@@ -2,7 +2,9 @@
 // them.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <vector>
 
 #include "external/external.hpp"
 #include "state/clock.hpp"
@@ -43,6 +45,44 @@ TEST_F(BuoyancyIntegrals, TwoLayerColumn) {
   EXPECT_EQ(BINT(2), 0.0f);
   EXPECT_EQ(BMOM(2), 0.0f);
   EXPECT_EQ(BDEP(2), 0.0f);
+}
+
+// Water known to be of the reference density takes no column sums: its
+// integrals are the bits the integration of a zero buoyancy gives, which a
+// field flagged as unknown still integrates.
+TEST_F(BuoyancyIntegrals, ZeroBuoyancySkipsTheColumnsWithTheSameBits) {
+  SurfaceSpec spec;
+  spec.map = closed_channel(4);
+  spec.kc = 3;
+  build_basin(spec);
+  GBUOYNOW = 9.81f;
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) BUOY(L, K) = 0.0f;
+  auto integrals = [] {
+    std::vector<float> v;
+    for (int L = 2; L <= LA; ++L) v.insert(v.end(), {BINT(L), BMOM(L), BDEP(L)});
+    return v;
+  };
+  auto bits = [](const std::vector<float>& v) {
+    std::vector<unsigned> b;
+    for (float x : v) b.push_back(std::bit_cast<unsigned>(x));
+    return b;
+  };
+  for (int L = 2; L <= LA; ++L) BINT(L) = BMOM(L) = BDEP(L) = 7.0f;
+  BUOYZERO = false;
+  CALEBI();
+  const std::vector<float> integrated = integrals();
+  for (int L = 2; L <= LA; ++L) BINT(L) = BMOM(L) = BDEP(L) = 7.0f;
+  BUOYZERO = true;
+  CALEBI();
+  EXPECT_EQ(bits(integrated), bits(integrals()));
+  EXPECT_EQ(bits(integrated), bits(std::vector<float>(integrated.size(), 0.0f)));
+  // A buoyancy written with the flag cleared is integrated again.
+  BUOY(3, 1) = 0.002f;
+  BUOYZERO = false;
+  CALEBI();
+  EXPECT_GT(BINT(3), 0.0f);
+  BUOYZERO = false;
 }
 
 // Buoyancy that depends on depth below a level surface only exerts no

@@ -137,5 +137,61 @@ TEST(SolverKernels, SolveOnTheShortFormsMatchesTheFiveCoefficientSolve) {
   EXPECT_LT(b.relative_error(), 1e-4);
 }
 
+// The sweeps against their definition, cell by cell through the neighbour
+// tables: cell L of a run adds its term to lane (L - first) % LANES, the
+// run's lanes summed from zero and then added to the sweep's. A basin whose
+// rows hold 1 to 40 cells gives runs of every length about one and two
+// vector blocks, where the remainder of a run is formed on vectors.
+TEST(SolverKernels, RunsOfEveryLengthGiveTheCellByCellSums) {
+  BasinLayout s;
+  for (int j = 0; j < 40; ++j) s.map.push_back(std::string(j + 1, '.') + std::string(40 - j, '#'));
+  Basin b(s);
+  b.load_unscaled();
+  const FivePoint a = copy_of_solver_fields();
+  std::vector<StencilRun> runs(LA);
+  const int nr = build_runs(2, LA, LNCELL.data(), LSCELL.data(), nullptr, runs.data());
+  std::vector<float> x(LC);
+  for (int L = 1; L <= LC; ++L) x[L - 1] = 0.01f * float(L % 37) - 0.2f;
+  enum { Product, Residual, Final };
+  for (int kind : {Product, Residual, Final}) {
+    SCOPED_TRACE("sweep " + std::to_string(kind));
+    std::vector<float> ref1(LC), ref2(LC), out1(LC), out2(LC);
+    float ref_acc[LANES] = {}, acc[LANES] = {};
+    for (int k = 0; k < nr; ++k) {
+      float lane[LANES] = {};
+      for (int L = runs[k].first; L <= runs[k].last; ++L) {
+        const int i = L - 1;
+        const float v = a.cc[i] * x[i] + a.cs[i] * x[LSCELL(L) - 1] + a.cw[i] * x[i - 1] +
+                        a.ce[i] * x[i + 1] + a.cn[i] * x[LNCELL(L) - 1];
+        float term;
+        if (kind == Product) {
+          ref1[i] = v;
+          term = x[i] * v;
+        } else if (kind == Residual) {
+          ref1[i] = CGFP(L) - v;
+          ref2[i] = CGCCI(L) * ref1[i];
+          term = ref1[i] * ref2[i];
+        } else {
+          ref1[i] = CGCCI(L) * (v - CGFP(L));
+          term = ref1[i] * ref1[i];
+        }
+        lane[(L - runs[k].first) % LANES] += term;
+      }
+      for (int j = 0; j < LANES; ++j) ref_acc[j] += lane[j];
+    }
+    if (kind == Product) sweep_product(runs.data(), nr, a, nullptr, x.data(), out1.data(), acc);
+    if (kind == Residual)
+      sweep_residual(runs.data(), nr, a, nullptr, x.data(), CGFP.data(), CGCCI.data(),
+                     out1.data(), out2.data(), acc);
+    if (kind == Final)
+      sweep_final_residual(runs.data(), nr, a, nullptr, x.data(), CGFP.data(), CGCCI.data(),
+                           out1.data(), acc);
+    EXPECT_TRUE(same_bits(ref1, out1));
+    EXPECT_TRUE(same_bits(ref2, out2));
+    EXPECT_TRUE(same_bits(std::vector<float>(ref_acc, ref_acc + LANES),
+                          std::vector<float>(acc, acc + LANES)));
+  }
+}
+
 }  // namespace
 }  // namespace tamo
