@@ -40,6 +40,7 @@ constexpr int NX = 200, NY = 200, NK = 10, NV = 21;
 
 void set_up() {
   NCMAX = 4;
+  TRANSW(8) = 1;  // water quality on before the grid sizes its transport fields
   bench::transport_basin(NX, NY, NK, 100.0f, 5.0f);
   bench::gyre_flows(NX, NY, NK, 100.0f, 5.0f);
   NWQV = NV;

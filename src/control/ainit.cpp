@@ -172,9 +172,11 @@ void mixing() {
 
 void concentrations() {
   const int kc = std::max(KC, 1);
-  // Class 1 of each field is set even without classes; a zero start value
+  // Class 1 of each field is set even without classes of its kind, in a run
+  // with sediment (without, the fields have no storage); a zero start value
   // leaves an untouched field unmapped.
-  for (int ns = 1; ns <= std::max(NSED, 1); ++ns) {
+  const bool sed = sediment_fields_needed();
+  for (int ns = 1; sed && ns <= std::max(NSED, 1); ++ns) {
     const float c = class_value(SEDCON0, ns);
     for (int k = 1; k <= kc; ++k) {
       fill_values(SED.ptr(1, k, ns), static_cast<std::size_t>(LC), c);
@@ -194,7 +196,7 @@ void concentrations() {
     fill_values(SEDAUX2.ptr(2, k), wet, aux2);
     fill_values(SEDAUX3.ptr(2, k), wet, aux3);
   }
-  for (int nx = 1; nx <= std::max(NSND, 1); ++nx) {
+  for (int nx = 1; sed && nx <= std::max(NSND, 1); ++nx) {
     const float c = class_value(SEDCON0, NSED + nx);
     for (int k = 1; k <= kc; ++k) {
       fill_values(SND.ptr(1, k, nx), static_cast<std::size_t>(LC), c);

@@ -24,6 +24,7 @@
 #include "platform/fformat.hpp"
 #include "platform/units.hpp"
 #include "sediment/bedinit.hpp"
+#include "state/allocate.hpp"
 #include "state/bed.hpp"
 #include "state/boundaries.hpp"
 #include "state/constants.hpp"
@@ -157,11 +158,12 @@ void write_newsalt(std::string_view value_edit) {
 }
 
 void set_initial_fields() {
-  // Auxiliary cohesive fields of a restart.
+  // Auxiliary cohesive fields of a restart (no floc carrier without sediment).
+  const bool sed = sediment_fields_needed();
   if (IRSTIN > 0)
     for (int k = 1; k <= KC; ++k)
       for (int l = 2; l <= LA; ++l) {
-        SEDAUX(l, k) = 0.001f * SED(l, k, 1);
+        SEDAUX(l, k) = sed ? 0.001f * SED(l, k, 1) : 0.0f;
         SEDAUX2(l, k) = 0.001f;
       }
 
@@ -196,7 +198,7 @@ void set_initial_fields() {
   if (IMODEV2 == 1 && IRSTIN <= 0)
     for (int k = 1; k <= KC; ++k)
       for (int l = 2; l <= LA; ++l) {
-        SEDAUX(l, k) = 0.001f * SED(l, k, 1);
+        SEDAUX(l, k) = sed ? 0.001f * SED(l, k, 1) : 0.0f;
         SEDAUX2(l, k) = 0.001f;
       }
 

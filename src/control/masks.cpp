@@ -85,7 +85,7 @@ void close_cell(int l) {
   P(l) = P1(l) = 0.0f;
   for (int k = 1; k <= KC; ++k) {
     SAL(l, k) = SAL1(l, k) = TEM(l, k) = TEM1(l, k) = DYE(l, k) = DYE1(l, k) = 0.0f;
-    SED(l, k, 1) = SED1(l, k, 1) = 0.0f;
+    if (SED.allocated()) SED(l, k, 1) = SED1(l, k, 1) = 0.0f;
     BUOY(l, k) = BUOY1(l, k) = 0.0f;
   }
   for (int k = 0; k <= KC; ++k) QQ(l, k) = QQ1(l, k) = QQLEN(l, k) = QQLEN1(l, k) = 0.0f;

@@ -184,7 +184,7 @@ void build_ambient(int L) {
     v[kFa] = SFL(L, K);
     for (int i = 0; i < nc; ++i) v[kConc + i] = field_value(i, L, K, false);
     outfile::open_append(88, "JPBUG");
-    io::fwrite(88, "(5I6,3E14.5)", {K, K, L, LN, LS, SAL(L, K), TEM(L, K), TOX(L, K, 1)});
+    io::fwrite(88, "(5I6,3E14.5)", {K, K, L, LN, LS, SAL(L, K), TEM(L, K), TOX.allocated() ? TOX(L, K, 1) : 0.0f});
     io::close(88);
   }
 }

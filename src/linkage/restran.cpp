@@ -101,7 +101,7 @@ void write_residual_transport() {
     }
   for (int k = 1; k <= KB; ++k)
     for (int l = 2; l <= LA; ++l) {
-      rec.push_back(HBED(l, k));
+      rec.push_back(HBED.allocated() ? HBED(l, k) : 0.0f);
       for (int ns = 1; ns <= NSED; ++ns) rec.push_back(SEDB(l, k, ns));
       for (int nx = 1; nx <= NSND; ++nx) rec.push_back(SNDB(l, k, nx));
     }

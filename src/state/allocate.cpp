@@ -68,21 +68,10 @@ namespace {
 
 void size_gvc_layer_fields(bool gvc) {
   const FieldExtents e = field_extents();
-  for (FArray<bool, 2>* a : {&LGVCP, &LGVCU, &LGVCV})
-    if (gvc)
-      a->allocate(e.n, e.k);
-    else
-      a->deallocate();
+  for (FArray<bool, 2>* a : {&LGVCP, &LGVCU, &LGVCV}) allocate_if(gvc, *a, e.n, e.k);
   for (RArr2* a : {&SUBK1, &SUBK2, &SUBK3, &SUBK4, &SVBK1, &SVBK2, &SVBK3, &SVBK4, &BINTGVC, &BMOMGVC, &BDEPGVC})
-    if (gvc)
-      a->allocate(e.n, e.k);
-    else
-      a->deallocate();
-  for (RArr2* a : {&SWBK1, &SWBK2})
-    if (gvc)
-      a->allocate(e.n, Dim(0, e.k));
-    else
-      a->deallocate();
+    allocate_if(gvc, *a, e.n, e.k);
+  for (RArr2* a : {&SWBK1, &SWBK2}) allocate_if(gvc, *a, e.n, Dim(0, e.k));
 }
 
 }  // namespace
@@ -94,10 +83,35 @@ void ensure_gvc_layer_fields() {
   if (LGVCP.extent(1) != e.n || LGVCP.extent(2) != e.k) size_gvc_layer_fields(true);
 }
 
+bool sediment_fields_needed() { return NSED + NSND > 0 || TRANSW(6) > 0 || TRANSW(7) > 0 || IMUDVIS > 0; }
+bool toxic_fields_needed() { return NTOX > 0 || TRANSW(5) > 0; }
+bool bed_fields_needed() { return sediment_fields_needed() || toxic_fields_needed(); }
+bool water_quality_fields_needed() { return TRANSW(8) > 0; }
+
 void size_cell_fields() {
   NCELLM = LC;
   NLAYM = std::max(KC, 1);
   allocate_cell_fields();
+}
+
+void allocate_class_fields() {
+  [[maybe_unused]] const auto [n, k, ks, nsed, nsnd, ntox, nclass, kb, nc] = field_extents();
+  // Classes of the water column and the bed, each kind only in a run that
+  // has it. The class-1 carbon fractions FPOCW, FPOCB stay in every run:
+  // the toxic partitioning of a run without toxics still weighs by them.
+  const bool sed = sediment_fields_needed(), tox = toxic_fields_needed(), bed = bed_fields_needed();
+  for (RArr3* a : {&SED, &SED1}) allocate_if(sed, *a, n, k, nsed);
+  for (RArr3* a : {&SND, &SND1}) allocate_if(sed, *a, n, k, nsnd);
+  for (RArr3* a : {&TOX, &TOX1}) allocate_if(tox, *a, n, k, ntox);
+  FPOCW.allocate(n, k, nclass);
+  for (RArr3* a : {&SEDB, &SEDB1, &SEDBIC}) allocate_if(sed, *a, n, kb, nsed);
+  for (RArr3* a : {&SNDB, &SNDB1, &SNDBIC}) allocate_if(sed, *a, n, kb, nsnd);
+  for (RArr3* a : {&TOXB, &TOXB1, &TOXBIC}) allocate_if(tox, *a, n, kb, ntox);
+  for (RArr2* a : {&DOCB, &POCB}) allocate_if(bed, *a, n, kb);
+  FPOCB.allocate(n, kb, IPOCBD == 4 ? std::max(nclass, 4) : nclass);
+  allocate_bed_fields();
+  allocate_sediment_step_fields();
+  allocate_sedtox_fields();
 }
 
 void allocate_cell_fields() {
@@ -140,24 +154,7 @@ void allocate_cell_fields() {
   for (RArr2* a : {&AV, &AB, &RAVU, &RAVV}) a->allocate(n, ks);
   for (RArr2* a : {&W, &W1, &W2, &QQ, &QQ1, &QQ2, &QQLEN, &QQLEN1, &QQLEN2, &TURBLEN})
     a->allocate(n, kint);
-  // Classes of the water column.
-  SED.allocate(n, k, nsed);
-  SED1.allocate(n, k, nsed);
-  SND.allocate(n, k, nsnd);
-  SND1.allocate(n, k, nsnd);
-  TOX.allocate(n, k, ntox);
-  TOX1.allocate(n, k, ntox);
-  FPOCW.allocate(n, k, nclass);
-  // The bed.
-  for (RArr3* a : {&SEDB, &SEDB1, &SEDBIC}) a->allocate(n, kb, nsed);
-  for (RArr3* a : {&SNDB, &SNDB1, &SNDBIC}) a->allocate(n, kb, nsnd);
-  for (RArr3* a : {&TOXB, &TOXB1, &TOXBIC}) a->allocate(n, kb, ntox);
-  DOCB.allocate(n, kb);
-  POCB.allocate(n, kb);
-  FPOCB.allocate(n, kb, IPOCBD == 4 ? std::max(nclass, 4) : nclass);
-  allocate_bed_fields();
-  allocate_sediment_step_fields();
-  allocate_sedtox_fields();
+  allocate_class_fields();
 
   allocate_work_arrays();
   allocate_mixing_fields();

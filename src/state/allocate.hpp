@@ -51,6 +51,41 @@ void allocate_gvc_layer_fields();
 // whose cells were sized before its vertical grid was chosen).
 void ensure_gvc_layer_fields();
 
+// The cohesive and sand classes of the water column and the bed and the
+// fields of the sediment step: a run with sediment classes (NSED + NSND > 0)
+// or with the sediment step switched on (TRANSW(6) or TRANSW(7) > 0), or
+// with the bottom stress of the mud viscosity (IMUDVIS > 0, which reads the
+// near-bed concentration of class 1).
+bool sediment_fields_needed();
+// The toxics of the water column and the bed and their partition
+// fractions: a run with toxics (NTOX > 0 or TRANSW(5) > 0).
+bool toxic_fields_needed();
+// The bed layers (thickness, void ratio, porosity, density, class
+// fractions, organic carbon): a run with sediment or with toxics.
+bool bed_fields_needed();
+// The water-quality transport fields: a run with water quality (TRANSW(8) > 0).
+bool water_quality_fields_needed();
+
+// Sizes a field of a group to the given bounds, cleared, when the run's
+// switches use the group; otherwise leaves it without storage (size 0), so
+// that a member reading it is stopped by the checked build and no field of
+// an earlier grid stays behind. ensure_if keeps a field that has the bounds
+// already, with its values.
+template <class A, class... D>
+void allocate_if(bool used, A& a, D... dims) {
+  if (used)
+    a.allocate(dims...);
+  else
+    a.deallocate();
+}
+template <class A, class... D>
+void ensure_if(bool used, A& a, D... dims) {
+  if (used)
+    a.ensure(dims...);
+  else
+    a.deallocate();
+}
+
 // The per-cell fields of the forcing routines: volume sources, wind
 // components and stress coefficients, kernel weights (cells 1..NCELLM).
 void allocate_forcing_fields();
@@ -58,6 +93,11 @@ void allocate_forcing_fields();
 // The jet tables of cards 27 to 31 for NQJPIJ jets (one slot at least),
 // max(KC, 1) layers, constituents 1..NCMAX and series columns 0..NCMAX.
 void allocate_jet_tables();
+
+// The classes of the water column and the bed (sediment, toxics, organic
+// carbon) and the fields of the bed, sediment and sediment-toxic steps, each
+// kind sized by the switches above.
+void allocate_class_fields();
 
 // The bed fields of the bed set-up and the bed-layer step (state/bed.hpp):
 // layer properties, erosion properties, zones, bed toxic phases.

@@ -35,8 +35,8 @@ void allocate_balance_fields() {
   // that the books read; zero until those steps fill them.
   ensure_zero(QDRYLOSS, e.n);
   ensure_zero(QMORPH, e.n);
-  ensure_zero(TOXF, e.n, Dim(0, e.ks), e.ntox);
-  ensure_zero(TOXFB, e.n, e.kb, e.ntox);
+  ensure_if(toxic_fields_needed(), TOXF, e.n, Dim(0, e.ks), e.ntox);
+  ensure_if(toxic_fields_needed(), TOXFB, e.n, e.kb, e.ntox);
   ensure_zero(TADFLUX, e.n, e.ntox);
   for (RArr2* a : {&TOXFBANK, &TOXFCHAN}) ensure_zero(*a, e.n, e.ntox);
   for (RArr2* a : {&SEDFBANK, &SEDFCHAN}) ensure_zero(*a, e.n, e.nsed);

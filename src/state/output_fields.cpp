@@ -36,12 +36,15 @@ void allocate_output_fields() {
   for (RArr1* a : {&ACHX1, &ACHY1, &PCHX, &PCHY, &BWCHX, &BWCHY, &BTOPCH, &ACHSTART, &ACHNEW, &RACHNEW, &ACHU, &ACHV,
                    &PCHU, &PCHV, &BWCHU, &BWCHV})
     a->allocate(n);
-  for (RArr2* a : {&PORBED, &BDENBED}) a->allocate(n, kb);
+  // The bed layers, the sand loads and the toxic fractions only in a run
+  // with a bed, sand classes or toxics (size 0 otherwise).
+  const bool bed = bed_fields_needed(), sed = sediment_fields_needed(), tox = toxic_fields_needed();
+  for (RArr2* a : {&PORBED, &BDENBED}) allocate_if(bed, *a, n, kb);
   // Four class slots at least where the bed carbon's class fit may run.
-  BEDVFRAC.allocate(n, kb, IPOCBD == 4 ? std::max(nclass, 4) : nclass);
-  for (RArr2* a : {&CQSX, &CQSY, &SNDEQCL}) a->allocate(n, nsnd);
-  for (RArr3* a : {&TOXPFTW, &TOXFDW, &TOXCDW}) a->allocate(n, k, ntox);
-  for (RArr3* a : {&TOXPFTB, &TOXFDB, &TOXCDB}) a->allocate(n, kb, ntox);
+  allocate_if(bed, BEDVFRAC, n, kb, IPOCBD == 4 ? std::max(nclass, 4) : nclass);
+  for (RArr2* a : {&CQSX, &CQSY, &SNDEQCL}) allocate_if(sed, *a, n, nsnd);
+  for (RArr3* a : {&TOXPFTW, &TOXFDW, &TOXCDW}) allocate_if(tox, *a, n, k, ntox);
+  for (RArr3* a : {&TOXPFTB, &TOXFDB, &TOXCDB}) allocate_if(tox, *a, n, kb, ntox);
   // The water-quality state is large; it holds the cells only in runs with
   // water quality.
   if (TRANSW(8) > 0) {
@@ -57,12 +60,13 @@ void allocate_output_fields() {
                    &INFILQ, &SFLBED, &BSTRCOH, &BSTRSND, &BSTRX, &BSTRY, &DRYLOSSV})
     need(*a, n);
   for (RArr2* a : {&QSUM, &QSUMDA, &FBODYX, &FBODYY, &SEDT, &SNDT}) need(*a, n, k);
-  for (RArr2* a : {&HBED, &VRDBED, &SEDBT, &SNDBT}) need(*a, n, kb);
-  for (RArr2* a : {&QSBDLDX, &QSBDLDY}) need(*a, n, nsnd);
-  need(TOXF, n, Dim(0, ks), ntox);
-  need(TOXFB, n, kb, ntox);
-  need(SEDF, n, Dim(0, k), nsed);
-  need(SNDF, n, Dim(0, k), nsnd);
+  for (RArr2* a : {&SEDBT, &SNDBT}) need(*a, n, kb);
+  for (RArr2* a : {&HBED, &VRDBED}) ensure_if(bed, *a, n, kb);
+  for (RArr2* a : {&QSBDLDX, &QSBDLDY}) ensure_if(sed, *a, n, nsnd);
+  ensure_if(tox, TOXF, n, Dim(0, ks), ntox);
+  ensure_if(tox, TOXFB, n, kb, ntox);
+  ensure_if(sed, SEDF, n, Dim(0, k), nsed);
+  ensure_if(sed, SNDF, n, Dim(0, k), nsnd);
 }
 
 }  // namespace tamo

@@ -78,13 +78,15 @@ void allocate_residual_fields() {
     for (RArr3* a : {&MFLXU, &MFLXV, &AFLXU, &AFLXV}) ensure_zero(*a, n, k, nc);
     for (RArr3* a : {&MFLXW, &AFLXW}) ensure_zero(*a, n, kint, nc);
   }
-  ensure_zero(HBED, n, kb);
-  ensure_zero(TOXB, n, kb, ntox);
-  ensure_zero(SEDF, n, Dim(0, k), nsed);
-  ensure_zero(SNDF, n, Dim(0, k), nsnd);
-  ensure_zero(QSBDLDX, n, nsnd);
-  ensure_zero(QSBDLDY, n, nsnd);
-  ensure_zero(TOXPFW, n, k, nclass + 2, ntox);  // the classes, then DOC and POC
+  // The bed and class fields only where their own groups have them.
+  const bool sed = sediment_fields_needed(), tox = toxic_fields_needed();
+  ensure_if(bed_fields_needed(), HBED, n, kb);
+  ensure_if(tox, TOXB, n, kb, ntox);
+  ensure_if(sed, SEDF, n, Dim(0, k), nsed);
+  ensure_if(sed, SNDF, n, Dim(0, k), nsnd);
+  ensure_if(sed, QSBDLDX, n, nsnd);
+  ensure_if(sed, QSBDLDY, n, nsnd);
+  ensure_if(tox, TOXPFW, n, k, nclass + 2, ntox);  // the classes, then DOC and POC
 }
 
 }  // namespace tamo

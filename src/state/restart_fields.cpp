@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "state/allocate.hpp"
 #include "state/bed.hpp"
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
 #include "state/forcing.hpp"
 #include "state/hydro.hpp"
 #include "state/sizes.hpp"
-#include "state/waterquality.hpp"
 
 namespace tamo {
 
@@ -18,8 +18,7 @@ void allocate_restart_fields() {
   const int kb = std::max(KB, 1);
   for (IArr1* a : {&IWETMASK, &IWETSTATE, &NFCLOSED}) a->allocate(n);
   for (RArr1* a : {&SFLBED, &WVTAUB, &WVTAUS, &WVTAUT, &TAUCWS, &TAUCWT}) a->allocate(n);
-  for (RArr2* a : {&HBED1, &VRDBED, &VRDBED1}) a->allocate(n, kb);
-  for (RArr2* a : {&WQTRAN, &WQTRAN1}) a->allocate(n, k);
+  for (RArr2* a : {&HBED1, &VRDBED, &VRDBED1}) allocate_if(bed_fields_needed(), *a, n, kb);
   // The last step of a run of NREFPER periods falls in period NREFPER + 1.
   const int periods = std::max(1024, NREFPER + 1);
   const int places = std::max(2, NCDA);

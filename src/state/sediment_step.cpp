@@ -6,17 +6,19 @@
 
 namespace tamo {
 
+// Only in a run with sediment (size 0 otherwise).
 void allocate_sediment_step_fields() {
   [[maybe_unused]] const auto [n, k, ks, nsed, nsnd, ntox, nclass, kb, nc] = field_extents();
+  const bool sed = sediment_fields_needed();
   for (RArr1* a : {&USTARBED, &USTSAND, &UBEDDIRX, &UBEDDIRY, &SEDRFAC, &PARTRAT, &SHIELDSDG, &BLRATE,
                    &ROUSENUM, &ZREFSND, &CEQREF, &CEQLAY1, &SUSFRACL})
-    a->ensure(n);
-  for (RArr2* a : {&SEDD50, &VFRCOH, &PHISTDBED}) a->ensure(n, kb);
-  for (RArr2* a : {&SNDSUMW, &GVCDZA}) a->ensure(n, k);
-  for (RArr2* a : {&SNDFDTAP, &SNDFDTAN, &EXPOSEPRB, &HIDINGPRB, &QSBLIN}) a->ensure(n, nsnd);
-  SNDSAV.ensure(n, k, nsnd);
-  WSETCOHA.ensure(n, k, nclass);
-  GRAINPHI.ensure(nclass);
+    ensure_if(sed, *a, n);
+  for (RArr2* a : {&SEDD50, &VFRCOH, &PHISTDBED}) ensure_if(sed, *a, n, kb);
+  for (RArr2* a : {&SNDSUMW, &GVCDZA}) ensure_if(sed, *a, n, k);
+  for (RArr2* a : {&SNDFDTAP, &SNDFDTAN, &EXPOSEPRB, &HIDINGPRB, &QSBLIN}) ensure_if(sed, *a, n, nsnd);
+  ensure_if(sed, SNDSAV, n, k, nsnd);
+  ensure_if(sed, WSETCOHA, n, k, nclass);
+  ensure_if(sed, GRAINPHI, nclass);
 }
 
 }  // namespace tamo

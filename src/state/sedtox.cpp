@@ -4,19 +4,22 @@
 
 namespace tamo {
 
+// The fields of the sediment and toxic step exist in a run with sediment;
+// the toxic copies in a run with toxics (size 0 otherwise).
 void allocate_sedtox_fields() {
   [[maybe_unused]] const auto [n, k, ks, nsed, nsnd, ntox, nclass, kb, nc] = field_extents();
-  for (RArr2* a : {&BEDMTOT, &VFRSND, &SEDGSD, &SEDD90, &SEDKSG}) a->ensure(n, kb);
+  const bool sed = sediment_fields_needed(), tox = toxic_fields_needed();
+  for (RArr2* a : {&BEDMTOT, &VFRSND, &SEDGSD, &SEDD90, &SEDKSG}) ensure_if(sed, *a, n, kb);
   for (RArr1* a : {&CDBED, &BEDSPFAC, &RATSQ, &RPOW, &TCPREV, &USTCOH, &QSVLAY, &QWLAY, &HBEDT1, &DHB, &HOLDP})
-    a->ensure(n);
-  NEGDEP.ensure(n);
-  GVCDZB.ensure(n, k);
-  TOXSAV.ensure(n, k, ntox);
-  TOXBSAV.ensure(n, kb, ntox);
-  SEDBSAV.ensure(n, kb, nsed);
-  SNDBSAV.ensure(n, kb, nsnd);
-  QSEDLAY.ensure(n, nsed);
-  QSNDLAY.ensure(n, nsnd);
+    ensure_if(sed, *a, n);
+  ensure_if(sed, NEGDEP, n);
+  ensure_if(sed, GVCDZB, n, k);
+  ensure_if(tox, TOXSAV, n, k, ntox);
+  ensure_if(tox, TOXBSAV, n, kb, ntox);
+  ensure_if(sed, SEDBSAV, n, kb, nsed);
+  ensure_if(sed, SNDBSAV, n, kb, nsnd);
+  ensure_if(sed, QSEDLAY, n, nsed);
+  ensure_if(sed, QSNDLAY, n, nsnd);
 }
 
 }  // namespace tamo

@@ -14,6 +14,7 @@
 // TOXADXC, TOXADYC, TOXADXD, TOXADYD, TOXADXP, TOXADYP, TOXSRCP, TOXSRCN.
 #include <algorithm>
 
+#include "state/allocate.hpp"
 #include "state/bed.hpp"
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
@@ -27,6 +28,7 @@ namespace tamo {
 
 void advective_flux_sums(float DELT, const RArr2& fqsrc) {
   const int nclass = NSED + NSND;
+  const bool tox = toxic_fields_needed();
   for (int K = 1; K <= KC; ++K)
     for (int L = 2; L <= LA; ++L) {
       const float FU = DELT * DZC(K) * UHDY2(L, K);
@@ -40,16 +42,19 @@ void advective_flux_sums(float DELT, const RArr2& fqsrc) {
         SEDADXC(L, NSED + NX) += SND1(LU, K, NX) * FU;
         SEDADYC(L, NSED + NX) += SND1(LV, K, NX) * FV;
       }
-      const float TU = FU * TOX1(LU, K, 1);
-      const float TV = FV * TOX1(LV, K, 1);
-      for (int M = 1; M <= nclass; ++M) {
-        TOXADXC(L, M) += TOXPFW(LU, K, M, 1) * TU;
-        TOXADYC(L, M) += TOXPFW(LV, K, M, 1) * TV;
+      // The first toxic's sums, in a run with toxics (zero otherwise).
+      if (tox) {
+        const float TU = FU * TOX1(LU, K, 1);
+        const float TV = FV * TOX1(LV, K, 1);
+        for (int M = 1; M <= nclass; ++M) {
+          TOXADXC(L, M) += TOXPFW(LU, K, M, 1) * TU;
+          TOXADYC(L, M) += TOXPFW(LV, K, M, 1) * TV;
+        }
+        TOXADXD(L) += TOXFDW(LU, K, 1) * TU;
+        TOXADXP(L) += TOXCDW(LU, K, 1) * TU;
+        TOXADYD(L) += TOXFDW(LV, K, 1) * TV;
+        TOXADYP(L) += TOXCDW(LV, K, 1) * TV;
       }
-      TOXADXD(L) += TOXFDW(LU, K, 1) * TU;
-      TOXADXP(L) += TOXCDW(LU, K, 1) * TU;
-      TOXADYD(L) += TOXFDW(LV, K, 1) * TV;
-      TOXADYP(L) += TOXCDW(LV, K, 1) * TV;
       TOXSRCP(L) += DELT * std::max(fqsrc(L, K), 0.0f);
       TOXSRCN(L) += DELT * std::min(fqsrc(L, K), 0.0f);
     }

@@ -27,6 +27,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "state/allocate.hpp"
 #include "state/boundaries.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
@@ -248,6 +249,8 @@ void antidiffusive_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch&
 void size_wq_transport() {
   for (RArr2* a : {&FQSRCP, &QSRCP, &QSRCN}) a->ensure(LC, KC);
   HWQI.ensure(LC);
+  // The variable being advected and its previous level: water quality only.
+  for (RArr2* a : {&WQTRAN, &WQTRAN1}) ensure_if(water_quality_fields_needed(), *a, LC, KC);
 }
 
 namespace {

@@ -29,14 +29,27 @@
 
 namespace tamo::balance_test {
 
-// A closed 4 x 3 basin of two layers, 2 m deep, salinity varying by cell.
-inline void set_up(int kb = 0) {
+// The class switches of one toxic, one cohesive and one sand class (on) or
+// of none.
+inline void switch_classes(bool on) {
+  NSED = NSND = NTOX = on ? 1 : 0;
+  for (int k = 5; k <= 7; ++k) TRANSW(k) = on ? 1 : 0;
+}
+
+// A closed 4 x 3 basin of two layers, 2 m deep, salinity varying by cell;
+// with classes, one class of each kind switched on: the grid sizes their
+// fields, and the start-up itself runs without them (it has no class
+// tables to read).
+inline void set_up(int kb = 0, bool classes = false) {
   testing::reset_grid_controls();
   KB = kb;
   IBALSW = 1;
   I2TLMODE = 1;
+  switch_classes(classes);
   testing::set_cell_map({"....", "....", "...."}, 2);
-  testing::build_grid_through_setbc();
+  testing::build_grid_through_setbc([] { switch_classes(false); });
+  for (int k = 0; k <= 8; ++k) TRANSW(k) = k == 1 ? 1 : 0;
+  switch_classes(classes);
   Z.allocate(Dim(0, 2));
   Z(0) = 0.0f, Z(1) = 0.5f, Z(2) = 1.0f;
   GI = 1.0f / G;
@@ -49,7 +62,6 @@ inline void set_up(int kb = 0) {
   N = 0;
   NBALCNT = 1;
   IBAL1ST = 1;
-  for (int k = 0; k <= 8; ++k) TRANSW(k) = k == 1 ? 1 : 0;
   for (int L = 1; L <= LC; ++L) {
     CELLAREA(L) = DXCELL(L) * DYCELL(L);
     HP(L) = H1P(L) = H2P(L) = 2.0f;

@@ -277,9 +277,7 @@ TEST(Balance, BedExchangeIsBookedOverTheSedimentInterval) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    set_up(2);
-    NSED = NSND = NTOX = 1;
-    TRANSW(5) = TRANSW(6) = TRANSW(7) = 1;
+    set_up(2, true);
     BAL2T1();
     DTSEDSUM = 60.0f;
     const int La = LIJMAP(2, 2), Lb = LIJMAP(3, 2), LB = LIJMAP(1, 3), LCH = LIJMAP(2, 3);
@@ -332,9 +330,7 @@ TEST(Balance, BedExchangeIsBookedOverTheSedimentInterval) {
 // Two bank cells feeding one channel cell: the per-cell bank and channel
 // fluxes already hold the sum over the pairs, so each cell is booked once.
 TEST(Balance, BankCellsSharedByPairsAreBookedOnce) {
-  set_up(2);
-  NSED = NSND = NTOX = 1;
-  TRANSW(5) = TRANSW(6) = TRANSW(7) = 1;
+  set_up(2, true);
   BAL2T1();
   DTSEDSUM = 60.0f;
   ISBANKERO = 1;
@@ -360,8 +356,7 @@ TEST(Balance, BankCellsSharedByPairsAreBookedOnce) {
 TEST(Balance, CombinedFormIsStages3AAnd3BWithItsListedDifferences) {
   const int ncmax = NCMAX;
   auto prepare = [] {
-    set_up();
-    NSED = NSND = NTOX = 1;
+    set_up(0, true);
     NCMAX = 7;
     for (int k : {1, 3, 5, 6, 7}) TRANSW(k) = 1;
     for (IArr1* a : {&NCTOX, &NCSED, &NCSND}) a->allocate(1);
@@ -482,10 +477,10 @@ void set_period_fields(const PeriodFields& f) {
 
 void set_up_period() {
   testing::reset_grid_controls();
-  NSED = NSND = NTOX = 0;
+  NSED = NSND = NTOX = 1;  // one class of each kind, sized with the grid ...
   testing::set_cell_map({".."}, 1);
-  testing::build_grid_through_setbc();
-  NSED = NSND = NTOX = 1;  // the one-class arrays are there for every run
+  testing::build_grid_through_setbc([] { NSED = NSND = NTOX = 0; });  // ... started without
+  NSED = NSND = NTOX = 1;
   Z.allocate(Dim(0, 1));
   Z(0) = 0.0f, Z(1) = 1.0f;
   DZC(1) = 1.0f;

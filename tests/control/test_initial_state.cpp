@@ -185,6 +185,7 @@ TEST(InitialFields, FlocStateStartsFromTheRestartSizeWhereTheModelNeedsIt) {
     NOBW = NOBE = 0;
     IRSTIN = c.irstin;
     IMODEV2 = c.imodev2;
+    NSED = 1;  // the cohesive class whose floc state this is
     ScratchDir dir("floc");
     dir.write("SALT.INP", kSalt);
     ASSERT_EQ(testing::run_with_logs(dir,
@@ -201,6 +202,7 @@ TEST(InitialFields, FlocStateStartsFromTheRestartSizeWhereTheModelNeedsIt) {
     if (c.size == 0.001f) EXPECT_FLOAT_EQ(SEDAUX(3, 1), 0.04f) << c.irstin << " " << c.imodev2;
   }
   IMODEV2 = 0;
+  NSED = 0;
 }
 
 // A 4 x 2 block of water cells of 2 m depth, one layer, with its face

@@ -207,6 +207,7 @@ TEST(JetFiles, ToxicAndSedimentRecordsConserveTheElementsLoad) {
   jet_column(1, 3.0f);
   NTOX = NSED = 1;
   NCMAX = 6;
+  for (RArr3* a : {&TOX, &TOX1, &SED, &SED1}) a->allocate(LC, KC, 1);  // the column was sized without classes
   NCTOX.allocate(1);
   NCSED.allocate(1);
   NCTOX(1) = 5;

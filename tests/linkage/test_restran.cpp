@@ -82,6 +82,7 @@ void run_steps(const ScratchDir& dir, int steps) {
 TEST(StoredResidualTransport, TwoPeriodsOfTheSmallExampleHold74Values) {
   stored_basin(2, 2, 1, 0, 0);
   NSTEPS = 2;
+  HBED.allocate(LC, 1);  // the one bed layer of a run with a bed
   for (int l = 2; l <= LA; ++l) {
     HP(l) = 2.5f;
     BELV(l) = -2.0f;

@@ -102,6 +102,7 @@ TEST(SectionContours, FilesHoldHeaderThenOneSnapshotPerEvent) {
 TEST(SectionContours, EachMemberOfAClassKindWritesItsOwnField) {
   set_up();
   TRANSW(6) = 1;
+  for (RArr3* a : {&SED, &SED1}) a->ensure(LC, KC, std::max(NSED, 1));  // sized by the switch in a run
   for (int L = 2; L <= LA; ++L)
     for (int K = 1; K <= 2; ++K)
       for (int n = 1; n <= std::max(NSED, 1); ++n) SED(L, K, n) = 5.0f * n + K;

@@ -5,12 +5,16 @@
 // Whole runs of the executable with the averaging off and on end normally
 // (in the checked build every index is bounds-checked, so a member reading
 // a field its switches left out stops the run) and report their peak
-// memory in "TAMOLOG.OUT".
+// memory in "TAMOLOG.OUT". The sediment classes, the toxics, the bed
+// layers and the water-quality transport fields exist only in runs with
+// their classes or switches, and small models of each kind run to the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "state/allocate.hpp"
 #include "state/bed.hpp"
@@ -21,13 +25,18 @@
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/residual.hpp"
+#include "state/sediment_step.hpp"
+#include "state/sedtox.hpp"
+#include "state/waterquality.hpp"
 #include "support/basin_deck.hpp"
+#include "waterquality/wqtransport.hpp"
 #include "support/deck.hpp"
 #include "support/scratch.hpp"
 
 namespace tamo {
 namespace {
 
+using testing::Deck;
 using testing::ScratchDir;
 
 struct Switches {
@@ -190,6 +199,168 @@ TEST(FieldAllocation, LakeRunsToTheEndWithTheFieldsOfItsSwitchesAndReportsItsPea
     EXPECT_GT(mb, 1.0);  // a process holds more than a megabyte
     // Over the 12 water cells of 2 layers, to the rounding of the two figures.
     EXPECT_NEAR(per_cell_layer, mb * 1048576.0 / (12 * 2), 0.06 * 1048576.0 / 24 + 1.0) << line;
+  }
+}
+
+// ---- Class, bed and water-quality groups ------------------------------------
+
+struct ClassCase {
+  const char* what;
+  int nsed, nsnd, ntox;
+  int t5, t6, t7, t8;  // TRANSW of the toxics, cohesive, sand and water-quality classes
+  int imudvis;
+  bool sed, tox, bed, wq;  // the groups expected
+};
+
+struct Field {
+  const char* name;
+  bool allocated;
+};
+
+TEST(FieldAllocation, ClassBedAndWaterQualityFieldsExistOnlyWithTheirClassesOrSwitches) {
+  const ClassCase cases[] = {
+      {"hydrodynamics only", 0, 0, 0, 0, 0, 0, 0, 0, false, false, false, false},
+      {"one cohesive class", 1, 0, 0, 0, 1, 0, 0, 0, true, false, true, false},
+      {"two sand classes", 0, 2, 0, 0, 0, 1, 0, 0, true, false, true, false},
+      {"cohesive switch without classes", 0, 0, 0, 0, 1, 0, 0, 0, true, false, true, false},
+      {"mud viscosity of the bottom stress", 0, 0, 0, 0, 0, 0, 0, 1, true, false, true, false},
+      {"toxics without sediment", 0, 0, 2, 1, 0, 0, 0, 0, false, true, true, false},
+      {"toxic on a cohesive class", 1, 0, 1, 1, 1, 0, 0, 0, true, true, true, false},
+      {"water quality", 0, 0, 0, 0, 0, 0, 1, 0, false, false, false, true},
+  };
+  for (const ClassCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    NSED = c.nsed;
+    NSND = c.nsnd;
+    NTOX = c.ntox;
+    TRANSW(5) = c.t5;
+    TRANSW(6) = c.t6;
+    TRANSW(7) = c.t7;
+    TRANSW(8) = c.t8;
+    IMUDVIS = c.imudvis;
+    KB = 2;
+    LC = 12;
+    LA = 11;
+    KC = 3;
+    size_cell_fields();
+    size_wq_transport();  // the water-quality start-up's own sizing
+    EXPECT_EQ(sediment_fields_needed(), c.sed);
+    EXPECT_EQ(toxic_fields_needed(), c.tox);
+    EXPECT_EQ(bed_fields_needed(), c.bed);
+    EXPECT_EQ(water_quality_fields_needed(), c.wq);
+    const std::vector<Field> sediment = {
+        {"SED", SED.allocated()},       {"SND1", SND1.allocated()},       {"SEDB", SEDB.allocated()},
+        {"SNDBIC", SNDBIC.allocated()}, {"SEDBINI", SEDBINI.allocated()}, {"SEDSAV", SEDSAV.allocated()},
+        {"SNDSAV", SNDSAV.allocated()}, {"WSETCOHA", WSETCOHA.allocated()}, {"BEDMTOT", BEDMTOT.allocated()},
+        {"USTARBED", USTARBED.allocated()}, {"SEDF", SEDF.allocated()},   {"SNDF", SNDF.allocated()},
+        {"CQSX", CQSX.allocated()},     {"QSBDLDX", QSBDLDX.allocated()}, {"SEDTDA", SEDTDA.allocated()}};
+    for (const Field& f : sediment) EXPECT_EQ(f.allocated, c.sed) << f.name;
+    const std::vector<Field> toxics = {
+        {"TOX", TOX.allocated()},       {"TOX1", TOX1.allocated()},       {"TOXB", TOXB.allocated()},
+        {"TOXPFB", TOXPFB.allocated()}, {"TOXPFW", TOXPFW.allocated()},   {"TOXPFTW", TOXPFTW.allocated()},
+        {"TOXPFTB", TOXPFTB.allocated()}, {"TOXF", TOXF.allocated()},     {"TOXFB", TOXFB.allocated()},
+        {"TOXSAV", TOXSAV.allocated()}};
+    for (const Field& f : toxics) EXPECT_EQ(f.allocated, c.tox) << f.name;
+    const std::vector<Field> bed = {
+        {"HBED", HBED.allocated()},     {"HBED1", HBED1.allocated()},     {"VRDBED", VRDBED.allocated()},
+        {"PORBED", PORBED.allocated()}, {"BDENBED", BDENBED.allocated()}, {"BEDVFRAC", BEDVFRAC.allocated()},
+        {"DOCB", DOCB.allocated()},     {"PORBED1", PORBED1.allocated()}, {"QPWBED", QPWBED.allocated()}};
+    for (const Field& f : bed) EXPECT_EQ(f.allocated, c.bed) << f.name;
+    for (const Field& f : {Field{"WQTRAN", WQTRAN.allocated()}, Field{"WQTRAN1", WQTRAN1.allocated()}})
+      EXPECT_EQ(f.allocated, c.wq) << f.name;
+    // What every run's outputs and partitioning read stays: the class-1
+    // carbon fractions, the floc size and settling speed of the vector
+    // output, the total bed thickness and the water-quality state's slots.
+    for (const Field& f : {Field{"FPOCW", FPOCW.allocated()}, Field{"FPOCB", FPOCB.allocated()},
+                           Field{"FLOCSIZE", FLOCSIZE.allocated()}, Field{"WSETOUT", WSETOUT.allocated()},
+                           Field{"HBEDT", HBEDT.allocated()}, Field{"WQWC", WQWC.allocated()}})
+      EXPECT_TRUE(f.allocated) << f.name;
+    // A group that exists is sized by the run's counts.
+    if (c.sed) {
+      EXPECT_EQ(SED.ubound(3), std::max(NSED, 1));
+      EXPECT_EQ(SNDB.ubound(2), KB);
+      EXPECT_EQ(SEDF.lbound(2), 0);
+      EXPECT_EQ(SEDF.ubound(2), KC);
+    }
+    if (c.tox) {
+      EXPECT_EQ(TOX.ubound(3), NTOX);
+      EXPECT_EQ(TOXPFB.ubound(3), NSED + NSND + 2);
+      EXPECT_EQ(TOXPFB.ubound(4), NTOX);
+    }
+    if (c.bed) EXPECT_EQ(HBED.ubound(2), KB);
+  }
+  NSED = NSND = NTOX = 0;
+  for (int c = 5; c <= 8; ++c) TRANSW(c) = 0;
+  IMUDVIS = 0;
+  KB = 0;
+}
+
+// Three cells in a row, 2 m deep, two time levels, 12 steps: the cards of
+// card 22 on give one toxic and one cohesive class, whose bed of two layers
+// is read from "SEDB.INP" (2650 g/m2 in layer 1).
+struct ClassDeck {
+  const char* what;
+  bool cohesive, toxic;
+  bool restart;  // written at the end and read back by a second run
+};
+
+void write_class_model(const ScratchDir& dir, const ClassDeck& c, int irstin) {
+  const std::string off = "0 0 0 0 0 0 0 0 0 0";
+  // Card 6: salinity on; the restart input and output columns of every class set.
+  auto row = [](bool on) { return std::string(on ? "1" : "0") + " 0 0 0 0 0 0 0 1 1"; };
+  Deck d;
+  d.card_number(1, "0 0 0 1 0 0 1 1 0")
+      .card_number(2, testing::values(irstin, c.restart ? 1 : 0, 0, 0, 0, 0, 0, 0, 1, 0, 0))
+      .card_number(3, "1.8 1E-12 500 9 1.8 1E-12 500 0 0 0 0.")
+      .card_number(6, row(true) + "\n" + off + "\n" + off + "\n" + off + "\n" + off + "\n" + row(c.toxic) +
+                          "\n" + row(c.cohesive) + "\n" + off + "\n" + off)
+      .card_number(22, testing::values(c.toxic ? 1 : 0, c.cohesive ? 1 : 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+  if (c.cohesive)
+    d.card(44, "2 0 0 0 0 1 0 2 0")
+        .card(45, "0 0 0 4.0 0 0 0")
+        .card(46, "0 1 0 0 0 0 0 0")
+        .card(47, "1 1 0 0 0.05 0.4 0 0 0.6667 0.6667 0")
+        .card(48, "0 0 0 0 0 0 0")
+        .card(49, "10 1000 3.77358E-7 2.65 1E-4 0 0 0.1 1 2")
+        .card(50, "4 0 0.001 0.2 0.3 1.5 2.0 0.7");
+  if (c.toxic)
+    d.card_number(43, "1 0 0 1.5 2.5 0. 0. 0. 0.")
+        .card_number(44, "1 1 0.1 200 0.3 0 1E-9 2.5 2.5 3.0")
+        .card_number(441, "1 0 0 3")
+        .card_number(45, "1 1 0 0.001 0 0 0.0002 0")
+        .card_number(451, "0 0 0 0 2. 3. 4. 5.")
+        .card_number(452, "1 1 0 0.01 0.1 0 0.02 0.2\n1 2 0 0.03 0.1 0 0.04 0.2")
+        .card_number(453, "1 1.")
+        .card_number(454, "1 1.");
+  d.write(dir);
+  dir.write("CELL.INP", "C\nC\nC\nC\n  4  99999\n  3  95559\n  2  99999\n  1  00000\n");
+  dir.write("DXDY.INP",
+            "C\nC\nC\nC\n2 3 100. 100. 2.0 -2.0 0.0\n3 3 100. 100. 2.0 -2.0 0.0\n4 3 100. 100. 2.0 -2.0 0.0\n");
+  if (c.cohesive) dir.write("SEDB.INP", "C\nC\nC\nC\nC\nC\nC\nC\n0 0 2\n2650. 0.\n2650. 0.\n2650. 1325.\n");
+}
+
+TEST(FieldAllocation, ModelsOfEachKindRunToTheEndWithTheFieldsOfTheirSwitches) {
+  const ClassDeck decks[] = {
+      {"hydrodynamics only, restart written and read back", false, false, true},
+      {"cohesive class and its bed", true, false, false},
+      {"cohesive class, restart written and read back", true, false, true},
+      {"toxic on a cohesive class", true, true, false},
+  };
+  for (const ClassDeck& c : decks) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir("allocation-classes");
+    write_class_model(dir, c, 0);
+    const testing::RunResult run = testing::run_tamo(dir, 120);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(dir.read("TAMOLOG.OUT").find(" PEAK RESIDENT MEMORY ="), std::string::npos);
+    if (!c.restart) continue;
+    // The second run starts from the first one's end.
+    ASSERT_TRUE(dir.exists("RESTART.OUT"));
+    dir.write("RESTART.INP", dir.read("RESTART.OUT"));
+    write_class_model(dir, c, 1);
+    const testing::RunResult again = testing::run_tamo(dir, 120);
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_NE(dir.read("TAMOLOG.OUT").find(" PEAK RESIDENT MEMORY ="), std::string::npos);
   }
 }
 

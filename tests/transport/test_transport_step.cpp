@@ -8,9 +8,12 @@
 
 #include "platform/stop.hpp"
 #include "sediment/sedtox_members.hpp"
+#include "state/allocate.hpp"
 #include "state/bed.hpp"
 #include "state/clock.hpp"
 #include "state/constituents.hpp"
+#include "state/output.hpp"
+#include "state/restart_fields.hpp"
 #include "state/controls.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
@@ -90,6 +93,10 @@ TEST(TransportStep, SedimentStepIsDueEveryNsedperCalls) {
   ScratchDir dir("sedper");
   build_pair(dir);
   TRANSW(6) = 1;
+  // The fields of a run with the cohesive switch on.
+  allocate_class_fields();
+  allocate_restart_fields();
+  allocate_output_fields();
   NSEDPER = 3;
   for (int call = 1; call <= 2; ++call) {
     ASSERT_EQ(testing::run_with_logs(dir, [] { CALCONC(2, 1); }), 0);
