@@ -164,10 +164,11 @@ void closure_constants(int l0, int l1) {
 // carry the cell's layer scale, and an interface inside the inactive layers
 // of a wet cell has no mixing and no part in the extremes; a negative
 // product of the geometric blend is reported ("NEG VIS ") before the
-// arithmetic mean replaces it.
-template <bool kSecond, bool Gvc, Update update>
-void new_coefficients(const StabilityConstants& c, int l0, int l1, float& avma_out, float& avmi_out,
-                      float& abma_out, float& abmi_out) {
+// arithmetic mean replaces it. All: every cell of the block is computed
+// (sigma layers), so each keeps its new values with no choice per cell.
+template <bool kSecond, bool Gvc, Update update, bool All>
+void new_coefficients(const StabilityConstants& c, const float* on, int l0, int l1, float& avma_out,
+                      float& avmi_out, float& abma_out, float& abmi_out) {
   const float bkg = IAVBOPT2 < 1 ? 1.0f : 0.0f;
   const float avbkg = bkg * AVBKG, abbkg = bkg * ABBKG;
   const float ghlower = GHLOWER, ghupper = CTURBG;
@@ -175,15 +176,10 @@ void new_coefficients(const StabilityConstants& c, int l0, int l1, float& avma_o
   const float qimax = 1.0f / QQMIN, abdamp = ABDAMP;
   constexpr float inf = std::numeric_limits<float>::infinity();
   const int n = l1 - l0 + 1;
-  // Whether each cell is computed (1) or not (0): a float mask, which the
-  // vector loop reads as cheaply as the fields.
-  float on[kBlock];
   float avn_b[Gvc ? kBlock : 1], av0_b[Gvc ? kBlock : 1];
   unsigned char neg[Gvc ? kBlock : 1], live[Gvc ? kBlock : 1];
   ConstRun hp = HP.ptr(l0), rhp = RHP.ptr(l0), pbm = PBMASK.ptr(l0);
   const float* sci = Gvc ? GVCSCLI.ptr(l0) : nullptr;
-  const bool* wet = WETMASK.ptr(l0);
-  for (int i = 0; i < n; ++i) on[i] = (kSecond || wet[i]) && hp[i] > 0.0f ? 1.0f : 0.0f;
   // The extremes over the block, carried per vector lane: a cell that takes
   // no part enters as an infinity that changes no extreme.
   float avma = avma_out, avmi = avmi_out, abma = abma_out, abmi = abmi_out;
@@ -226,7 +222,7 @@ void new_coefficients(const StabilityConstants& c, int l0, int l1, float& avma_o
         ab = pick(pb >= 0.0f, std::sqrt(pb), 0.5f * (abh + ab0));
         if (Gvc) neg[i] = pv < 0.0f;
       }
-      const bool c = on[i] != 0.0f;
+      const bool c = All || on[i] != 0.0f;
       bool in = c;
       if (Gvc) {
         // Interfaces below the active column carry no mixing.
@@ -237,8 +233,8 @@ void new_coefficients(const StabilityConstants& c, int l0, int l1, float& avma_o
         av = pick(act[i] != 0, av, 0.0f);
         ab = pick(act[i] != 0, ab, 0.0f);
       }
-      avp[i] = pick(c, av, av0);
-      abp[i] = pick(c, pbm[i] * ab, ab0);
+      avp[i] = All ? av : pick(c, av, av0);
+      abp[i] = All ? pbm[i] * ab : pick(c, pbm[i] * ab, ab0);
       avma = max_of(avma, pick(in, avn, -inf));
       avmi = min_of(avmi, pick(in, avn, inf));
       abma = max_of(abma, pick(in, abn, -inf));
@@ -254,21 +250,51 @@ void new_coefficients(const StabilityConstants& c, int l0, int l1, float& avma_o
   abmi_out = abmi;
 }
 
-// The new coefficients with the blend chosen once per call, so that the
-// cell loop carries no branch on it.
-template <bool kSecond, bool Gvc = false>
-void new_coefficients(const StabilityConstants& c, Update update, int l0, int l1, float& avma, float& avmi,
-                      float& abma, float& abmi) {
+// The new coefficients with the blend, and whether the block is computed
+// throughout, chosen once per call, so that the cell loop carries no
+// branch on them.
+template <bool kSecond, bool Gvc, bool All>
+void new_coefficients(const StabilityConstants& c, Update update, const float* on, int l0, int l1,
+                      float& avma, float& avmi, float& abma, float& abmi) {
   switch (update) {
     case Update::Replace:
-      return new_coefficients<kSecond, Gvc, Update::Replace>(c, l0, l1, avma, avmi, abma, abmi);
+      return new_coefficients<kSecond, Gvc, Update::Replace, All>(c, on, l0, l1, avma, avmi, abma, abmi);
     case Update::Arithmetic:
-      return new_coefficients<kSecond, Gvc, Update::Arithmetic>(c, l0, l1, avma, avmi, abma, abmi);
+      return new_coefficients<kSecond, Gvc, Update::Arithmetic, All>(c, on, l0, l1, avma, avmi, abma, abmi);
     case Update::Geometric:
-      return new_coefficients<kSecond, Gvc, Update::Geometric>(c, l0, l1, avma, avmi, abma, abmi);
+      return new_coefficients<kSecond, Gvc, Update::Geometric, All>(c, on, l0, l1, avma, avmi, abma, abmi);
     case Update::Keep:
       return;
   }
+}
+
+// Whether each cell of l0..l1 is computed (1) or not (0), indexed from l0:
+// a float mask, which the vector loop reads as cheaply as the fields.
+// Closure 1 computes the wet cells of positive depth, closure 2 every cell
+// of positive depth. Returns whether every cell of the block is computed.
+template <bool kSecond>
+bool computed_cells(float* on, int l0, int l1) {
+  const int n = l1 - l0 + 1;
+  ConstRun hp = HP.ptr(l0);
+  const bool* wet = WETMASK.ptr(l0);
+  bool all = true;
+  for (int i = 0; i < n; ++i) {
+    const bool c = (kSecond || wet[i]) && hp[i] > 0.0f;
+    on[i] = c ? 1.0f : 0.0f;
+    all = all && c;
+  }
+  return all;
+}
+
+template <bool kSecond, bool Gvc = false>
+void new_coefficients(const StabilityConstants& c, Update update, int l0, int l1, float& avma, float& avmi,
+                      float& abma, float& abmi) {
+  float on[kBlock];
+  const bool all = computed_cells<kSecond>(on, l0, l1);
+  if constexpr (!Gvc) {
+    if (all) return new_coefficients<kSecond, Gvc, true>(c, update, on, l0, l1, avma, avmi, abma, abmi);
+  }
+  new_coefficients<kSecond, Gvc, false>(c, update, on, l0, l1, avma, avmi, abma, abmi);
 }
 
 // Lower bounds, reciprocal face viscosities and the turbulence diffusivity

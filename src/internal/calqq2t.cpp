@@ -99,8 +99,10 @@ inline float neg(float a) { return std::min(a, 0.0f); }
 enum class LengthFloor { AfterDivisions, BetweenDivisions };
 
 // What a pass does before its fluxes with the advected level QQ2, QQLEN2.
+// Only a leapfrog pass advects that level, and it forms it first, so a
+// two-level pass leaves it alone: twice the entry values there would be
+// read by nothing.
 enum class Levels {
-  TwiceEntry,    // twice the entry values (two-level closure 1)
   EntryPlusOld,  // the sum of the entry and the previous level (leapfrog, mean advected)
   TwiceOld,      // twice the previous level (leapfrog, previous level advected)
   Untouched,
@@ -111,7 +113,7 @@ struct Form {
   float delt = 0.0f;         // time step of the pass (s)
   bool depth_weighted = false;  // QQLEN advected and stored times the depth of its level
   float qqldfac = 1.0f;      // factor on the vertical diffusion of QQLEN
-  Levels levels = Levels::TwiceEntry;
+  Levels levels = Levels::Untouched;
   // Advection: the advected levels, the depth that weights the advected
   // QQLEN, the factor on the transport flows and the face values.
   bool advect = true;
@@ -150,9 +152,17 @@ bool computed(const Form& f, int l) { return (!f.wet_only || IDTDHDT == 0 || WET
 // The kernels form every cell's values and keep them only where the mask
 // is set, so that their loops have no branches and become vector code; a
 // cell not computed keeps its fields, and its values in the work arrays,
-// which no other cell reads, are left unused.
-void compute_mask(const Form& f, float* on, int l0, int l1) {
-  for (int l = l0; l <= l1; ++l) on[l - l0] = computed(f, l) ? 1.0f : 0.0f;
+// which no other cell reads, are left unused. Returns whether every cell
+// of the block is computed, as in a block of wet water cells, where the
+// kernels keep every value without choosing.
+bool compute_mask(const Form& f, float* on, int l0, int l1) {
+  bool all = true;
+  for (int l = l0; l <= l1; ++l) {
+    const bool c = computed(f, l);
+    on[l - l0] = c ? 1.0f : 0.0f;
+    all = all && c;
+  }
+  return all;
 }
 
 // The advected level of a leapfrog pass at the interior interfaces.
@@ -161,13 +171,7 @@ void advected_levels(Levels levels, int l0, int l1) {
   for (int k = 1; k <= KS; ++k) {
     ConstRun q = QQ.ptr(l0, k), ql = QQLEN.ptr(l0, k), q1 = QQ1.ptr(l0, k), ql1 = QQLEN1.ptr(l0, k);
     Run q2 = QQ2.ptr(l0, k), ql2 = QQLEN2.ptr(l0, k);
-    if (levels == Levels::TwiceEntry) {
-#pragma omp simd
-      for (int i = 0; i < n; ++i) {
-        q2[i] = q[i] + q[i];
-        ql2[i] = ql[i] + ql[i];
-      }
-    } else if (levels == Levels::EntryPlusOld) {
+    if (levels == Levels::EntryPlusOld) {
 #pragma omp simd
       for (int i = 0; i < n; ++i) {
         q2[i] = q[i] + q1[i];
@@ -190,8 +194,9 @@ void advected_levels(Levels levels, int l0, int l1) {
 // (with a flow factor of a quarter, their mean); QQLEN weighted by the depth
 // of the advected level (Dw). On generalized vertical layers (Gvc) a flux is
 // formed only through an active layer of the cell or face, and the face
-// fluxes carry the face's layer scale.
-template <bool Gvc, bool Dw, bool Cen>
+// fluxes carry the face's layer scale. All: every cell of the block is
+// computed.
+template <bool Gvc, bool Dw, bool Cen, bool All>
 void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
   const float ff = f.flux_factor;
   const int n = l1 - l0 + 1;
@@ -209,9 +214,9 @@ void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
       const float q = Cen ? wb * (q0[i] + q1[i]) : pos(wb) * q0[i] + neg(wb) * q1[i];
       float ql = Cen ? wb * (ql0[i] + ql1[i]) : pos(wb) * ql0[i] + neg(wb) * ql1[i];
       if (Dw) ql *= hadv[i];
-      const bool c = Gvc ? (on[i] != 0.0f) & act[i] : on[i] != 0.0f;
-      fq[i] = pick(c, q, 0.0f);
-      fl[i] = pick(c, ql, 0.0f);
+      const bool c = Gvc ? (on[i] != 0.0f) & act[i] : All || on[i] != 0.0f;
+      fq[i] = All && !Gvc ? q : pick(c, q, 0.0f);
+      fl[i] = All && !Gvc ? ql : pick(c, ql, 0.0f);
     }
   }
   // The south faces read the south neighbour: at one offset along the runs
@@ -245,6 +250,11 @@ void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
           flu[i] = pick(cu, b * su[i], 0.0f);
           fqv[i] = pick(cv, c * sv[i], 0.0f);
           flv[i] = pick(cv, d * sv[i], 0.0f);
+        } else if (All) {
+          fqu[i] = a;
+          flu[i] = b;
+          fqv[i] = c;
+          flv[i] = d;
         } else {
           const bool c0 = on[i] != 0.0f;
           fqu[i] = pick(c0, a, 0.0f);
@@ -259,14 +269,23 @@ void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
     for (int l = l0; l <= l1; ++l) w.QQFLUXU(l, k) = w.QQLFLUXU(l, k) = w.QQFLUXV(l, k) = w.QQLFLUXV(l, k) = 0.0f;
 }
 
-// The fluxes with the form's weighting and face values chosen once per
-// call, so that the cell loops carry no branch on them.
-template <bool Gvc>
+// The fluxes with the form's weighting and face values, and whether the
+// block is computed throughout, chosen once per call, so that the cell
+// loops carry no branch on them.
+template <bool Gvc, bool All>
 void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
   if (f.depth_weighted)
-    f.centred ? fluxes<Gvc, true, true>(w, f, on, l0, l1) : fluxes<Gvc, true, false>(w, f, on, l0, l1);
+    f.centred ? fluxes<Gvc, true, true, All>(w, f, on, l0, l1) : fluxes<Gvc, true, false, All>(w, f, on, l0, l1);
   else
-    f.centred ? fluxes<Gvc, false, true>(w, f, on, l0, l1) : fluxes<Gvc, false, false>(w, f, on, l0, l1);
+    f.centred ? fluxes<Gvc, false, true, All>(w, f, on, l0, l1) : fluxes<Gvc, false, false, All>(w, f, on, l0, l1);
+}
+
+template <bool Gvc>
+void fluxes(TransportWork& w, const Form& f, const float* on, bool all, int l0, int l1) {
+  if constexpr (Gvc)
+    fluxes<Gvc, false>(w, f, on, l0, l1);
+  else
+    all ? fluxes<Gvc, true>(w, f, on, l0, l1) : fluxes<Gvc, false>(w, f, on, l0, l1);
 }
 
 // Cell of entry i of a boundary list, 0 when the entry names no water cell.
@@ -553,13 +572,19 @@ void column_solve_gvc(TransportWork& w, const Form& f, int l0, int l1) {
 // value the driver set and the interfaces below it take the floors; QQLEN
 // and TURBLEN follow the form's update (1 with the limit, which then bounds
 // the length scale only, 2 without; any other update keeps them).
-template <bool Gvc, bool Limit>
+//
+// Plain: a block of sigma layers computed throughout by a form that shifts
+// the levels, floors QQLEN after its divisions and TURBLEN at TLENMIN and
+// has no surface switch (the two-level forms and the older leapfrog pass):
+// the same values with no choice left to make per cell.
+template <bool Gvc, bool Limit, bool Plain>
 void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
   const int n = l1 - l0 + 1;
   const float* sci = Gvc ? GVCSCLI.ptr(l0) : nullptr;
   const int* kbp = Gvc ? KGVCP.ptr(l0) : nullptr;
-  const bool dw = f.depth_weighted, shift = f.shift, tfloor = f.tlen_floor, sw = f.surface_switch;
-  const bool between = f.floor == LengthFloor::BetweenDivisions;
+  const bool dw = f.depth_weighted, shift = Plain || f.shift, tfloor = Plain || f.tlen_floor;
+  const bool sw = !Plain && f.surface_switch;
+  const bool between = !Plain && f.floor == LengthFloor::BetweenDivisions;
   const float sqrt_gh = std::sqrt(CTURBG), qqmin = QQMIN, qqlmin = QQLMIN, tlenmin = TLENMIN, g = G;
   ConstRun rhp = RHP.ptr(l0), hp = HP.ptr(l0), pbm = PBMASK.ptr(l0);
   for (int k = 1; k <= KS; ++k) {
@@ -567,7 +592,7 @@ void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1)
     ConstRun qw = w.QQWORK.ptr(l0, k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const bool c = on[i] != 0.0f;
+      const bool c = Plain || on[i] != 0.0f;
       const bool keep = Gvc && k == kbp[i] - 1;
       const float q = qq[i];
       qq1[i] = pick(c && shift, q, qq1[i]);
@@ -585,7 +610,7 @@ void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1)
     for (int i = 0; i < n; ++i) {
       // Every choice below is formed both ways and picked, so that the
       // loop has no branch.
-      const bool c = (on[i] != 0.0f) & !(Gvc && k == kbp[i] - 1);
+      const bool c = (Plain || on[i] != 0.0f) & !(Gvc && k == kbp[i] - 1);
       const float q = qq[i], r = rhp[i], ql0 = qlen[i], s = pbm[i];
       qlen1[i] = pick(c && shift, ql0, qlen1[i]);
       const float sol = Gvc ? qlw[i] * sci[i] * (r * r) : pick(dw && !between, qlw[i] * r * r, qlw[i] * r);
@@ -611,12 +636,21 @@ void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1)
 
 // The new level with the stratification limit of the length scale chosen
 // once per call.
+template <bool Gvc, bool Limit>
+void new_level(TransportWork& w, const Form& f, const float* on, bool all, int l0, int l1) {
+  if constexpr (!Gvc) {
+    if (all && f.shift && !f.surface_switch && f.floor == LengthFloor::AfterDivisions && f.tlen_floor)
+      return new_level<Gvc, Limit, true>(w, f, on, l0, l1);
+  }
+  new_level<Gvc, Limit, false>(w, f, on, l0, l1);
+}
+
 template <bool Gvc>
-void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
+void new_level(TransportWork& w, const Form& f, const float* on, bool all, int l0, int l1) {
   if (ITURBOPT2 == 2 && (!Gvc || f.qqlen_update == 1))
-    new_level<Gvc, true>(w, f, on, l0, l1);
+    new_level<Gvc, true>(w, f, on, all, l0, l1);
   else
-    new_level<Gvc, false>(w, f, on, l0, l1);
+    new_level<Gvc, false>(w, f, on, all, l0, l1);
 }
 
 // Buoyancy variance of closure 2 at the interfaces of cells l0..l1,
@@ -674,13 +708,11 @@ void turbulence_transport(const Form& f) {
         w.QQWORK(l, k) = w.QQLWORK(l, k) = QQFLUXW(l, k) = QQLFLUXW(l, k) = 0.0f;
       }
     // A leapfrog pass advects a level it forms first, over all cells.
-    const bool leapfrog = f.levels == Levels::EntryPlusOld || f.levels == Levels::TwiceOld;
-    if (leapfrog) for_blocks([&](int l0, int l1) { advected_levels(f.levels, l0, l1); });
+    if (f.levels != Levels::Untouched) for_blocks([&](int l0, int l1) { advected_levels(f.levels, l0, l1); });
     for_blocks([&](int l0, int l1) {
       float on[kBlock];
-      compute_mask(f, on, l0, l1);
-      if (!leapfrog) advected_levels(f.levels, l0, l1);
-      fluxes<Gvc>(w, f, on, l0, l1);
+      const bool all = compute_mask(f, on, l0, l1);
+      fluxes<Gvc>(w, f, on, all, l0, l1);
     });
     if (f.open_boundaries) close_boundary_inflow(w);
   }
@@ -693,13 +725,13 @@ void turbulence_transport(const Form& f) {
         for (int l = l0; l <= l1; ++l)
           WRK3DC(l, k) = WVDISS(l, k) * WVDSFDN(k) + WVDISS(l, k + 1) * WVDSFUP(k);
     float on[kBlock];
-    compute_mask(f, on, l0, l1);
+    const bool all = compute_mask(f, on, l0, l1);
     explicit_values<Gvc>(w, f, rampw, l0, l1);
     if (Gvc)
       column_solve_gvc(w, f, l0, l1);
     else
       column_solve(w, f, l0, l1);
-    new_level<Gvc>(w, f, on, l0, l1);
+    new_level<Gvc>(w, f, on, all, l0, l1);
     if (buoyvar) buoyancy_variance(on, l0, l1);
   });
   if (f.open_boundaries) copy_boundary_values();
