@@ -33,9 +33,10 @@
 // constants CTE2 (B1), CTE4 (shear production of QQLEN), CTE5 (its buoyancy
 // production in stable water), CTE6 (wall-proximity dissipation), CTURBG,
 // QQMIN, QQLMIN, TLENMIN, and N, DT, DT2, DTDYN, G, GBUOYNOW.
-// Fields written: QQ, QQ1, QQ2, QQLEN, QQLEN1, QQLEN2, TURBLEN at the
-// interior interfaces, BUOYVAR, and the work arrays QQFLUXW, QQLFLUXW,
-// ELIMQQ, ELIMQQL, WRK3DC.
+// Fields written: QQ, QQ1, QQLEN, QQLEN1, TURBLEN at the interior
+// interfaces, QQ2, QQLEN2 (leapfrog passes), BUOYVAR, and the work arrays
+// QQFLUXW, QQLFLUXW, WRK3DC; the elimination factors of the column solves
+// live in the threads' scratch.
 //
 // A cell is computed when its depth is positive (and, in the two-level
 // closure-1 forms, when it is wet or IDTDHDT is 0); any other cell forms
@@ -72,22 +73,49 @@ namespace {
 
 constexpr int kBlock = 512;
 
-// The calling thread's work arrays, (L = 1..LC, K = 1..KC): the advective
-// fluxes of QQ and QQLEN through the west and south face of each cell at
-// each interface, and the explicit depth-weighted values, then the
-// solutions of the column equations. They are temporaries of one call, so
-// they live in the thread's scratch blocks that hold nothing between the
-// members (the fluxes in TPSCR2, the column values in TPSCR4), not in
+// Layers of one block of cells in the calling thread's scratch, indexed
+// (L, K) by the cells l0.. of the block: cell L is cell L - l0 + 2 of the
+// slabs, so that every block a thread sweeps uses the same storage, which
+// stays in the core's cache from block to block and never goes back to
+// memory.
+struct BlockSlabs {
+  RArr2* block = nullptr;
+  int base = 0;
+  int shift = 0;  // l0 - 2
+  float& operator()(int l, int k) const { return (*block)(l - shift, base + k); }
+  float* ptr(int l, int k) const { return block->ptr(l - shift, base + k); }
+};
+
+// The work arrays of a call, (L = 1..LC, K = 1..KC): the advective fluxes
+// of QQ and QQLEN through the west and south face of each cell at each
+// interface, in the calling thread's TPSCR2, which neighbouring blocks
+// read; and, per block in the sweeping thread's TPSCR4, the explicit
+// depth-weighted values, then the solutions of the column equations, and
+// the elimination factors of the two column solves at each interior
+// interface. They are temporaries of one call, so they live in the
+// threads' scratch blocks that hold nothing between the members, not in
 // storage of their own.
 struct TransportWork {
-  ScratchSlabs QQFLUXU, QQLFLUXU, QQFLUXV, QQLFLUXV, QQWORK, QQLWORK;
+  ScratchSlabs QQFLUXU, QQLFLUXU, QQFLUXV, QQLFLUXV;
+  BlockSlabs QQWORK, QQLWORK, ELIMQQ, ELIMQQL;
 };
 
 TransportWork transport_work() {
   ThreadScratch& s = thread_scratch();
   const int nl = std::max(NLAYM, 1);
-  return {{&s.TPSCR2, 0}, {&s.TPSCR2, nl}, {&s.TPSCR2, 2 * nl}, {&s.TPSCR2, 3 * nl},
-          {&s.TPSCR4, 0}, {&s.TPSCR4, nl}};
+  return {{&s.TPSCR2, 0}, {&s.TPSCR2, nl}, {&s.TPSCR2, 2 * nl}, {&s.TPSCR2, 3 * nl}, {}, {}, {}, {}};
+}
+
+// The work of the block of cells from l0, swept by the calling thread.
+TransportWork block_work(const TransportWork& w, int l0) {
+  ThreadScratch& s = thread_scratch();
+  const int nl = std::max(NLAYM, 1);
+  TransportWork b = w;
+  b.QQWORK = {&s.TPSCR4, 0, l0 - 2};
+  b.QQLWORK = {&s.TPSCR4, nl, l0 - 2};
+  b.ELIMQQ = {&s.TPSCR4, 2 * nl, l0 - 2};
+  b.ELIMQQL = {&s.TPSCR4, 3 * nl, l0 - 2};
+  return b;
 }
 
 inline float pos(float a) { return std::max(a, 0.0f); }
@@ -445,7 +473,7 @@ inline Column column(const ColumnRuns& r, int i, float delt, float fac, float ct
 void back_substitute(TransportWork& w, int l0, int n) {
   for (int k = KS - 1; k >= 1; --k) {
     Run qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
-    ConstRun e = ELIMQQ.ptr(l0, k), el = ELIMQQL.ptr(l0, k);
+    ConstRun e = w.ELIMQQ.ptr(l0, k), el = w.ELIMQQL.ptr(l0, k);
     ConstRun qwa = w.QQWORK.ptr(l0, k + 1), qlwa = w.QQLWORK.ptr(l0, k + 1);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
@@ -466,7 +494,7 @@ void column_solve(TransportWork& w, const Form& f, int l0, int l1) {
   ConstRun hp = HP.ptr(l0), rhp = RHP.ptr(l0), qbed = QQ.ptr(l0, 0), qtop = QQ.ptr(l0, KC);
   if (KC == 2) {
     const ColumnRuns r(l0, 1, b1n);
-    Run e = ELIMQQ.ptr(l0, 1), el = ELIMQQL.ptr(l0, 1), qw = w.QQWORK.ptr(l0, 1), qlw = w.QQLWORK.ptr(l0, 1);
+    Run e = w.ELIMQQ.ptr(l0, 1), el = w.ELIMQQL.ptr(l0, 1), qw = w.QQWORK.ptr(l0, 1), qlw = w.QQLWORK.ptr(l0, 1);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       const Column c = column(r, i, delt, fac, cte6);
@@ -479,7 +507,7 @@ void column_solve(TransportWork& w, const Form& f, int l0, int l1) {
   }
   {
     const ColumnRuns r(l0, 1, b1n);
-    Run e = ELIMQQ.ptr(l0, 1), el = ELIMQQL.ptr(l0, 1), qw = w.QQWORK.ptr(l0, 1), qlw = w.QQLWORK.ptr(l0, 1);
+    Run e = w.ELIMQQ.ptr(l0, 1), el = w.ELIMQQL.ptr(l0, 1), qw = w.QQWORK.ptr(l0, 1), qlw = w.QQLWORK.ptr(l0, 1);
     Run qws = w.QQWORK.ptr(l0, KS);
     ConstRun dtop = QQDIF.ptr(l0, KC);
     const float cus = CDZIU(KS);
@@ -496,8 +524,8 @@ void column_solve(TransportWork& w, const Form& f, int l0, int l1) {
   }
   for (int k = 2; k <= KS; ++k) {
     const ColumnRuns r(l0, k, b1n);
-    Run e = ELIMQQ.ptr(l0, k), el = ELIMQQL.ptr(l0, k), qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
-    ConstRun eb = ELIMQQ.ptr(l0, k - 1), elb = ELIMQQL.ptr(l0, k - 1);
+    Run e = w.ELIMQQ.ptr(l0, k), el = w.ELIMQQL.ptr(l0, k), qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
+    ConstRun eb = w.ELIMQQ.ptr(l0, k - 1), elb = w.ELIMQQL.ptr(l0, k - 1);
     ConstRun qwb = w.QQWORK.ptr(l0, k - 1), qlwb = w.QQLWORK.ptr(l0, k - 1);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
@@ -542,9 +570,9 @@ void column_solve_gvc(TransportWork& w, const Form& f, int l0, int l1) {
     r.rhp = rs;
     r.proxw = GVCPROX.ptr(l0, k);
     const unsigned char* act = flags(LGVCP.ptr(l0, k));
-    Run e = ELIMQQ.ptr(l0, k), el = ELIMQQL.ptr(l0, k), qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
+    Run e = w.ELIMQQ.ptr(l0, k), el = w.ELIMQQL.ptr(l0, k), qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
     const int kb = k > 1 ? k - 1 : k;  // the interface below (unused at the first)
-    ConstRun eb = ELIMQQ.ptr(l0, kb), elb = ELIMQQL.ptr(l0, kb);
+    ConstRun eb = w.ELIMQQ.ptr(l0, kb), elb = w.ELIMQQL.ptr(l0, kb);
     ConstRun qwb = w.QQWORK.ptr(l0, kb), qlwb = w.QQLWORK.ptr(l0, kb);
     const bool first = k == 1;
 #pragma omp simd
@@ -705,7 +733,7 @@ void turbulence_transport(const Form& f) {
     for (int k = 1; k <= KC; ++k)
       for (int l : {1, LC}) {
         w.QQFLUXU(l, k) = w.QQLFLUXU(l, k) = w.QQFLUXV(l, k) = w.QQLFLUXV(l, k) = 0.0f;
-        w.QQWORK(l, k) = w.QQLWORK(l, k) = QQFLUXW(l, k) = QQLFLUXW(l, k) = 0.0f;
+        QQFLUXW(l, k) = QQLFLUXW(l, k) = 0.0f;
       }
     // A leapfrog pass advects a level it forms first, over all cells.
     if (f.levels != Levels::Untouched) for_blocks([&](int l0, int l1) { advected_levels(f.levels, l0, l1); });
@@ -720,18 +748,19 @@ void turbulence_transport(const Form& f) {
   // reader's closing checks refuse such a run before it starts.
   if (Gvc && IWAVEOPT >= 2) fatal(io::list_string({IWAVEOPT}), {6});
   for_blocks([&](int l0, int l1) {
+    TransportWork b = block_work(w, l0);
     if (f.waves)
       for (int k = 1; k <= KS; ++k)
         for (int l = l0; l <= l1; ++l)
           WRK3DC(l, k) = WVDISS(l, k) * WVDSFDN(k) + WVDISS(l, k + 1) * WVDSFUP(k);
     float on[kBlock];
     const bool all = compute_mask(f, on, l0, l1);
-    explicit_values<Gvc>(w, f, rampw, l0, l1);
+    explicit_values<Gvc>(b, f, rampw, l0, l1);
     if (Gvc)
-      column_solve_gvc(w, f, l0, l1);
+      column_solve_gvc(b, f, l0, l1);
     else
-      column_solve(w, f, l0, l1);
-    new_level<Gvc>(w, f, on, all, l0, l1);
+      column_solve(b, f, l0, l1);
+    new_level<Gvc>(b, f, on, all, l0, l1);
     if (buoyvar) buoyancy_variance(on, l0, l1);
   });
   if (f.open_boundaries) copy_boundary_values();
