@@ -34,9 +34,8 @@
 // production in stable water), CTE6 (wall-proximity dissipation), CTURBG,
 // QQMIN, QQLMIN, TLENMIN, and N, DT, DT2, DTDYN, G, GBUOYNOW.
 // Fields written: QQ, QQ1, QQLEN, QQLEN1, TURBLEN at the interior
-// interfaces, QQ2, QQLEN2 (leapfrog passes), BUOYVAR, and the work arrays
-// QQFLUXW, QQLFLUXW, WRK3DC; the elimination factors of the column solves
-// live in the threads' scratch.
+// interfaces, QQ2, QQLEN2 (leapfrog passes), BUOYVAR, and the work array
+// WRK3DC; the fluxes and the column work live in the threads' scratch.
 //
 // A cell is computed when its depth is positive (and, in the two-level
 // closure-1 forms, when it is wet or IDTDHDT is 0); any other cell forms
@@ -51,6 +50,7 @@
 // of the length scale, 2 without).
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "internal/turbulence.hpp"
 #include "platform/cells.hpp"
@@ -89,21 +89,22 @@ struct BlockSlabs {
 // The work arrays of a call, (L = 1..LC, K = 1..KC): the advective fluxes
 // of QQ and QQLEN through the west and south face of each cell at each
 // interface, in the calling thread's TPSCR2, which neighbouring blocks
-// read; and, per block in the sweeping thread's TPSCR4, the explicit
+// read; and, per block in the sweeping thread's scratch, the vertical
+// fluxes through the middle of each layer (TPSCR3), the explicit
 // depth-weighted values, then the solutions of the column equations, and
 // the elimination factors of the two column solves at each interior
-// interface. They are temporaries of one call, so they live in the
+// interface (TPSCR4). They are temporaries of one call, so they live in the
 // threads' scratch blocks that hold nothing between the members, not in
 // storage of their own.
 struct TransportWork {
   ScratchSlabs QQFLUXU, QQLFLUXU, QQFLUXV, QQLFLUXV;
-  BlockSlabs QQWORK, QQLWORK, ELIMQQ, ELIMQQL;
+  BlockSlabs QQWORK, QQLWORK, ELIMQQ, ELIMQQL, QQFLUXW, QQLFLUXW;
 };
 
 TransportWork transport_work() {
   ThreadScratch& s = thread_scratch();
   const int nl = std::max(NLAYM, 1);
-  return {{&s.TPSCR2, 0}, {&s.TPSCR2, nl}, {&s.TPSCR2, 2 * nl}, {&s.TPSCR2, 3 * nl}, {}, {}, {}, {}};
+  return {{&s.TPSCR2, 0}, {&s.TPSCR2, nl}, {&s.TPSCR2, 2 * nl}, {&s.TPSCR2, 3 * nl}, {}, {}, {}, {}, {}, {}};
 }
 
 // The work of the block of cells from l0, swept by the calling thread.
@@ -115,6 +116,8 @@ TransportWork block_work(const TransportWork& w, int l0) {
   b.QQLWORK = {&s.TPSCR4, nl, l0 - 2};
   b.ELIMQQ = {&s.TPSCR4, 2 * nl, l0 - 2};
   b.ELIMQQL = {&s.TPSCR4, 3 * nl, l0 - 2};
+  b.QQFLUXW = {&s.TPSCR3, 0, l0 - 2};
+  b.QQLFLUXW = {&s.TPSCR3, nl + 1, l0 - 2};
   return b;
 }
 
@@ -215,26 +218,28 @@ void advected_levels(Levels levels, int l0, int l1) {
   }
 }
 
-// Advective fluxes of cells l0..l1 from the advected level: through the
-// middle of each layer K = 1..KC, and through the west and south faces at
-// each interface K = 1..KS. Upwind, the face takes the value of the cell
-// the flow comes from; centred (Cen), the sum of the two cells' values
-// (with a flow factor of a quarter, their mean); QQLEN weighted by the depth
-// of the advected level (Dw). On generalized vertical layers (Gvc) a flux is
-// formed only through an active layer of the cell or face, and the face
-// fluxes carry the face's layer scale. All: every cell of the block is
+// Advective fluxes of cells l0..l1 from the advected level, through the
+// middle of each layer K = 1..KC here, through the west and south faces at
+// each interface K = 1..KS below. Upwind, the face takes the value of the
+// cell the flow comes from; centred (Cen), the sum of the two cells' values
+// (with a flow factor of a quarter, their mean); QQLEN weighted by the
+// depth of the advected level (Dw). On generalized vertical layers (Gvc) a
+// flux is formed only through an active layer of the cell or face, and the
+// face fluxes carry the face's layer scale. All: every cell of the block is
 // computed.
+//
+// A vertical flux belongs to its cell alone, so the block that forms the
+// explicit values forms it first, into the block's scratch.
 template <bool Gvc, bool Dw, bool Cen, bool All>
-void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
+void vertical_fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
   const float ff = f.flux_factor;
   const int n = l1 - l0 + 1;
   ConstRun area = CELLAREA.ptr(l0), hadv = f.h_adv->ptr(l0);
-  const int* lsc = LSCELL.ptr(l0);
   const RArr2 &Q = *f.q_adv, &QL = *f.ql_adv;
   for (int k = 1; k <= KC; ++k) {
     ConstRun w0 = W2.ptr(l0, k - 1), w1 = W2.ptr(l0, k), q0 = Q.ptr(l0, k - 1), q1 = Q.ptr(l0, k);
     ConstRun ql0 = QL.ptr(l0, k - 1), ql1 = QL.ptr(l0, k);
-    Run fq = QQFLUXW.ptr(l0, k), fl = QQLFLUXW.ptr(l0, k);
+    Run fq = w.QQFLUXW.ptr(l0, k), fl = w.QQLFLUXW.ptr(l0, k);
     const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, k)) : nullptr;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
@@ -247,6 +252,15 @@ void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
       fl[i] = All && !Gvc ? ql : pick(c, ql, 0.0f);
     }
   }
+}
+
+template <bool Gvc, bool Dw, bool Cen, bool All>
+void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
+  const float ff = f.flux_factor;
+  const int n = l1 - l0 + 1;
+  ConstRun hadv = f.h_adv->ptr(l0);
+  const int* lsc = LSCELL.ptr(l0);
+  const RArr2 &Q = *f.q_adv, &QL = *f.ql_adv;
   // The south faces read the south neighbour: at one offset along the runs
   // of the block where the neighbour rows are runs too, else from the table.
   const NeighbourRuns south(lsc, l0, n);
@@ -297,23 +311,20 @@ void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
     for (int l = l0; l <= l1; ++l) w.QQFLUXU(l, k) = w.QQLFLUXU(l, k) = w.QQFLUXV(l, k) = w.QQLFLUXV(l, k) = 0.0f;
 }
 
-// The fluxes with the form's weighting and face values, and whether the
-// block is computed throughout, chosen once per call, so that the cell
-// loops carry no branch on them.
-template <bool Gvc, bool All>
-void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
-  if (f.depth_weighted)
-    f.centred ? fluxes<Gvc, true, true, All>(w, f, on, l0, l1) : fluxes<Gvc, true, false, All>(w, f, on, l0, l1);
-  else
-    f.centred ? fluxes<Gvc, false, true, All>(w, f, on, l0, l1) : fluxes<Gvc, false, false, All>(w, f, on, l0, l1);
-}
-
-template <bool Gvc>
-void fluxes(TransportWork& w, const Form& f, const float* on, bool all, int l0, int l1) {
+// Calls kernel(Dw, Cen, All) with the form's weighting and face values,
+// and whether the block is computed throughout, as constants of the
+// kernel's type, chosen once per call, so that the cell loops carry no
+// branch on them. Generalized vertical layers choose per cell.
+template <bool Gvc, class Kernel>
+void with_flux_form(const Form& f, bool all, Kernel&& kernel) {
+  using yes = std::true_type;
+  using no = std::false_type;
+  auto face_values = [&](auto dw, auto every) { f.centred ? kernel(dw, yes{}, every) : kernel(dw, no{}, every); };
+  auto weighting = [&](auto every) { f.depth_weighted ? face_values(yes{}, every) : face_values(no{}, every); };
   if constexpr (Gvc)
-    fluxes<Gvc, false>(w, f, on, l0, l1);
+    weighting(no{});
   else
-    all ? fluxes<Gvc, true>(w, f, on, l0, l1) : fluxes<Gvc, false>(w, f, on, l0, l1);
+    all ? weighting(yes{}) : weighting(no{});
 }
 
 // Cell of entry i of a boundary list, 0 when the entry names no water cell.
@@ -363,8 +374,8 @@ void explicit_values(TransportWork& w, const Form& f, float rampw, int l0, int l
     const float dzig = DZIG(k), dzigsq = DZIGSQ(k);
     ConstRun fu = w.QQFLUXU.ptr(l0, k), flu = w.QQLFLUXU.ptr(l0, k);
     ConstRun fv = w.QQFLUXV.ptr(l0, k), flv = w.QQLFLUXV.ptr(l0, k);
-    ConstRun fw0 = QQFLUXW.ptr(l0, k), fw1 = QQFLUXW.ptr(l0, k + 1);
-    ConstRun flw0 = QQLFLUXW.ptr(l0, k), flw1 = QQLFLUXW.ptr(l0, k + 1);
+    ConstRun fw0 = w.QQFLUXW.ptr(l0, k), fw1 = w.QQFLUXW.ptr(l0, k + 1);
+    ConstRun flw0 = w.QQLFLUXW.ptr(l0, k), flw1 = w.QQLFLUXW.ptr(l0, k + 1);
     ConstRun u0 = U.ptr(l0, k), u1 = U.ptr(l0, k + 1), v0 = V.ptr(l0, k), v1 = V.ptr(l0, k + 1);
     ConstRun av = AV.ptr(l0, k), ab = AB.ptr(l0, k), b0 = BUOY.ptr(l0, k), b1 = BUOY.ptr(l0, k + 1);
     ConstRun tlp = TURBLEN.ptr(l0, k), qqp = f.q_old->ptr(l0, k), qlp = f.ql_old->ptr(l0, k);
@@ -733,14 +744,15 @@ void turbulence_transport(const Form& f) {
     for (int k = 1; k <= KC; ++k)
       for (int l : {1, LC}) {
         w.QQFLUXU(l, k) = w.QQLFLUXU(l, k) = w.QQFLUXV(l, k) = w.QQLFLUXV(l, k) = 0.0f;
-        QQFLUXW(l, k) = QQLFLUXW(l, k) = 0.0f;
       }
     // A leapfrog pass advects a level it forms first, over all cells.
     if (f.levels != Levels::Untouched) for_blocks([&](int l0, int l1) { advected_levels(f.levels, l0, l1); });
     for_blocks([&](int l0, int l1) {
       float on[kBlock];
       const bool all = compute_mask(f, on, l0, l1);
-      fluxes<Gvc>(w, f, on, all, l0, l1);
+      with_flux_form<Gvc>(f, all, [&](auto dw, auto cen, auto every) {
+        fluxes<Gvc, dw(), cen(), every()>(w, f, on, l0, l1);
+      });
     });
     if (f.open_boundaries) close_boundary_inflow(w);
   }
@@ -755,6 +767,10 @@ void turbulence_transport(const Form& f) {
           WRK3DC(l, k) = WVDISS(l, k) * WVDSFDN(k) + WVDISS(l, k + 1) * WVDSFUP(k);
     float on[kBlock];
     const bool all = compute_mask(f, on, l0, l1);
+    if (f.advect)
+      with_flux_form<Gvc>(f, all, [&](auto dw, auto cen, auto every) {
+        vertical_fluxes<Gvc, dw(), cen(), every()>(b, f, on, l0, l1);
+      });
     explicit_values<Gvc>(b, f, rampw, l0, l1);
     if (Gvc)
       column_solve_gvc(b, f, l0, l1);
