@@ -31,6 +31,8 @@
 // GH carry GVCSCLI; interfaces below the active column have no mixing, and
 // the face inverses and QQDIF are formed on the active layers only (also
 // read: KGVCP, GVCSCLI, LGVCP, LGVCU, LGVCV, IL, JL).
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -99,7 +101,8 @@ enum class Update { Replace, Arithmetic, Geometric, Keep };
 // block, the cell loop innermost.
 constexpr int kBlock = 512;
 
-int cell_blocks() { return LA >= 2 ? (LA - 2) / kBlock + 1 : 0; }
+// Cells per block of this call's team.
+int block_size() { return team_block_size(2, LA, omp_get_max_threads(), kBlock); }
 
 // Cells of l0..l1 that dried in this step restart from the background
 // values. On generalized vertical layers (Gvc) every stored value carries the
@@ -297,28 +300,36 @@ void new_coefficients(const StabilityConstants& c, Update update, int l0, int l1
   new_coefficients<kSecond, Gvc, false>(c, update, on, l0, l1, avma, avmi, abma, abmi);
 }
 
-// Lower bounds, reciprocal face viscosities and the turbulence diffusivity
-// of cells l0..l1 (steps 5 to 7). On generalized vertical layers the bounds
-// hold in the active layers only, a face viscosity is formed only where the
-// face layer is active (0 elsewhere), and the turbulence diffusivity is 0 in
-// the inactive layers, its bed value taken at the bottom active layer.
+// Lower bounds of the stored values of cells l0..l1 (step 5), on
+// generalized vertical layers in the active layers only. They end the
+// block's own update, before any cell reads a neighbour's viscosity.
 template <bool Gvc>
-void derived_fields(bool floors, bool form_a, bool form_b, bool replace_b, int l0, int l1) {
+void lower_bounds(int l0, int l1) {
   const int n = l1 - l0 + 1;
-  ConstRun rhp = RHP.ptr(l0), hp = HP.ptr(l0);
-  if (floors) {
-    const float avmin = AVMINF, abmin = ABMINF;
-    for (int k = 1; k <= KS; ++k) {
-      Run av = AV.ptr(l0, k), ab = AB.ptr(l0, k);
-      const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, k)) : nullptr;
+  ConstRun rhp = RHP.ptr(l0);
+  const float avmin = AVMINF, abmin = ABMINF;
+  for (int k = 1; k <= KS; ++k) {
+    Run av = AV.ptr(l0, k), ab = AB.ptr(l0, k);
+    const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, k)) : nullptr;
 #pragma omp simd
-      for (int i = 0; i < n; ++i) {
-        const bool in = !Gvc || act[i] != 0;
-        av[i] = pick(in, max_of(av[i], avmin * rhp[i]), av[i]);
-        ab[i] = pick(in, max_of(ab[i], abmin * rhp[i]), ab[i]);
-      }
+    for (int i = 0; i < n; ++i) {
+      const bool in = !Gvc || act[i] != 0;
+      av[i] = pick(in, max_of(av[i], avmin * rhp[i]), av[i]);
+      ab[i] = pick(in, max_of(ab[i], abmin * rhp[i]), ab[i]);
     }
   }
+}
+
+// Reciprocal face viscosities and the turbulence diffusivity of cells
+// l0..l1 (steps 6 and 7), from the bounded values of the cells and their
+// west and south neighbours. On generalized vertical layers a face
+// viscosity is formed only where the face layer is active (0 elsewhere),
+// and the turbulence diffusivity is 0 in the inactive layers, its bed value
+// taken at the bottom active layer.
+template <bool Gvc>
+void derived_fields(bool form_a, bool form_b, bool replace_b, int l0, int l1) {
+  const int n = l1 - l0 + 1;
+  ConstRun rhp = RHP.ptr(l0), hp = HP.ptr(l0);
   // The south faces read the south neighbour's viscosity: at one offset
   // along the runs of the block where the neighbour rows are runs too.
   const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
@@ -400,11 +411,14 @@ void vertical_mixing(const StabilityConstants& c, Update update, bool form_a, bo
     dried_cells<Gvc>(1, 1);
     if (LC > 1) dried_cells<Gvc>(LC, LC);
   }
-  const int nb = cell_blocks();
+  const int size = block_size();
+  const int nb = cell_block_count(2, LA, size);
   const bool renew = update != Update::Keep;
+  const bool floors = IAVBOPT2 >= 1;
 #pragma omp parallel for schedule(static) if (nb > 1) reduction(max : avma, abma) reduction(min : avmi, abmi)
   for (int b = 0; b < nb; ++b) {
-    const int l0 = 2 + b * kBlock, l1 = std::min(LA, l0 + kBlock - 1);
+    const CellBlock cb = cell_block(2, LA, b, size);
+    const int l0 = cb.l0, l1 = cb.l0 + cb.n - 1;
     if (second) {
       closure_constants(l0, l1);
       if (renew) new_coefficients<true>(c, update, l0, l1, avma, avmi, abma, abmi);
@@ -412,18 +426,21 @@ void vertical_mixing(const StabilityConstants& c, Update update, bool form_a, bo
       dried_cells<Gvc>(l0, l1);
       if (renew) new_coefficients<false, Gvc>(c, update, l0, l1, avma, avmi, abma, abmi);
     }
+    if (floors) lower_bounds<Gvc>(l0, l1);
   }
   AVMA = avma;
   AVMI = avmi;
   ABMA = abma;
   ABMI = abmi;
 
-  const bool floors = IAVBOPT2 >= 1;
+  // The face inverses read the neighbours' bounded values, all of which
+  // the sweep above has set.
   const bool replace_b = IAVBOPT3 == 1 && N > 1;
 #pragma omp parallel for schedule(static) if (nb > 1)
   for (int b = 0; b < nb; ++b) {
-    const int l0 = 2 + b * kBlock, l1 = std::min(LA, l0 + kBlock - 1);
-    derived_fields<Gvc>(floors, form_a, form_b, replace_b, l0, l1);
+    const CellBlock cb = cell_block(2, LA, b, size);
+    const int l0 = cb.l0, l1 = cb.l0 + cb.n - 1;
+    derived_fields<Gvc>(form_a, form_b, replace_b, l0, l1);
   }
 }
 

@@ -48,6 +48,8 @@
 // pass through active layers only, every cell of positive depth is
 // computed, and QQLEN follows CLASSOPT(0) (1 with the stratification limit
 // of the length scale, 2 without).
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -172,9 +174,13 @@ struct Form {
 
 template <class F>
 void for_blocks(F&& f) {
-  const int nb = LA >= 2 ? (LA - 2) / kBlock + 1 : 0;
+  const int size = team_block_size(2, LA, omp_get_max_threads(), kBlock);
+  const int nb = cell_block_count(2, LA, size);
 #pragma omp parallel for schedule(static) if (nb > 1)
-  for (int b = 0; b < nb; ++b) f(2 + b * kBlock, std::min(LA, 2 + b * kBlock + kBlock - 1));
+  for (int b = 0; b < nb; ++b) {
+    const CellBlock c = cell_block(2, LA, b, size);
+    f(c.l0, c.l0 + c.n - 1);
+  }
 }
 
 bool computed(const Form& f, int l) { return (!f.wet_only || IDTDHDT == 0 || WETMASK(l)) && HP(l) > 0.0f; }
