@@ -31,6 +31,8 @@
 // GH carry GVCSCLI; interfaces below the active column have no mixing, and
 // the face inverses and QQDIF are formed on the active layers only (also
 // read: KGVCP, GVCSCLI, LGVCP, LGVCU, LGVCV, IL, JL).
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -99,7 +101,8 @@ enum class Update { Replace, Arithmetic, Geometric, Keep };
 // block, the cell loop innermost.
 constexpr int kBlock = 512;
 
-int cell_blocks() { return LA >= 2 ? (LA - 2) / kBlock + 1 : 0; }
+// Cells per block of this call's team.
+int block_size() { return team_block_size(2, LA, omp_get_max_threads(), kBlock); }
 
 // Cells of l0..l1 that dried in this step restart from the background
 // values. On generalized vertical layers (Gvc) every stored value carries the
@@ -164,10 +167,11 @@ void closure_constants(int l0, int l1) {
 // carry the cell's layer scale, and an interface inside the inactive layers
 // of a wet cell has no mixing and no part in the extremes; a negative
 // product of the geometric blend is reported ("NEG VIS ") before the
-// arithmetic mean replaces it.
-template <bool kSecond, bool Gvc, Update update>
-void new_coefficients(const StabilityConstants& c, int l0, int l1, float& avma_out, float& avmi_out,
-                      float& abma_out, float& abmi_out) {
+// arithmetic mean replaces it. All: every cell of the block is computed
+// (sigma layers), so each keeps its new values with no choice per cell.
+template <bool kSecond, bool Gvc, Update update, bool All>
+void new_coefficients(const StabilityConstants& c, const float* on, int l0, int l1, float& avma_out,
+                      float& avmi_out, float& abma_out, float& abmi_out) {
   const float bkg = IAVBOPT2 < 1 ? 1.0f : 0.0f;
   const float avbkg = bkg * AVBKG, abbkg = bkg * ABBKG;
   const float ghlower = GHLOWER, ghupper = CTURBG;
@@ -175,15 +179,10 @@ void new_coefficients(const StabilityConstants& c, int l0, int l1, float& avma_o
   const float qimax = 1.0f / QQMIN, abdamp = ABDAMP;
   constexpr float inf = std::numeric_limits<float>::infinity();
   const int n = l1 - l0 + 1;
-  // Whether each cell is computed (1) or not (0): a float mask, which the
-  // vector loop reads as cheaply as the fields.
-  float on[kBlock];
   float avn_b[Gvc ? kBlock : 1], av0_b[Gvc ? kBlock : 1];
   unsigned char neg[Gvc ? kBlock : 1], live[Gvc ? kBlock : 1];
   ConstRun hp = HP.ptr(l0), rhp = RHP.ptr(l0), pbm = PBMASK.ptr(l0);
   const float* sci = Gvc ? GVCSCLI.ptr(l0) : nullptr;
-  const bool* wet = WETMASK.ptr(l0);
-  for (int i = 0; i < n; ++i) on[i] = (kSecond || wet[i]) && hp[i] > 0.0f ? 1.0f : 0.0f;
   // The extremes over the block, carried per vector lane: a cell that takes
   // no part enters as an infinity that changes no extreme.
   float avma = avma_out, avmi = avmi_out, abma = abma_out, abmi = abmi_out;
@@ -226,7 +225,7 @@ void new_coefficients(const StabilityConstants& c, int l0, int l1, float& avma_o
         ab = pick(pb >= 0.0f, std::sqrt(pb), 0.5f * (abh + ab0));
         if (Gvc) neg[i] = pv < 0.0f;
       }
-      const bool c = on[i] != 0.0f;
+      const bool c = All || on[i] != 0.0f;
       bool in = c;
       if (Gvc) {
         // Interfaces below the active column carry no mixing.
@@ -237,8 +236,8 @@ void new_coefficients(const StabilityConstants& c, int l0, int l1, float& avma_o
         av = pick(act[i] != 0, av, 0.0f);
         ab = pick(act[i] != 0, ab, 0.0f);
       }
-      avp[i] = pick(c, av, av0);
-      abp[i] = pick(c, pbm[i] * ab, ab0);
+      avp[i] = All ? av : pick(c, av, av0);
+      abp[i] = All ? pbm[i] * ab : pick(c, pbm[i] * ab, ab0);
       avma = max_of(avma, pick(in, avn, -inf));
       avmi = min_of(avmi, pick(in, avn, inf));
       abma = max_of(abma, pick(in, abn, -inf));
@@ -254,45 +253,83 @@ void new_coefficients(const StabilityConstants& c, int l0, int l1, float& avma_o
   abmi_out = abmi;
 }
 
-// The new coefficients with the blend chosen once per call, so that the
-// cell loop carries no branch on it.
-template <bool kSecond, bool Gvc = false>
-void new_coefficients(const StabilityConstants& c, Update update, int l0, int l1, float& avma, float& avmi,
-                      float& abma, float& abmi) {
+// The new coefficients with the blend, and whether the block is computed
+// throughout, chosen once per call, so that the cell loop carries no
+// branch on them.
+template <bool kSecond, bool Gvc, bool All>
+void new_coefficients(const StabilityConstants& c, Update update, const float* on, int l0, int l1,
+                      float& avma, float& avmi, float& abma, float& abmi) {
   switch (update) {
     case Update::Replace:
-      return new_coefficients<kSecond, Gvc, Update::Replace>(c, l0, l1, avma, avmi, abma, abmi);
+      return new_coefficients<kSecond, Gvc, Update::Replace, All>(c, on, l0, l1, avma, avmi, abma, abmi);
     case Update::Arithmetic:
-      return new_coefficients<kSecond, Gvc, Update::Arithmetic>(c, l0, l1, avma, avmi, abma, abmi);
+      return new_coefficients<kSecond, Gvc, Update::Arithmetic, All>(c, on, l0, l1, avma, avmi, abma, abmi);
     case Update::Geometric:
-      return new_coefficients<kSecond, Gvc, Update::Geometric>(c, l0, l1, avma, avmi, abma, abmi);
+      return new_coefficients<kSecond, Gvc, Update::Geometric, All>(c, on, l0, l1, avma, avmi, abma, abmi);
     case Update::Keep:
       return;
   }
 }
 
-// Lower bounds, reciprocal face viscosities and the turbulence diffusivity
-// of cells l0..l1 (steps 5 to 7). On generalized vertical layers the bounds
-// hold in the active layers only, a face viscosity is formed only where the
-// face layer is active (0 elsewhere), and the turbulence diffusivity is 0 in
-// the inactive layers, its bed value taken at the bottom active layer.
-template <bool Gvc>
-void derived_fields(bool floors, bool form_a, bool form_b, bool replace_b, int l0, int l1) {
+// Whether each cell of l0..l1 is computed (1) or not (0), indexed from l0:
+// a float mask, which the vector loop reads as cheaply as the fields.
+// Closure 1 computes the wet cells of positive depth, closure 2 every cell
+// of positive depth. Returns whether every cell of the block is computed.
+template <bool kSecond>
+bool computed_cells(float* on, int l0, int l1) {
   const int n = l1 - l0 + 1;
-  ConstRun rhp = RHP.ptr(l0), hp = HP.ptr(l0);
-  if (floors) {
-    const float avmin = AVMINF, abmin = ABMINF;
-    for (int k = 1; k <= KS; ++k) {
-      Run av = AV.ptr(l0, k), ab = AB.ptr(l0, k);
-      const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, k)) : nullptr;
+  ConstRun hp = HP.ptr(l0);
+  const bool* wet = WETMASK.ptr(l0);
+  bool all = true;
+  for (int i = 0; i < n; ++i) {
+    const bool c = (kSecond || wet[i]) && hp[i] > 0.0f;
+    on[i] = c ? 1.0f : 0.0f;
+    all = all && c;
+  }
+  return all;
+}
+
+template <bool kSecond, bool Gvc = false>
+void new_coefficients(const StabilityConstants& c, Update update, int l0, int l1, float& avma, float& avmi,
+                      float& abma, float& abmi) {
+  float on[kBlock];
+  const bool all = computed_cells<kSecond>(on, l0, l1);
+  if constexpr (!Gvc) {
+    if (all) return new_coefficients<kSecond, Gvc, true>(c, update, on, l0, l1, avma, avmi, abma, abmi);
+  }
+  new_coefficients<kSecond, Gvc, false>(c, update, on, l0, l1, avma, avmi, abma, abmi);
+}
+
+// Lower bounds of the stored values of cells l0..l1 (step 5), on
+// generalized vertical layers in the active layers only. They end the
+// block's own update, before any cell reads a neighbour's viscosity.
+template <bool Gvc>
+void lower_bounds(int l0, int l1) {
+  const int n = l1 - l0 + 1;
+  ConstRun rhp = RHP.ptr(l0);
+  const float avmin = AVMINF, abmin = ABMINF;
+  for (int k = 1; k <= KS; ++k) {
+    Run av = AV.ptr(l0, k), ab = AB.ptr(l0, k);
+    const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, k)) : nullptr;
 #pragma omp simd
-      for (int i = 0; i < n; ++i) {
-        const bool in = !Gvc || act[i] != 0;
-        av[i] = pick(in, max_of(av[i], avmin * rhp[i]), av[i]);
-        ab[i] = pick(in, max_of(ab[i], abmin * rhp[i]), ab[i]);
-      }
+    for (int i = 0; i < n; ++i) {
+      const bool in = !Gvc || act[i] != 0;
+      av[i] = pick(in, max_of(av[i], avmin * rhp[i]), av[i]);
+      ab[i] = pick(in, max_of(ab[i], abmin * rhp[i]), ab[i]);
     }
   }
+}
+
+// Reciprocal face viscosities and the turbulence diffusivity of cells
+// l0..l1 (steps 6 and 7), from the bounded values of the cells and their
+// west and south neighbours. On generalized vertical layers a face
+// viscosity is formed only where the face layer is active (0 elsewhere),
+// and the turbulence diffusivity is 0 in the inactive layers, its bed value
+// taken at the bottom active layer.
+template <bool Gvc>
+void derived_fields(bool form_a, bool form_b, bool replace_b, int l0, int l1) {
+  const int n = l1 - l0 + 1;
+  ConstRun rhp = RHP.ptr(l0), hp = HP.ptr(l0);
   // The south faces read the south neighbour's viscosity: at one offset
   // along the runs of the block where the neighbour rows are runs too.
   const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
@@ -374,11 +411,14 @@ void vertical_mixing(const StabilityConstants& c, Update update, bool form_a, bo
     dried_cells<Gvc>(1, 1);
     if (LC > 1) dried_cells<Gvc>(LC, LC);
   }
-  const int nb = cell_blocks();
+  const int size = block_size();
+  const int nb = cell_block_count(2, LA, size);
   const bool renew = update != Update::Keep;
+  const bool floors = IAVBOPT2 >= 1;
 #pragma omp parallel for schedule(static) if (nb > 1) reduction(max : avma, abma) reduction(min : avmi, abmi)
   for (int b = 0; b < nb; ++b) {
-    const int l0 = 2 + b * kBlock, l1 = std::min(LA, l0 + kBlock - 1);
+    const CellBlock cb = cell_block(2, LA, b, size);
+    const int l0 = cb.l0, l1 = cb.l0 + cb.n - 1;
     if (second) {
       closure_constants(l0, l1);
       if (renew) new_coefficients<true>(c, update, l0, l1, avma, avmi, abma, abmi);
@@ -386,18 +426,21 @@ void vertical_mixing(const StabilityConstants& c, Update update, bool form_a, bo
       dried_cells<Gvc>(l0, l1);
       if (renew) new_coefficients<false, Gvc>(c, update, l0, l1, avma, avmi, abma, abmi);
     }
+    if (floors) lower_bounds<Gvc>(l0, l1);
   }
   AVMA = avma;
   AVMI = avmi;
   ABMA = abma;
   ABMI = abmi;
 
-  const bool floors = IAVBOPT2 >= 1;
+  // The face inverses read the neighbours' bounded values, all of which
+  // the sweep above has set.
   const bool replace_b = IAVBOPT3 == 1 && N > 1;
 #pragma omp parallel for schedule(static) if (nb > 1)
   for (int b = 0; b < nb; ++b) {
-    const int l0 = 2 + b * kBlock, l1 = std::min(LA, l0 + kBlock - 1);
-    derived_fields<Gvc>(floors, form_a, form_b, replace_b, l0, l1);
+    const CellBlock cb = cell_block(2, LA, b, size);
+    const int l0 = cb.l0, l1 = cb.l0 + cb.n - 1;
+    derived_fields<Gvc>(form_a, form_b, replace_b, l0, l1);
   }
 }
 

@@ -33,9 +33,9 @@
 // constants CTE2 (B1), CTE4 (shear production of QQLEN), CTE5 (its buoyancy
 // production in stable water), CTE6 (wall-proximity dissipation), CTURBG,
 // QQMIN, QQLMIN, TLENMIN, and N, DT, DT2, DTDYN, G, GBUOYNOW.
-// Fields written: QQ, QQ1, QQ2, QQLEN, QQLEN1, QQLEN2, TURBLEN at the
-// interior interfaces, BUOYVAR, and the work arrays QQFLUXW, QQLFLUXW,
-// ELIMQQ, ELIMQQL, WRK3DC.
+// Fields written: QQ, QQ1, QQLEN, QQLEN1, TURBLEN at the interior
+// interfaces, QQ2, QQLEN2 (leapfrog passes), BUOYVAR, and the work array
+// WRK3DC; the fluxes and the column work live in the threads' scratch.
 //
 // A cell is computed when its depth is positive (and, in the two-level
 // closure-1 forms, when it is wet or IDTDHDT is 0); any other cell forms
@@ -48,8 +48,11 @@
 // pass through active layers only, every cell of positive depth is
 // computed, and QQLEN follows CLASSOPT(0) (1 with the stratification limit
 // of the length scale, 2 without).
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "internal/turbulence.hpp"
 #include "platform/cells.hpp"
@@ -72,22 +75,52 @@ namespace {
 
 constexpr int kBlock = 512;
 
-// The calling thread's work arrays, (L = 1..LC, K = 1..KC): the advective
-// fluxes of QQ and QQLEN through the west and south face of each cell at
-// each interface, and the explicit depth-weighted values, then the
-// solutions of the column equations. They are temporaries of one call, so
-// they live in the thread's scratch blocks that hold nothing between the
-// members (the fluxes in TPSCR2, the column values in TPSCR4), not in
+// Layers of one block of cells in the calling thread's scratch, indexed
+// (L, K) by the cells l0.. of the block: cell L is cell L - l0 + 2 of the
+// slabs, so that every block a thread sweeps uses the same storage, which
+// stays in the core's cache from block to block and never goes back to
+// memory.
+struct BlockSlabs {
+  RArr2* block = nullptr;
+  int base = 0;
+  int shift = 0;  // l0 - 2
+  float& operator()(int l, int k) const { return (*block)(l - shift, base + k); }
+  float* ptr(int l, int k) const { return block->ptr(l - shift, base + k); }
+};
+
+// The work arrays of a call, (L = 1..LC, K = 1..KC): the advective fluxes
+// of QQ and QQLEN through the west and south face of each cell at each
+// interface, in the calling thread's TPSCR2, which neighbouring blocks
+// read; and, per block in the sweeping thread's scratch, the vertical
+// fluxes through the middle of each layer (TPSCR3), the explicit
+// depth-weighted values, then the solutions of the column equations, and
+// the elimination factors of the two column solves at each interior
+// interface (TPSCR4). They are temporaries of one call, so they live in the
+// threads' scratch blocks that hold nothing between the members, not in
 // storage of their own.
 struct TransportWork {
-  ScratchSlabs QQFLUXU, QQLFLUXU, QQFLUXV, QQLFLUXV, QQWORK, QQLWORK;
+  ScratchSlabs QQFLUXU, QQLFLUXU, QQFLUXV, QQLFLUXV;
+  BlockSlabs QQWORK, QQLWORK, ELIMQQ, ELIMQQL, QQFLUXW, QQLFLUXW;
 };
 
 TransportWork transport_work() {
   ThreadScratch& s = thread_scratch();
   const int nl = std::max(NLAYM, 1);
-  return {{&s.TPSCR2, 0}, {&s.TPSCR2, nl}, {&s.TPSCR2, 2 * nl}, {&s.TPSCR2, 3 * nl},
-          {&s.TPSCR4, 0}, {&s.TPSCR4, nl}};
+  return {{&s.TPSCR2, 0}, {&s.TPSCR2, nl}, {&s.TPSCR2, 2 * nl}, {&s.TPSCR2, 3 * nl}, {}, {}, {}, {}, {}, {}};
+}
+
+// The work of the block of cells from l0, swept by the calling thread.
+TransportWork block_work(const TransportWork& w, int l0) {
+  ThreadScratch& s = thread_scratch();
+  const int nl = std::max(NLAYM, 1);
+  TransportWork b = w;
+  b.QQWORK = {&s.TPSCR4, 0, l0 - 2};
+  b.QQLWORK = {&s.TPSCR4, nl, l0 - 2};
+  b.ELIMQQ = {&s.TPSCR4, 2 * nl, l0 - 2};
+  b.ELIMQQL = {&s.TPSCR4, 3 * nl, l0 - 2};
+  b.QQFLUXW = {&s.TPSCR3, 0, l0 - 2};
+  b.QQLFLUXW = {&s.TPSCR3, nl + 1, l0 - 2};
+  return b;
 }
 
 inline float pos(float a) { return std::max(a, 0.0f); }
@@ -99,8 +132,10 @@ inline float neg(float a) { return std::min(a, 0.0f); }
 enum class LengthFloor { AfterDivisions, BetweenDivisions };
 
 // What a pass does before its fluxes with the advected level QQ2, QQLEN2.
+// Only a leapfrog pass advects that level, and it forms it first, so a
+// two-level pass leaves it alone: twice the entry values there would be
+// read by nothing.
 enum class Levels {
-  TwiceEntry,    // twice the entry values (two-level closure 1)
   EntryPlusOld,  // the sum of the entry and the previous level (leapfrog, mean advected)
   TwiceOld,      // twice the previous level (leapfrog, previous level advected)
   Untouched,
@@ -111,7 +146,7 @@ struct Form {
   float delt = 0.0f;         // time step of the pass (s)
   bool depth_weighted = false;  // QQLEN advected and stored times the depth of its level
   float qqldfac = 1.0f;      // factor on the vertical diffusion of QQLEN
-  Levels levels = Levels::TwiceEntry;
+  Levels levels = Levels::Untouched;
   // Advection: the advected levels, the depth that weights the advected
   // QQLEN, the factor on the transport flows and the face values.
   bool advect = true;
@@ -139,9 +174,13 @@ struct Form {
 
 template <class F>
 void for_blocks(F&& f) {
-  const int nb = LA >= 2 ? (LA - 2) / kBlock + 1 : 0;
+  const int size = team_block_size(2, LA, omp_get_max_threads(), kBlock);
+  const int nb = cell_block_count(2, LA, size);
 #pragma omp parallel for schedule(static) if (nb > 1)
-  for (int b = 0; b < nb; ++b) f(2 + b * kBlock, std::min(LA, 2 + b * kBlock + kBlock - 1));
+  for (int b = 0; b < nb; ++b) {
+    const CellBlock c = cell_block(2, LA, b, size);
+    f(c.l0, c.l0 + c.n - 1);
+  }
 }
 
 bool computed(const Form& f, int l) { return (!f.wet_only || IDTDHDT == 0 || WETMASK(l)) && HP(l) > 0.0f; }
@@ -150,9 +189,17 @@ bool computed(const Form& f, int l) { return (!f.wet_only || IDTDHDT == 0 || WET
 // The kernels form every cell's values and keep them only where the mask
 // is set, so that their loops have no branches and become vector code; a
 // cell not computed keeps its fields, and its values in the work arrays,
-// which no other cell reads, are left unused.
-void compute_mask(const Form& f, float* on, int l0, int l1) {
-  for (int l = l0; l <= l1; ++l) on[l - l0] = computed(f, l) ? 1.0f : 0.0f;
+// which no other cell reads, are left unused. Returns whether every cell
+// of the block is computed, as in a block of wet water cells, where the
+// kernels keep every value without choosing.
+bool compute_mask(const Form& f, float* on, int l0, int l1) {
+  bool all = true;
+  for (int l = l0; l <= l1; ++l) {
+    const bool c = computed(f, l);
+    on[l - l0] = c ? 1.0f : 0.0f;
+    all = all && c;
+  }
+  return all;
 }
 
 // The advected level of a leapfrog pass at the interior interfaces.
@@ -161,13 +208,7 @@ void advected_levels(Levels levels, int l0, int l1) {
   for (int k = 1; k <= KS; ++k) {
     ConstRun q = QQ.ptr(l0, k), ql = QQLEN.ptr(l0, k), q1 = QQ1.ptr(l0, k), ql1 = QQLEN1.ptr(l0, k);
     Run q2 = QQ2.ptr(l0, k), ql2 = QQLEN2.ptr(l0, k);
-    if (levels == Levels::TwiceEntry) {
-#pragma omp simd
-      for (int i = 0; i < n; ++i) {
-        q2[i] = q[i] + q[i];
-        ql2[i] = ql[i] + ql[i];
-      }
-    } else if (levels == Levels::EntryPlusOld) {
+    if (levels == Levels::EntryPlusOld) {
 #pragma omp simd
       for (int i = 0; i < n; ++i) {
         q2[i] = q[i] + q1[i];
@@ -183,25 +224,28 @@ void advected_levels(Levels levels, int l0, int l1) {
   }
 }
 
-// Advective fluxes of cells l0..l1 from the advected level: through the
-// middle of each layer K = 1..KC, and through the west and south faces at
-// each interface K = 1..KS. Upwind, the face takes the value of the cell
-// the flow comes from; centred (Cen), the sum of the two cells' values
-// (with a flow factor of a quarter, their mean); QQLEN weighted by the depth
-// of the advected level (Dw). On generalized vertical layers (Gvc) a flux is
-// formed only through an active layer of the cell or face, and the face
-// fluxes carry the face's layer scale.
-template <bool Gvc, bool Dw, bool Cen>
-void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
+// Advective fluxes of cells l0..l1 from the advected level, through the
+// middle of each layer K = 1..KC here, through the west and south faces at
+// each interface K = 1..KS below. Upwind, the face takes the value of the
+// cell the flow comes from; centred (Cen), the sum of the two cells' values
+// (with a flow factor of a quarter, their mean); QQLEN weighted by the
+// depth of the advected level (Dw). On generalized vertical layers (Gvc) a
+// flux is formed only through an active layer of the cell or face, and the
+// face fluxes carry the face's layer scale. All: every cell of the block is
+// computed.
+//
+// A vertical flux belongs to its cell alone, so the block that forms the
+// explicit values forms it first, into the block's scratch.
+template <bool Gvc, bool Dw, bool Cen, bool All>
+void vertical_fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
   const float ff = f.flux_factor;
   const int n = l1 - l0 + 1;
   ConstRun area = CELLAREA.ptr(l0), hadv = f.h_adv->ptr(l0);
-  const int* lsc = LSCELL.ptr(l0);
   const RArr2 &Q = *f.q_adv, &QL = *f.ql_adv;
   for (int k = 1; k <= KC; ++k) {
     ConstRun w0 = W2.ptr(l0, k - 1), w1 = W2.ptr(l0, k), q0 = Q.ptr(l0, k - 1), q1 = Q.ptr(l0, k);
     ConstRun ql0 = QL.ptr(l0, k - 1), ql1 = QL.ptr(l0, k);
-    Run fq = QQFLUXW.ptr(l0, k), fl = QQLFLUXW.ptr(l0, k);
+    Run fq = w.QQFLUXW.ptr(l0, k), fl = w.QQLFLUXW.ptr(l0, k);
     const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, k)) : nullptr;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
@@ -209,11 +253,20 @@ void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
       const float q = Cen ? wb * (q0[i] + q1[i]) : pos(wb) * q0[i] + neg(wb) * q1[i];
       float ql = Cen ? wb * (ql0[i] + ql1[i]) : pos(wb) * ql0[i] + neg(wb) * ql1[i];
       if (Dw) ql *= hadv[i];
-      const bool c = Gvc ? (on[i] != 0.0f) & act[i] : on[i] != 0.0f;
-      fq[i] = pick(c, q, 0.0f);
-      fl[i] = pick(c, ql, 0.0f);
+      const bool c = Gvc ? (on[i] != 0.0f) & act[i] : All || on[i] != 0.0f;
+      fq[i] = All && !Gvc ? q : pick(c, q, 0.0f);
+      fl[i] = All && !Gvc ? ql : pick(c, ql, 0.0f);
     }
   }
+}
+
+template <bool Gvc, bool Dw, bool Cen, bool All>
+void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
+  const float ff = f.flux_factor;
+  const int n = l1 - l0 + 1;
+  ConstRun hadv = f.h_adv->ptr(l0);
+  const int* lsc = LSCELL.ptr(l0);
+  const RArr2 &Q = *f.q_adv, &QL = *f.ql_adv;
   // The south faces read the south neighbour: at one offset along the runs
   // of the block where the neighbour rows are runs too, else from the table.
   const NeighbourRuns south(lsc, l0, n);
@@ -245,6 +298,11 @@ void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
           flu[i] = pick(cu, b * su[i], 0.0f);
           fqv[i] = pick(cv, c * sv[i], 0.0f);
           flv[i] = pick(cv, d * sv[i], 0.0f);
+        } else if (All) {
+          fqu[i] = a;
+          flu[i] = b;
+          fqv[i] = c;
+          flv[i] = d;
         } else {
           const bool c0 = on[i] != 0.0f;
           fqu[i] = pick(c0, a, 0.0f);
@@ -259,14 +317,20 @@ void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
     for (int l = l0; l <= l1; ++l) w.QQFLUXU(l, k) = w.QQLFLUXU(l, k) = w.QQFLUXV(l, k) = w.QQLFLUXV(l, k) = 0.0f;
 }
 
-// The fluxes with the form's weighting and face values chosen once per
-// call, so that the cell loops carry no branch on them.
-template <bool Gvc>
-void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
-  if (f.depth_weighted)
-    f.centred ? fluxes<Gvc, true, true>(w, f, on, l0, l1) : fluxes<Gvc, true, false>(w, f, on, l0, l1);
+// Calls kernel(Dw, Cen, All) with the form's weighting and face values,
+// and whether the block is computed throughout, as constants of the
+// kernel's type, chosen once per call, so that the cell loops carry no
+// branch on them. Generalized vertical layers choose per cell.
+template <bool Gvc, class Kernel>
+void with_flux_form(const Form& f, bool all, Kernel&& kernel) {
+  using yes = std::true_type;
+  using no = std::false_type;
+  auto face_values = [&](auto dw, auto every) { f.centred ? kernel(dw, yes{}, every) : kernel(dw, no{}, every); };
+  auto weighting = [&](auto every) { f.depth_weighted ? face_values(yes{}, every) : face_values(no{}, every); };
+  if constexpr (Gvc)
+    weighting(no{});
   else
-    f.centred ? fluxes<Gvc, false, true>(w, f, on, l0, l1) : fluxes<Gvc, false, false>(w, f, on, l0, l1);
+    all ? weighting(yes{}) : weighting(no{});
 }
 
 // Cell of entry i of a boundary list, 0 when the entry names no water cell.
@@ -316,8 +380,8 @@ void explicit_values(TransportWork& w, const Form& f, float rampw, int l0, int l
     const float dzig = DZIG(k), dzigsq = DZIGSQ(k);
     ConstRun fu = w.QQFLUXU.ptr(l0, k), flu = w.QQLFLUXU.ptr(l0, k);
     ConstRun fv = w.QQFLUXV.ptr(l0, k), flv = w.QQLFLUXV.ptr(l0, k);
-    ConstRun fw0 = QQFLUXW.ptr(l0, k), fw1 = QQFLUXW.ptr(l0, k + 1);
-    ConstRun flw0 = QQLFLUXW.ptr(l0, k), flw1 = QQLFLUXW.ptr(l0, k + 1);
+    ConstRun fw0 = w.QQFLUXW.ptr(l0, k), fw1 = w.QQFLUXW.ptr(l0, k + 1);
+    ConstRun flw0 = w.QQLFLUXW.ptr(l0, k), flw1 = w.QQLFLUXW.ptr(l0, k + 1);
     ConstRun u0 = U.ptr(l0, k), u1 = U.ptr(l0, k + 1), v0 = V.ptr(l0, k), v1 = V.ptr(l0, k + 1);
     ConstRun av = AV.ptr(l0, k), ab = AB.ptr(l0, k), b0 = BUOY.ptr(l0, k), b1 = BUOY.ptr(l0, k + 1);
     ConstRun tlp = TURBLEN.ptr(l0, k), qqp = f.q_old->ptr(l0, k), qlp = f.ql_old->ptr(l0, k);
@@ -426,7 +490,7 @@ inline Column column(const ColumnRuns& r, int i, float delt, float fac, float ct
 void back_substitute(TransportWork& w, int l0, int n) {
   for (int k = KS - 1; k >= 1; --k) {
     Run qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
-    ConstRun e = ELIMQQ.ptr(l0, k), el = ELIMQQL.ptr(l0, k);
+    ConstRun e = w.ELIMQQ.ptr(l0, k), el = w.ELIMQQL.ptr(l0, k);
     ConstRun qwa = w.QQWORK.ptr(l0, k + 1), qlwa = w.QQLWORK.ptr(l0, k + 1);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
@@ -447,7 +511,7 @@ void column_solve(TransportWork& w, const Form& f, int l0, int l1) {
   ConstRun hp = HP.ptr(l0), rhp = RHP.ptr(l0), qbed = QQ.ptr(l0, 0), qtop = QQ.ptr(l0, KC);
   if (KC == 2) {
     const ColumnRuns r(l0, 1, b1n);
-    Run e = ELIMQQ.ptr(l0, 1), el = ELIMQQL.ptr(l0, 1), qw = w.QQWORK.ptr(l0, 1), qlw = w.QQLWORK.ptr(l0, 1);
+    Run e = w.ELIMQQ.ptr(l0, 1), el = w.ELIMQQL.ptr(l0, 1), qw = w.QQWORK.ptr(l0, 1), qlw = w.QQLWORK.ptr(l0, 1);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       const Column c = column(r, i, delt, fac, cte6);
@@ -460,7 +524,7 @@ void column_solve(TransportWork& w, const Form& f, int l0, int l1) {
   }
   {
     const ColumnRuns r(l0, 1, b1n);
-    Run e = ELIMQQ.ptr(l0, 1), el = ELIMQQL.ptr(l0, 1), qw = w.QQWORK.ptr(l0, 1), qlw = w.QQLWORK.ptr(l0, 1);
+    Run e = w.ELIMQQ.ptr(l0, 1), el = w.ELIMQQL.ptr(l0, 1), qw = w.QQWORK.ptr(l0, 1), qlw = w.QQLWORK.ptr(l0, 1);
     Run qws = w.QQWORK.ptr(l0, KS);
     ConstRun dtop = QQDIF.ptr(l0, KC);
     const float cus = CDZIU(KS);
@@ -477,8 +541,8 @@ void column_solve(TransportWork& w, const Form& f, int l0, int l1) {
   }
   for (int k = 2; k <= KS; ++k) {
     const ColumnRuns r(l0, k, b1n);
-    Run e = ELIMQQ.ptr(l0, k), el = ELIMQQL.ptr(l0, k), qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
-    ConstRun eb = ELIMQQ.ptr(l0, k - 1), elb = ELIMQQL.ptr(l0, k - 1);
+    Run e = w.ELIMQQ.ptr(l0, k), el = w.ELIMQQL.ptr(l0, k), qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
+    ConstRun eb = w.ELIMQQ.ptr(l0, k - 1), elb = w.ELIMQQL.ptr(l0, k - 1);
     ConstRun qwb = w.QQWORK.ptr(l0, k - 1), qlwb = w.QQLWORK.ptr(l0, k - 1);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
@@ -523,9 +587,9 @@ void column_solve_gvc(TransportWork& w, const Form& f, int l0, int l1) {
     r.rhp = rs;
     r.proxw = GVCPROX.ptr(l0, k);
     const unsigned char* act = flags(LGVCP.ptr(l0, k));
-    Run e = ELIMQQ.ptr(l0, k), el = ELIMQQL.ptr(l0, k), qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
+    Run e = w.ELIMQQ.ptr(l0, k), el = w.ELIMQQL.ptr(l0, k), qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
     const int kb = k > 1 ? k - 1 : k;  // the interface below (unused at the first)
-    ConstRun eb = ELIMQQ.ptr(l0, kb), elb = ELIMQQL.ptr(l0, kb);
+    ConstRun eb = w.ELIMQQ.ptr(l0, kb), elb = w.ELIMQQL.ptr(l0, kb);
     ConstRun qwb = w.QQWORK.ptr(l0, kb), qlwb = w.QQLWORK.ptr(l0, kb);
     const bool first = k == 1;
 #pragma omp simd
@@ -553,13 +617,19 @@ void column_solve_gvc(TransportWork& w, const Form& f, int l0, int l1) {
 // value the driver set and the interfaces below it take the floors; QQLEN
 // and TURBLEN follow the form's update (1 with the limit, which then bounds
 // the length scale only, 2 without; any other update keeps them).
-template <bool Gvc, bool Limit>
+//
+// Plain: a block of sigma layers computed throughout by a form that shifts
+// the levels, floors QQLEN after its divisions and TURBLEN at TLENMIN and
+// has no surface switch (the two-level forms and the older leapfrog pass):
+// the same values with no choice left to make per cell.
+template <bool Gvc, bool Limit, bool Plain>
 void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
   const int n = l1 - l0 + 1;
   const float* sci = Gvc ? GVCSCLI.ptr(l0) : nullptr;
   const int* kbp = Gvc ? KGVCP.ptr(l0) : nullptr;
-  const bool dw = f.depth_weighted, shift = f.shift, tfloor = f.tlen_floor, sw = f.surface_switch;
-  const bool between = f.floor == LengthFloor::BetweenDivisions;
+  const bool dw = f.depth_weighted, shift = Plain || f.shift, tfloor = Plain || f.tlen_floor;
+  const bool sw = !Plain && f.surface_switch;
+  const bool between = !Plain && f.floor == LengthFloor::BetweenDivisions;
   const float sqrt_gh = std::sqrt(CTURBG), qqmin = QQMIN, qqlmin = QQLMIN, tlenmin = TLENMIN, g = G;
   ConstRun rhp = RHP.ptr(l0), hp = HP.ptr(l0), pbm = PBMASK.ptr(l0);
   for (int k = 1; k <= KS; ++k) {
@@ -567,7 +637,7 @@ void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1)
     ConstRun qw = w.QQWORK.ptr(l0, k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const bool c = on[i] != 0.0f;
+      const bool c = Plain || on[i] != 0.0f;
       const bool keep = Gvc && k == kbp[i] - 1;
       const float q = qq[i];
       qq1[i] = pick(c && shift, q, qq1[i]);
@@ -585,7 +655,7 @@ void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1)
     for (int i = 0; i < n; ++i) {
       // Every choice below is formed both ways and picked, so that the
       // loop has no branch.
-      const bool c = (on[i] != 0.0f) & !(Gvc && k == kbp[i] - 1);
+      const bool c = (Plain || on[i] != 0.0f) & !(Gvc && k == kbp[i] - 1);
       const float q = qq[i], r = rhp[i], ql0 = qlen[i], s = pbm[i];
       qlen1[i] = pick(c && shift, ql0, qlen1[i]);
       const float sol = Gvc ? qlw[i] * sci[i] * (r * r) : pick(dw && !between, qlw[i] * r * r, qlw[i] * r);
@@ -611,12 +681,21 @@ void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1)
 
 // The new level with the stratification limit of the length scale chosen
 // once per call.
+template <bool Gvc, bool Limit>
+void new_level(TransportWork& w, const Form& f, const float* on, bool all, int l0, int l1) {
+  if constexpr (!Gvc) {
+    if (all && f.shift && !f.surface_switch && f.floor == LengthFloor::AfterDivisions && f.tlen_floor)
+      return new_level<Gvc, Limit, true>(w, f, on, l0, l1);
+  }
+  new_level<Gvc, Limit, false>(w, f, on, l0, l1);
+}
+
 template <bool Gvc>
-void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
+void new_level(TransportWork& w, const Form& f, const float* on, bool all, int l0, int l1) {
   if (ITURBOPT2 == 2 && (!Gvc || f.qqlen_update == 1))
-    new_level<Gvc, true>(w, f, on, l0, l1);
+    new_level<Gvc, true>(w, f, on, all, l0, l1);
   else
-    new_level<Gvc, false>(w, f, on, l0, l1);
+    new_level<Gvc, false>(w, f, on, all, l0, l1);
 }
 
 // Buoyancy variance of closure 2 at the interfaces of cells l0..l1,
@@ -671,16 +750,15 @@ void turbulence_transport(const Form& f) {
     for (int k = 1; k <= KC; ++k)
       for (int l : {1, LC}) {
         w.QQFLUXU(l, k) = w.QQLFLUXU(l, k) = w.QQFLUXV(l, k) = w.QQLFLUXV(l, k) = 0.0f;
-        w.QQWORK(l, k) = w.QQLWORK(l, k) = QQFLUXW(l, k) = QQLFLUXW(l, k) = 0.0f;
       }
     // A leapfrog pass advects a level it forms first, over all cells.
-    const bool leapfrog = f.levels == Levels::EntryPlusOld || f.levels == Levels::TwiceOld;
-    if (leapfrog) for_blocks([&](int l0, int l1) { advected_levels(f.levels, l0, l1); });
+    if (f.levels != Levels::Untouched) for_blocks([&](int l0, int l1) { advected_levels(f.levels, l0, l1); });
     for_blocks([&](int l0, int l1) {
       float on[kBlock];
-      compute_mask(f, on, l0, l1);
-      if (!leapfrog) advected_levels(f.levels, l0, l1);
-      fluxes<Gvc>(w, f, on, l0, l1);
+      const bool all = compute_mask(f, on, l0, l1);
+      with_flux_form<Gvc>(f, all, [&](auto dw, auto cen, auto every) {
+        fluxes<Gvc, dw(), cen(), every()>(w, f, on, l0, l1);
+      });
     });
     if (f.open_boundaries) close_boundary_inflow(w);
   }
@@ -688,18 +766,23 @@ void turbulence_transport(const Form& f) {
   // reader's closing checks refuse such a run before it starts.
   if (Gvc && IWAVEOPT >= 2) fatal(io::list_string({IWAVEOPT}), {6});
   for_blocks([&](int l0, int l1) {
+    TransportWork b = block_work(w, l0);
     if (f.waves)
       for (int k = 1; k <= KS; ++k)
         for (int l = l0; l <= l1; ++l)
           WRK3DC(l, k) = WVDISS(l, k) * WVDSFDN(k) + WVDISS(l, k + 1) * WVDSFUP(k);
     float on[kBlock];
-    compute_mask(f, on, l0, l1);
-    explicit_values<Gvc>(w, f, rampw, l0, l1);
+    const bool all = compute_mask(f, on, l0, l1);
+    if (f.advect)
+      with_flux_form<Gvc>(f, all, [&](auto dw, auto cen, auto every) {
+        vertical_fluxes<Gvc, dw(), cen(), every()>(b, f, on, l0, l1);
+      });
+    explicit_values<Gvc>(b, f, rampw, l0, l1);
     if (Gvc)
-      column_solve_gvc(w, f, l0, l1);
+      column_solve_gvc(b, f, l0, l1);
     else
-      column_solve(w, f, l0, l1);
-    new_level<Gvc>(w, f, on, l0, l1);
+      column_solve(b, f, l0, l1);
+    new_level<Gvc>(b, f, on, all, l0, l1);
     if (buoyvar) buoyancy_variance(on, l0, l1);
   });
   if (f.open_boundaries) copy_boundary_values();

@@ -56,6 +56,18 @@ inline CellBlock cell_block(int lo, int hi, int b, int size = kCellBlock) {
   return {l0, std::min(size, hi - l0 + 1)};
 }
 
+// Cells per block for a sweep of the cells lo..hi by a team of `threads`
+// under a static schedule: `size`, where the cells fill one block (which a
+// sweep keeps to one thread); else at most `size` and short enough that
+// the blocks come in a multiple of the team, so that every thread sweeps
+// as many blocks of nearly one length.
+inline int team_block_size(int lo, int hi, int threads, int size = kCellBlock) {
+  const int n = hi - lo + 1;
+  if (n <= size || threads <= 1) return size;
+  const int nb = ((n + size - 1) / size + threads - 1) / threads * threads;
+  return (n + nb - 1) / nb;
+}
+
 // The cells of a block split by where one neighbour of each lies (its north
 // or south cell, from a neighbour table): runs of consecutive cells whose
 // neighbours lie at one constant offset, as in the rows of a rectangular

@@ -64,7 +64,7 @@ TEST(TurbulenceTransport, ColumnSolveMatchesADenseSolveOfTheColumnEquations) {
       TURBLEN(l, k) = 0.05f + 0.04f * static_cast<float>(k);
       QQLEN(l, k) = QQ(l, k) * TURBLEN(l, k);
     }
-    const RArr2 qq0 = QQ, ql0 = QQLEN, tl0 = TURBLEN;
+    const RArr2 qq0 = QQ, ql0 = QQLEN, tl0 = TURBLEN, q20 = QQ2, ql20 = QQLEN2;
     c.old ? CALQQ2TOLD(1) : CALQQ2T(1);
 
     // The column equations built from the layer thicknesses themselves.
@@ -98,8 +98,10 @@ TEST(TurbulenceTransport, ColumnSolveMatchesADenseSolveOfTheColumnEquations) {
       EXPECT_NEAR(TURBLEN(l, k), ql / q, 4e-6 * ql / q) << c.what << " k " << k;
       EXPECT_EQ(QQ1(l, k), qq0(l, k)) << c.what;
       EXPECT_EQ(QQLEN1(l, k), ql0(l, k)) << c.what;
-      EXPECT_EQ(QQ2(l, k), 2.0f * qq0(l, k)) << c.what;
-      EXPECT_EQ(QQLEN2(l, k), 2.0f * ql0(l, k)) << c.what;
+      // The level that only the leapfrog passes advect, and form first, is
+      // left as it was.
+      EXPECT_EQ(QQ2(l, k), q20(l, k)) << c.what;
+      EXPECT_EQ(QQLEN2(l, k), ql20(l, k)) << c.what;
     }
     // The bed and surface values are the driver's.
     EXPECT_EQ(QQ(l, 0), 3e-3f);

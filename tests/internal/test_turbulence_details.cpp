@@ -298,5 +298,54 @@ TEST(TurbulenceDetails, ThreadedStepsEqualSerialOnes) {
   EXPECT_EQ(std::get<7>(serial), std::get<7>(threaded));
 }
 
+// The kernels keep a block that is wet throughout without per-cell
+// choices and mask a block that holds a dry cell: the wet cells of such a
+// block away from the dry one must come out bit for bit as in the block
+// that is wet throughout, serial or threaded.
+TEST(TurbulenceDetails, ADryCellLeavesTheOtherCellsOfItsBlockAsInAWetBlock) {
+  const int di = 5, dj = 5;
+  auto run = [&](bool dry, int threads) {
+    water_column(60, 60, 5);
+    testing::varied_state();
+    IDTDHDT = 1;
+    ITURBOPT2 = 2;
+    if (dry) WETMASK(cell(di, dj)) = false;
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    for (int n = 1; n <= 2; ++n) {
+      N = n;
+      CALAVB(1);
+      CALQQ2T(1);
+    }
+    omp_set_num_threads(saved);
+    return std::tuple{AV, AB, QQDIF, QQ, QQLEN, TURBLEN};
+  };
+  const auto wet = run(false, 1);
+  for (int threads : {1, 4}) {
+    const auto masked = run(true, threads);
+    int compared = 0;
+    for (int j = 1; j <= 60; ++j)
+      for (int i = 1; i <= 60; ++i) {
+        // Two steps carry the dry cell's influence two cells away.
+        if (std::abs(i - di) <= 2 && std::abs(j - dj) <= 2) continue;
+        const int l = cell(i, j);
+        for (int k = 1; k <= KS; ++k) {
+          EXPECT_EQ(std::get<0>(masked)(l, k), std::get<0>(wet)(l, k)) << i << " " << j << " " << k;
+          EXPECT_EQ(std::get<1>(masked)(l, k), std::get<1>(wet)(l, k)) << i << " " << j << " " << k;
+          EXPECT_EQ(std::get<2>(masked)(l, k), std::get<2>(wet)(l, k)) << i << " " << j << " " << k;
+          EXPECT_EQ(std::get<3>(masked)(l, k), std::get<3>(wet)(l, k)) << i << " " << j << " " << k;
+          EXPECT_EQ(std::get<4>(masked)(l, k), std::get<4>(wet)(l, k)) << i << " " << j << " " << k;
+          EXPECT_EQ(std::get<5>(masked)(l, k), std::get<5>(wet)(l, k)) << i << " " << j << " " << k;
+          ++compared;
+        }
+        if (::testing::Test::HasFailure()) return;
+      }
+    EXPECT_GT(compared, 3000 * KS);
+    // The dry cell itself keeps its turbulence.
+    const int l = cell(di, dj);
+    EXPECT_NE(std::get<3>(masked)(l, 1), std::get<3>(wet)(l, 1));
+  }
+}
+
 }  // namespace
 }  // namespace tamo

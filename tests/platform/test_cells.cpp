@@ -2,7 +2,8 @@
 // lie: every cell is swept once, in order, and each segment's neighbour
 // index is the one the table gives; runs at one offset are found wherever
 // they are long enough to pay, and the rest goes through the table. Also
-// the branch-free choice the kernels keep their stores with.
+// the branch-free choice the kernels keep their stores with, and the
+// blocks of a team of threads.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -101,6 +102,41 @@ TEST(Pick, ChoosesBitForBitWithoutTouchingTheOtherValue) {
   EXPECT_TRUE(std::isnan(pick(false, 1.5f, nan)));
   EXPECT_TRUE(std::signbit(pick(true, -0.0f, 0.0f)));
   EXPECT_FALSE(std::signbit(pick(false, -0.0f, 0.0f)));
+}
+
+// A team's blocks cover the cells once, none longer than the block size,
+// and come in a multiple of the team when the cells fill more than one
+// block, so a static schedule gives every thread as many blocks.
+TEST(TeamBlocks, CoverTheCellsInAMultipleOfTheTeamNoneLongerThanTheBlockSize) {
+  struct Case {
+    int cells, threads, size;
+    bool multiple;  // enough cells for a multiple of the team
+  };
+  const Case cases[] = {{40000, 8, 512, true}, {40000, 4, 512, true}, {3185, 4, 512, true},
+                        {3185, 3, 256, true},  {3185, 1, 512, true},  {513, 8, 512, true},
+                        {100, 8, 512, false},  {512, 2, 512, false}};
+  for (const Case& c : cases) {
+    const int hi = c.cells + 1;
+    const int size = team_block_size(2, hi, c.threads, c.size);
+    const int nb = cell_block_count(2, hi, size);
+    EXPECT_LE(size, c.size) << c.cells << " " << c.threads;
+    int next = 2;
+    for (int b = 0; b < nb; ++b) {
+      const CellBlock blk = cell_block(2, hi, b, size);
+      EXPECT_EQ(blk.l0, next);
+      EXPECT_GT(blk.n, 0);
+      next += blk.n;
+    }
+    EXPECT_EQ(next, hi + 1) << c.cells << " " << c.threads;
+    // One block's worth of cells stays one block, swept by one thread.
+    if (c.threads == 1 || c.cells <= c.size) {
+      EXPECT_EQ(size, c.size);
+      EXPECT_EQ(nb, (c.cells + c.size - 1) / c.size);
+    }
+    if (c.multiple) {
+      EXPECT_EQ(nb % c.threads, 0) << c.cells << " " << c.threads << " " << nb;
+    }
+  }
 }
 
 }  // namespace
