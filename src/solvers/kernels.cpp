@@ -10,16 +10,6 @@
 
 namespace tamo::solver_kernels {
 
-// The cell sweeps are built twice, for the processor's wider vectors (AVX2,
-// without fused multiply-adds) and for the portable instruction set, the
-// program taking the one the processor runs. Lanes, operations and their
-// order are those of the source either way, so both give the same bits.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define TAMO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define TAMO_VECTOR_CLONES
-#endif
-
 namespace {
 
 enum class Kind { Product, Residual, FinalResidual };
@@ -81,7 +71,7 @@ template <Kind K, bool UNIT>
 // that started at +0 as it was), so the short remainder runs on vectors
 // too with the same sums.
 template <Kind K, bool NS, bool SS, bool SYM, bool UNIT>
-[[gnu::always_inline]] inline void run_kernel(int n, const float* __restrict cc, const float* __restrict cs,
+inline void run_kernel(int n, const float* __restrict cc, const float* __restrict cs,
                        const float* __restrict cw, const float* __restrict ce,
                        const float* __restrict cn, const float* __restrict csn,
                        const float* __restrict x0, const float* __restrict xs,
@@ -153,7 +143,7 @@ inline void linked_cell(const StencilRun& run, const FivePoint& a, const Channel
 }
 
 template <Kind K>
-[[gnu::always_inline]] inline void sweep(const StencilRun* runs, int nruns, const FivePoint& a, const ChannelTerms* t,
+void sweep(const StencilRun* runs, int nruns, const FivePoint& a, const ChannelTerms* t,
            const float* x, const float* f, const float* cci, float* out1, float* out2,
            float* acc) {
   for (int k = 0; k < nruns; ++k) {
@@ -243,18 +233,18 @@ int build_runs(int lo, int hi, const int* lncell, const int* lscell, const Chann
   return nr;
 }
 
-TAMO_VECTOR_CLONES void sweep_product(const StencilRun* runs, int nruns, const FivePoint& a, const ChannelTerms* t,
+void sweep_product(const StencilRun* runs, int nruns, const FivePoint& a, const ChannelTerms* t,
                    const float* x, float* ad, float* acc) {
   sweep<Kind::Product>(runs, nruns, a, t, x, nullptr, nullptr, ad, nullptr, acc);
 }
 
-TAMO_VECTOR_CLONES void sweep_residual(const StencilRun* runs, int nruns, const FivePoint& a, const ChannelTerms* t,
+void sweep_residual(const StencilRun* runs, int nruns, const FivePoint& a, const ChannelTerms* t,
                     const float* x, const float* f, const float* cci, float* r, float* d,
                     float* acc) {
   sweep<Kind::Residual>(runs, nruns, a, t, x, f, cci, r, d, acc);
 }
 
-TAMO_VECTOR_CLONES void sweep_final_residual(const StencilRun* runs, int nruns, const FivePoint& a,
+void sweep_final_residual(const StencilRun* runs, int nruns, const FivePoint& a,
                           const ChannelTerms* t, const float* x, const float* f,
                           const float* cci, float* r, float* acc) {
   sweep<Kind::FinalResidual>(runs, nruns, a, t, x, f, cci, r, nullptr, acc);
@@ -263,7 +253,7 @@ TAMO_VECTOR_CLONES void sweep_final_residual(const StencilRun* runs, int nruns, 
 namespace {
 
 template <bool UNIT>
-[[gnu::always_inline]] inline void update_block(int n, float alpha, float* __restrict p, float* __restrict r,
+inline void update_block(int n, float alpha, float* __restrict p, float* __restrict r,
                          const float* __restrict d, const float* __restrict ad,
                          const float* __restrict cci, float* __restrict rz_out,
                          float* __restrict rr_out) {
@@ -288,12 +278,12 @@ template <bool UNIT>
   }
 }
 
-[[gnu::always_inline]] inline void direction_block(int n, float beta, const float* __restrict cci,
+inline void direction_block(int n, float beta, const float* __restrict cci,
                             const float* __restrict r, float* __restrict d) {
   for (int i = 0; i < n; ++i) d[i] = cci[i] * r[i] + beta * d[i];
 }
 
-[[gnu::always_inline]] inline void unit_direction_block(int n, float beta, const float* __restrict r, float* __restrict d) {
+inline void unit_direction_block(int n, float beta, const float* __restrict r, float* __restrict d) {
   for (int i = 0; i < n; ++i) d[i] = r[i] + beta * d[i];
 }
 
@@ -309,7 +299,7 @@ inline float dot_block(int n, const float* __restrict a, const float* __restrict
 
 }  // namespace
 
-TAMO_VECTOR_CLONES void cg_update(int lo, int hi, float alpha, float* p, float* r, const float* d, const float* ad,
+void cg_update(int lo, int hi, float alpha, float* p, float* r, const float* d, const float* ad,
                const float* cci, float* rz, float* rr) {
   if (hi < lo) return;
   const int s = lo - 1;
@@ -319,7 +309,7 @@ TAMO_VECTOR_CLONES void cg_update(int lo, int hi, float alpha, float* p, float* 
     update_block<true>(hi - lo + 1, alpha, p + s, r + s, d + s, ad + s, nullptr, rz, rr);
 }
 
-TAMO_VECTOR_CLONES void cg_direction(int lo, int hi, float beta, const float* cci, const float* r, float* d) {
+void cg_direction(int lo, int hi, float beta, const float* cci, const float* r, float* d) {
   if (hi < lo) return;
   const int s = lo - 1;
   if (cci)
