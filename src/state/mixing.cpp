@@ -12,7 +12,7 @@ void allocate_mixing_fields() {
   const int k = std::max(NLAYM, 1);
   const Dim kint(0, k);
   for (RArr2* a : {&QQDIF, &TURBB1, &TURBB2}) a->allocate(n, kint);
-  for (RArr2* a : {&WRK3DC, &QQFLUXW, &QQLFLUXW, &ELIMQQ, &ELIMQQL, &WVDISS, &BUOYVAR}) a->allocate(n, k);
+  for (RArr2* a : {&WRK3DC, &WVDISS, &BUOYVAR}) a->allocate(n, k);
   WVDSFDN.allocate(k);
   WVDSFUP.allocate(k);
 }

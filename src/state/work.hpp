@@ -19,10 +19,6 @@ namespace tamo {
 inline RArr1 WRK1, WRK2, WRK3, WRK4;  // per-cell work arrays
 inline RArr2 WRK3DA, WRK3DB;          // per cell and layer
 inline RArr2 WRK3DC;                  // per cell and layer; the wave source of the turbulence transport
-// Turbulence transport, per cell and layer: vertical advective fluxes of QQ
-// and QQLEN through the middle of each layer, and the elimination factors
-// of the two column solves at each interior interface.
-inline RArr2 QQFLUXW, QQLFLUXW, ELIMQQ, ELIMQQL;
 
 // One thread's scratch: slab s of block b is TPSCRb(L, s), L = 1..NCELLM.
 struct ThreadScratch {
