@@ -210,20 +210,29 @@ void threaded_cg(int ndom, int nthreads) {
     d[0] = d[la] = 0.0f;  // the dummy cells 1 and LC
     auto runs_of = [&](int k) { return runs + std::max(first[k] - 2, 0); };
     // The thread's cells c0..c1 and the water cells h0..h1 its product
-    // reads (its own and their neighbours).
+    // reads (its own and their neighbours). The dummy cells 1 and LC hold
+    // a zero direction throughout and are left out: a coast cell next to
+    // one must not stretch the range to the whole grid.
     int c0 = la + 1, c1 = 1, h0 = la + 1, h1 = 1;
+    auto reach = [&](int m) {
+      if (m >= 2 && m <= la) {
+        h0 = std::min(h0, m);
+        h1 = std::max(h1, m);
+      }
+    };
     for (int k = k0; k < k1; ++k) {
       nruns[k] = last[k] >= first[k] ? build_runs(first[k], last[k], ln, ls, nullptr, runs_of(k)) : 0;
       sums[k].facts = classify_cells(base, cci, ln, first[k], last[k]);
       for (int L = first[k]; L <= last[k]; ++L) {
         c0 = std::min(c0, L);
         c1 = std::max(c1, L);
-        h0 = std::min({h0, L - 1, ls[L - 1], ln[L - 1]});
-        h1 = std::max({h1, L + 1, ls[L - 1], ln[L - 1]});
+        reach(L - 1);
+        reach(L);
+        reach(L + 1);
+        reach(ls[L - 1]);
+        reach(ln[L - 1]);
       }
     }
-    h0 = std::max(h0, 2);
-    h1 = std::min(h1, la);
 #pragma omp barrier
     // The copy has a fact when every domain has it.
     FivePoint a = base;
