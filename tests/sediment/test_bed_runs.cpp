@@ -16,6 +16,7 @@
 
 #include "support/deck.hpp"
 #include "support/scratch.hpp"
+#include "support/toxic_cards.hpp"
 
 namespace tamo {
 namespace {
@@ -246,15 +247,8 @@ TEST(BedRuns, ToxicRunsThroughTheExchangeAndTheBedStep) {
                   "1 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n"
                   "0 0 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n"
                   "0 0 0 0 0 0 0 0 0 0")
-        .card_number(22, "1 1 0 0 0 0 0 0 0 0 0 0 0")
-        .card_number(43, "1 0 0 1.5 2.5 0. 0. 0. 0.")
-        .card_number(44, "1 1 0.1 200 0.3 0 1E-9 2.5 2.5 3.0")
-        .card_number(441, "1 0 0 3")
-        .card_number(45, "1 1 0 0.001 0 0 0.0002 0")
-        .card_number(451, "0 0 0 0 2. 3. 4. 5.")
-        .card_number(452, "1 1 0 0.01 0.1 0 0.02 0.2\n1 2 0 0.03 0.1 0 0.04 0.2")
-        .card_number(453, "1 1.")
-        .card_number(454, "1 1.");
+        .card_number(22, "1 1 0 0 0 0 0 0 0 0 0 0 0");
+    testing::one_toxic_on_the_mud(d);
   });
   const testing::RunResult run = testing::run_tamo(dir);
   ASSERT_EQ(run.status, 0) << run.out << run.err;

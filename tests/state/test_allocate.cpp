@@ -32,6 +32,7 @@
 #include "waterquality/wqtransport.hpp"
 #include "support/deck.hpp"
 #include "support/scratch.hpp"
+#include "support/toxic_cards.hpp"
 
 namespace tamo {
 namespace {
@@ -323,15 +324,7 @@ void write_class_model(const ScratchDir& dir, const ClassDeck& c, int irstin) {
         .card(48, "0 0 0 0 0 0 0")
         .card(49, "10 1000 3.77358E-7 2.65 1E-4 0 0 0.1 1 2")
         .card(50, "4 0 0.001 0.2 0.3 1.5 2.0 0.7");
-  if (c.toxic)
-    d.card_number(43, "1 0 0 1.5 2.5 0. 0. 0. 0.")
-        .card_number(44, "1 1 0.1 200 0.3 0 1E-9 2.5 2.5 3.0")
-        .card_number(441, "1 0 0 3")
-        .card_number(45, "1 1 0 0.001 0 0 0.0002 0")
-        .card_number(451, "0 0 0 0 2. 3. 4. 5.")
-        .card_number(452, "1 1 0 0.01 0.1 0 0.02 0.2\n1 2 0 0.03 0.1 0 0.04 0.2")
-        .card_number(453, "1 1.")
-        .card_number(454, "1 1.");
+  if (c.toxic) testing::one_toxic_on_the_mud(d);
   d.write(dir);
   dir.write("CELL.INP", "C\nC\nC\nC\n  4  99999\n  3  95559\n  2  99999\n  1  00000\n");
   dir.write("DXDY.INP",
