@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <iterator>
+#include <limits>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -106,20 +108,39 @@ void each_series(F f) {
 // no barrier: every chunk is its own), or done on one thread outside one.
 constexpr std::size_t kPeriodChunk = std::size_t{1} << 14;
 
+// Sets a sum to zero. A sum that every pass adds to is written whole, so
+// that the pass's first additions find its pages mapped: reading an
+// untouched page maps the shared zero page, and replacing that on the first
+// write costs every thread of the run a flush of its address cache. Any
+// other sum leaves the pages nothing has written unmapped.
 template <int R>
-void zero(FArray<float, R>& a) {
+void zero(FArray<float, R>& a, bool summed_every_pass = false) {
   const std::size_t size = a.size();
   const long long chunks = static_cast<long long>((size + kPeriodChunk - 1) / kPeriodChunk);
   float* d = a.data();
 #pragma omp for schedule(static) nowait
   for (long long c = 0; c < chunks; ++c) {
-    const std::size_t lo = static_cast<std::size_t>(c) * kPeriodChunk;
-    fill_values(d + lo, std::min(size, lo + kPeriodChunk) - lo, 0.0f);
+    const std::size_t lo = static_cast<std::size_t>(c) * kPeriodChunk, n = std::min(size, lo + kPeriodChunk) - lo;
+    if (summed_every_pass)
+      std::fill(d + lo, d + lo + n, 0.0f);
+    else
+      fill_values(d + lo, n, 0.0f);
   }
 }
 
+// Whether the pass adds to the sum a whatever the fields of the run hold
+// (the sums the pass skips while their field is zero are not among them).
+bool summed_every_pass(const void* a) {
+  const void* const every_pass[] = {&HLPF, &UELPF, &VELPF, &UHLPF, &VHLPF, &WLPF, &ABLPF};
+  if (std::find(std::begin(every_pass), std::end(every_pass), a) != std::end(every_pass)) return true;
+  if (IWASP >= 4 && IWASP <= 7 && (a == &AHULPF || a == &AHVLPF)) return true;
+  return IRCNVOUT(1) > 0 && a == &ABSALLPF;
+}
+
 // Multiplies the water cells 2..LA of every slab (layer, class, ...) of a
-// per-cell accumulator by f.
+// per-cell accumulator by f. With f finite and positive a zero stays the
+// same zero, so the pages of a sum that nothing has written (a constituent
+// not transported) are left unread and unmapped.
 template <int R>
 void scale_cells(FArray<float, R>& a, float f) {
   const int lo = a.lbound(1), n = a.extent(1);
@@ -129,12 +150,19 @@ void scale_cells(FArray<float, R>& a, float f) {
   float* d = a.data();
   const long long slabs = static_cast<long long>(a.size() / static_cast<std::size_t>(n));
   const int width = static_cast<int>(kPeriodChunk), parts = (last - first) / width + 1;
+  const bool skip_unwritten = f > 0.0f && f <= std::numeric_limits<float>::max();
 #pragma omp for collapse(2) schedule(static) nowait
   for (long long s = 0; s < slabs; ++s)
     for (int p = 0; p < parts; ++p) {
       float* slab = d + s * n;
       const int i1 = std::min(last, first + (p + 1) * width - 1);
-      for (int i = first + p * width; i <= i1; ++i) slab[i] *= f;
+      const int i0 = first + p * width;
+      if (skip_unwritten)
+        each_written_run(slab + i0, static_cast<std::size_t>(i1 - i0 + 1), [f](float* v, std::size_t m) {
+          for (std::size_t i = 0; i < m; ++i) v[i] *= f;
+        });
+      else
+        for (int i = i0; i <= i1; ++i) slab[i] *= f;
     }
 }
 
@@ -148,11 +176,11 @@ void start_period() {
   const bool lp = long_period();
 #pragma omp parallel if (LA >= kThreadedCells)
   {
-    each_common([](auto& a) { zero(a); });
+    each_common([](auto& a) { zero(a, summed_every_pass(&a)); });
     each_series([](auto& a) { zero(a); });
     if (lp) {
-      each_long_scaled([](auto& a) { zero(a); });
-      for (RArr2* a : {&UTLPF, &VTLPF, &WTLPF, &UCORLPF, &VCORLPF, &WCORLPF}) zero(*a);
+      each_long_scaled([](auto& a) { zero(a, true); });
+      for (RArr2* a : {&UTLPF, &VTLPF, &WTLPF, &UCORLPF, &VCORLPF, &WCORLPF}) zero(*a, true);
     }
   }
   HLPF(1) = DEPMIN;

@@ -41,26 +41,39 @@ struct Dim {
 void* zeroed_storage(std::size_t bytes, std::size_t& mapped);
 void release_storage(void* p, std::size_t mapped);
 
-// Sets the n values from p on to v, writing only the blocks of a page that
-// do not already hold v bit for bit. A field's storage is mapped on its
-// first write, so a start-up fill of a field with the zero it already holds
-// (a module that is off) reads the untouched pages and maps no memory; a
-// block that differs is written whole, so a field in use is filled as before.
-// A fill with all-zero bits compares each block with a page of zeros in one
-// library compare.
-inline constexpr unsigned char kZeroPage[4096] = {};
+// Calls f(first, bytes) for each stretch of [p, p + bytes) that lies on
+// pages the process has written, in address order. The other pages have
+// never been written (or were given back) and read as zero, so a sweep that
+// leaves zeros as they are can skip them; reading one would map the shared
+// zero page, whose replacement on the first write then costs every thread
+// of the run a flush of its address cache. Where the system cannot tell
+// which pages were written, f gets the whole range.
+void each_written_stretch(void* p, std::size_t bytes, void (*f)(void* context, unsigned char* first, std::size_t bytes),
+                          void* context);
+template <class T, class F>
+void each_written_run(T* p, std::size_t n, F f) {
+  each_written_stretch(
+      p, n * sizeof(T),
+      [](void* context, unsigned char* first, std::size_t bytes) {
+        (*static_cast<F*>(context))(reinterpret_cast<T*>(first), bytes / sizeof(T));
+      },
+      &f);
+}
+
+// Sets the bytes from p on to zero, writing only the page-sized blocks on
+// written pages that are not all zero bits already.
+void clear_bytes(void* p, std::size_t bytes);
+
+// Sets the n values from p on to v. A field's storage is mapped on its first
+// write, so a start-up fill of a field with the zero it already holds (a
+// module that is off) maps no memory; any other fill writes every value.
 template <class T>
 void fill_values(T* p, std::size_t n, T v) {
-  constexpr std::size_t block = 4096 / sizeof(T) > 0 ? 4096 / sizeof(T) : 1;
-  const bool zero_bits = sizeof(T) <= sizeof(kZeroPage) && std::memcmp(&v, kZeroPage, sizeof(T)) == 0;
-  for (std::size_t i = 0; i < n; i += block) {
-    const std::size_t m = std::min(block, n - i);
-    T* b = p + i;
-    if (zero_bits && std::memcmp(b, kZeroPage, m * sizeof(T)) == 0) continue;
-    std::size_t j = 0;
-    while (j < m && std::memcmp(b + j, &v, sizeof(T)) == 0) ++j;
-    if (j < m) std::fill(b + j, b + m, v);
-  }
+  constexpr T zero{};
+  if (std::memcmp(&v, &zero, sizeof(T)) == 0)
+    clear_bytes(p, n * sizeof(T));
+  else
+    std::fill(p, p + n, v);
 }
 
 template <class T, int R>

@@ -1,14 +1,21 @@
 // Field storage: a fill leaves every value equal to the one asked for, bit
 // for bit, however much of the field already held it; and a large field
 // takes memory only where it is written, so a start-up fill of a field with
-// the zero it already holds maps none of its pages.
+// the zero it already holds maps none of its pages, not even the shared
+// zero page (whose replacement on a later write would cost every thread a
+// flush of its address cache).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "platform/farray.hpp"
 
@@ -94,6 +101,61 @@ TEST(FieldStorage, ALargeFieldTakesMemoryOnlyWhereWritten) {
   b(1) = 2.0f;
   EXPECT_EQ(a(1), 1.0f);
   EXPECT_EQ(b(n), 1.0f);
+}
+
+// How many of the pages of [p, p + bytes) the process has mapped, the
+// shared zero page included (the resident size leaves that one out).
+int mapped_pages(const void* p, std::size_t bytes) {
+  const int fd = open("/proc/self/pagemap", O_RDONLY);
+  if (fd < 0) return -1;
+  const auto first = reinterpret_cast<std::uintptr_t>(p) / 4096;
+  const auto last = (reinterpret_cast<std::uintptr_t>(p) + bytes - 1) / 4096;
+  int mapped = 0;
+  for (auto page = first; page <= last; ++page) {
+    std::uint64_t e = 0;
+    if (pread(fd, &e, sizeof e, static_cast<off_t>(page * sizeof e)) != sizeof e) mapped = -1;
+    if (mapped >= 0 && (e >> 62) != 0) ++mapped;
+  }
+  close(fd);
+  return mapped;
+}
+
+// Whether a field has pages of its own (the sanitizer build takes every
+// field from the allocator's blocks instead).
+bool page_aligned(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 4096 == 0; }
+
+TEST(FieldStorage, AZeroFillReadsNoPageNothingHasWritten) {
+  constexpr int n = 1 << 20;  // 4 MB of values, 1024 pages
+  RArr1 a(n);
+  if (mapped_pages(a.data(), 4u * n) < 0 || !page_aligned(a.data())) GTEST_SKIP() << "no page map or own pages";
+  a.fill(0.0f);
+  EXPECT_EQ(mapped_pages(a.data(), 4u * n), 0);
+  // A written page is compared and cleared; its neighbours stay unmapped.
+  a(3 * 1024 + 5) = -0.0f;
+  a(3 * 1024 + 6) = 4.0f;
+  a.fill(0.0f);
+  EXPECT_EQ(mapped_pages(a.data(), 4u * n), 1);
+  EXPECT_EQ(bits(a(3 * 1024 + 5)), 0u);
+  EXPECT_EQ(bits(a(3 * 1024 + 6)), 0u);
+}
+
+TEST(FieldStorage, WrittenRunsCoverEveryWrittenValueAndNoUntouchedPage) {
+  constexpr int n = 1 << 18;  // 256 pages
+  RArr1 a(n);
+  if (mapped_pages(a.data(), 4u * n) < 0 || !page_aligned(a.data())) GTEST_SKIP() << "no page map or own pages";
+  // Pages 10, 11 and 12 written (one stretch), page 200 written, page 255
+  // the last; the range asked for starts and ends inside pages.
+  for (int i : {10 * 1024 + 1, 11 * 1024 + 500, 12 * 1024 + 1023, 200 * 1024 + 9, 255 * 1024 + 1000}) a(i) = 1.0f;
+  float* base = a.data();
+  const std::size_t from = 10 * 1024 + 300, to = 255 * 1024 + 600;  // element offsets, [from, to)
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  each_written_run(base + from, to - from, [&](float* p, std::size_t m) {
+    runs.emplace_back(static_cast<std::size_t>(p - base), static_cast<std::size_t>(p - base) + m);
+  });
+  const std::vector<std::pair<std::size_t, std::size_t>> want = {
+      {from, 13 * 1024}, {200 * 1024, 201 * 1024}, {255 * 1024, to}};
+  EXPECT_EQ(runs, want);
+  EXPECT_EQ(mapped_pages(a.data(), 4u * n), 5);  // asking read no page
 }
 
 }  // namespace
