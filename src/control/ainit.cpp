@@ -79,37 +79,47 @@ void water_cells() {
   }
 }
 
+// Sets cells 1..LC of a per-cell field to v, one field at a time: a sweep
+// over the cells that set every field at each cell would stride across
+// dozens of fields whose pages lie at the same offsets and miss the cache
+// at every write. A zero fill leaves the pages nothing has written as they
+// are. A field not allocated for this run needs no start value.
+template <class T>
+void set_cells(FArray<T, 1>& a, T v) {
+  if (a.allocated()) fill_values(a.ptr(1), static_cast<std::size_t>(std::min(LC, a.ubound(1))), v);
+}
+
 void cell_fields() {
   const int kc = std::max(KC, 1);
+  for (int l = 1; l <= LC; ++l) HP(l) = HSTATIC(l) + SURFINIT;
+  for (RArr1* a : {&H1P, &H2P, &HPWQ, &HPWQ1}) std::copy(HP.ptr(1), HP.ptr(1) + LC, a->ptr(1));
+  for (int l = 1; l <= LC; ++l) HU(l) = H1U(l) = HSTATU(l) + SURFINIT;
+  for (int l = 1; l <= LC; ++l) HV(l) = H1V(l) = HSTATV(l) + SURFINIT;
+  for (int l = 1; l <= LC; ++l) P(l) = P1(l) = G * (HSTATIC(l) + BELV(l));
+  for (RArr1* a : {&CC, &CGCC, &SUB, &SVB, &SWVEL, &SFULLC, &SCONC, &PBMASK, &FAREA, &STBX, &STBY, &GFACU,
+                   &GFACV, &HWFACU, &HWFACV, &SMOMU1, &SMOMU2, &SMOMU3, &SMOMV1, &SMOMV2, &SMOMV3, &GVCSCL,
+                   &GVCSCU, &GVCSCV, &GVCSCLI, &GVCSCUI, &GVCSCVI})
+    set_cells(*a, 1.0f);
+  for (IArr1* a : {&KGVCP, &KGVCU, &KGVCV, &KBT}) set_cells(*a, 1);
+  set_cells(WETMASK, true);
+  for (RArr2* a : {&TURBLEN, &QQLEN, &QQLEN1, &QQLEN2})
+    for (int k : {0, kc})
+      if (a->allocated()) fill_values(a->ptr(1, k), static_cast<std::size_t>(LC), 0.0f);
+  // A depth of exactly zero (a dry start cell of wetting and drying, or a
+  // dummy cell below the start surface) gets a zero reciprocal, not an
+  // infinite one.
   for (int l = 1; l <= LC; ++l) {
-    HP(l) = H1P(l) = H2P(l) = HPWQ(l) = HPWQ1(l) = HSTATIC(l) + SURFINIT;
-    HU(l) = H1U(l) = HSTATU(l) + SURFINIT;
-    HV(l) = H1V(l) = HSTATV(l) + SURFINIT;
-    P(l) = P1(l) = G * (HSTATIC(l) + BELV(l));
-    CC(l) = CGCC(l) = 1.0f;
-    for (RArr1* a : {&SUB, &SVB, &SWVEL, &SFULLC, &SCONC, &PBMASK, &FAREA, &STBX, &STBY, &GFACU,
-                     &GFACV, &HWFACU, &HWFACV, &SMOMU1, &SMOMU2, &SMOMU3, &SMOMV1, &SMOMV2, &SMOMV3,
-                     &GVCSCL, &GVCSCU, &GVCSCV, &GVCSCLI, &GVCSCUI, &GVCSCVI})
-      (*a)(l) = 1.0f;
-    KGVCP(l) = KGVCU(l) = KGVCV(l) = KBT(l) = 1;
-    WETMASK(l) = true;
-    for (int k : {0, kc}) TURBLEN(l, k) = QQLEN(l, k) = QQLEN1(l, k) = QQLEN2(l, k) = 0.0f;
-    // A depth of exactly zero (a dry start cell of wetting and drying, or a
-    // dummy cell below the start surface) gets a zero reciprocal, not an
-    // infinite one.
     RH1V(l) = reciprocal_depth(H1V(l));
     RH1U(l) = reciprocal_depth(H1U(l));
     RHV(l) = reciprocal_depth(HV(l));
     RHU(l) = reciprocal_depth(HU(l));
     RHP(l) = reciprocal_depth(HP(l));
-    for (RArr1* a : {&CS, &CW, &CE, &CN, &CGCS, &CGCW, &CGCE, &CGCN, &FP, &FUHDYE, &FVHDXE, &UHDYE,
-                     &UHDY1E, &UHDY2E, &VHDXE, &VHDX1E, &VHDX2E, &FCONDU, &FCONDV, &WRK1, &WRK2,
-                     &WRK3, &WRK4})
-      (*a)(l) = 0.0f;
-    LMAPFLD(l) = IDRY(l) = 0;
   }
-  // The red-black copies CSR..CGNB start at zero where the initial
-  // free-surface system allocates and fills them.
+  for (RArr1* a : {&CS, &CW, &CE, &CN, &CGCS, &CGCW, &CGCE, &CGCN, &FP, &FUHDYE, &FVHDXE, &UHDYE, &UHDY1E,
+                   &UHDY2E, &VHDXE, &VHDX1E, &VHDX2E, &FCONDU, &FCONDV, &WRK1, &WRK2, &WRK3, &WRK4})
+    set_cells(*a, 0.0f);
+  set_cells(LMAPFLD, 0.0f);
+  set_cells(IDRY, 0);
 }
 
 void bed() {
