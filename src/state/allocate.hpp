@@ -65,6 +65,10 @@ bool toxic_fields_needed();
 bool bed_fields_needed();
 // The water-quality transport fields: a run with water quality (TRANSW(8) > 0).
 bool water_quality_fields_needed();
+// The advected turbulence level of the leapfrog passes (QQ2, QQLEN2): a
+// run of the three-time-level drivers (I2TLMODE = 0) or of the channel
+// network; a two-level pass advects the entry level and never reads them.
+bool leapfrog_turbulence_fields_needed();
 
 // Sizes a field of a group to the given bounds, cleared, when the run's
 // switches use the group; otherwise leaves it without storage (size 0), so
