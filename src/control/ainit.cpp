@@ -141,7 +141,7 @@ void mixing() {
       AV(l, k) = AVBKG;
       RAVU(l, k) = RAVV(l, k) = 1.0f / AVBKG;
       AB(l, k) = ABBKG;
-      QQLEN(l, k) = QQLEN1(l, k) = QQLEN2(l, k) = QQLMIN;
+      QQLEN(l, k) = QQLEN1(l, k) = QQLMIN;
       TURBLEN(l, k) = TLENMIN;
     }
   for (int k = 0; k <= kc; ++k)
@@ -222,9 +222,17 @@ void concentrations() {
   // generalized vertical layers from the vertical-velocity switch.
   for (int k = 0; k <= kc; ++k)
     for (int l = 1; l <= LC; ++l) {
-      QQ(l, k) = QQ1(l, k) = QQ2(l, k) = QQMIN;
+      QQ(l, k) = QQ1(l, k) = QQMIN;
       W(l, k) = W1(l, k) = 0.0f;
     }
+  // The advected level of the leapfrog passes starts as the present one;
+  // a two-level run has none.
+  if (QQ2.allocated())
+    for (int k = 0; k <= kc; ++k)
+      for (int l = 1; l <= LC; ++l) {
+        QQ2(l, k) = QQ(l, k);
+        QQLEN2(l, k) = QQLEN(l, k);
+      }
   if (IGVC == 1)
     for (int k = 0; k <= kc; ++k)
       for (int l = 1; l <= LC; ++l) SWBK1(l, k) = SWBK2(l, k) = SWVEL(l);

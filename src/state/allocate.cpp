@@ -87,6 +87,8 @@ bool sediment_fields_needed() { return NSED + NSND > 0 || TRANSW(6) > 0 || TRANS
 bool toxic_fields_needed() { return NTOX > 0 || TRANSW(5) > 0; }
 bool bed_fields_needed() { return sediment_fields_needed() || toxic_fields_needed(); }
 bool water_quality_fields_needed() { return TRANSW(8) > 0; }
+bool leapfrog_turbulence_fields_needed() { return I2TLMODE == 0 || I1DCHAN > 0; }
+bool upwind_tables_needed() { return I1DCHAN == 0 && (IDTDHDT != 0 || (ITOXALL == 1 && NTOX >= 1)); }
 
 void size_cell_fields() {
   NCELLM = LC;
@@ -152,8 +154,8 @@ void allocate_cell_fields() {
   allocate_gvc_layer_fields();
   // Interior interfaces 1..KS and all interfaces 0..KC.
   for (RArr2* a : {&AV, &AB, &RAVU, &RAVV}) a->allocate(n, ks);
-  for (RArr2* a : {&W, &W1, &W2, &QQ, &QQ1, &QQ2, &QQLEN, &QQLEN1, &QQLEN2, &TURBLEN})
-    a->allocate(n, kint);
+  for (RArr2* a : {&W, &W1, &W2, &QQ, &QQ1, &QQLEN, &QQLEN1, &TURBLEN}) a->allocate(n, kint);
+  for (RArr2* a : {&QQ2, &QQLEN2}) allocate_if(leapfrog_turbulence_fields_needed(), *a, n, kint);
   allocate_class_fields();
 
   allocate_work_arrays();

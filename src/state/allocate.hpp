@@ -65,6 +65,16 @@ bool toxic_fields_needed();
 bool bed_fields_needed();
 // The water-quality transport fields: a run with water quality (TRANSW(8) > 0).
 bool water_quality_fields_needed();
+// The advected turbulence level of the leapfrog passes (QQ2, QQLEN2): a
+// run of the three-time-level drivers (I2TLMODE = 0) or of the channel
+// network; a two-level pass advects the entry level and never reads them.
+bool leapfrog_turbulence_fields_needed();
+// The upwind cell and layer tables of the transport (LUPU, LUPV, KUPW),
+// read by the wet-cell form of the upwind fluxes (IDTDHDT != 0) and by the
+// advective budget sums of the sediment and toxic classes (ITOXALL = 1 with
+// toxics); never on the channel network, whose passes form their upwind
+// fluxes from the flows directly.
+bool upwind_tables_needed();
 
 // Sizes a field of a group to the given bounds, cleared, when the run's
 // switches use the group; otherwise leaves it without storage (size 0), so

@@ -13,12 +13,17 @@
 
 namespace tamo {
 
+void allocate_upwind_tables() {
+  const int n = std::max(NCELLM, 1), k = std::max(NLAYM, 1);
+  for (IArr2* a : {&LUPU, &LUPV, &KUPW}) allocate_if(upwind_tables_needed(), *a, n, k);
+}
+
 void allocate_transport_fields() {
   const int n = std::max(NCELLM, 1);
   const int k = std::max(NLAYM, 1);
   const Dim kint(0, k);
   const int nc = std::max(NCMAX, 1);
-  for (IArr2* a : {&LUPU, &LUPV, &KUPW}) a->allocate(n, k);
+  allocate_upwind_tables();
   for (RArr2* a : {&FQSRC, &GAMVD, &CSTAR, &FQSRCIN, &QSRCIN, &QSRCOUT})
     a->allocate(n, k);
   VDPIVOT.allocate(n);

@@ -56,6 +56,9 @@ inline RArr2 ACW, ACE, ACS, ACN, ACB, ACT, ARES;
 // and NCMAX constituents; the fields of the alternative schemes only when a
 // class uses one (IADVALT = 1).
 void allocate_transport_fields();
+// Sizes the upwind tables LUPU, LUPV, KUPW by the switches of their readers
+// (upwind_tables_needed()), or leaves them without storage.
+void allocate_upwind_tables();
 // Sizes the Courant numbers and work fields of the alternative schemes.
 void allocate_alternative_advection_fields();
 

@@ -27,6 +27,7 @@
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
 #include "sediment/sediment.hpp"
+#include "state/allocate.hpp"
 #include "state/bed.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
@@ -84,9 +85,10 @@ void transport_step(int ISTL, int IS2TL, bool threaded) {
   if (I2TLMODE > 0 && IBALSW > 0) BAL2T3A();
 
   // 3. Upwind tables, defaults; only the flux-corrected scheme reads the
-  // tables, so a pass that advects no class by it builds none.
+  // tables (its wet-cell fluxes and the budget sums), so a pass that
+  // advects no class by it, or a run with neither reader, builds none.
   auto fct = [](int c) { return TRANSW(c) == 1 && ADVOPT(c) < 4; };
-  const bool tables = I1DCHAN == 0 && (fct(1) || fct(2) || fct(3) || fct(5) || fct(6) || fct(7));
+  const bool tables = upwind_tables_needed() && (fct(1) || fct(2) || fct(3) || fct(5) || fct(6) || fct(7));
   const bool defaults = tables && !Gvc;
 #pragma omp parallel for collapse(2) schedule(static) if (team && defaults)
   for (int K = 1; K <= (defaults ? KC : 0); ++K)

@@ -24,9 +24,11 @@
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
+#include "state/mixing.hpp"
 #include "state/residual.hpp"
 #include "state/sediment_step.hpp"
 #include "state/sedtox.hpp"
+#include "state/transport.hpp"
 #include "state/waterquality.hpp"
 #include "support/basin_deck.hpp"
 #include "waterquality/wqtransport.hpp"
@@ -137,6 +139,49 @@ TEST(FieldAllocation, GridOptionTablesExistOnlyWithTheirSwitches) {
   }
   IGVC = 0;
   ISETVEL = 0;
+  reset_switches();
+}
+
+// The advected turbulence level of the leapfrog passes exists in the runs
+// of the three-level drivers and of the channel network alone, the upwind
+// tables of the transport with one of their readers alone: the wet-cell
+// upwind fluxes (IDTDHDT != 0) or the toxic budget sums (ITOXALL = 1 with a
+// toxic), and never on the channel network.
+TEST(FieldAllocation, LeapfrogLevelAndUpwindTablesExistOnlyWithTheirReaders) {
+  struct Case {
+    const char* what;
+    int i2tlmode, i1dchan, idtdhdt, itoxall, ntox;
+    bool leapfrog, tables;
+  };
+  const Case cases[] = {
+      {"three time levels", 0, 0, 0, 0, 0, true, false},
+      {"two time levels", 1, 0, 0, 0, 0, false, false},
+      {"channel network", 1, 1, 0, 0, 0, true, false},
+      {"wet-cell form", 1, 0, 1, 0, 0, false, true},
+      {"wet-cell form on the channel network", 1, 1, 1, 0, 0, true, false},
+      {"toxic budget sums", 1, 0, 0, 1, 1, false, true},
+      {"budget switch without toxics", 1, 0, 0, 1, 0, false, false},
+      {"three levels with the wet-cell form", 0, 0, 1, 0, 0, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    I2TLMODE = c.i2tlmode;
+    I1DCHAN = c.i1dchan;
+    IDTDHDT = c.idtdhdt;
+    ITOXALL = c.itoxall;
+    NTOX = c.ntox;
+    size_grid({2, 0, 0, 0, false});
+    EXPECT_EQ(leapfrog_turbulence_fields_needed(), c.leapfrog);
+    EXPECT_EQ(upwind_tables_needed(), c.tables);
+    for (const RArr2* a : {&QQ2, &QQLEN2}) EXPECT_EQ(a->allocated(), c.leapfrog);
+    for (const IArr2* a : {&LUPU, &LUPV, &KUPW}) EXPECT_EQ(a->allocated(), c.tables);
+    if (c.leapfrog) {
+      EXPECT_EQ(QQ2.lbound(2), 0);
+      EXPECT_EQ(QQLEN2.ubound(2), KC);
+    }
+    if (c.tables) EXPECT_EQ(LUPU.ubound(1), LC);
+  }
+  I2TLMODE = I1DCHAN = IDTDHDT = ITOXALL = NTOX = 0;
   reset_switches();
 }
 

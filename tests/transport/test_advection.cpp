@@ -100,6 +100,7 @@ TEST(Advection, WetCellFormKeepsTheSaltAndHoldsAnIsolatedCell) {
     ScratchDir dir("wetform");
     prepare_basin(dir, fct);
     IDTDHDT = 1;
+    allocate_upwind_tables();  // their reader is on from here
     const int dry = cell(NX / 2, NY / 2);
     static int dry_cell;
     dry_cell = dry;

@@ -12,6 +12,7 @@
 #include "state/forcing.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
+#include "state/transport.hpp"
 #include "support/grid_fixture.hpp"
 #include "support/scratch.hpp"
 #include "transport/transport.hpp"
@@ -42,6 +43,7 @@ void build_row(const ScratchDir& dir) {
   for (RArr1* a : {&TOXADXD, &TOXADYD, &TOXADXP, &TOXADYP, &TOXSRCP, &TOXSRCN}) a->allocate(n);
   TRANSW(5) = 1;
   ITOXALL = 1;
+  allocate_upwind_tables();  // their reader is on from here
   UHDY2(cell(2, 1), 1) = 10.0f;
   UHDY2(cell(3, 1), 1) = -4.0f;
   testing::close_continuity(DT);

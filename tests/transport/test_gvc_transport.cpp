@@ -20,6 +20,7 @@
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
+#include "state/transport.hpp"
 #include "support/grid_fixture.hpp"
 #include "support/gvc_fixture.hpp"
 #include "support/scratch.hpp"
@@ -179,6 +180,7 @@ TEST(GeneralizedTransport, IsolatedStretchedCellHoldsItsConcentrations) {
   ADVOPT2(1) = 0;
   AB.fill(0.0f);
   IDTDHDT = 1;
+  allocate_upwind_tables();  // their reader is on from here
   static int iso;
   iso = cell(5, 3);
   ASSERT_EQ(KGVCP(iso), 3);
