@@ -12,6 +12,7 @@
 #include "input/series.hpp"
 #include "platform/console.hpp"
 #include "platform/fformat.hpp"
+#include "platform/ordered_records.hpp"
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
 #include "state/clock.hpp"
@@ -65,7 +66,8 @@ void check_setup() {
 }
 
 // The grid-axis coefficients of the stress per cell, with the one-cell-wide
-// channels that take wind along one axis only; "WINDSHELT.OUT".
+// channels that take wind along one axis only; "WINDSHELT.OUT", its lines
+// formed on the team's threads and written in cell order.
 void wind_setup() {
   forcing_detail::open_fresh(1, "WINDSHELT.OUT");
   for (int L = 2; L <= LA; ++L) {
@@ -86,8 +88,12 @@ void wind_setup() {
         WSTRYY(L) = ROTEU(L);
       }
     }
-    io::fwrite(1, "(2I5,10F13.6)", {IL(L), JL(L), WINDFAC(L), WSTRXX(L), WSTRXY(L), WSTRYX(L), WSTRYY(L)});
   }
+  const io::FFormat& line = io::cached_format("(2I5,10F13.6)");
+  io::write_ordered(io::get(1), 2, LA, LA > NPARCELLS, [&](int L, io::RecordBuffer& b) {
+    b.values.assign({IL(L), JL(L), WINDFAC(L), WSTRXX(L), WSTRXY(L), WSTRYX(L), WSTRYY(L)});
+    b.add(line);
+  });
   io::close(1);
 }
 
