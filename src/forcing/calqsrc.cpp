@@ -326,8 +326,10 @@ void CALQSRC(int ISTL) {
         bracket(SeriesKind::Groundwater, NS, 0, GWSTIME.ptr(1, NS), GWSNPT(NS), GWSPTR(NS), t, "GWSER.INP");
     GWSERT(NS) = b.w1 * GWSVAL(b.j, NS) + b.w2 * GWSVAL(b.j + 1, NS);
   }
-  if (IGWMAP.allocated() && GWMAPFAC.allocated())
+  if (IGWMAP.allocated() && GWMAPFAC.allocated()) {
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
     for (int L = 2; L <= LA; ++L) QGWL(L) = GWMAPFAC(L) * GWSERT(IGWMAP(L));
+  }
 
   // Hydraulic structures: single-valued tables first, then double-valued.
   for (int n = 1; n <= NQCTL; ++n)
