@@ -177,9 +177,11 @@ void double_valued_structure(int n, float DTS) {
 
 // Rain on the surface layer, less the evaporation unless the external mode
 // takes it (IGWATER > 0); below an evaporation factor of 0 the evaporation
-// rate is formed from the wind and the humidity of the air. Returns whether
-// any cell took a flow other than +0.
-bool rain_and_evaporation() {
+// rate is formed from the wind and the humidity of the air. In the same
+// sweep, the groundwater inflow of each cell from its series (kept apart
+// from QSUM) where the cells have a groundwater map. Returns whether any
+// cell took a surface flow other than +0.
+bool surface_and_ground_water() {
   const int kc = KC;
   const bool external_evaporation = IGWATER > 0;
   const bool computed = !external_evaporation && EVAPFAC < 0.0f;
@@ -190,9 +192,11 @@ bool rain_and_evaporation() {
     if (bad)
       for (int L = 2; L <= LA; ++L) forcing_detail::check_atmosphere_cell(L);
   }
+  const bool ground = IGWMAP.allocated() && GWMAPFAC.allocated();
   std::uint32_t bits = 0;
 #pragma omp parallel for schedule(static) reduction(| : bits) if (LA > NPARCELLS)
   for (int L = 2; L <= LA; ++L) {
+    if (ground) QGWL(L) = GWMAPFAC(L) * GWSERT(IGWMAP(L));
     if (!layer_active(L, kc)) continue;
     if (external_evaporation) {
       const float q = CELLAREA(L) * RAINFLX(L);
@@ -319,16 +323,13 @@ void CALQSRC(int ISTL) {
       if (layer_active(L, K)) QSUM(L, K) += (QSSERFAC(i) * QSERT(K, ns) + QSS(K, i)) * QSWFAC(i);
   }
 
-  // Groundwater inflow per cell (kept apart from QSUM).
+  // Groundwater series; each cell's inflow is formed in the sweep of the
+  // rain below.
   for (int NS = 1; NS <= NGWSER; ++NS) {
     const float t = series_time(GWSTFAC(NS), TimeBase::HalfStep, ISTL);
     const SeriesBracket b =
         bracket(SeriesKind::Groundwater, NS, 0, GWSTIME.ptr(1, NS), GWSNPT(NS), GWSPTR(NS), t, "GWSER.INP");
     GWSERT(NS) = b.w1 * GWSVAL(b.j, NS) + b.w2 * GWSVAL(b.j + 1, NS);
-  }
-  if (IGWMAP.allocated() && GWMAPFAC.allocated()) {
-#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-    for (int L = 2; L <= LA; ++L) QGWL(L) = GWMAPFAC(L) * GWSERT(IGWMAP(L));
   }
 
   // Hydraulic structures: single-valued tables first, then double-valued.
@@ -356,7 +357,7 @@ void CALQSRC(int ISTL) {
 
   if (NQJPIJ > 0) jet_sources(ISTL);
 
-  const bool rain = rain_and_evaporation();
+  const bool rain = surface_and_ground_water();
 
   // Depth total of each cell, summed bottom up as a column would. Where no
   // source, structure, pair, jet or rain put anything into a layer, every
