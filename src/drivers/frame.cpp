@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/cells.hpp"
 #include "state/constants.hpp"
 #include "state/controls.hpp"
 #include "state/drivers.hpp"
@@ -64,7 +65,62 @@ void clear_courant_maxima() {
   }
 }
 
+namespace {
+
+// The pass's corner depths and the cross-face velocities of the bottom layer
+// on sigma layers (the bottom layer is layer 1 everywhere), each cell's
+// operations as in corner_depths(). The fields are reached through
+// restrict-qualified pointers indexed by cell number, so that the loop over
+// a block's cells becomes vector code with the neighbours gathered.
+void corner_depths_sigma(bool plain_mean) {
+  const float* __restrict__ hp = HP.ptr(1) - 1;
+  const float* __restrict__ h1p = H1P.ptr(1) - 1;
+  const float* __restrict__ sub = SUBINI.ptr(1) - 1;
+  const float* __restrict__ svb = SVBINI.ptr(1) - 1;
+  const float* __restrict__ u = U.ptr(1, 1) - 1;
+  const float* __restrict__ v = V.ptr(1, 1) - 1;
+  const float* __restrict__ rhu = RHU.ptr(1) - 1;
+  const float* __restrict__ rhv = RHV.ptr(1) - 1;
+  const int* __restrict__ lsc = LSCELL.ptr(1) - 1;
+  const int* __restrict__ lswc = LSWCELL.ptr(1) - 1;
+  const int* __restrict__ lsec = LSECELL.ptr(1) - 1;
+  const int* __restrict__ lnc = LNCELL.ptr(1) - 1;
+  const int* __restrict__ lnwc = LNWCELL.ptr(1) - 1;
+  float* __restrict__ hpcor = HPCOR.ptr(1) - 1;
+  float* __restrict__ uatv = UATV.ptr(1) - 1;
+  float* __restrict__ vatu = VATU.ptr(1) - 1;
+  const int nb = cell_block_count(2, LA);
+#pragma omp parallel for schedule(static) if (wide())
+  for (int b = 0; b < nb; ++b) {
+    const auto [l0, n] = cell_block(2, LA, b);
+    const int l1 = l0 + n;
+    if (plain_mean) {
+#pragma omp simd
+      for (int L = l0; L < l1; ++L)
+        hpcor[L] = 0.25f * (h1p[L] + h1p[L - 1] + h1p[lsc[L]] + h1p[lswc[L]]);
+    } else {
+#pragma omp simd
+      for (int L = l0; L < l1; ++L) {
+        const float A = sub[L], B = svb[L];
+        hpcor[L] = (hp[L] + A * hp[L - 1] + B * hp[lsc[L]] + A * B * hp[lswc[L]]) / (1.0f + A + B + A * B);
+      }
+    }
+#pragma omp simd
+    for (int L = l0; L < l1; ++L) {
+      const int LS = lsc[L], LSE = lsec[L], LN = lnc[L], LNW = lnwc[L];
+      uatv[L] = 0.25f * (hp[LS] * (u[LS] + u[LSE]) + hp[L] * (u[L] + u[L + 1])) * rhv[L];
+      vatu[L] = 0.25f * (hp[L] * (v[L] + v[LN]) + hp[L - 1] * (v[L - 1] + v[LNW])) * rhu[L];
+    }
+  }
+}
+
+}  // namespace
+
 void corner_depths(bool setup, bool plain_mean) {
+  if (!setup && !gvc) {
+    corner_depths_sigma(plain_mean);
+    return;
+  }
 #pragma omp parallel for schedule(static) if (wide())
   for (int L = 2; L <= LA; ++L) {
     const int LS = LSCELL(L), LSW = LSWCELL(L), LSE = LSECELL(L);

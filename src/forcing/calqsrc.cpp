@@ -3,6 +3,8 @@
 // withdrawal-return pairs and rain minus evaporation, with the optional
 // source listing.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <string>
 
@@ -175,8 +177,11 @@ void double_valued_structure(int n, float DTS) {
 
 // Rain on the surface layer, less the evaporation unless the external mode
 // takes it (IGWATER > 0); below an evaporation factor of 0 the evaporation
-// rate is formed from the wind and the humidity of the air.
-void rain_and_evaporation() {
+// rate is formed from the wind and the humidity of the air. In the same
+// sweep, the groundwater inflow of each cell from its series (kept apart
+// from QSUM) where the cells have a groundwater map. Returns whether any
+// cell took a surface flow other than +0.
+bool surface_and_ground_water() {
   const int kc = KC;
   const bool external_evaporation = IGWATER > 0;
   const bool computed = !external_evaporation && EVAPFAC < 0.0f;
@@ -187,19 +192,27 @@ void rain_and_evaporation() {
     if (bad)
       for (int L = 2; L <= LA; ++L) forcing_detail::check_atmosphere_cell(L);
   }
-#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
+  const bool ground = IGWMAP.allocated() && GWMAPFAC.allocated();
+  std::uint32_t bits = 0;
+#pragma omp parallel for schedule(static) reduction(| : bits) if (LA > NPARCELLS)
   for (int L = 2; L <= LA; ++L) {
+    if (ground) QGWL(L) = GWMAPFAC(L) * GWSERT(IGWMAP(L));
     if (!layer_active(L, kc)) continue;
     if (external_evaporation) {
-      QSUM(L, kc) += CELLAREA(L) * RAINFLX(L);
+      const float q = CELLAREA(L) * RAINFLX(L);
+      QSUM(L, kc) += q;
+      bits |= std::bit_cast<std::uint32_t>(q);
       continue;
     }
     if (computed)
       EVAPFLX(L) = CEVAP(L) * 0.0007464f * WINDSPD(L) *
                    (forcing_detail::saturation_vapour_pressure(TEM(L, kc)) - VAPRES(L)) / ATMPRES(L);
     if (HP(L) < HWETTH) EVAPFLX(L) = 0.0f;
-    QSUM(L, kc) += (RAINFLX(L) - EVAPFLX(L)) * CELLAREA(L);
+    const float q = (RAINFLX(L) - EVAPFLX(L)) * CELLAREA(L);
+    QSUM(L, kc) += q;
+    bits |= std::bit_cast<std::uint32_t>(q);
   }
+  return bits != 0;
 }
 
 void warn_source_cells() {
@@ -310,15 +323,14 @@ void CALQSRC(int ISTL) {
       if (layer_active(L, K)) QSUM(L, K) += (QSSERFAC(i) * QSERT(K, ns) + QSS(K, i)) * QSWFAC(i);
   }
 
-  // Groundwater inflow per cell (kept apart from QSUM).
+  // Groundwater series; each cell's inflow is formed in the sweep of the
+  // rain below.
   for (int NS = 1; NS <= NGWSER; ++NS) {
     const float t = series_time(GWSTFAC(NS), TimeBase::HalfStep, ISTL);
     const SeriesBracket b =
         bracket(SeriesKind::Groundwater, NS, 0, GWSTIME.ptr(1, NS), GWSNPT(NS), GWSPTR(NS), t, "GWSER.INP");
     GWSERT(NS) = b.w1 * GWSVAL(b.j, NS) + b.w2 * GWSVAL(b.j + 1, NS);
   }
-  if (IGWMAP.allocated() && GWMAPFAC.allocated())
-    for (int L = 2; L <= LA; ++L) QGWL(L) = GWMAPFAC(L) * GWSERT(IGWMAP(L));
 
   // Hydraulic structures: single-valued tables first, then double-valued.
   for (int n = 1; n <= NQCTL; ++n)
@@ -345,18 +357,23 @@ void CALQSRC(int ISTL) {
 
   if (NQJPIJ > 0) jet_sources(ISTL);
 
-  rain_and_evaporation();
+  const bool rain = surface_and_ground_water();
 
-  // Depth total of each cell, summed bottom up as a column would.
+  // Depth total of each cell, summed bottom up as a column would. Where no
+  // source, structure, pair, jet or rain put anything into a layer, every
+  // layer holds the +0 it started from and so does the total.
+  const bool any = assimilated || NQSIJ > 0 || NQCTL > 0 || NQWR > 0 || NQJPIJ > 0 || rain;
+  if (any) {
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-  for (int b = 0; b < nb; ++b) {
-    const auto [l0, n] = cell_block(1, LC, b);
-    Run s = QSUME.ptr(l0);
-    std::fill(s, s + n, 0.0f);
-    for (int K = 1; K <= kc; ++K) {
-      ConstRun q = QSUM.ptr(l0, K);
+    for (int b = 0; b < nb; ++b) {
+      const auto [l0, n] = cell_block(1, LC, b);
+      Run s = QSUME.ptr(l0);
+      std::fill(s, s + n, 0.0f);
+      for (int K = 1; K <= kc; ++K) {
+        ConstRun q = QSUM.ptr(l0, K);
 #pragma omp simd
-      for (int i = 0; i < n; ++i) s[i] += q[i];
+        for (int i = 0; i < n; ++i) s[i] += q[i];
+      }
     }
   }
 

@@ -10,8 +10,10 @@
 #include "forcing/forcing.hpp"
 #include "forcing/series_time.hpp"
 #include "input/series.hpp"
+#include "platform/cells.hpp"
 #include "platform/console.hpp"
 #include "platform/fformat.hpp"
+#include "platform/ordered_records.hpp"
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
 #include "state/clock.hpp"
@@ -29,15 +31,15 @@ using forcing_detail::series_time;
 using forcing_detail::TimeBase;
 
 // Drag coefficient of the wind stress at wind speed W (m/s); below 0.25 m/s
-// that of 0.25 m/s.
+// that of 0.25 m/s. The three laws are formed and one is chosen, so that
+// cell loops over it vectorise.
 float wind_drag_coefficient(float W) {
-  const float Wc = std::max(W, 0.25f);
-  if (Wc < 5.0f) {
-    const float r = 1.0f / Wc;
-    return ((3.83111e-5f * r - 3.08715e-4f) * r + 1.16012e-3f) * r + 8.99602e-4f;
-  }
-  if (Wc < 7.0f) return ((1.12556e-4f - 5.37642e-6f * Wc) * Wc - 7.21203e-4f) * Wc + 2.59657e-3f;
-  return (-3.99677e-7f * Wc + 7.32937e-5f) * Wc + 7.26716e-4f;
+  const float Wc = max_of(W, 0.25f);
+  const float r = 1.0f / Wc;
+  const float light = ((3.83111e-5f * r - 3.08715e-4f) * r + 1.16012e-3f) * r + 8.99602e-4f;
+  const float moderate = ((1.12556e-4f - 5.37642e-6f * Wc) * Wc - 7.21203e-4f) * Wc + 2.59657e-3f;
+  const float strong = (-3.99677e-7f * Wc + 7.32937e-5f) * Wc + 7.26716e-4f;
+  return Wc < 5.0f ? light : Wc < 7.0f ? moderate : strong;
 }
 
 namespace {
@@ -65,7 +67,8 @@ void check_setup() {
 }
 
 // The grid-axis coefficients of the stress per cell, with the one-cell-wide
-// channels that take wind along one axis only; "WINDSHELT.OUT".
+// channels that take wind along one axis only; "WINDSHELT.OUT", its lines
+// formed on the team's threads and written in cell order.
 void wind_setup() {
   forcing_detail::open_fresh(1, "WINDSHELT.OUT");
   for (int L = 2; L <= LA; ++L) {
@@ -86,13 +89,51 @@ void wind_setup() {
         WSTRYY(L) = ROTEU(L);
       }
     }
-    io::fwrite(1, "(2I5,10F13.6)", {IL(L), JL(L), WINDFAC(L), WSTRXX(L), WSTRXY(L), WSTRYX(L), WSTRYY(L)});
   }
+  const io::FFormat& line = io::cached_format("(2I5,10F13.6)");
+  io::write_ordered(io::get(1), 2, LA, LA > NPARCELLS, [&](int L, io::RecordBuffer& b) {
+    b.values.assign({IL(L), JL(L), WINDFAC(L), WSTRXX(L), WSTRXY(L), WSTRYX(L), WSTRYY(L)});
+    b.add(line);
+  });
   io::close(1);
 }
 
+// The wind of cell L from its weighted sum (vx, vy) of the series: none
+// where the cell is sheltered whole (its speed and stress kept), along the
+// one axis of a one-cell-wide channel, else scaled by the factor, with the
+// stress on the grid axes.
+void cell_wind(int L, float vx, float vy) {
+  WINDVX(L) = vx;
+  WINDVY(L) = vy;
+  const float shelter = WINDFAC(L);
+  if (shelter == 0.0f) return;
+  const float f = std::fabs(shelter);
+  if (shelter < 0.0f && WSTRYX(L) < -99.0f) {  // channel along x
+    const float a = f * vx;
+    WINDSPD(L) = std::fabs(a);
+    TAUSX(L) = wind_stress(std::fabs(a), a);
+    TAUSY(L) = 0.0f;
+  } else if (shelter < 0.0f && WSTRXY(L) < -99.0f) {  // channel along y
+    const float bgrid = f * (WSTRYX(L) * vx + WSTRYY(L) * vy);
+    WINDSPD(L) = std::fabs(bgrid);
+    TAUSX(L) = 0.0f;
+    TAUSY(L) = wind_stress(std::fabs(bgrid), bgrid);
+  } else {
+    vx *= f;
+    vy *= f;
+    WINDVX(L) = vx;
+    WINDVY(L) = vy;
+    const float W = std::sqrt(vx * vx + vy * vy);
+    WINDSPD(L) = W;
+    const float tx = wind_stress(W, vx), ty = wind_stress(W, vy);
+    TAUSX(L) = WSTRXX(L) * tx + WSTRXY(L) * ty;
+    TAUSY(L) = WSTRYX(L) * tx + WSTRYY(L) * ty;
+  }
+}
+
 // Wind series: every cell's wind as the weighted sum of the series, then
-// sheltering, channel cells and the stress on the grid axes.
+// sheltering, channel cells and the stress on the grid axes, over blocks of
+// cells.
 void series_wind() {
   constexpr int kMaxSeries = 64;
   thread_local std::array<float, kMaxSeries> xs_small{}, ys_small{};
@@ -131,38 +172,43 @@ void series_wind() {
       if (WMAPTBEG(w) <= t && t < WMAPTEND(w)) m = w;
 
   const int nser = NWSER;
+  const int nb = cell_block_count(2, LA);
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-  for (int L = 2; L <= LA; ++L) {
-    float vx = 0.0f, vy = 0.0f;
+  for (int b = 0; b < nb; ++b) {
+    const auto [l0, n] = cell_block(2, LA, b);
+    float vx[kCellBlock], vy[kCellBlock];
+    std::fill(vx, vx + n, 0.0f);
+    std::fill(vy, vy + n, 0.0f);
     for (int NS = 1; NS <= nser; ++NS) {
-      vx += WNDWT(L, NS, m) * xs[NS - 1];
-      vy += WNDWT(L, NS, m) * ys[NS - 1];
+      ConstRun w = WNDWT.ptr(l0, NS, m);
+      const float x = xs[NS - 1], y = ys[NS - 1];
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        vx[i] += w[i] * x;
+        vy[i] += w[i] * y;
+      }
     }
-    WINDVX(L) = vx;
-    WINDVY(L) = vy;
-    const float shelter = WINDFAC(L);
-    if (shelter == 0.0f) continue;
-    const float f = std::fabs(shelter);
-    if (shelter < 0.0f && WSTRYX(L) < -99.0f) {  // channel along x
-      const float a = f * vx;
-      WINDSPD(L) = std::fabs(a);
-      TAUSX(L) = wind_stress(std::fabs(a), a);
-      TAUSY(L) = 0.0f;
-    } else if (shelter < 0.0f && WSTRXY(L) < -99.0f) {  // channel along y
-      const float bgrid = f * (WSTRYX(L) * vx + WSTRYY(L) * vy);
-      WINDSPD(L) = std::fabs(bgrid);
-      TAUSX(L) = 0.0f;
-      TAUSY(L) = wind_stress(std::fabs(bgrid), bgrid);
-    } else {
-      vx *= f;
-      vy *= f;
-      WINDVX(L) = vx;
-      WINDVY(L) = vy;
-      const float W = std::sqrt(vx * vx + vy * vy);
-      WINDSPD(L) = W;
-      const float tx = wind_stress(W, vx), ty = wind_stress(W, vy);
-      TAUSX(L) = WSTRXX(L) * tx + WSTRXY(L) * ty;
-      TAUSY(L) = WSTRYX(L) * tx + WSTRYY(L) * ty;
+    ConstRun shelter = WINDFAC.ptr(l0);
+    bool all_open = true;
+    for (int i = 0; i < n; ++i) all_open = all_open && shelter[i] > 0.0f;
+    if (!all_open) {
+      for (int i = 0; i < n; ++i) cell_wind(l0 + i, vx[i], vy[i]);
+      continue;
+    }
+    // Every cell of the block open to the wind, scaled by its factor.
+    Run wx = WINDVX.ptr(l0), wy = WINDVY.ptr(l0), spd = WINDSPD.ptr(l0), tx = TAUSX.ptr(l0), ty = TAUSY.ptr(l0);
+    ConstRun xx = WSTRXX.ptr(l0), xy = WSTRXY.ptr(l0), yx = WSTRYX.ptr(l0), yy = WSTRYY.ptr(l0);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const float f = std::fabs(shelter[i]);
+      const float gx = vx[i] * f, gy = vy[i] * f;
+      wx[i] = gx;
+      wy[i] = gy;
+      const float W = std::sqrt(gx * gx + gy * gy);
+      spd[i] = W;
+      const float sx = wind_stress(W, gx), sy = wind_stress(W, gy);
+      tx[i] = xx[i] * sx + xy[i] * sy;
+      ty[i] = yx[i] * sx + yy[i] * sy;
     }
   }
 }

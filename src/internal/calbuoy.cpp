@@ -12,10 +12,12 @@
 #include <bit>
 #include <cstdint>
 
+#include "platform/cells.hpp"
 #include "state/bed.hpp"
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
 #include "state/grid.hpp"
+#include "state/limits.hpp"
 #include "state/mixing.hpp"
 
 namespace tamo {
@@ -63,33 +65,34 @@ inline std::uint32_t bits_of(const float* b, int n) {
   return bits;
 }
 
-// Mixes the suspended sediment of layer k into the buoyancy, in blocks of
-// cells: per cell the classes are summed in ascending order, cohesive
-// classes before sand classes. Returns the bits of the new values or-ed.
-std::uint32_t add_sediment(int k, bool cohesive, bool sand) {
+// Mixes the suspended sediment of layer k into the buoyancy of the n cells
+// from l0, 64 at a time: per cell the classes are summed in ascending
+// order, cohesive classes before sand classes. Returns the bits of the new
+// values or-ed.
+std::uint32_t add_sediment(int l0, int n, int k, bool cohesive, bool sand) {
   std::uint32_t bits = 0;
-  constexpr int kBlock = 64;
-  float vf[kBlock], ex[kBlock];
-  float* buoy = BUOY.ptr(2, k);  // buoy[i] is cell 2 + i
-  for (int i0 = 0; i0 <= LA - 2; i0 += kBlock) {
-    const int n = std::min(kBlock, LA - 1 - i0);
-    std::fill(vf, vf + n, 0.0f);
-    std::fill(ex, ex + n, 0.0f);
+  constexpr int kSub = 64;
+  float vf[kSub], ex[kSub];
+  float* buoy = BUOY.ptr(l0, k);  // buoy[i] is cell l0 + i
+  for (int i0 = 0; i0 < n; i0 += kSub) {
+    const int m = std::min(kSub, n - i0);
+    std::fill(vf, vf + m, 0.0f);
+    std::fill(ex, ex + m, 0.0f);
     auto add = [&](const float* c, float vol, float grav) {
       const float exc = (grav - 1.0f) * vol;
-      for (int i = 0; i < n; ++i) {
+      for (int i = 0; i < m; ++i) {
         vf[i] += vol * c[i0 + i];
         ex[i] += exc * c[i0 + i];
       }
     };
     if (cohesive)
       for (int ns = 1; ns <= NSED; ++ns)
-        add(SED.ptr(2, k, ns), class_entry(SEDSVOL, ns), class_entry(SEDSG, ns));
+        add(SED.ptr(l0, k, ns), class_entry(SEDSVOL, ns), class_entry(SEDSG, ns));
     if (sand)
       for (int nx = 1; nx <= NSND; ++nx)
-        add(SND.ptr(2, k, nx), class_entry(SEDSVOL, NSED + nx), class_entry(SEDSG, NSED + nx));
-    for (int i = 0; i < n; ++i) buoy[i0 + i] = (1.0f - vf[i]) * buoy[i0 + i] + ex[i];
-    bits |= bits_of(buoy + i0, n);
+        add(SND.ptr(l0, k, nx), class_entry(SEDSVOL, NSED + nx), class_entry(SEDSG, NSED + nx));
+    for (int i = 0; i < m; ++i) buoy[i0 + i] = (1.0f - vf[i]) * buoy[i0 + i] + ex[i];
+    bits |= bits_of(buoy + i0, m);
   }
   return bits;
 }
@@ -105,15 +108,21 @@ void CALBUOY() {
   // everywhere: a field already known to be +0 would be written again as is.
   const bool constant = IBUOYLIN != 1 && TRANSW(1) <= 0 && TRANSW(2) <= 0 && TRANSW(6) <= 0 && TRANSW(7) <= 0;
   if (constant && BUOYZERO) return;
-  // Layer slabs from cell 2: b[i] is cell 2 + i of layer K.
-  const int n = LA - 1;
+  // Blocks of cells shared among the team, the layers of a block inside:
+  // b[i] is cell l0 + i of layer k. Every value depends on its own cell and
+  // layer alone, so any split gives the same field.
+  const int nb = cell_block_count(2, LA);
   std::uint32_t bits = 0;
   if (IBUOYLIN == 1) {
-    for (int k = 1; k <= KC; ++k) {
-      float* b = BUOY.ptr(2, k);
-      const float* s = SAL.ptr(2, k);
-      for (int i = 0; i < n; ++i) b[i] = 7.5e-4f * s[i];
-      bits |= bits_of(b, n);
+#pragma omp parallel for schedule(static) reduction(| : bits) if (LA > NPARCELLS)
+    for (int blk = 0; blk < nb; ++blk) {
+      const auto [l0, n] = cell_block(2, LA, blk);
+      for (int k = 1; k <= KC; ++k) {
+        float* b = BUOY.ptr(l0, k);
+        const float* s = SAL.ptr(l0, k);
+        for (int i = 0; i < n; ++i) b[i] = 7.5e-4f * s[i];
+        bits |= bits_of(b, n);
+      }
     }
     BUOYZERO = bits == 0;
     return;
@@ -122,35 +131,36 @@ void CALBUOY() {
   const bool salt = TRANSW(1) > 0;
   const bool heat = TRANSW(2) > 0;
   const float a_ref = coef_a(TEMREF), b_ref = coef_b(TEMREF);
-  for (int k = 1; k <= KC; ++k) {
-    float* b = BUOY.ptr(2, k);
-    float* s = SAL.ptr(2, k);
-    const float* t = TEM.ptr(2, k);
-    if (!salt && !heat) {
-      for (int i = 0; i < n; ++i) b[i] = rho0;
-    } else if (!salt) {
-      for (int i = 0; i < n; ++i) b[i] = rw(t[i]);
-    } else {
-      // Negative salinities are clipped in the field first, in a loop of
-      // its own, so that the density loop runs without a branch.
-      for (int i = 0; i < n; ++i) s[i] = std::max(s[i], 0.0f);
-      if (!heat) {
-        for (int i = 0; i < n; ++i) b[i] = rs(s[i], rho0, a_ref, b_ref);
-      } else {
-        for (int i = 0; i < n; ++i) {
-          const float ti = t[i];
-          b[i] = rs(s[i], rw(ti), coef_a(ti), coef_b(ti));
-        }
-      }
-    }
-    for (int i = 0; i < n; ++i) b[i] = b[i] / rho0 - 1.0f;
-    bits |= bits_of(b, n);
-  }
   const bool cohesive = TRANSW(6) > 0;
   const bool sand = TRANSW(7) > 0;
-  if (cohesive || sand) {
-    bits = 0;
-    for (int k = 1; k <= KC; ++k) bits |= add_sediment(k, cohesive, sand);
+#pragma omp parallel for schedule(static) reduction(| : bits) if (LA > NPARCELLS)
+  for (int blk = 0; blk < nb; ++blk) {
+    const auto [l0, n] = cell_block(2, LA, blk);
+    for (int k = 1; k <= KC; ++k) {
+      float* b = BUOY.ptr(l0, k);
+      float* s = SAL.ptr(l0, k);
+      const float* t = TEM.ptr(l0, k);
+      if (!salt && !heat) {
+        for (int i = 0; i < n; ++i) b[i] = rho0;
+      } else if (!salt) {
+        for (int i = 0; i < n; ++i) b[i] = rw(t[i]);
+      } else {
+        // Negative salinities are clipped in the field first, in a loop of
+        // its own, so that the density loop runs without a branch.
+        for (int i = 0; i < n; ++i) s[i] = std::max(s[i], 0.0f);
+        if (!heat) {
+          for (int i = 0; i < n; ++i) b[i] = rs(s[i], rho0, a_ref, b_ref);
+        } else {
+          for (int i = 0; i < n; ++i) {
+            const float ti = t[i];
+            b[i] = rs(s[i], rw(ti), coef_a(ti), coef_b(ti));
+          }
+        }
+      }
+      for (int i = 0; i < n; ++i) b[i] = b[i] / rho0 - 1.0f;
+      // With sediment, the bits are those of the values it leaves.
+      bits |= cohesive || sand ? add_sediment(l0, n, k, cohesive, sand) : bits_of(b, n);
+    }
   }
   BUOYZERO = bits == 0;
 }

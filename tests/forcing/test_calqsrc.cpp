@@ -3,6 +3,8 @@
 // stops, rain and evaporation, and the listing files.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,13 @@ TEST(VolumeSources, SourcesPairsAndStructuresMoveWaterWithoutMakingAny) {
   EXPECT_FLOAT_EQ(QSUME(l4), -3.0f + 40.0f);
   EXPECT_FLOAT_EQ(QCTL(1, 1), 20.0f);
   EXPECT_NEAR(total_source(), 0.0f, 1e-5f);
+  // A later pass with nothing left to add clears every layer and total.
+  NQSIJ = NQWR = NQCTL = 0;
+  CALQSRC(2);
+  for (int L = 1; L <= LC; ++L) {
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(QSUME(L)), 0u) << L;
+    for (int K = 1; K <= KC; ++K) EXPECT_EQ(std::bit_cast<std::uint32_t>(QSUM(L, K)), 0u) << L;
+  }
 }
 
 TEST(VolumeSources, SeriesFlowTimesItsFactorAndWidth) {
@@ -293,6 +302,7 @@ TEST(VolumeSources, RainAndEvaporationOnTheSurfaceLayer) {
     CALQSRC(2);
     EXPECT_NEAR(QSUM(L, 2), c.expected, 2e-8f);
     EXPECT_EQ(QSUM(L, 1), 0.0f);
+    EXPECT_EQ(QSUME(L), QSUM(L, 2));  // rain alone still makes the depth total
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "forcing/forcing.hpp"
 #include "forcing_fixture.hpp"
@@ -99,6 +100,36 @@ TEST(Wind, OneCellChannelsTakeTheWindAlongTheirAxis) {
   EXPECT_NEAR(WINDSPD(ly), 0.5f * north, 1e-4f);
   EXPECT_EQ(TAUSX(ly), 0.0f);
   EXPECT_NEAR(TAUSY(ly), 0.0012f * wind_drag_coefficient(0.5f * north) * 0.25f * north * north, 1e-9f);
+}
+
+TEST(Wind, BlocksOfOpenCellsGiveTheBitsOfTheCellByCellForm) {
+  // 400 cells, more than one block of cells; shelter factors that put the
+  // speeds of a 10 m/s wind under all three drag laws.
+  forcing_model(std::vector<std::string>(20, std::string(20, '.')));
+  testing::constant_wind(10.0f, 60.0f);
+  auto factors = [] {
+    for (int L = 2; L <= LA; ++L) WINDFAC(L) = 0.02f + 0.097f * static_cast<float>(L % 11);
+  };
+  factors();
+  const testing::ScratchDir dir("blocks");
+  ASSERT_EQ(testing::run_with_logs(dir, wind_calls), 0);
+  std::vector<float> open_x, open_y, open_speed;
+  for (int L = 2; L <= LA; ++L) {
+    open_x.push_back(TAUSX(L));
+    open_y.push_back(TAUSY(L));
+    open_speed.push_back(WINDSPD(L));
+  }
+  // One fully sheltered cell in each block sends the block through the
+  // cell-by-cell form; it keeps its earlier speed and stress.
+  factors();
+  WINDFAC(10) = 0.0f;
+  WINDFAC(300) = 0.0f;
+  ASSERT_EQ(testing::run_with_logs(dir, wind_calls), 0);
+  for (int L = 2; L <= LA; ++L) {
+    EXPECT_EQ(TAUSX(L), open_x[L - 2]) << L;
+    EXPECT_EQ(TAUSY(L), open_y[L - 2]) << L;
+    EXPECT_EQ(WINDSPD(L), open_speed[L - 2]) << L;
+  }
 }
 
 TEST(Atmosphere, TransferCoefficientsFromTheirFactors) {
