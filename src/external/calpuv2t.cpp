@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "external/eqdump.hpp"
 #include "external/external.hpp"
@@ -522,14 +523,49 @@ void non_positive_diagonal(int lmin, int istl, const RArr1& hu, const RArr1& hv)
 
 float smallest_diagonal(int& lmin) { return smallest_diagonal<kLiveRounding>(lmin); }
 
+namespace {
+
+// The smallest diagonal and its cell over the blocks of the water cells:
+// each block's in cell order, then the blocks' in block order under the
+// same choice among equal values, which is the choice of one pass in cell
+// order. The block results live here between calls (sized with the grid).
+struct DiagonalMinima {
+  std::vector<float> cc;
+  std::vector<int> cell;  // 0: no diagonal of the block at or below the start value
+};
+
+}  // namespace
+
 template <Rounding R>
 float smallest_diagonal(int& lmin) {
-  float ccmin = 1.0e18f;
+  static DiagonalMinima m;
+  constexpr float start = 1.0e18f;
+  auto better = [](float c, float than) { return R.first_of_equal ? c < than : c <= than; };
+  const int la = LA;
+  const int nb = cell_block_count(2, la);
+  if (static_cast<int>(m.cc.size()) < nb) {
+    m.cc.resize(nb);
+    m.cell.resize(nb);
+  }
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int b = 0; b < nb; ++b) {
+    const CellBlock c = cell_block(2, la, b);
+    float ccmin = start;
+    int at = 0;
+    for (int L = c.l0; L < c.l0 + c.n; ++L)
+      if (better(CC(L), ccmin)) {
+        ccmin = CC(L);
+        at = L;
+      }
+    m.cc[b] = ccmin;
+    m.cell[b] = at;
+  }
+  float ccmin = start;
   lmin = 2;
-  for (int L = 2; L <= LA; ++L)
-    if (R.first_of_equal ? CC(L) < ccmin : CC(L) <= ccmin) {
-      ccmin = CC(L);
-      lmin = L;
+  for (int b = 0; b < nb; ++b)
+    if (m.cell[b] != 0 && better(m.cc[b], ccmin)) {
+      ccmin = m.cc[b];
+      lmin = m.cell[b];
     }
   return ccmin;
 }
@@ -537,11 +573,11 @@ template float smallest_diagonal<kEarlierRounding>(int&);
 template float smallest_diagonal<kLiveRounding>(int&);
 
 float finish_system(int istl, const RArr1& hu, const RArr1& hv, bool negative_prescribes) {
-  // Smallest diagonal (the last cell of equal values), the right side
-  // copied, the prescribed couplings removed, unit dummy diagonals.
+  // Smallest diagonal (the last cell of equal values), the prescribed
+  // couplings removed, unit dummy diagonals. The solver copy, right side
+  // included, is formed after this by solver_copies.
   int lmin = 2;
   const float ccmin = smallest_diagonal(lmin);
-  for (int L = 1; L <= LC; ++L) CGFP(L) = FP(L);
   remove_prescribed_couplings(negative_prescribes);
   CC(1) = CC(LC) = 1.0f;
   if (!(ccmin > 0.0f)) non_positive_diagonal(lmin, istl, hu, hv);
@@ -697,42 +733,109 @@ template void transports_and_continuity<kLiveRounding>(float, float, const RArr1
                                                        const OldLevel&, const RArr1&,
                                                        const RArr1&);
 
-void face_depth_means(bool gvc) {
-  const int la = LA;
-  if (gvc) {
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-    for (int L = 2; L <= la; ++L) {
-      const int LS = LSCELL(L);
-      CELLW(L) = DXCELL(LS) * DYCELL(LS);
-      PSOUTHW(L) = GVCSCL(LS) * HP(LS);
-    }
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-    for (int L = 2; L <= la; ++L) {
-      const float v = DXCELL(L) * DYCELL(L) * GVCSCL(L) * HP(L);
-      HU(L) = 0.5f * (v + DXCELL(L - 1) * DYCELL(L - 1) * GVCSCL(L - 1) * HP(L - 1)) /
-              (GVCSCU(L) * DXFACU(L) * DYFACU(L));
-      HV(L) = 0.5f * (v + CELLW(L) * PSOUTHW(L)) / (GVCSCV(L) * DXFACV(L) * DYFACV(L));
-    }
-    return;
-  }
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    const int LS = LSCELL(L);
-    CELLW(L) = DXCELL(LS) * DYCELL(LS);
-    PSOUTHW(L) = HP(LS);
-  }
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    const float v = DXCELL(L) * DYCELL(L) * HP(L);
-    HU(L) = 0.5f * (v + DXCELL(L - 1) * DYCELL(L - 1) * HP(L - 1)) / (DXFACU(L) * DYFACU(L));
-    HV(L) = 0.5f * (v + CELLW(L) * PSOUTHW(L)) / (DXFACV(L) * DYFACV(L));
-  }
+namespace {
+
+// Which depths a face-depth sweep tests: none, those the step cannot divide
+// by (zero, infinite or not a number), or the non-finite ones alone (the
+// wet/dry passes, where a dry cell has depth 0).
+enum class DepthTest { None, ZeroOrNonFinite, NonFinite };
+
+template <DepthTest T>
+inline int bad_depth(float h) {
+  const int nonfinite = !(std::fabs(h) <= 3.402823466e38f);
+  if constexpr (T == DepthTest::ZeroOrNonFinite) return (h == 0.0f) | nonfinite;
+  return nonfinite;
 }
 
+// 1/h, and 0 where h is 0 (a closed face of depth 0), without a branch.
+inline float reciprocal_or_zero(float h) {
+  const bool open = h != 0.0f;
+  return pick(open, 1.0f / pick(open, h, 1.0f), 0.0f);
+}
+
+// Face depths HU, HV of n consecutive cells from their cell depths and the
+// south neighbours' plan areas aw and (stretched) depths hs, each field a
+// run from the first cell; with Recip the reciprocals RHP, RHU, RHV too.
+// With Gvc the stretched depths over the stretched face areas. Returns
+// non-zero when test T finds a bad cell depth or depth of a face open at
+// set-up.
+template <bool Gvc, bool Recip, DepthTest T>
+int face_depth_run(int n, ConstRun dx, ConstRun dy, ConstRun dxw, ConstRun dyw, ConstRun aw,
+                   ConstRun hs, ConstRun hp, ConstRun hpw, ConstRun gs, ConstRun gsw, ConstRun gu,
+                   ConstRun gv, ConstRun dxu, ConstRun dyu, ConstRun dxv, ConstRun dyv,
+                   ConstRun subini, ConstRun svbini, Run hu, Run hv, Run rhp, Run rhu, Run rhv) {
+  int any = 0;
+  for (int i = 0; i < n; ++i) {
+    float u, v;
+    if constexpr (Gvc) {
+      const float c = dx[i] * dy[i] * gs[i] * hp[i];
+      u = 0.5f * (c + dxw[i] * dyw[i] * gsw[i] * hpw[i]) / (gu[i] * dxu[i] * dyu[i]);
+      v = 0.5f * (c + aw[i] * hs[i]) / (gv[i] * dxv[i] * dyv[i]);
+    } else {
+      const float c = dx[i] * dy[i] * hp[i];
+      u = 0.5f * (c + dxw[i] * dyw[i] * hpw[i]) / (dxu[i] * dyu[i]);
+      v = 0.5f * (c + aw[i] * hs[i]) / (dxv[i] * dyv[i]);
+    }
+    hu[i] = u;
+    hv[i] = v;
+    if constexpr (Recip) {
+      rhp[i] = reciprocal_or_zero(hp[i]);
+      rhu[i] = reciprocal_or_zero(u);
+      rhv[i] = reciprocal_or_zero(v);
+    }
+    if constexpr (T != DepthTest::None)
+      any |= bad_depth<T>(hp[i]) | ((subini[i] > 0.5f) & bad_depth<T>(u)) |
+             ((svbini[i] > 0.5f) & bad_depth<T>(v));
+  }
+  return any;
+}
+
+// The face depths (and with Recip their reciprocals) of every water cell
+// in one sweep of blocks; whether test T found a bad depth.
+template <bool Gvc, bool Recip, DepthTest T>
+bool face_depth_sweep() {
+  const int la = LA;
+  const int nb = cell_block_count(2, la);
+  int any = 0;
+#pragma omp parallel for schedule(static) reduction(| : any) if (la > kThreadCells)
+  for (int b = 0; b < nb; ++b) {
+    const CellBlock c = cell_block(2, la, b);
+    const int l0 = c.l0, n = c.n;
+    float aw[kCellBlock], hs[kCellBlock];  // the south neighbour's plan area and depth
+    for (int i = 0; i < n; ++i) {
+      const int LS = LSCELL(l0 + i);
+      aw[i] = DXCELL(LS) * DYCELL(LS);
+      hs[i] = Gvc ? GVCSCL(LS) * HP(LS) : HP(LS);
+    }
+    any |= face_depth_run<Gvc, Recip, T>(
+        n, DXCELL.ptr(l0), DYCELL.ptr(l0), DXCELL.ptr(l0 - 1), DYCELL.ptr(l0 - 1), aw, hs,
+        HP.ptr(l0), HP.ptr(l0 - 1), Gvc ? GVCSCL.ptr(l0) : nullptr,
+        Gvc ? GVCSCL.ptr(l0 - 1) : nullptr, Gvc ? GVCSCU.ptr(l0) : nullptr,
+        Gvc ? GVCSCV.ptr(l0) : nullptr, DXFACU.ptr(l0), DYFACU.ptr(l0), DXFACV.ptr(l0),
+        DYFACV.ptr(l0), SUBINI.ptr(l0), SVBINI.ptr(l0), HU.ptr(l0), HV.ptr(l0),
+        Recip ? RHP.ptr(l0) : nullptr, Recip ? RHU.ptr(l0) : nullptr,
+        Recip ? RHV.ptr(l0) : nullptr);
+  }
+  return any != 0;
+}
+
+template <bool Recip, DepthTest T>
+bool face_depth_sweep(bool gvc) {
+  return gvc ? face_depth_sweep<true, Recip, T>() : face_depth_sweep<false, Recip, T>();
+}
+
+}  // namespace
+
+void face_depth_means(bool gvc) { face_depth_sweep<false, DepthTest::None>(gvc); }
+
+// The sweeps test every depth they form; only a bad one takes the
+// reporting path, which names each bad cell and face and stops.
 void face_depths(int istl, const RArr1& hu, const RArr1& hv, bool gvc) {
-  face_depth_means(gvc);
-  zero_depth_stop(istl, hu, hv);
-  depth_reciprocals();
+  if (face_depth_sweep<true, DepthTest::ZeroOrNonFinite>(gvc)) zero_depth_stop(istl, hu, hv);
+}
+
+void finite_face_depths(int istl, const RArr1& hu, const RArr1& hv, bool gvc) {
+  if (face_depth_sweep<true, DepthTest::NonFinite>(gvc)) non_finite_depth_stop(istl, hu, hv);
 }
 
 void fixed_terms(float dt, bool gvc) {
