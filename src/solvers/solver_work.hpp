@@ -34,6 +34,25 @@ struct SolverWork {
   std::vector<std::vector<float>> thread_dirs;
   solver_kernels::ChannelTerms links;
 
+  // The runs of the threaded solve and each thread's reach, built once and
+  // again only when the domains or the cell map change (the wet/dry state
+  // does not enter them). Per domain: the bounds and the solve the runs
+  // were built in, its runs at its cells' slots of par_runs; map_ln and
+  // map_ls the neighbour tables of cells 1..LC they were built from. Per
+  // thread: its domains, its cells c0..c1 and the cells h0..h1 its product
+  // reads, and the solve they were found in.
+  struct Reach {
+    int k0 = -1, k1 = -1, c0 = 0, c1 = 0, h0 = 0, h1 = 0;
+    long long built = -1;
+  };
+  std::vector<solver_kernels::StencilRun> par_runs;
+  std::vector<int> par_first, par_last, par_nruns;
+  std::vector<long long> par_built;
+  std::vector<int> map_ln, map_ls;
+  std::vector<Reach> reach;
+  long long par_solves = 0;  // threaded solves so far
+  int par_la = -1;           // the LA the tables hold
+
   // Whole-vector form (CONGRADC0): shifted copies of P and of the search
   // direction, a zero vector, two scratch vectors, the step vector and the
   // preconditioned residual; cells 1..LC.
@@ -56,6 +75,9 @@ void ensure_cg_tables(int ndom);
 // Sizes the direction copies of nthreads threads to cells 1..LC, zero
 // where first made.
 void ensure_thread_dirs(int nthreads);
+// Sizes the threaded solve's kept tables for ndom domains and nthreads
+// threads; a change of LA drops what they hold.
+void ensure_par_tables(int ndom, int nthreads);
 
 // Reports of a failed solve. not_finite adds the line saying the residual
 // stopped being a finite number.
