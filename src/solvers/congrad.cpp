@@ -159,8 +159,9 @@ void one_domain_cg(bool with_links, CapReport report) {
 // The conjugate-gradient iteration over the ndom domains already set in the
 // work tables, on nthreads threads in one parallel region, each thread
 // sweeping a fixed run of consecutive domains. Every dot product is one
-// partial sum per domain, and every thread adds them itself, in domain
-// order, right after the barrier that ends the sweep which formed them: all
+// partial sum per domain (its lanes summed by the domain's own thread), and
+// every thread adds them itself, in domain order, right after the barrier
+// that ends the sweep which formed them: all
 // threads get the same scalars bit for bit without a single-thread step,
 // and the result depends on the domains alone, never on the thread count.
 //
@@ -292,23 +293,26 @@ void threaded_cg(int ndom, int nthreads) {
       for (int k = k0; k < k1; ++k) {
         lanes_zero(sums[k].dad);
         sweep_product(runs_of(k), nruns[k], a, nullptr, d, ad, sums[k].dad);
+        sums[k].dad_total = lane_sum(sums[k].dad);
       }
 #pragma omp barrier
       float sigma = 0.0f;
-      for (int k = 0; k < ndom; ++k) sigma = sigma + lane_sum(sums[k].dad);
+      for (int k = 0; k < ndom; ++k) sigma = sigma + sums[k].dad_total;
       const float alpha = rho / sigma;
       ++iter;
       for (int k = k0; k < k1; ++k) {
         lanes_zero(sums[k].rz);
         lanes_zero(sums[k].rr);
         cg_update(first[k], last[k], alpha, p, r, d, ad, zci, sums[k].rz, sums[k].rr);
+        sums[k].rz_total = lane_sum(sums[k].rz);
+        sums[k].rr_total = lane_sum(sums[k].rr);
       }
 #pragma omp barrier
       float rz = 0.0f;
       rsq = 0.0f;
       for (int k = 0; k < ndom; ++k) {
-        rz = rz + lane_sum(sums[k].rz);
-        rsq = rsq + lane_sum(sums[k].rr);
+        rz = rz + sums[k].rz_total;
+        rsq = rsq + sums[k].rr_total;
       }
       beta = rz / rho;
       rho = rz;

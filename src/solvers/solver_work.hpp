@@ -21,6 +21,9 @@ struct alignas(64) DomainSums {
   float rz[solver_kernels::LANES];   // r.z of the iteration
   float rr[solver_kernels::LANES];   // r.r of the iteration
   float fin[solver_kernels::LANES];  // squared scaled residual of the final surface
+  // The lane sums of dad, rz and rr, formed by the domain's own thread
+  // before the barrier, so that the others only add the domain totals.
+  float dad_total, rz_total, rr_total;
   solver_kernels::CopyFacts facts;    // symmetric and unit facts of the domain's cells
 };
 
