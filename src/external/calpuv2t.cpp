@@ -399,12 +399,14 @@ void old_level_continuity(float dt, const RArr1& p0, const RArr1& qu, const RArr
   old_level_continuity<kLiveRounding>(dt, p0, qu, qv);
 }
 
+namespace {
+
+// The storage and old divergence of the cells lo..hi added to FPEXPL.
 template <Rounding R>
-void old_level_continuity(float dt, const RArr1& p0, const RArr1& qu, const RArr1& qv) {
-  const int la = LA;
+void old_level_cells(int lo, int hi, float dt, const RArr1& p0, const RArr1& qu,
+                     const RArr1& qv) {
   const float hg = 0.5f * G, dti = 1.0f / dt;
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
+  for (int L = lo; L <= hi; ++L) {
     const float pb = PBMASK(L);
     const int LN = LNCELL(L);
     const float storage = R.reciprocal_storage ? CELLAREA(L) * dti * p0(L) : CELLAREA(L) * p0(L) / dt;
@@ -412,6 +414,13 @@ void old_level_continuity(float dt, const RArr1& p0, const RArr1& qu, const RArr
                                     : qu(L + 1) - qu(L) + qv(LN) - qv(L);
     FPEXPL(L) += pb * (storage - hg * div);
   }
+}
+
+}  // namespace
+
+template <Rounding R>
+void old_level_continuity(float dt, const RArr1& p0, const RArr1& qu, const RArr1& qv) {
+  for_cell_blocks([&](int l0, int n) { old_level_cells<R>(l0, l0 + n - 1, dt, p0, qu, qv); });
 }
 template void old_level_continuity<kEarlierRounding>(float, const RArr1&, const RArr1&,
                                                      const RArr1&);
@@ -838,6 +847,13 @@ void finite_face_depths(int istl, const RArr1& hu, const RArr1& hv, bool gvc) {
   if (face_depth_sweep<true, DepthTest::NonFinite>(gvc)) non_finite_depth_stop(istl, hu, hv);
 }
 
+namespace {
+
+void withdrawal_cells(int lo, int hi, float dt, const RArr1& h, bool gvc);
+void shift_level_cells(int l0, int n);
+
+}  // namespace
+
 void fixed_terms(float dt, bool gvc) {
   const float hdt = 0.5f * dt;
   const int la = LA;
@@ -866,9 +882,16 @@ void fixed_terms(float dt, bool gvc) {
   }
   restore_faces_and_clear();
   if (NELS + NELW + NELE + NELN > 0) SETOPBC2T(dt, hdt, 1.0f / dt);
-  withdrawal_limit(dt, gvc);
-  level_shifts();
-  old_level_continuity(dt, P, UHDYE, VHDXE);
+  // One sweep: the withdrawal limit reads the previous depths before the
+  // shift makes them the level before last, and the storage and old
+  // divergence read the present level, which the shift only copies; each
+  // cell's terms depend on no other cell's writes.
+  const bool limit = IGWATER >= 0;
+  for_cell_blocks([&](int l0, int n) {
+    if (limit) withdrawal_cells(l0, l0 + n - 1, dt, H1P, gvc);
+    shift_level_cells(l0, n);
+    old_level_cells<kLiveRounding>(l0, l0 + n - 1, dt, P, UHDYE, VHDXE);
+  });
 }
 
 void divergence_report(float dt, const OldLevel& o) {
@@ -903,14 +926,14 @@ float evaporation_rate(int L) {
 // thickness; with soil water, also forms infiltration and evaporation.
 void withdrawal_limit(float dt, bool gvc) { withdrawal_limit(dt, H1P, gvc); }
 
-void withdrawal_limit(float dt, const RArr1& h, bool gvc) {
-  if (IGWATER < 0) return;
+namespace {
+
+// The withdrawal limit of the cells lo..hi (see withdrawal_limit).
+void withdrawal_cells(int lo, int hi, float dt, const RArr1& h, bool gvc) {
   const float hd = HDRYTH;
-  const int la = LA;
   const bool gw = IGWATER > 0;
   const bool own_evap = EVAPFAC < 0.0f;
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
+  for (int L = lo; L <= hi; ++L) {
     const float Q = QSUME(L);
     float qnew = Q;
     if (!gw) {
@@ -948,6 +971,13 @@ void withdrawal_limit(float dt, const RArr1& h, bool gvc) {
   }
 }
 
+}  // namespace
+
+void withdrawal_limit(float dt, const RArr1& h, bool gvc) {
+  if (IGWATER < 0) return;
+  for_cell_blocks([&](int l0, int n) { withdrawal_cells(l0, l0 + n - 1, dt, h, gvc); });
+}
+
 void symmetric_scaling(bool scale_guess) {
   const int la = LA;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
@@ -971,11 +1001,13 @@ void symmetric_unscaling() {
   for (int L = 2; L <= LA; ++L) P(L) /= std::sqrt(CC(L));
 }
 
-void level_shifts() {
-  // Whole runs of cells copied field by field, in the order the levels
-  // depend on each other (the level before last takes the previous one
-  // before the previous one takes the present).
-  for_cell_blocks([](int l0, int n) {
+namespace {
+
+// Whole runs of cells copied field by field, in the order the levels
+// depend on each other (the level before last takes the previous one
+// before the previous one takes the present).
+void shift_level_cells(int l0, int n) {
+  {
     auto shift = [l0, n](RArr1& to, const RArr1& from) {
       std::copy_n(from.ptr(l0), n, to.ptr(l0));
     };
@@ -994,8 +1026,12 @@ void level_shifts() {
     shift(AGWELV1, AGWELV);
     shift(H1P, HP);
     shift(VHDX1E, VHDXE);
-  });
+  }
 }
+
+}  // namespace
+
+void level_shifts() { for_cell_blocks(shift_level_cells); }
 
 // Soil-water table: raised by infiltration, lowered by evaporation from it,
 // kept between its lower bound and the bed.
