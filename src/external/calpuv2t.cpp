@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "external/eqdump.hpp"
@@ -53,6 +54,11 @@ namespace tamo {
 using namespace external_detail;
 
 namespace external_detail {
+
+// The n cells from l0 of from copied into to.
+inline void copy_run(RArr1& to, const RArr1& from, int l0, int n) {
+  std::copy_n(from.ptr(l0), n, to.ptr(l0));
+}
 
 // f(l0, n) for each block of n consecutive water cells from l0, over
 // 2..LA, the blocks threaded above kThreadCells (each cell's values depend
@@ -208,22 +214,34 @@ void explicit_face_transports(float dt, float hdt, const RArr1& qu, const RArr1&
                            surface_conductance_v());
 }
 
+namespace {
+
+// The explicit transports of the n cells from l0 (see
+// explicit_face_transports); each cell reads its own switches and the
+// potentials of its west and south neighbours.
+void explicit_block(int l0, int n, float dt, float hdt, const RArr1& qu, const RArr1& qv,
+                    const RArr1& p0, const RArr1& hu, const RArr1& hv, const RArr1& gu,
+                    const RArr1& gv) {
+  const float wexp = BFEXPWT, ramp = RAMPFAC;
+  float ps[kCellBlock];  // the potential of each cell's south neighbour
+  for (int i = 0; i < n; ++i) ps[i] = p0(LSCELL(l0 + i));
+  explicit_run<false>(n, dt, hdt, wexp, ramp, qu.ptr(l0), SUB.ptr(l0), gu.ptr(l0), hu.ptr(l0),
+                      p0.ptr(l0), p0.ptr(l0 - 1), RDXFACU.ptr(l0), TAUSX.ptr(l0), BSTRX.ptr(l0),
+                      AREAU.ptr(l0), CORFUE.ptr(l0), BAROEXU.ptr(l0), EXFUE.ptr(l0),
+                      FUHDYE.ptr(l0));
+  explicit_run<true>(n, dt, hdt, wexp, ramp, qv.ptr(l0), SVB.ptr(l0), gv.ptr(l0), hv.ptr(l0),
+                     p0.ptr(l0), ps, RDYFACV.ptr(l0), TAUSY.ptr(l0), BSTRY.ptr(l0),
+                     AREAV.ptr(l0), CORFVE.ptr(l0), BAROEXV.ptr(l0), EXFVE.ptr(l0),
+                     FVHDXE.ptr(l0));
+}
+
+}  // namespace
+
 void explicit_face_transports(float dt, float hdt, const RArr1& qu, const RArr1& qv,
                               const RArr1& p0, const RArr1& hu, const RArr1& hv, const RArr1& gu,
                               const RArr1& gv) {
-  const float wexp = BFEXPWT, ramp = RAMPFAC;
-  for_cell_blocks([&](int l0, int n) {
-    float ps[kCellBlock];  // the potential of each cell's south neighbour
-    for (int i = 0; i < n; ++i) ps[i] = p0(LSCELL(l0 + i));
-    explicit_run<false>(n, dt, hdt, wexp, ramp, qu.ptr(l0), SUB.ptr(l0), gu.ptr(l0), hu.ptr(l0),
-                        p0.ptr(l0), p0.ptr(l0 - 1), RDXFACU.ptr(l0), TAUSX.ptr(l0), BSTRX.ptr(l0),
-                        AREAU.ptr(l0), CORFUE.ptr(l0), BAROEXU.ptr(l0), EXFUE.ptr(l0),
-                        FUHDYE.ptr(l0));
-    explicit_run<true>(n, dt, hdt, wexp, ramp, qv.ptr(l0), SVB.ptr(l0), gv.ptr(l0), hv.ptr(l0),
-                       p0.ptr(l0), ps, RDYFACV.ptr(l0), TAUSY.ptr(l0), BSTRY.ptr(l0),
-                       AREAV.ptr(l0), CORFVE.ptr(l0), BAROEXV.ptr(l0), EXFVE.ptr(l0),
-                       FVHDXE.ptr(l0));
-  });
+  for_cell_blocks(
+      [&](int l0, int n) { explicit_block(l0, n, dt, hdt, qu, qv, p0, hu, hv, gu, gv); });
 }
 
 }  // namespace external_detail
@@ -300,11 +318,12 @@ void drag_run(int n, float dt, float wimp, ConstRun uhe, ConstRun vhe, ConstRun 
   }
 }
 
-// One sweep of the factors over blocks of faces.
+// The factors of the n faces from l0; each face reads its own cell's
+// fields alone.
 template <Drag D>
-void drag_sweep(float dt) {
+void drag_block(int l0, int n, float dt) {
   const float wimp = BFIMPWT;
-  for_cell_blocks([&](int l0, int n) {
+  {
     // The bottom velocity of each face: layer 1, or on generalized
     // vertical layers the face's bottom active layer, gathered.
     float ug[kCellBlock], vg[kCellBlock];
@@ -323,15 +342,39 @@ void drag_sweep(float dt) {
                 D.veg ? VEGFUE.ptr(l0) : nullptr, D.veg ? VEGFVE.ptr(l0) : nullptr,
                 D.assim ? UVDAIMPU.ptr(l0) : nullptr, D.assim ? UVDAIMPV.ptr(l0) : nullptr,
                 RFRICU.ptr(l0), RFRICV.ptr(l0), FUHDYE.ptr(l0), FVHDXE.ptr(l0));
-  });
+  }
 }
 
-template <bool Layered, bool Veg>
-void drag_sweep(float dt, bool gvc) {
-  if (gvc)
-    drag_sweep<Drag{Layered, Veg, true, true}>(dt);
+// One sweep of the factors over blocks of faces.
+template <Drag D>
+void drag_sweep(float dt) {
+  for_cell_blocks([dt](int l0, int n) { drag_block<D>(l0, n, dt); });
+}
+
+// A form of the drag as a type, for the sweeps that take it as a template.
+template <Drag D>
+struct DragForm {
+  static constexpr Drag value = D;
+};
+
+// f(DragForm<D>{}) for the run's full drag: the layer ratio with more than
+// one layer, the vegetation with IVEGSW > 0, the assimilation damping, and
+// with gvc the bottom active layer.
+template <class F>
+void with_drag_form(bool gvc, F&& f) {
+  auto on = [&](auto layered, auto veg) {
+    if (gvc)
+      f(DragForm<Drag{layered.value, veg.value, true, true}>{});
+    else
+      f(DragForm<Drag{layered.value, veg.value, true, false}>{});
+  };
+  const bool veg = IVEGSW > 0;
+  using T = std::true_type;
+  using F0 = std::false_type;
+  if (KC > 1)
+    veg ? on(T{}, T{}) : on(T{}, F0{});
   else
-    drag_sweep<Drag{Layered, Veg, true, false}>(dt);
+    veg ? on(F0{}, T{}) : on(F0{}, F0{});
 }
 
 void friction_factors(float dt, bool drag, bool gvc) {
@@ -344,11 +387,7 @@ void friction_factors(float dt, bool drag, bool gvc) {
     }
     return;
   }
-  const bool veg = IVEGSW > 0;
-  if (KC > 1)
-    veg ? drag_sweep<true, true>(dt, gvc) : drag_sweep<true, false>(dt, gvc);
-  else
-    veg ? drag_sweep<false, true>(dt, gvc) : drag_sweep<false, false>(dt, gvc);
+  with_drag_form(gvc, [dt](auto form) { drag_sweep<decltype(form)::value>(dt); });
 }
 
 void bottom_drag_factors(float dt) {
@@ -356,33 +395,34 @@ void bottom_drag_factors(float dt) {
   drag_sweep<Drag{false, false, false, false}>(dt);
 }
 
-void restore_faces_and_clear() {
-  const int la = LA, lc = LC;
-  // The faces of the water cells block by block; beyond them the east face
-  // of the last cell and the north faces that lie in a dummy cell.
-  bool north_in_lc = false, north_in_1 = false;
-  const int nb = cell_block_count(2, la);
-#pragma omp parallel for schedule(static) reduction(|| : north_in_lc, north_in_1) if (la > kThreadCells)
-  for (int b = 0; b < nb; ++b) {
-    const CellBlock c = cell_block(2, la, b);
-    auto restore = [&c](RArr1& to, const RArr1& from) {
-      std::copy_n(from.ptr(c.l0), c.n, to.ptr(c.l0));
-    };
-    restore(HWFACU1, HWFACU);
-    restore(HWFACV1, HWFACV);
-    restore(SUB, SUBINI);
-    restore(SVB, SVBINI);
-    std::fill_n(FP.ptr(c.l0), c.n, 0.0f);
-    std::fill_n(FPEXPL.ptr(c.l0), c.n, 0.0f);
-    const int* ln = LNCELL.ptr(c.l0);
-    bool in_lc = false, in_1 = false;
-    for (int i = 0; i < c.n; ++i) {
-      in_lc |= ln[i] == lc;
-      in_1 |= ln[i] == 1;
-    }
-    north_in_lc = north_in_lc || in_lc;
-    north_in_1 = north_in_1 || in_1;
+namespace {
+
+// The faces of the n water cells from l0 restored and their right sides
+// cleared; whether a north face of theirs lies in the dummy cell LC (in_lc)
+// or 1 (in_1).
+void restore_block(int l0, int n, bool& in_lc, bool& in_1) {
+  auto restore = [l0, n](RArr1& to, const RArr1& from) { copy_run(to, from, l0, n); };
+  restore(HWFACU1, HWFACU);
+  restore(HWFACV1, HWFACV);
+  restore(SUB, SUBINI);
+  restore(SVB, SVBINI);
+  std::fill_n(FP.ptr(l0), n, 0.0f);
+  std::fill_n(FPEXPL.ptr(l0), n, 0.0f);
+  const int* ln = LNCELL.ptr(l0);
+  const int lc = LC;
+  bool a = false, b = false;
+  for (int i = 0; i < n; ++i) {
+    a |= ln[i] == lc;
+    b |= ln[i] == 1;
   }
+  in_lc = in_lc || a;
+  in_1 = in_1 || b;
+}
+
+// Beyond the water cells: the east face of the last cell and the north
+// faces that lie in a dummy cell, and the dummy cells' right sides.
+void restore_dummy_faces(bool north_in_lc, bool north_in_1) {
+  const int la = LA, lc = LC;
   if (la >= 2) {
     SUB(lc) = SUBINI(lc);
     HWFACU1(lc) = HWFACU(lc);
@@ -393,6 +433,43 @@ void restore_faces_and_clear() {
       HWFACV1(L) = HWFACV(L);
     }
   FP(1) = FPEXPL(1) = FP(lc) = FPEXPL(lc) = 0.0f;
+}
+
+// The explicit transports on HUOLD, HVOLD, their full drag and the faces
+// restored in one sweep of blocks: each cell's transports read its own
+// switches before the restore of its own block sets them back.
+void explicit_drag_restore(float dt, float hdt, bool gvc) {
+  RFRICU(1) = RFRICV(1) = RFRICU(LC) = RFRICV(LC) = 0.0f;
+  const RArr1& gu = surface_conductance_u();
+  const RArr1& gv = surface_conductance_v();
+  with_drag_form(gvc, [&](auto form) {
+    constexpr Drag D = decltype(form)::value;
+    const int la = LA;
+    const int nb = cell_block_count(2, la);
+    bool north_in_lc = false, north_in_1 = false;
+#pragma omp parallel for schedule(static) reduction(|| : north_in_lc, north_in_1) if (la > kThreadCells)
+    for (int b = 0; b < nb; ++b) {
+      const CellBlock c = cell_block(2, la, b);
+      explicit_block(c.l0, c.n, dt, hdt, UHDYE, VHDXE, P, HUOLD, HVOLD, gu, gv);
+      drag_block<D>(c.l0, c.n, dt);
+      restore_block(c.l0, c.n, north_in_lc, north_in_1);
+    }
+    restore_dummy_faces(north_in_lc, north_in_1);
+  });
+}
+
+}  // namespace
+
+void restore_faces_and_clear() {
+  const int la = LA;
+  bool north_in_lc = false, north_in_1 = false;
+  const int nb = cell_block_count(2, la);
+#pragma omp parallel for schedule(static) reduction(|| : north_in_lc, north_in_1) if (la > kThreadCells)
+  for (int b = 0; b < nb; ++b) {
+    const CellBlock c = cell_block(2, la, b);
+    restore_block(c.l0, c.n, north_in_lc, north_in_1);
+  }
+  restore_dummy_faces(north_in_lc, north_in_1);
 }
 
 void old_level_continuity(float dt, const RArr1& p0, const RArr1& qu, const RArr1& qv) {
@@ -427,19 +504,23 @@ template void old_level_continuity<kEarlierRounding>(float, const RArr1&, const 
 template void old_level_continuity<kLiveRounding>(float, const RArr1&, const RArr1&, const RArr1&);
 
 void right_side() {
-  const int la = LA;
-  const float hg = 0.5f * G;
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) CELLW(L) = SVB(LNCELL(L)) * FVHDXE(LNCELL(L));
+  const float hg = 0.5f * G, g = G;
   const bool gw = IGWATER > 0;
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    const float pb = PBMASK(L);
-    FP(L) = FPEXPL(L) - pb * hg *
-                            (SUB(L + 1) * FUHDYE(L + 1) - SUB(L) * FUHDYE(L) + CELLW(L) -
-                             SVB(L) * FVHDXE(L) - 2.0f * QSUME(L));
-    if (gw) FP(L) -= pb * G * (INFILQ(L) + EVAPQ(L));
-  }
+  for_cell_blocks([&](int l0, int n) {
+    float north[kCellBlock];  // the switched explicit flow through each cell's north face
+    for (int i = 0; i < n; ++i) {
+      const int LN = LNCELL(l0 + i);
+      north[i] = SVB(LN) * FVHDXE(LN);
+    }
+    for (int i = 0; i < n; ++i) {
+      const int L = l0 + i;
+      const float pb = PBMASK(L);
+      FP(L) = FPEXPL(L) - pb * hg *
+                              (SUB(L + 1) * FUHDYE(L + 1) - SUB(L) * FUHDYE(L) + north[i] -
+                               SVB(L) * FVHDXE(L) - 2.0f * QSUME(L));
+      if (gw) FP(L) -= pb * g * (INFILQ(L) + EVAPQ(L));
+    }
+  });
 }
 
 void dump_fp(int istl) {
@@ -852,10 +933,9 @@ namespace {
 void withdrawal_cells(int lo, int hi, float dt, const RArr1& h, bool gvc);
 void shift_level_cells(int l0, int n);
 
-}  // namespace
-
-void fixed_terms(float dt, bool gvc) {
-  const float hdt = 0.5f * dt;
+// The explicit transports, their damping and the faces restored, a sweep
+// each (the dumps and the half-implicit forms).
+void fixed_face_terms(float dt, float hdt, bool gvc) {
   const int la = LA;
   if (I2TLMODE == 2) {
     // The half-implicit momentum forcing has already advanced the
@@ -881,6 +961,16 @@ void fixed_terms(float dt, bool gvc) {
     }
   }
   restore_faces_and_clear();
+}
+
+}  // namespace
+
+void fixed_terms(float dt, bool gvc) {
+  const float hdt = 0.5f * dt;
+  if (I2TLMODE != 2 && IEQDUMP <= 0 && KC >= 1)
+    explicit_drag_restore(dt, hdt, gvc);
+  else
+    fixed_face_terms(dt, hdt, gvc);
   if (NELS + NELW + NELE + NELN > 0) SETOPBC2T(dt, hdt, 1.0f / dt);
   // One sweep: the withdrawal limit reads the previous depths before the
   // shift makes them the level before last, and the storage and old
@@ -1008,9 +1098,7 @@ namespace {
 // before the previous one takes the present).
 void shift_level_cells(int l0, int n) {
   {
-    auto shift = [l0, n](RArr1& to, const RArr1& from) {
-      std::copy_n(from.ptr(l0), n, to.ptr(l0));
-    };
+    auto shift = [l0, n](RArr1& to, const RArr1& from) { copy_run(to, from, l0, n); };
     shift(AGWELV2, AGWELV1);
     shift(H2P, H1P);
     shift(VHDX2E, VHDX1E);
