@@ -17,6 +17,7 @@
 #include "state/external.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
+#include "state/limits.hpp"
 #include "state/mixing.hpp"
 #include "state/work.hpp"
 
@@ -43,33 +44,57 @@ bool integrals_of_zero_buoyancy(float g) {
 void CALEBI() {
   if (LA < 2 || KC < 1) return;
   const float g = GBUOYNOW;
+  const int la = LA, kc = KC;
   // Water of the reference density everywhere (no salt, heat or sediment
   // in it): no column to integrate.
-  if (integrals_of_zero_buoyancy(g)) {
-    for (RArr1* a : {&BINT, &BMOM, &BDEP}) std::fill(a->ptr(2), a->ptr(2) + (LA - 1), 0.0f);
-    return;
-  }
+  const bool zero = integrals_of_zero_buoyancy(g);
   RArr2& bsum = WRK3DA;  // buoyancy integrated from the bottom of layer K to the surface
-  // Surface layer, then the column summed from the surface down.
-  for (int L = 2; L <= LA; ++L) {
-    bsum(L, KC) = DZC(KC) * BUOY(L, KC);
-    BINT(L) = g * DZC(KC) * BUOY(L, KC);
-    BMOM(L) = 0.0f;
-    BDEP(L) = 0.0f;
+  // Each block of cells on its own, the layer loops inside: a cell's
+  // integrals depend on its own column alone.
+  const int nb = cell_block_count(2, la);
+#pragma omp parallel for schedule(static) if (la > NPARCELLS)
+  for (int blk = 0; blk < nb; ++blk) {
+    const CellBlock c = cell_block(2, la, blk);
+    const int n = c.n;
+    Run bi = BINT.ptr(c.l0), bm = BMOM.ptr(c.l0), bd = BDEP.ptr(c.l0);
+    if (zero) {
+      std::fill_n(bi, n, 0.0f);
+      std::fill_n(bm, n, 0.0f);
+      std::fill_n(bd, n, 0.0f);
+      continue;
+    }
+    // Surface layer, then the column summed from the surface down.
+    {
+      const float d = DZC(kc);
+      ConstRun b = BUOY.ptr(c.l0, kc);
+      Run bs = bsum.ptr(c.l0, kc);
+      for (int i = 0; i < n; ++i) {
+        bs[i] = d * b[i];
+        bi[i] = g * d * b[i];
+        bm[i] = 0.0f;
+        bd[i] = 0.0f;
+      }
+    }
+    for (int K = kc - 1; K >= 1; --K) {
+      const float d = DZC(K);
+      ConstRun b = BUOY.ptr(c.l0, K), bs1 = bsum.ptr(c.l0, K + 1);
+      Run bs = bsum.ptr(c.l0, K);
+      for (int i = 0; i < n; ++i) {
+        bi[i] = bi[i] + g * d * b[i];
+        bs[i] = d * b[i] + bs1[i];
+      }
+    }
+    // First moments: BMOM about the layer centres from the surface, BDEP the
+    // integral weighted by the height of the bottom of each layer as well.
+    for (int K = 1; K <= kc; ++K) {
+      const float d = DZC(K), z = Z(K - 1);
+      ConstRun b = BUOY.ptr(c.l0, K), bs = bsum.ptr(c.l0, K);
+      for (int i = 0; i < n; ++i) {
+        bm[i] = bm[i] + g * d * (bs[i] - 0.5f * d * b[i]);
+        bd[i] = bd[i] + g * d * (bs[i] + z * b[i]);
+      }
+    }
   }
-  for (int K = KC - 1; K >= 1; --K)
-    for (int L = 2; L <= LA; ++L) {
-      BINT(L) = BINT(L) + g * DZC(K) * BUOY(L, K);
-      bsum(L, K) = DZC(K) * BUOY(L, K) + bsum(L, K + 1);
-    }
-  // First moments: BMOM about the layer centres from the surface, BDEP the
-  // integral weighted by the height of the bottom of each layer as well.
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 2; L <= LA; ++L) {
-      const float d = DZC(K), b = BUOY(L, K);
-      BMOM(L) = BMOM(L) + g * d * (bsum(L, K) - 0.5f * d * b);
-      BDEP(L) = BDEP(L) + g * d * (bsum(L, K) + Z(K - 1) * b);
-    }
 }
 
 // The same integrals on generalized vertical layers, as partial sums over the

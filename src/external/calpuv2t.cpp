@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "external/eqdump.hpp"
 #include "external/external.hpp"
@@ -52,6 +54,11 @@ namespace tamo {
 using namespace external_detail;
 
 namespace external_detail {
+
+// The n cells from l0 of from copied into to.
+inline void copy_run(RArr1& to, const RArr1& from, int l0, int n) {
+  std::copy_n(from.ptr(l0), n, to.ptr(l0));
+}
 
 // f(l0, n) for each block of n consecutive water cells from l0, over
 // 2..LA, the blocks threaded above kThreadCells (each cell's values depend
@@ -207,22 +214,34 @@ void explicit_face_transports(float dt, float hdt, const RArr1& qu, const RArr1&
                            surface_conductance_v());
 }
 
+namespace {
+
+// The explicit transports of the n cells from l0 (see
+// explicit_face_transports); each cell reads its own switches and the
+// potentials of its west and south neighbours.
+void explicit_block(int l0, int n, float dt, float hdt, const RArr1& qu, const RArr1& qv,
+                    const RArr1& p0, const RArr1& hu, const RArr1& hv, const RArr1& gu,
+                    const RArr1& gv) {
+  const float wexp = BFEXPWT, ramp = RAMPFAC;
+  float ps[kCellBlock];  // the potential of each cell's south neighbour
+  for (int i = 0; i < n; ++i) ps[i] = p0(LSCELL(l0 + i));
+  explicit_run<false>(n, dt, hdt, wexp, ramp, qu.ptr(l0), SUB.ptr(l0), gu.ptr(l0), hu.ptr(l0),
+                      p0.ptr(l0), p0.ptr(l0 - 1), RDXFACU.ptr(l0), TAUSX.ptr(l0), BSTRX.ptr(l0),
+                      AREAU.ptr(l0), CORFUE.ptr(l0), BAROEXU.ptr(l0), EXFUE.ptr(l0),
+                      FUHDYE.ptr(l0));
+  explicit_run<true>(n, dt, hdt, wexp, ramp, qv.ptr(l0), SVB.ptr(l0), gv.ptr(l0), hv.ptr(l0),
+                     p0.ptr(l0), ps, RDYFACV.ptr(l0), TAUSY.ptr(l0), BSTRY.ptr(l0),
+                     AREAV.ptr(l0), CORFVE.ptr(l0), BAROEXV.ptr(l0), EXFVE.ptr(l0),
+                     FVHDXE.ptr(l0));
+}
+
+}  // namespace
+
 void explicit_face_transports(float dt, float hdt, const RArr1& qu, const RArr1& qv,
                               const RArr1& p0, const RArr1& hu, const RArr1& hv, const RArr1& gu,
                               const RArr1& gv) {
-  const float wexp = BFEXPWT, ramp = RAMPFAC;
-  for_cell_blocks([&](int l0, int n) {
-    float ps[kCellBlock];  // the potential of each cell's south neighbour
-    for (int i = 0; i < n; ++i) ps[i] = p0(LSCELL(l0 + i));
-    explicit_run<false>(n, dt, hdt, wexp, ramp, qu.ptr(l0), SUB.ptr(l0), gu.ptr(l0), hu.ptr(l0),
-                        p0.ptr(l0), p0.ptr(l0 - 1), RDXFACU.ptr(l0), TAUSX.ptr(l0), BSTRX.ptr(l0),
-                        AREAU.ptr(l0), CORFUE.ptr(l0), BAROEXU.ptr(l0), EXFUE.ptr(l0),
-                        FUHDYE.ptr(l0));
-    explicit_run<true>(n, dt, hdt, wexp, ramp, qv.ptr(l0), SVB.ptr(l0), gv.ptr(l0), hv.ptr(l0),
-                       p0.ptr(l0), ps, RDYFACV.ptr(l0), TAUSY.ptr(l0), BSTRY.ptr(l0),
-                       AREAV.ptr(l0), CORFVE.ptr(l0), BAROEXV.ptr(l0), EXFVE.ptr(l0),
-                       FVHDXE.ptr(l0));
-  });
+  for_cell_blocks(
+      [&](int l0, int n) { explicit_block(l0, n, dt, hdt, qu, qv, p0, hu, hv, gu, gv); });
 }
 
 }  // namespace external_detail
@@ -299,11 +318,12 @@ void drag_run(int n, float dt, float wimp, ConstRun uhe, ConstRun vhe, ConstRun 
   }
 }
 
-// One sweep of the factors over blocks of faces.
+// The factors of the n faces from l0; each face reads its own cell's
+// fields alone.
 template <Drag D>
-void drag_sweep(float dt) {
+void drag_block(int l0, int n, float dt) {
   const float wimp = BFIMPWT;
-  for_cell_blocks([&](int l0, int n) {
+  {
     // The bottom velocity of each face: layer 1, or on generalized
     // vertical layers the face's bottom active layer, gathered.
     float ug[kCellBlock], vg[kCellBlock];
@@ -322,15 +342,39 @@ void drag_sweep(float dt) {
                 D.veg ? VEGFUE.ptr(l0) : nullptr, D.veg ? VEGFVE.ptr(l0) : nullptr,
                 D.assim ? UVDAIMPU.ptr(l0) : nullptr, D.assim ? UVDAIMPV.ptr(l0) : nullptr,
                 RFRICU.ptr(l0), RFRICV.ptr(l0), FUHDYE.ptr(l0), FVHDXE.ptr(l0));
-  });
+  }
 }
 
-template <bool Layered, bool Veg>
-void drag_sweep(float dt, bool gvc) {
-  if (gvc)
-    drag_sweep<Drag{Layered, Veg, true, true}>(dt);
+// One sweep of the factors over blocks of faces.
+template <Drag D>
+void drag_sweep(float dt) {
+  for_cell_blocks([dt](int l0, int n) { drag_block<D>(l0, n, dt); });
+}
+
+// A form of the drag as a type, for the sweeps that take it as a template.
+template <Drag D>
+struct DragForm {
+  static constexpr Drag value = D;
+};
+
+// f(DragForm<D>{}) for the run's full drag: the layer ratio with more than
+// one layer, the vegetation with IVEGSW > 0, the assimilation damping, and
+// with gvc the bottom active layer.
+template <class F>
+void with_drag_form(bool gvc, F&& f) {
+  auto on = [&](auto layered, auto veg) {
+    if (gvc)
+      f(DragForm<Drag{layered.value, veg.value, true, true}>{});
+    else
+      f(DragForm<Drag{layered.value, veg.value, true, false}>{});
+  };
+  const bool veg = IVEGSW > 0;
+  using T = std::true_type;
+  using F0 = std::false_type;
+  if (KC > 1)
+    veg ? on(T{}, T{}) : on(T{}, F0{});
   else
-    drag_sweep<Drag{Layered, Veg, true, false}>(dt);
+    veg ? on(F0{}, T{}) : on(F0{}, F0{});
 }
 
 void friction_factors(float dt, bool drag, bool gvc) {
@@ -343,11 +387,7 @@ void friction_factors(float dt, bool drag, bool gvc) {
     }
     return;
   }
-  const bool veg = IVEGSW > 0;
-  if (KC > 1)
-    veg ? drag_sweep<true, true>(dt, gvc) : drag_sweep<true, false>(dt, gvc);
-  else
-    veg ? drag_sweep<false, true>(dt, gvc) : drag_sweep<false, false>(dt, gvc);
+  with_drag_form(gvc, [dt](auto form) { drag_sweep<decltype(form)::value>(dt); });
 }
 
 void bottom_drag_factors(float dt) {
@@ -355,33 +395,34 @@ void bottom_drag_factors(float dt) {
   drag_sweep<Drag{false, false, false, false}>(dt);
 }
 
-void restore_faces_and_clear() {
-  const int la = LA, lc = LC;
-  // The faces of the water cells block by block; beyond them the east face
-  // of the last cell and the north faces that lie in a dummy cell.
-  bool north_in_lc = false, north_in_1 = false;
-  const int nb = cell_block_count(2, la);
-#pragma omp parallel for schedule(static) reduction(|| : north_in_lc, north_in_1) if (la > kThreadCells)
-  for (int b = 0; b < nb; ++b) {
-    const CellBlock c = cell_block(2, la, b);
-    auto restore = [&c](RArr1& to, const RArr1& from) {
-      std::copy_n(from.ptr(c.l0), c.n, to.ptr(c.l0));
-    };
-    restore(HWFACU1, HWFACU);
-    restore(HWFACV1, HWFACV);
-    restore(SUB, SUBINI);
-    restore(SVB, SVBINI);
-    std::fill_n(FP.ptr(c.l0), c.n, 0.0f);
-    std::fill_n(FPEXPL.ptr(c.l0), c.n, 0.0f);
-    const int* ln = LNCELL.ptr(c.l0);
-    bool in_lc = false, in_1 = false;
-    for (int i = 0; i < c.n; ++i) {
-      in_lc |= ln[i] == lc;
-      in_1 |= ln[i] == 1;
-    }
-    north_in_lc = north_in_lc || in_lc;
-    north_in_1 = north_in_1 || in_1;
+namespace {
+
+// The faces of the n water cells from l0 restored and their right sides
+// cleared; whether a north face of theirs lies in the dummy cell LC (in_lc)
+// or 1 (in_1).
+void restore_block(int l0, int n, bool& in_lc, bool& in_1) {
+  auto restore = [l0, n](RArr1& to, const RArr1& from) { copy_run(to, from, l0, n); };
+  restore(HWFACU1, HWFACU);
+  restore(HWFACV1, HWFACV);
+  restore(SUB, SUBINI);
+  restore(SVB, SVBINI);
+  std::fill_n(FP.ptr(l0), n, 0.0f);
+  std::fill_n(FPEXPL.ptr(l0), n, 0.0f);
+  const int* ln = LNCELL.ptr(l0);
+  const int lc = LC;
+  bool a = false, b = false;
+  for (int i = 0; i < n; ++i) {
+    a |= ln[i] == lc;
+    b |= ln[i] == 1;
   }
+  in_lc = in_lc || a;
+  in_1 = in_1 || b;
+}
+
+// Beyond the water cells: the east face of the last cell and the north
+// faces that lie in a dummy cell, and the dummy cells' right sides.
+void restore_dummy_faces(bool north_in_lc, bool north_in_1) {
+  const int la = LA, lc = LC;
   if (la >= 2) {
     SUB(lc) = SUBINI(lc);
     HWFACU1(lc) = HWFACU(lc);
@@ -394,16 +435,55 @@ void restore_faces_and_clear() {
   FP(1) = FPEXPL(1) = FP(lc) = FPEXPL(lc) = 0.0f;
 }
 
+// The explicit transports on HUOLD, HVOLD, their full drag and the faces
+// restored in one sweep of blocks: each cell's transports read its own
+// switches before the restore of its own block sets them back.
+void explicit_drag_restore(float dt, float hdt, bool gvc) {
+  RFRICU(1) = RFRICV(1) = RFRICU(LC) = RFRICV(LC) = 0.0f;
+  const RArr1& gu = surface_conductance_u();
+  const RArr1& gv = surface_conductance_v();
+  with_drag_form(gvc, [&](auto form) {
+    constexpr Drag D = decltype(form)::value;
+    const int la = LA;
+    const int nb = cell_block_count(2, la);
+    bool north_in_lc = false, north_in_1 = false;
+#pragma omp parallel for schedule(static) reduction(|| : north_in_lc, north_in_1) if (la > kThreadCells)
+    for (int b = 0; b < nb; ++b) {
+      const CellBlock c = cell_block(2, la, b);
+      explicit_block(c.l0, c.n, dt, hdt, UHDYE, VHDXE, P, HUOLD, HVOLD, gu, gv);
+      drag_block<D>(c.l0, c.n, dt);
+      restore_block(c.l0, c.n, north_in_lc, north_in_1);
+    }
+    restore_dummy_faces(north_in_lc, north_in_1);
+  });
+}
+
+}  // namespace
+
+void restore_faces_and_clear() {
+  const int la = LA;
+  bool north_in_lc = false, north_in_1 = false;
+  const int nb = cell_block_count(2, la);
+#pragma omp parallel for schedule(static) reduction(|| : north_in_lc, north_in_1) if (la > kThreadCells)
+  for (int b = 0; b < nb; ++b) {
+    const CellBlock c = cell_block(2, la, b);
+    restore_block(c.l0, c.n, north_in_lc, north_in_1);
+  }
+  restore_dummy_faces(north_in_lc, north_in_1);
+}
+
 void old_level_continuity(float dt, const RArr1& p0, const RArr1& qu, const RArr1& qv) {
   old_level_continuity<kLiveRounding>(dt, p0, qu, qv);
 }
 
+namespace {
+
+// The storage and old divergence of the cells lo..hi added to FPEXPL.
 template <Rounding R>
-void old_level_continuity(float dt, const RArr1& p0, const RArr1& qu, const RArr1& qv) {
-  const int la = LA;
+void old_level_cells(int lo, int hi, float dt, const RArr1& p0, const RArr1& qu,
+                     const RArr1& qv) {
   const float hg = 0.5f * G, dti = 1.0f / dt;
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
+  for (int L = lo; L <= hi; ++L) {
     const float pb = PBMASK(L);
     const int LN = LNCELL(L);
     const float storage = R.reciprocal_storage ? CELLAREA(L) * dti * p0(L) : CELLAREA(L) * p0(L) / dt;
@@ -412,24 +492,35 @@ void old_level_continuity(float dt, const RArr1& p0, const RArr1& qu, const RArr
     FPEXPL(L) += pb * (storage - hg * div);
   }
 }
+
+}  // namespace
+
+template <Rounding R>
+void old_level_continuity(float dt, const RArr1& p0, const RArr1& qu, const RArr1& qv) {
+  for_cell_blocks([&](int l0, int n) { old_level_cells<R>(l0, l0 + n - 1, dt, p0, qu, qv); });
+}
 template void old_level_continuity<kEarlierRounding>(float, const RArr1&, const RArr1&,
                                                      const RArr1&);
 template void old_level_continuity<kLiveRounding>(float, const RArr1&, const RArr1&, const RArr1&);
 
 void right_side() {
-  const int la = LA;
-  const float hg = 0.5f * G;
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) CELLW(L) = SVB(LNCELL(L)) * FVHDXE(LNCELL(L));
+  const float hg = 0.5f * G, g = G;
   const bool gw = IGWATER > 0;
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    const float pb = PBMASK(L);
-    FP(L) = FPEXPL(L) - pb * hg *
-                            (SUB(L + 1) * FUHDYE(L + 1) - SUB(L) * FUHDYE(L) + CELLW(L) -
-                             SVB(L) * FVHDXE(L) - 2.0f * QSUME(L));
-    if (gw) FP(L) -= pb * G * (INFILQ(L) + EVAPQ(L));
-  }
+  for_cell_blocks([&](int l0, int n) {
+    float north[kCellBlock];  // the switched explicit flow through each cell's north face
+    for (int i = 0; i < n; ++i) {
+      const int LN = LNCELL(l0 + i);
+      north[i] = SVB(LN) * FVHDXE(LN);
+    }
+    for (int i = 0; i < n; ++i) {
+      const int L = l0 + i;
+      const float pb = PBMASK(L);
+      FP(L) = FPEXPL(L) - pb * hg *
+                              (SUB(L + 1) * FUHDYE(L + 1) - SUB(L) * FUHDYE(L) + north[i] -
+                               SVB(L) * FVHDXE(L) - 2.0f * QSUME(L));
+      if (gw) FP(L) -= pb * g * (INFILQ(L) + EVAPQ(L));
+    }
+  });
 }
 
 void dump_fp(int istl) {
@@ -522,14 +613,49 @@ void non_positive_diagonal(int lmin, int istl, const RArr1& hu, const RArr1& hv)
 
 float smallest_diagonal(int& lmin) { return smallest_diagonal<kLiveRounding>(lmin); }
 
+namespace {
+
+// The smallest diagonal and its cell over the blocks of the water cells:
+// each block's in cell order, then the blocks' in block order under the
+// same choice among equal values, which is the choice of one pass in cell
+// order. The block results live here between calls (sized with the grid).
+struct DiagonalMinima {
+  std::vector<float> cc;
+  std::vector<int> cell;  // 0: no diagonal of the block at or below the start value
+};
+
+}  // namespace
+
 template <Rounding R>
 float smallest_diagonal(int& lmin) {
-  float ccmin = 1.0e18f;
+  static DiagonalMinima m;
+  constexpr float start = 1.0e18f;
+  auto better = [](float c, float than) { return R.first_of_equal ? c < than : c <= than; };
+  const int la = LA;
+  const int nb = cell_block_count(2, la);
+  if (static_cast<int>(m.cc.size()) < nb) {
+    m.cc.resize(nb);
+    m.cell.resize(nb);
+  }
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int b = 0; b < nb; ++b) {
+    const CellBlock c = cell_block(2, la, b);
+    float ccmin = start;
+    int at = 0;
+    for (int L = c.l0; L < c.l0 + c.n; ++L)
+      if (better(CC(L), ccmin)) {
+        ccmin = CC(L);
+        at = L;
+      }
+    m.cc[b] = ccmin;
+    m.cell[b] = at;
+  }
+  float ccmin = start;
   lmin = 2;
-  for (int L = 2; L <= LA; ++L)
-    if (R.first_of_equal ? CC(L) < ccmin : CC(L) <= ccmin) {
-      ccmin = CC(L);
-      lmin = L;
+  for (int b = 0; b < nb; ++b)
+    if (m.cell[b] != 0 && better(m.cc[b], ccmin)) {
+      ccmin = m.cc[b];
+      lmin = m.cell[b];
     }
   return ccmin;
 }
@@ -537,11 +663,11 @@ template float smallest_diagonal<kEarlierRounding>(int&);
 template float smallest_diagonal<kLiveRounding>(int&);
 
 float finish_system(int istl, const RArr1& hu, const RArr1& hv, bool negative_prescribes) {
-  // Smallest diagonal (the last cell of equal values), the right side
-  // copied, the prescribed couplings removed, unit dummy diagonals.
+  // Smallest diagonal (the last cell of equal values), the prescribed
+  // couplings removed, unit dummy diagonals. The solver copy, right side
+  // included, is formed after this by solver_copies.
   int lmin = 2;
   const float ccmin = smallest_diagonal(lmin);
-  for (int L = 1; L <= LC; ++L) CGFP(L) = FP(L);
   remove_prescribed_couplings(negative_prescribes);
   CC(1) = CC(LC) = 1.0f;
   if (!(ccmin > 0.0f)) non_positive_diagonal(lmin, istl, hu, hv);
@@ -697,46 +823,119 @@ template void transports_and_continuity<kLiveRounding>(float, float, const RArr1
                                                        const OldLevel&, const RArr1&,
                                                        const RArr1&);
 
-void face_depth_means(bool gvc) {
+namespace {
+
+// Which depths a face-depth sweep tests: none, those the step cannot divide
+// by (zero, infinite or not a number), or the non-finite ones alone (the
+// wet/dry passes, where a dry cell has depth 0).
+enum class DepthTest { None, ZeroOrNonFinite, NonFinite };
+
+template <DepthTest T>
+inline int bad_depth(float h) {
+  const int nonfinite = !(std::fabs(h) <= 3.402823466e38f);
+  if constexpr (T == DepthTest::ZeroOrNonFinite) return (h == 0.0f) | nonfinite;
+  return nonfinite;
+}
+
+// 1/h, and 0 where h is 0 (a closed face of depth 0), without a branch.
+inline float reciprocal_or_zero(float h) {
+  const bool open = h != 0.0f;
+  return pick(open, 1.0f / pick(open, h, 1.0f), 0.0f);
+}
+
+// Face depths HU, HV of n consecutive cells from their cell depths and the
+// south neighbours' plan areas aw and (stretched) depths hs, each field a
+// run from the first cell; with Recip the reciprocals RHP, RHU, RHV too.
+// With Gvc the stretched depths over the stretched face areas. Returns
+// non-zero when test T finds a bad cell depth or depth of a face open at
+// set-up.
+template <bool Gvc, bool Recip, DepthTest T>
+int face_depth_run(int n, ConstRun dx, ConstRun dy, ConstRun dxw, ConstRun dyw, ConstRun aw,
+                   ConstRun hs, ConstRun hp, ConstRun hpw, ConstRun gs, ConstRun gsw, ConstRun gu,
+                   ConstRun gv, ConstRun dxu, ConstRun dyu, ConstRun dxv, ConstRun dyv,
+                   ConstRun subini, ConstRun svbini, Run hu, Run hv, Run rhp, Run rhu, Run rhv) {
+  int any = 0;
+  for (int i = 0; i < n; ++i) {
+    float u, v;
+    if constexpr (Gvc) {
+      const float c = dx[i] * dy[i] * gs[i] * hp[i];
+      u = 0.5f * (c + dxw[i] * dyw[i] * gsw[i] * hpw[i]) / (gu[i] * dxu[i] * dyu[i]);
+      v = 0.5f * (c + aw[i] * hs[i]) / (gv[i] * dxv[i] * dyv[i]);
+    } else {
+      const float c = dx[i] * dy[i] * hp[i];
+      u = 0.5f * (c + dxw[i] * dyw[i] * hpw[i]) / (dxu[i] * dyu[i]);
+      v = 0.5f * (c + aw[i] * hs[i]) / (dxv[i] * dyv[i]);
+    }
+    hu[i] = u;
+    hv[i] = v;
+    if constexpr (Recip) {
+      rhp[i] = reciprocal_or_zero(hp[i]);
+      rhu[i] = reciprocal_or_zero(u);
+      rhv[i] = reciprocal_or_zero(v);
+    }
+    if constexpr (T != DepthTest::None)
+      any |= bad_depth<T>(hp[i]) | ((subini[i] > 0.5f) & bad_depth<T>(u)) |
+             ((svbini[i] > 0.5f) & bad_depth<T>(v));
+  }
+  return any;
+}
+
+// The face depths (and with Recip their reciprocals) of every water cell
+// in one sweep of blocks; whether test T found a bad depth.
+template <bool Gvc, bool Recip, DepthTest T>
+bool face_depth_sweep() {
   const int la = LA;
-  if (gvc) {
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-    for (int L = 2; L <= la; ++L) {
-      const int LS = LSCELL(L);
-      CELLW(L) = DXCELL(LS) * DYCELL(LS);
-      PSOUTHW(L) = GVCSCL(LS) * HP(LS);
+  const int nb = cell_block_count(2, la);
+  int any = 0;
+#pragma omp parallel for schedule(static) reduction(| : any) if (la > kThreadCells)
+  for (int b = 0; b < nb; ++b) {
+    const CellBlock c = cell_block(2, la, b);
+    const int l0 = c.l0, n = c.n;
+    float aw[kCellBlock], hs[kCellBlock];  // the south neighbour's plan area and depth
+    for (int i = 0; i < n; ++i) {
+      const int LS = LSCELL(l0 + i);
+      aw[i] = DXCELL(LS) * DYCELL(LS);
+      hs[i] = Gvc ? GVCSCL(LS) * HP(LS) : HP(LS);
     }
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-    for (int L = 2; L <= la; ++L) {
-      const float v = DXCELL(L) * DYCELL(L) * GVCSCL(L) * HP(L);
-      HU(L) = 0.5f * (v + DXCELL(L - 1) * DYCELL(L - 1) * GVCSCL(L - 1) * HP(L - 1)) /
-              (GVCSCU(L) * DXFACU(L) * DYFACU(L));
-      HV(L) = 0.5f * (v + CELLW(L) * PSOUTHW(L)) / (GVCSCV(L) * DXFACV(L) * DYFACV(L));
-    }
-    return;
+    any |= face_depth_run<Gvc, Recip, T>(
+        n, DXCELL.ptr(l0), DYCELL.ptr(l0), DXCELL.ptr(l0 - 1), DYCELL.ptr(l0 - 1), aw, hs,
+        HP.ptr(l0), HP.ptr(l0 - 1), Gvc ? GVCSCL.ptr(l0) : nullptr,
+        Gvc ? GVCSCL.ptr(l0 - 1) : nullptr, Gvc ? GVCSCU.ptr(l0) : nullptr,
+        Gvc ? GVCSCV.ptr(l0) : nullptr, DXFACU.ptr(l0), DYFACU.ptr(l0), DXFACV.ptr(l0),
+        DYFACV.ptr(l0), SUBINI.ptr(l0), SVBINI.ptr(l0), HU.ptr(l0), HV.ptr(l0),
+        Recip ? RHP.ptr(l0) : nullptr, Recip ? RHU.ptr(l0) : nullptr,
+        Recip ? RHV.ptr(l0) : nullptr);
   }
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    const int LS = LSCELL(L);
-    CELLW(L) = DXCELL(LS) * DYCELL(LS);
-    PSOUTHW(L) = HP(LS);
-  }
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    const float v = DXCELL(L) * DYCELL(L) * HP(L);
-    HU(L) = 0.5f * (v + DXCELL(L - 1) * DYCELL(L - 1) * HP(L - 1)) / (DXFACU(L) * DYFACU(L));
-    HV(L) = 0.5f * (v + CELLW(L) * PSOUTHW(L)) / (DXFACV(L) * DYFACV(L));
-  }
+  return any != 0;
 }
 
+template <bool Recip, DepthTest T>
+bool face_depth_sweep(bool gvc) {
+  return gvc ? face_depth_sweep<true, Recip, T>() : face_depth_sweep<false, Recip, T>();
+}
+
+}  // namespace
+
+void face_depth_means(bool gvc) { face_depth_sweep<false, DepthTest::None>(gvc); }
+
+// The sweeps test every depth they form; only a bad one takes the
+// reporting path, which names each bad cell and face and stops.
 void face_depths(int istl, const RArr1& hu, const RArr1& hv, bool gvc) {
-  face_depth_means(gvc);
-  zero_depth_stop(istl, hu, hv);
-  depth_reciprocals();
+  if (face_depth_sweep<true, DepthTest::ZeroOrNonFinite>(gvc)) zero_depth_stop(istl, hu, hv);
 }
 
-void fixed_terms(float dt, bool gvc) {
-  const float hdt = 0.5f * dt;
+void finite_face_depths(int istl, const RArr1& hu, const RArr1& hv, bool gvc) {
+  if (face_depth_sweep<true, DepthTest::NonFinite>(gvc)) non_finite_depth_stop(istl, hu, hv);
+}
+
+namespace {
+
+void withdrawal_cells(int lo, int hi, float dt, const RArr1& h, bool gvc);
+void shift_level_cells(int l0, int n);
+
+// The explicit transports, their damping and the faces restored, a sweep
+// each (the dumps and the half-implicit forms).
+void fixed_face_terms(float dt, float hdt, bool gvc) {
   const int la = LA;
   if (I2TLMODE == 2) {
     // The half-implicit momentum forcing has already advanced the
@@ -762,10 +961,27 @@ void fixed_terms(float dt, bool gvc) {
     }
   }
   restore_faces_and_clear();
+}
+
+}  // namespace
+
+void fixed_terms(float dt, bool gvc) {
+  const float hdt = 0.5f * dt;
+  if (I2TLMODE != 2 && IEQDUMP <= 0 && KC >= 1)
+    explicit_drag_restore(dt, hdt, gvc);
+  else
+    fixed_face_terms(dt, hdt, gvc);
   if (NELS + NELW + NELE + NELN > 0) SETOPBC2T(dt, hdt, 1.0f / dt);
-  withdrawal_limit(dt, gvc);
-  level_shifts();
-  old_level_continuity(dt, P, UHDYE, VHDXE);
+  // One sweep: the withdrawal limit reads the previous depths before the
+  // shift makes them the level before last, and the storage and old
+  // divergence read the present level, which the shift only copies; each
+  // cell's terms depend on no other cell's writes.
+  const bool limit = IGWATER >= 0;
+  for_cell_blocks([&](int l0, int n) {
+    if (limit) withdrawal_cells(l0, l0 + n - 1, dt, H1P, gvc);
+    shift_level_cells(l0, n);
+    old_level_cells<kLiveRounding>(l0, l0 + n - 1, dt, P, UHDYE, VHDXE);
+  });
 }
 
 void divergence_report(float dt, const OldLevel& o) {
@@ -800,14 +1016,14 @@ float evaporation_rate(int L) {
 // thickness; with soil water, also forms infiltration and evaporation.
 void withdrawal_limit(float dt, bool gvc) { withdrawal_limit(dt, H1P, gvc); }
 
-void withdrawal_limit(float dt, const RArr1& h, bool gvc) {
-  if (IGWATER < 0) return;
+namespace {
+
+// The withdrawal limit of the cells lo..hi (see withdrawal_limit).
+void withdrawal_cells(int lo, int hi, float dt, const RArr1& h, bool gvc) {
   const float hd = HDRYTH;
-  const int la = LA;
   const bool gw = IGWATER > 0;
   const bool own_evap = EVAPFAC < 0.0f;
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
+  for (int L = lo; L <= hi; ++L) {
     const float Q = QSUME(L);
     float qnew = Q;
     if (!gw) {
@@ -845,6 +1061,13 @@ void withdrawal_limit(float dt, const RArr1& h, bool gvc) {
   }
 }
 
+}  // namespace
+
+void withdrawal_limit(float dt, const RArr1& h, bool gvc) {
+  if (IGWATER < 0) return;
+  for_cell_blocks([&](int l0, int n) { withdrawal_cells(l0, l0 + n - 1, dt, h, gvc); });
+}
+
 void symmetric_scaling(bool scale_guess) {
   const int la = LA;
 #pragma omp parallel for schedule(static) if (la > kThreadCells)
@@ -868,14 +1091,14 @@ void symmetric_unscaling() {
   for (int L = 2; L <= LA; ++L) P(L) /= std::sqrt(CC(L));
 }
 
-void level_shifts() {
-  // Whole runs of cells copied field by field, in the order the levels
-  // depend on each other (the level before last takes the previous one
-  // before the previous one takes the present).
-  for_cell_blocks([](int l0, int n) {
-    auto shift = [l0, n](RArr1& to, const RArr1& from) {
-      std::copy_n(from.ptr(l0), n, to.ptr(l0));
-    };
+namespace {
+
+// Whole runs of cells copied field by field, in the order the levels
+// depend on each other (the level before last takes the previous one
+// before the previous one takes the present).
+void shift_level_cells(int l0, int n) {
+  {
+    auto shift = [l0, n](RArr1& to, const RArr1& from) { copy_run(to, from, l0, n); };
     shift(AGWELV2, AGWELV1);
     shift(H2P, H1P);
     shift(VHDX2E, VHDX1E);
@@ -891,8 +1114,12 @@ void level_shifts() {
     shift(AGWELV1, AGWELV);
     shift(H1P, HP);
     shift(VHDX1E, VHDXE);
-  });
+  }
 }
+
+}  // namespace
+
+void level_shifts() { for_cell_blocks(shift_level_cells); }
 
 // Soil-water table: raised by infiltration, lowered by evaporation from it,
 // kept between its lower bound and the bed.

@@ -434,9 +434,7 @@ void dry_step(bool gvc) {
   if (IWETDRY > 0 && IDRYOPT < 0) drain_isolated_cells(w, dt);
   // Surface, face depths and reciprocals of the final state.
   for (int L = 2; L <= LA; ++L) P(L) = G * (HP(L) + BELV(L));
-  face_depth_means(gvc);
-  non_finite_depth_stop(kLevel);
-  depth_reciprocals();
+  finite_face_depths(kLevel, HUOLD, HVOLD, gvc);
 
   if (IWETDRY > 0) wet_cell_bookkeeping(w);
   if (NMDCH > 0 && IMDCHOUT > 0 && NMDCHOUT > 0 && N % NMDCHOUT == 0 && nlnkact > 0) {

@@ -221,9 +221,7 @@ void solve_pass(int istl, float ccmin) {
 // stretched columns): a depth of exactly 0 (a dry cell) gets reciprocal 0,
 // a non-finite one ends the run.
 void pass_face_depths(int istl, bool gvc) {
-  face_depth_means(gvc);
-  non_finite_depth_stop(istl, HUSOLV, HVSOLV);
-  depth_reciprocals();
+  finite_face_depths(istl, HUSOLV, HVSOLV, gvc);
 }
 
 // The five lines of a cell with a negative depth: its column, row and dry

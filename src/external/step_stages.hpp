@@ -142,8 +142,8 @@ float smallest_diagonal(int& lmin);
 template <Rounding R>
 float smallest_diagonal(int& lmin);
 
-// The smallest diagonal, CGFP = FP, the prescribed couplings removed, unit
-// dummy diagonals; a non-positive or not-a-number smallest diagonal stops
+// The smallest diagonal, the prescribed couplings removed, unit dummy
+// diagonals (solver_copies then forms the solver copy); a non-positive or not-a-number smallest diagonal stops
 // the run (non_positive_diagonal).
 float finish_system(int istl, const RArr1& hu, const RArr1& hv, bool negative_prescribes);
 // A non-positive diagonal cannot be solved: the cell reported, the system
@@ -180,6 +180,9 @@ void face_depth_means(bool gvc = false);
 // a cell or an open face (the face depths of the surface gradient hu, hv in
 // its "EQTERM.OUT"), and the reciprocals (0 at a closed face of depth 0).
 void face_depths(int istl, const RArr1& hu, const RArr1& hv, bool gvc = false);
+// The same for the wet/dry passes, where a dry cell has depth 0: only a
+// non-finite depth stops the run.
+void finite_face_depths(int istl, const RArr1& hu, const RArr1& hv, bool gvc = false);
 
 // The conjugate-gradient solve of the prepared system on the thread count
 // max(NDM, NTHRQ): two or more threads CONGRAD_PAR, otherwise CONGRAD (a

@@ -159,8 +159,9 @@ void one_domain_cg(bool with_links, CapReport report) {
 // The conjugate-gradient iteration over the ndom domains already set in the
 // work tables, on nthreads threads in one parallel region, each thread
 // sweeping a fixed run of consecutive domains. Every dot product is one
-// partial sum per domain, and every thread adds them itself, in domain
-// order, right after the barrier that ends the sweep which formed them: all
+// partial sum per domain (its lanes summed by the domain's own thread), and
+// every thread adds them itself, in domain order, right after the barrier
+// that ends the sweep which formed them: all
 // threads get the same scalars bit for bit without a single-thread step,
 // and the result depends on the domains alone, never on the thread count.
 //
@@ -177,6 +178,8 @@ void one_domain_cg(bool with_links, CapReport report) {
 void threaded_cg(int ndom, int nthreads) {
   SolverWork& w = solver_detail::work();
   solver_detail::ensure_thread_dirs(nthreads);
+  solver_detail::ensure_par_tables(ndom, nthreads);
+  const long long solve_no = ++w.par_solves;
   const FivePoint base = solver_copy();
   float* p = P.data();
   float* r = CGRES.data();
@@ -187,10 +190,16 @@ void threaded_cg(int ndom, int nthreads) {
   const int* ln = LNCELL.data();
   const int* ls = LSCELL.data();
   solver_detail::DomainSums* sums = w.sums.data();
-  StencilRun* runs = w.runs.data();
+  StencilRun* runs = w.par_runs.data();
   const int* first = w.dom_first.data();
   const int* last = w.dom_last.data();
-  int* nruns = w.dom_runs.data();
+  int* nruns = w.par_nruns.data();
+  int* built_first = w.par_first.data();
+  int* built_last = w.par_last.data();
+  long long* built_in = w.par_built.data();
+  int* map_ln = w.map_ln.data();
+  int* map_ls = w.map_ls.data();
+  SolverWork::Reach* reaches = w.reach.data();
   std::vector<float>* dirs = w.thread_dirs.data();
   const int la = LA;
 
@@ -209,30 +218,54 @@ void threaded_cg(int ndom, int nthreads) {
     float* d = dirs[t].data();
     d[0] = d[la] = 0.0f;  // the dummy cells 1 and LC
     auto runs_of = [&](int k) { return runs + std::max(first[k] - 2, 0); };
-    // The thread's cells c0..c1 and the water cells h0..h1 its product
-    // reads (its own and their neighbours). The dummy cells 1 and LC hold
-    // a zero direction throughout and are left out: a coast cell next to
-    // one must not stretch the range to the whole grid.
-    int c0 = la + 1, c1 = 1, h0 = la + 1, h1 = 1;
-    auto reach = [&](int m) {
-      if (m >= 2 && m <= la) {
-        h0 = std::min(h0, m);
-        h1 = std::max(h1, m);
-      }
-    };
+    // The runs of each domain, kept from an earlier solve while its bounds
+    // and its cells' neighbours are those they were built from.
+    long long newest = -1;  // the latest solve that built one of the thread's domains
     for (int k = k0; k < k1; ++k) {
-      nruns[k] = last[k] >= first[k] ? build_runs(first[k], last[k], ln, ls, nullptr, runs_of(k)) : 0;
-      sums[k].facts = classify_cells(base, cci, ln, first[k], last[k]);
-      for (int L = first[k]; L <= last[k]; ++L) {
-        c0 = std::min(c0, L);
-        c1 = std::max(c1, L);
-        reach(L - 1);
-        reach(L);
-        reach(L + 1);
-        reach(ls[L - 1]);
-        reach(ln[L - 1]);
+      const int lo = first[k], hi = last[k];
+      const bool kept = built_first[k] == lo && built_last[k] == hi &&
+                        (hi < lo || (std::equal(ln + (lo - 1), ln + hi, map_ln + (lo - 1)) &&
+                                     std::equal(ls + (lo - 1), ls + hi, map_ls + (lo - 1))));
+      if (!kept) {
+        nruns[k] = hi >= lo ? build_runs(lo, hi, ln, ls, nullptr, runs_of(k)) : 0;
+        if (hi >= lo) {
+          std::copy(ln + (lo - 1), ln + hi, map_ln + (lo - 1));
+          std::copy(ls + (lo - 1), ls + hi, map_ls + (lo - 1));
+        }
+        built_first[k] = lo;
+        built_last[k] = hi;
+        built_in[k] = solve_no;
       }
+      newest = std::max(newest, built_in[k]);
+      sums[k].facts = classify_cells(base, cci, ln, lo, hi);
     }
+    // The thread's cells c0..c1 and the water cells h0..h1 its product
+    // reads (its own and their neighbours), kept while its domains and their
+    // runs are those it was found for. The dummy cells 1 and LC hold a zero
+    // direction throughout and are left out: a coast cell next to one must
+    // not stretch the range to the whole grid.
+    SolverWork::Reach& rc = reaches[t];
+    if (rc.k0 != k0 || rc.k1 != k1 || rc.built < newest) {
+      int c0 = la + 1, c1 = 1, h0 = la + 1, h1 = 1;
+      auto reach = [&](int m) {
+        if (m >= 2 && m <= la) {
+          h0 = std::min(h0, m);
+          h1 = std::max(h1, m);
+        }
+      };
+      for (int k = k0; k < k1; ++k)
+        for (int L = first[k]; L <= last[k]; ++L) {
+          c0 = std::min(c0, L);
+          c1 = std::max(c1, L);
+          reach(L - 1);
+          reach(L);
+          reach(L + 1);
+          reach(ls[L - 1]);
+          reach(ln[L - 1]);
+        }
+      rc = SolverWork::Reach{k0, k1, c0, c1, h0, h1, solve_no};
+    }
+    const int c0 = rc.c0, c1 = rc.c1, h0 = rc.h0, h1 = rc.h1;
 #pragma omp barrier
     // The copy has a fact when every domain has it.
     FivePoint a = base;
@@ -260,23 +293,26 @@ void threaded_cg(int ndom, int nthreads) {
       for (int k = k0; k < k1; ++k) {
         lanes_zero(sums[k].dad);
         sweep_product(runs_of(k), nruns[k], a, nullptr, d, ad, sums[k].dad);
+        sums[k].dad_total = lane_sum(sums[k].dad);
       }
 #pragma omp barrier
       float sigma = 0.0f;
-      for (int k = 0; k < ndom; ++k) sigma = sigma + lane_sum(sums[k].dad);
+      for (int k = 0; k < ndom; ++k) sigma = sigma + sums[k].dad_total;
       const float alpha = rho / sigma;
       ++iter;
       for (int k = k0; k < k1; ++k) {
         lanes_zero(sums[k].rz);
         lanes_zero(sums[k].rr);
         cg_update(first[k], last[k], alpha, p, r, d, ad, zci, sums[k].rz, sums[k].rr);
+        sums[k].rz_total = lane_sum(sums[k].rz);
+        sums[k].rr_total = lane_sum(sums[k].rr);
       }
 #pragma omp barrier
       float rz = 0.0f;
       rsq = 0.0f;
       for (int k = 0; k < ndom; ++k) {
-        rz = rz + lane_sum(sums[k].rz);
-        rsq = rsq + lane_sum(sums[k].rr);
+        rz = rz + sums[k].rz_total;
+        rsq = rsq + sums[k].rr_total;
       }
       beta = rz / rho;
       rho = rz;

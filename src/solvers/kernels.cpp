@@ -321,14 +321,17 @@ void cg_direction(int lo, int hi, float beta, const float* cci, const float* r, 
 CopyFacts classify_cells(const FivePoint& a, const float* cci, const int* lncell, int lo, int hi) {
   // Bitwise comparison: a coefficient of -0 where its twin holds +0 keeps
   // the five-coefficient sweeps, which then give the same bits as before.
-  auto same = [](float x, float y) { return std::bit_cast<unsigned>(x) == std::bit_cast<unsigned>(y); };
-  bool sym = true, unit = true;
+  // The differing bits of every pair and the cells off the unit diagonal
+  // are collected without an early exit, so that the pass vectorises.
+  auto bits = [](float x) { return std::bit_cast<unsigned>(x); };
+  unsigned asym = 0;
+  int off_unit = 0;
   for (int L = lo; L <= hi; ++L) {
     const int s = L - 1;
-    sym = sym && same(a.ce[s], a.cw[s + 1]) && same(a.cn[s], a.cs[lncell[s] - 1]);
-    unit = unit && a.cc[s] == 1.0f && cci[s] == 1.0f;
+    asym |= (bits(a.ce[s]) ^ bits(a.cw[s + 1])) | (bits(a.cn[s]) ^ bits(a.cs[lncell[s] - 1]));
+    off_unit |= (a.cc[s] != 1.0f) | (cci[s] != 1.0f);
   }
-  return {sym, unit};
+  return {asym == 0, off_unit == 0};
 }
 
 FivePoint classify_system(const float* cc, const float* cs, const float* cw, const float* ce,

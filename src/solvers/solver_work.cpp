@@ -67,6 +67,31 @@ void ensure_thread_dirs(int nthreads) {
     if (d.size() < cells) d.resize(cells, 0.0f);
 }
 
+void ensure_par_tables(int ndom, int nthreads) {
+  SolverWork& w = work();
+  const std::size_t cells = LA >= 2 ? static_cast<std::size_t>(LA - 1) : 1;
+  const std::size_t slots = static_cast<std::size_t>(std::max(LC, 2));
+  const std::size_t nd = static_cast<std::size_t>(std::max(ndom, 1));
+  const std::size_t nt = static_cast<std::size_t>(std::max(nthreads, 1));
+  if (w.par_la != LA) {
+    w.par_la = LA;
+    std::fill(w.par_first.begin(), w.par_first.end(), -1);
+    for (SolverWork::Reach& r : w.reach) r = SolverWork::Reach{};
+  }
+  if (w.par_runs.size() < cells) w.par_runs.resize(cells);
+  if (w.map_ln.size() < slots) {
+    w.map_ln.resize(slots, 0);
+    w.map_ls.resize(slots, 0);
+  }
+  if (w.par_first.size() < nd) {
+    w.par_first.resize(nd, -1);
+    w.par_last.resize(nd, -1);
+    w.par_nruns.resize(nd, 0);
+    w.par_built.resize(nd, -1);
+  }
+  if (w.reach.size() < nt) w.reach.resize(nt);
+}
+
 void fail_with_crash_dump(bool not_finite) {
   console_line(kCapLine);
   if (not_finite) console_line(kNotFiniteLine);

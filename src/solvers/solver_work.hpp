@@ -21,6 +21,9 @@ struct alignas(64) DomainSums {
   float rz[solver_kernels::LANES];   // r.z of the iteration
   float rr[solver_kernels::LANES];   // r.r of the iteration
   float fin[solver_kernels::LANES];  // squared scaled residual of the final surface
+  // The lane sums of dad, rz and rr, formed by the domain's own thread
+  // before the barrier, so that the others only add the domain totals.
+  float dad_total, rz_total, rr_total;
   solver_kernels::CopyFacts facts;    // symmetric and unit facts of the domain's cells
 };
 
@@ -33,6 +36,25 @@ struct SolverWork {
   // reads around them.
   std::vector<std::vector<float>> thread_dirs;
   solver_kernels::ChannelTerms links;
+
+  // The runs of the threaded solve and each thread's reach, built once and
+  // again only when the domains or the cell map change (the wet/dry state
+  // does not enter them). Per domain: the bounds and the solve the runs
+  // were built in, its runs at its cells' slots of par_runs; map_ln and
+  // map_ls the neighbour tables of cells 1..LC they were built from. Per
+  // thread: its domains, its cells c0..c1 and the cells h0..h1 its product
+  // reads, and the solve they were found in.
+  struct Reach {
+    int k0 = -1, k1 = -1, c0 = 0, c1 = 0, h0 = 0, h1 = 0;
+    long long built = -1;
+  };
+  std::vector<solver_kernels::StencilRun> par_runs;
+  std::vector<int> par_first, par_last, par_nruns;
+  std::vector<long long> par_built;
+  std::vector<int> map_ln, map_ls;
+  std::vector<Reach> reach;
+  long long par_solves = 0;  // threaded solves so far
+  int par_la = -1;           // the LA the tables hold
 
   // Whole-vector form (CONGRADC0): shifted copies of P and of the search
   // direction, a zero vector, two scratch vectors, the step vector and the
@@ -56,6 +78,9 @@ void ensure_cg_tables(int ndom);
 // Sizes the direction copies of nthreads threads to cells 1..LC, zero
 // where first made.
 void ensure_thread_dirs(int nthreads);
+// Sizes the threaded solve's kept tables for ndom domains and nthreads
+// threads; a change of LA drops what they hold.
+void ensure_par_tables(int ndom, int nthreads);
 
 // Reports of a failed solve. not_finite adds the line saying the residual
 // stopped being a finite number.

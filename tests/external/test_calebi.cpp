@@ -1,6 +1,7 @@
 // Depth integrals of the buoyancy and the baroclinic face forcing built from
 // them.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <bit>
 #include <cmath>
@@ -83,6 +84,28 @@ TEST_F(BuoyancyIntegrals, ZeroBuoyancySkipsTheColumnsWithTheSameBits) {
   CALEBI();
   EXPECT_GT(BINT(3), 0.0f);
   BUOYZERO = false;
+}
+
+// On a basin whose sweeps thread, scattered buoyancy in five layers: the
+// integrals of every column are the same bits on one thread and on four.
+TEST_F(BuoyancyIntegrals, ThreadedColumnsGiveTheBitsOfOneThread) {
+  SurfaceSpec spec;
+  spec.map = threading_basin();
+  spec.kc = 5;
+  build_basin(spec);
+  GBUOYNOW = 9.81f;
+  BUOYZERO = false;
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L)
+      BUOY(L, K) = 1.0e-4f * static_cast<float>((L * 7 + K * 13) % 23) - 5.0e-4f;
+  expect_thread_count_free([](int threads) {
+    omp_set_num_threads(threads);
+    for (int L = 2; L <= LA; ++L) BINT(L) = BMOM(L) = BDEP(L) = 7.0f;
+    CALEBI();
+    std::vector<float> v;
+    for (int L = 2; L <= LA; ++L) v.insert(v.end(), {BINT(L), BMOM(L), BDEP(L)});
+    return v;
+  });
 }
 
 // Buoyancy that depends on depth below a level surface only exerts no

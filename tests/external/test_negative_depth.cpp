@@ -1,6 +1,7 @@
 // Negative and zero depths after the free-surface step: reported, repaired,
 // tolerated or fatal as the checks are switched.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <string>
@@ -143,6 +144,40 @@ TEST_F(NegativeDepth, AZeroDepthStopsTheRun) {
   EXPECT_NE(console.find("  NEG DEPTH AT I,J =   3   2  HP,H1P,H2P ="), std::string::npos);
   EXPECT_TRUE(dir_.exists("NEGDEPDIA.OUT"));
   expect_crash_dump(dir_);
+}
+
+// On a basin whose sweeps thread, zero depths of cells in blocks far apart:
+// every one is reported once, in cell order, on any thread count, and the
+// run stops.
+TEST_F(NegativeDepth, ZeroDepthsOfAThreadedBasinAreEachReportedOnce) {
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    SurfaceSpec spec;
+    spec.map = threading_basin();
+    spec.depth = 1.0f;
+    spec.bed = -1.0f;
+    build_basin(spec);
+    ASSERT_GT(LA - 1, 4096);
+    const int first = LIJMAP(5, 3), second = LIJMAP(40, 30), third = LIJMAP(60, 65);
+    for (int l : {first, second, third}) BELV(l) = 0.0f;  // beds at the still surface
+    set_surface([](int) { return 0.0f; });
+    INEGDCHK = 0;
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    std::string console;
+    const int status = one_step(console);
+    omp_set_num_threads(before);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(count(console, " ZERO OR NON-FINITE DEPTH AT CELL CENTER\n"), 3);
+    const std::size_t a = console.find("  NEG DEPTH AT I,J =   5   3");
+    const std::size_t b = console.find("  NEG DEPTH AT I,J =  40  30");
+    const std::size_t c = console.find("  NEG DEPTH AT I,J =  60  65");
+    ASSERT_NE(a, std::string::npos) << console;
+    ASSERT_NE(c, std::string::npos) << console;
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    expect_crash_dump(dir_);
+  }
 }
 
 // A smallest diagonal that is not positive cannot scale the system: the

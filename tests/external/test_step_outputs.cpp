@@ -11,6 +11,8 @@
 #include "state/clock.hpp"
 #include "state/controls.hpp"
 #include "state/external.hpp"
+#include "state/flow.hpp"
+#include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
@@ -79,6 +81,43 @@ TEST_F(ThreadedStages, GiveTheSerialAnswer) {
       for (int L = 2; L <= LA; ++L) out.push_back((*f)(L));
     return out;
   });
+}
+
+// With the equation dumps on, the explicit transports, their drag and the
+// face restore run as a sweep each; with them off as one fused sweep. On
+// four threads, with buoyancy and bottom friction acting, both give the
+// same bits.
+TEST_F(ThreadedStages, FusedExplicitSweepGivesTheBitsOfOneSweepPerStage) {
+  const int before = omp_get_max_threads();
+  omp_set_num_threads(4);
+  auto run = [](int ieqdump) {
+    SurfaceSpec spec;
+    spec.map = threading_basin();
+    spec.kc = 3;
+    build_basin(spec);
+    set_surface(threading_mode);
+    for (int L = 2; L <= LA; ++L) {
+      for (int K = 1; K <= KC; ++K) BUOY(L, K) = 1.0e-4f * (IL(L) % 7) * (4 - K);
+      STBX(L) = STBY(L) = 0.003f;
+      U(L, 1) = 0.2f + threading_mode(L);  // bottom flows the surface step does not change
+      V(L, 1) = 0.1f - threading_mode(L);
+    }
+    BSC = 1.0f;
+    GBUOYNOW = 9.81f;
+    IEQDUMP = ieqdump;
+    for (int n = 0; n < 4; ++n) step_surface();
+    IEQDUMP = 0;
+    std::vector<float> out;
+    for (const RArr1* f : {&HP, &UHDYE, &VHDXE, &RFRICU, &RFRICV, &FUHDYE, &FVHDXE, &SUB, &FP})
+      for (int L = 1; L <= LC; ++L) out.push_back((*f)(L));
+    return out;
+  };
+  const std::vector<float> fused = run(0);
+  const std::vector<float> staged = run(1);
+  omp_set_num_threads(before);
+  ASSERT_EQ(fused.size(), staged.size());
+  for (std::size_t i = 0; i < fused.size(); ++i) ASSERT_EQ(fused[i], staged[i]) << i;
+  EXPECT_NE(RFRICU(LA / 2), 1.0f);  // the drag acted
 }
 
 }  // namespace

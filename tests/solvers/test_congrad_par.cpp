@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,29 @@ TEST(CongradWide, GivesTheBitsOfTheOneThreadSweepOverTheSameDomains) {
   LDW = CONGRAD_DOMAIN;
   NDM = (LA - 1 + LDW - 1) / LDW;
   ASSERT_GT(NDM, 4);
+  CONGRADPD(3);
+  expect_identical(wide, {std::vector<float>(P.data(), P.data() + LC), ITER, RSQ});
+}
+
+// The threaded solve keeps its runs between solves while the cell map stays
+// as it was. A second basin of as many cells and the same domains (the
+// first one's rows in reverse order) has other neighbours: its solve after
+// the first one's still gives the bits of the one-thread sweep over the
+// same domains, which builds its own runs.
+TEST(CongradWide, ANewCellMapOfTheSameSizeRebuildsTheRuns) {
+  BasinLayout first = coast_basin(80, 64);
+  BasinLayout second = first;
+  std::reverse(second.map.begin(), second.map.end());
+  Basin a(first);
+  const int la = LA;
+  congrad(a, 4);
+  Basin b(second);
+  ASSERT_EQ(LA, la);
+  const Result wide = congrad(b, 4);
+  EXPECT_LT(b.relative_error(), 1e-4);
+  b.load_unscaled();
+  LDW = CONGRAD_DOMAIN;
+  NDM = (LA - 1 + LDW - 1) / LDW;
   CONGRADPD(3);
   expect_identical(wide, {std::vector<float>(P.data(), P.data() + LC), ITER, RSQ});
 }

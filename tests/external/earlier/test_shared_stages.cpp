@@ -7,6 +7,7 @@
 // named) agrees to one rounding, and bit for bit where the roundings
 // coincide (a pass length that is a power of two).
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <cstring>
@@ -177,6 +178,30 @@ TEST_F(SharedStages, EqualSmallestDiagonalsNameTheirCellByTheRule) {
   EXPECT_EQ(smallest_diagonal<kLiveRounding>(last), 1.5f);
   EXPECT_EQ(first, 4);
   EXPECT_EQ(last, 9);
+}
+
+// On a basin whose sweeps thread, equal smallest diagonals in blocks far
+// apart, and one that is not a number (which no rule takes): each rule names the cell of
+// one pass in cell order, on any thread count.
+TEST_F(SharedStages, EqualSmallestDiagonalsOfAThreadedBasinNameTheCellOfOnePass) {
+  SurfaceSpec spec;
+  spec.map = threading_basin();
+  build_basin(spec);
+  for (int L = 2; L <= LA; ++L) CC(L) = 5.0f + static_cast<float>(L % 97);
+  const int lo = 300, mid = 2500, hi = LA - 10;
+  CC(lo) = CC(mid) = CC(hi) = 1.5f;
+  CC(LA - 3) = std::nanf("");  // never the smallest
+  expect_thread_count_free([&](int threads) {
+    omp_set_num_threads(threads);
+    int first = 0, last = 0;
+    const float a = smallest_diagonal<kEarlierRounding>(first);
+    const float b = smallest_diagonal<kLiveRounding>(last);
+    EXPECT_EQ(a, 1.5f);
+    EXPECT_EQ(b, 1.5f);
+    EXPECT_EQ(first, lo);
+    EXPECT_EQ(last, hi);
+    return std::vector<float>{a, b, static_cast<float>(first), static_cast<float>(last)};
+  });
 }
 
 }  // namespace
