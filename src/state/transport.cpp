@@ -24,7 +24,7 @@ void allocate_transport_fields() {
   const Dim kint(0, k);
   const int nc = std::max(NCMAX, 1);
   allocate_upwind_tables();
-  for (RArr2* a : {&FQSRC, &GAMVD, &CSTAR, &FQSRCIN, &QSRCIN, &QSRCOUT})
+  for (RArr2* a : {&FQSRC, &GAMVD, &FQSRCIN, &QSRCIN, &QSRCOUT})
     a->allocate(n, k);
   VDPIVOT.allocate(n);
   VDLOWER.allocate(n);

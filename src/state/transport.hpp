@@ -28,7 +28,6 @@ inline float DTSEDSUM = 0.0f;  // time since the last sediment and toxic step (s
 inline float DTTOXSUM = 0.0f;  // time since the last bed-toxic solve (s)
 
 // ---- Work arrays of one transport call (main thread), (L, K) ---------------
-inline RArr2 CSTAR;    // concentration with which water leaves a cell to a sink
 inline RArr2 FQSRCIN;  // inflowing source mass flux
 inline RArr2 QSRCIN;   // inflowing source volume flow (m3/s)
 inline RArr2 QSRCOUT;  // outflowing sink volume flow (m3/s, negative)

@@ -9,7 +9,10 @@
 // move their flow times their width factor (QSWFAC, QCTLWFAC), the same
 // volume the continuity receives, so that a source at the cell's own
 // concentration leaves the concentration unchanged. Reads the source tables
-// and current series values; writes FQSRC, CSTAR and the three caller arrays.
+// and current series values; writes FQSRC and the three caller arrays. The
+// outflow concentration is formed at the cells a sink reads it from, and
+// the flux arrays are cleared only where a pass has written them, so a pass
+// costs the grid nothing beyond its sources.
 //
 // Cells and layers named by a table are looked up through LIJMAP; an entry
 // whose cell is not a water cell, or whose layer or series lies outside the
@@ -32,6 +35,27 @@
 namespace tamo {
 
 namespace {
+
+// The concentrations of the pass and the time level the outflow leaves at.
+struct OutflowLevel {
+  const RArr2* con = nullptr;
+  const RArr2* con1 = nullptr;
+  bool wq = false;
+  int istl = 0, is2tl = 0;
+};
+OutflowLevel outflow_level;
+
+// The concentration CSTAR with which water leaves cell L in layer K: the
+// water-quality variables at the old level, the leapfrog pass at the
+// present one, the two-level pass at the mean of the two levels or (IS2TL
+// = 1) extrapolated half a step forward.
+float CSTAR(int L, int K) {
+  const OutflowLevel& o = outflow_level;
+  if (o.wq) return (*o.con1)(L, K);
+  if (o.istl == 3) return (*o.con)(L, K);
+  if (o.is2tl == 0) return 0.5f * ((*o.con)(L, K) + (*o.con1)(L, K));
+  return 0.5f * (3.0f * (*o.con)(L, K) - (*o.con1)(L, K));
+}
 
 inline float pos(float x) { return x > 0.0f ? x : 0.0f; }
 inline float neg(float x) { return x < 0.0f ? x : 0.0f; }
@@ -171,25 +195,10 @@ void CALFQC(int ISTL, int IS2TL, int MVCLS, int NC, const RArr2& CON, const RArr
             RArr2& fin, RArr2& qin, RArr2& qout) {
   const bool wq = MVCLS == 8;
   const bool team = transport_team();
-  // 1. Outflow concentration at the level of the pass.
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 1; L <= LC; ++L) {
-      float c;
-      if (wq)
-        c = CON1(L, K);
-      else if (ISTL == 3)
-        c = CON(L, K);
-      else if (IS2TL == 0)
-        c = 0.5f * (CON(L, K) + CON1(L, K));
-      else
-        c = 0.5f * (3.0f * CON(L, K) - CON1(L, K));
-      CSTAR(L, K) = c;
-      FQSRC(L, K) = 0.0f;
-      fin(L, K) = 0.0f;
-      qin(L, K) = 0.0f;
-      qout(L, K) = 0.0f;
-    }
+  // 1. Outflow concentration at the level of the pass; the fluxes start
+  // from zero.
+  outflow_level = {&CON, &CON1, wq, ISTL, IS2TL};
+  for (RArr2* a : {&FQSRC, &fin, &qin, &qout}) a->fill(0.0f);
 
   if (wq) {
     // Water-quality variables: point sources drain at the old level (their
