@@ -156,10 +156,10 @@ void basic_face_forces(int l0, int n, int k, float g, float wo, float wn, const 
 
 template <int Form, bool Static>
 void all_face_forces(float g, float wo, float wn) {
-  const int nb = cell_block_count(2, LA);
+  const SweepBlocks blocks(2, LA, LA > NPARCELLS);
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-  for (int b = 0; b < nb; ++b) {
-    const CellBlock c = cell_block(2, LA, b);
+  for (int b = 0; b < blocks.count; ++b) {
+    const CellBlock c = blocks[b];
     if constexpr (Form == 0) {
       const NeighbourRuns south(LSCELL.ptr(c.l0), c.l0, c.n);
       for (int k = 1; k <= KS; ++k) basic_face_forces<Static>(c.l0, c.n, k, g, wo, wn, south);

@@ -289,10 +289,10 @@ void two_level_forcing(bool gvc) {
   float cfmax = 0.0f;
   auto coriolis = [&](auto stretched_c, auto all_c) {
     constexpr bool St = decltype(stretched_c)::value, All = decltype(all_c)::value, Every = St || All;
-    const int nb = cell_block_count(2, LA);
+    const SweepBlocks blocks(2, LA, LA > NPARCELLS);
 #pragma omp parallel for schedule(static) reduction(max : cfmax) if (LA > NPARCELLS)
-    for (int b = 0; b < nb; ++b) {
-      const auto [l0, n] = cell_block(2, LA, b);
+    for (int b = 0; b < blocks.count; ++b) {
+      const auto [l0, n] = blocks[b];
       for (int k = 1; k <= KS; ++k) {
         if (!extrapolate) {
           std::fill_n(BCFU.ptr(l0, k), n, 0.0f);

@@ -14,6 +14,8 @@
 #include <bit>
 #include <cstdint>
 
+#include <omp.h>
+
 namespace tamo {
 
 using Run = float* __restrict__;
@@ -67,6 +69,20 @@ inline int team_block_size(int lo, int hi, int threads, int size = kCellBlock) {
   const int nb = ((n + size - 1) / size + threads - 1) / threads * threads;
   return (n + nb - 1) / nb;
 }
+
+// The blocks of one sweep of the cells lo..hi. A threaded sweep takes the
+// team in force and blocks of team_block_size, so that under a static
+// schedule every thread gets as many blocks of nearly one length (blocks of
+// size cells would leave the last thread a short block and one block fewer
+// than the first); a serial sweep takes blocks of size cells. A kernel whose
+// cells do not depend on where a block starts gives the same bits either way.
+struct SweepBlocks {
+  int lo, hi, size, count;
+  SweepBlocks(int lo_, int hi_, bool threaded, int size_ = kCellBlock)
+      : lo(lo_), hi(hi_), size(team_block_size(lo_, hi_, threaded ? omp_get_max_threads() : 1, size_)),
+        count(cell_block_count(lo_, hi_, size)) {}
+  CellBlock operator[](int b) const { return cell_block(lo, hi, b, size); }
+};
 
 // The cells of a block split by where one neighbour of each lies (its north
 // or south cell, from a neighbour table): runs of consecutive cells whose
