@@ -770,8 +770,9 @@ void turbulence_transport(const Form& f) {
           fluxes<Gvc, dw(), cen(), every()>(w, f, on, l0, l1);
         });
       });
+      if (f.open_boundaries && NOBS + NOBW + NOBE + NOBN > 0)
 #pragma omp single
-      if (f.open_boundaries) close_boundary_inflow(w);
+        close_boundary_inflow(w);
     }
     for_blocks(blocks, [&](int l0, int l1) {
       TransportWork b = block_work(w, l0);

@@ -538,25 +538,26 @@ void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSla
       RHP(l) = HP(l) != 0.0f ? 1.0f / HP(l) : 0.0f;
     }
   }
+  if (NMDCH > 0)
 #pragma omp single
-  for (int m = 1; m <= NMDCH; ++m) {
-    float q = 0.0f;
-    int lp = 0;
-    if (ICHNTYP(m) == 1) {
-      q = MDCHWT * QCHNU(m) + (1.0f - MDCHWT) * QCHNU1(m);
-      lp = LCHNU(m);
-    } else if (ICHNTYP(m) == 2) {
-      q = MDCHWT * QCHNV(m) + (1.0f - MDCHWT) * QCHNV1(m);
-      lp = LCHNV(m);
-    } else {
-      continue;
+    for (int m = 1; m <= NMDCH; ++m) {
+      float q = 0.0f;
+      int lp = 0;
+      if (ICHNTYP(m) == 1) {
+        q = MDCHWT * QCHNU(m) + (1.0f - MDCHWT) * QCHNU1(m);
+        lp = LCHNU(m);
+      } else if (ICHNTYP(m) == 2) {
+        q = MDCHWT * QCHNV(m) + (1.0f - MDCHWT) * QCHNV1(m);
+        lp = LCHNV(m);
+      } else {
+        continue;
+      }
+      const int lh = LCHNH(m);
+      HP(lh) += delt * q * RCELLAREA(lh);
+      HP(lp) -= delt * q * RCELLAREA(lp);
+      RHP(lh) = 1.0f / HP(lh);
+      RHP(lp) = 1.0f / HP(lp);
     }
-    const int lh = LCHNH(m);
-    HP(lh) += delt * q * RCELLAREA(lh);
-    HP(lp) -= delt * q * RCELLAREA(lp);
-    RHP(lh) = 1.0f / HP(lh);
-    RHP(lp) = 1.0f / HP(lp);
-  }
 }
 
 template <bool Gvc>
@@ -597,6 +598,7 @@ void layer_velocities(int ISTL) {
   // equations take the other half, implicitly.
   const float sdelti = I2TLMODE == 2 && ISTL == 2 ? 2.0f * delti : delti;
   const SweepBlocks blocks(2, LA, LA > NPARCELLS);
+  const bool open_faces = I1DCHAN >= 0 && NOBS + NOBW + NOBE + NOBN > 0;
 #pragma omp parallel if (LA > NPARCELLS)
   {
     if (KC > 1) {
@@ -606,17 +608,18 @@ void layer_velocities(int ISTL) {
 
     // The faces set there take their means again (the means cover the
     // faces 2..LA).
+    if (open_faces)
 #pragma omp single
-    open_boundary_faces<Gvc>([fused](int l, int k, bool u_face) {
-      if (!fused || l < 2 || l > LA) return;
-      if (u_face) {
-        UHDY2(l, k) = 0.5f * (UHDY(l, k) + UHDY1(l, k));
-        U2(l, k) = 0.5f * (U(l, k) + U1(l, k));
-      } else {
-        VHDX2(l, k) = 0.5f * (VHDX(l, k) + VHDX1(l, k));
-        V2(l, k) = 0.5f * (V(l, k) + V1(l, k));
-      }
-    });
+      open_boundary_faces<Gvc>([fused](int l, int k, bool u_face) {
+        if (!fused || l < 2 || l > LA) return;
+        if (u_face) {
+          UHDY2(l, k) = 0.5f * (UHDY(l, k) + UHDY1(l, k));
+          U2(l, k) = 0.5f * (U(l, k) + U1(l, k));
+        } else {
+          VHDX2(l, k) = 0.5f * (VHDX(l, k) + VHDX1(l, k));
+          V2(l, k) = 0.5f * (V(l, k) + V1(l, k));
+        }
+      });
 
     // Advecting fields: the mean of the pass's two levels (in a three-level
     // pass the level two steps back, which the means hold on entry). The

@@ -176,7 +176,8 @@ void all_face_forces(float g, float wo, float wn) {
 // combination wo BCF + wn 0 is +0 again where the kept force is, or
 // wherever wo = 0: those passes leave +0 forces without computing them.
 // Called by every thread of the enclosing parallel region (or outside any),
-// which all take the same path; it ends in a barrier.
+// which all take the same path; a sweep ends in a barrier (the flag is read
+// only at the next call).
 template <bool Static>
 void forces_by_form(int form, float wo, float wn) {
   if (KC < 2 || form < 0) return;
@@ -189,7 +190,7 @@ void forces_by_form(int form, float wo, float wn) {
       std::fill(BCFU.ptr(2, k), BCFU.ptr(2, k) + (LA - 1), 0.0f);
       std::fill(BCFV.ptr(2, k), BCFV.ptr(2, k) + (LA - 1), 0.0f);
     }
-#pragma omp single
+#pragma omp single nowait
     BCFZERO = true;
     return;
   }
@@ -197,7 +198,7 @@ void forces_by_form(int form, float wo, float wn) {
   if (form == 1) all_face_forces<1, Static>(g, wo, wn);
   if (form == 2) all_face_forces<2, Static>(g, wo, wn);
   if (form == 3) all_face_forces<3, Static>(g, wo, wn);
-#pragma omp single
+#pragma omp single nowait
   BCFZERO = false;
 }
 
