@@ -31,7 +31,6 @@
 // GH carry GVCSCLI; interfaces below the active column have no mixing, and
 // the face inverses and QQDIF are formed on the active layers only (also
 // read: KGVCP, GVCSCLI, LGVCP, LGVCU, LGVCV, IL, JL).
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -100,9 +99,6 @@ enum class Update { Replace, Arithmetic, Geometric, Keep };
 // Cells per block of the threaded loops: the interface loop runs inside a
 // block, the cell loop innermost.
 constexpr int kBlock = 512;
-
-// Cells per block of this call's team.
-int block_size() { return team_block_size(2, LA, omp_get_max_threads(), kBlock); }
 
 // Cells of l0..l1 that dried in this step restart from the background
 // values. On generalized vertical layers (Gvc) every stored value carries the
@@ -411,37 +407,40 @@ void vertical_mixing(const StabilityConstants& c, Update update, bool form_a, bo
     dried_cells<Gvc>(1, 1);
     if (LC > 1) dried_cells<Gvc>(LC, LC);
   }
-  const int size = block_size();
-  const int nb = cell_block_count(2, LA, size);
+  const SweepBlocks blocks(2, LA, true, kBlock);
   const bool renew = update != Update::Keep;
   const bool floors = IAVBOPT2 >= 1;
-#pragma omp parallel for schedule(static) if (nb > 1) reduction(max : avma, abma) reduction(min : avmi, abmi)
-  for (int b = 0; b < nb; ++b) {
-    const CellBlock cb = cell_block(2, LA, b, size);
-    const int l0 = cb.l0, l1 = cb.l0 + cb.n - 1;
-    if (second) {
-      closure_constants(l0, l1);
-      if (renew) new_coefficients<true>(c, update, l0, l1, avma, avmi, abma, abmi);
-    } else {
-      dried_cells<Gvc>(l0, l1);
-      if (renew) new_coefficients<false, Gvc>(c, update, l0, l1, avma, avmi, abma, abmi);
+  const bool replace_b = IAVBOPT3 == 1 && N > 1;
+  // One parallel region, two sweeps.
+#pragma omp parallel if (blocks.count > 1)
+  {
+#pragma omp for schedule(static) reduction(max : avma, abma) reduction(min : avmi, abmi)
+    for (int b = 0; b < blocks.count; ++b) {
+      const CellBlock cb = blocks[b];
+      const int l0 = cb.l0, l1 = cb.l0 + cb.n - 1;
+      if (second) {
+        closure_constants(l0, l1);
+        if (renew) new_coefficients<true>(c, update, l0, l1, avma, avmi, abma, abmi);
+      } else {
+        dried_cells<Gvc>(l0, l1);
+        if (renew) new_coefficients<false, Gvc>(c, update, l0, l1, avma, avmi, abma, abmi);
+      }
+      if (floors) lower_bounds<Gvc>(l0, l1);
     }
-    if (floors) lower_bounds<Gvc>(l0, l1);
+
+    // The face inverses read the neighbours' bounded values, all of which
+    // the sweep above has set by its closing barrier.
+#pragma omp for schedule(static)
+    for (int b = 0; b < blocks.count; ++b) {
+      const CellBlock cb = blocks[b];
+      const int l0 = cb.l0, l1 = cb.l0 + cb.n - 1;
+      derived_fields<Gvc>(form_a, form_b, replace_b, l0, l1);
+    }
   }
   AVMA = avma;
   AVMI = avmi;
   ABMA = abma;
   ABMI = abmi;
-
-  // The face inverses read the neighbours' bounded values, all of which
-  // the sweep above has set.
-  const bool replace_b = IAVBOPT3 == 1 && N > 1;
-#pragma omp parallel for schedule(static) if (nb > 1)
-  for (int b = 0; b < nb; ++b) {
-    const CellBlock cb = cell_block(2, LA, b, size);
-    const int l0 = cb.l0, l1 = cb.l0 + cb.n - 1;
-    derived_fields<Gvc>(form_a, form_b, replace_b, l0, l1);
-  }
 }
 
 // The blend of the newer form: new values at the first step whatever

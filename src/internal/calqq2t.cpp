@@ -48,7 +48,6 @@
 // pass through active layers only, every cell of positive depth is
 // computed, and QQLEN follows CLASSOPT(0) (1 with the stratification limit
 // of the length scale, 2 without).
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -172,13 +171,13 @@ struct Form {
   int qqlen_update = 1;      // generalized layers: 1 with the stratification limit, 2 without, else frozen
 };
 
+// f(l0, l1) over the blocks, shared by the team of the enclosing parallel
+// region; the loop ends in a barrier.
 template <class F>
-void for_blocks(F&& f) {
-  const int size = team_block_size(2, LA, omp_get_max_threads(), kBlock);
-  const int nb = cell_block_count(2, LA, size);
-#pragma omp parallel for schedule(static) if (nb > 1)
-  for (int b = 0; b < nb; ++b) {
-    const CellBlock c = cell_block(2, LA, b, size);
+void for_blocks(const SweepBlocks& blocks, F&& f) {
+#pragma omp for schedule(static)
+  for (int b = 0; b < blocks.count; ++b) {
+    const CellBlock c = blocks[b];
     f(c.l0, c.l0 + c.n - 1);
   }
 }
@@ -745,46 +744,57 @@ void turbulence_transport(const Form& f) {
                   : 1.0f;
   const bool buoyvar = f.surface_switch && CLASSOPT(0) >= 2;
 
+  // Generalized vertical layers have no wave source of turbulence; the
+  // reader's closing checks refuse such a run before it starts.
+  if (Gvc && IWAVEOPT >= 2) fatal(io::list_string({IWAVEOPT}), {6});
   if (f.advect) {
     // Faces of the dummy cells carry nothing.
     for (int k = 1; k <= KC; ++k)
       for (int l : {1, LC}) {
         w.QQFLUXU(l, k) = w.QQLFLUXU(l, k) = w.QQFLUXV(l, k) = w.QQLFLUXV(l, k) = 0.0f;
       }
-    // A leapfrog pass advects a level it forms first, over all cells.
-    if (f.levels != Levels::Untouched) for_blocks([&](int l0, int l1) { advected_levels(f.levels, l0, l1); });
-    for_blocks([&](int l0, int l1) {
+  }
+  // One parallel region: the face fluxes of every block are complete (the
+  // barrier ending their sweep) before a block takes the divergence.
+  const SweepBlocks blocks(2, LA, true, kBlock);
+#pragma omp parallel if (blocks.count > 1)
+  {
+    if (f.advect) {
+      // A leapfrog pass advects a level it forms first, over all cells.
+      if (f.levels != Levels::Untouched)
+        for_blocks(blocks, [&](int l0, int l1) { advected_levels(f.levels, l0, l1); });
+      for_blocks(blocks, [&](int l0, int l1) {
+        float on[kBlock];
+        const bool all = compute_mask(f, on, l0, l1);
+        with_flux_form<Gvc>(f, all, [&](auto dw, auto cen, auto every) {
+          fluxes<Gvc, dw(), cen(), every()>(w, f, on, l0, l1);
+        });
+      });
+      if (f.open_boundaries && NOBS + NOBW + NOBE + NOBN > 0)
+#pragma omp single
+        close_boundary_inflow(w);
+    }
+    for_blocks(blocks, [&](int l0, int l1) {
+      TransportWork b = block_work(w, l0);
+      if (f.waves)
+        for (int k = 1; k <= KS; ++k)
+          for (int l = l0; l <= l1; ++l)
+            WRK3DC(l, k) = WVDISS(l, k) * WVDSFDN(k) + WVDISS(l, k + 1) * WVDSFUP(k);
       float on[kBlock];
       const bool all = compute_mask(f, on, l0, l1);
-      with_flux_form<Gvc>(f, all, [&](auto dw, auto cen, auto every) {
-        fluxes<Gvc, dw(), cen(), every()>(w, f, on, l0, l1);
-      });
+      if (f.advect)
+        with_flux_form<Gvc>(f, all, [&](auto dw, auto cen, auto every) {
+          vertical_fluxes<Gvc, dw(), cen(), every()>(b, f, on, l0, l1);
+        });
+      explicit_values<Gvc>(b, f, rampw, l0, l1);
+      if (Gvc)
+        column_solve_gvc(b, f, l0, l1);
+      else
+        column_solve(b, f, l0, l1);
+      new_level<Gvc>(b, f, on, all, l0, l1);
+      if (buoyvar) buoyancy_variance(on, l0, l1);
     });
-    if (f.open_boundaries) close_boundary_inflow(w);
   }
-  // Generalized vertical layers have no wave source of turbulence; the
-  // reader's closing checks refuse such a run before it starts.
-  if (Gvc && IWAVEOPT >= 2) fatal(io::list_string({IWAVEOPT}), {6});
-  for_blocks([&](int l0, int l1) {
-    TransportWork b = block_work(w, l0);
-    if (f.waves)
-      for (int k = 1; k <= KS; ++k)
-        for (int l = l0; l <= l1; ++l)
-          WRK3DC(l, k) = WVDISS(l, k) * WVDSFDN(k) + WVDISS(l, k + 1) * WVDSFUP(k);
-    float on[kBlock];
-    const bool all = compute_mask(f, on, l0, l1);
-    if (f.advect)
-      with_flux_form<Gvc>(f, all, [&](auto dw, auto cen, auto every) {
-        vertical_fluxes<Gvc, dw(), cen(), every()>(b, f, on, l0, l1);
-      });
-    explicit_values<Gvc>(b, f, rampw, l0, l1);
-    if (Gvc)
-      column_solve_gvc(b, f, l0, l1);
-    else
-      column_solve(b, f, l0, l1);
-    new_level<Gvc>(b, f, on, all, l0, l1);
-    if (buoyvar) buoyancy_variance(on, l0, l1);
-  });
   if (f.open_boundaries) copy_boundary_values();
 }
 

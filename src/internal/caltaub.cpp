@@ -316,9 +316,9 @@ void CALTAUB(int ISTL, int I2TL) {
   const bool layered = KC > 1 || IBSTROPT4 == 1;
   if (layered) {
     const float c = 0.0258f * std::pow(COEFR4, 0.2857143f);
-#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-    for (int l = 2; l <= LA; ++l) {
-      if (!WETMASK(l) || ZROUGH(l) > 1e-6f) continue;
+    // The smooth-bed faces of a block (roughness height at most 1e-6 m),
+    // then its rough-bed faces: one sweep over the blocks.
+    auto smooth_drag = [c, lim2](int l) {
       const float qu = speed_u(l), qv = speed_v(l);
       float nuu = TAUBPAR, nuv = TAUBPAR;
       if (IMUDVIS > 0) {
@@ -332,12 +332,14 @@ void CALTAUB(int ISTL, int I2TL) {
       const float cmaxv = CDLIMFAC * STBYINI(l) * H1V(l) / (lim2 * qv);
       STBX(l) = std::min(cmaxu, STBXINI(l) * c * cdlu * ABDAMP);
       STBY(l) = std::min(cmaxv, STBYINI(l) * c * cdlv * ABDAMP);
-    }
-    const int nb = cell_block_count(2, LA);
+    };
+    const SweepBlocks blocks(2, LA, LA > NPARCELLS);
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-    for (int b = 0; b < nb; ++b) {
-      const CellBlock c = cell_block(2, LA, b);
-      rough_drag_block(c.l0, c.n, lim2);
+    for (int b = 0; b < blocks.count; ++b) {
+      const CellBlock cb = blocks[b];
+      for (int l = cb.l0; l < cb.l0 + cb.n; ++l)
+        if (WETMASK(l) && !(ZROUGH(l) > 1e-6f)) smooth_drag(l);
+      rough_drag_block(cb.l0, cb.n, lim2);
     }
     // The first call leaves the unlimited coefficients of every cell.
     if (first)

@@ -351,13 +351,13 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
 }
 
 // The shear solve of the U and then the V faces of each block, their
-// friction factors first: one sweep over the blocks.
+// friction factors first: one sweep over the blocks, shared by the team
+// of the enclosing parallel region.
 template <bool Gvc>
-void shear_solve(const FaceSet& fu, const FaceSet& fv, float delti, int istl) {
-  const int nb = cell_block_count(2, LA);
-#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-  for (int b = 0; b < nb; ++b) {
-    const CellBlock c = cell_block(2, LA, b);
+void shear_solve(const SweepBlocks& blocks, const FaceSet& fu, const FaceSet& fv, float delti, int istl) {
+#pragma omp for schedule(static)
+  for (int b = 0; b < blocks.count; ++b) {
+    const CellBlock c = blocks[b];
     for (const FaceSet* f : {&fu, &fv}) {
       friction_block<Gvc>(*f, istl, c.l0, c.n);
       shear_block<Gvc>(*f, delti, c.l0, c.n);
@@ -375,17 +375,16 @@ void shear_solve(const FaceSet& fu, const FaceSet& fv, float delti, int istl) {
 // formed from the cell's bottom active interface up (the bed of the active
 // column holds 0) and switched by SWBK1.
 template <bool Gvc>
-void vertical_velocity(int istl) {
+void vertical_velocity(const SweepBlocks& blocks, int istl) {
   const bool two = istl == 2;
   const RArr2& uo = two ? UHDY1 : UHDY2;
   const RArr2& vo = two ? VHDX1 : VHDX2;
   const RArr1& ueo = two ? UHDY1E : UHDY2E;
   const RArr1& veo = two ? VHDX1E : VHDX2E;
   const RArr2& wo = two ? W1 : W2;
-  const int nb = cell_block_count(2, LA);
-#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-  for (int b = 0; b < nb; ++b) {
-    const auto [l0, n] = cell_block(2, LA, b);
+#pragma omp for schedule(static)
+  for (int b = 0; b < blocks.count; ++b) {
+    const auto [l0, n] = blocks[b];
     float dive[kCellBlock], diveo[kCellBlock];
     for (int i = 0; i < n; ++i) {
       const int l = l0 + i, ln = LNCELL(l);
@@ -500,19 +499,20 @@ void open_boundary_faces(Refresh refresh) {
 // Depth of the pass from continuity of the advecting flows; open-boundary
 // cells take the depth of the solved surface. Sub-grid channel links move
 // their weighted flow from the partner to the host. The layer flows of a
-// face carry its layer scale on generalized vertical layers.
+// face carry its layer scale on generalized vertical layers. Two sweeps
+// shared by the team of the enclosing parallel region, then the channel
+// links on one thread.
 template <bool Gvc>
 void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSlabs& qv) {
   const RArr1& hold = istl == 3 ? H2P : H1P;
   // The volume a wet/dry drain took from a cell stays out of it.
   const bool drain = IWETDRY > 0 && IDRYOPT < 0 && QDRYLOSS.allocated();
-#pragma omp parallel if (LA > NPARCELLS)
   {
     // Thickness-weighted sums over the layers, cell by cell in layer order.
-    const int nb = cell_block_count(1, LC);
+    const SweepBlocks blocks(1, LC, LA > NPARCELLS);
 #pragma omp for schedule(static)
-    for (int b = 0; b < nb; ++b) {
-      const auto [l0, n] = cell_block(1, LC, b);
+    for (int b = 0; b < blocks.count; ++b) {
+      const auto [l0, n] = blocks[b];
       Run su = qu.ptr(l0, 1), sv = qv.ptr(l0, 1);
       std::fill(su, su + n, 0.0f);
       std::fill(sv, sv + n, 0.0f);
@@ -538,24 +538,26 @@ void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSla
       RHP(l) = HP(l) != 0.0f ? 1.0f / HP(l) : 0.0f;
     }
   }
-  for (int m = 1; m <= NMDCH; ++m) {
-    float q = 0.0f;
-    int lp = 0;
-    if (ICHNTYP(m) == 1) {
-      q = MDCHWT * QCHNU(m) + (1.0f - MDCHWT) * QCHNU1(m);
-      lp = LCHNU(m);
-    } else if (ICHNTYP(m) == 2) {
-      q = MDCHWT * QCHNV(m) + (1.0f - MDCHWT) * QCHNV1(m);
-      lp = LCHNV(m);
-    } else {
-      continue;
+  if (NMDCH > 0)
+#pragma omp single
+    for (int m = 1; m <= NMDCH; ++m) {
+      float q = 0.0f;
+      int lp = 0;
+      if (ICHNTYP(m) == 1) {
+        q = MDCHWT * QCHNU(m) + (1.0f - MDCHWT) * QCHNU1(m);
+        lp = LCHNU(m);
+      } else if (ICHNTYP(m) == 2) {
+        q = MDCHWT * QCHNV(m) + (1.0f - MDCHWT) * QCHNV1(m);
+        lp = LCHNV(m);
+      } else {
+        continue;
+      }
+      const int lh = LCHNH(m);
+      HP(lh) += delt * q * RCELLAREA(lh);
+      HP(lp) -= delt * q * RCELLAREA(lp);
+      RHP(lh) = 1.0f / HP(lh);
+      RHP(lp) = 1.0f / HP(lp);
     }
-    const int lh = LCHNH(m);
-    HP(lh) += delt * q * RCELLAREA(lh);
-    HP(lp) -= delt * q * RCELLAREA(lp);
-    RHP(lh) = 1.0f / HP(lh);
-    RHP(lp) = 1.0f / HP(lp);
-  }
 }
 
 template <bool Gvc>
@@ -586,85 +588,95 @@ void layer_velocities(int ISTL) {
     fv.hdy1 = &VHDX1, fv.hdy2 = &VHDX2, fv.vel2 = &V2;
   }
 
-  if (KC > 1) {
-    // After the half-implicit forcing (I2TLMODE = 2) the right-hand sides
-    // hold transports already advanced by half the step: the shear
-    // equations take the other half, implicitly.
-    const float sdelti = I2TLMODE == 2 && ISTL == 2 ? 2.0f * delti : delti;
-    shear_solve<Gvc>(fu, fv, sdelti, ISTL);
-    if (ISTL == 2 || ISTL == 3) vertical_velocity<Gvc>(ISTL);
-  }
-
-  // The faces set there take their means again (the means cover the
-  // faces 2..LA).
-  open_boundary_faces<Gvc>([fused](int l, int k, bool u_face) {
-    if (!fused || l < 2 || l > LA) return;
-    if (u_face) {
-      UHDY2(l, k) = 0.5f * (UHDY(l, k) + UHDY1(l, k));
-      U2(l, k) = 0.5f * (U(l, k) + U1(l, k));
-    } else {
-      VHDX2(l, k) = 0.5f * (VHDX(l, k) + VHDX1(l, k));
-      V2(l, k) = 0.5f * (V(l, k) + V1(l, k));
+  // One parallel region: each sweep ends in the barrier of its loop, as
+  // the next one reads what the neighbours' blocks wrote (W the layer flows
+  // of the east and north faces, the boundary faces the inner faces' flows,
+  // the depth the face sums of the east and north cells, the Courant
+  // numbers the new depths).
+  // After the half-implicit forcing (I2TLMODE = 2) the right-hand sides
+  // hold transports already advanced by half the step: the shear
+  // equations take the other half, implicitly.
+  const float sdelti = I2TLMODE == 2 && ISTL == 2 ? 2.0f * delti : delti;
+  const SweepBlocks blocks(2, LA, LA > NPARCELLS);
+  const bool open_faces = I1DCHAN >= 0 && NOBS + NOBW + NOBE + NOBN > 0;
+#pragma omp parallel if (LA > NPARCELLS)
+  {
+    if (KC > 1) {
+      shear_solve<Gvc>(blocks, fu, fv, sdelti, ISTL);
+      if (ISTL == 2 || ISTL == 3) vertical_velocity<Gvc>(blocks, ISTL);
     }
-  });
 
-  // Advecting fields: the mean of the pass's two levels (in a three-level
-  // pass the level two steps back, which the means hold on entry).
-  const int nb = cell_block_count(2, LA);
-  if (!fused) {
-#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-    for (int b = 0; b < nb; ++b) {
-      const auto [l0, n] = cell_block(2, LA, b);
-      for (int k = 1; k <= KC; ++k) {
-        pass_mean(UHDY2.ptr(l0, k), UHDY.ptr(l0, k), two ? UHDY1.ptr(l0, k) : nullptr, n);
-        pass_mean(VHDX2.ptr(l0, k), VHDX.ptr(l0, k), two ? VHDX1.ptr(l0, k) : nullptr, n);
-        pass_mean(U2.ptr(l0, k), U.ptr(l0, k), two ? U1.ptr(l0, k) : nullptr, n);
-        pass_mean(V2.ptr(l0, k), V.ptr(l0, k), two ? V1.ptr(l0, k) : nullptr, n);
-        pass_mean(W2.ptr(l0, k), W.ptr(l0, k), two ? W1.ptr(l0, k) : nullptr, n);
-      }
-    }
-  }
+    // The faces set there take their means again (the means cover the
+    // faces 2..LA).
+    if (open_faces)
+#pragma omp single
+      open_boundary_faces<Gvc>([fused](int l, int k, bool u_face) {
+        if (!fused || l < 2 || l > LA) return;
+        if (u_face) {
+          UHDY2(l, k) = 0.5f * (UHDY(l, k) + UHDY1(l, k));
+          U2(l, k) = 0.5f * (U(l, k) + U1(l, k));
+        } else {
+          VHDX2(l, k) = 0.5f * (VHDX(l, k) + VHDX1(l, k));
+          V2(l, k) = 0.5f * (V(l, k) + V1(l, k));
+        }
+      });
 
-  // Wave drift transports join the advecting fields (also with one layer).
-  if (IWVDRIFT > 0) {
-#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-    for (int b = 0; b < nb; ++b) {
-      const auto [l0, n] = cell_block(2, LA, b);
-      ConstRun dyu = DYFACU.ptr(l0), dxv = DXFACV.ptr(l0), hu = HSTATU.ptr(l0), hv = HSTATV.ptr(l0);
-      for (int k = 1; k <= KC; ++k) {
-        ConstRun up = UVPOT.ptr(l0, k), vp = VVPOT.ptr(l0, k), wp = WVPOT.ptr(l0, k);
-        Run uh = UHDY2.ptr(l0, k), vh = VHDX2.ptr(l0, k), u = U2.ptr(l0, k), v = V2.ptr(l0, k), w = W2.ptr(l0, k);
-        for (int i = 0; i < n; ++i) {
-          uh[i] += dyu[i] * up[i];
-          u[i] += hu[i] > 0.0f ? up[i] / hu[i] : 0.0f;
-          vh[i] += dxv[i] * vp[i];
-          v[i] += hv[i] > 0.0f ? vp[i] / hv[i] : 0.0f;
-          w[i] += wp[i];
+    // Advecting fields: the mean of the pass's two levels (in a three-level
+    // pass the level two steps back, which the means hold on entry). The
+    // wave drift joins a block's means after them, on the same thread.
+    if (!fused || IWVDRIFT > 0) {
+#pragma omp for schedule(static)
+      for (int b = 0; b < blocks.count; ++b) {
+        const auto [l0, n] = blocks[b];
+        if (!fused)
+          for (int k = 1; k <= KC; ++k) {
+            pass_mean(UHDY2.ptr(l0, k), UHDY.ptr(l0, k), two ? UHDY1.ptr(l0, k) : nullptr, n);
+            pass_mean(VHDX2.ptr(l0, k), VHDX.ptr(l0, k), two ? VHDX1.ptr(l0, k) : nullptr, n);
+            pass_mean(U2.ptr(l0, k), U.ptr(l0, k), two ? U1.ptr(l0, k) : nullptr, n);
+            pass_mean(V2.ptr(l0, k), V.ptr(l0, k), two ? V1.ptr(l0, k) : nullptr, n);
+            pass_mean(W2.ptr(l0, k), W.ptr(l0, k), two ? W1.ptr(l0, k) : nullptr, n);
+          }
+        // Wave drift transports join the advecting fields (also with one
+        // layer).
+        if (IWVDRIFT > 0) {
+          ConstRun dyu = DYFACU.ptr(l0), dxv = DXFACV.ptr(l0), hu = HSTATU.ptr(l0), hv = HSTATV.ptr(l0);
+          for (int k = 1; k <= KC; ++k) {
+            ConstRun up = UVPOT.ptr(l0, k), vp = VVPOT.ptr(l0, k), wp = WVPOT.ptr(l0, k);
+            Run uh = UHDY2.ptr(l0, k), vh = VHDX2.ptr(l0, k), u = U2.ptr(l0, k), v = V2.ptr(l0, k),
+                w = W2.ptr(l0, k);
+            for (int i = 0; i < n; ++i) {
+              uh[i] += dyu[i] * up[i];
+              u[i] += hu[i] > 0.0f ? up[i] / hu[i] : 0.0f;
+              vh[i] += dxv[i] * vp[i];
+              v[i] += hv[i] > 0.0f ? vp[i] / hv[i] : 0.0f;
+              w[i] += wp[i];
+            }
+          }
         }
       }
     }
-  }
 
-  if (KC > 1) depth_update<Gvc>(ISTL, delt, {&ts.TPSCR4, 0}, {&ts.TPSCR4, 1});
+    if (KC > 1) depth_update<Gvc>(ISTL, delt, {&ts.TPSCR4, 0}, {&ts.TPSCR4, 1});
 
-  // Running maxima of the Courant numbers of the faces, the interfaces and
-  // the Coriolis-curvature frequency.
-#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-  for (int b = 0; b < nb; ++b) {
-    const auto [l0, n] = cell_block(2, LA, b);
-    ConstRun rdxu = RDXFACU.ptr(l0), rdyv = RDYFACV.ptr(l0), rhp = RHP.ptr(l0), ra = RCELLAREA.ptr(l0);
-    for (int k = 1; k <= KC; ++k) {
-      Run cu = CFLU.ptr(l0, k), cv = CFLV.ptr(l0, k), cw = CFLW.ptr(l0, k), cc = CFLC.ptr(l0, k);
-      ConstRun u = U.ptr(l0, k), v = V.ptr(l0, k), w = W.ptr(l0, k), cor = CORCUR.ptr(l0, k);
-      const float dzig = DZIG(k);
+    // Running maxima of the Courant numbers of the faces, the interfaces and
+    // the Coriolis-curvature frequency.
+#pragma omp for schedule(static)
+    for (int b = 0; b < blocks.count; ++b) {
+      const auto [l0, n] = blocks[b];
+      ConstRun rdxu = RDXFACU.ptr(l0), rdyv = RDYFACV.ptr(l0), rhp = RHP.ptr(l0), ra = RCELLAREA.ptr(l0);
+      for (int k = 1; k <= KC; ++k) {
+        Run cu = CFLU.ptr(l0, k), cv = CFLV.ptr(l0, k), cw = CFLW.ptr(l0, k), cc = CFLC.ptr(l0, k);
+        ConstRun u = U.ptr(l0, k), v = V.ptr(l0, k), w = W.ptr(l0, k), cor = CORCUR.ptr(l0, k);
+        const float dzig = DZIG(k);
 #pragma omp simd
-      for (int i = 0; i < n; ++i) {
-        const float xu = delt * std::fabs(u[i] * rdxu[i]), xv = delt * std::fabs(v[i] * rdyv[i]);
-        const float xw = delt * std::fabs(w[i] * rhp[i] * dzig), xc = delt * std::fabs(cor[i] * ra[i] * rhp[i]);
-        cu[i] = max_of(cu[i], xu);
-        cv[i] = max_of(cv[i], xv);
-        cw[i] = max_of(cw[i], xw);
-        cc[i] = max_of(cc[i], xc);
+        for (int i = 0; i < n; ++i) {
+          const float xu = delt * std::fabs(u[i] * rdxu[i]), xv = delt * std::fabs(v[i] * rdyv[i]);
+          const float xw = delt * std::fabs(w[i] * rhp[i] * dzig), xc = delt * std::fabs(cor[i] * ra[i] * rhp[i]);
+          cu[i] = max_of(cu[i], xu);
+          cv[i] = max_of(cv[i], xv);
+          cw[i] = max_of(cw[i], xw);
+          cc[i] = max_of(cc[i], xc);
+        }
       }
     }
   }

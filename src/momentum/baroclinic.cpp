@@ -154,12 +154,14 @@ void basic_face_forces(int l0, int n, int k, float g, float wo, float wn, const 
   });
 }
 
+// The forces of every face, one sweep over the blocks shared by the team
+// of the enclosing parallel region.
 template <int Form, bool Static>
 void all_face_forces(float g, float wo, float wn) {
-  const int nb = cell_block_count(2, LA);
-#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-  for (int b = 0; b < nb; ++b) {
-    const CellBlock c = cell_block(2, LA, b);
+  const SweepBlocks blocks(2, LA, LA > NPARCELLS);
+#pragma omp for schedule(static)
+  for (int b = 0; b < blocks.count; ++b) {
+    const CellBlock c = blocks[b];
     if constexpr (Form == 0) {
       const NeighbourRuns south(LSCELL.ptr(c.l0), c.l0, c.n);
       for (int k = 1; k <= KS; ++k) basic_face_forces<Static>(c.l0, c.n, k, g, wo, wn, south);
@@ -173,6 +175,9 @@ void all_face_forces(float g, float wo, float wn) {
 // not negative) every form gives a force of +0 on every face, and the
 // combination wo BCF + wn 0 is +0 again where the kept force is, or
 // wherever wo = 0: those passes leave +0 forces without computing them.
+// Called by every thread of the enclosing parallel region (or outside any),
+// which all take the same path; a sweep ends in a barrier (the flag is read
+// only at the next call).
 template <bool Static>
 void forces_by_form(int form, float wo, float wn) {
   if (KC < 2 || form < 0) return;
@@ -180,11 +185,12 @@ void forces_by_form(int form, float wo, float wn) {
   const bool no_force = BUOYZERO && g >= 0.0f;
   if (no_force && BCFZERO) return;
   if (no_force && wo == 0.0f) {
-#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
+#pragma omp for schedule(static)
     for (int k = 1; k <= KS; ++k) {
       std::fill(BCFU.ptr(2, k), BCFU.ptr(2, k) + (LA - 1), 0.0f);
       std::fill(BCFV.ptr(2, k), BCFV.ptr(2, k) + (LA - 1), 0.0f);
     }
+#pragma omp single nowait
     BCFZERO = true;
     return;
   }
@@ -192,8 +198,21 @@ void forces_by_form(int form, float wo, float wn) {
   if (form == 1) all_face_forces<1, Static>(g, wo, wn);
   if (form == 2) all_face_forces<2, Static>(g, wo, wn);
   if (form == 3) all_face_forces<3, Static>(g, wo, wn);
+#pragma omp single nowait
   BCFZERO = false;
 }
+
+// The forces by form on a team of their own.
+template <bool Static>
+void forces_on_team(int form, float wo, float wn) {
+#pragma omp parallel if (LA > NPARCELLS)
+  forces_by_form<Static>(form, wo, wn);
+}
+
+// The time weights of the two-level forms: the basic form extrapolated as
+// 1.5 new - 0.5 kept with IAB2T = 1, else the new force alone.
+float kept_weight() { return IMOMALT == 0 && IAB2T == 1 ? -0.5f : 0.0f; }
+float new_weight() { return IMOMALT == 0 && IAB2T == 1 ? 1.5f : 1.0f; }
 
 int form_of_option() {
   if (IMOMALT == 0) return 0;
@@ -204,22 +223,20 @@ int form_of_option() {
 
 }  // namespace
 
-void baroclinic_forcing() {
-  const bool extrapolate = IMOMALT == 0 && IAB2T == 1;
-  baroclinic_forcing(extrapolate ? -0.5f : 0.0f, extrapolate ? 1.5f : 1.0f);
-}
+void baroclinic_forcing() { baroclinic_forcing(kept_weight(), new_weight()); }
 
-void baroclinic_forcing(float wo, float wn) { forces_by_form<false>(form_of_option(), wo, wn); }
+void baroclinic_forcing(float wo, float wn) { forces_on_team<false>(form_of_option(), wo, wn); }
 
-void baroclinic_forcing_static_bed(float wo, float wn) { forces_by_form<true>(0, wo, wn); }
+void baroclinic_forcing_static_bed(float wo, float wn) { forces_on_team<true>(0, wo, wn); }
 
-void baroclinic_forcing_gvc() {
-  const bool extrapolate = IMOMALT == 0 && IAB2T == 1;
-  baroclinic_forcing_gvc(extrapolate ? -0.5f : 0.0f, extrapolate ? 1.5f : 1.0f);
-}
+void baroclinic_forcing_gvc() { baroclinic_forcing_gvc(kept_weight(), new_weight()); }
 
 void baroclinic_forcing_gvc(float wo, float wn) {
-  forces_by_form<false>(IMOMALT == 0 ? 3 : form_of_option(), wo, wn);
+  forces_on_team<false>(IMOMALT == 0 ? 3 : form_of_option(), wo, wn);
+}
+
+void baroclinic_forcing_in_team(bool gvc) {
+  forces_by_form<false>(gvc && IMOMALT == 0 ? 3 : form_of_option(), kept_weight(), new_weight());
 }
 
 }  // namespace tamo

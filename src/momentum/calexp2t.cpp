@@ -287,12 +287,12 @@ void two_level_forcing(bool gvc) {
   // Its largest rate over the cells (CFMAX) is taken only with ICORFORM
   // set, the only case that keeps every cell's coefficient on sigma layers.
   float cfmax = 0.0f;
+  const SweepBlocks blocks(2, LA, LA > NPARCELLS);
   auto coriolis = [&](auto stretched_c, auto all_c) {
     constexpr bool St = decltype(stretched_c)::value, All = decltype(all_c)::value, Every = St || All;
-    const int nb = cell_block_count(2, LA);
-#pragma omp parallel for schedule(static) reduction(max : cfmax) if (LA > NPARCELLS)
-    for (int b = 0; b < nb; ++b) {
-      const auto [l0, n] = cell_block(2, LA, b);
+#pragma omp for schedule(static) reduction(max : cfmax)
+    for (int b = 0; b < blocks.count; ++b) {
+      const auto [l0, n] = blocks[b];
       for (int k = 1; k <= KS; ++k) {
         if (!extrapolate) {
           std::fill_n(BCFU.ptr(l0, k), n, 0.0f);
@@ -334,34 +334,8 @@ void two_level_forcing(bool gvc) {
       if constexpr (All) cfmax = std::max(cfmax, m);
     }
   };
-  by_grid(gvc, [&](auto st) {
-    if (all_cells)
-      coriolis(st, std::true_type{});
-    else
-      coriolis(st, std::false_type{});
-  });
-  if (all_cells) CFMAX = std::max(CORCON, cfmax);
   const bool dump = ICORFORM == 1 && N == NSTEPS;
-  if (dump) write_corc1();
-
-  // The baroclinic force at the interfaces depends on the density field
-  // alone: formed first, so that each interface's shear right-hand side
-  // follows as soon as its layers are done.
-  if (KC >= 2) {
-    if (gvc)
-      baroclinic_forcing_gvc();
-    else
-      baroclinic_forcing();
-  }
-
-  // Momentum of the withdrawal-return jets, at their faces only.
   const bool jets = NQWR > 0;
-  if (jets) {
-    for_each_jet_end([&](const JetEnd& e) {
-      (e.code == 1 || e.code == 3 ? qmu : qmv)(jet_face_cell(e), e.k) = 0.0f;
-    });
-    jet_momentum(qmu, qmv);
-  }
 
   // Depth integrals for the free-surface solve, open faces only; then the
   // vertical advection, whose depth integral vanishes (masked on stretched
@@ -646,18 +620,48 @@ void two_level_forcing(bool gvc) {
     }
   };
 
+  // One parallel region for the coefficients, the baroclinic force, the
+  // jets and the flux sweep: each ends in a barrier, as the fluxes read the
+  // coefficients of the neighbours, and each interface's shear right-hand
+  // side the baroclinic force.
   const bool fused = !between;
-  sweep_blocks(
-      [&](int l0, int n) {
-        if (two_layer)
-          layers(std::integral_constant<int, 2>{}, l0, n);
-        else if (gvc)
-          layers(std::integral_constant<int, 1>{}, l0, n);
-        else
-          layers(std::integral_constant<int, 0>{}, l0, n);
-        if (fused) by_grid(gvc, [&](auto s) { columns(s, l0, n); });
-      },
-      kForcingBlock);
+  const SweepBlocks flux_blocks(2, LA, LA > NPARCELLS, kForcingBlock);
+#pragma omp parallel if (LA > NPARCELLS)
+  {
+    by_grid(gvc, [&](auto st) {
+      if (all_cells)
+        coriolis(st, std::true_type{});
+      else
+        coriolis(st, std::false_type{});
+    });
+    // The baroclinic force at the interfaces depends on the density field
+    // alone: formed first, so that each interface's shear right-hand side
+    // follows as soon as its layers are done.
+    if (KC >= 2) baroclinic_forcing_in_team(gvc);
+    // Momentum of the withdrawal-return jets, at their faces only.
+    if (jets) {
+#pragma omp single
+      {
+        for_each_jet_end([&](const JetEnd& e) {
+          (e.code == 1 || e.code == 3 ? qmu : qmv)(jet_face_cell(e), e.k) = 0.0f;
+        });
+        jet_momentum(qmu, qmv);
+      }
+    }
+#pragma omp for schedule(static)
+    for (int b = 0; b < flux_blocks.count; ++b) {
+      const auto [l0, n] = flux_blocks[b];
+      if (two_layer)
+        layers(std::integral_constant<int, 2>{}, l0, n);
+      else if (gvc)
+        layers(std::integral_constant<int, 1>{}, l0, n);
+      else
+        layers(std::integral_constant<int, 0>{}, l0, n);
+      if (fused) by_grid(gvc, [&](auto s) { columns(s, l0, n); });
+    }
+  }
+  if (all_cells) CFMAX = std::max(CORCON, cfmax);
+  if (dump) write_corc1();
   if (one_sided) one_sided_coriolis();
   if (dump) write_corc234();
 

@@ -119,10 +119,10 @@ void shear_forcing(const ScratchSlabs& shu, const ScratchSlabs& shv, const RArr1
   const float ramp = RAMPFAC;
   auto sweep = [&](auto faces_c, auto gvc_c, auto dry_c) {
     constexpr bool F = decltype(faces_c)::value, G = decltype(gvc_c)::value, D = decltype(dry_c)::value;
-    const int nb = cell_block_count(2, LA);
+    const SweepBlocks blocks(2, LA, LA > NPARCELLS);
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-    for (int b = 0; b < nb; ++b) {
-      const auto [l0, n] = cell_block(2, LA, b);
+    for (int b = 0; b < blocks.count; ++b) {
+      const auto [l0, n] = blocks[b];
       for (int k = 1; k <= KS; ++k) shear_interface<F, G, D>(l0, n, k, shu, shv, hu, hv, u, v, delti, ramp);
     }
   };

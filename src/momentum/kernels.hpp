@@ -29,14 +29,14 @@ inline float upwind(float q, float up, float down) {
 }
 
 // Runs f(l0, n) over the blocks of the water cells 2..LA, threaded over
-// blocks on large grids: one sweep, one barrier at its end. Blocks of size
-// cells, the last one shorter.
+// blocks on large grids: one sweep, one barrier at its end. Blocks of at
+// most size cells, as many to each thread.
 template <class F>
 void sweep_blocks(F&& f, int size = kCellBlock) {
-  const int nb = cell_block_count(2, LA, size);
+  const SweepBlocks blocks(2, LA, LA > NPARCELLS, size);
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-  for (int b = 0; b < nb; ++b) {
-    const CellBlock c = cell_block(2, LA, b, size);
+  for (int b = 0; b < blocks.count; ++b) {
+    const CellBlock c = blocks[b];
     f(c.l0, c.n);
   }
 }

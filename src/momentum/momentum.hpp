@@ -75,6 +75,10 @@ void baroclinic_forcing_static_bed(float wo, float wn);
 // three-level pass passes WTL2, WTL1).
 void baroclinic_forcing_gvc();
 void baroclinic_forcing_gvc(float wo, float wn);
+// The two-level force (baroclinic_forcing(), or with gvc
+// baroclinic_forcing_gvc()) shared by the team of an enclosing parallel
+// region: every thread of it calls this, and it ends in a barrier.
+void baroclinic_forcing_in_team(bool gvc);
 // Horizontal strain rates, eddy viscosities AHCELL, AHCORN and the finished
 // diffusion terms HDFUX, HDFUY, HDFVX, HDFVY that the next momentum forcing
 // subtracts.

@@ -14,6 +14,8 @@
 #include <bit>
 #include <cstdint>
 
+#include <omp.h>
+
 namespace tamo {
 
 using Run = float* __restrict__;
@@ -67,6 +69,64 @@ inline int team_block_size(int lo, int hi, int threads, int size = kCellBlock) {
   const int nb = ((n + size - 1) / size + threads - 1) / threads * threads;
   return (n + nb - 1) / nb;
 }
+
+// The blocks of one sweep of the cells lo..hi. A serial sweep takes blocks
+// of size cells. A threaded sweep takes the team in force and gives every
+// thread, under a static schedule, as many blocks and as many vectors of
+// kLane cells to within one: the cells are dealt out in
+// whole vectors, first to the threads, then to each thread's blocks, so
+// that every block but the sweep's last is a whole number of vectors
+// (blocks of size cells would leave the last thread a short block and one
+// block fewer than the first; blocks of an odd length would end every
+// loop of a block with a partial vector). A kernel whose cells do not
+// depend on where a block starts gives the same bits either way.
+class SweepBlocks {
+ public:
+  // Cells of one vector of the widest instruction set the build targets.
+  static constexpr int kLane = 16;
+
+  SweepBlocks(int lo, int hi, bool threaded, int size = kCellBlock)
+      : SweepBlocks(on_team(lo, hi, threaded ? omp_get_max_threads() : 1, size)) {}
+
+  // The blocks of a sweep by a team of `threads`.
+  static SweepBlocks on_team(int lo, int hi, int threads, int size = kCellBlock) {
+    SweepBlocks s;
+    s.lo_ = lo, s.hi_ = hi, s.size_ = size;
+    const int n = hi - lo + 1;
+    s.count = cell_block_count(lo, hi, size);
+    if (n <= size || threads <= 1) return s;
+    const int units = (n + kLane - 1) / kLane;
+    const int per_thread = (s.count + threads - 1) / threads;
+    if (size % kLane != 0 || units / threads < per_thread) {
+      // Too few vectors to deal out: blocks of one length in a multiple of
+      // the team.
+      s.size_ = team_block_size(lo, hi, threads, size);
+      s.count = cell_block_count(lo, hi, s.size_);
+      return s;
+    }
+    s.threads_ = threads, s.units_ = units, s.per_thread_ = per_thread;
+    s.count = threads * per_thread;
+    return s;
+  }
+
+  CellBlock operator[](int b) const {
+    if (threads_ == 0) return cell_block(lo_, hi_, b, size_);
+    const int t = b / per_thread_, j = b % per_thread_;
+    const int base = units_ / threads_, extra = units_ % threads_;
+    const int first = t * base + std::min(t, extra), mine = base + (t < extra ? 1 : 0);
+    const int q = mine / per_thread_, r = mine % per_thread_;
+    const int u0 = first + j * q + std::min(j, r), nu = q + (j < r ? 1 : 0);
+    const int l0 = lo_ + u0 * kLane;
+    return {l0, std::min(nu * kLane, hi_ + 1 - l0)};
+  }
+
+  int count = 0;  // blocks in the sweep
+
+ private:
+  SweepBlocks() = default;
+  int lo_ = 0, hi_ = -1, size_ = kCellBlock;
+  int threads_ = 0, units_ = 0, per_thread_ = 0;  // dealt out in vectors when threads_ > 0
+};
 
 // The cells of a block split by where one neighbour of each lies (its north
 // or south cell, from a neighbour table): runs of consecutive cells whose

@@ -1,5 +1,6 @@
 // A pass of the three-dimensional flow on a grid large enough to run
-// threaded gives the same fields, bit for bit, on one and on four threads.
+// threaded gives the same fields, bit for bit, on one thread and on teams
+// of three and four (whose block splits differ from the serial one).
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -84,19 +85,22 @@ void expect_same(const A& a, const A& b, const char* what) {
     }
 }
 
-TEST(FlowThreads, OneAndFourThreadsGiveTheSameFields) {
+TEST(FlowThreads, OneThreeAndFourThreadsGiveTheSameFields) {
   const Snapshot a = one_pass(1);
   ASSERT_GT(LA, NPARCELLS);
-  const Snapshot b = one_pass(4);
-  expect_same(a.u, b.u, "U");
-  expect_same(a.v, b.v, "V");
-  expect_same(a.w, b.w, "W");
-  expect_same(a.exfu, b.exfu, "EXFU");
-  expect_same(a.exfv, b.exfv, "EXFV");
-  expect_same(a.hp, b.hp, "HP");
-  expect_same(a.stbx, b.stbx, "STBX");
-  expect_same(a.exfue, b.exfue, "EXFUE");
-  EXPECT_EQ(a.cfmax, b.cfmax);
+  for (int threads : {3, 4}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const Snapshot b = one_pass(threads);
+    expect_same(a.u, b.u, "U");
+    expect_same(a.v, b.v, "V");
+    expect_same(a.w, b.w, "W");
+    expect_same(a.exfu, b.exfu, "EXFU");
+    expect_same(a.exfv, b.exfv, "EXFV");
+    expect_same(a.hp, b.hp, "HP");
+    expect_same(a.stbx, b.stbx, "STBX");
+    expect_same(a.exfue, b.exfue, "EXFUE");
+    EXPECT_EQ(a.cfmax, b.cfmax);
+  }
 }
 
 }  // namespace

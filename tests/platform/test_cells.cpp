@@ -139,5 +139,51 @@ TEST(TeamBlocks, CoverTheCellsInAMultipleOfTheTeamNoneLongerThanTheBlockSize) {
   }
 }
 
+// A threaded sweep's blocks cover the cells once in order, none longer than
+// the block size, every one but the last a whole number of vectors, and a
+// static schedule gives every thread as many blocks and as many whole
+// vectors of cells to within one; a serial sweep keeps blocks of the block
+// size.
+TEST(SweepBlocks, GiveEveryThreadAsManyBlocksAndCellsInWholeVectors) {
+  struct Case {
+    int cells, threads, size;
+  };
+  const Case cases[] = {{40000, 4, 256}, {40000, 8, 512}, {40000, 3, 256}, {3185, 4, 512}, {3185, 7, 256},
+                        {4097, 15, 256}, {513, 8, 512},   {300, 15, 256},  {100, 8, 512},  {40000, 1, 256}};
+  constexpr int lane = SweepBlocks::kLane;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cells) + " cells, " + std::to_string(c.threads) + " threads");
+    const int hi = c.cells + 1;
+    const SweepBlocks blocks = SweepBlocks::on_team(2, hi, c.threads, c.size);
+    int next = 2;
+    for (int b = 0; b < blocks.count; ++b) {
+      const CellBlock blk = blocks[b];
+      ASSERT_EQ(blk.l0, next) << b;
+      EXPECT_GT(blk.n, 0) << b;
+      EXPECT_LE(blk.n, c.size) << b;
+      next += blk.n;
+    }
+    EXPECT_EQ(next, hi + 1);
+    if (c.threads == 1 || c.cells <= c.size) {
+      EXPECT_EQ(blocks.count, (c.cells + c.size - 1) / c.size);
+      EXPECT_EQ(blocks[0].n, std::min(c.cells, c.size));
+      continue;
+    }
+    ASSERT_EQ(blocks.count % c.threads, 0);
+    const int per = blocks.count / c.threads;
+    if (c.cells >= lane * c.threads * per) {
+      int fewest = c.cells, most = 0;
+      for (int t = 0; t < c.threads; ++t) {
+        int mine = 0;
+        for (int j = 0; j < per; ++j) mine += blocks[t * per + j].n;
+        fewest = std::min(fewest, mine), most = std::max(most, mine);
+      }
+      // One vector more or less, and the sweep's last vector may be short.
+      EXPECT_LT(most - fewest, 2 * lane);
+      for (int b = 0; b + 1 < blocks.count; ++b) EXPECT_EQ(blocks[b].n % lane, 0) << b;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tamo
