@@ -4,6 +4,8 @@
 // cost most of a large listing, run in parallel.
 #pragma once
 
+#include <omp.h>
+
 #include <string>
 #include <vector>
 
@@ -49,13 +51,15 @@ class RecordBuffer {
 // the team when `threaded`, and writes every stretch's records to u in item
 // order. The formats an item uses must be looked up (cached_format) before
 // the call, as the lookup is not for the team's threads. At most a round of
-// stretches is held at a time, so the memory does not grow with the file.
+// two stretches per thread is held at a time, so the memory grows neither
+// with the file nor beyond what the team forms at once; a run on one
+// thread writes each stretch as it is formed.
 template <class Item>
 void write_ordered(Unit& u, int lo, int hi, bool threaded, Item&& item) {
-  constexpr int kStretch = 256;  // items formed by one thread at a time
-  constexpr int kRound = 64;     // stretches formed before they are written
+  constexpr int kStretch = 64;  // items formed by one thread at a time
   if (hi < lo) return;
-  std::vector<RecordBuffer> buffers(threaded ? kRound : 1);
+  threaded = threaded && omp_get_max_threads() > 1;
+  std::vector<RecordBuffer> buffers(threaded ? 2 * static_cast<std::size_t>(omp_get_max_threads()) : 1);
   const int round_items = kStretch * static_cast<int>(buffers.size());
   for (int r0 = lo; r0 <= hi; r0 += round_items) {
     const int r1 = r0 + round_items - 1 < hi ? r0 + round_items - 1 : hi;
