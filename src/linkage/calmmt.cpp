@@ -128,13 +128,20 @@ void zero(FArray<float, R>& a, bool summed_every_pass = false) {
   }
 }
 
+// Means that only one writer reads are formed only when it is selected:
+// the face diffusivities for the exchange coefficients of the WASP linkage
+// files, the diffusive salinity flux for the residual salinity sections.
+// Otherwise they stay at zero.
+bool face_diffusivities_summed() { return IWASP >= 4 && IWASP <= 7; }
+bool salinity_flux_summed() { return IRCNVOUT(1) > 0; }
+
 // Whether the pass adds to the sum a whatever the fields of the run hold
 // (the sums the pass skips while their field is zero are not among them).
 bool summed_every_pass(const void* a) {
   const void* const every_pass[] = {&HLPF, &UELPF, &VELPF, &UHLPF, &VHLPF, &WLPF, &ABLPF};
   if (std::find(std::begin(every_pass), std::end(every_pass), a) != std::end(every_pass)) return true;
-  if (IWASP >= 4 && IWASP <= 7 && (a == &AHULPF || a == &AHVLPF)) return true;
-  return IRCNVOUT(1) > 0 && a == &ABSALLPF;
+  if (face_diffusivities_summed() && (a == &AHULPF || a == &AHVLPF)) return true;
+  return salinity_flux_summed() && a == &ABSALLPF;
 }
 
 // Multiplies the water cells 2..LA of every slab (layer, class, ...) of a
@@ -405,12 +412,8 @@ void add_cells(float w, float t, bool lp) {
   const int kint = KC > 1 ? KS : 0;  // interfaces summed; none in a one-layer run
   const bool gw = IGWATER != 0;
   const bool ab_depth = !lp || IWASP == 99 || IICM > 0;
-  // Means that only one writer reads are formed only when it is selected:
-  // the face diffusivities for the exchange coefficients of the WASP
-  // linkage files, the diffusive salinity flux for the residual salinity
-  // sections. Otherwise they stay at zero.
-  const bool face_diffusivities = IWASP >= 4 && IWASP <= 7;
-  const bool salinity_flux = IRCNVOUT(1) > 0;
+  const bool face_diffusivities = face_diffusivities_summed();
+  const bool salinity_flux = salinity_flux_summed();
   const float dtw = DT * w, tw = t * w;
 #pragma omp parallel if (la >= kThreadedCells)
   {
