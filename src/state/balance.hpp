@@ -44,23 +44,23 @@ inline float SEDOUT = 0, SEDIN = 0, SEDBMO = 0, SEDERR = 0, RSDERDE = 0, RSDERDO
 // The water column of each cell L that the budget and balance totals weigh
 // by its plan area: the depth (m), or in the channel network the flow section of a
 // channel cell (m2), so that CELLAREA times it is the cell's water volume.
-inline RArr1 BUDCOL;
+extern RArr1 BUDCOL;
 
 // ---- Per class: cohesive NS, sand NX, toxic NT ----------------------------
-inline RArr1 SEDBEG2T, SEDBEG2TW, SEDBEG2TB, SEDOUT2T, SEDFLUX2T;
-inline RArr1 SNDBEG2T, SNDBEG2TW, SNDBEG2TB, SNDOUT2T, SNDFLUX2T, SNDFBL2T, SBLOUT2T;
-inline RArr1 TOXBEG2T, TOXBEG2TW, TOXBEG2TB, TOXOUT2T, TOXFLUXW2T, TOXFLUXB2T, TADFLUX2T, TOXFBL2T,
+extern RArr1 SEDBEG2T, SEDBEG2TW, SEDBEG2TB, SEDOUT2T, SEDFLUX2T;
+extern RArr1 SNDBEG2T, SNDBEG2TW, SNDBEG2TB, SNDOUT2T, SNDFLUX2T, SNDFBL2T, SBLOUT2T;
+extern RArr1 TOXBEG2T, TOXBEG2TW, TOXBEG2TB, TOXOUT2T, TOXFLUXW2T, TOXFLUXB2T, TADFLUX2T, TOXFBL2T,
     TOXBLB2T;
 
 // ---- Work of the stress and mixing sums, per cell L ------------------------
 // The weights of the buoyancy mixing (dt g SCONC A HP) and of the shear
 // dissipation (2 dt PBMASK A) of each cell, the same at every interface.
-inline DArr1 BAL4WB, BAL4WS;
+extern DArr1 BAL4WB, BAL4WS;
 
 // ---- Sums of one pass over the open boundaries ------------------------------
 // Volume, salt, dye, potential and buoyancy energy, then the cohesive, sand
 // and toxic classes.
-inline DArr1 BAL2OUT;
+extern DArr1 BAL2OUT;
 
 // Sizes the per-class books from the class counts.
 void allocate_balance_fields();

@@ -75,38 +75,38 @@ inline float DVRHYD = 0.0f;   // void-ratio scale of the conductivity law
 
 // ---- Sediment classes, N = 1..NSED + NSND ---------------------------------
 
-inline FArray<float, 1> SEDCON0;   // uniform initial water-column concentration
-inline FArray<float, 1> SEDBCON0;  // uniform initial bed concentration
-inline FArray<float, 1> SEDSVOL;   // specific volume (volume fraction per unit concentration)
-inline FArray<float, 1> SEDSG;     // specific gravity of the solids
-inline FArray<float, 1> SEDDIAM;   // grain diameter (m), 0 for cohesive classes
-inline FArray<float, 1> WSEDCL;    // settling velocity (m/s)
-inline FArray<float, 1> SED39F;    // read and echoed only
-inline FArray<float, 1> SED39G;    // read and echoed only
-inline FArray<float, 1> TAUDEP;    // stress parameter of cohesive deposition and erosion
-inline FArray<int, 1> ICOHF9;      // form switch of the cohesive step
-inline FArray<int, 1> IDEPOPT;     // deposition option 0..3
-inline FArray<int, 1> ISURFERO;    // surface-erosion option (0 for sand classes)
-inline FArray<int, 1> IMASSERO;    // mass-erosion option
-inline FArray<float, 1> ESURF0;    // reference surface-erosion rate (0 for sand classes)
-inline FArray<float, 1> TCSURF0;   // critical stress for erosion (m2/s2)
-inline FArray<float, 1> TCBOT;     // second critical stress, compared with the bottom stress
-inline FArray<float, 1> EROEXP;    // exponent of the erosion law
-inline FArray<float, 1> VRDREF;    // reference void ratio of the erosion scalings
-inline FArray<float, 1> SED40H;    // constant of the cohesive step (class 1 used)
-inline FArray<int, 1> ISNDBL;      // non-cohesive mode switch (0 for cohesive classes)
-inline FArray<int, 1> ISNDM2;      // load mode of the class
-inline FArray<float, 1> SHIELDS;   // critical Shields parameter
-inline FArray<int, 1> ISNDM6;      // option of the non-cohesive step
-inline FArray<int, 1> ISNDM7;      // option of the bed-load routine
-inline FArray<float, 1> VRDDEP;    // void ratio of new deposits: VRDCOH cohesive, VRDPOR sand
+extern FArray<float, 1> SEDCON0;   // uniform initial water-column concentration
+extern FArray<float, 1> SEDBCON0;  // uniform initial bed concentration
+extern FArray<float, 1> SEDSVOL;   // specific volume (volume fraction per unit concentration)
+extern FArray<float, 1> SEDSG;     // specific gravity of the solids
+extern FArray<float, 1> SEDDIAM;   // grain diameter (m), 0 for cohesive classes
+extern FArray<float, 1> WSEDCL;    // settling velocity (m/s)
+extern FArray<float, 1> SED39F;    // read and echoed only
+extern FArray<float, 1> SED39G;    // read and echoed only
+extern FArray<float, 1> TAUDEP;    // stress parameter of cohesive deposition and erosion
+extern FArray<int, 1> ICOHF9;      // form switch of the cohesive step
+extern FArray<int, 1> IDEPOPT;     // deposition option 0..3
+extern FArray<int, 1> ISURFERO;    // surface-erosion option (0 for sand classes)
+extern FArray<int, 1> IMASSERO;    // mass-erosion option
+extern FArray<float, 1> ESURF0;    // reference surface-erosion rate (0 for sand classes)
+extern FArray<float, 1> TCSURF0;   // critical stress for erosion (m2/s2)
+extern FArray<float, 1> TCBOT;     // second critical stress, compared with the bottom stress
+extern FArray<float, 1> EROEXP;    // exponent of the erosion law
+extern FArray<float, 1> VRDREF;    // reference void ratio of the erosion scalings
+extern FArray<float, 1> SED40H;    // constant of the cohesive step (class 1 used)
+extern FArray<int, 1> ISNDBL;      // non-cohesive mode switch (0 for cohesive classes)
+extern FArray<int, 1> ISNDM2;      // load mode of the class
+extern FArray<float, 1> SHIELDS;   // critical Shields parameter
+extern FArray<int, 1> ISNDM6;      // option of the non-cohesive step
+extern FArray<int, 1> ISNDM7;      // option of the bed-load routine
+extern FArray<float, 1> VRDDEP;    // void ratio of new deposits: VRDCOH cohesive, VRDPOR sand
 
 // Sand classes, n = 1..NSND.
-inline FArray<int, 1> ISNDROUSE;   // shear velocity of the Rouse number: 0 USTARBED, else USTSAND
-inline FArray<int, 1> ISNDSUSF;    // option of the split into suspended load and bed load, 0..4
-inline FArray<int, 1> ISNDUST;     // shear velocity of the split: 0 USTARBED, else USTSAND
-inline FArray<float, 1> RSNDSUS;   // threshold ratio of suspended-fraction options 1 and 3
-inline FArray<float, 2> BLDCOEF;   // (n, 1..7) coefficients of the bed-load formula
+extern FArray<int, 1> ISNDROUSE;   // shear velocity of the Rouse number: 0 USTARBED, else USTSAND
+extern FArray<int, 1> ISNDSUSF;    // option of the split into suspended load and bed load, 0..4
+extern FArray<int, 1> ISNDUST;     // shear velocity of the split: 0 USTARBED, else USTSAND
+extern FArray<float, 1> RSNDSUS;   // threshold ratio of suspended-fraction options 1 and 3
+extern FArray<float, 2> BLDCOEF;   // (n, 1..7) coefficients of the bed-load formula
 inline int IBEDLOAD = 0;           // bed-load computation (0 off); the last sand row holds
 inline int IBLFACE = 0;            // face distribution of bed load; the last sand row holds
 inline float BLSLOPE = 0.0f;       // positive: final bed-load correction; the last sand row holds
@@ -114,37 +114,37 @@ inline float BLSLOPE = 0.0f;       // positive: final bed-load correction; the l
 // ---- Cohesive side files ---------------------------------------------------
 
 // Critical surface-erosion stress per cell and bed layer (L = 1..LC, K = 1..KB).
-inline FArray<float, 2> TAUCRL;
+extern FArray<float, 2> TAUCRL;
 inline int NLAYTC = 0;  // layer values per cell record of the counted form
 
 // Cohesive bed properties per property zone.
 inline int NSPZONE = 0;          // number of property zones
 inline int NSPCOL = 0;           // values per property line (layer groups)
 inline float SPFAC = 0.0f;       // factor of property 1 of every zone
-inline FArray<float, 1> SPZVAL;  // (zone) one value per zone for the bed initialisation
-inline FArray<float, 3> SPTAB;   // (column, zone, property 1..5): 1 erosion rate, 2 critical stress
+extern FArray<float, 1> SPZVAL;  // (zone) one value per zone for the bed initialisation
+extern FArray<float, 3> SPTAB;   // (column, zone, property 1..5): 1 erosion rate, 2 critical stress
 
 // ---- Toxic contaminants, NT = 1..NTOX ------------------------------------
 
-inline FArray<int, 1> ITOXICO;    // initial state: 0 uniform, 1 water from file, 2 bed from file, 3 both
-inline FArray<int, 1> ITOX43C;    // switch of the bed initialisation and the jet and plume model
-inline FArray<float, 1> TOXCON0;  // uniform initial water-column concentration
-inline FArray<float, 1> TOXBCON0; // uniform initial bed value
-inline FArray<float, 2> TOXRATE;  // (NT, 1..4) rate constants of the toxic kinetics
-inline FArray<int, 1> ITXPOPT;    // partitioning: 1 per-class sorption, 2+ carbon-based
-inline FArray<float, 1> TOX44C;   // constant of the toxic kinetics
-inline FArray<float, 1> TOXMW;    // molecular-weight constant of the transfer kinetics
-inline FArray<float, 1> TOX44E;   // constant of the kinetics and the bed toxic solve
-inline FArray<float, 1> TOXBDIF;  // bed diffusion constant of the bed toxic solve
-inline FArray<float, 1> TOXBMIX;  // particle-mixing rate of the bed (stored as its magnitude)
-inline FArray<float, 1> TOXBEX1;  // constant particle-mixing coefficient of the bed (stored as read)
-inline FArray<float, 1> TOXBEX2;  // depth of the particle-mixed bed
-inline FArray<int, 1> ITOXBMIX;   // 1 when TOXBMIX was given negative
-inline FArray<int, 1> ITOXBEX1;   // 1 when TOXBEX1 was given negative
+extern FArray<int, 1> ITOXICO;    // initial state: 0 uniform, 1 water from file, 2 bed from file, 3 both
+extern FArray<int, 1> ITOX43C;    // switch of the bed initialisation and the jet and plume model
+extern FArray<float, 1> TOXCON0;  // uniform initial water-column concentration
+extern FArray<float, 1> TOXBCON0; // uniform initial bed value
+extern FArray<float, 2> TOXRATE;  // (NT, 1..4) rate constants of the toxic kinetics
+extern FArray<int, 1> ITXPOPT;    // partitioning: 1 per-class sorption, 2+ carbon-based
+extern FArray<float, 1> TOX44C;   // constant of the toxic kinetics
+extern FArray<float, 1> TOXMW;    // molecular-weight constant of the transfer kinetics
+extern FArray<float, 1> TOX44E;   // constant of the kinetics and the bed toxic solve
+extern FArray<float, 1> TOXBDIF;  // bed diffusion constant of the bed toxic solve
+extern FArray<float, 1> TOXBMIX;  // particle-mixing rate of the bed (stored as its magnitude)
+extern FArray<float, 1> TOXBEX1;  // constant particle-mixing coefficient of the bed (stored as read)
+extern FArray<float, 1> TOXBEX2;  // depth of the particle-mixed bed
+extern FArray<int, 1> ITOXBMIX;   // 1 when TOXBMIX was given negative
+extern FArray<int, 1> ITOXBEX1;   // 1 when TOXBEX1 was given negative
 // Particle mixing of the bed from the zone tables of "PARTMIX.INP" and
 // "PMXMAP.INP": 1 when the ninth value of the toxic's card-44 record
 // (TOXBEX1) was given negative, else 0.
-inline FArray<int, 1> IPMXOPT;
+extern FArray<int, 1> IPMXOPT;
 
 // Bed toxic solve options and the toxic and sediment mass-budget output.
 inline int ITOXB1 = 0;     // option of the bed toxic solve
@@ -155,12 +155,12 @@ inline int TOXALLC = 0;    // budget output counter
 inline int TOXALLNXT = 0;  // first budget write step: NSTEPREF / NTOXALLW
 
 // Sorption onto the sediment classes, (N, NT).
-inline FArray<int, 2> ITXSWC;    // water-column sorption option (0 constant coefficient, 1 power law)
-inline FArray<float, 2> TXPCWC;  // water-column partition coefficient
-inline FArray<float, 2> TXP2WC;  // second water-column sorption constant
-inline FArray<int, 2> ITXSBD;    // bed sorption option (0 none)
-inline FArray<float, 2> TXPCBD;  // bed partition coefficient
-inline FArray<float, 2> TXP2BD;  // second bed sorption constant
+extern FArray<int, 2> ITXSWC;    // water-column sorption option (0 constant coefficient, 1 power law)
+extern FArray<float, 2> TXPCWC;  // water-column partition coefficient
+extern FArray<float, 2> TXP2WC;  // second water-column sorption constant
+extern FArray<int, 2> ITXSBD;    // bed sorption option (0 none)
+extern FArray<float, 2> TXPCBD;  // bed partition coefficient
+extern FArray<float, 2> TXP2BD;  // second bed sorption constant
 
 // Organic carbon of the partitioning.
 inline int IDOCWC = 0;        // water DOC: 0 uniform DOCWC0, 1 "DOCW.INP"
@@ -173,34 +173,34 @@ inline float DOCBD0 = 0.0f;   // uniform bed dissolved organic carbon
 inline float POCBD0 = 0.0f;   // uniform bed particulate organic carbon
 
 // Carbon sorption, (phase 1..2, NT): water-column triple and bed triple.
-inline FArray<int, 2> ITXC1;    // water-column carbon sorption option
-inline FArray<float, 2> TXC1A;  // water-column carbon partition coefficient
-inline FArray<float, 2> TXC1B;  // second water-column carbon constant
-inline FArray<int, 2> ITXC2;    // bed carbon sorption option
-inline FArray<float, 2> TXC2A;  // bed carbon partition coefficient
-inline FArray<float, 2> TXC2B;  // second bed carbon constant
+extern FArray<int, 2> ITXC1;    // water-column carbon sorption option
+extern FArray<float, 2> TXC1A;  // water-column carbon partition coefficient
+extern FArray<float, 2> TXC1B;  // second water-column carbon constant
+extern FArray<int, 2> ITXC2;    // bed carbon sorption option
+extern FArray<float, 2> TXC2A;  // bed carbon partition coefficient
+extern FArray<float, 2> TXC2B;  // second bed carbon constant
 
 // Per-class default particulate organic-carbon fractions, (N, NT).
-inline FArray<float, 2> TXDEFW;  // water column
-inline FArray<float, 2> TXDEFB;  // bed
+extern FArray<float, 2> TXDEFW;  // water column
+extern FArray<float, 2> TXDEFB;  // bed
 
 // ---- Bed state, per cell, bed layer K = 1..KB and class -------------------
-inline RArr3 SEDB, SEDB1;  // cohesive bed mass of class NS, present and previous
-inline RArr3 SNDB, SNDB1;  // sand bed mass of class NX
-inline RArr3 TOXB, TOXB1;  // bed toxic of NT
-inline RArr3 SEDBIC, SNDBIC, TOXBIC;  // initial bed fields read from the bed files
-inline IArr1 KBT;          // top bed layer of the cell
-inline RArr2 HBED;         // (L, K) bed-layer thickness (m)
-inline RArr2 HBED1;        // (L, K) bed-layer thickness of the previous level (m)
-inline RArr2 VRDBED, VRDBED1;  // (L, K) bed-layer void ratio, present and previous
+extern RArr3 SEDB, SEDB1;  // cohesive bed mass of class NS, present and previous
+extern RArr3 SNDB, SNDB1;  // sand bed mass of class NX
+extern RArr3 TOXB, TOXB1;  // bed toxic of NT
+extern RArr3 SEDBIC, SNDBIC, TOXBIC;  // initial bed fields read from the bed files
+extern IArr1 KBT;          // top bed layer of the cell
+extern RArr2 HBED;         // (L, K) bed-layer thickness (m)
+extern RArr2 HBED1;        // (L, K) bed-layer thickness of the previous level (m)
+extern RArr2 VRDBED, VRDBED1;  // (L, K) bed-layer void ratio, present and previous
 // Exchange of the step: volume fluxes of solids and of water through the
 // bed surface (m/s), the mass fluxes of each class through the interfaces
 // (L, 0..KC, class; interface 0 is the bed-water exchange, KC the surface,
 // which carries none) and the bed load
 // of each sand class along I and J (L, NX).
-inline RArr1 QSBEDF, QWBEDF;
-inline RArr3 SEDF, SNDF;
-inline RArr2 QSBDLDX, QSBDLDY;
+extern RArr1 QSBEDF, QWBEDF;
+extern RArr3 SEDF, SNDF;
+extern RArr2 QSBDLDX, QSBDLDY;
 // Bed exchange read by the balance books, per unit area and second (zero
 // until the sediment, bed and toxic steps fill them): the rate of bed-level
 // change as a water volume rate QMORPH (m3/s, negative when the bed rises),
@@ -210,12 +210,12 @@ inline RArr2 QSBDLDX, QSBDLDY;
 // the net bed-load loss of the top layer QSBLLDXDY and the bed load leaving
 // a bed-load boundary cell QSBLOUT (L, NX), and the toxic bed-load sums
 // TOXFBLT, TOXBLB (NT).
-inline RArr1 QMORPH;
-inline RArr3 TOXF, TOXFB;
-inline RArr2 TADFLUX;
-inline RArr2 TOXFBANK, TOXFCHAN, SEDFBANK, SEDFCHAN, SNDFBANK, SNDFCHAN;
-inline RArr2 QSBLLDXDY, QSBLOUT;
-inline RArr1 TOXFBLT, TOXBLB;
+extern RArr1 QMORPH;
+extern RArr3 TOXF, TOXFB;
+extern RArr2 TADFLUX;
+extern RArr2 TOXFBANK, TOXFCHAN, SEDFBANK, SEDFCHAN, SNDFBANK, SNDFCHAN;
+extern RArr2 QSBLLDXDY, QSBLOUT;
+extern RArr1 TOXFBLT, TOXBLB;
 
 // ---- Mass-budget series of the first toxic and the sediment classes -------
 // Running totals since the start of the run, per cell L, gathered by the
@@ -223,64 +223,64 @@ inline RArr1 TOXFBLT, TOXBLB;
 // until those routines gather them). Per class: (L, cohesive classes then
 // sand classes); per sand class: (L, NX); faces are the cell's west and
 // south faces, positive east and north.
-inline RArr2 TOXADXC, TOXADYC, TOXBWC, TOXB2WC, TOXW2BC, SEDADXC, SEDADYC;  // per class
+extern RArr2 TOXADXC, TOXADYC, TOXBWC, TOXB2WC, TOXW2BC, SEDADXC, SEDADYC;  // per class
 // (TOXBWC, TOXB2WC and TOXW2BC hold two more slots: DOC, then POC.)
 // Bed-load divergence of the toxic per unit area (L, NT), and the toxic
 // moved by bank erosion out of the bank bed, into the channel bed and into
 // the channel water per cell (L).
-inline RArr2 TOXBLDIV;
-inline RArr1 TOXBEBK, TOXBECH, TOXBEWC;
-inline RArr2 TOXBLXC, TOXBLYC, SNDBLX, SNDBLY;                              // per sand class
-inline RArr1 TOXADXP, TOXADYP, TOXADXD, TOXADYD, TOXSRCP, TOXSRCN, TOXKINL, TOXBWP, TOXBWD;
-inline RArr1 TOXBLS1, TOXBLS2, TOXBLS3, TOXB2WP, TOXB2WD, TOXW2BP, TOXW2BD;
-inline RArr1 TXBWAD1, TXBWAD2, TXB2WAD1, TXB2WAD2, TXW2BAD1, TXW2BAD2;
+extern RArr2 TOXBLDIV;
+extern RArr1 TOXBEBK, TOXBECH, TOXBEWC;
+extern RArr2 TOXBLXC, TOXBLYC, SNDBLX, SNDBLY;                              // per sand class
+extern RArr1 TOXADXP, TOXADYP, TOXADXD, TOXADYD, TOXSRCP, TOXSRCN, TOXKINL, TOXBWP, TOXBWD;
+extern RArr1 TOXBLS1, TOXBLS2, TOXBLS3, TOXB2WP, TOXB2WD, TOXW2BP, TOXW2BD;
+extern RArr1 TXBWAD1, TXBWAD2, TXB2WAD1, TXB2WAD2, TXW2BAD1, TXW2BAD2;
 // Sorbed fraction of each toxic on each phase in the water column,
 // (L, K, phase, NT): the NSED + NSND classes, then DOC and POC.
-inline FArray<float, 4> TOXPFW;
+extern FArray<float, 4> TOXPFW;
 // Organic carbon of the bed: dissolved and particulate (L, K) and the
 // particulate fraction of each sediment class (L, K, N = 1..NSED + NSND).
 // DOCB is the dissolved slot 0 of the class fractions, kept as a field of its
 // own. With the bed fractions from "FOCB.INP" (IPOCBD = 4) the toxic
 // partitioning fills four class slots, so FPOCB then holds at least four.
-inline RArr2 DOCB, POCB;
-inline RArr3 FPOCB;
-inline RArr2 FOCB;   // (L, K) organic-carbon fraction of the bed ("FOCB.INP", stored as a fraction)
-inline RArr2 PFOCB;  // (L, K) second organic-carbon fraction of the bed ("PSEUDO_FOCB.INP")
-inline RArr1 ZBRSED; // bed roughness height of the sediment and toxic step (m), "SEDROUGH.INP"
+extern RArr2 DOCB, POCB;
+extern RArr3 FPOCB;
+extern RArr2 FOCB;   // (L, K) organic-carbon fraction of the bed ("FOCB.INP", stored as a fraction)
+extern RArr2 PFOCB;  // (L, K) second organic-carbon fraction of the bed ("PSEUDO_FOCB.INP")
+extern RArr1 ZBRSED; // bed roughness height of the sediment and toxic step (m), "SEDROUGH.INP"
 
 // ---- Initial bed-property fields and layouts of the bed files -------------
-inline RArr2 BEDLINIT;  // (L, K) initial bed-layer values of "BEDLAY.INP"
-inline RArr2 BEDBINIT;  // (L, K) initial bulk densities of "BEDBDN.INP"
-inline RArr2 BEDDINIT;  // (L, K) initial values of "BEDDDN.INP"
-inline IArr1 ITXBFMT;   // (NT) layout value of each toxic block of "TOXB.INP"
-inline IArr1 ISEDBFMT;  // (NS) layout value of each class block of "SEDB.INP"
-inline IArr1 ISNDBFMT;  // (NX) layout value of each class block of "SNDB.INP"
+extern RArr2 BEDLINIT;  // (L, K) initial bed-layer values of "BEDLAY.INP"
+extern RArr2 BEDBINIT;  // (L, K) initial bulk densities of "BEDBDN.INP"
+extern RArr2 BEDDINIT;  // (L, K) initial values of "BEDDDN.INP"
+extern IArr1 ITXBFMT;   // (NT) layout value of each toxic block of "TOXB.INP"
+extern IArr1 ISEDBFMT;  // (NS) layout value of each class block of "SEDB.INP"
+extern IArr1 ISNDBFMT;  // (NX) layout value of each class block of "SNDB.INP"
 inline int IBLAYFRM = 0;  // form of "BEDLAY.INP"; 0 or less: not given
 inline int IBBDNFRM = 0;  // form of "BEDBDN.INP"
 inline int IBDDNFRM = 0;  // form of "BEDDDN.INP"
-inline IArr1 ICONSMAP;  // consolidation zone of the cell ("CONSOLMAP.INP")
+extern IArr1 ICONSMAP;  // consolidation zone of the cell ("CONSOLMAP.INP")
 
 // ---- Bed-load boundary cells ("SEDBLBC.INP"), M = 1..NSBLBC ----------------
 inline int NSBLBC = 0;   // bed-load boundary cells
-inline IArr1 LSBLBCU;    // the boundary cell
-inline IArr1 LSBLBCD;    // its companion cell, 0 for none
-inline IArr1 KSBLBC;     // code of the boundary for the bed-load step
+extern IArr1 LSBLBCU;    // the boundary cell
+extern IArr1 LSBLBCD;    // its companion cell, 0 for none
+extern IArr1 KSBLBC;     // code of the boundary for the bed-load step
 
 // ---- Fields of the sediment step read by the transport step ----------------
 // Factor on the source flux of the auxiliary cohesive field SEDAUX, (L, K),
 // set by the cohesive settling step (1 until it runs).
-inline RArr2 AUXFAC;
+extern RArr2 AUXFAC;
 
 // ---- Bed and sediment fields the output writers read ----------------------
 // Owned by the bed, sediment and toxic steps; zero until those steps fill them.
-inline RArr1 HBEDT;       // total bed thickness of the cell (m)
-inline RArr1 ZBEDB;       // elevation of the bottom of the bed (m)
-inline RArr2 PORBED;      // (L, K) porosity of bed layer K
-inline RArr2 BDENBED;     // (L, K) bulk density of bed layer K
-inline RArr3 BEDVFRAC;    // (L, K, N) volume fraction of sediment class N in bed layer K
-inline RArr1 TAUBED;      // bed shear stress of the sediment processes (m2/s2)
-inline RArr2 CQSX, CQSY;  // (L, NX) bed-load concentrations across the west and south face (g/m3)
-inline RArr2 SNDEQCL;     // (L, NX) near-bed equilibrium concentration of sand class NX
+extern RArr1 HBEDT;       // total bed thickness of the cell (m)
+extern RArr1 ZBEDB;       // elevation of the bottom of the bed (m)
+extern RArr2 PORBED;      // (L, K) porosity of bed layer K
+extern RArr2 BDENBED;     // (L, K) bulk density of bed layer K
+extern RArr3 BEDVFRAC;    // (L, K, N) volume fraction of sediment class N in bed layer K
+extern RArr1 TAUBED;      // bed shear stress of the sediment processes (m2/s2)
+extern RArr2 CQSX, CQSY;  // (L, NX) bed-load concentrations across the west and south face (g/m3)
+extern RArr2 SNDEQCL;     // (L, NX) near-bed equilibrium concentration of sand class NX
 // (L, NX) net bed-load export of sand class NX (g/m2/s): the bed-load loss
 // of the top layer QSBLLDXDY, one storage under both names.
 inline RArr2& SNDFBL = QSBLLDXDY;
@@ -293,30 +293,30 @@ inline RArr2& WSETOUT = SEDAUX3;
 // Toxic partition fractions: particulate, freely dissolved and complexed
 // with dissolved organic carbon, in the water column (L, K, NT) and in the
 // bed (L, K bed layer, NT); TOXPFTB is the bed particulate fraction.
-inline RArr3 TOXPFTW, TOXFDW, TOXCDW;
-inline RArr3 TOXPFTB, TOXFDB, TOXCDB;
+extern RArr3 TOXPFTW, TOXFDW, TOXCDW;
+extern RArr3 TOXPFTB, TOXFDB, TOXCDB;
 
 // ---- Bed layers built at start-up and kept by the bed-layer step ----------
 // Per cell and bed layer (L, K = 1..KB) unless said otherwise.
-inline RArr2 PORBED1, BDENBED1;   // porosity and bulk density at the start of the sediment step
-inline RArr2 VRDBED0;             // void ratio of the layer when the bed was built
-inline RArr2 SDENBED;             // density of the solids of the layer (kg/m3)
-inline RArr3 BEDVFRAC1;           // (L, K, N) class volume fractions at the start of the step
-inline RArr2 VDRBEDSED, VDRBEDSND;  // void ratios of the cohesive and of the sand share of the layer
+extern RArr2 PORBED1, BDENBED1;   // porosity and bulk density at the start of the sediment step
+extern RArr2 VRDBED0;             // void ratio of the layer when the bed was built
+extern RArr2 SDENBED;             // density of the solids of the layer (kg/m3)
+extern RArr3 BEDVFRAC1;           // (L, K, N) class volume fractions at the start of the step
+extern RArr2 VDRBEDSED, VDRBEDSND;  // void ratios of the cohesive and of the sand share of the layer
 // Erosion properties of the cohesive bed: critical stress (m2/s2) and rate
 // of surface and of mass erosion; the second critical stress and the
 // erosion exponent of the cell's property zone.
-inline RArr2 TAUCRSURFA, ERATESURFA, TAUCRMASSA, ERATEMASSA;
-inline RArr2 SSCTAU2, SSCEXP;
-inline IArr1 SSCZONE;  // cohesive property zone of the cell ("SSCOHSEDPMAP.INP")
-inline RArr1 SSCFACT;  // erosion-rate factor of the cell (1 when the map gives none)
+extern RArr2 TAUCRSURFA, ERATESURFA, TAUCRMASSA, ERATEMASSA;
+extern RArr2 SSCTAU2, SSCEXP;
+extern IArr1 SSCZONE;  // cohesive property zone of the cell ("SSCOHSEDPMAP.INP")
+extern RArr1 SSCFACT;  // erosion-rate factor of the cell (1 when the map gives none)
 // (L, K, phase, NT) sorption weight of each toxic on each phase of the bed:
 // the cohesive classes, the sand classes, dissolved and particulate carbon.
-inline FArray<float, 4> TOXPFB;
-inline RArr3 SEDBINI, SNDBINI;  // bed class masses as the bed was built (g/m2)
+extern FArray<float, 4> TOXPFB;
+extern RArr3 SEDBINI, SNDBINI;  // bed class masses as the bed was built (g/m2)
 // (L, 0..KB) upward pore-water discharge through the top of each bed layer
 // (m/s); interface 0 carries the inflow through the bottom of the bed.
-inline RArr2 QPWBED;
+extern RArr2 QPWBED;
 // ---- The cohesive sediment step ------------------------------------------
 // The settling velocities WSETCOHA of every class, the sediment step
 // DTSED, DTSEDI, the erosion factor SEDRFAC, the cohesive volume fraction
@@ -326,7 +326,7 @@ inline RArr2 QPWBED;
 // its velocities after the step.
 // Running sums of the erosion (positive) and deposition (negative) mass of
 // each cohesive class through the bed surface (g/m2), (L, NS).
-inline RArr2 SEDFDTAP, SEDFDTAN;
+extern RArr2 SEDFDTAP, SEDFDTAN;
 inline float RSNDDEN = 0.0f;  // specific volume of the class being moved, 1 / (1e6 SEDSG) (m3/g)
 inline float FLOCCHG = 0.0f;  // last change of the version-2 floc-size iteration (m)
 // Further values the sediment and toxic step prepares before the cohesive
@@ -336,14 +336,14 @@ inline float FLOCCHG = 0.0f;  // last change of the version-2 floc-size iteratio
 // velocity that gives the current direction and the concentrations at the
 // start of the step (L, K, NS).
 inline float SEDMIXGM = 0.0f, FOURBYPI = 0.0f;
-inline RArr1 UBEDMAG, CCVFAC;
-inline RArr3 SEDSAV;
+extern RArr1 UBEDMAG, CCVFAC;
+extern RArr3 SEDSAV;
 // Squared half inverse spacing 0.25 DZIG**2 of interface k of the
 // generalized-vertical arrangement moved down to layers 1..N, (L, 1..KC).
-inline RArr2 GVCDZC;
+extern RArr2 GVCDZC;
 // Work planes of the anti-diffusive re-solve, (L, K): lower, main and upper
 // coefficients, right side, solution and elimination factors.
-inline RArr2 SEDTDA, SEDTDB, SEDTDC, SEDTDR, SEDTDX, SEDTDG;
+extern RArr2 SEDTDA, SEDTDB, SEDTDC, SEDTDR, SEDTDX, SEDTDG;
 
 // Bank erosion of the step, per bank-channel pair (NP = 1..NBEPAIR): mass
 // rates (g/m2/s) of each class lost by the bank cell's top layer (BK, per
@@ -352,8 +352,8 @@ inline RArr2 SEDTDA, SEDTDB, SEDTDC, SEDTDR, SEDTDX, SEDTDG;
 // channel-cell area), (NP, NS) cohesive, (NP, NX) sand, (NP, NT) toxic; and
 // the volume rates of solids and pore water (m/s) leaving the bank bed,
 // the channel bed and entering the channel's water column.
-inline RArr2 BESEDBK, BESEDCH, BESEDWC, BESNDBK, BESNDCH, BESNDWC, BETOXBK, BETOXCH, BETOXWC;
-inline RArr1 BEVOLSBK, BEVOLWBK, BEVOLSCH, BEVOLWCH, BEVOLSWC, BEVOLWWC;
+extern RArr2 BESEDBK, BESEDCH, BESEDWC, BESNDBK, BESNDCH, BESNDWC, BETOXBK, BETOXCH, BETOXWC;
+extern RArr1 BEVOLSBK, BEVOLWBK, BEVOLSCH, BEVOLWCH, BEVOLSWC, BEVOLWWC;
 inline float DMAXSND = 0.0f;  // largest grain diameter of the sand classes (m)
 inline float HLAYMIN = 0.0f;  // smallest bed-layer thickness of the current sediment step (m)
 

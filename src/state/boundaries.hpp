@@ -20,21 +20,21 @@ inline int NOBN = 0;  // north side
 
 // Grid column I and row J of the entry's cell, as read (the boundary set-up
 // turns them into the cell index).
-inline FArray<int, 1> ICBS, ICBW, ICBE, ICBN;
-inline FArray<int, 1> JCBS, JCBW, JCBE, JCBN;
+extern FArray<int, 1> ICBS, ICBW, ICBE, ICBN;
+extern FArray<int, 1> JCBS, JCBW, JCBE, JCBN;
 // Cell of the entry, looked up by the face set-up.
-inline FArray<int, 1> LOBS, LOBW, LOBE, LOBN;
+extern FArray<int, 1> LOBS, LOBW, LOBE, LOBN;
 // Steps over which an inflow recovers from the last outflow concentration.
-inline FArray<int, 1> NRCVS, NRCVW, NRCVE, NRCVN;
+extern FArray<int, 1> NRCVS, NRCVW, NRCVE, NRCVN;
 // (n, NC) concentration-series number driving the constituent, 0 = constant.
-inline FArray<int, 2> ISOBS, ISOBW, ISOBE, ISOBN;
+extern FArray<int, 2> ISOBS, ISOBW, ISOBE, ISOBN;
 // (n, M, NC) constant boundary concentration at the bottom (M = 1) and top
 // (M = 2) layers.
-inline FArray<float, 3> COBS, COBW, COBE, COBN;
+extern FArray<float, 3> COBS, COBW, COBE, COBN;
 // Outflow memory, (n, K, NC): the concentration of the latest outflow through
 // the entry in layer K and the step number of that outflow. The advection
 // step relaxes a following inflow from it towards the boundary value.
-inline FArray<float, 3> COUTS, COUTW, COUTE, COUTN;
-inline FArray<int, 3> NOUTS, NOUTW, NOUTE, NOUTN;
+extern FArray<float, 3> COUTS, COUTW, COUTE, COUTN;
+extern FArray<int, 3> NOUTS, NOUTW, NOUTE, NOUTN;
 
 }  // namespace tamo

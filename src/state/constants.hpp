@@ -23,7 +23,7 @@ inline int NLETTER = 0;      // value classes of the letter maps (49)
 
 // Weights of the bottom and the top boundary value in layer K = 1..KC of an
 // open-boundary concentration profile: 0.5 and 0.5 in a one-layer run.
-inline RArr1 WTLBOT;
-inline RArr1 WTLTOP;
+extern RArr1 WTLBOT;
+extern RArr1 WTLTOP;
 
 }  // namespace tamo

@@ -18,9 +18,9 @@ inline float PI2 = 2.0f * 3.1415927f;
 
 // Names of the one-file-per-class concentration series files, entry k
 // (1..48): "TXSERkk.INP", "SDSERkk.INP", "SNSERkk.INP".
-inline std::array<std::string, 49> FNTXSER;
-inline std::array<std::string, 49> FNSDSER;
-inline std::array<std::string, 49> FNSNSER;
+extern std::array<std::string, 49> FNTXSER;
+extern std::array<std::string, 49> FNSDSER;
+extern std::array<std::string, 49> FNSNSER;
 
 // Controls that decide the start-up sequence and the driver.
 inline int IMODEV2 = 0;   // version-2 sediment mode (card 1)

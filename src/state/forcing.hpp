@@ -20,8 +20,8 @@ namespace tamo {
 // ---- Harmonic constituents (cards 14 and 15) -------------------------------
 inline int NTIDCON = 0;  // number of harmonic constituents
 // Symbol (5 characters) of constituent M = 1..NTIDCON; entry 0 is unused.
-inline std::vector<std::string> TCSYMBOL;
-inline RArr1 TCPERIOD;  // period of constituent M (s)
+extern std::vector<std::string> TCSYMBOL;
+extern RArr1 TCPERIOD;  // period of constituent M (s)
 
 // ---- Prescribed-elevation open boundaries (cards 16 to 21) -----------------
 inline int NELS = 0, NELW = 0, NELE = 0, NELN = 0;  // entries on the south, west, east, north side
@@ -30,12 +30,12 @@ inline int IHBOPT = 0;  // 0 one description per entry; 1 linear, 2 quadratic in
 inline float SURFINIT = 0.0f;  // initial water-surface elevation (m)
 
 // Harmonic descriptions, per description S = 1..NHBSER and constituent M.
-inline RArr2 AMPHB;   // amplitude of the surface elevation (m), as last read
-inline RArr2 PHSHB;   // phase lag (s) against TCPERIOD(M), as last read
-inline RArr2 COSHB, SINHB;    // A cos W and A sin W of the first row, W = 2 PI P / TCPERIOD
-inline RArr2 COSHB2, SINHB2;  // second row minus first row
-inline RArr2 COSHB3, SINHB3;  // middle row minus first row (0 without one)
-inline RArr2 XMIDHB;          // position of the middle row along the boundary, 0..1
+extern RArr2 AMPHB;   // amplitude of the surface elevation (m), as last read
+extern RArr2 PHSHB;   // phase lag (s) against TCPERIOD(M), as last read
+extern RArr2 COSHB, SINHB;    // A cos W and A sin W of the first row, W = 2 PI P / TCPERIOD
+extern RArr2 COSHB2, SINHB2;  // second row minus first row
+extern RArr2 COSHB3, SINHB3;  // middle row minus first row (0 without one)
+extern RArr2 XMIDHB;          // position of the middle row along the boundary, 0..1
 
 // Entries per side (S south, W west, E east, N north), entry n = 1..NELx:
 // column and row of the cell, flag (1 or less also closes the faces of the
@@ -44,21 +44,21 @@ inline RArr2 XMIDHB;          // position of the middle row along the boundary, 
 // layouts (NPSOBx2), position along the boundary (0..1, interpolating
 // layouts), and the cosine and sine coefficients of constituent M times G
 // (PCOSx(n, M), PSINx(n, M); m2/s2).
-inline IArr1 NPSOBS, NPSOBS2, NPSOBW, NPSOBW2, NPSOBE, NPSOBE2, NPSOBN, NPSOBN2;
-inline IArr1 ICOLELS, JROWELS, IELS, NSERELS;
-inline RArr1 RWELS;
-inline RArr2 PCOSS, PSINS;
-inline IArr1 ICOLELW, JROWELW, IELW, NSERELW;
-inline RArr1 RWELW;
-inline RArr2 PCOSW, PSINW;
-inline IArr1 ICOLELE, JROWELE, IELE, NSERELE;
-inline RArr1 RWELE;
-inline RArr2 PCOSE, PSINE;
-inline IArr1 ICOLELN, JROWELN, IELN, NSERELN;
-inline RArr1 RWELN;
-inline RArr2 PCOSN, PSINN;
+extern IArr1 NPSOBS, NPSOBS2, NPSOBW, NPSOBW2, NPSOBE, NPSOBE2, NPSOBN, NPSOBN2;
+extern IArr1 ICOLELS, JROWELS, IELS, NSERELS;
+extern RArr1 RWELS;
+extern RArr2 PCOSS, PSINS;
+extern IArr1 ICOLELW, JROWELW, IELW, NSERELW;
+extern RArr1 RWELW;
+extern RArr2 PCOSW, PSINW;
+extern IArr1 ICOLELE, JROWELE, IELE, NSERELE;
+extern RArr1 RWELE;
+extern RArr2 PCOSE, PSINE;
+extern IArr1 ICOLELN, JROWELN, IELN, NSERELN;
+extern RArr1 RWELN;
+extern RArr2 PCOSN, PSINN;
 // Cells of the entries, n = 1..NELx, looked up by the face set-up.
-inline IArr1 LELS, LELW, LELE, LELN;
+extern IArr1 LELS, LELW, LELE, LELN;
 
 // ---- Data assimilation (cards 211 to 213) ----------------------------------
 inline int IWLDASW = 0;  // positive: water-level assimilation on
@@ -66,25 +66,25 @@ inline int NWLDA = 0;    // water-level assimilation points
 inline int IUVDASW = 0;  // positive: velocity assimilation on
 inline int NUVDA = 0;    // velocity assimilation points (card 213 rows or "UVDAMAP.INP" records)
 // Water-level points n = 1..NWLDA: cell column and row, elevation series, strength of the pull.
-inline IArr1 ICWLDA, JRWLDA, NSWLDA;
-inline RArr1 FWLDA;
+extern IArr1 ICWLDA, JRWLDA, NSWLDA;
+extern RArr1 FWLDA;
 // Velocity points n = 1..NUVDA: cell column and row, observed-velocity
 // series, and the per-point settings of the assimilation routine.
-inline IArr1 IUVDA, JUVDA, IUVDASER, KUVDA1, KUVDA2;
-inline RArr1 UVDAP1, UVDAP2, UVDAP3;
+extern IArr1 IUVDA, JUVDA, IUVDASER, KUVDA1, KUVDA2;
+extern RArr1 UVDAP1, UVDAP2, UVDAP3;
 // Water-level correction flows of the assimilation, (L, K) per cell and
 // layer (m3/s); added to the volume sources when IWLDASW > 0. Zero until the
 // assimilation forms them.
-inline RArr2 QSUMDA;
+extern RArr2 QSUMDA;
 
 // Implicit relaxation terms of the velocity assimilation at the U and V
 // faces (dimensionless, 0 where there is none).
-inline RArr1 UVDAIMPU, UVDAIMPV;
+extern RArr1 UVDAIMPU, UVDAIMPV;
 // Observed velocities of the pass on the grid axes, (n, K) per point and
 // layer (m/s); -99999.9 where a component is missing. Formed before the
 // free-surface solve and read after the layer velocities of the same pass.
-inline RArr2 UVDATX, UVDATY;
-inline IArr1 UVDANU, UVDANV;  // (L) observations touching the U and V face of the pass
+extern RArr2 UVDATX, UVDATY;
+extern IArr1 UVDANU, UVDANV;  // (L) observations touching the U and V face of the pass
 
 // ---- Counts of sources and transfers (card 23) -----------------------------
 inline int NQSIJ = 0;     // point sources and sinks
@@ -94,86 +94,86 @@ inline int NQWR = 0;      // withdrawal-return pairs
 inline int IQSRCOPT = 0;  // option of the source routine and of the concentration-series update
 
 // ---- Point sources and sinks (cards 24 to 26), source n = 1..NQSIJ ---------
-inline IArr1 IQSIJ, JQSIJ;  // column and row of the source cell
-inline RArr2 QSS;           // QSS(K, n): constant flow in layer K (m3/s), flow x DZC(K)
-inline IArr1 IQSWOPT;       // width option: how the flow is scaled to the cell
-inline IArr2 NSERQS;        // NSERQS(n, NC): flow series (NC = 0) and concentration series; 0 none
-inline RArr1 QSSERFAC;      // factor on the flow series
-inline RArr3 CQS;           // CQS(K, n, NC): concentration of the inflowing water
-inline IArr1 LQS;           // source cell, looked up by the face set-up
-inline RArr1 QSWFAC;        // width factor of the source flow (from IQSWOPT)
+extern IArr1 IQSIJ, JQSIJ;  // column and row of the source cell
+extern RArr2 QSS;           // QSS(K, n): constant flow in layer K (m3/s), flow x DZC(K)
+extern IArr1 IQSWOPT;       // width option: how the flow is scaled to the cell
+extern IArr2 NSERQS;        // NSERQS(n, NC): flow series (NC = 0) and concentration series; 0 none
+extern RArr1 QSSERFAC;      // factor on the flow series
+extern RArr3 CQS;           // CQS(K, n, NC): concentration of the inflowing water
+extern IArr1 LQS;           // source cell, looked up by the face set-up
+extern RArr1 QSWFAC;        // width factor of the source flow (from IQSWOPT)
 
 // ---- Jet and plume discharges (cards 27 to 31), jet n = 1..NQJPIJ ----------
-inline IArr1 JPTYPE;        // 1 source jet, 2 withdrawal-return jet, other values no flow
-inline IArr1 IQJPIJ, JQJPIJ;  // column and row of the jet cell
-inline IArr1 KQJP;          // layer of the discharge when there is no plume to follow
-inline IArr1 JPNPORT;       // number of identical ports
-inline RArr1 JPZPORT;       // elevation of the ports (m)
-inline RArr1 JPVANG;        // vertical angle of the discharge (degrees)
-inline RArr1 JPHANG;        // horizontal angle of the discharge (degrees)
-inline RArr1 JPDIAM;        // port diameter (m)
-inline RArr1 JPFRFAC;       // factor on the densimetric Froude number of the entrainment
-inline RArr1 JPTOL;         // relative tolerance of the entrainment iteration
-inline IArr1 JPMAXEL;       // largest number of plume elements
-inline IArr1 JPMAXIT;       // largest number of entrainment iterations per element
-inline IArr1 JPENTOPT;      // 0 larger of the two entrainment parts, otherwise their sum
-inline IArr1 JPPENOPT;      // end of the plume: 1 centreline, 2 boundary reaches surface or bed
-inline IArr1 JPUPDPER;      // time steps between jet updates (jet 1's value for all)
-inline IArr1 JPOUTOPT;      // output option of the jet model
-inline IArr1 JPNOUTLV;      // output levels: records every HP/(JPNOUTLV - 2) of rise above the port
-inline IArr1 JPLOGOPT;      // 1: iteration log of every hundredth element
-inline IArr1 JPWCOL, JPWROW, JPWLAY;  // withdrawal cell column, row and layer (withdrawal-return jets)
-inline RArr1 JPQCON;        // constant flow per port of a source jet (m3/s)
-inline RArr1 JPWQCON;       // constant flow per port of a withdrawal-return jet (m3/s)
-inline IArr1 JPWRSER;       // withdrawal-return series of a withdrawal-return jet
-inline IArr2 NSERJP;        // NSERJP(n, NC): flow series (NC = 0) and concentration series
-inline IArr1 JPUPDCNT;      // update counter of the jet model
-inline RArr3 JPCQ;          // JPCQ(K, n, NC): concentration of a source jet's constant flow
-inline RArr2 JPCRISE;       // JPCRISE(n, NC): rise over the withdrawn water (other kinds)
+extern IArr1 JPTYPE;        // 1 source jet, 2 withdrawal-return jet, other values no flow
+extern IArr1 IQJPIJ, JQJPIJ;  // column and row of the jet cell
+extern IArr1 KQJP;          // layer of the discharge when there is no plume to follow
+extern IArr1 JPNPORT;       // number of identical ports
+extern RArr1 JPZPORT;       // elevation of the ports (m)
+extern RArr1 JPVANG;        // vertical angle of the discharge (degrees)
+extern RArr1 JPHANG;        // horizontal angle of the discharge (degrees)
+extern RArr1 JPDIAM;        // port diameter (m)
+extern RArr1 JPFRFAC;       // factor on the densimetric Froude number of the entrainment
+extern RArr1 JPTOL;         // relative tolerance of the entrainment iteration
+extern IArr1 JPMAXEL;       // largest number of plume elements
+extern IArr1 JPMAXIT;       // largest number of entrainment iterations per element
+extern IArr1 JPENTOPT;      // 0 larger of the two entrainment parts, otherwise their sum
+extern IArr1 JPPENOPT;      // end of the plume: 1 centreline, 2 boundary reaches surface or bed
+extern IArr1 JPUPDPER;      // time steps between jet updates (jet 1's value for all)
+extern IArr1 JPOUTOPT;      // output option of the jet model
+extern IArr1 JPNOUTLV;      // output levels: records every HP/(JPNOUTLV - 2) of rise above the port
+extern IArr1 JPLOGOPT;      // 1: iteration log of every hundredth element
+extern IArr1 JPWCOL, JPWROW, JPWLAY;  // withdrawal cell column, row and layer (withdrawal-return jets)
+extern RArr1 JPQCON;        // constant flow per port of a source jet (m3/s)
+extern RArr1 JPWQCON;       // constant flow per port of a withdrawal-return jet (m3/s)
+extern IArr1 JPWRSER;       // withdrawal-return series of a withdrawal-return jet
+extern IArr2 NSERJP;        // NSERJP(n, NC): flow series (NC = 0) and concentration series
+extern IArr1 JPUPDCNT;      // update counter of the jet model
+extern RArr3 JPCQ;          // JPCQ(K, n, NC): concentration of a source jet's constant flow
+extern RArr2 JPCRISE;       // JPCRISE(n, NC): rise over the withdrawn water (other kinds)
 
 // ---- Hydraulic control structures (card 32), structure n = 1..NQCTL --------
-inline IArr1 ICTLUP, JCTLUP;  // column and row of the upstream cell
-inline IArr1 ICTLDN, JCTLDN;  // column and row of the downstream cell; both 0: none
-inline IArr1 ICTLKIND;        // kind of the structure
-inline IArr1 NCTLTAB;         // rating table of "QCTL.INP"
-inline IArr1 ICTLWOPT;        // width option
-inline RArr2 QCTL;            // QCTL(K, n): current flow in layer K (m3/s)
-inline RArr2 QCTLREL;         // QCTLREL(K, n): relaxed flow (m3/s)
-inline RArr1 QCTLWFAC;        // width factor of the structure flow (from ICTLWOPT)
+extern IArr1 ICTLUP, JCTLUP;  // column and row of the upstream cell
+extern IArr1 ICTLDN, JCTLDN;  // column and row of the downstream cell; both 0: none
+extern IArr1 ICTLKIND;        // kind of the structure
+extern IArr1 NCTLTAB;         // rating table of "QCTL.INP"
+extern IArr1 ICTLWOPT;        // width option
+extern RArr2 QCTL;            // QCTL(K, n): current flow in layer K (m3/s)
+extern RArr2 QCTLREL;         // QCTLREL(K, n): relaxed flow (m3/s)
+extern RArr1 QCTLWFAC;        // width factor of the structure flow (from ICTLWOPT)
 
 // ---- Withdrawal-return pairs (cards 33 to 35), pair n = 1..NQWR ------------
-inline IArr1 IWRUP, JWRUP, KWRUP;  // column, row and layer of the withdrawal
-inline IArr1 IWRDN, JWRDN, KWRDN;  // column, row and layer of the return
-inline RArr1 QWR;                  // constant flow (m3/s)
-inline IArr1 NSERWR;               // withdrawal-return series
-inline IArr1 IWRMOMU, IWRMOMD;     // face of the momentum flux at withdrawal and return: 1 W, 2 S, 3 E, 4 N
-inline RArr1 WRMOMFU, WRMOMFD;     // divisors of the momentum fluxes
-inline RArr1 WRANGD;               // angle of the returned water (degrees; 90 vertical)
-inline RArr2 CQWR;                 // CQWR(n, NC): concentration rise of the returned water
+extern IArr1 IWRUP, JWRUP, KWRUP;  // column, row and layer of the withdrawal
+extern IArr1 IWRDN, JWRDN, KWRDN;  // column, row and layer of the return
+extern RArr1 QWR;                  // constant flow (m3/s)
+extern IArr1 NSERWR;               // withdrawal-return series
+extern IArr1 IWRMOMU, IWRMOMD;     // face of the momentum flux at withdrawal and return: 1 W, 2 S, 3 E, 4 N
+extern RArr1 WRMOMFU, WRMOMFD;     // divisors of the momentum fluxes
+extern RArr1 WRANGD;               // angle of the returned water (degrees; 90 vertical)
+extern RArr2 CQWR;                 // CQWR(n, NC): concentration rise of the returned water
 // ---- Volume sources of the step, summed by the source routine ------------
-inline RArr1 QSUME;  // total volume source of the cell (m3/s)
-inline RArr2 QSUM;   // QSUM(L, K): volume source of the layer (m3/s)
+extern RArr1 QSUME;  // total volume source of the cell (m3/s)
+extern RArr2 QSUM;   // QSUM(L, K): volume source of the layer (m3/s)
 
 // ---- Wave and combined wave-current stresses, per cell, in the units of QQ
-inline RArr1 WVTAUB;  // wave bottom stress
-inline RArr1 WVTAUS;  // wave skin stress
-inline RArr1 WVTAUT;  // wave stress with ripple form drag
-inline RArr1 TAUCWS;  // combined current and wave skin stress
-inline RArr1 TAUCWT;  // combined current and total wave stress
+extern RArr1 WVTAUB;  // wave bottom stress
+extern RArr1 WVTAUS;  // wave skin stress
+extern RArr1 WVTAUT;  // wave stress with ripple form drag
+extern RArr1 TAUCWS;  // combined current and wave skin stress
+extern RArr1 TAUCWT;  // combined current and total wave stress
 
 // Groundwater inflow of the pass, formed by CALQSRC.
-inline RArr1 QGWL;  // (L) groundwater inflow of the cell (m3/s); not part of QSUM
+extern RArr1 QGWL;  // (L) groundwater inflow of the cell (m3/s); not part of QSUM
 // ---- Results of the jet and plume model, jet n = 1..NQJPIJ -------------------
-inline IArr1 KEFFJP;  // layer in which the plume's flow is released
-inline RArr2 QJPENT;  // (K, n) ambient flow entrained per port in layer K (m3/s)
-inline RArr1 QJPENTT; // (n) ambient flow entrained per port over all layers (m3/s)
+extern IArr1 KEFFJP;  // layer in which the plume's flow is released
+extern RArr2 QJPENT;  // (K, n) ambient flow entrained per port in layer K (m3/s)
+extern RArr1 QJPENTT; // (n) ambient flow entrained per port over all layers (m3/s)
 
 // ---- Wave field with dissipation (wave option 2 or more) --------------------
 // Zero until the wave-field routine fills them.
-inline RArr2 WVDISS;            // (L, K) wave energy dissipation of layer K (m3/s3 per unit depth)
-inline RArr1 WVDSFDN, WVDSFUP;  // (K) weights of layer K and of layer K+1 in the source of interface K
+extern RArr2 WVDISS;            // (L, K) wave energy dissipation of layer K (m3/s3 per unit depth)
+extern RArr1 WVDSFDN, WVDSFUP;  // (K) weights of layer K and of layer K+1 in the source of interface K
 inline int NWVRAMP = 0;         // steps of the start-up ramp of the wave forcing
-inline RArr2 WVFX, WVFY;         // (L, K) wave forcing of layer K at the U and V faces (m4/s2)
+extern RArr2 WVFX, WVFY;         // (L, K) wave forcing of layer K at the U and V faces (m4/s2)
 
 // ---- Wave controls, from "WAVEBL.INP" (wave option 1) or "WAVE.INP" (2) ---
 inline int WVINITF = 0;     // 1 once the first wave call has read its files
@@ -193,27 +193,27 @@ inline float WVDISFAC = 0.0f;  // share of the wave dissipation passed to the tu
 inline float WVHDFAC1 = 0.0f, WVHDFAC2 = 0.0f;  // wave coefficients of the horizontal viscosity
 
 // ---- Wave fields, per cell L = 1..LC ---------------------------------------
-inline RArr1 WVDEPTH;   // depth of the wave relations at the cell centre (m)
-inline RArr1 WVDEPTHC;  // the same at the corner shared by the U and V faces (m)
-inline RArr1 WVDEPTHU, WVDEPTHV;  // the same at the U and V faces (m)
-inline RArr1 WVENRGY;   // wave energy per unit area over water density (m3/s2)
-inline RArr1 WVUFC1, WVUFC2, WVVFC1, WVVFC2;  // direction pairs at the U and V faces
-inline RArr1 WVHGT;     // wave height (m)
-inline RArr1 WVFREQ;    // angular frequency of the wave-field files (rad/s)
-inline RArr1 WVKH, WVKHC, WVKHU, WVKHV;  // wave number times depth: centre, corner, U and V face
-inline RArr1 WVUB2;     // square of the near-bed orbital velocity amplitude (m2/s2)
+extern RArr1 WVDEPTH;   // depth of the wave relations at the cell centre (m)
+extern RArr1 WVDEPTHC;  // the same at the corner shared by the U and V faces (m)
+extern RArr1 WVDEPTHU, WVDEPTHV;  // the same at the U and V faces (m)
+extern RArr1 WVENRGY;   // wave energy per unit area over water density (m3/s2)
+extern RArr1 WVUFC1, WVUFC2, WVVFC1, WVVFC2;  // direction pairs at the U and V faces
+extern RArr1 WVHGT;     // wave height (m)
+extern RArr1 WVFREQ;    // angular frequency of the wave-field files (rad/s)
+extern RArr1 WVKH, WVKHC, WVKHU, WVKHV;  // wave number times depth: centre, corner, U and V face
+extern RArr1 WVUB2;     // square of the near-bed orbital velocity amplitude (m2/s2)
 // Depth-integrated radiation stresses (m3/s2) and dissipation ((m/s)3) as
 // read; their layer shares are WVSXX, WVSYY, WVSXY and WVDISS.
-inline RArr1 WVSXXE, WVSYYE, WVSXYE, WVDISSE;
+extern RArr1 WVSXXE, WVSYYE, WVSXYE, WVDISSE;
 // ---- Wave fields, per cell and layer (L, K) ---------------------------------
-inline RArr2 WVSXX, WVSYY;  // directional normal radiation stresses of the layer (m3/s2)
-inline RArr2 WVSXY;         // shear radiation stress of the layer, at the corner (m3/s2)
-inline RArr2 WVSPR;         // wave-pressure part of the normal radiation stresses (m3/s2)
+extern RArr2 WVSXX, WVSYY;  // directional normal radiation stresses of the layer (m3/s2)
+extern RArr2 WVSXY;         // shear radiation stress of the layer, at the corner (m3/s2)
+extern RArr2 WVSPR;         // wave-pressure part of the normal radiation stresses (m3/s2)
 // Wave drift transports of the layer at the U and V faces and through the
 // interfaces; declared for the advecting fields, zero in this build.
-inline RArr2 UVPOT, VVPOT, WVPOT;
+extern RArr2 UVPOT, VVPOT, WVPOT;
 // Linear dispersion table, entries 0..1000: k h ascending and k h tanh(k h),
 // the dimensionless omega^2 h / g.
-inline RArr1 KHTAB, OMTAB;
+extern RArr1 KHTAB, OMTAB;
 
 }  // namespace tamo

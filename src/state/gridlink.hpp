@@ -14,14 +14,14 @@ inline int ISTICM = 0;   // 1: salinity and temperature files
 inline int IDMPICM = 0, JDMPICM = 0;  // column and row of the dump cell, which stands for all flow off the grid
 inline int NCELICM = 0;  // cells of the program's numbering ("TAMO_C_ICM.INP")
 inline int NFACICM = 0;  // flow faces of the program's numbering ("TAMO_F_ICM.INP")
-inline IArr1 LTAMOC, KTAMOC;      // (cell) model cell and layer of each program cell
-inline IArr1 LTAMO, KTAMO, IDIR;  // (face) model cell, layer and face (1 west, 2 south) of each program face
-inline RArr1 HICMSTART;           // (L) water depth at the start of the averaging period (m)
+extern IArr1 LTAMOC, KTAMOC;      // (cell) model cell and layer of each program cell
+extern IArr1 LTAMO, KTAMO, IDIR;  // (face) model cell, layer and face (1 west, 2 south) of each program face
+extern RArr1 HICMSTART;           // (L) water depth at the start of the averaging period (m)
 
 // ---- Whole-grid water-quality linkage ("TAMO.RCA") ------------------------
 inline int IASCRCA = 0;  // 1: write the text twins
 inline int IDMPRCA = 0, JDMPRCA = 0;  // column and row of the dump cell
-inline RArr1 HSTART;     // (L) water depth at the start of the averaging period (m)
+extern RArr1 HSTART;     // (L) water depth at the start of the averaging period (m)
 
 // Lines of "FLWMAP.INP" written by the linkage that is on.
 inline int NINTFL = 0;

@@ -43,34 +43,34 @@ inline float TLENMIN = 0.0f;  // smallest and starting value of TURBLEN (m)
 // ---- Mixing and turbulence fields ------------------------------------------
 // Interior interfaces (L, K = 1..KS): vertical eddy viscosity and
 // diffusivity (m2/s) and the reciprocal viscosities at the U and V faces.
-inline RArr2 AV, AB, RAVU, RAVV;
+extern RArr2 AV, AB, RAVU, RAVV;
 // Interfaces (L, K = 0..KC), present and two earlier levels: twice the
 // turbulent kinetic energy (m2/s2), its product with the length scale, and
 // the turbulent length scale.
-inline RArr2 QQ, QQ1, QQ2;
-inline RArr2 QQLEN, QQLEN1, QQLEN2;
-inline RArr2 TURBLEN;
+extern RArr2 QQ, QQ1, QQ2;
+extern RArr2 QQLEN, QQLEN1, QQLEN2;
+extern RArr2 TURBLEN;
 // Layers (L, K = 1..KC): buoyancy (relative density excess), present and previous.
-inline RArr2 BUOY, BUOY1;
+extern RArr2 BUOY, BUOY1;
 // True only while BUOY is known to be zero in every cell: set by the
 // routines that fill the whole field (CALBUOY, the driver with the buoyancy
 // off), cleared where the field is allocated or reset, so that a field
 // written any other way always has its baroclinic force computed.
 inline bool BUOYZERO = false;
 // Layers (L, K = 1..KC): horizontal eddy viscosity and diffusivity (m2/s).
-inline RArr2 AHCELL;
+extern RArr2 AHCELL;
 // Extremes of AV and AB over the cells in the last mixing call (m2/s).
 inline float AVMA = 0.0f, AVMI = 0.0f, ABMA = 0.0f, ABMI = 0.0f;
 
 // ---- Closure of the vertical mixing ---------------------------------------
 // (L, 0..KC): vertical diffusivity of QQ and QQLEN at the centre of layer
 // K = 1..KC, divided by the water depth like AV (m/s); layer 0 unused.
-inline RArr2 QQDIF;
+extern RArr2 QQDIF;
 // (L, 0..KC): closure constants B1 and B2 of each cell and interface.
-inline RArr2 TURBB1, TURBB2;
+extern RArr2 TURBB1, TURBB2;
 // (L, 1..KS): buoyancy variance of closure 2, left by its turbulence
 // transport for the next step's adjustment of B2; 0 from set-up.
-inline RArr2 BUOYVAR;
+extern RArr2 BUOYVAR;
 // Lower bound of the stability parameter of the active constant set.
 inline float GHLOWER = 0.0f;
 

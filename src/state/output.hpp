@@ -30,9 +30,9 @@ inline int JLRPDMIN = 0;   // first and last grid row
 inline int JLRPDMAX = 0;
 inline int NLRPDREL = 0;   // particle releases per reference period
 inline int ILMVOUT = 0;    // columns of "LMVVECH.OUT": 1 all, 2 red cells, 3 black cells, else none
-inline RArr1 XDRIFT;       // drifter start position, grid-column units (per drifter)
-inline RArr1 YDRIFT;       // grid-row units
-inline RArr1 ZDRIFT;       // layer units: 0.5 the bed, KC + 0.5 the surface
+extern RArr1 XDRIFT;       // drifter start position, grid-column units (per drifter)
+extern RArr1 YDRIFT;       // grid-row units
+extern RArr1 ZDRIFT;       // layer units: 0.5 the bed, KC + 0.5 the surface
 
 // Linear map from grid column and row to the longitude-like and
 // latitude-like coordinates (card 69): degrees of the grid origin, minutes
@@ -124,13 +124,13 @@ inline RArr1 CNVZFAC(Dim(1, 7));    // 1 - ICNVZREF: weight of the static surfac
 inline IArr1 NCNVNXT(Dim(1, 7));    // next-write step
 inline IArr1 ICNV1ST(Dim(1, 7));    // first-write flag
 inline IArr1 IRCNV1ST(Dim(1, 7));   // first-write flag of the residual sections
-inline IArr1 NCNVCELL;              // cells of each section
-inline std::vector<std::string> CNVSECNM;  // section names, 20 characters
-inline IArr2 ICNVSEC;               // grid column of cell j of section s
-inline IArr2 JCNVSEC;               // grid row
+extern IArr1 NCNVCELL;              // cells of each section
+extern std::vector<std::string> CNVSECNM;  // section names, 20 characters
+extern IArr2 ICNVSEC;               // grid column of cell j of section s
+extern IArr2 JCNVSEC;               // grid row
 // The further copies of the section names that the four section-contour
 // writers keep.
-inline std::array<std::vector<std::string>, 4> CNVSECNMW;
+extern std::array<std::vector<std::string>, 4> CNVSECNMW;
 
 // Vertical-section velocities (cards 77 to 79).
 inline int NVCNVSEC = 0;    // number of velocity sections
@@ -140,12 +140,12 @@ inline int IRVCNVOUT = 0;   // >0: residual section velocities
 inline int NVCNVNXT = 0;    // next-write step
 inline int IVCNV1ST = 0;    // first-write flag
 inline int IRVCNV1ST = 0;   // first-write flag of the residual section velocities
-inline IArr1 NVCNVCELL;     // cells of each velocity section
-inline RArr1 VCNVANG;       // orientation of the section (degrees)
-inline std::vector<std::string> VCNVSECNM;  // names, 20 characters
-inline IArr2 IVCNVSEC;      // grid column of cell j of section s
-inline IArr2 JVCNVSEC;      // grid row
-inline std::array<std::vector<std::string>, 4> VCNVSECNMW;  // the writers' copies
+extern IArr1 NVCNVCELL;     // cells of each velocity section
+extern RArr1 VCNVANG;       // orientation of the section (degrees)
+extern std::vector<std::string> VCNVSECNM;  // names, 20 characters
+extern IArr2 IVCNVSEC;      // grid column of cell j of section s
+extern IArr2 JVCNVSEC;      // grid row
+extern std::array<std::vector<std::string>, 4> VCNVSECNMW;  // the writers' copies
 
 // ---------------------------------------------------------------------------
 // Three-dimensional output (cards 80 and 81).
@@ -162,10 +162,10 @@ inline float ELV3DMAX = 0;  // top elevation of the output grid (m)
 inline float ELV3DMIN = 0;  // bottom elevation (m)
 // Fixed-elevation level grid of the 3-D output, built at start-up.
 inline float DZ3D = 0;      // level spacing (m)
-inline RArr1 Z3DLEV;        // (0..N3DLEV) level elevations (m)
-inline RArr1 Z3DMID;        // (1..N3DLEV) mid-level elevations (m)
-inline IArr1 K3DBOT;        // per cell: lowest level whose centre lies at or above the bed
-inline IArr1 K3DTOP;        // per cell: highest level whose centre lies at or below the surface
+extern RArr1 Z3DLEV;        // (0..N3DLEV) level elevations (m)
+extern RArr1 Z3DMID;        // (1..N3DLEV) mid-level elevations (m)
+extern IArr1 K3DBOT;        // per cell: lowest level whose centre lies at or above the bed
+extern IArr1 K3DTOP;        // per cell: highest level whose centre lies at or below the surface
 inline int N3DCNT = 0;      // call counter of the instantaneous writer
 inline int NR3DCNT = 0;     // call counter of the residual writer
 inline int N3DBEG = 0;      // first step of the instantaneous output
@@ -182,13 +182,13 @@ inline int NLSHALOC = 0;   // number of analysis locations
 inline int NPLSHA = 0;     // reference periods analysed, counted back from the end
 inline int ILSHATRD = 0;   // 1: a linear trend fitted with the harmonics, else a mean
 inline int ISURFAMP = 0;   // 1: tidal amplitude, phase and ellipse analysis
-inline IArr1 ILSHALOC;     // grid column of location n
-inline IArr1 JLSHALOC;     // grid row
-inline IArr1 LSHASEL;      // 1: analyse the surface displacement
-inline IArr1 LSHASAL;      // 1: analyse salinity
-inline IArr1 LSHAUVE;      // 1: analyse the depth-averaged velocity
-inline IArr1 LSHAUV;       // 1: analyse the layer velocity
-inline std::vector<std::string> LSHANAME;  // location names, 20 characters
+extern IArr1 ILSHALOC;     // grid column of location n
+extern IArr1 JLSHALOC;     // grid row
+extern IArr1 LSHASEL;      // 1: analyse the surface displacement
+extern IArr1 LSHASAL;      // 1: analyse salinity
+extern IArr1 LSHAUVE;      // 1: analyse the depth-averaged velocity
+extern IArr1 LSHAUV;       // 1: analyse the layer velocity
+extern std::vector<std::string> LSHANAME;  // location names, 20 characters
 inline int ILSHA1ST = 0;   // first-call flag of the least-squares analysis
 inline int NLSHANXT = 0;   // first step of the analysed record
 inline int NLSHACNT = 0;   // analysis counter
@@ -199,7 +199,7 @@ inline int NSAMCNT = 0;    // step counter of the tidal amplitude analysis
 // and sines of the first and second harmonic of the reference period at
 // each step, the sums of their doubled squares and the inverses of the two
 // diagonal normal-equation matrices.
-inline RArr1 HACOS1, HASIN1, HACOS2, HASIN2;
+extern RArr1 HACOS1, HASIN1, HACOS2, HASIN2;
 inline float S1C = 0, S1S = 0, S2C = 0, S2S = 0;
 inline float HAI11 = 0, HAI12 = 0, HAI22 = 0;
 inline float HBI11 = 0, HBI12 = 0, HBI22 = 0;
@@ -208,9 +208,9 @@ inline float HBI11 = 0, HBI12 = 0, HBI22 = 0;
 // first harmonic (m2/s2), of the depth-mean east and north velocity (m/s)
 // and, per layer, of the layer's east and north velocity; 0 before the
 // first window ends and where the analysis did not run.
-inline RArr1 AMCP, AMSP;
-inline RArr1 AMCUE, AMSUE, AMCVE, AMSVE;
-inline RArr2 AMCU, AMSU, AMCV, AMSV;
+extern RArr1 AMCP, AMSP;
+extern RArr1 AMCUE, AMSUE, AMCVE, AMSVE;
+extern RArr2 AMCU, AMSU, AMCV, AMSV;
 
 // ---------------------------------------------------------------------------
 // Time series at listed cells (cards 84 to 87).
@@ -227,9 +227,9 @@ inline int ITS1ST = 0;       // first-call flag of the time-series writer
 inline int NTSOUTC = 0;      // step counter of the time series
 inline int ISBH1ST = 0;      // first-call flag of the bottom-velocity output
 inline int NSBHCNT = 0;      // step counter of the bottom-velocity output
-inline IArr1 NTSWIN;         // windows of each set
-inline RArr2 TSWBEG;         // start of window w of set s, unit of TSOUTFAC
-inline RArr2 TSWEND;         // end of window w of set s
+extern IArr1 NTSWIN;         // windows of each set
+extern RArr2 TSWBEG;         // start of window w of set s, unit of TSOUTFAC
+extern RArr2 TSWEND;         // end of window w of set s
 // Hydrodynamic binary file "HYDTS.BIN": output times stored, record length
 // (4-byte units), record of the next time block, sum of the step times
 // (unit of TSOUTFAC) and number of steps since the last output, and the
@@ -237,22 +237,22 @@ inline RArr2 TSWEND;         // end of window w of set s
 // (cm/s), x- and y-flow (m3/s), cells 2..LA.
 inline int NHYDREC = 0, NHYDRECL = 32, NHYDNEXT = 0, NHYDSUM = 0;
 inline float HYDTSUM = 0;
-inline RArr1 HYDSEL, HYDDEP, HYDVXX, HYDVYY, HYDQXX, HYDQYY;
+extern RArr1 HYDSEL, HYDDEP, HYDVXX, HYDVYY, HYDQXX, HYDQYY;
 // Per location n = 1..min(MLTMSR, MLTMSRM): cell, window set and the groups
 // of quantities written.
-inline IArr1 ILTMSR;         // grid column
-inline IArr1 JLTMSR;         // grid row
-inline IArr1 NTSWSETL;       // window set of the location
-inline IArr1 MTSSEL;         // 1: surface elevation and depth
-inline IArr1 MTSCON;         // >0: concentrations (2 adds the toxic fractions)
-inline IArr1 MTSAVB;         // 1: vertical eddy viscosity and diffusivity
-inline IArr1 MTSUVE;         // 1: depth-averaged velocity
-inline IArr1 MTSUVT;         // 1: depth-integrated transports
-inline IArr1 MTSUV3;         // >0: layer velocities (the value selects the form)
-inline IArr1 MTSQQE;         // 1: volume sources and sinks of the cell
-inline IArr1 MTSQQ3;         // 1: volume sources and sinks of each layer
-inline std::vector<std::string> TSLABEL;  // location labels, 20 characters
-inline IArr1 ITSWIN;         // per window set: the window that last held the time, 0 before any
+extern IArr1 ILTMSR;         // grid column
+extern IArr1 JLTMSR;         // grid row
+extern IArr1 NTSWSETL;       // window set of the location
+extern IArr1 MTSSEL;         // 1: surface elevation and depth
+extern IArr1 MTSCON;         // >0: concentrations (2 adds the toxic fractions)
+extern IArr1 MTSAVB;         // 1: vertical eddy viscosity and diffusivity
+extern IArr1 MTSUVE;         // 1: depth-averaged velocity
+extern IArr1 MTSUVT;         // 1: depth-integrated transports
+extern IArr1 MTSUV3;         // >0: layer velocities (the value selects the form)
+extern IArr1 MTSQQE;         // 1: volume sources and sinks of the cell
+extern IArr1 MTSQQ3;         // 1: volume sources and sinks of each layer
+extern std::vector<std::string> TSLABEL;  // location labels, 20 characters
+extern IArr1 ITSWIN;         // per window set: the window that last held the time, 0 before any
 
 // ---------------------------------------------------------------------------
 // Vertical profiles (cards 88 to 90).
@@ -262,17 +262,17 @@ inline int NVSFPT = 0;       // number of profile requests
 inline float VSFPTFAC = 0;   // seconds per listed time unit (after the offset)
 inline float VSFPTADD = 0;   // offset added to each listed time
 inline int IVSFP1ST = 0;     // first-call flag of the profile writer
-inline RArr1 VSFPZ;          // depth below the water surface of each profile level (m)
-inline RArr1 VSFPTIME;       // time of each request, in the card's time unit
-inline IArr1 IVSFPC;         // grid column of the request's cell
-inline IArr1 JVSFPC;         // grid row
-inline IArr1 NVSFPSTEP;      // time step at which each request is written
+extern RArr1 VSFPZ;          // depth below the water surface of each profile level (m)
+extern RArr1 VSFPTIME;       // time of each request, in the card's time unit
+extern IArr1 IVSFPC;         // grid column of the request's cell
+extern IArr1 JVSFPC;         // grid row
+extern IArr1 NVSFPSTEP;      // time step at which each request is written
 inline int NVSFPMIN = 0;     // step range in which the driver looks for requests
 inline int NVSFPMAX = 0;
 
 // ---------------------------------------------------------------------------
 // Triggers of the other periodic writers, set after the input.
-inline IArr1 NLRPDBEG;       // start steps of the particle releases
+extern IArr1 NLRPDBEG;       // start steps of the particle releases
 inline int ILRPD1ST = 0;     // first-call flag of the particle tracking
 inline int IDRIF1ST = 0;     // first-call flags of the drifter output
 inline int IDRIF2ST = 0;

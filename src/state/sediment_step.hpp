@@ -16,39 +16,39 @@ namespace tamo {
 // the previous bed level in the bed copies SEDB1, SNDB1 (S3TL = 1, S2TL = 0
 // on full steps; 0 and 1 on the correction passes of three-level runs).
 inline float DTSED = 0.0f, DTSEDI = 0.0f, S3TL = 1.0f, S2TL = 0.0f;
-inline RArr1 USTARBED;  // shear velocity of the total bed stress (m/s)
-inline RArr1 USTSAND;   // shear velocity of the bed stress on the sand, sqrt(BSTRSND) (m/s)
+extern RArr1 USTARBED;  // shear velocity of the total bed stress (m/s)
+extern RArr1 USTSAND;   // shear velocity of the bed stress on the sand, sqrt(BSTRSND) (m/s)
 // Unit vector of the near-bed velocity at the cell centre (both 0 where
 // that velocity is 0).
-inline RArr1 UBEDDIRX, UBEDDIRY;
-inline RArr1 SEDRFAC;   // resuspension multiplier (1 unless a process reduces it)
-inline RArr1 PARTRAT;   // stress-partition factor of bed-load formula 2 (0 where not partitioned)
-inline RArr2 SEDD50;    // (L, bed layer) geometric-mean sand diameter of the layer (m)
-inline RArr2 VFRCOH;    // (L, bed layer) volume fraction of the cohesive classes in the solids
-inline RArr3 SNDSAV;    // (L, K, NX) sand concentration at the start of the step (g/m3)
+extern RArr1 UBEDDIRX, UBEDDIRY;
+extern RArr1 SEDRFAC;   // resuspension multiplier (1 unless a process reduces it)
+extern RArr1 PARTRAT;   // stress-partition factor of bed-load formula 2 (0 where not partitioned)
+extern RArr2 SEDD50;    // (L, bed layer) geometric-mean sand diameter of the layer (m)
+extern RArr2 VFRCOH;    // (L, bed layer) volume fraction of the cohesive classes in the solids
+extern RArr3 SNDSAV;    // (L, K, NX) sand concentration at the start of the step (g/m3)
 // (L, K, class of NSED + NSND) settling velocity of each class (m/s,
 // positive downward), the sand classes at NSED + NX.
-inline RArr3 WSETCOHA;
-inline RArr2 SNDSUMW;   // (L, K) sum of the sand concentrations after advection (g/m3)
+extern RArr3 WSETCOHA;
+extern RArr2 SNDSUMW;   // (L, K) sum of the sand concentrations after advection (g/m3)
 // (L, K) share of the depth that compact layer K holds on the generalized
 // vertical grid: the fraction DZC of the grid layer whose water it carries,
 // set by the generalized-vertical form of the sediment step.
-inline RArr2 GVCDZA;
+extern RArr2 GVCDZA;
 
 // ---- Sand step and bed load ---------------------------------------------
 // Run-long sums of the upward (erosion) and downward (deposition) parts of
 // the bed-water sand flux times the sediment step (g/m2), (L, NX).
-inline RArr2 SNDFDTAP, SNDFDTAN;
-inline RArr1 SHIELDSDG;             // critical Shields parameter of the top bed layer's mean diameter
-inline RArr2 EXPOSEPRB, HIDINGPRB;  // (L, NX) exposure and hiding probabilities of the class in the top layer
-inline RArr2 PHISTDBED;             // (L, bed layer) spread of the sand grain size in phi units
-inline RArr1 GRAINPHI;              // (class) grain diameter on the phi scale
-inline RArr1 BLRATE;                // bed-load rate per unit width of the class last handled (g/m/s)
-inline RArr2 QSBLIN;                // (L, NX) bed load arriving at a receiving cell from its boundary cell (g/s)
+extern RArr2 SNDFDTAP, SNDFDTAN;
+extern RArr1 SHIELDSDG;             // critical Shields parameter of the top bed layer's mean diameter
+extern RArr2 EXPOSEPRB, HIDINGPRB;  // (L, NX) exposure and hiding probabilities of the class in the top layer
+extern RArr2 PHISTDBED;             // (L, bed layer) spread of the sand grain size in phi units
+extern RArr1 GRAINPHI;              // (class) grain diameter on the phi scale
+extern RArr1 BLRATE;                // bed-load rate per unit width of the class last handled (g/m/s)
+extern RArr2 QSBLIN;                // (L, NX) bed load arriving at a receiving cell from its boundary cell (g/s)
 // Work planes of the class being handled, reused for each class: Rouse
 // number, reference height (fraction of the depth), reference and
 // bottom-layer equilibrium concentrations (g/m3), suspended share.
-inline RArr1 ROUSENUM, ZREFSND, CEQREF, CEQLAY1, SUSFRACL;
+extern RArr1 ROUSENUM, ZREFSND, CEQREF, CEQLAY1, SUSFRACL;
 
 // Sizes the fields above, zeroed, for the grid and class counts of the run.
 void allocate_sediment_step_fields();

@@ -17,7 +17,7 @@ inline float WSEXCESS = 0.0f;  // settling velocity of the excess over CREFWS (m
 // step keeps at TSSMINBW or above.
 inline int NBKWTR = 0;          // number of backwater cells (0 or less: none)
 inline float TSSMINBW = 0.0f;   // minimum suspended concentration in them
-inline IArr1 LBKWTR;            // cell index L of backwater cell i (at least one slot)
+extern IArr1 LBKWTR;            // cell index L of backwater cell i (at least one slot)
 
 // Cohesive resuspension parameters: 1 and 3 per bed layer in the sediment
 // and toxic step, 2 and 4 in the cohesive sediment step.

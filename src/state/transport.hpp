@@ -11,28 +11,28 @@
 namespace tamo {
 
 // ---- Upwind index tables, set by the transport step before the advection --
-inline IArr2 LUPU;  // (L, K) upwind cell of the west face: L-1 for eastward flow, else L
-inline IArr2 LUPV;  // (L, K) upwind cell of the south face: LSCELL(L) for northward flow, else L
-inline IArr2 KUPW;  // (L, K) upwind layer of the top of layer K: K for upward flow, else K+1
+extern IArr2 LUPU;  // (L, K) upwind cell of the west face: L-1 for eastward flow, else L
+extern IArr2 LUPV;  // (L, K) upwind cell of the south face: LSCELL(L) for northward flow, else L
+extern IArr2 KUPW;  // (L, K) upwind layer of the top of layer K: K for upward flow, else K+1
 
 // Net source and sink mass flux of the constituent last advected
 // (concentration x m3/s, positive into the cell), (L, K).
-inline RArr2 FQSRC;
+extern RArr2 FQSRC;
 
 // Elimination factors of the implicit vertical solves, (L, K); shared by
 // every column solve of the model and holding nothing between calls.
-inline RArr2 GAMVD;
+extern RArr2 GAMVD;
 
 // ---- Sediment schedule of the transport step -------------------------------
 inline float DTSEDSUM = 0.0f;  // time since the last sediment and toxic step (s)
 inline float DTTOXSUM = 0.0f;  // time since the last bed-toxic solve (s)
 
 // ---- Work arrays of one transport call (main thread), (L, K) ---------------
-inline RArr2 FQSRCIN;  // inflowing source mass flux
-inline RArr2 QSRCIN;   // inflowing source volume flow (m3/s)
-inline RArr2 QSRCOUT;  // outflowing sink volume flow (m3/s, negative)
-inline RArr1 VDPIVOT;  // (L) reciprocal pivot of the vertical solve
-inline RArr1 VDLOWER;  // (L) lower coefficient of the current layer of the vertical solve
+extern RArr2 FQSRCIN;  // inflowing source mass flux
+extern RArr2 QSRCIN;   // inflowing source volume flow (m3/s)
+extern RArr2 QSRCOUT;  // outflowing sink volume flow (m3/s, negative)
+extern RArr1 VDPIVOT;  // (L) reciprocal pivot of the vertical solve
+extern RArr1 VDLOWER;  // (L) lower coefficient of the current layer of the vertical solve
 
 // ---- Alternative advection schemes (options 4 and 5) -----------------------
 // Courant numbers of the step-averaged flows, split into their positive and
@@ -41,15 +41,15 @@ inline RArr1 VDLOWER;  // (L) lower coefficient of the current layer of the vert
 // The reversal flags are 0 where the two opposite faces of a cell carry
 // flows of opposite sign, else -1: UREVS (west/east), VREVS (south/north),
 // WREVS (bottom/top of the layer). All nine are 0 at the dummy cells.
-inline RArr2 CRUPOS, CRUNEG, CRVPOS, CRVNEG, CRWPOS, CRWNEG, UREVS, VREVS, WREVS;
+extern RArr2 CRUPOS, CRUNEG, CRVPOS, CRVNEG, CRWPOS, CRWNEG, UREVS, VREVS, WREVS;
 // Work fields of one call of the schemes, (L, K): the old level after one
 // inner update in x, y or z, and the face fields whose upwind values give
 // the x, y and vertical fluxes.
-inline RArr2 COSCX, COSCY, COSCZ, COSFXF, COSFYF, COSFZF;
+extern RArr2 COSCX, COSCY, COSCZ, COSFXF, COSFYF, COSFZF;
 // Implicit advection: coefficients of the west, east, south, north, lower
 // and upper neighbour of each row divided by its diagonal, and the residual
 // (then the correction) of each row, (L, K). Sized at the first call.
-inline RArr2 ACW, ACE, ACS, ACN, ACB, ACT, ARES;
+extern RArr2 ACW, ACE, ACS, ACN, ACB, ACT, ARES;
 
 // Sizes the fields above and the flux store for NCELLM cells, NLAYM layers
 // and NCMAX constituents; the fields of the alternative schemes only when a

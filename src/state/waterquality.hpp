@@ -14,15 +14,15 @@
 namespace tamo {
 
 // (L, K) the field being advected and its previous-level copy.
-inline RArr2 WQTRAN, WQTRAN1;
+extern RArr2 WQTRAN, WQTRAN1;
 
 // Water-quality state of the water column, (L, K, variable 1..22); variable
 // 6 is dissolved organic carbon, 14 ammonium, 19 dissolved oxygen, 20 total
 // active metal, 21 fecal coliform bacteria and 22 macroalgae.
-inline RArr3 WQWC;
+extern RArr3 WQWC;
 // Sum of the start and end values of the last kinetic step, (L, K, 1..22);
 // holds the constant state in the dummy cells 1 and LC.
-inline RArr3 WQWCO;
+extern RArr3 WQWCO;
 
 // Water-quality step counter, in base steps.
 inline int ITNWQ = 0;
@@ -42,13 +42,13 @@ inline int IWQDT = 1;    // kinetics interval, in water-quality steps
 
 // Options of cards 2 to 6 (IWQBEN and the restart switch IWQRST live with
 // the driver switches, state/drivers.hpp).
-inline IArr1 IWQACT;     // (NW) 1 = variable active
+extern IArr1 IWQACT;     // (NW) 1 = variable active
 inline int IWQM = 0, IWQSI = 0, IWQFCB = 0, IWQSRP = 0, IWQSTOX = 0, IWQVLIM = 0;
 inline int IWQZ = 0, IWQNC = 0, NDMWQ = 0, LDMWQ = 0, IWQDIUR = 0, IWQLIGHT = 0, IWQMALG = 0;
 inline int IWQICI = 0, IWQAGR = 0, IWQSTL = 0, IWQSUN = 0, IWQPSL = 0, IWQNPL = 0, ISDIURDO = 0;
 inline int IWQTS = 0, ISWQAVG = 0, ISWQMIN = 0, ISWQMAX = 0, ISCOMP = 0;
-inline IArr2 ICWQTS;     // (variable 0..22, location) 1 = series of that variable
-inline IArr1 LWQTS;      // (location) cell of the time-series location
+extern IArr2 ICWQTS;     // (variable 0..22, location) 1 = series of that variable
+extern IArr1 LWQTS;      // (location) cell of the time-series location
 inline float DTDWQ = 0.0f;   // base step (days)
 inline float DTWQ = 0.0f;    // kinetic step (days)
 inline float DTWQO2 = 0.0f;  // half the kinetic step (days)
@@ -65,7 +65,7 @@ inline float WQIO = 0, WQIOMIN = 0, WQDAYFR = 0, WQRADW0 = 0, WQRADW1 = 0, WQRAD
 inline float WQRADX = 0;  // seventh value of the solar card, kept as read
 inline float WQPARFR = 0, WQLIGHTF = 0;
 inline float WQIOD[3] = {0, 0, 0};  // solar radiation of the last three days (Ly/d)
-inline RArr1 WQIOL, WQIOL1, WQIOL2;  // (L) per-cell light of the last three days
+extern RArr1 WQIOL, WQIOL1, WQIOL2;  // (L) per-cell light of the last three days
 
 // Temperature dependences and carbon (cards 11 to 17).
 inline float TMM1 = 0, TMM2 = 0, KTGLM = 0, KTGUM = 0, TRG = 0, KTBM = 0;
@@ -93,19 +93,19 @@ inline float KRN = 0, KLN = 0, KDN = 0, KRNALG = 0, KLNALG = 0, KDNALG = 0;
 inline float FSPP = 0, FSIP = 0, FSPD = 0, FSID = 0, WQSICD = 0, KSAP = 0;
 inline float WQO2C = 0, WQO2NIT = 0, WQO2CMP = 0, WQO2CMR = 0;
 inline float WQTAMDOH = 0, WQTAMSOL = 0, WQTAMDO = 0;
-inline IArr1 NWQCSR;  // (NW) concentration series of each variable
+extern IArr1 NWQCSR;  // (NW) concentration series of each variable
 
 // Per-zone parameters (zone 1..IWQZ).
-inline IArr1 IWQKA;  // reaeration option
-inline RArr1 WQKRO, WQKTR, REAC, KDC, KDCALGM, KHRM, DOPTM, KCD, KHCOD;
-inline RArr1 PMC, PMD, PMG, PMM, BMRC, BMRD, BMRG, BMRM, PRRC, PRRD, PRRG, PRRM, KEBASE;
-inline RArr1 WSC, WSD, WSG, WSRP, WSLP, WSS;
+extern IArr1 IWQKA;  // reaeration option
+extern RArr1 WQKRO, WQKTR, REAC, KDC, KDCALGM, KHRM, DOPTM, KCD, KHCOD;
+extern RArr1 PMC, PMD, PMG, PMM, BMRC, BMRD, BMRG, BMRM, PRRC, PRRD, PRRG, PRRM, KEBASE;
+extern RArr1 WSC, WSD, WSG, WSRP, WSLP, WSS;
 inline float WSM = 0;  // settling rate of macroalgae (m/day)
 
 // Temperature-rate tables, entry M at (M - 121)/4 degC.
-inline RArr1 TTGROWC, TTGROWD, TTGROWG, TTGROWM, TTMETM, TTDIAX, TTMETC, TTMETD, TTMETG;
-inline RArr1 TTHYDR, TTMINL, TTNITR, TTPSID, TTTAMR, TTFCB1, TTFCB2;
-inline RArr2 TTCODX, WQTDKR;  // (M, zone)
+extern RArr1 TTGROWC, TTGROWD, TTGROWG, TTGROWM, TTMETM, TTDIAX, TTMETC, TTMETD, TTMETG;
+extern RArr1 TTHYDR, TTMINL, TTNITR, TTPSID, TTTAMR, TTFCB1, TTFCB2;
+extern RArr2 TTCODX, WQTDKR;  // (M, zone)
 
 // Open boundaries of water quality, at most NBB?M cells a side: column and
 // row (kept apart from the constituent boundary cells of the main input,
@@ -113,74 +113,74 @@ inline RArr2 TTCODX, WQTDKR;  // (M, zone)
 // (B = 1) and surface (B = 2) constants (M, B, NW).
 inline constexpr int NBBSM = 2, NBBWM = 2, NBBEM = 2, NBBNM = 2;
 inline int NWQOBS = 0, NWQOBW = 0, NWQOBE = 0, NWQOBN = 0;
-inline IArr1 ICBSWQ, JCBSWQ, ICBWWQ, JCBWWQ, ICBEWQ, JCBEWQ, ICBNWQ, JCBNWQ;
-inline IArr2 IWQOBS, IWQOBW, IWQOBE, IWQOBN;
-inline RArr3 CBWQS, CBWQW, CBWQE, CBWQN;
+extern IArr1 ICBSWQ, JCBSWQ, ICBWWQ, JCBWWQ, ICBEWQ, JCBEWQ, ICBNWQ, JCBNWQ;
+extern IArr2 IWQOBS, IWQOBW, IWQOBE, IWQOBN;
+extern RArr3 CBWQS, CBWQW, CBWQE, CBWQN;
 
 // Initial state and its derived fields (L, K).
 inline float MALGMIN = 0;  // lower bound of the macroalgae biomass
-inline RArr2 CHLWQ, PO4DWQ, SADWQ, TAMPWQ;
+extern RArr2 CHLWQ, PO4DWQ, SADWQ, TAMPWQ;
 
 // Benthic fluxes (L), g/m2/day positive out of the bed, and their
 // temperature coefficient.
-inline RArr1 FPO4D, FNH4, FNO3, FSAD, BFCOD, BFO2;
+extern RArr1 FPO4D, FNH4, FNO3, FSAD, BFCOD, BFO2;
 inline float KTBFLX = 0;
 
 // Point sources: count, series count, cell, layer and series per source,
 // flow (slot 0, m3/s) and loads (g/day) per source; the source and series
 // of every cell and layer.
 inline int IWQPS = 0, NPSSER = 0;
-inline IArr1 IPSWQ, JPSWQ, KPSWQ, NSPSWQ;
-inline RArr2 PSLWQ;           // (M, 0..NWQV)
-inline IArr2 LPSWQ, LPSSER;   // (L, K)
-inline RArr3 NPSLWQ;          // (L, K, 0..NWQV) non-point-source flow and loads
-inline RArr1 ATMCWQ;          // (NW) concentration in rain
+extern IArr1 IPSWQ, JPSWQ, KPSWQ, NSPSWQ;
+extern RArr2 PSLWQ;           // (M, 0..NWQV)
+extern IArr2 LPSWQ, LPSSER;   // (L, K)
+extern RArr3 NPSLWQ;          // (L, K, 0..NWQV) non-point-source flow and loads
+extern RArr1 ATMCWQ;          // (NW) concentration in rain
 
 // Names of the file-name card, trailing blanks removed.
-inline std::string RSTOFN, ICIFN, AGRFN, STLFN, SUNFN, BENFN, PSLFN, NPLFN, NCOFN;
+extern std::string RSTOFN, ICIFN, AGRFN, STLFN, SUNFN, BENFN, PSLFN, NPLFN, NCOFN;
 
 // Macroalgae map (L): presence, canopy shade and the velocity and density
 // limitation parameters.
-inline RArr1 MALGCELL, PSHADE, KMV, KMVMIN, KBP, KMVA, KMVB, KMVC, KMVD, KMVE;
+extern RArr1 MALGCELL, PSHADE, KMV, KMVMIN, KBP, KMVA, KMVB, KMVC, KMVD, KMVE;
 
 // Zone of every cell and layer; mud fraction and benthic-flux zones per cell.
-inline IArr2 IWQZMAP;
-inline RArr1 MUD;
-inline IArr1 IZMUD, IZSAND;
+extern IArr2 IWQZMAP;
+extern RArr1 MUD;
+extern IArr1 IZMUD, IZSAND;
 
 // Run-time inputs of the water-quality step, sized when their files are
 // first read. Concentration series of the boundaries, per variable NW:
 // points, seconds per time unit and time shift of series NS (NS, NW), point
 // times (M, NS, NW), values (M, K, NS, NW), cursors (NS, NW) and current
 // values (K, 0..NS, NW), series 0 standing for none and always 0.
-inline IArr2 MCWQSR, MCWQPTR;
-inline RArr2 TCCWQSR, TACWQSR;
-inline RArr3 TCWQSR, CWQSRT;
-inline RArr4 CWQSER;
+extern IArr2 MCWQSR, MCWQPTR;
+extern RArr2 TCCWQSR, TACWQSR;
+extern RArr3 TCWQSR, CWQSRT;
+extern RArr4 CWQSER;
 // Open-boundary outflow memory of the transport, (M, K, NW) per side: the
 // concentration that last left through the cell and the step it left at.
-inline RArr3 WQOBLASTS, WQOBLASTW, WQOBLASTE, WQOBLASTN;
-inline IArr3 NWQOBLASTS, NWQOBLASTW, NWQOBLASTE, NWQOBLASTN;
+extern RArr3 WQOBLASTS, WQOBLASTW, WQOBLASTE, WQOBLASTN;
+extern IArr3 NWQOBLASTS, NWQOBLASTW, NWQOBLASTE, NWQOBLASTN;
 // Point-source load series of "WQPSL.INP" (g/day, never negative): points,
 // time factor and shift, cursor (NS); point times (M, NS); loads (M, NW,
 // NS); current loads (NW, 0..NS). The total point-source and wet-deposition
 // loads of every cell and layer (L, K, NW), g/day.
-inline IArr1 MWQPSR, MWQPSPTR;
-inline RArr1 TCWQPSR, TAWQPSR;
-inline RArr2 TWQPSER, WQPSSRT;
-inline RArr3 WQPSSER, WQWPSL, WQATML;
+extern IArr1 MWQPSR, MWQPSPTR;
+extern RArr1 TCWQPSR, TAWQPSR;
+extern RArr2 TWQPSER, WQPSSRT;
+extern RArr3 WQPSSER, WQWPSL, WQATML;
 // Daily solar radiation of "SUNDAY.INP": times (days), photosynthetically
 // active radiation (Ly/day) and fractional day length per point, the cursor
 // and the current values.
 inline int NSUNDAY = 0, MSUNPTR = 1;
-inline RArr1 SUNT, SUNSOL, SUNFRD;
+extern RArr1 SUNT, SUNSOL, SUNFRD;
 inline float SUNSOLT = 0, SUNFRDT = 0;
 // Benthic fluxes by zone and day: the next block day (days), the zone count
 // and the six fluxes of each zone (zone, flux 1..6 in the order FPO4D, FNH4,
 // FNO3, FSAD, BFCOD, BFO2).
 inline float BENDAY = 0;
 inline int NBENZ = 0;
-inline RArr2 BENZFLX;
+extern RArr2 BENZFLX;
 
 // Values per cell and layer of the water-quality restart files: the 21
 // standard variables and macroalgae when they are modelled.

@@ -11,31 +11,31 @@ namespace tamo {
 
 // Total light extinction coefficient (1/m) of each cell and layer, as the
 // kinetics keep it; 0 until a kinetics call fills it.
-inline RArr2 KETOT;
+extern RArr2 KETOT;
 
 // Rates of the last kinetics call per cell and layer (/day): growth and
 // basal metabolism of cyanobacteria, diatoms, greens and macroalgae.
-inline RArr2 WQPC, WQPD, WQPG, WQPM, WQBMC, WQBMD, WQBMG, WQBMM;
+extern RArr2 WQPC, WQPD, WQPG, WQPM, WQBMC, WQBMD, WQBMG, WQBMM;
 // Sediment oxygen demand applied to the bottom layer (g O2/m2/day) and the
 // reaeration rate of the surface layer (/day), per cell.
-inline RArr1 WQSODA, WQREAK;
+extern RArr1 WQSODA, WQREAK;
 
 // Dissolved-oxygen component sums (L, K, 1..33) in the order of the
 // component file, the sum of their output times and the number of calls,
 // added to by the kinetics at the end of each call.
-inline RArr3 DOCOMPSUM;
+extern RArr3 DOCOMPSUM;
 inline double TSUMCOMP = 0.0;
 inline int NSUMCOMP = 0;
 
 // Water-column statistics (L, K, quantity): the 22 state variables, then
 // the derived quantities; minima and maxima only for the first NWCFOLD.
-inline RArr3 WCSUM, WCMIN, WCMAX;
+extern RArr3 WCSUM, WCMIN, WCMAX;
 inline double TSUMWC = 0.0;
 inline int NSUMWC = 0;
 
 // Diurnal sums (L, K, 1..20) of the diurnal file's list; entry 19 (total
 // chlorophyll) is formed at output and not summed.
-inline RArr3 DIUSUM;
+extern RArr3 DIUSUM;
 inline double TSUMDIU = 0.0;
 inline int NSUMDIU = 0;
 

@@ -20,9 +20,9 @@ inline int WQKCNT = 0;
 inline int NXTICI = 0, NXTAGR = 0, NXTSTL = 0, NXTSDICI = 0;
 
 // (L) 1 / HPWQ, the reciprocal depth of the water-quality mixing (1/m).
-inline RArr1 HWQI;
+extern RArr1 HWQI;
 // (K) fraction of the depth above layer K for equal layers, 0 at the top.
-inline RArr1 ZTOPFR;
+extern RArr1 ZTOPFR;
 
 // Three-letter codes of the water-quality variables 1..22, in the order of
 // WQWC (index 0 unused).
@@ -34,7 +34,7 @@ inline constexpr std::array<std::string_view, 23> WQVCODE = {
 // (g/m3) and the number of calls since its last record; (L, K) sums of the
 // base and total light extinction of "LIGHT.OUT" (1/m) and the number of
 // calls summed.
-inline RArr2 DOMINL, DOMAXL, KEBSUM, KETSUM;
+extern RArr2 DOMINL, DOMAXL, KEBSUM, KETSUM;
 inline int NDIURC = 0, NLITC = 0;
 
 }  // namespace tamo
