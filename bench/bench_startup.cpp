@@ -43,10 +43,11 @@
 //
 // With --table it runs instead the table of one-step decks (65x49x21,
 // 200x200x10 and 400x400x10 cells and layers; the first alone with
-// "--table quick"), each with the residual averaging off and on, each in a
-// process of its own, and reports the wall time of the whole run and the
-// peak resident size, per cell-layer; the start-up is the time to the
-// driver's first line of "TIME.LOG" (to the millisecond of its clock).
+// "--table quick"), each with the residual averaging off and on, each run
+// by the model program (serial) in a process of its own, and reports the
+// wall time of the whole run and the peak resident size, per cell-layer;
+// the start-up is the time to the driver's first line of "TIME.LOG" (to the
+// millisecond of its clock).
 //
 // Usage: bench_startup [NI NJ KC] [--keep]   (--keep leaves the directory)
 //        bench_startup --table [quick] [--keep]
@@ -570,43 +571,41 @@ TableRow table_run(const Model& m, bool keep) {
   }
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
-  int fds[2];
-  if (pipe(fds) != 0) return row;
+  // The model program itself, serial, so that the peak is what a modeller's
+  // run of the deck holds (a fork of this program would also hold the pages
+  // this program had touched).
+  const double w0 = tamo::wall_seconds_since_midnight();
+  const double t0 = tamo::monotonic_seconds();
   pid = fork();
   if (pid == 0) {
-    close(fds[0]);
-    double times[2] = {-1.0, -1.0};
-    if (chdir(dir.c_str()) == 0) {
-      ConsoleToFile console(dir / "CONSOLE.TXT");
-      const double t0 = tamo::monotonic_seconds();
-      const double w0 = tamo::wall_seconds_since_midnight();
-      const int status = tamo::run_program();
-      if (status == 0) times[0] = tamo::monotonic_seconds() - t0;
-      // The driver's step-0 line carries the time of day (HHMMSS.mmm).
-      std::ifstream log("TIME.LOG");
-      std::string line;
-      std::getline(log, line);
-      const auto at = line.find("TIME = ");
-      if (at != std::string::npos) {
-        const double hms = std::atof(line.c_str() + at + 7);
-        const double w = std::floor(hms / 10000) * 3600 + std::fmod(std::floor(hms / 100), 100) * 60 +
-                         std::fmod(hms, 100);
-        times[1] = w - w0;
-      }
-    }
-    if (write(fds[1], times, sizeof times) != sizeof times) _exit(1);
-    _exit(0);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    const int out = open("CONSOLE.TXT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = open("/dev/null", O_RDONLY);
+    if (out < 0 || in < 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
+    setenv("OMP_NUM_THREADS", "1", 1);
+    execl(TAMO_EXE, "tamo", static_cast<char*>(nullptr));
+    _exit(127);
   }
-  close(fds[1]);
-  double times[2] = {-1.0, -1.0};
-  if (read(fds[0], times, sizeof times) != sizeof times) times[0] = -1.0;
-  close(fds[0]);
-  const double seconds = times[0];
-  row.startup = times[1];
   struct rusage use {};
-  wait4(pid, &wstatus, 0, &use);
-  row.ok = seconds >= 0.0 && WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
+  if (pid > 0) wait4(pid, &wstatus, 0, &use);
+  const double seconds = tamo::monotonic_seconds() - t0;
+  row.ok = pid > 0 && WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
   row.seconds = seconds;
+  // The driver's step-0 line carries the time of day (HHMMSS.mmm).
+  row.startup = -1.0;
+  std::ifstream log(dir / "TIME.LOG");
+  std::string line;
+  std::getline(log, line);
+  const auto at = line.find("TIME = ");
+  if (at != std::string::npos) {
+    const double hms = std::atof(line.c_str() + at + 7);
+    const double w = std::floor(hms / 10000) * 3600 + std::fmod(std::floor(hms / 100), 100) * 60 +
+                     std::fmod(hms, 100);
+    row.startup = w - w0;
+  }
   row.peak_mb = use.ru_maxrss / 1024.0;  // kB on Linux
   if (!row.ok || keep) {
     std::printf("  (%s kept)\n", dir.c_str());
