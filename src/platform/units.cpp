@@ -17,6 +17,9 @@ namespace tamo::io {
 
 namespace {
 
+// The stdio buffers of the units. They are left unset (stdio fills them),
+// so a file that writes a few lines maps a page or two of its buffer, not
+// the whole of it.
 constexpr std::size_t kTextBufferBytes = std::size_t{1} << 19;    // formatted output
 constexpr std::size_t kBinaryBufferBytes = std::size_t{1} << 18;  // unformatted files
 
@@ -160,7 +163,7 @@ IoStatus Unit::attach() {
   fp_ = std::fopen(path_.c_str(), keep ? "r+b" : "w+b");
   if (!fp_ && keep) fp_ = std::fopen(path_.c_str(), "rb");  // a read-only file
   if (!fp_) return IoStatus::Fault;
-  buf_ = std::make_unique<char[]>(kBinaryBufferBytes);
+  buf_ = std::make_unique_for_overwrite<char[]>(kBinaryBufferBytes);
   std::setvbuf(fp_, buf_.get(), _IOFBF, kBinaryBufferBytes);
   if (opt_.position == FilePosition::Append) fseeko(fp_, 0, SEEK_END);
   return IoStatus::Ok;
@@ -232,7 +235,7 @@ void Unit::ensure_write() {
     console_line(line);
     return;
   }
-  if (!buf_) buf_ = std::make_unique<char[]>(kTextBufferBytes);
+  if (!buf_) buf_ = std::make_unique_for_overwrite<char[]>(kTextBufferBytes);
   std::setvbuf(fp_, buf_.get(), _IOFBF, kTextBufferBytes);
   if (newline_due) std::fputc('\n', fp_);
   writing_ = true;
