@@ -307,12 +307,19 @@ void threaded_cg(int ndom, int nthreads) {
     // one iteration, whatever the tolerance, as the serial solver does.
     int st = rho == 0.0f ? Done : Running;
     while (st == Running) {
-      if (iter > 0) cg_direction(h0, h1, beta, zci, r, d);
+      // The direction of the thread's reach h0..h1 is formed run by run
+      // just ahead of the product that reads it.
+      int formed = h0 - 1;
       for (int k = k0; k < k1; ++k) {
         lanes_zero(sums[k].dad);
-        sweep_product(runs_of(k), nruns[k], a, nullptr, d, ad, sums[k].dad);
+        if (iter > 0)
+          sweep_direction_product(formed, h1, beta, zci, r, runs_of(k), nruns[k], a, d, ad,
+                                  sums[k].dad);
+        else
+          sweep_product(runs_of(k), nruns[k], a, nullptr, d, ad, sums[k].dad);
         total(t, 0, k - k0) = lane_sum(sums[k].dad);
       }
+      if (iter > 0 && formed < h1) cg_direction(formed + 1, h1, beta, zci, r, d);
 #pragma omp barrier
       const float sigma = domain_sum(0);
       const float alpha = rho / sigma;
