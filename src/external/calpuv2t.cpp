@@ -74,6 +74,28 @@ void for_cell_blocks(F&& f) {
   }
 }
 
+// f over every block, then g over every block once every block's f is
+// done, in one parallel region: each thread takes the same blocks in both
+// sweeps, and a barrier parts them.
+template <class F, class G>
+void for_cell_blocks(F&& f, G&& g) {
+  const int la = LA;
+  const int nb = cell_block_count(2, la);
+#pragma omp parallel if (la > kThreadCells)
+  {
+#pragma omp for schedule(static)
+    for (int b = 0; b < nb; ++b) {
+      const CellBlock c = cell_block(2, la, b);
+      f(c.l0, c.n);
+    }
+#pragma omp for schedule(static)
+    for (int b = 0; b < nb; ++b) {
+      const CellBlock c = cell_block(2, la, b);
+      g(c.l0, c.n);
+    }
+  }
+}
+
 void delete_dumps() {
   if (N == 1)
     for (const char* f : {"FUV1.OUT", "EQCOEF1.OUT", "EQTERM1.OUT", "FP1.OUT"}) delete_file(f);
@@ -787,19 +809,19 @@ void continuity_run(int n, float dt, float g, float gi, ConstRun oh, ConstRun ou
 template <Rounding R>
 void transports_and_continuity(float dt, float hdt, const RArr1& hu, const RArr1& hv,
                                const OldLevel& o, const RArr1& gu, const RArr1& gv) {
-  for_cell_blocks([&](int l0, int n) {
+  // The east and north faces of a block's cells are those of the next
+  // cells: the depths follow once every transport stands.
+  const bool gw = IGWATER > 0;
+  const float g = G, gi = GI;
+  auto transports = [&](int l0, int n) {
     float ps[kCellBlock];  // the potential of each cell's south neighbour
     for (int i = 0; i < n; ++i) ps[i] = P(LSCELL(l0 + i));
     transport_run(n, hdt, SUB.ptr(l0), FUHDYE.ptr(l0), gu.ptr(l0), RFRICU.ptr(l0), hu.ptr(l0),
                   P.ptr(l0), P.ptr(l0 - 1), RDYFACU.ptr(l0), UHDYE.ptr(l0), UHE.ptr(l0));
     transport_run(n, hdt, SVB.ptr(l0), FVHDXE.ptr(l0), gv.ptr(l0), RFRICV.ptr(l0), hv.ptr(l0),
                   P.ptr(l0), ps, RDXFACV.ptr(l0), VHDXE.ptr(l0), VHE.ptr(l0));
-  });
-  // The east and north faces of a block's cells are those of the next
-  // cells: the depths follow once every transport stands.
-  const bool gw = IGWATER > 0;
-  const float g = G, gi = GI;
-  for_cell_blocks([&](int l0, int n) {
+  };
+  for_cell_blocks(transports, [&](int l0, int n) {
     float north[kCellBlock];
     for (int i = 0; i < n; ++i) {
       const int LN = LNCELL(l0 + i);

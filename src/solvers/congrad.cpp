@@ -201,6 +201,7 @@ void threaded_cg(int ndom, int nthreads) {
   int* map_ls = w.map_ls.data();
   SolverWork::Reach* reaches = w.reach.data();
   std::vector<float>* dirs = w.thread_dirs.data();
+  solver_detail::TotalsLine* totals = w.totals.data();
   const int la = LA;
 
   enum Status { Running, Done, Cap, NotFinite };
@@ -218,6 +219,23 @@ void threaded_cg(int ndom, int nthreads) {
     float* d = dirs[t].data();
     d[0] = d[la] = 0.0f;  // the dummy cells 1 and LC
     auto runs_of = [&](int k) { return runs + std::max(first[k] - 2, 0); };
+    // Total j of kind q (0 d.Ad, 1 r.z, 2 r.r) of the domains of thread u,
+    // on tl lines per kind and thread.
+    const int tl = ((ndom + nt - 1) / nt + 15) / 16;
+    auto total = [&](int u, int q, int j) -> float& {
+      return totals[(u * 3 + q) * tl + j / 16].v[j % 16];
+    };
+    // The totals of kind q of every domain, added in domain order (the
+    // threads hold consecutive runs of domains in thread order).
+    auto domain_sum = [&](int q) {
+      float sum = 0.0f;
+      for (int u = 0; u < nt; ++u) {
+        const int n = static_cast<int>(static_cast<long long>(u + 1) * ndom / nt) -
+                      static_cast<int>(static_cast<long long>(u) * ndom / nt);
+        for (int j = 0; j < n; ++j) sum = sum + total(u, q, j);
+      }
+      return sum;
+    };
     // The runs of each domain, kept from an earlier solve while its bounds
     // and its cells' neighbours are those they were built from.
     long long newest = -1;  // the latest solve that built one of the thread's domains
@@ -289,31 +307,33 @@ void threaded_cg(int ndom, int nthreads) {
     // one iteration, whatever the tolerance, as the serial solver does.
     int st = rho == 0.0f ? Done : Running;
     while (st == Running) {
-      if (iter > 0) cg_direction(h0, h1, beta, zci, r, d);
+      // The direction of the thread's reach h0..h1 is formed run by run
+      // just ahead of the product that reads it.
+      int formed = h0 - 1;
       for (int k = k0; k < k1; ++k) {
         lanes_zero(sums[k].dad);
-        sweep_product(runs_of(k), nruns[k], a, nullptr, d, ad, sums[k].dad);
-        sums[k].dad_total = lane_sum(sums[k].dad);
+        if (iter > 0)
+          sweep_direction_product(formed, h1, beta, zci, r, runs_of(k), nruns[k], a, d, ad,
+                                  sums[k].dad);
+        else
+          sweep_product(runs_of(k), nruns[k], a, nullptr, d, ad, sums[k].dad);
+        total(t, 0, k - k0) = lane_sum(sums[k].dad);
       }
+      if (iter > 0 && formed < h1) cg_direction(formed + 1, h1, beta, zci, r, d);
 #pragma omp barrier
-      float sigma = 0.0f;
-      for (int k = 0; k < ndom; ++k) sigma = sigma + sums[k].dad_total;
+      const float sigma = domain_sum(0);
       const float alpha = rho / sigma;
       ++iter;
       for (int k = k0; k < k1; ++k) {
         lanes_zero(sums[k].rz);
         lanes_zero(sums[k].rr);
         cg_update(first[k], last[k], alpha, p, r, d, ad, zci, sums[k].rz, sums[k].rr);
-        sums[k].rz_total = lane_sum(sums[k].rz);
-        sums[k].rr_total = lane_sum(sums[k].rr);
+        total(t, 1, k - k0) = lane_sum(sums[k].rz);
+        total(t, 2, k - k0) = lane_sum(sums[k].rr);
       }
 #pragma omp barrier
-      float rz = 0.0f;
-      rsq = 0.0f;
-      for (int k = 0; k < ndom; ++k) {
-        rz = rz + sums[k].rz_total;
-        rsq = rsq + sums[k].rr_total;
-      }
+      const float rz = domain_sum(1);
+      rsq = domain_sum(2);
       beta = rz / rho;
       rho = rz;
       if (!std::isfinite(rsq)) st = NotFinite;

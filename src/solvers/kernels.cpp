@@ -142,16 +142,36 @@ inline void linked_cell(const StencilRun& run, const FivePoint& a, const Channel
   }
 }
 
-template <Kind K>
+// The last cell at most hi that a run of the five-point sweeps reads, for
+// runs whose cells read above hi only dummy cells: its east neighbour or
+// its last north (south) neighbour. A fixed neighbour above hi is a dummy
+// cell and is left out; one that advances with the cell may pass hi only
+// at the run's end.
+inline int last_read(const StencilRun& run, int hi) {
+  const int n = run.last - run.first;
+  int m = std::min(run.last + 1, hi);
+  auto reach = [&](int first, int step) {
+    if (step != 0) m = std::max(m, std::min(first + n, hi));
+    else if (first <= hi) m = std::max(m, first);
+  };
+  reach(run.north, run.nstep);
+  reach(run.south, run.sstep);
+  return m;
+}
+
+// The five-point sweep of kind K over the runs; before(run) is called
+// before each run is swept.
+template <Kind K, class Before>
 void sweep(const StencilRun* runs, int nruns, const FivePoint& a, const ChannelTerms* t,
            const float* x, const float* f, const float* cci, float* out1, float* out2,
-           float* acc) {
+           float* acc, Before&& before) {
   for (int k = 0; k < nruns; ++k) {
     const StencilRun& run = runs[k];
     if (run.link >= 0) {
       linked_cell<K>(run, a, *t, x, f, cci, out1, out2, acc);
       continue;
     }
+    before(run);
     const int s = run.first - 1;
     const int n = run.last - run.first + 1;
     const float* fs = f ? f + s : nullptr;
@@ -179,6 +199,13 @@ void sweep(const StencilRun* runs, int nruns, const FivePoint& a, const ChannelT
 #undef TAMO_FORM
 #undef TAMO_RUN
   }
+}
+
+template <Kind K>
+void sweep(const StencilRun* runs, int nruns, const FivePoint& a, const ChannelTerms* t,
+           const float* x, const float* f, const float* cci, float* out1, float* out2,
+           float* acc) {
+  sweep<K>(runs, nruns, a, t, x, f, cci, out1, out2, acc, [](const StencilRun&) {});
 }
 
 }  // namespace
@@ -316,6 +343,19 @@ void cg_direction(int lo, int hi, float beta, const float* cci, const float* r, 
     direction_block(hi - lo + 1, beta, cci + s, r + s, d + s);
   else
     unit_direction_block(hi - lo + 1, beta, r + s, d + s);
+}
+
+void sweep_direction_product(int& formed, int hi, float beta, const float* cci, const float* r,
+                             const StencilRun* runs, int nruns, const FivePoint& a, float* d,
+                             float* ad, float* acc) {
+  sweep<Kind::Product>(runs, nruns, a, nullptr, d, nullptr, nullptr, ad, nullptr, acc,
+                       [&](const StencilRun& run) {
+                         const int m = last_read(run, hi);
+                         if (m > formed) {
+                           cg_direction(formed + 1, m, beta, cci, r, d);
+                           formed = m;
+                         }
+                       });
 }
 
 CopyFacts classify_cells(const FivePoint& a, const float* cci, const int* lncell, int lo, int hi) {

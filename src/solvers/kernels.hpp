@@ -107,6 +107,18 @@ void cg_update(int lo, int hi, float alpha, float* p, float* r, const float* d, 
 // preconditioned residual); a null cci stands for a unit one.
 void cg_direction(int lo, int hi, float beta, const float* cci, const float* r, float* d);
 
+// The product ad = A*d over the runs (no linked cell among them), acc +=
+// d*ad, with the new search direction d = cci*r + beta*d formed on the
+// way: before each run, of the cells after formed up to the last cell at
+// most hi the run reads, formed then advanced to it. The product thus
+// reads the direction while it is still in the nearest cache. A run must
+// read no cell below the first one formed other than a dummy cell, and the
+// runs come in cell order. Same bits as cg_direction followed by
+// sweep_product.
+void sweep_direction_product(int& formed, int hi, float beta, const float* cci, const float* r,
+                             const StencilRun* runs, int nruns, const FivePoint& a, float* d,
+                             float* ad, float* acc);
+
 // Fixed-order sum of the LANES partial sums.
 float lane_sum(const float* acc);
 inline void lanes_zero(float* acc) {

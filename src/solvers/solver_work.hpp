@@ -21,10 +21,12 @@ struct alignas(64) DomainSums {
   float rz[solver_kernels::LANES];   // r.z of the iteration
   float rr[solver_kernels::LANES];   // r.r of the iteration
   float fin[solver_kernels::LANES];  // squared scaled residual of the final surface
-  // The lane sums of dad, rz and rr, formed by the domain's own thread
-  // before the barrier, so that the others only add the domain totals.
-  float dad_total, rz_total, rr_total;
   solver_kernels::CopyFacts facts;    // symmetric and unit facts of the domain's cells
+};
+
+// One cache line of domain totals.
+struct alignas(64) TotalsLine {
+  float v[16];
 };
 
 struct SolverWork {
@@ -53,6 +55,14 @@ struct SolverWork {
   std::vector<long long> par_built;
   std::vector<int> map_ln, map_ls;
   std::vector<Reach> reach;
+  // The lane sums of d.Ad, r.z and r.r of each domain, formed by the
+  // domain's own thread before the barrier so that the others only add the
+  // domain totals. A thread's totals of one kind lie together on lines of
+  // their own (as many per kind and thread as the most domains a thread of
+  // the team sweeps need; kinds d.Ad, r.z, r.r in turn), so that a
+  // reduction moves one line per thread between the caches, not one per
+  // domain, and no two threads write one line.
+  std::vector<TotalsLine> totals;
   long long par_solves = 0;  // threaded solves so far
   int par_la = -1;           // the LA the tables hold
 

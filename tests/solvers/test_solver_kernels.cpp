@@ -193,5 +193,56 @@ TEST(SolverKernels, RunsOfEveryLengthGiveTheCellByCellSums) {
   }
 }
 
+// The direction formed run by run just ahead of the product that reads it
+// gives the bits of the direction over the whole range followed by the
+// product, on a coast of fixed dummy neighbours and runs of every length,
+// on a rectangle (whose run of rows reads north up to the closed cell
+// beyond the top row), with and without a unit diagonal, and with the
+// cells swept in several consecutive parts as the threads' domains are.
+TEST(SolverKernels, TheDirectionFormedAheadOfTheProductGivesTheBitsOfTwoSweeps) {
+  BasinLayout triangle, rectangle;
+  for (int j = 0; j < 40; ++j)
+    triangle.map.push_back(std::string(j + 1, '.') + std::string(40 - j, '#'));
+  rectangle.map = testing::rectangle(23, 9);
+  for (const BasinLayout& layout : {island_basin(), triangle, rectangle}) {
+    Basin b(layout);
+    for (const bool scaled : {false, true}) {
+      SCOPED_TRACE(scaled ? "unit diagonal" : "five coefficients");
+      if (scaled) b.load_scaled();
+      else b.load_unscaled();
+      const FivePoint a = copy_of_solver_fields();
+      const float* cci = a.unit ? nullptr : CGCCI.data();
+      std::vector<StencilRun> runs(LA);
+      const int nr = build_runs(2, LA, LNCELL.data(), LSCELL.data(), nullptr, runs.data());
+      std::vector<float> r(LC), d0(LC, 0.0f);
+      for (int L = 2; L <= LA; ++L) {
+        r[L - 1] = 0.03f * float(L % 11) - 0.1f;
+        d0[L - 1] = 0.01f * float(L % 37) - 0.2f;
+      }
+      const float beta = 0.37f;
+      std::vector<float> ref_d = d0, ref_ad(LC);
+      float ref_acc[LANES] = {};
+      cg_direction(2, LA, beta, cci, r.data(), ref_d.data());
+      sweep_product(runs.data(), nr, a, nullptr, ref_d.data(), ref_ad.data(), ref_acc);
+      for (const int parts : {1, 3}) {
+        SCOPED_TRACE(std::to_string(parts) + " parts");
+        std::vector<float> d = d0, ad(LC);
+        float acc[LANES] = {};
+        int formed = 1;
+        for (int q = 0; q < parts; ++q) {
+          const int k0 = q * nr / parts, k1 = (q + 1) * nr / parts;
+          sweep_direction_product(formed, LA, beta, cci, r.data(), runs.data() + k0, k1 - k0, a,
+                                  d.data(), ad.data(), acc);
+        }
+        if (formed < LA) cg_direction(formed + 1, LA, beta, cci, r.data(), d.data());
+        EXPECT_TRUE(same_bits(ref_d, d));
+        EXPECT_TRUE(same_bits(ref_ad, ad));
+        EXPECT_TRUE(same_bits(std::vector<float>(ref_acc, ref_acc + LANES),
+                              std::vector<float>(acc, acc + LANES)));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tamo
