@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
   DT2 = 2.0f * DT;
   ADVOPT(0) = 2;
   CLASSOPT(0) = 2;
+  TURBB2.allocate(LC, Dim(0, KC));  // the buoyancy variance's B2, switched on after sizing
   for (int l = 1; l <= LC; ++l) H2P(l) = HP(l);
   for (int k = 0; k <= KC; ++k)
     for (int l = 1; l <= LC; ++l) {

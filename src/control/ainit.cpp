@@ -144,10 +144,11 @@ void mixing() {
       QQLEN(l, k) = QQLEN1(l, k) = QQLMIN;
       TURBLEN(l, k) = TLENMIN;
     }
+  const bool b2 = closure_b2_fields_needed();
   for (int k = 0; k <= kc; ++k)
     for (int l = 1; l <= LC; ++l) {
       TURBB1(l, k) = CTE2;
-      TURBB2(l, k) = CTE3;
+      if (b2) TURBB2(l, k) = CTE3;
     }
   for (int k = 1; k <= kc; ++k)
     for (int l = 1; l <= LC; ++l) TEM(l, k) = TEM1(l, k) = TEMREF;

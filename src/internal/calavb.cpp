@@ -185,7 +185,8 @@ void new_coefficients(const StabilityConstants& c, const float* on, int l0, int 
   for (int k = 1; k <= KS; ++k) {
     const float gdz = GBUOYNOW * DZIG(k);
     ConstRun qqp = QQ.ptr(l0, k), tlp = TURBLEN.ptr(l0, k), b0 = BUOY.ptr(l0, k), b1 = BUOY.ptr(l0, k + 1);
-    ConstRun tb1 = TURBB1.ptr(l0, k), tb2 = TURBB2.ptr(l0, k);
+    // B1 and B2 of the cells enter closure 2 alone (closure 1 holds no B2).
+    ConstRun tb1 = TURBB1.ptr(l0, k), tb2 = kSecond ? TURBB2.ptr(l0, k) : nullptr;
     Run avp = AV.ptr(l0, k), abp = AB.ptr(l0, k);
     const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, k)) : nullptr;
 #pragma omp simd reduction(max : avma, abma) reduction(min : avmi, abmi)

@@ -28,7 +28,10 @@ constexpr bool kMapFields = false;
 #else
 constexpr bool kMapFields = true;
 #endif
-constexpr std::size_t kMappedBytes = std::size_t{64} << 10;
+// Two pages: a field of a few pages on the heap shares its pages with its
+// neighbours and the allocator's headers, so it is resident whether written
+// or not (on a grid of a few thousand cells, most one-dimensional fields).
+constexpr std::size_t kMappedBytes = std::size_t{8} << 10;
 
 constexpr std::size_t kPage = 4096;
 constexpr unsigned char kZeroPage[kPage] = {};

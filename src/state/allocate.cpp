@@ -88,6 +88,7 @@ bool toxic_fields_needed() { return NTOX > 0 || TRANSW(5) > 0; }
 bool bed_fields_needed() { return sediment_fields_needed() || toxic_fields_needed(); }
 bool water_quality_fields_needed() { return TRANSW(8) > 0; }
 bool leapfrog_turbulence_fields_needed() { return I2TLMODE == 0 || I1DCHAN > 0; }
+bool closure_b2_fields_needed() { return ITURBOPT == 2 || CLASSOPT(0) >= 2; }
 bool upwind_tables_needed() { return I1DCHAN == 0 && (IDTDHDT != 0 || (ITOXALL == 1 && NTOX >= 1)); }
 
 void size_cell_fields() {

@@ -75,6 +75,10 @@ bool leapfrog_turbulence_fields_needed();
 // toxics); never on the channel network, whose passes form their upwind
 // fluxes from the flows directly.
 bool upwind_tables_needed();
+// The stability constant B2 of each interface (TURBB2), read by closure 2
+// (ITURBOPT = 2) and by the buoyancy variance of the turbulence transport
+// (CLASSOPT(0) >= 2); closure 1 with no variance never reads it.
+bool closure_b2_fields_needed();
 
 // Sizes a field of a group to the given bounds, cleared, when the run's
 // switches use the group; otherwise leaves it without storage (size 0), so

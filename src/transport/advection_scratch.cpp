@@ -19,13 +19,13 @@ AdvectionScratch advection_scratch() {
   w.ADIN = layer(s.TPSCR1, 2);
   w.ADOUT = layer(s.TPSCR1, 3);
   w.FLUXU = layer(s.TPSCR2, 0);
-  w.FLUXUN = layer(s.TPSCR2, 1);
+  w.CHLO = layer(s.TPSCR2, 1);
   w.FLUXV = layer(s.TPSCR2, 2);
   w.FLUXVN = layer(s.TPSCR2, 3);
   w.FLUXW = iface(s.TPSCR3, 0);
   w.FLUXWN = iface(s.TPSCR3, 1);
   w.WGRAD = iface(s.TPSCR3, 2);
-  w.CHLO = layer(s.TPSCR4, 0);
+  w.FLUXUN = layer(s.TPSCR4, 0);
   w.CMAX = layer(s.TPSCR4, 1);
   w.CMIN = layer(s.TPSCR4, 2);
   w.CHALF = layer(s.TPSCR4, 3);

@@ -2,9 +2,13 @@
 // blocks: each (L, K) array takes NLAYM cell slabs, each interface array
 // (L, 0..KC) NLAYM + 1 slabs.
 //   TPSCR1: UGRAD, VGRAD, ADIN, ADOUT (tendency terms, limiter sums)
-//   TPSCR2: FLUXU, FLUXUN, FLUXV, FLUXVN (horizontal face fluxes)
+//   TPSCR2: FLUXU, CHLO, FLUXV, FLUXVN (horizontal face fluxes, masses)
 //   TPSCR3: FLUXW, FLUXWN, WGRAD (vertical fluxes and tendency)
-//   TPSCR4: CHLO, CMAX, CMIN, CHALF, CONOLD (masses, bounds, saved field)
+//   TPSCR4: FLUXUN, CMAX, CMIN, CHALF, CONOLD (negative fluxes, bounds,
+//           saved field)
+// A first-order pass writes only FLUXU, CHLO, FLUXV and FLUXW: the first
+// three lie in the block the turbulence transport of every step writes
+// whole, so that the pass maps few pages of its own.
 // and, beside the blocks, the thread's own SMAX, SMIN (the limiter's
 // extremes of each cell before and after the low-order step).
 #pragma once

@@ -364,20 +364,25 @@ void limit_antidiffusive_fluxes(const RArr2& C, const AdvectionScratch& w, float
   }
 }
 
-void clear_work_arrays(const AdvectionScratch& w, RArr2* old_level, const RArr2* field) {
+void clear_work_arrays(const AdvectionScratch& w, RArr2* old_level, const RArr2* field, Cleared what) {
   const bool team = transport_team();
   const bool shift = old_level != nullptr;
+  const bool all = what == Cleared::all, half = all || what == Cleared::fluxes_and_half_level;
 #pragma omp parallel for collapse(2) schedule(static) if (team)
   for (int K = 1; K <= KC; ++K)
     for (int L = 1; L <= LC; ++L) {
-      w.FLUXU(L, K) = w.FLUXUN(L, K) = w.FLUXV(L, K) = w.FLUXVN(L, K) = 0.0f;
-      w.UGRAD(L, K) = w.VGRAD(L, K) = w.ADIN(L, K) = w.ADOUT(L, K) = 0.0f;
-      w.CMAX(L, K) = w.CMIN(L, K) = w.CHALF(L, K) = 0.0f;
+      w.FLUXU(L, K) = w.FLUXV(L, K) = 0.0f;
+      if (all) {
+        w.FLUXUN(L, K) = w.FLUXVN(L, K) = 0.0f;
+        w.UGRAD(L, K) = w.VGRAD(L, K) = w.ADIN(L, K) = w.ADOUT(L, K) = 0.0f;
+        w.CMAX(L, K) = w.CMIN(L, K) = 0.0f;
+      }
+      if (half) w.CHALF(L, K) = 0.0f;
       if (shift) (*old_level)(L, K) = (*field)(L, K);
     }
   for (int L = 1; L <= LC; ++L) {
     w.FLUXW(L, 0) = w.FLUXW(L, KC) = 0.0f;
-    w.FLUXWN(L, 0) = w.FLUXWN(L, KC) = 0.0f;
+    if (all) w.FLUXWN(L, 0) = w.FLUXWN(L, KC) = 0.0f;
   }
 }
 
@@ -453,8 +458,15 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
   const bool team = transport_team();
 
   // 2. Clear the work arrays; on two-level runs (and always in the channel
-  // network) the old level is the field.
-  adv::clear_work_arrays(w, IS2TL == 1 || p.chan ? &CON1 : nullptr, &CON);
+  // network) the old level is the field. A first-order pass reads only the
+  // face fluxes (and the upwind pass of three levels its mid-level field),
+  // so the arrays of the correction and its limiter stay untouched.
+  const bool three = ISTL == 3;
+  const bool corrected = p.adifopt != 0 && p.advopt != 1;
+  const adv::Cleared what = corrected ? adv::Cleared::all
+                            : three && p.advopt == 2 ? adv::Cleared::fluxes_and_half_level
+                                                     : adv::Cleared::fluxes;
+  adv::clear_work_arrays(w, IS2TL == 1 || p.chan ? &CON1 : nullptr, &CON, what);
 
   // 3, 4. Source fluxes; the auxiliary field scales them by AUXFAC.
   if (own_sources) {
@@ -468,7 +480,6 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
   const RArr2& FQSRC = *p.fqsrc;
 
   // 5. Face fluxes.
-  const bool three = ISTL == 3;
   if (three && p.advopt == 1) {
     // Centred fluxes of the present level.
 #pragma omp parallel for collapse(2) schedule(static) if (team)
@@ -612,14 +623,14 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
       if (!active(p, L, K)) continue;
       const float r = p.chan ? RACHNEW(L) : p.gvc ? GVCSCLI(L) * RHP(L) : RHP(L);
       CON(L, K) = SCONC(L) * w.CHLO(L, K) * r + (1.0f - SCONC(L)) * CON(L, K);
-      w.CHALF(L, K) = 0.0f;
+      if (corrected) w.CHALF(L, K) = 0.0f;
     }
 
   // 11. Open-boundary cells.
   open_boundaries(p, CON, CON1, w);
 
   // 12. Anti-diffusive correction unless first order is asked for.
-  if (p.adifopt == 0 || p.advopt == 1) return;
+  if (!corrected) return;
   antidiffusion(p, CON, w);
 }
 

@@ -46,6 +46,9 @@ void water_column(int nx, int ny, int kc) {
   NLAYM = KC;
   NSED = NSND = NTOX = KB = 0;
   allocate_cell_fields();
+  // The column tests pick the closure and its variance after sizing, so the
+  // column holds the closure's B2 whatever the switches were.
+  TURBB2.allocate(LC, Dim(0, kc));
 
   for (int j = 1; j <= ny; ++j)
     for (int i = 1; i <= nx; ++i) {

@@ -185,6 +185,32 @@ TEST(FieldAllocation, LeapfrogLevelAndUpwindTablesExistOnlyWithTheirReaders) {
   reset_switches();
 }
 
+TEST(FieldAllocation, ClosureB2ExistsOnlyForClosure2OrTheBuoyancyVariance) {
+  struct Case {
+    const char* what;
+    int iturbopt, classopt0;
+    bool b2;
+  };
+  const Case cases[] = {
+      {"closure 1", 1, 0, false},
+      {"closure 1 with the buoyancy variance", 1, 2, true},
+      {"closure 2", 2, 0, true},
+      {"no closure", 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ITURBOPT = c.iturbopt;
+    CLASSOPT(0) = c.classopt0;
+    size_grid({2, 0, 0, 0, false});
+    EXPECT_EQ(TURBB2.allocated(), c.b2);
+    EXPECT_TRUE(TURBB1.allocated());
+    if (c.b2) EXPECT_EQ(TURBB2.lbound(2), 0);
+  }
+  ITURBOPT = 0;
+  CLASSOPT(0) = 0;
+  reset_switches();
+}
+
 // The tidal channel with its river on sigma and on generalized layers (every
 // cell keeping its 3 layers), each written to a restart file and started
 // again from it: every run ends normally with the fields of its grid (in

@@ -1,12 +1,14 @@
 // Flux-corrected advection on prepared, volume-consistent flows: salt is
 // conserved in a closed basin, the limiter makes no new extrema, the
-// first-order step is the upwind recurrence, threads change nothing, and the
-// flux store is written only when the residual averaging asks for it.
+// first-order step is the upwind recurrence and reads none of the scratch it
+// leaves uncleared, threads change nothing, and the flux store is written
+// only when the residual averaging asks for it.
 #include <gtest/gtest.h>
 #include <omp.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
 #include "state/transport.hpp"
+#include "state/work.hpp"
 #include "support/grid_fixture.hpp"
 #include "support/scratch.hpp"
 #include "transport/team.hpp"
@@ -240,6 +243,55 @@ TEST(Advection, FirstOrderStepIsTheUpwindRecurrence) {
       const double up = cr > 0 ? old[m - 1] : old[m + 1];
       EXPECT_NEAR(SAL(c.at(m), 1), old[m] + std::fabs(cr) * (up - old[m]), 3e-5) << m;
     }
+  }
+}
+
+// A first-order pass clears only the face fluxes (and, upwind on three
+// levels, the mid-level field) of its scratch: with every other value of
+// the scratch blocks garbage (NaN) it gives the same bits as on cleared
+// blocks.
+TEST(Advection, AFirstOrderPassReadsNoScratchItLeavesUncleared) {
+  struct Case {
+    const char* what;
+    int i2tlmode, advopt;
+  };
+  const Case cases[] = {{"two levels", 1, 0}, {"three levels, centred", 0, 1}, {"three levels, upwind", 0, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<float> result[2];
+    for (int garbage = 0; garbage < 2; ++garbage) {
+      ScratchDir dir("firstorder");
+      prepare_basin(dir, 0);
+      ADVOPT2(1) = 0;
+      ADVOPT(1) = c.advopt;
+      I2TLMODE = c.i2tlmode;
+      static float fill;
+      static bool three;
+      fill = garbage ? std::nanf("") : 0.0f;
+      three = c.i2tlmode == 0;
+      if (three) DT = 30.0f, DT2 = 60.0f;
+      testing::run_with_logs(dir, [] {
+        set_basin_flows(0);
+        if (three) testing::close_continuity(DT2);
+        ThreadScratch& s = thread_scratch();
+        for (RArr2* b : {&s.TPSCR1, &s.TPSCR2, &s.TPSCR3, &s.TPSCR4}) b->fill(fill);
+        if (three)
+          CALCONC(3, 0);
+        else
+          CALCONC(2, 1);
+      });
+      for (int K = 1; K <= KC; ++K)
+        for (int L = 2; L <= LA; ++L) result[garbage].push_back(SAL(L, K));
+    }
+    ASSERT_EQ(result[0].size(), result[1].size());
+    for (std::size_t i = 0; i < result[0].size(); ++i) {
+      ASSERT_TRUE(std::isfinite(result[1][i])) << i;
+      ASSERT_EQ(std::memcmp(&result[0][i], &result[1][i], sizeof(float)), 0) << i;
+    }
+    I2TLMODE = 1;
+    ADVOPT(1) = 0;
+    DT = 60.0f;
+    DT2 = 120.0f;
   }
 }
 
