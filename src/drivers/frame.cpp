@@ -222,15 +222,6 @@ bool boundary_values(int form, bool previous_level) {
   const RArr2& VV = previous_level ? V1 : V;
   RArr2& Q = previous_level ? QQ1 : QQ;
   const float fac = CTE2P667;
-  if (form == 1) {
-#pragma omp parallel for schedule(static) if (wide())
-    for (int L = 2; L <= LA; ++L) {
-      TBCE(L) = 1.0f;
-      TBCW(L) = 1.0f;
-      TBCN(L) = 1.0f;
-      TBCS(L) = 1.0f;
-    }
-  }
   if (form == 2) closed_face_weights();
 #pragma omp parallel for schedule(static) if (wide())
   for (int L = 2; L <= LA; ++L) {
@@ -239,6 +230,11 @@ bool boundary_values(int form, bool previous_level) {
     const float sx = UCWGTE(L) * SX(L + 1) + UCWGTW(L) * SX(L);
     const float sy = VCWGTN(L) * SY(LN) + VCWGTS(L) * SY(L);
     if (form == 1) {
+      // Plain face weights, set in the same sweep.
+      TBCE(L) = 1.0f;
+      TBCW(L) = 1.0f;
+      TBCN(L) = 1.0f;
+      TBCS(L) = 1.0f;
       const float bx = UCWGTE(L) * BX(L + 1) + UCWGTW(L) * BX(L);
       const float by = VCWGTN(L) * BY(LN) + VCWGTS(L) * BY(L);
       Q(L, KQ) = 0.5f * fac * std::sqrt(bx * bx + by * by);
