@@ -89,10 +89,12 @@ void corner_depths_sigma(bool plain_mean) {
   float* __restrict__ hpcor = HPCOR.ptr(1) - 1;
   float* __restrict__ uatv = UATV.ptr(1) - 1;
   float* __restrict__ vatu = VATU.ptr(1) - 1;
-  const int nb = cell_block_count(2, LA);
+  // The blocks of the members' sweeps: each thread takes the cells it
+  // works on there, in shares of one size.
+  const SweepBlocks blocks(2, LA, wide());
 #pragma omp parallel for schedule(static) if (wide())
-  for (int b = 0; b < nb; ++b) {
-    const auto [l0, n] = cell_block(2, LA, b);
+  for (int b = 0; b < blocks.count; ++b) {
+    const auto [l0, n] = blocks[b];
     const int l1 = l0 + n;
     if (plain_mean) {
 #pragma omp simd

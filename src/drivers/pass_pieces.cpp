@@ -154,10 +154,11 @@ void shift_layer_levels(bool two_back) {
   if (LA < 2) return;
   // Over blocks of cells, as the members' sweeps share them among threads,
   // so that each thread copies the cells it goes on to work on.
-  const int nb = cell_block_count(2, LA), kc = KC;
+  const SweepBlocks blocks(2, LA, frame::wide());
+  const int kc = KC;
 #pragma omp parallel for schedule(static) if (frame::wide())
-  for (int b = 0; b < nb; ++b) {
-    const auto [l0, n] = cell_block(2, LA, b);
+  for (int b = 0; b < blocks.count; ++b) {
+    const auto [l0, n] = blocks[b];
     for (const Shift& s : shifts)
       for (int K = 1; K <= kc; ++K) {
         float* to = s.to->ptr(l0, K);
