@@ -231,7 +231,7 @@ bool boundary_values(int form, bool previous_level) {
   const int la = LA;
 #pragma omp parallel if (wide())
   {
-    if (form == 1) {
+    if (form == 1 && la >= 2) {
       float* __restrict__ e = TBCE.ptr(2);
       float* __restrict__ w = TBCW.ptr(2);
       float* __restrict__ n = TBCN.ptr(2);
