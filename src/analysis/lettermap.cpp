@@ -15,6 +15,7 @@
 #include "state/constants.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
+#include "state/limits.hpp"
 
 namespace tamo {
 
@@ -74,12 +75,18 @@ void LETTERMAP(int mode) {
   // still prints in the first class.
   hi[1] = std::max(hi[1] + 1.0f, std::nextafter(hi[1], std::numeric_limits<float>::infinity()));
   lo[nlev] = std::min(lo[nlev] - 1.0f, std::nextafter(lo[nlev], -std::numeric_limits<float>::infinity()));
+  // The classes are adjacent half-open ranges, so a value falls in one at
+  // most; each cell has a place of its own, so the cells are independent.
+#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int l = 2; l <= LA; ++l) {
     const int i = IL(l), j = JL(l);
     if (i < 1 || i > ni || j < 1 || j > nj) continue;
     const float v = LMAPFLD(l);
     for (int c = 1; c <= nlev; ++c)
-      if (hi[c] > v && v >= lo[c]) at(i, j) = symbols[c - 1];
+      if (hi[c] > v && v >= lo[c]) {
+        at(i, j) = symbols[c - 1];
+        break;
+      }
   }
 
   // Printed transposed: one line per grid column, the rows in blocks of 120.

@@ -89,10 +89,12 @@ void corner_depths_sigma(bool plain_mean) {
   float* __restrict__ hpcor = HPCOR.ptr(1) - 1;
   float* __restrict__ uatv = UATV.ptr(1) - 1;
   float* __restrict__ vatu = VATU.ptr(1) - 1;
-  const int nb = cell_block_count(2, LA);
+  // The blocks of the members' sweeps: each thread takes the cells it
+  // works on there, in shares of one size.
+  const SweepBlocks blocks(2, LA, wide());
 #pragma omp parallel for schedule(static) if (wide())
-  for (int b = 0; b < nb; ++b) {
-    const auto [l0, n] = cell_block(2, LA, b);
+  for (int b = 0; b < blocks.count; ++b) {
+    const auto [l0, n] = blocks[b];
     const int l1 = l0 + n;
     if (plain_mean) {
 #pragma omp simd
@@ -222,47 +224,53 @@ bool boundary_values(int form, bool previous_level) {
   const RArr2& VV = previous_level ? V1 : V;
   RArr2& Q = previous_level ? QQ1 : QQ;
   const float fac = CTE2P667;
-  if (form == 1) {
-#pragma omp parallel for schedule(static) if (wide())
-    for (int L = 2; L <= LA; ++L) {
-      TBCE(L) = 1.0f;
-      TBCW(L) = 1.0f;
-      TBCN(L) = 1.0f;
-      TBCS(L) = 1.0f;
-    }
-  }
   if (form == 2) closed_face_weights();
-#pragma omp parallel for schedule(static) if (wide())
-  for (int L = 2; L <= LA; ++L) {
-    const int LN = LNCELL(L);
-    const int KB = bottom_layer(L), KQ = KB - 1;  // bottom active layer, bed interface
-    const float sx = UCWGTE(L) * SX(L + 1) + UCWGTW(L) * SX(L);
-    const float sy = VCWGTN(L) * SY(LN) + VCWGTS(L) * SY(L);
-    if (form == 1) {
-      const float bx = UCWGTE(L) * BX(L + 1) + UCWGTW(L) * BX(L);
-      const float by = VCWGTN(L) * BY(LN) + VCWGTS(L) * BY(L);
-      Q(L, KQ) = 0.5f * fac * std::sqrt(bx * bx + by * by);
-      Q(L, KC) = 0.5f * fac * std::sqrt(sx * sx + sy * sy);
-    } else if (form == 4) {
-      const float bx = BX(L + 1) + BX(L), by = BY(LN) + BY(L);
-      const float ssx = SX(L + 1) + SX(L), ssy = SY(LN) + SY(L);
-      Q(L, KQ) = 0.5f * fac * std::sqrt(bx * bx + by * by);
-      Q(L, KC) = 0.5f * fac * std::sqrt(ssx * ssx + ssy * ssy);
-    } else if (form == 2) {
-      const float bx = TBCE(L) * UCWGTE(L) * BX(L + 1) + TBCW(L) * UCWGTW(L) * BX(L);
-      const float by = TBCN(L) * VCWGTN(L) * BY(LN) + TBCS(L) * VCWGTS(L) * BY(L);
-      Q(L, KQ) = fac * std::sqrt(bx * bx + by * by);
-      Q(L, KC) = 0.5f * fac * std::sqrt(sx * sx + sy * sy);
-    } else {
-      const float bx = BX(L) + BX(L + 1), by = BY(L) + BY(LN);
-      const float tc = 0.5f * std::sqrt(bx * bx + by * by);
-      const float phi = std::atan2(0.5f * SFULLC(L) * (VV(L, KB) + VV(LN, KB)),
-                                   0.5f * SFULLC(L) * (UU(L, KB) + UU(L + 1, KB)) + 1.0E-12f);
-      const float tw = WVTAUB(L);
-      const float arg = (4.0f / PI * tw * std::cos(phi - WVDIR(L)) + tc) * tc + 0.5f * tw * tw;
-      Q(L, KQ) = fac * std::sqrt(std::max(0.0f, arg));
-      const float ssx = SX(L) + SX(L + 1), ssy = SY(L) + SY(LN);
-      Q(L, KC) = 0.5f * fac * std::sqrt(ssx * ssx + ssy * ssy);
+  // With plain face weights each thread sets those of the cells it then
+  // forms the values of, in the same parallel region: no barrier between,
+  // as the values do not read the weights.
+  const int la = LA;
+#pragma omp parallel if (wide())
+  {
+    if (form == 1 && la >= 2) {
+      float* __restrict__ e = TBCE.ptr(2);
+      float* __restrict__ w = TBCW.ptr(2);
+      float* __restrict__ n = TBCN.ptr(2);
+      float* __restrict__ s = TBCS.ptr(2);
+#pragma omp for schedule(static) nowait
+      for (int i = 0; i <= la - 2; ++i) e[i] = w[i] = n[i] = s[i] = 1.0f;
+    }
+#pragma omp for schedule(static)
+    for (int L = 2; L <= la; ++L) {
+      const int LN = LNCELL(L);
+      const int KB = bottom_layer(L), KQ = KB - 1;  // bottom active layer, bed interface
+      const float sx = UCWGTE(L) * SX(L + 1) + UCWGTW(L) * SX(L);
+      const float sy = VCWGTN(L) * SY(LN) + VCWGTS(L) * SY(L);
+      if (form == 1) {
+        const float bx = UCWGTE(L) * BX(L + 1) + UCWGTW(L) * BX(L);
+        const float by = VCWGTN(L) * BY(LN) + VCWGTS(L) * BY(L);
+        Q(L, KQ) = 0.5f * fac * std::sqrt(bx * bx + by * by);
+        Q(L, KC) = 0.5f * fac * std::sqrt(sx * sx + sy * sy);
+      } else if (form == 4) {
+        const float bx = BX(L + 1) + BX(L), by = BY(LN) + BY(L);
+        const float ssx = SX(L + 1) + SX(L), ssy = SY(LN) + SY(L);
+        Q(L, KQ) = 0.5f * fac * std::sqrt(bx * bx + by * by);
+        Q(L, KC) = 0.5f * fac * std::sqrt(ssx * ssx + ssy * ssy);
+      } else if (form == 2) {
+        const float bx = TBCE(L) * UCWGTE(L) * BX(L + 1) + TBCW(L) * UCWGTW(L) * BX(L);
+        const float by = TBCN(L) * VCWGTN(L) * BY(LN) + TBCS(L) * VCWGTS(L) * BY(L);
+        Q(L, KQ) = fac * std::sqrt(bx * bx + by * by);
+        Q(L, KC) = 0.5f * fac * std::sqrt(sx * sx + sy * sy);
+      } else {
+        const float bx = BX(L) + BX(L + 1), by = BY(L) + BY(LN);
+        const float tc = 0.5f * std::sqrt(bx * bx + by * by);
+        const float phi = std::atan2(0.5f * SFULLC(L) * (VV(L, KB) + VV(LN, KB)),
+                                     0.5f * SFULLC(L) * (UU(L, KB) + UU(L + 1, KB)) + 1.0E-12f);
+        const float tw = WVTAUB(L);
+        const float arg = (4.0f / PI * tw * std::cos(phi - WVDIR(L)) + tc) * tc + 0.5f * tw * tw;
+        Q(L, KQ) = fac * std::sqrt(std::max(0.0f, arg));
+        const float ssx = SX(L) + SX(L + 1), ssy = SY(L) + SY(LN);
+        Q(L, KC) = 0.5f * fac * std::sqrt(ssx * ssx + ssy * ssy);
+      }
     }
   }
   return true;

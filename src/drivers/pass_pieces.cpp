@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "analysis/analysis.hpp"
 #include "drivers/drivers.hpp"
@@ -153,10 +154,11 @@ void shift_layer_levels(bool two_back) {
   if (LA < 2) return;
   // Over blocks of cells, as the members' sweeps share them among threads,
   // so that each thread copies the cells it goes on to work on.
-  const int nb = cell_block_count(2, LA), kc = KC;
+  const SweepBlocks blocks(2, LA, frame::wide());
+  const int kc = KC;
 #pragma omp parallel for schedule(static) if (frame::wide())
-  for (int b = 0; b < nb; ++b) {
-    const auto [l0, n] = cell_block(2, LA, b);
+  for (int b = 0; b < blocks.count; ++b) {
+    const auto [l0, n] = blocks[b];
     for (const Shift& s : shifts)
       for (int K = 1; K <= kc; ++K) {
         float* to = s.to->ptr(l0, K);
@@ -164,6 +166,26 @@ void shift_layer_levels(bool two_back) {
         const float* from = s.from->ptr(l0, K);
         std::copy(from, from + n, to);
       }
+  }
+}
+
+void swap_layer_levels() {
+  std::swap(W, W1);
+  std::swap(V, V1);
+  std::swap(U, U1);
+  std::swap(VHDX, VHDX1);
+  std::swap(UHDY, UHDY1);
+  if (LA < 2) return;
+  // Over the blocks the members' sweeps give each thread.
+  const SweepBlocks blocks(2, LA, frame::wide());
+  const int kc = KC;
+#pragma omp parallel for schedule(static) if (frame::wide())
+  for (int b = 0; b < blocks.count; ++b) {
+    const auto [l0, n] = blocks[b];
+    for (int K = 1; K <= kc; K += std::max(kc - 1, 1)) {
+      std::copy(U1.ptr(l0, K), U1.ptr(l0, K) + n, U.ptr(l0, K));
+      std::copy(V1.ptr(l0, K), V1.ptr(l0, K) + n, V.ptr(l0, K));
+    }
   }
 }
 

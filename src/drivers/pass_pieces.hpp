@@ -58,6 +58,13 @@ void correct_explicit_forcing();
 // the level two back (W2, V2, U2, VHDX2, UHDY2), per cell in that order.
 void shift_layer_levels(bool two_back);
 
+// The same shift for a two-level pass on sigma layers, whose velocity
+// member rewrites every layer of the new level before anything reads it:
+// the levels exchange their storage instead of copying, and only the
+// layers read before that rewrite, the bottom and the surface layer of U
+// and V (bottom friction, ice drag), take the new level's values again.
+void swap_layer_levels();
+
 // One-layer runs: the layer flows and velocities from the depth-integrated
 // flows of the solve.
 void one_layer_velocities();

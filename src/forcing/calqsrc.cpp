@@ -289,10 +289,11 @@ void CALQSRC(int ISTL) {
   // Layer sources start from the assimilated ones or from nothing, layer by
   // layer over blocks of cells.
   const bool assimilated = IWLDASW > 0;
-  const int nb = cell_block_count(1, LC);
+  // Blocks of one size on every thread of the team.
+  const SweepBlocks blocks(1, LC, LA > NPARCELLS);
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-  for (int b = 0; b < nb; ++b) {
-    const auto [l0, n] = cell_block(1, LC, b);
+  for (int b = 0; b < blocks.count; ++b) {
+    const auto [l0, n] = blocks[b];
     for (int K = 1; K <= kc; ++K) {
       Run q = QSUM.ptr(l0, K);
       if (assimilated)
@@ -365,8 +366,8 @@ void CALQSRC(int ISTL) {
   const bool any = assimilated || NQSIJ > 0 || NQCTL > 0 || NQWR > 0 || NQJPIJ > 0 || rain;
   if (any) {
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
-    for (int b = 0; b < nb; ++b) {
-      const auto [l0, n] = cell_block(1, LC, b);
+    for (int b = 0; b < blocks.count; ++b) {
+      const auto [l0, n] = blocks[b];
       Run s = QSUME.ptr(l0);
       std::fill(s, s + n, 0.0f);
       for (int K = 1; K <= kc; ++K) {

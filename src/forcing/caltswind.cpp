@@ -331,6 +331,9 @@ void ice_cover() {
     }
   const int nser = series ? NISER : 0;
   const bool drag = ICEOPT == 1;
+  // Without a series or the drag every cell keeps the open water (+0) the
+  // cover was allocated with, and nothing else writes it.
+  if (nser == 0 && !drag) return;
   const int kc = KC;
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int L = 2; L <= LA; ++L) {

@@ -261,6 +261,8 @@ void two_level_forcing(bool gvc) {
   const ScratchSlabs shu{&ts.TPSCR1, shear_u_base()}, shv{&ts.TPSCR1, shear_v_base()};
   const bool two_layer = !gvc && IEX2TFLG == 1 && KC == 2;
   const bool extrapolate = IAB2T == 1;
+  // Forces the force routine left at +0 need no clearing.
+  const bool clear_baroclinic = !extrapolate && !BCFZERO;
   const bool all_cells = ICORFORM != 0;
   const bool one_sided = !gvc && one_sided_entries();
   // Terms added between the divergence and the depth integrals, and after
@@ -294,7 +296,7 @@ void two_level_forcing(bool gvc) {
     for (int b = 0; b < blocks.count; ++b) {
       const auto [l0, n] = blocks[b];
       for (int k = 1; k <= KS; ++k) {
-        if (!extrapolate) {
+        if (clear_baroclinic) {
           std::fill_n(BCFU.ptr(l0, k), n, 0.0f);
           std::fill_n(BCFV.ptr(l0, k), n, 0.0f);
         }

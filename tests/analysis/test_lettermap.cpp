@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <omp.h>
 
 #include "analysis/lettermap.hpp"
 #include "input/cellmap.hpp"
@@ -11,6 +14,7 @@
 #include "state/constants.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
+#include "state/limits.hpp"
 #include "support/grid_fixture.hpp"
 #include "support/scratch.hpp"
 
@@ -45,6 +49,31 @@ TEST(LetterMap, PrintsTheLegendAndTheTransposedPictureOfBothSymbolTables) {
   ScratchDir golden("golden");
   golden.copy_from(std::filesystem::path(TAMO_TEST_DATA) / "lettermap");
   EXPECT_EQ(dir.read("TAMO.OUT"), golden.read("TAMO.OUT"));
+}
+
+// A basin above the parallel cell count, its values on the class bounds
+// and between them: the picture drawn by a team is the serial one.
+TEST(LetterMap, DrawsTheSamePictureOnAnyNumberOfThreads) {
+  testing::reset_grid_controls();
+  std::vector<std::string> rows(72, "9" + std::string(70, '.') + "9");
+  rows.front() = rows.back() = std::string(72, '9');
+  testing::set_cell_map(rows);
+  ScratchDir grid("lettermapwide");
+  ASSERT_EQ(testing::run_with_logs(grid, [] { CELLMAP(); }), 0);
+  ASSERT_GT(LA, NPARCELLS);
+  NLETTER = 51;
+  for (int l = 2; l <= LA; ++l) LMAPFLD(l) = 0.5f * static_cast<float>(l % 61) - 3.0f;
+  auto draw = [](int threads) {
+    ScratchDir dir("lettermapwide" + std::to_string(threads));
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    EXPECT_EQ(testing::run_with_logs(dir, [] { LETTERMAP(1); }), 0);
+    omp_set_num_threads(before);
+    return dir.read("TAMO.OUT");
+  };
+  const std::string serial = draw(1);
+  EXPECT_NE(serial.find('Z'), std::string::npos);
+  EXPECT_EQ(draw(4), serial);
 }
 
 }  // namespace
