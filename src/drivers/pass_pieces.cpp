@@ -143,6 +143,24 @@ void correct_explicit_forcing() {
   }
 }
 
+namespace {
+
+// f(l0, n) for each block of the water cells, on the team's threads as the
+// members' sweeps share the blocks out, so that each thread touches the
+// cells it goes on to work on.
+template <class F>
+void over_team_blocks(F&& f) {
+  if (LA < 2) return;
+  const SweepBlocks blocks(2, LA, frame::wide());
+#pragma omp parallel for schedule(static) if (frame::wide())
+  for (int b = 0; b < blocks.count; ++b) {
+    const auto [l0, n] = blocks[b];
+    f(l0, n);
+  }
+}
+
+}  // namespace
+
 void shift_layer_levels(bool two_back) {
   struct Shift {
     const RArr2* from;
@@ -151,14 +169,8 @@ void shift_layer_levels(bool two_back) {
   };
   const Shift shifts[] = {{&W, &W1, &W2}, {&V, &V1, &V2}, {&U, &U1, &U2}, {&VHDX, &VHDX1, &VHDX2},
                           {&UHDY, &UHDY1, &UHDY2}};
-  if (LA < 2) return;
-  // Over blocks of cells, as the members' sweeps share them among threads,
-  // so that each thread copies the cells it goes on to work on.
-  const SweepBlocks blocks(2, LA, frame::wide());
   const int kc = KC;
-#pragma omp parallel for schedule(static) if (frame::wide())
-  for (int b = 0; b < blocks.count; ++b) {
-    const auto [l0, n] = blocks[b];
+  over_team_blocks([&](int l0, int n) {
     for (const Shift& s : shifts)
       for (int K = 1; K <= kc; ++K) {
         float* to = s.to->ptr(l0, K);
@@ -166,7 +178,7 @@ void shift_layer_levels(bool two_back) {
         const float* from = s.from->ptr(l0, K);
         std::copy(from, from + n, to);
       }
-  }
+  });
 }
 
 void swap_layer_levels() {
@@ -175,18 +187,13 @@ void swap_layer_levels() {
   std::swap(U, U1);
   std::swap(VHDX, VHDX1);
   std::swap(UHDY, UHDY1);
-  if (LA < 2) return;
-  // Over the blocks the members' sweeps give each thread.
-  const SweepBlocks blocks(2, LA, frame::wide());
   const int kc = KC;
-#pragma omp parallel for schedule(static) if (frame::wide())
-  for (int b = 0; b < blocks.count; ++b) {
-    const auto [l0, n] = blocks[b];
+  over_team_blocks([&](int l0, int n) {
     for (int K = 1; K <= kc; K += std::max(kc - 1, 1)) {
       std::copy(U1.ptr(l0, K), U1.ptr(l0, K) + n, U.ptr(l0, K));
       std::copy(V1.ptr(l0, K), V1.ptr(l0, K) + n, V.ptr(l0, K));
     }
-  }
+  });
 }
 
 void one_layer_velocities() {
