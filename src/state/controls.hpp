@@ -46,11 +46,11 @@ inline int NDM = 0;       // cell domains of the parallel solver (card 9)
 inline int LDW = 0;       // cells per domain (card 9)
 
 // Constituent class table (card 6), classes 0..8.
-inline FArray<int, 1> TRANSW(Dim(0, 8));    // class active
-inline FArray<int, 1> CLASSOPT(Dim(0, 8));  // process option
-inline FArray<int, 1> ADVOPT(Dim(0, 8));    // advection scheme
-inline FArray<int, 1> RSTINC(Dim(0, 8));    // class read from the restart file
-inline FArray<int, 1> RSTOUTC(Dim(0, 8));   // class written to the restart file
+extern FArray<int, 1> TRANSW;    // class active
+extern FArray<int, 1> CLASSOPT;  // process option
+extern FArray<int, 1> ADVOPT;    // advection scheme
+extern FArray<int, 1> RSTINC;    // class read from the restart file
+extern FArray<int, 1> RSTOUTC;   // class written to the restart file
 
 // Restart tests of the initial fields: class c starts from its initial
 // field (test A: salinity, temperature, dye, tracer) on a cold start or on a
@@ -58,8 +58,8 @@ inline FArray<int, 1> RSTOUTC(Dim(0, 8));   // class written to the restart file
 // sediment) on a cold start or on any restart that does not restore it.
 inline bool cold_start_test_a(int c) { return IRSTIN == 0 || (IRSTIN == 1 && RSTINC(c) == 0); }
 inline bool cold_start_test_b(int c) { return IRSTIN == 0 || (IRSTIN > 0 && RSTINC(c) == 0); }
-inline FArray<int, 1> ADVOPT2(Dim(0, 8));   // first option of the class's advection routine
-inline FArray<int, 1> ADVOPT3(Dim(0, 8));   // second option of the class's advection routine
+extern FArray<int, 1> ADVOPT2;   // first option of the class's advection routine
+extern FArray<int, 1> ADVOPT3;   // second option of the class's advection routine
 inline int IADVALT = 0;  // 1: some class uses an alternative advection scheme (ADVOPT >= 4)
 
 // Run modes and threading (card 1).

@@ -253,6 +253,13 @@ RArr2 DAACC2{Dim(1024), Dim(2)};
 RArr2 DAACC3{Dim(1024), Dim(2)};
 
 // ---- controls.hpp
+FArray<int, 1> TRANSW(Dim(0, 8));
+FArray<int, 1> CLASSOPT(Dim(0, 8));
+FArray<int, 1> ADVOPT(Dim(0, 8));
+FArray<int, 1> RSTINC(Dim(0, 8));
+FArray<int, 1> RSTOUTC(Dim(0, 8));
+FArray<int, 1> ADVOPT2(Dim(0, 8));
+FArray<int, 1> ADVOPT3(Dim(0, 8));
 std::array<std::string, 49> FNTXSER;
 std::array<std::string, 49> FNSDSER;
 std::array<std::string, 49> FNSNSER;
