@@ -420,6 +420,7 @@ void CALEXP3(int ISTL) {
         shv(l, k) = c * (dv - RAREAV(l) * old_v) + 2.0f * c * RAREAV(l) * BCFV(l, k);
       }
     }
+  BCFZERO = false;  // the forces just written need not be +0
   if (!two) return;
   const float f = CDZFL(KS);
   for (int l = 2; l <= LA; ++l) {
