@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "control/threads.hpp"
@@ -160,25 +161,31 @@ void one_domain_cg(bool with_links, CapReport report) {
 // work tables, on nthreads threads in one parallel region, each thread
 // sweeping a fixed run of consecutive domains. Every dot product is one
 // partial sum per domain (its lanes summed by the domain's own thread), and
-// every thread adds them itself, in domain order, right after the barrier
+// every thread adds them itself, in domain order, right after the wait
 // that ends the sweep which formed them: all
 // threads get the same scalars bit for bit without a single-thread step,
 // and the result depends on the domains alone, never on the thread count.
+// A wait is a round of the team's counters (TeamRounds): each thread marks
+// the sweep done once its totals are written and goes on when every thread
+// has, with no shared counter for the threads to take in turn.
 //
-// An iteration takes two barriers: the new search direction and the
+// An iteration takes two waits: the new search direction and the
 // product with it form one sweep, each thread keeping its own copy of the
 // direction over its cells and the neighbours its product reads around
 // them. A neighbour's direction is formed by every thread that reads it,
 // from the same residual and previous direction by the same operations,
 // so every copy holds the bits the owner's holds. The residual of a
-// neighbour is read only after the barrier that ends the update. A
-// partial sum is overwritten only two barriers after it was read. A failed
+// neighbour is read only after the wait that ends the update. A
+// partial sum is overwritten only two waits after it was read. A failed
 // solve is reported from the calling thread, with RSQ and ITER as they
 // stood. CGDIR receives each thread's direction of its own cells.
 void threaded_cg(int ndom, int nthreads) {
   SolverWork& w = solver_detail::work();
   solver_detail::ensure_thread_dirs(nthreads);
   solver_detail::ensure_par_tables(ndom, nthreads);
+  TeamRounds& rounds = w.rounds;
+  const std::uint64_t first_round = rounds.next_round();
+  std::uint64_t last_round = first_round;
   const long long solve_no = ++w.par_solves;
   const FivePoint base = solver_copy();
   float* p = P.data();
@@ -201,7 +208,6 @@ void threaded_cg(int ndom, int nthreads) {
   int* map_ls = w.map_ls.data();
   SolverWork::Reach* reaches = w.reach.data();
   std::vector<float>* dirs = w.thread_dirs.data();
-  solver_detail::TotalsLine* totals = w.totals.data();
   const int la = LA;
 
   enum Status { Running, Done, Cap, NotFinite };
@@ -218,21 +224,30 @@ void threaded_cg(int ndom, int nthreads) {
     const int k1 = static_cast<int>(static_cast<long long>(t + 1) * ndom / nt);
     float* d = dirs[t].data();
     d[0] = d[la] = 0.0f;  // the dummy cells 1 and LC
-    auto runs_of = [&](int k) { return runs + std::max(first[k] - 2, 0); };
-    // Total j of kind q (0 d.Ad, 1 r.z, 2 r.r) of the domains of thread u,
-    // on tl lines per kind and thread.
-    const int tl = ((ndom + nt - 1) / nt + 15) / 16;
-    auto total = [&](int u, int q, int j) -> float& {
-      return totals[(u * 3 + q) * tl + j / 16].v[j % 16];
+    // The wait for every thread of the team to finish the sweep before (and
+    // to publish what it formed there); it returns the round waited for.
+    std::uint64_t round = first_round;
+    auto team_wait = [&] {
+      const std::uint64_t n = round++;
+      if (nt > 1) rounds.arrive_and_wait(t, nt, n);
+      return n;
     };
-    // The totals of kind q of every domain, added in domain order (the
-    // threads hold consecutive runs of domains in thread order).
-    auto domain_sum = [&](int q) {
+    auto runs_of = [&](int k) { return runs + std::max(first[k] - 2, 0); };
+    // The domains of thread u.
+    auto domains_of = [&](int u) {
+      return static_cast<int>(static_cast<long long>(u + 1) * ndom / nt) -
+             static_cast<int>(static_cast<long long>(u) * ndom / nt);
+    };
+    const int mine = k1 - k0;
+    // The totals of every domain published in round n, added in domain
+    // order (the threads hold consecutive runs of domains in thread order):
+    // each thread's first ones (d.Ad of the product, r.z of the update) or,
+    // with second, those that follow them (r.r of the update).
+    auto domain_sum = [&](std::uint64_t n, bool second) {
       float sum = 0.0f;
       for (int u = 0; u < nt; ++u) {
-        const int n = static_cast<int>(static_cast<long long>(u + 1) * ndom / nt) -
-                      static_cast<int>(static_cast<long long>(u) * ndom / nt);
-        for (int j = 0; j < n; ++j) sum = sum + total(u, q, j);
+        const int m = domains_of(u), q = second ? m : 0;
+        for (int j = 0; j < m; ++j) sum = sum + rounds.total(u, n, q + j);
       }
       return sum;
     };
@@ -284,7 +299,7 @@ void threaded_cg(int ndom, int nthreads) {
       rc = SolverWork::Reach{k0, k1, c0, c1, h0, h1, solve_no};
     }
     const int c0 = rc.c0, c1 = rc.c1, h0 = rc.h0, h1 = rc.h1;
-#pragma omp barrier
+    team_wait();
     // The copy has a fact when every domain has it.
     FivePoint a = base;
     a.symmetric = a.unit = true;
@@ -297,7 +312,7 @@ void threaded_cg(int ndom, int nthreads) {
       lanes_zero(sums[k].rz0);
       sweep_residual(runs_of(k), nruns[k], a, nullptr, p, f, cci, r, dshared, sums[k].rz0);
     }
-#pragma omp barrier
+    team_wait();
     float rho = 0.0f;
     for (int k = 0; k < ndom; ++k) rho = rho + lane_sum(sums[k].rz0);
     if (h0 <= h1) std::copy(dshared + (h0 - 1), dshared + h1, d + (h0 - 1));
@@ -317,23 +332,23 @@ void threaded_cg(int ndom, int nthreads) {
                                   sums[k].dad);
         else
           sweep_product(runs_of(k), nruns[k], a, nullptr, d, ad, sums[k].dad);
-        total(t, 0, k - k0) = lane_sum(sums[k].dad);
+        rounds.total(t, round, k - k0) = lane_sum(sums[k].dad);
       }
       if (iter > 0 && formed < h1) cg_direction(formed + 1, h1, beta, zci, r, d);
-#pragma omp barrier
-      const float sigma = domain_sum(0);
+      const std::uint64_t product_round = team_wait();
+      const float sigma = domain_sum(product_round, false);
       const float alpha = rho / sigma;
       ++iter;
       for (int k = k0; k < k1; ++k) {
         lanes_zero(sums[k].rz);
         lanes_zero(sums[k].rr);
         cg_update(first[k], last[k], alpha, p, r, d, ad, zci, sums[k].rz, sums[k].rr);
-        total(t, 1, k - k0) = lane_sum(sums[k].rz);
-        total(t, 2, k - k0) = lane_sum(sums[k].rr);
+        rounds.total(t, round, k - k0) = lane_sum(sums[k].rz);
+        rounds.total(t, round, mine + k - k0) = lane_sum(sums[k].rr);
       }
-#pragma omp barrier
-      const float rz = domain_sum(1);
-      rsq = domain_sum(2);
+      const std::uint64_t update_round = team_wait();
+      const float rz = domain_sum(update_round, false);
+      rsq = domain_sum(update_round, true);
       beta = rz / rho;
       rho = rz;
       if (!std::isfinite(rsq)) st = NotFinite;
@@ -349,12 +364,14 @@ void threaded_cg(int ndom, int nthreads) {
     }
 #pragma omp master
     {
+      last_round = round - 1;
       status = st;
       iter_out = iter;
       rsq_out = rsq;
     }
   }
 
+  rounds.used_up_to(last_round);
   ITER = iter_out;
   RSQ = rsq_out;
   if (status != Done) solver_detail::fail_with_crash_dump(status == NotFinite);

@@ -90,11 +90,9 @@ void ensure_par_tables(int ndom, int nthreads) {
     w.par_built.resize(nd, -1);
   }
   if (w.reach.size() < nt) w.reach.resize(nt);
-  // Lines for the totals of any team of up to nthreads threads: m threads
-  // take m * ceil(ceil(ndom/m)/16) lines of each kind, at most
-  // ceil(ndom/16) + 2m.
-  const std::size_t need = 3 * ((nd + 15) / 16 + 2 * nt);
-  if (w.totals.size() < need) w.totals.resize(need);
+  // The waits of any team of up to nthreads threads, a thread publishing
+  // two totals for each of its domains (all of them on one thread).
+  w.rounds.ensure(static_cast<int>(nt), static_cast<int>(2 * nd));
 }
 
 void fail_with_crash_dump(bool not_finite) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/farray.hpp"
+#include "platform/team_rounds.hpp"
 #include "solvers/kernels.hpp"
 
 namespace tamo::solver_detail {
@@ -22,11 +23,6 @@ struct alignas(64) DomainSums {
   float rr[solver_kernels::LANES];   // r.r of the iteration
   float fin[solver_kernels::LANES];  // squared scaled residual of the final surface
   solver_kernels::CopyFacts facts;    // symmetric and unit facts of the domain's cells
-};
-
-// One cache line of domain totals.
-struct alignas(64) TotalsLine {
-  float v[16];
 };
 
 struct SolverWork {
@@ -55,14 +51,12 @@ struct SolverWork {
   std::vector<long long> par_built;
   std::vector<int> map_ln, map_ls;
   std::vector<Reach> reach;
-  // The lane sums of d.Ad, r.z and r.r of each domain, formed by the
-  // domain's own thread before the barrier so that the others only add the
-  // domain totals. A thread's totals of one kind lie together on lines of
-  // their own (as many per kind and thread as the most domains a thread of
-  // the team sweeps need; kinds d.Ad, r.z, r.r in turn), so that a
-  // reduction moves one line per thread between the caches, not one per
-  // domain, and no two threads write one line.
-  std::vector<TotalsLine> totals;
+  // The threaded solve's waits, which also carry each thread's domain
+  // totals of d.Ad (the product's round) and of r.z and r.r (the update's),
+  // formed from the lane sums by the domain's own thread: a reduction moves
+  // one line per thread between the caches (more only past 14 totals), and
+  // no two threads write one line.
+  TeamRounds rounds;
   long long par_solves = 0;  // threaded solves so far
   int par_la = -1;           // the LA the tables hold
 
