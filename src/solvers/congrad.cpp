@@ -207,7 +207,7 @@ void threaded_cg(int ndom, int nthreads) {
   int* map_ln = w.map_ln.data();
   int* map_ls = w.map_ls.data();
   SolverWork::Reach* reaches = w.reach.data();
-  std::vector<float>* dirs = w.thread_dirs.data();
+  solver_detail::ThreadDirections& dirs = w.thread_dirs;
   const int la = LA;
 
   enum Status { Running, Done, Cap, NotFinite };
@@ -222,7 +222,7 @@ void threaded_cg(int ndom, int nthreads) {
     const int t = omp_get_thread_num(), nt = omp_get_num_threads();
     const int k0 = static_cast<int>(static_cast<long long>(t) * ndom / nt);
     const int k1 = static_cast<int>(static_cast<long long>(t + 1) * ndom / nt);
-    float* d = dirs[t].data();
+    float* d = dirs.of(t);
     d[0] = d[la] = 0.0f;  // the dummy cells 1 and LC
     // The wait for every thread of the team to finish the sweep before (and
     // to publish what it formed there); it returns the round waited for.

@@ -58,14 +58,20 @@ void ensure_cg_tables(int ndom) {
   }
 }
 
-void ensure_thread_dirs(int nthreads) {
-  SolverWork& w = work();
-  const std::size_t n = static_cast<std::size_t>(std::max(nthreads, 1));
-  if (w.thread_dirs.size() < n) w.thread_dirs.resize(n);
-  const std::size_t cells = static_cast<std::size_t>(std::max(LC, 2));
-  for (std::vector<float>& d : w.thread_dirs)
-    if (d.size() < cells) d.resize(cells, 0.0f);
+void ThreadDirections::ensure(int nthreads, int ncells) {
+  const std::size_t nt = static_cast<std::size_t>(std::max(nthreads, 1));
+  const std::size_t cells = static_cast<std::size_t>(std::max(ncells, 2));
+  // Whole pages from a copy's page boundary to the next copy's.
+  const std::size_t stride = (kShift + cells + kPage - 1) / kPage * kPage;
+  if (nt <= threads_ && stride <= stride_) return;
+  threads_ = std::max(nt, threads_);
+  stride_ = std::max(stride, stride_);
+  const std::size_t n = threads_ * stride_;
+  store_.reset(new (std::align_val_t(4096)) float[n]);
+  std::fill_n(store_.get(), n, 0.0f);
 }
+
+void ensure_thread_dirs(int nthreads) { work().thread_dirs.ensure(nthreads, LC); }
 
 void ensure_par_tables(int ndom, int nthreads) {
   SolverWork& w = work();

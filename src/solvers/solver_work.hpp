@@ -5,6 +5,9 @@
 // solve allocates in the time loop.
 #pragma once
 
+#include <cstddef>
+#include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +28,30 @@ struct alignas(64) DomainSums {
   solver_kernels::CopyFacts facts;    // symmetric and unit facts of the domain's cells
 };
 
+// The threaded solve's copies of the search direction, one per thread, each
+// on pages of its own and starting half a page past a page boundary. The
+// solver's other vectors are fields that start on a page boundary; a copy
+// that started just beside one of them in the bits below the page would make
+// the sweeps' loads of one vector wait on their stores to the other (the
+// processor matches a load against pending stores by those bits first), and
+// where the allocator happened to place each copy would make one thread's
+// sweeps slower than another's.
+class ThreadDirections {
+ public:
+  // Copies of cells 1..ncells for nthreads threads, zero where first made.
+  void ensure(int nthreads, int ncells);
+  float* of(int t) { return store_.get() + static_cast<std::size_t>(t) * stride_ + kShift; }
+
+ private:
+  static constexpr std::size_t kPage = 4096 / sizeof(float);  // floats a page
+  static constexpr std::size_t kShift = kPage / 2;
+  struct PageFree {
+    void operator()(float* q) const { ::operator delete[](q, std::align_val_t(4096)); }
+  };
+  std::unique_ptr<float[], PageFree> store_;
+  std::size_t stride_ = 0, threads_ = 0;
+};
+
 struct SolverWork {
   std::vector<solver_kernels::StencilRun> runs;  // one slot per water cell
   std::vector<int> dom_first, dom_last, dom_runs;
@@ -32,7 +59,7 @@ struct SolverWork {
   // Search directions of the threaded solve, one copy of cells 1..LC per
   // thread, each thread writing only its own cells and those its product
   // reads around them.
-  std::vector<std::vector<float>> thread_dirs;
+  ThreadDirections thread_dirs;
   solver_kernels::ChannelTerms links;
 
   // The runs of the threaded solve and each thread's reach, built once and
