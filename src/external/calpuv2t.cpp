@@ -281,14 +281,16 @@ void dump_fuv() {
 
 namespace external_detail {
 
-void save_face_depths() {
-  const int la = LA;
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    HUOLD(L) = HU(L);
-    HVOLD(L) = HV(L);
-  }
+namespace {
+
+void save_face_depth_cells(int l0, int n) {
+  copy_run(HUOLD, HU, l0, n);
+  copy_run(HVOLD, HV, l0, n);
 }
+
+}  // namespace
+
+void save_face_depths() { for_cell_blocks(save_face_depth_cells); }
 
 // What the implicit face damping takes in: the ratio of the bottom-layer
 // velocity to the depth mean (layered), the vegetation drag, the
@@ -460,7 +462,7 @@ void restore_dummy_faces(bool north_in_lc, bool north_in_1) {
 // The explicit transports on HUOLD, HVOLD, their full drag and the faces
 // restored in one sweep of blocks: each cell's transports read its own
 // switches before the restore of its own block sets them back.
-void explicit_drag_restore(float dt, float hdt, bool gvc) {
+void explicit_drag_restore(float dt, float hdt, bool gvc, bool save_depths) {
   RFRICU(1) = RFRICV(1) = RFRICU(LC) = RFRICV(LC) = 0.0f;
   const RArr1& gu = surface_conductance_u();
   const RArr1& gv = surface_conductance_v();
@@ -472,6 +474,7 @@ void explicit_drag_restore(float dt, float hdt, bool gvc) {
 #pragma omp parallel for schedule(static) reduction(|| : north_in_lc, north_in_1) if (la > kThreadCells)
     for (int b = 0; b < nb; ++b) {
       const CellBlock c = cell_block(2, la, b);
+      if (save_depths) save_face_depth_cells(c.l0, c.n);
       explicit_block(c.l0, c.n, dt, hdt, UHDYE, VHDXE, P, HUOLD, HVOLD, gu, gv);
       drag_block<D>(c.l0, c.n, dt);
       restore_block(c.l0, c.n, north_in_lc, north_in_1);
@@ -525,24 +528,31 @@ template void old_level_continuity<kEarlierRounding>(float, const RArr1&, const 
                                                      const RArr1&);
 template void old_level_continuity<kLiveRounding>(float, const RArr1&, const RArr1&, const RArr1&);
 
+namespace {
+
+// The right side FP of the n cells from l0.
+void right_side_block(int l0, int n, float hg, float g, bool gw) {
+  float north[kCellBlock];  // the switched explicit flow through each cell's north face
+  for (int i = 0; i < n; ++i) {
+    const int LN = LNCELL(l0 + i);
+    north[i] = SVB(LN) * FVHDXE(LN);
+  }
+  for (int i = 0; i < n; ++i) {
+    const int L = l0 + i;
+    const float pb = PBMASK(L);
+    FP(L) = FPEXPL(L) - pb * hg *
+                            (SUB(L + 1) * FUHDYE(L + 1) - SUB(L) * FUHDYE(L) + north[i] -
+                             SVB(L) * FVHDXE(L) - 2.0f * QSUME(L));
+    if (gw) FP(L) -= pb * g * (INFILQ(L) + EVAPQ(L));
+  }
+}
+
+}  // namespace
+
 void right_side() {
   const float hg = 0.5f * G, g = G;
   const bool gw = IGWATER > 0;
-  for_cell_blocks([&](int l0, int n) {
-    float north[kCellBlock];  // the switched explicit flow through each cell's north face
-    for (int i = 0; i < n; ++i) {
-      const int LN = LNCELL(l0 + i);
-      north[i] = SVB(LN) * FVHDXE(LN);
-    }
-    for (int i = 0; i < n; ++i) {
-      const int L = l0 + i;
-      const float pb = PBMASK(L);
-      FP(L) = FPEXPL(L) - pb * hg *
-                              (SUB(L + 1) * FUHDYE(L + 1) - SUB(L) * FUHDYE(L) + north[i] -
-                               SVB(L) * FVHDXE(L) - 2.0f * QSUME(L));
-      if (gw) FP(L) -= pb * g * (INFILQ(L) + EVAPQ(L));
-    }
-  });
+  for_cell_blocks([&](int l0, int n) { right_side_block(l0, n, hg, g, gw); });
 }
 
 void dump_fp(int istl) {
@@ -588,23 +598,32 @@ void rows_run(int n, float c, float dt, float dti, ConstRun pbm, ConstRun area, 
 
 }  // namespace
 
+namespace {
+
+// The rows of the n cells from l0 (c = G dt/4, dti = 1/dt).
+template <Rounding R>
+void coefficient_block(int l0, int n, float c, float dt, float dti, const RArr1& hu,
+                       const RArr1& hv, const RArr1& gu, const RArr1& gv) {
+  // The north face of each cell, gathered.
+  float sn[kCellBlock], gn[kCellBlock], rn[kCellBlock], hn[kCellBlock];
+  for (int i = 0; i < n; ++i) {
+    const int LN = LNCELL(l0 + i);
+    sn[i] = SVB(LN);
+    gn[i] = gv(LN);
+    rn[i] = RFRICV(LN);
+    hn[i] = hv(LN);
+  }
+  rows_run<R>(n, c, dt, dti, PBMASK.ptr(l0), CELLAREA.ptr(l0), SUB.ptr(l0), gu.ptr(l0),
+              RFRICU.ptr(l0), hu.ptr(l0), SVB.ptr(l0), gv.ptr(l0), RFRICV.ptr(l0), hv.ptr(l0), sn,
+              gn, rn, hn, CS.ptr(l0), CW.ptr(l0), CE.ptr(l0), CN.ptr(l0), CC.ptr(l0));
+}
+
+}  // namespace
+
 template <Rounding R>
 void coefficients(float dt, const RArr1& hu, const RArr1& hv, const RArr1& gu, const RArr1& gv) {
   const float c = 0.25f * G * dt, dti = 1.0f / dt;
-  for_cell_blocks([&](int l0, int n) {
-    // The north face of each cell, gathered.
-    float sn[kCellBlock], gn[kCellBlock], rn[kCellBlock], hn[kCellBlock];
-    for (int i = 0; i < n; ++i) {
-      const int LN = LNCELL(l0 + i);
-      sn[i] = SVB(LN);
-      gn[i] = gv(LN);
-      rn[i] = RFRICV(LN);
-      hn[i] = hv(LN);
-    }
-    rows_run<R>(n, c, dt, dti, PBMASK.ptr(l0), CELLAREA.ptr(l0), SUB.ptr(l0), gu.ptr(l0),
-                RFRICU.ptr(l0), hu.ptr(l0), SVB.ptr(l0), gv.ptr(l0), RFRICV.ptr(l0), hv.ptr(l0), sn,
-                gn, rn, hn, CS.ptr(l0), CW.ptr(l0), CE.ptr(l0), CN.ptr(l0), CC.ptr(l0));
-  });
+  for_cell_blocks([&](int l0, int n) { coefficient_block<R>(l0, n, c, dt, dti, hu, hv, gu, gv); });
 }
 template void coefficients<kEarlierRounding>(float, const RArr1&, const RArr1&, const RArr1&,
                                              const RArr1&);
@@ -646,40 +665,62 @@ struct DiagonalMinima {
   std::vector<int> cell;  // 0: no diagonal of the block at or below the start value
 };
 
-}  // namespace
-
-template <Rounding R>
-float smallest_diagonal(int& lmin) {
+DiagonalMinima& diagonal_minima(int nb) {
   static DiagonalMinima m;
-  constexpr float start = 1.0e18f;
-  auto better = [](float c, float than) { return R.first_of_equal ? c < than : c <= than; };
-  const int la = LA;
-  const int nb = cell_block_count(2, la);
   if (static_cast<int>(m.cc.size()) < nb) {
     m.cc.resize(nb);
     m.cell.resize(nb);
   }
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int b = 0; b < nb; ++b) {
-    const CellBlock c = cell_block(2, la, b);
-    float ccmin = start;
-    int at = 0;
-    for (int L = c.l0; L < c.l0 + c.n; ++L)
-      if (better(CC(L), ccmin)) {
-        ccmin = CC(L);
-        at = L;
-      }
-    m.cc[b] = ccmin;
-    m.cell[b] = at;
-  }
-  float ccmin = start;
+  return m;
+}
+
+constexpr float kDiagonalStart = 1.0e18f;
+
+template <Rounding R>
+bool better_diagonal(float c, float than) {
+  return R.first_of_equal ? c < than : c <= than;
+}
+
+// The smallest diagonal of block b (the n cells from l0) and its cell.
+template <Rounding R>
+void block_minimum(DiagonalMinima& m, int b, int l0, int n) {
+  float ccmin = kDiagonalStart;
+  int at = 0;
+  for (int L = l0; L < l0 + n; ++L)
+    if (better_diagonal<R>(CC(L), ccmin)) {
+      ccmin = CC(L);
+      at = L;
+    }
+  m.cc[b] = ccmin;
+  m.cell[b] = at;
+}
+
+// The blocks' minima in block order.
+template <Rounding R>
+float combined_minimum(const DiagonalMinima& m, int nb, int& lmin) {
+  float ccmin = kDiagonalStart;
   lmin = 2;
   for (int b = 0; b < nb; ++b)
-    if (m.cell[b] != 0 && better(m.cc[b], ccmin)) {
+    if (m.cell[b] != 0 && better_diagonal<R>(m.cc[b], ccmin)) {
       ccmin = m.cc[b];
       lmin = m.cell[b];
     }
   return ccmin;
+}
+
+}  // namespace
+
+template <Rounding R>
+float smallest_diagonal(int& lmin) {
+  const int la = LA;
+  const int nb = cell_block_count(2, la);
+  DiagonalMinima& m = diagonal_minima(nb);
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int b = 0; b < nb; ++b) {
+    const CellBlock c = cell_block(2, la, b);
+    block_minimum<R>(m, b, c.l0, c.n);
+  }
+  return combined_minimum<R>(m, nb, lmin);
 }
 template float smallest_diagonal<kEarlierRounding>(int&);
 template float smallest_diagonal<kLiveRounding>(int&);
@@ -690,10 +731,34 @@ float finish_system(int istl, const RArr1& hu, const RArr1& hv, bool negative_pr
   // included, is formed after this by solver_copies.
   int lmin = 2;
   const float ccmin = smallest_diagonal(lmin);
+  return finish_system(ccmin, lmin, istl, hu, hv, negative_prescribes);
+}
+
+float finish_system(float ccmin, int lmin, int istl, const RArr1& hu, const RArr1& hv,
+                    bool negative_prescribes) {
   remove_prescribed_couplings(negative_prescribes);
   CC(1) = CC(LC) = 1.0f;
   if (!(ccmin > 0.0f)) non_positive_diagonal(lmin, istl, hu, hv);
   return ccmin;
+}
+
+float rows_and_smallest_diagonal(float dt, int& lmin) {
+  const float hg = 0.5f * G, g = G;
+  const bool gw = IGWATER > 0;
+  const float c = 0.25f * G * dt, dti = 1.0f / dt;
+  const RArr1& gu = surface_conductance_u();
+  const RArr1& gv = surface_conductance_v();
+  const int la = LA;
+  const int nb = cell_block_count(2, la);
+  DiagonalMinima& m = diagonal_minima(nb);
+#pragma omp parallel for schedule(static) if (la > kThreadCells)
+  for (int b = 0; b < nb; ++b) {
+    const CellBlock k = cell_block(2, la, b);
+    right_side_block(k.l0, k.n, hg, g, gw);
+    coefficient_block<kLiveRounding>(k.l0, k.n, c, dt, dti, HUOLD, HVOLD, gu, gv);
+    block_minimum<kLiveRounding>(m, b, k.l0, k.n);
+  }
+  return combined_minimum<kLiveRounding>(m, nb, lmin);
 }
 
 void solver_copies(float ccmin) {
@@ -987,12 +1052,14 @@ void fixed_face_terms(float dt, float hdt, bool gvc) {
 
 }  // namespace
 
-void fixed_terms(float dt, bool gvc) {
+void fixed_terms(float dt, bool gvc, bool save_depths) {
   const float hdt = 0.5f * dt;
-  if (I2TLMODE != 2 && IEQDUMP <= 0 && KC >= 1)
-    explicit_drag_restore(dt, hdt, gvc);
-  else
+  if (I2TLMODE != 2 && IEQDUMP <= 0 && KC >= 1) {
+    explicit_drag_restore(dt, hdt, gvc, save_depths);
+  } else {
+    if (save_depths) save_face_depths();
     fixed_face_terms(dt, hdt, gvc);
+  }
   if (NELS + NELW + NELE + NELN > 0) SETOPBC2T(dt, hdt, 1.0f / dt);
   // One sweep: the withdrawal limit reads the previous depths before the
   // shift makes them the level before last, and the storage and old
@@ -1181,12 +1248,18 @@ void two_level_step(bool gvc) {
   } else if (BSC > 1.0e-6f && I2TLMODE != 2) {
     two_level_buoyancy_forcing();
   }
-  save_face_depths();
-  fixed_terms(dt, gvc);
-  right_side();
-  if (IEQDUMP > 0) dump_fp(kLevel);
-  coefficients(dt, HUOLD, HVOLD);
-  const float ccmin = finish_system(kLevel, HUOLD, HVOLD, false);
+  fixed_terms(dt, gvc, true);
+  float ccmin;
+  if (IEQDUMP > 0) {
+    right_side();
+    dump_fp(kLevel);
+    coefficients(dt, HUOLD, HVOLD);
+    ccmin = finish_system(kLevel, HUOLD, HVOLD, false);
+  } else {
+    int lmin = 2;
+    const float m = rows_and_smallest_diagonal(dt, lmin);
+    ccmin = finish_system(m, lmin, kLevel, HUOLD, HVOLD, false);
+  }
   solver_copies(ccmin);
   if (gvc)
     threaded_solve();

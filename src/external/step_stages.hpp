@@ -120,8 +120,9 @@ void dump_fp(int istl);
 // and right sides cleared, open-boundary equations, withdrawal limit, level
 // shifts and the storage part of the right side.
 // With gvc the friction and the withdrawal limit of generalized vertical
-// layers.
-void fixed_terms(float dt, bool gvc = false);
+// layers; with save_depths the face depths saved first (save_face_depths),
+// in the sweep of the explicit transports where the options allow.
+void fixed_terms(float dt, bool gvc = false, bool save_depths = false);
 
 // Coefficients CS, CW, CE, CN, CC of the cells with a free surface over a
 // pass of dt on the face depths hu, hv, from the face switches as they
@@ -146,6 +147,15 @@ float smallest_diagonal(int& lmin);
 // diagonals (solver_copies then forms the solver copy); a non-positive or not-a-number smallest diagonal stops
 // the run (non_positive_diagonal).
 float finish_system(int istl, const RArr1& hu, const RArr1& hv, bool negative_prescribes);
+// The same from a smallest diagonal ccmin at cell lmin found already.
+float finish_system(float ccmin, int lmin, int istl, const RArr1& hu, const RArr1& hv,
+                    bool negative_prescribes);
+// The right side (right_side), the coefficients on HUOLD, HVOLD
+// (coefficients) and the smallest diagonal and its cell (smallest_diagonal)
+// in one sweep of blocks: a cell's row reads only its neighbours' face terms
+// that the sweeps before formed, and a block's smallest diagonal only the
+// block's own rows.
+float rows_and_smallest_diagonal(float dt, int& lmin);
 // A non-positive diagonal cannot be solved: the cell reported, the system
 // dumped to "EQCOEFNEGDIA.OUT" with the face depths hu, hv, the crash dump
 // written, the run stopped.
