@@ -34,8 +34,8 @@
 // production in stable water), CTE6 (wall-proximity dissipation), CTURBG,
 // QQMIN, QQLMIN, TLENMIN, and N, DT, DT2, DTDYN, G, GBUOYNOW.
 // Fields written: QQ, QQ1, QQLEN, QQLEN1, TURBLEN at the interior
-// interfaces, QQ2, QQLEN2 (leapfrog passes), BUOYVAR, and the work array
-// WRK3DC; the fluxes and the column work live in the threads' scratch.
+// interfaces, QQ2, QQLEN2 (leapfrog passes) and BUOYVAR; the fluxes and
+// the column work live in the threads' scratch.
 //
 // A cell is computed when its depth is positive (and, in the two-level
 // closure-1 forms, when it is wet or IDTDHDT is 0); any other cell forms
@@ -384,7 +384,11 @@ void explicit_values(TransportWork& w, const Form& f, float rampw, int l0, int l
     ConstRun u0 = U.ptr(l0, k), u1 = U.ptr(l0, k + 1), v0 = V.ptr(l0, k), v1 = V.ptr(l0, k + 1);
     ConstRun av = AV.ptr(l0, k), ab = AB.ptr(l0, k), b0 = BUOY.ptr(l0, k), b1 = BUOY.ptr(l0, k + 1);
     ConstRun tlp = TURBLEN.ptr(l0, k), qqp = f.q_old->ptr(l0, k), qlp = f.ql_old->ptr(l0, k);
-    const float* wave = Waves ? WRK3DC.ptr(l0, k) : nullptr;
+    // The wave source at the interface: the dissipation of breaking waves
+    // in the layers below and above, by the interface's shares of them.
+    const float* wd0 = Waves ? WVDISS.ptr(l0, k) : nullptr;
+    const float* wd1 = Waves ? WVDISS.ptr(l0, k + 1) : nullptr;
+    const float sfdn = Waves ? WVDSFDN(k) : 0.0f, sfup = Waves ? WVDSFUP(k) : 0.0f;
     Run qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
     const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, k)) : nullptr;
     const float* sc = Gvc ? GVCSCL.ptr(l0) : nullptr;
@@ -399,7 +403,7 @@ void explicit_values(TransportWork& w, const Form& f, float rampw, int l0, int l
         const float db = b1[i] - b0[i];
         const float s = Gvc ? sc[i] : 1.0f;
         const float pb = Gvc ? g * dzig * s * hp[i] * ab[i] * db : g * dzig * ab[i] * hp[i] * db;
-        const float pw = Waves ? rampw * wave[i] : 0.0f;
+        const float pw = Waves ? rampw * (wd0[i] * sfdn + wd1[i] * sfup) : 0.0f;
         const float tl = tlp[i];
         float qq = Gvc ? qqp[i] * s * h1 : qqp[i] * h1;
         float ql = Gvc ? qlp[i] * s * (h1 * h1) : qlp[i] * (Dw ? h1 * h1 : h1);
@@ -776,10 +780,6 @@ void turbulence_transport(const Form& f) {
     }
     for_blocks(blocks, [&](int l0, int l1) {
       TransportWork b = block_work(w, l0);
-      if (f.waves)
-        for (int k = 1; k <= KS; ++k)
-          for (int l = l0; l <= l1; ++l)
-            WRK3DC(l, k) = WVDISS(l, k) * WVDSFDN(k) + WVDISS(l, k + 1) * WVDSFUP(k);
       float on[kBlock];
       const bool all = compute_mask(f, on, l0, l1);
       if (f.advect)
