@@ -57,6 +57,11 @@ namespace {
 // Below this many water cells the passes run on one thread.
 constexpr int kThreadedCells = 2048;
 
+// Cells per block of the pass: long enough runs of each field for the
+// memory streams, short enough that the block's velocities and
+// displacements of every layer are still in cache for the correlations.
+constexpr int kSumBlock = 1024;
+
 bool long_period() { return NLOGPER >= NSTEPREF; }
 
 // The linkage writers selected by the switches, in the order of the
@@ -397,7 +402,7 @@ void add_block_correlations(float w, int kint, int lo, int l0, int n, std::vecto
   const int* lsc = LSCELL.ptr(l0);
   // The cell, from l0, whose west neighbour waits; -1 for none.
   const int west_later = l0 == lo && !advanced(lo - 1, lo, l1) ? 0 : -1;
-  float ready[kCellBlock];
+  float ready[kSumBlock];
   bool all = true;
   for (int i = 0; i < n; ++i) {
     const bool r = advanced(lsc[i], lo, l1);
@@ -476,9 +481,9 @@ void add_cells(float w, float t, bool lp) {
     // Kept from pass to pass, so that after the first pass nothing grows.
     thread_local std::vector<int> south_later;
     south_later.clear();
-    const int nb = cell_block_count(lo, hi);
+    const int nb = cell_block_count(lo, hi, kSumBlock);
     for (int b = 0; b < nb; ++b) {
-      const CellBlock blk = cell_block(lo, hi, b);
+      const CellBlock blk = cell_block(lo, hi, b, kSumBlock);
       const int l0 = blk.l0, n = blk.n;
       add_surface_cells(w, gw, l0, l0 + n - 1);
       // Layers and interfaces.
