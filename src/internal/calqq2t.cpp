@@ -787,7 +787,8 @@ void exchange_values(int l, int n, int k) {
 // A two-level pass on sigma layers in one sweep over the blocks of cells.
 // Each block forms the face fluxes it reads (its own faces, the west face
 // of the cell after it and the south faces of its cells' north neighbours)
-// into the sweeping thread's span buffer, from the entry values, which stay
+// into the first rows of the sweeping thread's TPSCR2, where the cells of
+// the span take the rows from 1 on, from the entry values, which stay
 // in QQ and QQLEN for the whole sweep: the new values of the computed cells
 // go to QQ1 and QQLEN1 (new_level, Exchanged), and the levels' storage is
 // exchanged at the end, so that QQ1 and QQLEN1 hold the entry values. What
@@ -797,11 +798,10 @@ void exchange_values(int l, int n, int k) {
 // the sweep for the rest.
 void exchanged_transport(const Form& f, float rampw) {
   const SweepBlocks blocks(2, LA, true, kBlock);
-  const int nl = std::max(NLAYM, 1), k0 = QQ.lbound(2), k1 = QQ.ubound(2);
+  const int k0 = QQ.lbound(2), k1 = QQ.ubound(2);
 #pragma omp parallel if (blocks.count > 1)
   {
     // Kept from call to call: after the first step nothing grows.
-    thread_local RArr2 span;
     thread_local std::vector<float> span_on;
     thread_local std::vector<int> kept;  // water cells not computed
     kept.clear();
@@ -809,17 +809,13 @@ void exchanged_transport(const Form& f, float rampw) {
       const int n = l1 - l0 + 1;
       TransportWork b = block_work(transport_work(), l0);
       // The span lo..hi of the fluxes the block reads, and after it a row
-      // of zero fluxes, read for a north face on land.
+      // of zero fluxes, read for a north face on land: at most rows
+      // 1..LC - 1 of the scratch, since lo >= 2 and hi <= LC.
       const int* lnc = LNCELL.ptr(l0);
       int lo = l0, hi = l1 + 1;
       for (int i = 0; i < n; ++i)
         if (lnc[i] >= 2 && lnc[i] <= LA) lo = std::min(lo, lnc[i]), hi = std::max(hi, lnc[i]);
-      const int rows = hi - lo + 2;
-      if (span.extent(1) < rows || span.extent(2) != 4 * nl) span.allocate(rows + kBlock, 4 * nl);
-      b.QQFLUXU = {&span, 0, lo - 1};
-      b.QQLFLUXU = {&span, nl, lo - 1};
-      b.QQFLUXV = {&span, 2 * nl, lo - 1};
-      b.QQLFLUXV = {&span, 3 * nl, lo - 1};
+      b.QQFLUXU.shift = b.QQLFLUXU.shift = b.QQFLUXV.shift = b.QQLFLUXV.shift = lo - 1;
       int places[kBlock];
       for (int i = 0; i < n; ++i) places[i] = (lnc[i] >= 2 && lnc[i] <= LA ? lnc[i] : hi + 1) - l0;
       const int a = std::max(lo, 2), z = std::min(hi, LA);
