@@ -30,7 +30,6 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
-#include <vector>
 
 #include "linkage/linkage.hpp"
 #include "platform/cells.hpp"
@@ -56,11 +55,6 @@ namespace {
 
 // Below this many water cells the passes run on one thread.
 constexpr int kThreadedCells = 2048;
-
-// Cells per block of the pass: long enough runs of each field for the
-// memory streams, short enough that the block's velocities and
-// displacements of every layer are still in cache for the correlations.
-constexpr int kSumBlock = 1024;
 
 bool long_period() { return NLOGPER >= NSTEPREF; }
 
@@ -370,102 +364,49 @@ void add_surface_cells(float w, bool gw, int lo, int hi) {
   }
 }
 
-// The correlations of velocity and displacement of a long period at cell
-// l, layer or interface k: u with the north displacement at the u face
-// corner (west neighbour lw), and at the interfaces w with the east
-// displacement and v with the vertical one (south neighbour ls).
-inline float uv_correlation(float w, float u, float us, float vtw, float vt) {
-  return w * 0.25f * (u + us) * (vtw + vt);
-}
-inline float wu_correlation(float w, float ww, float wl, float ut, float ut1) {
-  return w * 0.25f * (ww + wl) * (ut + ut1);
-}
-inline float vw_correlation(float w, float v, float v1, float wts, float wt) {
-  return w * 0.25f * (v + v1) * (wts + wt);
-}
-
-// Whether the displacements of cell c stand advanced for this pass when a
-// block of the thread's share lo..hi ending at l1 forms its correlations:
-// the dummy cells hold theirs unchanged, a water cell of the share has been
-// advanced once its block is done; a cell of another thread's share may or
-// may not have been, and waits for the barrier.
-inline bool advanced(int c, int lo, int l1) { return c < 2 || c > LA || (c >= lo && c <= l1); }
-
-// The correlations of the n cells from l0, a block of the thread's share
-// lo..hi whose displacements this pass has just advanced, in runs whose
-// south neighbours are read at one offset. A cell whose west or south
-// neighbour may not have been advanced yet keeps that sum for the pass
-// after the barrier: listed in west (the share's first cell) or south.
-void add_block_correlations(float w, int kint, int lo, int l0, int n, std::vector<int>& south_later) {
-  const int l1 = l0 + n - 1;
-  const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
-  const int* lsc = LSCELL.ptr(l0);
-  // The cell, from l0, whose west neighbour waits; -1 for none.
-  const int west_later = l0 == lo && !advanced(lo - 1, lo, l1) ? 0 : -1;
-  float ready[kSumBlock];
-  bool all = true;
-  for (int i = 0; i < n; ++i) {
-    const bool r = advanced(lsc[i], lo, l1);
-    ready[i] = r ? 1.0f : 0.0f;
-    if (!r && kint > 0) south_later.push_back(l0 + i);
-    all = all && r;
-  }
-  for (int k = 1; k <= KC; ++k) {
-    Run coruv = CORUVLPF.ptr(l0, k);
-    ConstRun u = U.ptr(l0, k);
-    ConstRun vt = VTLPF.ptr(l0 - 1, k);  // vt[i + 1] is cell l0 + i
-    south.each([&](auto sth, int i0, int i1) {
+// The correlations of velocity and displacement of a long period over cells
+// lo..hi, in blocks whose south neighbours are read at one offset along the
+// rows of the block: u with the north displacement at the u face corner,
+// and at the interfaces w with the east displacement and v with the
+// vertical one.
+void add_correlations(float w, int kint, int lo, int hi) {
+  const int nb = cell_block_count(lo, hi);
+  for (int b = 0; b < nb; ++b) {
+    const CellBlock blk = cell_block(lo, hi, b);
+    const int l0 = blk.l0;
+    const NeighbourRuns south(LSCELL.ptr(l0), l0, blk.n);
+    for (int k = 1; k <= KC; ++k) {
+      Run coruv = CORUVLPF.ptr(l0, k);
+      ConstRun u = U.ptr(l0, k);
+      ConstRun vt = VTLPF.ptr(l0 - 1, k);  // vt[i + 1] is cell l0 + i
+      south.each([&](auto sth, int i0, int i1) {
 #pragma omp simd
-      for (int i = i0; i < i1; ++i)
-        coruv[i] = pick(i != west_later, coruv[i] + uv_correlation(w, u[i], u[sth(i)], vt[i], vt[i + 1]), coruv[i]);
-    });
-    if (k > kint) continue;
-    Run corwu = CORWULPF.ptr(l0, k);
-    Run corvw = CORVWLPF.ptr(l0, k);
-    ConstRun wv = W.ptr(l0 - 1, k);  // wv[i + 1] is cell l0 + i
-    ConstRun ut = UTLPF.ptr(l0, k);
-    ConstRun ut1 = UTLPF.ptr(l0, k + 1);
-    ConstRun v = V.ptr(l0, k);
-    ConstRun v1 = V.ptr(l0, k + 1);
-    ConstRun wt = WTLPF.ptr(l0, k);
-    south.each([&](auto sth, int i0, int i1) {
-      if (all) {
+        for (int i = i0; i < i1; ++i) coruv[i] += w * 0.25f * (u[i] + u[sth(i)]) * (vt[i] + vt[i + 1]);
+      });
+      if (k > kint) continue;
+      Run corwu = CORWULPF.ptr(l0, k);
+      Run corvw = CORVWLPF.ptr(l0, k);
+      ConstRun wv = W.ptr(l0 - 1, k);  // wv[i + 1] is cell l0 + i
+      ConstRun ut = UTLPF.ptr(l0, k);
+      ConstRun ut1 = UTLPF.ptr(l0, k + 1);
+      ConstRun v = V.ptr(l0, k);
+      ConstRun v1 = V.ptr(l0, k + 1);
+      ConstRun wt = WTLPF.ptr(l0, k);
+      south.each([&](auto sth, int i0, int i1) {
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
-          corwu[i] += wu_correlation(w, wv[i], wv[i + 1], ut[i], ut1[i]);
-          corvw[i] += vw_correlation(w, v[i], v1[i], wt[sth(i)], wt[i]);
+          corwu[i] += w * 0.25f * (wv[i] + wv[i + 1]) * (ut[i] + ut1[i]);
+          corvw[i] += w * 0.25f * (v[i] + v1[i]) * (wt[sth(i)] + wt[i]);
         }
-      } else {
-#pragma omp simd
-        for (int i = i0; i < i1; ++i) {
-          corwu[i] += wu_correlation(w, wv[i], wv[i + 1], ut[i], ut1[i]);
-          corvw[i] = pick(ready[i] != 0.0f, corvw[i] + vw_correlation(w, v[i], v1[i], wt[sth(i)], wt[i]), corvw[i]);
-        }
-      }
-    });
-  }
-}
-
-// The correlations that waited for the neighbours of other threads' shares:
-// the west one of the share's first cell, the south ones of the listed cells.
-void add_later_correlations(float w, int kint, int lo, bool west_later, const std::vector<int>& south_later) {
-  if (west_later)
-    for (int k = 1; k <= KC; ++k)
-      CORUVLPF(lo, k) += uv_correlation(w, U(lo, k), U(LSCELL(lo), k), VTLPF(lo - 1, k), VTLPF(lo, k));
-  for (const int l : south_later) {
-    const int ls = LSCELL(l);
-    for (int k = 1; k <= kint; ++k)
-      CORVWLPF(l, k) += vw_correlation(w, V(l, k), V(l, k + 1), WTLPF(ls, k), WTLPF(l, k));
+      });
+    }
   }
 }
 
 // Adds the pass, weight w, to every per-cell sum; in long periods also the
 // displacements x += DT w u, the time-weighted velocities (t u, t the
 // middle of the pass since the period start) and the correlations of
-// velocity and displacement. One sweep over blocks of each thread's share
-// of the cells adds every sum of a block while its fields are in cache;
-// only the correlations that read a displacement of another thread's share
-// wait for the barrier.
+// velocity and displacement.
 void add_cells(float w, float t, bool lp) {
   const int kc = KC, kb = KB, nsed = NSED, nsnd = NSND, ntox = NTOX, la = LA;
   const int kint = KC > 1 ? KS : 0;  // interfaces summed; none in a one-layer run
@@ -476,66 +417,61 @@ void add_cells(float w, float t, bool lp) {
   const float dtw = DT * w, tw = t * w;
 #pragma omp parallel if (la >= kThreadedCells)
   {
+    // Every sum over this thread's share of the cells.
     int lo = 2, hi = la;
     thread_share(la, lo, hi);
-    // Kept from pass to pass, so that after the first pass nothing grows.
-    thread_local std::vector<int> south_later;
-    south_later.clear();
-    const int nb = cell_block_count(lo, hi, kSumBlock);
-    for (int b = 0; b < nb; ++b) {
-      const CellBlock blk = cell_block(lo, hi, b, kSumBlock);
-      const int l0 = blk.l0, n = blk.n;
-      add_surface_cells(w, gw, l0, l0 + n - 1);
-      // Layers and interfaces.
-      for (int k = 1; k <= kc; ++k) {
-        acc_add_live(SALLPF.ptr(l0, k), SAL.ptr(l0, k), w, n);
-        acc_add_live(TEMLPF.ptr(l0, k), TEM.ptr(l0, k), w, n);
-        acc_add_live(DYELPF.ptr(l0, k), DYE.ptr(l0, k), w, n);
-        acc_add_live(SFLLPF.ptr(l0, k), SFL.ptr(l0, k), w, n);
-        acc_add_live(QSUMLPF.ptr(l0, k), QSUM.ptr(l0, k), w, n);
-        if (face_diffusivities) acc_mean2(AHULPF.ptr(l0, k), AHCELL.ptr(l0, k), AHCELL.ptr(l0 - 1, k), w, n);
-        acc_ratio(UHLPF.ptr(l0, k), UHDY.ptr(l0, k), DYFACU.ptr(l0), w, n);
-        acc_ratio(VHLPF.ptr(l0, k), VHDX.ptr(l0, k), DXFACV.ptr(l0), w, n);
-        if (lp) {
-          acc_add3(ULPF.ptr(l0, k), UTLPF.ptr(l0, k), UTTLPF.ptr(l0, k), U.ptr(l0, k), w, dtw, tw, n);
-          acc_add3(VLPF.ptr(l0, k), VTLPF.ptr(l0, k), VTTLPF.ptr(l0, k), V.ptr(l0, k), w, dtw, tw, n);
-        }
+    const int n = hi - lo + 1;
+    if (n > 0) add_surface_cells(w, gw, lo, hi);
+    // Layers and interfaces.
+    for (int k = 1; k <= kc && n > 0; ++k) {
+      acc_add_live(SALLPF.ptr(lo, k), SAL.ptr(lo, k), w, n);
+      acc_add_live(TEMLPF.ptr(lo, k), TEM.ptr(lo, k), w, n);
+      acc_add_live(DYELPF.ptr(lo, k), DYE.ptr(lo, k), w, n);
+      acc_add_live(SFLLPF.ptr(lo, k), SFL.ptr(lo, k), w, n);
+      acc_add_live(QSUMLPF.ptr(lo, k), QSUM.ptr(lo, k), w, n);
+      if (face_diffusivities) acc_mean2(AHULPF.ptr(lo, k), AHCELL.ptr(lo, k), AHCELL.ptr(lo - 1, k), w, n);
+      acc_ratio(UHLPF.ptr(lo, k), UHDY.ptr(lo, k), DYFACU.ptr(lo), w, n);
+      acc_ratio(VHLPF.ptr(lo, k), VHDX.ptr(lo, k), DXFACV.ptr(lo), w, n);
+      if (lp) {
+        acc_add3(ULPF.ptr(lo, k), UTLPF.ptr(lo, k), UTTLPF.ptr(lo, k), U.ptr(lo, k), w, dtw, tw, n);
+        acc_add3(VLPF.ptr(lo, k), VTLPF.ptr(lo, k), VTTLPF.ptr(lo, k), V.ptr(lo, k), w, dtw, tw, n);
       }
-      if (face_diffusivities) acc_south_mean(w, l0, l0 + n - 1);
-      for (int k = 1; k <= kint; ++k) {
-        if (lp)
-          acc_add3(WLPF.ptr(l0, k), WTLPF.ptr(l0, k), WTTLPF.ptr(l0, k), W.ptr(l0, k), w, dtw, tw, n);
-        else
-          acc_add(WLPF.ptr(l0, k), W.ptr(l0, k), w, n);
-        if (ab_depth)
-          acc_product(ABLPF.ptr(l0, k), HP.ptr(l0), AB.ptr(l0, k), w, n);
-        else
-          acc_add(ABLPF.ptr(l0, k), AB.ptr(l0, k), w, n);
-        if (salinity_flux) acc_step(ABSALLPF.ptr(l0, k), AB.ptr(l0, k), SAL.ptr(l0, k + 1), SAL.ptr(l0, k), w, n);
-      }
-      // Sediment, toxics and the bed.
+    }
+    if (n > 0 && face_diffusivities) acc_south_mean(w, lo, hi);
+    for (int k = 1; k <= kint && n > 0; ++k) {
+      if (lp)
+        acc_add3(WLPF.ptr(lo, k), WTLPF.ptr(lo, k), WTTLPF.ptr(lo, k), W.ptr(lo, k), w, dtw, tw, n);
+      else
+        acc_add(WLPF.ptr(lo, k), W.ptr(lo, k), w, n);
+      if (ab_depth)
+        acc_product(ABLPF.ptr(lo, k), HP.ptr(lo), AB.ptr(lo, k), w, n);
+      else
+        acc_add(ABLPF.ptr(lo, k), AB.ptr(lo, k), w, n);
+      if (salinity_flux) acc_step(ABSALLPF.ptr(lo, k), AB.ptr(lo, k), SAL.ptr(lo, k + 1), SAL.ptr(lo, k), w, n);
+    }
+    // Sediment, toxics and the bed.
+    if (n > 0) {
       add_class_members(w, kint, nsed, NCSED, SED, SEDB, SEDF, SEDLPF, SEDUFLPF, SEDVFLPF, SEDWFLPF, SEDBLPF,
-                        SEDBFLPF, l0, n);
+                        SEDBFLPF, lo, n);
       add_class_members(w, kint, nsnd, NCSND, SND, SNDB, SNDF, SNDLPF, SNDUFLPF, SNDVFLPF, SNDWFLPF, SNDBLPF,
-                        SNDBFLPF, l0, n);
+                        SNDBFLPF, lo, n);
       for (int nx = 1; nx <= nsnd; ++nx) {
-        acc_add_live(QSBLXLPF.ptr(l0, nx), QSBDLDX.ptr(l0, nx), w, n);
-        acc_add_live(QSBLYLPF.ptr(l0, nx), QSBDLDY.ptr(l0, nx), w, n);
+        acc_add_live(QSBLXLPF.ptr(lo, nx), QSBDLDX.ptr(lo, nx), w, n);
+        acc_add_live(QSBLYLPF.ptr(lo, nx), QSBDLDY.ptr(lo, nx), w, n);
       }
       for (int nt = 1; nt <= ntox; ++nt) {
-        for (int k = 1; k <= kc; ++k) acc_add_live(TOXLPF.ptr(l0, k, nt), TOX.ptr(l0, k, nt), w, n);
+        for (int k = 1; k <= kc; ++k) acc_add_live(TOXLPF.ptr(lo, k, nt), TOX.ptr(lo, k, nt), w, n);
         for (int nsc = 1; nsc <= nsed + nsnd; ++nsc)
-          for (int k = 1; k <= kc; ++k) acc_add_live(TOXPFLPF.ptr(l0, k, nsc, nt), TOXPFW.ptr(l0, k, nsc, nt), w, n);
-        for (int k = 1; k <= kb; ++k) acc_add_live(TOXBLPF.ptr(l0, k, nt), TOXB.ptr(l0, k, nt), w, n);
+          for (int k = 1; k <= kc; ++k) acc_add_live(TOXPFLPF.ptr(lo, k, nsc, nt), TOXPFW.ptr(lo, k, nsc, nt), w, n);
+        for (int k = 1; k <= kb; ++k) acc_add_live(TOXBLPF.ptr(lo, k, nt), TOXB.ptr(lo, k, nt), w, n);
       }
-      if (lp) add_block_correlations(w, kint, lo, l0, n, south_later);
     }
+
     if (lp) {
-      // The correlations that read the displacements of the west and south
-      // neighbours in another thread's share, which that thread advances.
-      const bool west_later = nb > 0 && !advanced(lo - 1, lo, hi);
+      // The correlations read the displacements of the west and south
+      // neighbours, which this pass has just advanced.
 #pragma omp barrier
-      if (west_later || !south_later.empty()) add_later_correlations(w, kint, lo, west_later, south_later);
+      if (n > 0) add_correlations(w, kint, lo, hi);
     }
   }
 }
