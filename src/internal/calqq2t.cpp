@@ -84,7 +84,7 @@ constexpr int kBlock = 512;
 struct BlockSlabs {
   RArr2* block = nullptr;
   int base = 0;
-  int shift = 0;  // l0 - 2
+  int shift = 0;  // l0 - 2 (0 for the whole-grid fluxes)
   float& operator()(int l, int k) const { return (*block)(l - shift, base + k); }
   float* ptr(int l, int k) const { return block->ptr(l - shift, base + k); }
 };
@@ -92,10 +92,11 @@ struct BlockSlabs {
 // The work arrays of a call, (L = 1..LC, K = 1..KC): the advective fluxes
 // of QQ and QQLEN through the west and south face of each cell at each
 // interface, in the calling thread's TPSCR2, which neighbouring blocks
-// read (or, where each block forms the fluxes it reads, in the sweeping
-// thread's span buffer); and, per block in the sweeping thread's scratch, the vertical
-// fluxes through the middle of each layer (TPSCR3), the explicit
-// depth-weighted values, then the solutions of the column equations, and
+// read (where each block forms the fluxes it reads, in the first rows of
+// the sweeping thread's TPSCR2); and, per block in the sweeping thread's
+// scratch, the vertical fluxes through the middle of each layer (TPSCR3),
+// the explicit depth-weighted values, then the solutions of the column
+// equations, and
 // the elimination factors of the two column solves at each interior
 // interface (TPSCR4). They are temporaries of one call, so they live in the
 // threads' scratch blocks that hold nothing between the members, not in
