@@ -34,8 +34,8 @@
 // production in stable water), CTE6 (wall-proximity dissipation), CTURBG,
 // QQMIN, QQLMIN, TLENMIN, and N, DT, DT2, DTDYN, G, GBUOYNOW.
 // Fields written: QQ, QQ1, QQLEN, QQLEN1, TURBLEN at the interior
-// interfaces, QQ2, QQLEN2 (leapfrog passes), BUOYVAR, and the work array
-// WRK3DC; the fluxes and the column work live in the threads' scratch.
+// interfaces, QQ2, QQLEN2 (leapfrog passes) and BUOYVAR; the fluxes and
+// the column work live in the threads' scratch.
 //
 // A cell is computed when its depth is positive (and, in the two-level
 // closure-1 forms, when it is wet or IDTDHDT is 0); any other cell forms
@@ -52,6 +52,8 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "internal/turbulence.hpp"
 #include "platform/cells.hpp"
@@ -82,7 +84,7 @@ constexpr int kBlock = 512;
 struct BlockSlabs {
   RArr2* block = nullptr;
   int base = 0;
-  int shift = 0;  // l0 - 2
+  int shift = 0;  // l0 - 2 (0 for the whole-grid fluxes)
   float& operator()(int l, int k) const { return (*block)(l - shift, base + k); }
   float* ptr(int l, int k) const { return block->ptr(l - shift, base + k); }
 };
@@ -90,22 +92,25 @@ struct BlockSlabs {
 // The work arrays of a call, (L = 1..LC, K = 1..KC): the advective fluxes
 // of QQ and QQLEN through the west and south face of each cell at each
 // interface, in the calling thread's TPSCR2, which neighbouring blocks
-// read; and, per block in the sweeping thread's scratch, the vertical
-// fluxes through the middle of each layer (TPSCR3), the explicit
-// depth-weighted values, then the solutions of the column equations, and
+// read (where each block forms the fluxes it reads, in the first rows of
+// the sweeping thread's TPSCR2); and, per block in the sweeping thread's
+// scratch, the vertical fluxes through the middle of each layer (TPSCR3),
+// the explicit depth-weighted values, then the solutions of the column
+// equations, and
 // the elimination factors of the two column solves at each interior
 // interface (TPSCR4). They are temporaries of one call, so they live in the
 // threads' scratch blocks that hold nothing between the members, not in
 // storage of their own.
 struct TransportWork {
-  ScratchSlabs QQFLUXU, QQLFLUXU, QQFLUXV, QQLFLUXV;
+  BlockSlabs QQFLUXU, QQLFLUXU, QQFLUXV, QQLFLUXV;
   BlockSlabs QQWORK, QQLWORK, ELIMQQ, ELIMQQL, QQFLUXW, QQLFLUXW;
 };
 
 TransportWork transport_work() {
   ThreadScratch& s = thread_scratch();
   const int nl = std::max(NLAYM, 1);
-  return {{&s.TPSCR2, 0}, {&s.TPSCR2, nl}, {&s.TPSCR2, 2 * nl}, {&s.TPSCR2, 3 * nl}, {}, {}, {}, {}, {}, {}};
+  return {{&s.TPSCR2, 0, 0}, {&s.TPSCR2, nl, 0}, {&s.TPSCR2, 2 * nl, 0}, {&s.TPSCR2, 3 * nl, 0}, {}, {}, {}, {}, {},
+          {}};
 }
 
 // The work of the block of cells from l0, swept by the calling thread.
@@ -340,22 +345,25 @@ int boundary_cell(const FArray<int, 1>& list, int i) {
 
 // No turbulence enters the domain across an open boundary: a face flux
 // from a listed cell into its inner neighbour is cleared, an outflow stays.
-void close_boundary_inflow(TransportWork& w) {
+// Each face's clearing depends on that face's fluxes alone, so the faces of
+// cells lo..hi can be cleared wherever they are held.
+void close_boundary_inflow(TransportWork& w, int lo, int hi) {
+  auto in = [lo, hi](int l) { return l >= lo && l <= hi; };
   for (int k = 1; k <= KC; ++k) {
     for (int i = 1; i <= NOBS; ++i)
       if (const int l = boundary_cell(LOBS, i)) {
         const int ln = LNCELL(l);
-        if (w.QQFLUXV(ln, k) > 0.0f) w.QQFLUXV(ln, k) = w.QQLFLUXV(ln, k) = 0.0f;
+        if (in(ln) && w.QQFLUXV(ln, k) > 0.0f) w.QQFLUXV(ln, k) = w.QQLFLUXV(ln, k) = 0.0f;
       }
     for (int i = 1; i <= NOBW; ++i)
       if (const int l = boundary_cell(LOBW, i))
-        if (w.QQFLUXU(l + 1, k) > 0.0f) w.QQFLUXU(l + 1, k) = w.QQLFLUXU(l + 1, k) = 0.0f;
+        if (in(l + 1) && w.QQFLUXU(l + 1, k) > 0.0f) w.QQFLUXU(l + 1, k) = w.QQLFLUXU(l + 1, k) = 0.0f;
     for (int i = 1; i <= NOBE; ++i)
       if (const int l = boundary_cell(LOBE, i))
-        if (w.QQFLUXU(l, k) < 0.0f) w.QQFLUXU(l, k) = w.QQLFLUXU(l, k) = 0.0f;
+        if (in(l) && w.QQFLUXU(l, k) < 0.0f) w.QQFLUXU(l, k) = w.QQLFLUXU(l, k) = 0.0f;
     for (int i = 1; i <= NOBN; ++i)
       if (const int l = boundary_cell(LOBN, i))
-        if (w.QQFLUXV(l, k) < 0.0f) w.QQFLUXV(l, k) = w.QQLFLUXV(l, k) = 0.0f;
+        if (in(l) && w.QQFLUXV(l, k) < 0.0f) w.QQFLUXV(l, k) = w.QQLFLUXV(l, k) = 0.0f;
   }
 }
 
@@ -364,9 +372,13 @@ void close_boundary_inflow(TransportWork& w) {
 // the wave source (Waves) and QQLEN weighted by the depth (Dw). On
 // generalized vertical layers the old level and the buoyancy production
 // carry the cell's layer scale, and an inactive layer's interface has no
-// value.
+// value. Where the block holds its fluxes in a span buffer of its own
+// (places not null), the north faces' fluxes of a cell whose north
+// neighbour is no water cell, and of the runs that hold one, are read at
+// places[i] from the block's first cell, the others at the neighbour's
+// offset.
 template <bool Gvc, bool Dw, bool Adv, bool Waves>
-void explicit_values(TransportWork& w, const Form& f, float rampw, int l0, int l1) {
+void explicit_values(TransportWork& w, const Form& f, float rampw, const int* places, int l0, int l1) {
   const int n = l1 - l0 + 1;
   const bool clip = f.clip && !Waves;
   const float delt = f.delt;
@@ -384,44 +396,55 @@ void explicit_values(TransportWork& w, const Form& f, float rampw, int l0, int l
     ConstRun u0 = U.ptr(l0, k), u1 = U.ptr(l0, k + 1), v0 = V.ptr(l0, k), v1 = V.ptr(l0, k + 1);
     ConstRun av = AV.ptr(l0, k), ab = AB.ptr(l0, k), b0 = BUOY.ptr(l0, k), b1 = BUOY.ptr(l0, k + 1);
     ConstRun tlp = TURBLEN.ptr(l0, k), qqp = f.q_old->ptr(l0, k), qlp = f.ql_old->ptr(l0, k);
-    const float* wave = Waves ? WRK3DC.ptr(l0, k) : nullptr;
+    // The wave source at the interface: the dissipation of breaking waves
+    // in the layers below and above, by the interface's shares of them.
+    const float* wd0 = Waves ? WVDISS.ptr(l0, k) : nullptr;
+    const float* wd1 = Waves ? WVDISS.ptr(l0, k + 1) : nullptr;
+    const float sfdn = Waves ? WVDSFDN(k) : 0.0f, sfup = Waves ? WVDSFUP(k) : 0.0f;
     Run qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
     const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, k)) : nullptr;
     const float* sc = Gvc ? GVCSCL.ptr(l0) : nullptr;
     north.each([&](auto nth, int i0, int i1) {
+      auto cells = [&](auto at) {  // at(i): the place of the north face's fluxes
 #pragma omp simd
-      for (int i = i0; i < i1; ++i) {
-        const int d = nth(i);  // the north neighbour, from the block's first cell
-        const float h1 = h1p[i], ra = rca[i];
-        const float du = u1[i + 1] + u1[i] - u0[i + 1] - u0[i];
-        const float dv = v1[d] + v1[i] - v0[d] - v0[i];
-        const float ps = av[i] * dzigsq * (du * du + dv * dv);
-        const float db = b1[i] - b0[i];
-        const float s = Gvc ? sc[i] : 1.0f;
-        const float pb = Gvc ? g * dzig * s * hp[i] * ab[i] * db : g * dzig * ab[i] * hp[i] * db;
-        const float pw = Waves ? rampw * wave[i] : 0.0f;
-        const float tl = tlp[i];
-        float qq = Gvc ? qqp[i] * s * h1 : qqp[i] * h1;
-        float ql = Gvc ? qlp[i] * s * (h1 * h1) : qlp[i] * (Dw ? h1 * h1 : h1);
-        if (Adv) {
-          const float divqq = fu[i] - fu[i + 1] + fv[i] - fv[d] + dzig * (fw0[i] - fw1[i]);
-          const float divql = flu[i] - flu[i + 1] + flv[i] - flv[d] + dzig * (flw0[i] - flw1[i]);
-          qq += delt * ra * divqq;
-          ql += delt * ra * divql;
+        for (int i = i0; i < i1; ++i) {
+          const int d = nth(i);  // the north neighbour, from the block's first cell
+          const int dp = at(i);
+          const float h1 = h1p[i], ra = rca[i];
+          const float du = u1[i + 1] + u1[i] - u0[i + 1] - u0[i];
+          const float dv = v1[d] + v1[i] - v0[d] - v0[i];
+          const float ps = av[i] * dzigsq * (du * du + dv * dv);
+          const float db = b1[i] - b0[i];
+          const float s = Gvc ? sc[i] : 1.0f;
+          const float pb = Gvc ? g * dzig * s * hp[i] * ab[i] * db : g * dzig * ab[i] * hp[i] * db;
+          const float pw = Waves ? rampw * (wd0[i] * sfdn + wd1[i] * sfup) : 0.0f;
+          const float tl = tlp[i];
+          float qq = Gvc ? qqp[i] * s * h1 : qqp[i] * h1;
+          float ql = Gvc ? qlp[i] * s * (h1 * h1) : qlp[i] * (Dw ? h1 * h1 : h1);
+          if (Adv) {
+            const float divqq = fu[i] - fu[i + 1] + fv[i] - fv[dp] + dzig * (fw0[i] - fw1[i]);
+            const float divql = flu[i] - flu[i + 1] + flv[i] - flv[dp] + dzig * (flw0[i] - flw1[i]);
+            qq += delt * ra * divqq;
+            ql += delt * ra * divql;
+          }
+          if (Dw) {
+            // Buoyancy produces length scale at the shear rate only in unstable water.
+            const float eb = Waves || db > 0.0f ? cte4 : cte5;
+            ql += delt * h1 * tl * (cte4 * (ps + pw) + eb * pb);
+          } else {
+            qq = pick(clip, max_of(qq, 0.0f), qq);
+            ql = pick(clip, max_of(ql, 0.0f), ql);
+            ql += cte4 * tl * delt * (ps + pb + pw);
+          }
+          const float qn = qq + 2.0f * delt * (ps + pb + pw);
+          qw[i] = Gvc ? pick(act[i], qn, 0.0f) : qn;
+          qlw[i] = Gvc ? pick(act[i], ql, 0.0f) : ql;
         }
-        if (Dw) {
-          // Buoyancy produces length scale at the shear rate only in unstable water.
-          const float eb = Waves || db > 0.0f ? cte4 : cte5;
-          ql += delt * h1 * tl * (cte4 * (ps + pw) + eb * pb);
-        } else {
-          qq = pick(clip, max_of(qq, 0.0f), qq);
-          ql = pick(clip, max_of(ql, 0.0f), ql);
-          ql += cte4 * tl * delt * (ps + pb + pw);
-        }
-        const float qn = qq + 2.0f * delt * (ps + pb + pw);
-        qw[i] = Gvc ? pick(act[i], qn, 0.0f) : qn;
-        qlw[i] = Gvc ? pick(act[i], ql, 0.0f) : ql;
-      }
+      };
+      if (!Adv || !places) return cells(nth);
+      if constexpr (std::is_same_v<decltype(nth), NeighbourRuns::Shifted>)
+        if (l0 + i0 + nth.d >= 2 && l0 + i1 - 1 + nth.d <= LA) return cells(nth);
+      cells([places](int i) { return places[i]; });
     });
   }
 }
@@ -429,17 +452,17 @@ void explicit_values(TransportWork& w, const Form& f, float rampw, int l0, int l
 // The explicit values with the form's weighting, advection and wave source
 // chosen once per call.
 template <bool Gvc>
-void explicit_values(TransportWork& w, const Form& f, float rampw, int l0, int l1) {
+void explicit_values(TransportWork& w, const Form& f, float rampw, const int* places, int l0, int l1) {
   const int form = (f.depth_weighted ? 4 : 0) + (f.advect ? 2 : 0) + (f.waves ? 1 : 0);
   switch (form) {
-    case 0: return explicit_values<Gvc, false, false, false>(w, f, rampw, l0, l1);
-    case 1: return explicit_values<Gvc, false, false, true>(w, f, rampw, l0, l1);
-    case 2: return explicit_values<Gvc, false, true, false>(w, f, rampw, l0, l1);
-    case 3: return explicit_values<Gvc, false, true, true>(w, f, rampw, l0, l1);
-    case 4: return explicit_values<Gvc, true, false, false>(w, f, rampw, l0, l1);
-    case 5: return explicit_values<Gvc, true, false, true>(w, f, rampw, l0, l1);
-    case 6: return explicit_values<Gvc, true, true, false>(w, f, rampw, l0, l1);
-    default: return explicit_values<Gvc, true, true, true>(w, f, rampw, l0, l1);
+    case 0: return explicit_values<Gvc, false, false, false>(w, f, rampw, places, l0, l1);
+    case 1: return explicit_values<Gvc, false, false, true>(w, f, rampw, places, l0, l1);
+    case 2: return explicit_values<Gvc, false, true, false>(w, f, rampw, places, l0, l1);
+    case 3: return explicit_values<Gvc, false, true, true>(w, f, rampw, places, l0, l1);
+    case 4: return explicit_values<Gvc, true, false, false>(w, f, rampw, places, l0, l1);
+    case 5: return explicit_values<Gvc, true, false, true>(w, f, rampw, places, l0, l1);
+    case 6: return explicit_values<Gvc, true, true, false>(w, f, rampw, places, l0, l1);
+    default: return explicit_values<Gvc, true, true, true>(w, f, rampw, places, l0, l1);
   }
 }
 
@@ -621,8 +644,15 @@ void column_solve_gvc(TransportWork& w, const Form& f, int l0, int l1) {
 // the levels, floors QQLEN after its divisions and TURBLEN at TLENMIN and
 // has no surface switch (the two-level forms and the older leapfrog pass):
 // the same values with no choice left to make per cell.
-template <bool Gvc, bool Limit, bool Plain>
+//
+// Exchanged (a shifting pass on sigma layers whose blocks read the entry
+// values of their neighbours while other blocks advance): the new values
+// of a computed cell go to QQ1 and QQLEN1, and QQ, QQLEN keep the entry
+// values; the call then exchanges the two levels' storage, which is the
+// shift. A cell not computed leaves both levels as they are here.
+template <bool Gvc, bool Limit, bool Plain, bool Exchanged>
 void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
+  static_assert(!(Gvc && Exchanged), "generalized layers shift in place");
   const int n = l1 - l0 + 1;
   const float* sci = Gvc ? GVCSCLI.ptr(l0) : nullptr;
   const int* kbp = Gvc ? KGVCP.ptr(l0) : nullptr;
@@ -639,16 +669,22 @@ void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1)
       const bool c = Plain || on[i] != 0.0f;
       const bool keep = Gvc && k == kbp[i] - 1;
       const float q = qq[i];
-      qq1[i] = pick(c && shift, q, qq1[i]);
+      if (!Exchanged) qq1[i] = pick(c && shift, q, qq1[i]);
       const float qn = max_of(Gvc ? qw[i] * sci[i] * rhp[i] : qw[i] * rhp[i], qqmin);
       const float s = pbm[i];
-      qq[i] = pick(c && !keep, pick(sw, (1.0f - s) * qqmin + s * qn, qn), q);
+      const float v = pick(sw, (1.0f - s) * qqmin + s * qn, qn);
+      if (Exchanged)
+        qq1[i] = pick(c, v, qq1[i]);
+      else
+        qq[i] = pick(c && !keep, v, q);
     }
   }
   if (Gvc && f.qqlen_update != 1 && f.qqlen_update != 2) return;
   for (int k = 1; k <= KS; ++k) {
     const float dzig = DZIG(k);
-    ConstRun qq = QQ.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k), b0 = BUOY.ptr(l0, k), b1 = BUOY.ptr(l0, k + 1);
+    // QQ of the new level, as written above.
+    ConstRun qq = (Exchanged ? QQ1 : QQ).ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k), b0 = BUOY.ptr(l0, k),
+             b1 = BUOY.ptr(l0, k + 1);
     Run qlen = QQLEN.ptr(l0, k), qlen1 = QQLEN1.ptr(l0, k), turb = TURBLEN.ptr(l0, k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
@@ -656,7 +692,7 @@ void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1)
       // loop has no branch.
       const bool c = (Plain || on[i] != 0.0f) & !(Gvc && k == kbp[i] - 1);
       const float q = qq[i], r = rhp[i], ql0 = qlen[i], s = pbm[i];
-      qlen1[i] = pick(c && shift, ql0, qlen1[i]);
+      if (!Exchanged) qlen1[i] = pick(c && shift, ql0, qlen1[i]);
       const float sol = Gvc ? qlw[i] * sci[i] * (r * r) : pick(dw && !between, qlw[i] * r * r, qlw[i] * r);
       float ql = max_of(sol, qqlmin);
       ql = pick(between, ql * r, ql);
@@ -672,7 +708,10 @@ void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1)
         if (!Gvc) ql = pick(stable, q * tl, ql);
       }
       tl = pick(sw, s * tl + (1.0f - s) * tlenmin, tl);
-      qlen[i] = pick(c, ql, ql0);
+      if (Exchanged)
+        qlen1[i] = pick(c, ql, qlen1[i]);
+      else
+        qlen[i] = pick(c, ql, ql0);
       turb[i] = pick(c, tl, turb[i]);
     }
   }
@@ -680,21 +719,21 @@ void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1)
 
 // The new level with the stratification limit of the length scale chosen
 // once per call.
-template <bool Gvc, bool Limit>
+template <bool Gvc, bool Limit, bool Exchanged>
 void new_level(TransportWork& w, const Form& f, const float* on, bool all, int l0, int l1) {
   if constexpr (!Gvc) {
     if (all && f.shift && !f.surface_switch && f.floor == LengthFloor::AfterDivisions && f.tlen_floor)
-      return new_level<Gvc, Limit, true>(w, f, on, l0, l1);
+      return new_level<Gvc, Limit, true, Exchanged>(w, f, on, l0, l1);
   }
-  new_level<Gvc, Limit, false>(w, f, on, l0, l1);
+  new_level<Gvc, Limit, false, Exchanged>(w, f, on, l0, l1);
 }
 
-template <bool Gvc>
+template <bool Gvc, bool Exchanged = false>
 void new_level(TransportWork& w, const Form& f, const float* on, bool all, int l0, int l1) {
   if (ITURBOPT2 == 2 && (!Gvc || f.qqlen_update == 1))
-    new_level<Gvc, true>(w, f, on, all, l0, l1);
+    new_level<Gvc, true, Exchanged>(w, f, on, all, l0, l1);
   else
-    new_level<Gvc, false>(w, f, on, all, l0, l1);
+    new_level<Gvc, false, Exchanged>(w, f, on, all, l0, l1);
 }
 
 // Buoyancy variance of closure 2 at the interfaces of cells l0..l1,
@@ -736,6 +775,89 @@ void copy_boundary_values() {
   copy(LOBN, NOBN, [](int l) { return LSCELL(l); });
 }
 
+// Exchanges the values of QQ and QQ1, and of QQLEN and QQLEN1, at interface
+// k of the n cells from l.
+void exchange_values(int l, int n, int k) {
+  Run q = QQ.ptr(l, k), q1 = QQ1.ptr(l, k), ql = QQLEN.ptr(l, k), ql1 = QQLEN1.ptr(l, k);
+  for (int i = 0; i < n; ++i) {
+    std::swap(q[i], q1[i]);
+    std::swap(ql[i], ql1[i]);
+  }
+}
+
+// A two-level pass on sigma layers in one sweep over the blocks of cells.
+// Each block forms the face fluxes it reads (its own faces, the west face
+// of the cell after it and the south faces of its cells' north neighbours)
+// into the first rows of the sweeping thread's TPSCR2, where the cells of
+// the span take the rows from 1 on, from the entry values, which stay
+// in QQ and QQLEN for the whole sweep: the new values of the computed cells
+// go to QQ1 and QQLEN1 (new_level, Exchanged), and the levels' storage is
+// exchanged at the end, so that QQ1 and QQLEN1 hold the entry values. What
+// the pass leaves as it was (the cells not computed, the bed and surface
+// interfaces, the dummy cells) has its two values exchanged back: in the
+// block for the interfaces of its cells that no other block reads, after
+// the sweep for the rest.
+void exchanged_transport(const Form& f, float rampw) {
+  const SweepBlocks blocks(2, LA, true, kBlock);
+  const int k0 = QQ.lbound(2), k1 = QQ.ubound(2);
+#pragma omp parallel if (blocks.count > 1)
+  {
+    // Kept from call to call: after the first step nothing grows.
+    thread_local std::vector<float> span_on;
+    thread_local std::vector<int> kept;  // water cells not computed
+    kept.clear();
+    for_blocks(blocks, [&](int l0, int l1) {
+      const int n = l1 - l0 + 1;
+      TransportWork b = block_work(transport_work(), l0);
+      // The span lo..hi of the fluxes the block reads, and after it a row
+      // of zero fluxes, read for a north face on land: at most rows
+      // 1..LC - 1 of the scratch, since lo >= 2 and hi <= LC.
+      const int* lnc = LNCELL.ptr(l0);
+      int lo = l0, hi = l1 + 1;
+      for (int i = 0; i < n; ++i)
+        if (lnc[i] >= 2 && lnc[i] <= LA) lo = std::min(lo, lnc[i]), hi = std::max(hi, lnc[i]);
+      b.QQFLUXU.shift = b.QQLFLUXU.shift = b.QQFLUXV.shift = b.QQLFLUXV.shift = lo - 1;
+      int places[kBlock];
+      for (int i = 0; i < n; ++i) places[i] = (lnc[i] >= 2 && lnc[i] <= LA ? lnc[i] : hi + 1) - l0;
+      const int a = std::max(lo, 2), z = std::min(hi, LA);
+      if (static_cast<int>(span_on.size()) < z - a + 1) span_on.resize(z - a + 1 + kBlock);
+      const bool all_span = compute_mask(f, span_on.data(), a, z);
+      with_flux_form<false>(f, all_span, [&](auto dw, auto cen, auto every) {
+        fluxes<false, dw(), cen(), every()>(b, f, span_on.data(), a, z);
+      });
+      for (int k = 1; k <= KC; ++k)
+        for (int l = z + 1; l <= hi + 1; ++l)
+          b.QQFLUXU(l, k) = b.QQLFLUXU(l, k) = b.QQFLUXV(l, k) = b.QQLFLUXV(l, k) = 0.0f;
+      if (f.open_boundaries && NOBS + NOBW + NOBE + NOBN > 0) close_boundary_inflow(b, lo, hi);
+
+      float on[kBlock];
+      const bool all = compute_mask(f, on, l0, l1);
+      with_flux_form<false>(f, all, [&](auto dw, auto cen, auto every) {
+        vertical_fluxes<false, dw(), cen(), every()>(b, f, on, l0, l1);
+      });
+      explicit_values<false>(b, f, rampw, places, l0, l1);
+      column_solve(b, f, l0, l1);
+      new_level<false, true>(b, f, on, all, l0, l1);
+      for (int k = k0; k <= k1; ++k)
+        if (k < 1 || k > KS) exchange_values(l0, n, k);
+      if (!all)
+        for (int i = 0; i < n; ++i)
+          if (on[i] == 0.0f) kept.push_back(l0 + i);
+    });
+    // Every block has read its neighbours' entry values (the barrier
+    // ending the sweep).
+    for (const int l : kept)
+      for (int k = 1; k <= KS; ++k) exchange_values(l, 1, k);
+  }
+  const int lq = QQ.ubound(1);
+  for (int k = k0; k <= k1; ++k) {
+    exchange_values(1, 1, k);
+    if (LC <= lq) exchange_values(LC, lq - LC + 1, k);
+  }
+  std::swap(QQ, QQ1);
+  std::swap(QQLEN, QQLEN1);
+}
+
 template <bool Gvc = false>
 void turbulence_transport(const Form& f) {
   TransportWork w = transport_work();
@@ -747,6 +869,14 @@ void turbulence_transport(const Form& f) {
   // Generalized vertical layers have no wave source of turbulence; the
   // reader's closing checks refuse such a run before it starts.
   if (Gvc && IWAVEOPT >= 2) fatal(io::list_string({IWAVEOPT}), {6});
+  // A pass that advects the entry values and shifts them to the previous
+  // level, on sigma layers: one sweep, the levels exchanged.
+  if (!Gvc && f.advect && f.shift && f.levels == Levels::Untouched && f.q_adv == &QQ && f.ql_adv == &QQLEN &&
+      !buoyvar) {
+    exchanged_transport(f, rampw);
+    if (f.open_boundaries) copy_boundary_values();
+    return;
+  }
   if (f.advect) {
     // Faces of the dummy cells carry nothing.
     for (int k = 1; k <= KC; ++k)
@@ -772,21 +902,17 @@ void turbulence_transport(const Form& f) {
       });
       if (f.open_boundaries && NOBS + NOBW + NOBE + NOBN > 0)
 #pragma omp single
-        close_boundary_inflow(w);
+        close_boundary_inflow(w, 1, LC);
     }
     for_blocks(blocks, [&](int l0, int l1) {
       TransportWork b = block_work(w, l0);
-      if (f.waves)
-        for (int k = 1; k <= KS; ++k)
-          for (int l = l0; l <= l1; ++l)
-            WRK3DC(l, k) = WVDISS(l, k) * WVDSFDN(k) + WVDISS(l, k + 1) * WVDSFUP(k);
       float on[kBlock];
       const bool all = compute_mask(f, on, l0, l1);
       if (f.advect)
         with_flux_form<Gvc>(f, all, [&](auto dw, auto cen, auto every) {
           vertical_fluxes<Gvc, dw(), cen(), every()>(b, f, on, l0, l1);
         });
-      explicit_values<Gvc>(b, f, rampw, l0, l1);
+      explicit_values<Gvc>(b, f, rampw, nullptr, l0, l1);
       if (Gvc)
         column_solve_gvc(b, f, l0, l1);
       else

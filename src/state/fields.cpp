@@ -987,7 +987,6 @@ RArr2 BENZFLX;
 // ---- work.hpp
 RArr1 WRK1, WRK2, WRK3, WRK4;
 RArr2 WRK3DA, WRK3DB;
-RArr2 WRK3DC;
 
 // ---- wqoutput.hpp
 RArr2 KETOT;

@@ -14,7 +14,7 @@ void allocate_mixing_fields() {
   const Dim kint(0, k);
   for (RArr2* a : {&QQDIF, &TURBB1}) a->allocate(n, kint);
   allocate_if(closure_b2_fields_needed(), TURBB2, n, kint);
-  for (RArr2* a : {&WRK3DC, &WVDISS, &BUOYVAR}) a->allocate(n, k);
+  for (RArr2* a : {&WVDISS, &BUOYVAR}) a->allocate(n, k);
   WVDSFDN.allocate(k);
   WVDSFUP.allocate(k);
 }

@@ -18,7 +18,6 @@ namespace tamo {
 
 extern RArr1 WRK1, WRK2, WRK3, WRK4;  // per-cell work arrays
 extern RArr2 WRK3DA, WRK3DB;          // per cell and layer
-extern RArr2 WRK3DC;                  // per cell and layer; the wave source of the turbulence transport
 
 // One thread's scratch: slab s of block b is TPSCRb(L, s), L = 1..NCELLM.
 struct ThreadScratch {

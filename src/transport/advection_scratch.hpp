@@ -7,8 +7,9 @@
 //   TPSCR4: FLUXUN, CMAX, CMIN, CHALF, CONOLD (negative fluxes, bounds,
 //           saved field)
 // A first-order pass writes only FLUXU, CHLO, FLUXV and FLUXW: the first
-// three lie in the block the turbulence transport of every step writes
-// whole, so that the pass maps few pages of its own.
+// three lie in TPSCR2, whose first rows the turbulence transport of every
+// step also holds its face fluxes in, so that the pass maps few pages of
+// its own.
 // and, beside the blocks, the thread's own SMAX, SMIN (the limiter's
 // extremes of each cell before and after the low-order step).
 #pragma once

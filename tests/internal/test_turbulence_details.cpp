@@ -302,6 +302,46 @@ TEST(TurbulenceDetails, ThreadedStepsEqualSerialOnes) {
 // choices and mask a block that holds a dry cell: the wet cells of such a
 // block away from the dry one must come out bit for bit as in the block
 // that is wet throughout, serial or threaded.
+// Over a basin of several blocks of cells, swept by a team: the shift
+// hands the entry values to the previous level, and what the pass does not
+// compute (a dry cell, the bed and surface interfaces, the dummy cells)
+// keeps both its levels.
+TEST(TurbulenceDetails, TheShiftKeepsTheEntryValuesAndWhatIsNotComputedKeepsBothLevels) {
+  for (bool old : {false, true}) {
+    water_column(60, 50, 5);
+    testing::varied_state();
+    for (int l = 1; l <= LC; ++l)
+      for (int k = 0; k <= KC; ++k) {
+        QQ1(l, k) = 1e-3f * static_cast<float>(1 + (7 * l + k) % 17);
+        QQLEN1(l, k) = 2e-4f * static_cast<float>(1 + (3 * l + k) % 11);
+      }
+    IDTDHDT = 1;
+    const int dry[] = {cell(1, 1), cell(30, 9), cell(60, 50)};
+    for (int l : dry) WETMASK(l) = false;
+    const RArr2 q = QQ, q1 = QQ1, ql = QQLEN, ql1 = QQLEN1;
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(4);
+    transport(old);
+    omp_set_num_threads(saved);
+    auto computed = [&](int l) { return l >= 2 && l <= LA && WETMASK(l); };
+    int moved = 0;
+    for (int l = 1; l <= LC; ++l)
+      for (int k = 0; k <= KC; ++k) {
+        if (computed(l) && k >= 1 && k <= KS) {
+          ASSERT_EQ(QQ1(l, k), q(l, k)) << old << " cell " << l << " interface " << k;
+          ASSERT_EQ(QQLEN1(l, k), ql(l, k)) << old << " cell " << l << " interface " << k;
+          moved += QQ(l, k) != q(l, k);
+        } else {
+          ASSERT_EQ(QQ(l, k), q(l, k)) << old << " cell " << l << " interface " << k;
+          ASSERT_EQ(QQ1(l, k), q1(l, k)) << old << " cell " << l << " interface " << k;
+          ASSERT_EQ(QQLEN(l, k), ql(l, k)) << old << " cell " << l << " interface " << k;
+          ASSERT_EQ(QQLEN1(l, k), ql1(l, k)) << old << " cell " << l << " interface " << k;
+        }
+      }
+    EXPECT_GT(moved, (LA - 4) * KS / 2) << "the computed cells move on";
+  }
+}
+
 TEST(TurbulenceDetails, ADryCellLeavesTheOtherCellsOfItsBlockAsInAWetBlock) {
   const int di = 5, dj = 5;
   auto run = [&](bool dry, int threads) {

@@ -373,7 +373,10 @@ TEST(ResidualAveraging, ThreadedPassesGiveTheSerialSumsBitForBit) {
   rows.front() = rows.back() = std::string(56, '9');
   for (std::string& r : rows) r.front() = r.back() = '9';
   std::vector<float> serial;
-  for (int threads : {1, 4}) {
+  // Three and four threads: shares that start at the first cell of a row
+  // and in the middle of one, so that correlations wait for neighbours of
+  // another thread's share both to the west and to the south.
+  for (int threads : {1, 3, 4}) {
     ASSERT_EQ(averaging_basin(rows, 3, 4, 4), 0);
     ASSERT_GE(LA, 2048);
     omp_set_num_threads(threads);
@@ -389,7 +392,7 @@ TEST(ResidualAveraging, ThreadedPassesGiveTheSerialSumsBitForBit) {
       ASSERT_EQ(run_calmmt(), 0);
     }
     std::vector<float> all;
-    for (const RArr2* a : {&UHLPF, &SALLPF, &CORUVLPF, &UCORLPF, &VCORLPF, &WCORLPF, &ABLPF})
+    for (const RArr2* a : {&UHLPF, &SALLPF, &CORUVLPF, &CORWULPF, &CORVWLPF, &UCORLPF, &VCORLPF, &WCORLPF, &ABLPF})
       all.insert(all.end(), a->data(), a->data() + a->size());
     for (const RArr1* a : {&HLPF, &UELPF, &VELPF}) all.insert(all.end(), a->data(), a->data() + a->size());
     if (threads == 1)
