@@ -162,14 +162,22 @@ TEST(FieldStorage, WrittenRunsCoverEveryWrittenValueAndNoUntouchedPage) {
 // Set-up frees and reallocates fields as it learns the counts: a piece
 // given back must read zero when carved again, no live neighbour may lose a
 // value, and freeing must let the memory be used again rather than reserve
-// more.
+// more. (The sanitizer build takes fields from the allocator, which aligns
+// less and holds freed blocks back to catch late uses.)
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSharedMappings = false;
+#else
+constexpr bool kSharedMappings = true;
+#endif
 TEST(FieldStorage, SharedMappingsKeepNeighboursApartAndReuseWhatIsGivenBack) {
   const int sizes[] = {1, 15, 16, 17, 1000, 3000, 5000, 70000};
   std::vector<RArr1> live;
   for (int n : sizes) {
     live.emplace_back(n);
     RArr1& a = live.back();
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a.data()) % 64, 0u) << n;
+    if (kSharedMappings) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a.data()) % 64, 0u) << n;
+    }
     for (int i = 1; i <= n; ++i) a(i) = 100.0f * n + i;
   }
   for (std::size_t j = 0; j < live.size(); ++j) {
@@ -208,13 +216,13 @@ TEST(FieldStorage, SharedMappingsKeepNeighboursApartAndReuseWhatIsGivenBack) {
     c.allocate(Dim(0, 400 + round % 7), 300);
     c.fill(1.0f);
   }
-  EXPECT_LT(mapped_bytes() - before, 16LL << 20);
+  if (kSharedMappings) {
+    EXPECT_LT(mapped_bytes() - before, 16LL << 20);
+  }
 }
 
 TEST(FieldStorage, SmallFieldsNeverWrittenTakeNoPage) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer build takes fields from the allocator";
-#endif
+  if (!kSharedMappings) GTEST_SKIP() << "the sanitizer build takes fields from the allocator";
   // Forty one-dimensional fields of a grid of 3000 cells, side by side; one
   // of them written.
   std::vector<RArr1> fields(40);
