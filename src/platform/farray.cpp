@@ -131,18 +131,13 @@ class Arenas {
   void give_back(void* p, std::size_t bytes) {
     const std::size_t n = round_up(bytes);
     const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(p), end = start + n;
-    // The whole pages go back to the system (they read zero when next
-    // touched); the partial pages at either end may hold a neighbour's live
-    // values, so only this piece's bytes on them are cleared, and only where
-    // those pages were ever written.
+    // The whole pages go back to the system and read zero when next
+    // touched. What is left on written pages, the partial pages at either
+    // end (which may hold a neighbour's live values) or any page the system
+    // kept, is cleared byte by byte, this piece's bytes only.
     const std::uintptr_t lo = (start + kPage - 1) / kPage * kPage, hi = end / kPage * kPage;
-    if (lo < hi) {
-      madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
-      clear_written(start, lo);
-      clear_written(hi, end);
-    } else {
-      clear_written(start, end);
-    }
+    if (lo < hi) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
+    written_stretches(p, n, 1, [](void*, unsigned char* first, std::size_t m) { clear_compared(first, m); }, nullptr);
     std::lock_guard<std::mutex> hold(mutex_);
     insert(start, n);
   }
@@ -150,12 +145,6 @@ class Arenas {
  private:
   static std::size_t round_up(std::size_t bytes) {
     return (bytes + kLine - 1) / kLine * kLine;
-  }
-
-  static void clear_written(std::uintptr_t from, std::uintptr_t to) {
-    if (to > from)
-      written_stretches(reinterpret_cast<void*>(from), to - from, 1,
-                        [](void*, unsigned char* first, std::size_t m) { clear_compared(first, m); }, nullptr);
   }
 
   // Adds [start, start + n) to the free space, merged with the ranges it
