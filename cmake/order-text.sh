@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Writes cmake/text-order.txt: the functions that ordinary runs execute, in
-# the order in which the linker lays them together at the start of the
+# the order in which the linker lays them together in one stretch of the
 # program text (see CMakeLists.txt). It builds the model program once more
 # with every function recording its first entry (cmake/order-text-hook.cpp),
 # runs it on the example estuary, on a closed basin of 65x49x21 cells for
