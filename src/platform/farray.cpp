@@ -1,12 +1,17 @@
 // Zeroed storage of the model fields.
 //
-// A field of at least kMappedBytes takes pages of its own from the system,
-// which come zeroed and are mapped on their first write: a field a run
-// never writes costs neither memory nor clearing, whatever the allocator did
-// with the memory freed before it (a recycled heap block would have to be
-// cleared, and clearing maps every page). Smaller fields, and every field of
-// the address-sanitizer build (which watches only the allocator's blocks),
-// come from the zeroed allocation of the C library.
+// Every field's pages come zeroed from the system and are mapped on their
+// first write: a field a run never writes costs neither memory nor
+// clearing, whatever was done with the memory freed before it (a recycled
+// heap block would have to be cleared, and clearing maps every page).
+// Fields of kOwnMappingBytes or more take a mapping of their own. Smaller
+// ones are carved, in pieces aligned to the cache line, from larger
+// mappings shared by many fields (arenas), so that a small field's last page
+// is not left partly empty: on a grid of a few thousand cells most fields
+// are a few pages long, and the empty tails of their own mappings added up
+// to a tenth of their memory. The address-sanitizer build, which watches
+// only the allocator's blocks, takes every field from the zeroed allocation
+// of the C library.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -15,6 +20,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <map>
+#include <mutex>
 #include <new>
 
 #include "platform/farray.hpp"
@@ -28,13 +36,22 @@ constexpr bool kMapFields = false;
 #else
 constexpr bool kMapFields = true;
 #endif
-// Two pages: a field of a few pages on the heap shares its pages with its
-// neighbours and the allocator's headers, so it is resident whether written
-// or not (on a grid of a few thousand cells, most one-dimensional fields).
-constexpr std::size_t kMappedBytes = std::size_t{8} << 10;
 
 constexpr std::size_t kPage = 4096;
 constexpr unsigned char kZeroPage[kPage] = {};
+
+// A field of a megabyte or more wastes at most a fraction of a percent in
+// the partly empty last page of a mapping of its own, and giving it back
+// returns its pages to the system at once.
+constexpr std::size_t kOwnMappingBytes = std::size_t{1} << 20;
+// Address space reserved per arena; its pages cost nothing until written.
+constexpr std::size_t kArenaBytes = std::size_t{8} << 20;
+// Pieces start on a cache line, so no two fields share one and a field's
+// vector loops see the alignment a mapping of its own gave them.
+constexpr std::size_t kLine = 64;
+// What release_storage() is told about a piece of an arena (the size of a
+// mapping of its own is told as it is).
+constexpr std::size_t kArenaPiece = std::size_t{1} << (8 * sizeof(std::size_t) - 1);
 
 // Zeroes the bytes of [p, p + n) that are not zero already, a page-sized
 // block at a time, reading each block before writing any of it.
@@ -57,11 +74,12 @@ int page_map() {
   return fd;
 }
 
-}  // namespace
-
-void each_written_stretch(void* p, std::size_t bytes, void (*f)(void*, unsigned char*, std::size_t), void* context) {
+// each_written_stretch() for ranges of at least `least` bytes; shorter ones
+// go to f whole, without asking the page map.
+void written_stretches(void* p, std::size_t bytes, std::size_t least,
+                       void (*f)(void*, unsigned char*, std::size_t), void* context) {
   auto* b = static_cast<unsigned char*>(p);
-  const int fd = bytes >= 2 * kPage ? page_map() : -1;
+  const int fd = bytes >= least ? page_map() : -1;
   if (fd < 0) {
     if (bytes > 0) f(context, b, bytes);
     return;
@@ -88,6 +106,82 @@ void each_written_stretch(void* p, std::size_t bytes, void (*f)(void*, unsigned 
   if (run_end > run) f(context, reinterpret_cast<unsigned char*>(run), run_end - run);
 }
 
+// The arenas' free space: ranges by start address, each reading zero, none
+// adjacent to another (neighbours are merged). A piece is taken from the
+// lowest range it fits in; a piece given back is zeroed first, so that the
+// next field carved there starts at zero like a fresh mapping.
+class Arenas {
+ public:
+  void* take(std::size_t bytes) {
+    const std::size_t n = round_up(bytes);
+    std::lock_guard<std::mutex> hold(mutex_);
+    auto it = std::find_if(free_.begin(), free_.end(), [n](const auto& r) { return r.second >= n; });
+    if (it == free_.end()) {
+      void* p = mmap(nullptr, kArenaBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (p == MAP_FAILED) throw std::bad_alloc();
+      it = insert(reinterpret_cast<std::uintptr_t>(p), kArenaBytes);
+    }
+    const std::uintptr_t at = it->first;
+    const std::size_t left = it->second - n;
+    free_.erase(it);
+    if (left > 0) free_.emplace(at + n, left);
+    return reinterpret_cast<void*>(at);
+  }
+
+  void give_back(void* p, std::size_t bytes) {
+    const std::size_t n = round_up(bytes);
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(p), end = start + n;
+    // The whole pages go back to the system and read zero when next
+    // touched. What is left on written pages, the partial pages at either
+    // end (which may hold a neighbour's live values) or any page the system
+    // kept, is cleared byte by byte, this piece's bytes only.
+    const std::uintptr_t lo = (start + kPage - 1) / kPage * kPage, hi = end / kPage * kPage;
+    if (lo < hi) madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
+    written_stretches(p, n, 1, [](void*, unsigned char* first, std::size_t m) { clear_compared(first, m); }, nullptr);
+    std::lock_guard<std::mutex> hold(mutex_);
+    insert(start, n);
+  }
+
+ private:
+  static std::size_t round_up(std::size_t bytes) {
+    return (bytes + kLine - 1) / kLine * kLine;
+  }
+
+  // Adds [start, start + n) to the free space, merged with the ranges it
+  // touches; returns the range that now holds it.
+  std::map<std::uintptr_t, std::size_t>::iterator insert(std::uintptr_t start, std::size_t n) {
+    auto next = free_.lower_bound(start);
+    if (next != free_.end() && next->first == start + n) {
+      n += next->second;
+      next = free_.erase(next);
+    }
+    if (next != free_.begin()) {
+      auto before = std::prev(next);
+      if (before->first + before->second == start) {
+        before->second += n;
+        return before;
+      }
+    }
+    return free_.emplace_hint(next, start, n);
+  }
+
+  std::mutex mutex_;
+  std::map<std::uintptr_t, std::size_t> free_;
+};
+
+Arenas& arenas() {
+  // Never destroyed: fields of static duration give their storage back
+  // after the end of main().
+  static Arenas* a = new Arenas;
+  return *a;
+}
+
+}  // namespace
+
+void each_written_stretch(void* p, std::size_t bytes, void (*f)(void*, unsigned char*, std::size_t), void* context) {
+  written_stretches(p, bytes, 2 * kPage, f, context);
+}
+
 void clear_bytes(void* p, std::size_t bytes) {
   each_written_run(static_cast<unsigned char*>(p), bytes, clear_compared);
 }
@@ -95,10 +189,15 @@ void clear_bytes(void* p, std::size_t bytes) {
 void* zeroed_storage(std::size_t bytes, std::size_t& mapped) {
   mapped = 0;
   if (bytes == 0) return nullptr;
-  if (kMapFields && bytes >= kMappedBytes) {
+  if (kMapFields && bytes >= kOwnMappingBytes) {
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
     mapped = bytes;
+    return p;
+  }
+  if (kMapFields) {
+    void* p = arenas().take(bytes);
+    mapped = kArenaPiece | bytes;
     return p;
   }
   void* p = std::calloc(bytes, 1);
@@ -108,7 +207,9 @@ void* zeroed_storage(std::size_t bytes, std::size_t& mapped) {
 
 void release_storage(void* p, std::size_t mapped) {
   if (!p) return;
-  if (mapped > 0)
+  if (mapped & kArenaPiece)
+    arenas().give_back(p, mapped & ~kArenaPiece);
+  else if (mapped > 0)
     munmap(p, mapped);
   else
     std::free(p);

@@ -158,5 +158,91 @@ TEST(FieldStorage, WrittenRunsCoverEveryWrittenValueAndNoUntouchedPage) {
   EXPECT_EQ(mapped_pages(a.data(), 4u * n), 5);  // asking read no page
 }
 
+// Fields below a megabyte share larger mappings, carved on cache lines.
+// Set-up frees and reallocates fields as it learns the counts: a piece
+// given back must read zero when carved again, no live neighbour may lose a
+// value, and freeing must let the memory be used again rather than reserve
+// more. (The sanitizer build takes fields from the allocator, which aligns
+// less and holds freed blocks back to catch late uses.)
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSharedMappings = false;
+#else
+constexpr bool kSharedMappings = true;
+#endif
+TEST(FieldStorage, SharedMappingsKeepNeighboursApartAndReuseWhatIsGivenBack) {
+  const int sizes[] = {1, 15, 16, 17, 1000, 3000, 5000, 70000};
+  std::vector<RArr1> live;
+  for (int n : sizes) {
+    live.emplace_back(n);
+    RArr1& a = live.back();
+    if (kSharedMappings) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a.data()) % 64, 0u) << n;
+    }
+    for (int i = 1; i <= n; ++i) a(i) = 100.0f * n + i;
+  }
+  for (std::size_t j = 0; j < live.size(); ++j) {
+    const auto lo = reinterpret_cast<std::uintptr_t>(live[j].data()), hi = lo + 4 * live[j].size();
+    for (std::size_t k = 0; k < live.size(); ++k) {
+      const auto lo2 = reinterpret_cast<std::uintptr_t>(live[k].data()), hi2 = lo2 + 4 * live[k].size();
+      EXPECT_TRUE(j == k || hi <= lo2 || hi2 <= lo) << sizes[j] << " overlaps " << sizes[k];
+    }
+  }
+  // Give back the middle ones and carve again, larger, smaller and the same.
+  for (int j : {3, 4, 5}) live[j].deallocate();
+  for (int n : {6000, 17, 999, 4}) {
+    RArr1 b(n);
+    int nonzero = 0;
+    for (int i = 1; i <= n; ++i) nonzero += bits(b(i)) != 0;
+    EXPECT_EQ(nonzero, 0) << "fresh field of " << n << " values";
+    for (int i = 1; i <= n; ++i) b(i) = -1.0f;
+  }
+  for (std::size_t j : {0, 1, 2, 6, 7}) {
+    const int n = sizes[j];
+    int wrong = 0;
+    for (int i = 1; i <= n; ++i) wrong += live[j](i) != 100.0f * n + i;
+    EXPECT_EQ(wrong, 0) << "live field of " << n << " values";
+  }
+  // A field resized two hundred times, written each time, takes no more
+  // address space than a few of its size.
+  auto mapped_bytes = [] {
+    std::ifstream f("/proc/self/statm");
+    long long pages = 0;
+    f >> pages;
+    return pages * 4096;
+  };
+  const long long before = mapped_bytes();
+  RArr2 c;
+  for (int round = 0; round < 200; ++round) {
+    c.allocate(Dim(0, 400 + round % 7), 300);
+    c.fill(1.0f);
+  }
+  if (kSharedMappings) {
+    EXPECT_LT(mapped_bytes() - before, 16LL << 20);
+  }
+}
+
+TEST(FieldStorage, SmallFieldsNeverWrittenTakeNoPage) {
+  if (!kSharedMappings) GTEST_SKIP() << "the sanitizer build takes fields from the allocator";
+  // Forty one-dimensional fields of a grid of 3000 cells, side by side; one
+  // of them written.
+  std::vector<RArr1> fields(40);
+  for (RArr1& f : fields) f.allocate(3000);
+  if (mapped_pages(fields[0].data(), 4) < 0) GTEST_SKIP() << "no page map";
+  auto pages_of = [](const RArr1& f) { return mapped_pages(f.data(), 4 * f.size()); };
+  std::vector<int> before;
+  for (const RArr1& f : fields) before.push_back(pages_of(f));
+  for (RArr1& f : fields) f.fill(0.0f);
+  fields[17].fill(2.0f);
+  // The written field has every page it spans; a neighbour at most gains
+  // the page it shares with it; the others gain none.
+  const auto first = reinterpret_cast<std::uintptr_t>(fields[17].data()) / 4096;
+  const auto last = (reinterpret_cast<std::uintptr_t>(fields[17].data()) + 4 * 3000 - 1) / 4096;
+  EXPECT_EQ(pages_of(fields[17]), static_cast<int>(last - first + 1));
+  for (int j = 0; j < 40; ++j) {
+    if (j == 17) continue;
+    EXPECT_LE(pages_of(fields[j]) - before[j], j == 16 || j == 18 ? 1 : 0) << "field " << j;
+  }
+}
+
 }  // namespace
 }  // namespace tamo
