@@ -31,6 +31,7 @@ cmake --build "$here/build" -j4 --target tamo bench_step >/dev/null
 work=$(mktemp -d "$tmp/tamo-ab-run-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 "$here/build/bench/bench_step" deck "$work/deck" "$@"
+bash "$here/scripts/deck-threads.sh" "$work/deck/TAMO.INP" "$threads"
 
 # Seconds of the whole driver and of the timed members of one run, as the
 # run log gives them: THDMT TCEXP TUVW TQQQ TAVB TVDIF TPUV TTBXY, and wall.

@@ -148,7 +148,7 @@ std::map<std::pair<int, int>, std::string> card_values(const Model& m) {
   const int I = m.icols(), J = m.jrows(), jm = m.jmid();
   const std::string passed = "NO SEDIMENT CLASSES: LINE PASSED OVER";
 
-  v[{1, 1}] = "0 0 0 1 0 0 0 1 0";  // sigma layers, two-level explicit, serial constituents
+  v[{1, 1}] = "0 0 0 1 0 0 1 1 0";  // sigma layers, two-level explicit, one thread, serial constituents
   v[{2, 1}] = "0 0 0 0 0 0 0 0 0 0 0";
   v[{3, 1}] = "1.8 1.E-9 500 9 1.8 1.E-12 1000 0 0 0 0.";
   v[{4, 1}] = fmt("0 %d 0 0 0. 0. 0 0", m.iresavg);

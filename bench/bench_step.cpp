@@ -62,6 +62,7 @@ enum class Grid { Sigma2, Sigma3, Gvc3 };
 struct Basin {
   int ni = 65, nj = 49, kc = 21, steps = 240;
   Grid grid = Grid::Sigma2;
+  int nthrq = 1;  // the run's thread count (card 1)
   double dt = 180.0;
   int cells() const { return ni * nj; }
   bool three_level() const { return grid != Grid::Sigma2; }
@@ -81,8 +82,9 @@ std::map<std::pair<int, int>, std::string> card_values(const Basin& m) {
   for (int k = 1; k <= m.kc; ++k) layers += fmt("%d %.9f\n", k, 1.0 / m.kc);
   // Sigma layers and the two-level explicit step, or three time levels on
   // either grid.
-  v[{1, 1}] = m.grid == Grid::Sigma2 ? "0 0 0 1 0 0 1 1 0" : m.grid == Grid::Sigma3 ? "0 0 0 0 0 0 1 1 0"
-                                                                                    : "0 0 1 0 0 0 1 1 0";
+  v[{1, 1}] = fmt(m.grid == Grid::Sigma2 ? "0 0 0 1 0 0 %d 1 0" : m.grid == Grid::Sigma3 ? "0 0 0 0 0 0 %d 1 0"
+                                                                                        : "0 0 1 0 0 0 %d 1 0",
+                  m.nthrq);
   v[{2, 1}] = "0 0 0 0 0 0 0 0 0 0 0";
   v[{3, 1}] = "1.8 1E-10 500 9 1.8 1E-10 500 0 0 0 0.";
   v[{4, 1}] = "0 0 0 0 0.0 0.0 0 0";
@@ -200,11 +202,11 @@ struct Times {
 
 double triad_ns(int n);
 
-// One run of the model in dir on the given threads, then the triad over
+// One run of the model in dir (on the deck's threads), then the triad over
 // cells arrays of the size of one 3-D field, in a child process so that
 // every run starts from a clean model state (this process never starts the
 // OpenMP team, which a forked child could not use).
-Times run_model(const fs::path& dir, int threads, int cells) {
+Times run_model(const fs::path& dir, int cells) {
   int fd[2];
   if (pipe(fd) != 0) return {};
   std::fflush(stdout);  // or the child would write the table's lines again
@@ -214,8 +216,7 @@ Times run_model(const fs::path& dir, int threads, int cells) {
     fs::current_path(dir);
     std::freopen("CONSOLE.TXT", "w", stdout);
     std::freopen("/dev/null", "r", stdin);
-    omp_set_num_threads(threads);
-    const int status = tamo::run_program();
+    const int status = tamo::run_program();  // on the deck's threads
     using namespace tamo;
     Times t{THDMT, TCEXP, TUVW, TQQQ, TAVB, TSADV + TVDIF, TPUV, TTBXY, triad_ns(cells), status == 0};
     if (write(fd[1], &t, sizeof t) != static_cast<ssize_t>(sizeof t)) _exit(3);
@@ -275,9 +276,12 @@ bool bench_basin(const Basin& m, const std::vector<int>& thread_counts, int reps
                 "triad  speed-up\n");
   double serial = 0;
   for (int threads : thread_counts) {
+    Basin on = m;
+    on.nthrq = threads;
+    write_deck(dir, on);
     std::vector<double> f[9], triads;
     for (int r = 0; r < reps; ++r) {
-      const Times t = run_model(dir, threads, m.cells() * m.kc);
+      const Times t = run_model(dir, m.cells() * m.kc);
       if (!t.ok) {
         std::printf("  the run on %d thread(s) did not end normally (see %s)\n", threads,
                     (dir / "CONSOLE.TXT").c_str());

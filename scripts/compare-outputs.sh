@@ -18,11 +18,25 @@ threads=("${@:-1 4}")
 work=$(mktemp -d "${TMPDIR:-/tmp}/tamo-compare-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-run() {  # exe, folder, threads
+run() {  # exe, folder, threads (written into the deck's card 1)
   mkdir -p "$2"
   cp -r "$deck"/. "$2"/
+  bash "$(dirname "$0")/deck-threads.sh" "$2/TAMO.INP" "$3"
   (cd "$2" && OMP_NUM_THREADS=$3 "$1" > CONSOLE.TXT 2>&1 < /dev/null) || {
     echo "run in $2 failed:"; tail -5 "$2/CONSOLE.TXT"; return 1; }
+}
+
+# Card 1 of a deck, which carries the thread count.
+card1() { awk '/^[Cc]/ { next } ++data == 2 { print; exit }' "$1"; }
+# The two files are the same but for the thread count of card 1, in the
+# deck and in its echo.
+same() {  # reference file, new file, reference card 1, new card 1
+  case "$(basename "$1")" in
+    TAMO.INP|TAMO.OUT)
+      local mask='{ t = $0; gsub(/^ +| +$/, "", t) } t == c { print "CARD 1"; next } { print }'
+      cmp -s <(awk -v c="$3" "$mask" "$1") <(awk -v c="$4" "$mask" "$2") ;;
+    *) cmp -s "$1" "$2" ;;
+  esac
 }
 
 run "$ref" "$work/ref" 1
@@ -32,7 +46,7 @@ for t in "${threads[@]}"; do
   for f in "$work/ref"/*; do
     name=$(basename "$f")
     case "$name" in TIME.LOG|TAMOLOG.OUT|CONSOLE.TXT) continue ;; esac
-    if ! cmp -s "$f" "$work/new$t/$name"; then
+    if ! same "$f" "$work/new$t/$name" "$(card1 "$work/ref/TAMO.INP")" "$(card1 "$work/new$t/TAMO.INP")"; then
       echo "DIFFERS on $t thread(s): $name"
       status=1
     fi

@@ -1,11 +1,10 @@
 #include "control/tamo_main.hpp"
 
-#include <omp.h>
-
 #include <new>
 #include <string>
 
 #include "control/setup.hpp"
+#include "control/threads.hpp"
 #include "control/timing.hpp"
 #include "drivers/drivers.hpp"
 #include "input/inread.hpp"
@@ -130,15 +129,17 @@ void select_driver() {
 const char* const* banner_lines() { return kBanner; }
 
 void MAIN__() {
-  init_floating_point_mode();  // before and inside the thread runtime
+  init_floating_point_mode();  // before any thread of the runtime starts
   set_run_start();
   print_banner();
-  const int NTHREADS = omp_get_num_threads();
-  console_line(io::list_string({"nthreads = ", NTHREADS}));
   open_run_files();
   IMODEV2 = 0;
   std::string TITLE;
   INREAD(TITLE);
+  // The deck's thread count (card 1 NTHRQ, card 9 NDM) is known once it is
+  // read; every parallel region from here on takes it.
+  const int NTHREADS = set_run_threads();
+  console_line(io::list_string({"nthreads = ", NTHREADS}));
   if (INEWDXDY > 0) DXDYSMOOTH();
   derive_run_constants();
   check_series_coverage();

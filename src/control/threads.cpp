@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/fpmode.hpp"
 #include "platform/units.hpp"
 #include "state/controls.hpp"
 
@@ -15,6 +16,13 @@ int run_thread_count() {
 }
 
 int capped_run_thread_count() { return std::min(run_thread_count(), std::max(omp_get_num_procs(), 1)); }
+
+int set_run_threads() {
+  const int nt = capped_run_thread_count();
+  omp_set_num_threads(nt);
+  set_team_floating_point_mode(nt);
+  return nt;
+}
 
 int processor_capped(int asked, bool& reported, const std::function<std::string(int)>& line) {
   const int nprocs = std::max(omp_get_num_procs(), 1);

@@ -12,6 +12,11 @@ namespace tamo {
 int run_thread_count();
 // The same, capped at the processor count.
 int capped_run_thread_count();
+// Makes the capped run count the team size of every later parallel region
+// of the run, whatever the environment's default (OMP_NUM_THREADS), and
+// gives that team the floating-point mode; returns the count. With one
+// thread no team is opened and no worker thread is started.
+int set_run_threads();
 
 // asked, capped at the processor count. More threads than processors only
 // make the threads wait for each other, and the members that use this run

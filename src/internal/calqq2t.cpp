@@ -800,7 +800,7 @@ void exchange_values(int l, int n, int k) {
 void exchanged_transport(const Form& f, float rampw) {
   const SweepBlocks blocks(2, LA, true, kBlock);
   const int k0 = QQ.lbound(2), k1 = QQ.ubound(2);
-#pragma omp parallel if (blocks.count > 1)
+#pragma omp parallel if (blocks.count > 1 && omp_get_max_threads() > 1)
   {
     // Kept from call to call: after the first step nothing grows.
     thread_local std::vector<float> span_on;
@@ -887,7 +887,7 @@ void turbulence_transport(const Form& f) {
   // One parallel region: the face fluxes of every block are complete (the
   // barrier ending their sweep) before a block takes the divergence.
   const SweepBlocks blocks(2, LA, true, kBlock);
-#pragma omp parallel if (blocks.count > 1)
+#pragma omp parallel if (blocks.count > 1 && omp_get_max_threads() > 1)
   {
     if (f.advect) {
       // A leapfrog pass advects a level it forms first, over all cells.

@@ -42,12 +42,14 @@ bool flush_to_zero_active() {
 #endif
 }
 
-void init_floating_point_mode() {
-  set_flush_to_zero();
+void init_floating_point_mode() { set_flush_to_zero(); }
+
+void set_team_floating_point_mode(int nthreads) {
   // Threads created later inherit the mode of the thread that creates them;
-  // the runtime's pool may already exist, so every member of it sets the
-  // mode once here.
-#pragma omp parallel
+  // a pool that already exists (a team opened before the mode was set) gets
+  // it here, from one region of the team that the run's loops will take.
+  if (nthreads <= 1) return;
+#pragma omp parallel num_threads(nthreads)
   { set_flush_to_zero(); }
 }
 

@@ -1,6 +1,7 @@
 // Jacobi-preconditioned conjugate gradient for the free-surface system:
 // CONGRAD (one domain on one thread; fixed-size domains on the run's threads
-// above the parallel cell count), CONGRAD_PAR (cell domains on several threads),
+// above the parallel cell count), CONGRAD_PAR (the same domains on the
+// deck's thread count, whatever the thread runtime's default),
 // CONGRADCH (with sub-grid channel links) and CONGRADPD (cell domains on one
 // thread).
 //
@@ -393,8 +394,12 @@ void allocate_solver_arrays() {
 
 void set_congrad_par_threads(int nthreads) { congrad_par_threads_override = std::max(nthreads, 0); }
 
-void CONGRAD(int /*ISTL*/) {
-  if (LA < 2) return;
+namespace {
+
+// The solve over the grid's own domains: up to the parallel cell count one
+// domain on the calling thread, above it domains of CONGRAD_DOMAIN cells on
+// nthreads threads. The domains, and so the result, depend on the grid alone.
+void grid_domain_cg(int nthreads) {
   if (LA == 2) {
     P(2) = CGFP(2) / CGCC(2);
     return;
@@ -403,9 +408,6 @@ void CONGRAD(int /*ISTL*/) {
     one_domain_cg(false, CapReport::CrashDump);
     return;
   }
-  // A grid above the parallel cell count is solved over domains of a fixed
-  // number of cells on the run's threads; the domains, and so the result,
-  // depend on the grid alone.
   SectionTimer timer;
   const int ndom = cell_block_count(2, LA, CONGRAD_DOMAIN);
   solver_detail::ensure_cg_tables(ndom);
@@ -415,8 +417,15 @@ void CONGRAD(int /*ISTL*/) {
     w.dom_first[k] = b.l0;
     w.dom_last[k] = b.l0 + b.n - 1;
   }
-  threaded_cg(ndom, std::min(omp_get_max_threads(), ndom));
+  threaded_cg(ndom, std::max(1, std::min(nthreads, ndom)));
   timer.add_to(TCONG, &WTCONG);
+}
+
+}  // namespace
+
+void CONGRAD(int /*ISTL*/) {
+  if (LA < 2) return;
+  grid_domain_cg(omp_get_max_threads());
 }
 
 void CONGRADCH(int /*ISTL*/) {
@@ -443,34 +452,15 @@ void CONGRADPD(int /*ISTL*/) {
 
 void CONGRAD_PAR(int /*ISTL*/) {
   if (LA < 2) return;
-  SectionTimer timer;
-
-  // Thread count max(NDM, NTHRQ), or the processor count when neither is
-  // positive; it stays set for the later parallel regions of the run. The
-  // domains follow NTHRQ; when NTHRQ is not positive they follow the thread
-  // count, so that every valid deck has at least one domain.
-  int nt = run_thread_count();
-  const int ndom = NTHRQ >= 1 ? NTHRQ : nt;
-  // The threads are capped at the processor count, each then sweeping
-  // several domains in order, which leaves the result (a function of the
-  // domains alone) unchanged.
-  nt = processor_capped(nt, thread_cap_reported, [&](int nprocs) {
-    return " CONGRAD_PAR: " + std::to_string(nt) + " THREADS ASKED FOR ON " + std::to_string(nprocs) +
-           " PROCESSORS; THE " + std::to_string(ndom) + " DOMAINS RUN ON " + std::to_string(nprocs) +
-           " THREADS";
+  // The run's thread count max(NDM, NTHRQ), or the processor count when
+  // neither is positive, capped at the processor count. The domains are the
+  // grid's own, as CONGRAD's, so that every thread count gives the same bits.
+  const int asked = run_thread_count();
+  const int nt = processor_capped(asked, thread_cap_reported, [&](int nprocs) {
+    return " CONGRAD_PAR: " + std::to_string(asked) + " THREADS ASKED FOR ON " + std::to_string(nprocs) +
+           " PROCESSORS; THE SOLVE RUNS ON " + std::to_string(nprocs) + " THREADS";
   });
-  omp_set_num_threads(nt);
-  const int nthreads = congrad_par_threads_override > 0 ? congrad_par_threads_override : nt;
-
-  solver_detail::ensure_cg_tables(ndom);
-  SolverWork& w = solver_detail::work();
-  const int chunk = (LA - 1) / ndom;
-  for (int k = 0; k < ndom; ++k) {
-    w.dom_first[k] = k * chunk + 2;
-    w.dom_last[k] = k == ndom - 1 ? LA : (k + 1) * chunk + 1;
-  }
-  threaded_cg(ndom, nthreads);
-  timer.add_to(TCONG, &WTCONG);
+  grid_domain_cg(congrad_par_threads_override > 0 ? congrad_par_threads_override : nt);
 }
 
 }  // namespace tamo

@@ -20,12 +20,12 @@ namespace {
 using testing::ScratchDir;
 using testing::split_lines;
 
-TEST(MainProgram, EmptyDirectoryPrintsBannerThreadsAndMissingFileStop) {
+TEST(MainProgram, EmptyDirectoryPrintsBannerAndMissingFileStop) {
   ScratchDir dir("empty");
   const auto r = testing::run_tamo(dir);
   EXPECT_NE(r.status, 0);
   const auto lines = split_lines(r.out);
-  ASSERT_GE(lines.size(), 34u);
+  ASSERT_GE(lines.size(), 33u);
   EXPECT_EQ(lines[0], "");
   EXPECT_EQ(lines[1], "");
   for (int i = 2; i < 29; ++i) {
@@ -38,7 +38,8 @@ TEST(MainProgram, EmptyDirectoryPrintsBannerThreadsAndMissingFileStop) {
   EXPECT_EQ(lines[29], "");
   EXPECT_EQ(lines[30], "");
   EXPECT_EQ(lines[31], "");
-  EXPECT_EQ(lines[32], " nthreads =  1");
+  // The thread count comes from the deck, which was never read.
+  EXPECT_EQ(r.out.find("nthreads"), std::string::npos);
   EXPECT_NE(r.out.find("TAMO.INP"), std::string::npos);
   EXPECT_NE(dir.read("TAMOLOG.OUT").find("TAMO.INP"), std::string::npos);
   // The reader never creates the control file it was looking for.

@@ -5,6 +5,9 @@
 // controls differ).
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -23,11 +26,13 @@ using testing::ScratchDir;
 // so the buoyancy and its force are not zero), salinity and dye transported
 // (ICONCSW = iconcsw), steps of 10 s with the restart file written at the
 // end; under two or under three time levels (leapfrog steps, corrected
-// every fourth).
-void lock_exchange(const ScratchDir& dir, int nx, int ny, int steps, int iconcsw = 1, bool three_level = false) {
+// every fourth), on nthrq threads (card 1).
+void lock_exchange(const ScratchDir& dir, int nx, int ny, int steps, int iconcsw = 1, bool three_level = false,
+                   int nthrq = 1) {
   const int kc = 3;
   testing::Deck d = testing::common_deck(nx, ny, kc, steps, 10.0, steps, "1 1 0 0 0 0 0 0 0 0");
-  d.card_number(1, std::string("0 0 0 ") + (three_level ? "0" : "1") + " 0 0 1 " + std::to_string(iconcsw) + " 0");
+  d.card_number(1, std::string("0 0 0 ") + (three_level ? "0" : "1") + " 0 0 " + std::to_string(nthrq) + " " +
+                       std::to_string(iconcsw) + " 0");
   d.card_number(2, "0 -1 0 0 0 0 0 0 1 0 0");
   d.write(dir);
   testing::write_cells(
@@ -50,23 +55,42 @@ void expect_same_files(const ScratchDir& reference, const ScratchDir& dir, const
   EXPECT_GT(files, 8);
 }
 
-// 70 x 60 cells, above the parallel cell count.
+// 70 x 60 cells, above the parallel cell count: the deck's thread count
+// (card 1) changes no byte of any file.
 TEST(ThreadedRun, ALargeBasinWritesTheSameFilesOnAnyNumberOfThreads) {
   static_assert(70 * 60 > NPARCELLS);
   for (bool three_level : {false, true}) {
     SCOPED_TRACE(three_level ? "three time levels" : "two time levels");
     ScratchDir serial("threadrun1");
-    lock_exchange(serial, 70, 60, 12, 1, three_level);
-    const testing::RunResult one = testing::run_tamo(serial, 300, 1);
+    lock_exchange(serial, 70, 60, 12, 1, three_level, 1);
+    const testing::RunResult one = testing::run_tamo(serial, 300);
     ASSERT_EQ(one.status, 0) << one.out << one.err;
     ASSERT_TRUE(serial.exists("RESTART.OUT"));
     for (int threads : {3, 4}) {
       ScratchDir dir("threadrun" + std::to_string(threads));
-      lock_exchange(dir, 70, 60, 12, 1, three_level);
-      const testing::RunResult run = testing::run_tamo(dir, 300, threads);
+      lock_exchange(dir, 70, 60, 12, 1, three_level, threads);
+      const testing::RunResult run = testing::run_tamo(dir, 300);
       ASSERT_EQ(run.status, 0) << run.out << run.err;
-      expect_same_files(serial, dir, "on " + std::to_string(threads) + " threads", true);
+      expect_same_files(serial, dir, "on " + std::to_string(threads) + " threads", false);
     }
+  }
+}
+
+// The deck's thread count is the run's, whatever OMP_NUM_THREADS says: a
+// one-thread deck starts no worker thread and takes no more processor time
+// than its wall time; a four-thread deck runs on four threads.
+TEST(ThreadedRun, TheRunTakesTheDecksThreadCountWhateverTheEnvironment) {
+  const int procs = omp_get_num_procs();
+  for (int nthrq : {1, 4}) {
+    if (nthrq > procs) continue;
+    SCOPED_TRACE("NTHRQ " + std::to_string(nthrq));
+    ScratchDir dir("threadcount" + std::to_string(nthrq));
+    lock_exchange(dir, 70, 60, 40, 1, false, nthrq);
+    const testing::RunResult run = testing::run_tamo(dir, 300, 0, std::max(procs, 8));
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find(" nthreads =  " + std::to_string(nthrq) + "\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.max_threads, nthrq);
+    if (nthrq == 1) EXPECT_LE(run.cpu_s, 1.1 * run.elapsed_s + 0.05);
   }
 }
 

@@ -44,6 +44,7 @@ TEST(FloatingPointMode, FlushesSubnormalsOnMainThreadAndWorkers) {
   EXPECT_TRUE(flush_to_zero_active());
   EXPECT_EQ(denormal_product(), 0.0f);
   EXPECT_EQ(denormal_operand_doubled(), 0.0f);
+  set_team_floating_point_mode(4);
 
   std::atomic<int> flushed{0}, threads{0};
 #pragma omp parallel num_threads(4)

@@ -1,6 +1,6 @@
-// The multi-threaded conjugate gradients: CONGRAD_PAR's result depends on
-// the number of cell domains only, CONGRAD's on the grid alone, never on the
-// number of threads that run them.
+// The multi-threaded conjugate gradients: CONGRAD_PAR's and CONGRAD's
+// results depend on the grid alone, never on the number of threads that
+// run them or that the deck asks for.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -66,67 +66,39 @@ void expect_identical(const Result& a, const Result& b) {
   for (std::size_t i = 0; i < a.p.size(); ++i) ASSERT_EQ(a.p[i], b.p[i]) << "cell " << i + 1;
 }
 
-TEST(CongradPar, ThreadCountNeverChangesTheResultAtAFixedDomainCount) {
-  Basin b(coast_basin());
-  for (int domains : {1, 3, 4, 7}) {
-    SCOPED_TRACE("domains " + std::to_string(domains));
-    const Result ref = solve_par(b, domains, 0, 1);
+Result congrad_of(Basin& b) {
+  b.load_unscaled();
+  RSQTOL = 1e-9f;
+  MAXITER = 2000;
+  CONGRAD(3);
+  return {std::vector<float>(P.data(), P.data() + LC), ITER, RSQ};
+}
+
+// Neither the thread count of the deck (NTHRQ, NDM) nor the threads that
+// run the solve change a bit: the domains are the grid's, as CONGRAD's.
+TEST(CongradPar, GivesCongradsBitsForEveryThreadCount) {
+  for (const auto& [nx, ny] : {std::pair{31, 24}, std::pair{80, 64}}) {
+    SCOPED_TRACE("grid " + std::to_string(nx) + " x " + std::to_string(ny));
+    Basin b(coast_basin(nx, ny));
+    const Result ref = congrad_of(b);
     EXPECT_LT(b.relative_error(), 1e-4);
-    for (int threads : {2, 3, 4, 5, 8}) expect_identical(ref, solve_par(b, domains, 0, threads));
+    for (int nthrq : {1, 2, 3, 7})
+      for (int threads : {0, 1, 3, 4, 8}) {
+        SCOPED_TRACE("NTHRQ " + std::to_string(nthrq) + ", threads " + std::to_string(threads));
+        expect_identical(ref, solve_par(b, nthrq, 0, threads));
+      }
+    expect_identical(ref, solve_par(b, 1, 4, 0));  // NDM sets the threads only
+    expect_identical(ref, solve_par(b, 0, 0, 0));  // neither positive: the processor count
   }
 }
 
-TEST(CongradPar, DomainCountFollowsNthrqAndNdmOnlySetsTheThreads) {
-  Basin b(coast_basin());
-  // NDM 2 and 4 with NTHRQ 2: two domains on two and on four threads.
-  const Result two = solve_par(b, 2, 2, 0);
-  const Result four = solve_par(b, 2, 4, 0);
-  EXPECT_EQ(omp_get_max_threads(), 4);  // the thread count stays set for later regions
-  expect_identical(two, four);
-  // NTHRQ 1 with NDM 4: four threads, one domain, as on one thread.
-  const Result one_domain = solve_par(b, 1, 4, 0);
-  expect_identical(one_domain, solve_par(b, 1, 1, 0));
-}
-
-TEST(CongradPar, OneDomainFollowsCongradBitForBit) {
-  Basin b(coast_basin());
-  const Result par = solve_par(b, 1, 3, 0);
-  b.load_unscaled();
-  CONGRAD(3);
-  expect_identical(par, {std::vector<float>(P.data(), P.data() + LC), ITER, RSQ});
-}
-
-TEST(CongradPar, MatchesTheOneThreadDomainSweepOverTheSameDomains) {
-  Basin b(coast_basin());
-  const int ndom = 4;
-  ASSERT_GT((LA - 1) / ndom, 0);
-  const Result par = solve_par(b, ndom, 0, 0);
-  b.load_unscaled();
-  NDM = ndom;
-  LDW = (LA - 1) / ndom;  // the last domain ends at LA either way
-  CONGRADPD(3);
-  expect_identical(par, {std::vector<float>(P.data(), P.data() + LC), ITER, RSQ});
-}
-
 TEST(CongradPar, UnevenDomainsCoverEveryWaterCell) {
-  // Ten water cells in three domains: cells 2..4, 5..7 and 8..11.
   BasinLayout s;
   s.map = testing::rectangle(10, 1);
   Basin b(s);
   const Result r = solve_par(b, 3, 0, 3);
   EXPECT_LT(b.relative_error(), 1e-5);
   EXPECT_GT(r.iter, 0);
-}
-
-TEST(CongradPar, NonPositiveThreadRequestStillSolves) {
-  Basin b(coast_basin());
-  // NTHRQ 0 with NDM 2: the domains follow the thread count, 2.
-  const Result fallback = solve_par(b, 0, 2, 0);
-  expect_identical(fallback, solve_par(b, 2, 2, 0));
-  // Neither positive: the processor count for both.
-  solve_par(b, 0, 0, 0);
-  EXPECT_LT(b.relative_error(), 1e-4);
-  EXPECT_EQ(omp_get_max_threads(), omp_get_num_procs());
 }
 
 // The tolerance is an absolute bound on a sum of squares, so whether it is
@@ -149,7 +121,6 @@ TEST(CongradPar, IteratesAsCongradDoesForEveryTolerance) {
       CONGRAD_PAR(3);
       const Result par{std::vector<float>(P.data(), P.data() + LC), ITER, RSQ};
       EXPECT_GE(par.iter, 1);
-      if (domains > 1) continue;
       b.load_unscaled();
       CONGRAD(3);
       expect_identical(par, {std::vector<float>(P.data(), P.data() + LC), ITER, RSQ});
@@ -158,8 +129,7 @@ TEST(CongradPar, IteratesAsCongradDoesForEveryTolerance) {
 }
 
 // More threads than processors run on as many threads as there are
-// processors, with the result of the domains unchanged and one line in the
-// run log.
+// processors, with the result unchanged and one line in the run log.
 TEST(CongradPar, ThreadsAreCappedAtTheProcessorCount) {
   Basin b(coast_basin());
   const int procs = omp_get_num_procs();
@@ -168,7 +138,6 @@ TEST(CongradPar, ThreadsAreCappedAtTheProcessorCount) {
   Result capped;
   ASSERT_EQ(testing::run_with_logs(dir, [&] { capped = solve_par(b, 3, 4 * procs, 0); }), 0);
   expect_identical(ref, capped);
-  EXPECT_EQ(omp_get_max_threads(), procs);
   EXPECT_NE(dir.read("TAMOLOG.OUT").find(" CONGRAD_PAR: " + std::to_string(4 * procs) +
                                          " THREADS ASKED FOR ON " + std::to_string(procs) +
                                          " PROCESSORS"),

@@ -2,15 +2,18 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
@@ -87,8 +90,32 @@ std::string slurp_fd(int fd) {
 
 }  // namespace
 
-RunResult run_tamo(const ScratchDir& dir, int timeout_s, int threads) {
+void set_deck_threads(const ScratchDir& dir, int nthrq) {
+  if (!dir.exists("TAMO.INP")) return;
+  std::istringstream in(dir.read("TAMO.INP"));
+  std::string out, line;
+  // Comment lines, the title, comment lines, then card 1.
+  int data_lines = 0;
+  while (std::getline(in, line)) {
+    const bool comment = !line.empty() && (line[0] == 'C' || line[0] == 'c');
+    if (!comment && ++data_lines == 2) {
+      std::istringstream items(line);
+      std::vector<std::string> v;
+      for (std::string item; items >> item;) v.push_back(item);
+      if (v.size() >= 7) {
+        v[6] = std::to_string(nthrq);
+        line.clear();
+        for (const std::string& item : v) line += (line.empty() ? "" : " ") + item;
+      }
+    }
+    out += line + "\n";
+  }
+  dir.write("TAMO.INP", out);
+}
+
+RunResult run_tamo(const ScratchDir& dir, int timeout_s, int threads, int env_threads) {
   RunResult r;
+  if (threads > 0) set_deck_threads(dir, threads);
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return r;
   const pid_t pid = fork();
@@ -100,7 +127,7 @@ RunResult run_tamo(const ScratchDir& dir, int timeout_s, int threads) {
     dup2(err_pipe[1], 2);
     close(out_pipe[0]);
     close(err_pipe[0]);
-    if (threads > 0) setenv("OMP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+    if (env_threads > 0) setenv("OMP_NUM_THREADS", std::to_string(env_threads).c_str(), 1);
     execl(TAMO_EXE, "tamo", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -109,21 +136,38 @@ RunResult run_tamo(const ScratchDir& dir, int timeout_s, int threads) {
   std::string err;
   std::thread err_reader([&] { err = slurp_fd(err_pipe[0]); });
   std::atomic<bool> done{false};
+  std::atomic<int> max_threads{0};
+  const auto start = std::chrono::steady_clock::now();
+  // The watchdog also samples the thread count of the running program.
   std::thread watchdog([&] {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
-    while (!done && std::chrono::steady_clock::now() < until)
+    const auto until = start + std::chrono::seconds(timeout_s);
+    const std::string status_file = "/proc/" + std::to_string(pid) + "/status";
+    while (!done && std::chrono::steady_clock::now() < until) {
+      std::ifstream st(status_file);
+      std::string line;
+      while (std::getline(st, line))
+        if (line.rfind("Threads:", 0) == 0) {
+          const int n = std::atoi(line.c_str() + 8);
+          if (n > max_threads) max_threads = n;
+        }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     if (!done) kill(pid, SIGKILL);
   });
   r.out = slurp_fd(out_pipe[0]);
   err_reader.join();
   int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
+  struct rusage usage {};
+  wait4(pid, &wstatus, 0, &usage);
+  r.elapsed_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   done = true;
   watchdog.join();
   close(out_pipe[0]);
   close(err_pipe[0]);
   r.err = err;
+  r.cpu_s = usage.ru_utime.tv_sec + 1e-6 * usage.ru_utime.tv_usec + usage.ru_stime.tv_sec +
+            1e-6 * usage.ru_stime.tv_usec;
+  r.max_threads = max_threads;
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   return r;
 }

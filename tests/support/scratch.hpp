@@ -37,12 +37,21 @@ struct RunResult {
   int status = -1;     // exit status; -1 when the program did not exit normally
   std::string out;     // standard output
   std::string err;     // standard error
+  double cpu_s = 0.0;      // processor time of the run, user and system (s)
+  double elapsed_s = 0.0;  // wall time of the run (s)
+  int max_threads = 0;     // most threads the process was seen to hold
 };
 
 // Runs the tamo executable in the directory, with standard input closed,
-// and waits for it (killed after timeout_s seconds). OMP_NUM_THREADS may
-// be set through threads (0 leaves the environment as it is).
-RunResult run_tamo(const ScratchDir& dir, int timeout_s = 120, int threads = 0);
+// and waits for it (killed after timeout_s seconds). A positive threads is
+// written into the deck as its thread count (card 1, NTHRQ); a positive
+// env_threads sets OMP_NUM_THREADS, which the run does not follow (0 leaves
+// each as it is).
+RunResult run_tamo(const ScratchDir& dir, int timeout_s = 120, int threads = 0, int env_threads = 0);
+
+// Sets the thread count NTHRQ (item 7 of card 1) of the deck "TAMO.INP" in
+// the directory; a deck without that item is left as it is.
+void set_deck_threads(const ScratchDir& dir, int nthrq);
 
 // Runs a function of the model library in the directory, as the program
 // would (units closed afterwards); returns the exit status a stop gives,
