@@ -19,6 +19,12 @@ void RESIDPRT();
 void BAL2T1();
 void BAL2T4();
 void BAL2T5();
+// At start-up, with a balance on (IBALSW > 0): one line in "TAMO.OUT" and
+// "TAMOLOG.OUT" for every prescribed-elevation open-boundary cell (cards 18
+// to 21) that its side's constituent open-boundary list (cards 47 to 66)
+// lacks; the balances book the open-boundary flows over those lists only,
+// so the flow through such a cell stays out of their books.
+void balance_boundary_notes();
 // Stages of the two-level balance inside the transport step: the opening
 // (3A), the boundary fluxes (2) and stage 3 (3B), whose ISED is 1 when the
 // sediment and toxic step ran in this transport call.

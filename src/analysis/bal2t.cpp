@@ -25,10 +25,14 @@
 // ACHX, ACHY. Written: the books of src/state/balance.hpp and BUDCOL.
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "analysis/analysis.hpp"
 #include "analysis/balance.hpp"
 #include "forcing/forcing.hpp"
+#include "platform/fformat.hpp"
+#include "platform/units.hpp"
 #include "state/balance.hpp"
 #include "state/bed.hpp"
 #include "state/boundaries.hpp"
@@ -238,6 +242,40 @@ void boundary_fluxes(const BoundaryFields& f, double dt, double* o) {
                 [](int L, int, int K) { return face_stretch_u(L) * UHDY2(L, K); }, dt, o);
   boundary_side(f, LOBN, NOBN, 1.0, [](int L) { return LSCELL(L); },
                 [](int L, int, int K) { return face_stretch_v(L) * VHDX2(L, K); }, dt, o);
+}
+
+void balance_boundary_notes() {
+  if (IBALSW <= 0) return;
+  struct Side {
+    const char* name;
+    int elevation_count;
+    const IArr1& elevation;
+    int constituent_count;
+    const FArray<int, 1>& constituent;
+  };
+  const Side sides[] = {{"SOUTH", NELS, LELS, NOBS, LOBS},
+                        {"WEST", NELW, LELW, NOBW, LOBW},
+                        {"EAST", NELE, LELE, NOBE, LOBE},
+                        {"NORTH", NELN, LELN, NOBN, LOBN}};
+  io::FList list;
+  std::vector<std::string> lines;
+  for (const Side& s : sides)
+    for (int n = 1; n <= s.elevation_count; ++n) {
+      const int L = s.elevation.value_or(n, 0);
+      if (L < 2 || L > LA) continue;
+      bool listed = false;
+      for (int i = 1; i <= std::min(s.constituent_count, static_cast<int>(s.constituent.size())) && !listed; ++i)
+        listed = s.constituent(i) == L;
+      if (listed) continue;
+      const std::string tail = std::string(" (") + s.name + " SIDE): IT IS NO CONSTITUENT OPEN BOUNDARY (CARDS 47 TO 66)";
+      list.clear();
+      list << " NOTE: THE BALANCE LEAVES OUT THE FLOW THROUGH THE ELEVATION OPEN BOUNDARY CELL I,J =" << IL(L)
+           << JL(L) << tail;
+      io::cached_format("(A,2I5,A)").format(list.items(), lines);
+      for (int u : {7, 8})
+        if (io::Unit* unit = io::find(u))
+          for (const std::string& line : lines) unit->write_line(line);
+    }
 }
 
 void BAL2T2() {

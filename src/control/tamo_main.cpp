@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "analysis/analysis.hpp"
 #include "control/setup.hpp"
 #include "control/threads.hpp"
 #include "control/timing.hpp"
@@ -164,6 +165,7 @@ void MAIN__() {
   ITAUBFST = 1;
   CFMAX = CORCON;
   transport_startup_warnings();
+  balance_boundary_notes();
   allocate_transport_jobs();
   warm_transport_threads();
   cohesive_startup_warnings();

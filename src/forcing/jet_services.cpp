@@ -21,19 +21,42 @@
 namespace tamo {
 
 // The international one-atmosphere equation of state of seawater: the
-// density of pure water, the terms in S, S^1.5 and S^2, in single
-// precision; suspended sediment adds 6.0e-7 of the density per g/m3. A
+// density of pure water, the terms in S, S^1.5 and S^2, evaluated in the
+// precision R; suspended sediment adds 6.0e-7 of the density per g/m3. A
 // negative salinity counts as fresh water (the S^1.5 term has no value).
-float DENSUNESCO(float S, float C, float T) {
-  const float s = std::max(S, 0.0f);
-  const float rw =
-      999.842594f + T * (6.793952e-2f + T * (-9.095290e-3f + T * (1.001685e-4f + T * (-1.120083e-6f + T * 6.536332e-9f))));
-  const float a = 8.24493e-1f + T * (-4.0899e-3f + T * (7.6438e-5f + T * (-8.2467e-7f + T * 5.3875e-9f)));
-  const float b = -5.72466e-3f + T * (1.0227e-4f + T * -1.6546e-6f);
-  const float c = 4.8314e-4f;
-  const float rho = rw + s * (a + std::sqrt(s) * b + s * c);
-  return rho * (1.0f + 6.0e-7f * C);
+// The coefficients are written once as doubles; each of them converts to
+// the same float as its single-precision literal.
+namespace {
+
+constexpr double kRw[] = {999.842594, 6.793952e-2, -9.095290e-3, 1.001685e-4, -1.120083e-6, 6.536332e-9};
+constexpr double kA[] = {8.24493e-1, -4.0899e-3, 7.6438e-5, -8.2467e-7, 5.3875e-9};
+constexpr double kB[] = {-5.72466e-3, 1.0227e-4, -1.6546e-6};
+constexpr double kC = 4.8314e-4, kSediment = 6.0e-7;
+static_assert(static_cast<float>(kRw[0]) == 999.842594f && static_cast<float>(kRw[1]) == 6.793952e-2f &&
+              static_cast<float>(kRw[2]) == -9.095290e-3f && static_cast<float>(kRw[3]) == 1.001685e-4f &&
+              static_cast<float>(kRw[4]) == -1.120083e-6f && static_cast<float>(kRw[5]) == 6.536332e-9f &&
+              static_cast<float>(kA[0]) == 8.24493e-1f && static_cast<float>(kA[1]) == -4.0899e-3f &&
+              static_cast<float>(kA[2]) == 7.6438e-5f && static_cast<float>(kA[3]) == -8.2467e-7f &&
+              static_cast<float>(kA[4]) == 5.3875e-9f && static_cast<float>(kB[0]) == -5.72466e-3f &&
+              static_cast<float>(kB[1]) == 1.0227e-4f && static_cast<float>(kB[2]) == -1.6546e-6f &&
+              static_cast<float>(kC) == 4.8314e-4f && static_cast<float>(kSediment) == 6.0e-7f);
+
+template <class R>
+R unesco_density(R S, R C, R T) {
+  auto c = [](double v) { return static_cast<R>(v); };
+  const R s = std::max(S, R(0));
+  const R rw = c(kRw[0]) + T * (c(kRw[1]) + T * (c(kRw[2]) + T * (c(kRw[3]) + T * (c(kRw[4]) + T * c(kRw[5])))));
+  const R a = c(kA[0]) + T * (c(kA[1]) + T * (c(kA[2]) + T * (c(kA[3]) + T * c(kA[4]))));
+  const R b = c(kB[0]) + T * (c(kB[1]) + T * c(kB[2]));
+  const R rho = rw + s * (a + std::sqrt(s) * b + s * c(kC));
+  return rho * (R(1) + c(kSediment) * C);
 }
+
+}  // namespace
+
+float DENSUNESCO(float S, float C, float T) { return unesco_density(S, C, T); }
+
+double seawater_density(double S, double C, double T) { return unesco_density(S, C, T); }
 
 namespace nearfield {
 

@@ -14,6 +14,7 @@
 // or bed, at its neutral level or at the element or iteration limit.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -52,16 +53,40 @@ struct Work {
 Work g;
 
 // Shear entrainment (kg) of an element of speed V, radius b, thickness h,
-// vertical angle phi (degrees) and density rho over dt.
-float shear_entrainment(float dt, const Element& e, float rho, float rhoa, float frc) {
+// vertical angle phi (degrees) over dt, with drho the ambient density less
+// the element's and rhoa the ambient density. The coefficient is held at 0
+// where an opposing ambient current along the axis (Ua_par below -dU/5)
+// would turn it negative: an element gives no mass back to the ambient.
+float shear_entrainment(float dt, const Element& e, double drho, float rhoa, float frc) {
   const float dU = std::fabs(e.V - e.Uapar);
   float alpha = 0.0f;
   if (dU > 0.0f)
     alpha = 1.414f *
-            (0.057f + 0.554f * std::sin(e.phi * kRad) * kGrav * std::fabs(rhoa - rho) / rhoa * e.b /
+            (0.057f + 0.554f * std::sin(e.phi * kRad) * kGrav * static_cast<float>(std::fabs(drho) / rhoa) * e.b /
                           (frc * frc * dU * dU)) /
             (1.0f + 5.0f * e.Uapar / dU);
-  return rhoa * 2.0f * kPi * dt * dU * e.b * alpha * e.h;
+  return rhoa * 2.0f * kPi * dt * dU * e.b * std::max(alpha, 0.0f) * e.h;
+}
+
+// Ambient density less the element's (kg/m3) from the two states in double
+// precision: a plume diluted a thousandfold differs from its surroundings
+// by a few hundredths of a kg/m3, a handful of single-precision steps of
+// either density.
+double density_excess(const float* ambient, float ambient_sediment, const Element& e) {
+  return seawater_density(ambient[0], ambient_sediment, ambient[1]) -
+         seawater_density(e.cd[0], total_sediment(e.c.data()), e.cd[1]);
+}
+
+// Relative change of an averaged entrainment between two iterations,
+// measured against the larger of the old value and a floor: the rounding
+// step of the element's mass M. An entrainment at the level of that
+// rounding (a cross-flow entrainment of 1e-14 kg in nearly still water)
+// then no longer holds the iteration back with changes of its own
+// rounding, while every entrainment that can change the element is tested
+// relative to itself.
+float relative_change(float now, float old, float M) {
+  const float ref = std::max(old, std::numeric_limits<float>::epsilon() * M);
+  return ref > 0.0f ? std::fabs(now - old) / ref : std::fabs(now - old);
 }
 
 // Layer of cell L that holds elevation z; 0 above the surface or below the bed.
@@ -107,10 +132,10 @@ float ambient_speed() {
 }
 
 // The plume of jet n with flow, from its port to its end: fills QJPENT and
-// the layer momenta, sets KEFFJP unless the iteration failed, writes the
-// record files and the near-field table. Returns QVJTOT, the momentum
+// the layer momenta, sets KEFFJP to the layer of the final element, writes
+// the record files and the near-field table. Returns QVJTOT, the momentum
 // block's port and ambient values in mb, and KFLAG 1 when an element did
-// not converge (KEFFJP then keeps the layer of the last update).
+// not converge (the unconverged element is then the final one).
 float follow_plume(int n, float TIME, MomentBlock& mb, int& KFLAG) {
   const int L = LIJMAP(IQJPIJ(n), JQJPIJ(n));
   const float Q0 = g.d.Q0;
@@ -129,6 +154,7 @@ float follow_plume(int n, float TIME, MomentBlock& mb, int& KFLAG) {
   Element& p = g.prev;
   Element& c = g.cur;
   p.c.assign(g.d.c.begin(), g.d.c.end());
+  p.cd.assign(g.d.c.begin(), g.d.c.end());
   p.tpf.assign(static_cast<std::size_t>(std::max(NTOX, 0)), 0.0f);
   if (NTOX > 0) partition(p.c.data(), p.tpf.data());
   p.x = p.y = p.s = 0.0f;
@@ -146,13 +172,17 @@ float follow_plume(int n, float TIME, MomentBlock& mb, int& KFLAG) {
   JPSERINT(p.z);
   const float* a = JPAMB.at.data();
   float Ua_abs = ambient_speed();
-  float rhoa = DENSUNESCO(a[kConc], total_sediment(a + kConc), a[kConc + 1]);
+  // The ambient density at the latest position, rhoa, counts the ambient
+  // sediment at the port only; excess(e) is that density less element e's.
+  float amb_sed = total_sediment(a + kConc);
+  float rhoa = DENSUNESCO(a[kConc], amb_sed, a[kConc + 1]);
+  auto excess = [&](const Element& e) { return density_excess(a + kConc, amb_sed, e); };
   p.phi = JPVANG(n);
   p.thr = JPHANG(n) - std::atan2(a[kVa], a[kUa]) * kDeg;
   p.cphi = std::cos(phi0);
   p.cthr = std::cos(p.thr * kRad);
   p.Uapar = Ua_abs * p.cphi * p.cthr;
-  float dMs_prev = shear_entrainment(p.h / p.V, p, rho0, rhoa, frc);
+  float dMs_prev = shear_entrainment(p.h / p.V, p, excess(p), rhoa, frc);
   float dMf_prev = 0.0f;
   float P_prev = p.cphi * p.cthr;
   float Q = Q0;
@@ -177,7 +207,7 @@ float follow_plume(int n, float TIME, MomentBlock& mb, int& KFLAG) {
     for (int NI = 1;; ++NI) {
       const float As_old = 0.5f * (dMs_prev + dMs_last);
       const float Af_old = 0.5f * (dMf_prev + dMf_last);
-      dMs = shear_entrainment(dt, c, c.rho, rhoa, frc);
+      dMs = shear_entrainment(dt, c, excess(c), rhoa, frc);
       // Cross-flow entrainment through the projected area of the element.
       const float P = c.cphi * c.cthr;
       const float ds = NI == 1 ? 0.0f : c.s - p.s;
@@ -188,10 +218,14 @@ float follow_plume(int n, float TIME, MomentBlock& mb, int& KFLAG) {
       const float As = 0.5f * (dMs_prev + dMs), Af = 0.5f * (dMf_prev + dMf);
       const float dM = JPENTOPT(n) != 0 ? As + Af : std::max(As, Af);
 
-      // Mixing with the ambient water at the latest position estimate.
+      // Mixing with the ambient water at the latest position estimate,
+      // (C_a dM + C M)/(M + dM), carried in double precision.
       const float Mc = p.M + dM;
       auto mix = [&](int i0, int i1) {
-        for (int i = i0; i < i1; ++i) c.c[i] = (a[kConc + i] * dM + p.c[i] * p.M) / Mc;
+        for (int i = i0; i < i1; ++i) {
+          c.cd[i] = (static_cast<double>(a[kConc + i]) * dM + p.cd[i] * p.M) / Mc;
+          c.c[i] = static_cast<float>(c.cd[i]);
+        }
       };
       mix(0, 3);
       if (tox) mix(c_tox, c_sed);
@@ -202,7 +236,7 @@ float follow_plume(int n, float TIME, MomentBlock& mb, int& KFLAG) {
       c.rho = DENSUNESCO(c.c[0], total_sediment(c.c.data()), c.c[1]);
       c.u = (a[kUa] * dM + p.u * p.M) / Mc;
       c.v = (a[kVa] * dM + p.v * p.M) / Mc;
-      c.w = (a[kWa] * dM + p.w * p.M) / Mc + kGrav * dt * (rhoa - c.rho) / rhoa;
+      c.w = (a[kWa] * dM + p.w * p.M) / Mc + kGrav * dt * static_cast<float>(excess(c) / rhoa);
       c.x = p.x + c.u * dt;
       c.y = p.y + c.v * dt;
       c.z = p.z + c.w * dt;
@@ -210,7 +244,8 @@ float follow_plume(int n, float TIME, MomentBlock& mb, int& KFLAG) {
 
       JPSERINT(c.z);
       Ua_abs = ambient_speed();
-      rhoa = DENSUNESCO(a[kConc], 0.0f, a[kConc + 1]);
+      amb_sed = 0.0f;
+      rhoa = DENSUNESCO(a[kConc], amb_sed, a[kConc + 1]);
       const double ud = c.u, vd = c.v, wd = c.w;
       c.V = static_cast<float>(std::sqrt(ud * ud + vd * vd + wd * wd));
       c.phi = std::atan2(c.w, std::sqrt(c.u * c.u + c.v * c.v)) * kDeg;
@@ -221,8 +256,8 @@ float follow_plume(int n, float TIME, MomentBlock& mb, int& KFLAG) {
       c.h = p.h * c.V / p.V;
       c.b = std::sqrt(c.M / (c.rho * kPi * c.h));
 
-      const float DS = As_old > 0.0f ? std::fabs(As - As_old) / As_old : std::fabs(As - As_old);
-      const float DF = Af_old > 0.0f ? std::fabs(Af - Af_old) / Af_old : std::fabs(Af - Af_old);
+      const float DS = relative_change(As, As_old, p.M);
+      const float DF = relative_change(Af, Af_old, p.M);
       const bool IT = DS > eps || DF > eps;
       auto iteration_line = [&] {
         g.list.clear();
@@ -307,11 +342,12 @@ float follow_plume(int n, float TIME, MomentBlock& mb, int& KFLAG) {
   g.table.add(F);
   close_record_files();
   write_near_field(n, TIME, QVJTOT, g.table);
-  if (KFLAG != 1) {
-    const float k = static_cast<float>(KC) * (F.z - bed) * RHP(L);
-    const long r = std::isfinite(k) ? std::lround(k) : 1;
-    KEFFJP(n) = static_cast<int>(std::clamp<long>(r, 1, KC));
-  }
+  // The plume goes in at the layer of its final element, also when that
+  // element's iteration did not converge: the water it carries has risen
+  // that far, and the layer of an earlier call would put it elsewhere.
+  const float k = static_cast<float>(KC) * (F.z - bed) * RHP(L);
+  const long r = std::isfinite(k) ? std::lround(k) : 1;
+  KEFFJP(n) = static_cast<int>(std::clamp<long>(r, 1, KC));
   mb.Ua = a[kUa];
   mb.Va = a[kVa];
   mb.Wa = a[kWa];
@@ -359,6 +395,7 @@ void JETPLUME() {
   if (NQJPIJ <= 0) return;
   g.mom.assign(static_cast<std::size_t>(3 * std::max(KC, 1)), 0.0f);
   g.cur.c.resize(static_cast<std::size_t>(concentration_count()));
+  g.cur.cd.resize(static_cast<std::size_t>(concentration_count()));
   g.cur.tpf.resize(static_cast<std::size_t>(std::max(NTOX, 0)));
   for (int n = 1; n <= NQJPIJ; ++n) one_jet(n, TIME);
   close_moment_file();

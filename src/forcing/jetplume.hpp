@@ -22,6 +22,10 @@ void JETPLUME();
 // One-atmosphere density of seawater (kg/m3) of salinity S (PSU) and
 // temperature T (deg C), raised by 6.0e-7 per g/m3 of suspended sediment C.
 float DENSUNESCO(float S, float C, float T);
+// The same density in double precision: the jet forms the small density
+// difference of a diluted plume and its ambient from two of these, where
+// the single-precision densities would leave it a few rounding steps.
+double seawater_density(double S, double C, double T);
 
 namespace nearfield {
 
@@ -87,6 +91,10 @@ struct Element {
   float cphi = 0, cthr = 0;  // cosines of phi and thr
   std::vector<float> c;
   std::vector<float> tpf;
+  // The concentrations in double precision, the ones the mixing carries:
+  // an element of a plume diluted a thousandfold changes its temperature
+  // by less than a single-precision step of it, which c could not follow.
+  std::vector<double> cd;
 };
 
 // The elements a call keeps for the near-field table: the port, each

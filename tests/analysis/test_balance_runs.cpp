@@ -386,6 +386,38 @@ TEST(BalanceRuns, TidalChannelWithASalinityContrastKeepsItsWaterBook) {
   }
 }
 
+// The tide forced through elevation boundary cells that the concentration
+// boundary lists lack: the books, which take the open-boundary flows over
+// those lists, leave their flow out, and the start-up says so once per
+// cell in "TAMO.OUT" and the run log, naming it (the run log is emptied
+// every averaging period, so the listing keeps the lines). With the cells
+// listed the start-up says nothing.
+TEST(BalanceRuns, StartUpNamesEveryElevationBoundaryCellTheBooksLeaveOut) {
+  for (const bool listed : {false, true}) {
+    SCOPED_TRACE(listed ? "listed" : "elevation only");
+    ChannelCase c{2, 30, 30, 30, 1};
+    c.concentration_cells = listed;
+    ScratchDir dir("unbooked_mouth");
+    write_channel(dir, c);
+    const testing::RunResult run = testing::run_tamo(dir, 600, 1);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    {
+      std::vector<std::string> notes;
+      for (const std::string& line : dir.lines("TAMO.OUT"))
+        if (line.rfind(" NOTE: THE BALANCE LEAVES OUT", 0) == 0) notes.push_back(line);
+      if (listed) {
+        EXPECT_TRUE(notes.empty());
+        continue;
+      }
+      ASSERT_EQ(notes.size(), 4u);
+      for (int j = 2; j <= 5; ++j)
+        EXPECT_EQ(notes[static_cast<std::size_t>(j - 2)],
+                  " NOTE: THE BALANCE LEAVES OUT THE FLOW THROUGH THE ELEVATION OPEN BOUNDARY CELL I,J =    2    " +
+                      std::to_string(j) + " (WEST SIDE): IT IS NO CONSTITUENT OPEN BOUNDARY (CARDS 47 TO 66)");
+    }
+  }
+}
+
 // ---- The channel network ---------------------------------------------------
 
 // The channel network of the budget runs with its mouth closed and a river

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "forcing/jetplume.hpp"
+#include "state/clock.hpp"
 #include "state/controls.hpp"
 #include "state/forcing.hpp"
 #include "state/geometry.hpp"
@@ -215,6 +216,47 @@ TEST(JetPhysics, PlumeCarriesTheDischargeAndTheEntrainedWater) {
   // The layer sums gather single-precision rounding over thousands of elements.
   EXPECT_NEAR(final_flux(dir), 2e-5 + QJPENTT(1), 1e-3 * final_flux(dir));
   EXPECT_GT(QJPENTT(1), 10 * 2e-5);
+}
+
+// Cooling water of the sea's salinity, 10 deg C warmer, rising through
+// 20 m of still sea water at a tolerance of 0.001: diluted some three
+// hundredfold on its way up, the plume differs from the sea by a few
+// hundredths of a kg/m3, yet every element converges within a few
+// iterations, the plume reaches the surface and goes in at the top layer,
+// having drawn water from every layer on its way.
+TEST(JetPhysics, DilutedPlumeConvergesAtATightToleranceAndEntersTheSurfaceLayer) {
+  jet_column(10, 20.0f);
+  testing::layer_salinity(std::vector<float>(10, 30.0f));
+  jet_tables(1);
+  JPDIAM(1) = 0.05f;
+  JPQCON(1) = 0.002f;
+  JPCQ(1, 1, 1) = 30.0f;
+  JPCQ(1, 1, 2) = 30.0f;
+  JPFRFAC(1) = 3.0f;
+  JPTOL(1) = 1e-3f;
+  JPMAXIT(1) = 100;
+  JPMAXEL(1) = 400000;
+  JPLOGOPT(1) = 1;  // an iteration line every hundredth element
+  KEFFJP(1) = 1;
+  N = 2;  // a later call: the insertion layer of the last call is 1
+  ScratchDir dir("diluted");
+  std::string out;
+  run_jets(dir, &out);
+  EXPECT_EQ(out.find("MAXIMUM ITERATIONS"), std::string::npos) << out;
+  EXPECT_NE(out.find(" JET/PLUME CTRLN PEN SURF"), std::string::npos) << out;
+  EXPECT_EQ(KEFFJP(1), 10);
+  const auto end = testing::lines_starting(out, " END JET/PLUME");
+  ASSERT_EQ(end.size(), 1u);
+  EXPECT_EQ(end[0].substr(76, 12), "   0  10   1");
+  EXPECT_GT(final_flux(dir) / 0.002, 250.0);
+  for (int K = 1; K <= KC; ++K) EXPECT_GT(QJPENT(K, 1), 0.0f) << K;
+  int most = 0, lines = 0;
+  for (const std::string& l : testing::lines_starting(dir.read("JPLOG01.OUT"), "NJ,NE,NI,IT")) {
+    most = std::max(most, std::stoi(l.substr(40, 6)));
+    ++lines;
+  }
+  EXPECT_GT(lines, 1000);
+  EXPECT_LE(most, 4);
 }
 
 }  // namespace

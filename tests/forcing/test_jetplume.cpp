@@ -85,8 +85,10 @@ TEST(JetControls, TwoIterationsPerElementAndOneElementTime) {
 }
 
 // An element that does not converge within the iteration limit ends the
-// plume with KFLAG 1; the insertion layer of the last update holds.
-TEST(JetControls, IterationLimitKeepsTheLastLayer) {
+// plume with KFLAG 1 and the console line; the plume still goes in at the
+// layer its last element reached (here the bottom layer, near the port),
+// not at the layer of the last call.
+TEST(JetControls, IterationLimitInsertsWhereTheLastElementReached) {
   jet_column(3, 6.0f);
   jet_tables(1);
   JPMAXIT(1) = 1;
@@ -95,10 +97,10 @@ TEST(JetControls, IterationLimitKeepsTheLastLayer) {
   ScratchDir dir("maxit");
   const std::string out = run_jets(dir);
   EXPECT_NE(out.find(" MAXIMUM ITERATIONS EXCEEDED NE,NI =      2     2"), std::string::npos) << out;
-  EXPECT_EQ(KEFFJP(1), 3);
+  EXPECT_EQ(KEFFJP(1), 1);
   const auto end = lines_starting(out, " END JET/PLUME");
   ASSERT_EQ(end.size(), 1u);
-  EXPECT_EQ(end[0].substr(76, 12), "   1   3   1");
+  EXPECT_EQ(end[0].substr(76, 12), "   1   1   1");
   EXPECT_EQ(lines_starting(dir.read("JPLOG01.OUT"), "NJ,NE,NI,IT").size(), 3u);  // two iterations, then again at the limit
   EXPECT_GT(QJPENTT(1), 0.0f);  // the unconverged element's entrainment counts
 }

@@ -94,7 +94,7 @@ void write_channel(const ScratchDir& dir, const ChannelCase& c) {
   // The sides in card order (south, west, east, north): the elevation cells
   // of cards 18 to 21, and the concentration cells of cards 47, 52, 57, 62,
   // each followed by its bottom, bottom-sediment, top and top-sediment rows.
-  int count[4] = {0, 0, 0, 0};
+  int count[4] = {0, 0, 0, 0}, listed[4] = {0, 0, 0, 0};
   Deck d = common_deck(nx, ny, c.kc, 200, 10.0, 10, "1 1 0 0 0 0 0 0 0 0");
   for (std::size_t m = 0; m < c.sides.size(); ++m) {
     const char side = c.sides[m];
@@ -110,6 +110,8 @@ void write_channel(const ScratchDir& dir, const ChannelCase& c) {
     const int at = static_cast<int>(std::string("SWEN").find(side));
     count[at] = wid;
     d.card_number(18 + at, el);
+    if (!c.concentration_cells) continue;
+    listed[at] = wid;
     const int ob_card = 47 + 5 * at;
     d.card_number(ob_card, ob)
         .card_number(ob_card + 1, cval)
@@ -118,6 +120,7 @@ void write_channel(const ScratchDir& dir, const ChannelCase& c) {
         .card_number(ob_card + 4, csed);
   }
   const std::string counts = values(count[0], count[1], count[2], count[3]);
+  const std::string listed_counts = values(listed[0], listed[1], listed[2], listed[3]);
   const bool middle = c.sides.size() > 1;
   const std::pair<int, int> river = middle            ? std::pair{along_x ? 6 : 3, along_x ? 3 : 6}
                                     : c.sides == "W" ? std::pair{nx + 1, 3}
@@ -132,7 +135,7 @@ void write_channel(const ScratchDir& dir, const ChannelCase& c) {
       .card_number(24, values(river.first, river.second, "5.", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "1."))
       .card_number(25, values(c.river, "20.", c.river, "0."))
       .card_number(26, "NO SEDIMENT CLASSES: LINE PASSED OVER")
-      .card_number(46, "1. 20. 0. 0 0 0. " + counts);
+      .card_number(46, "1. 20. 0. 0 0 0. " + listed_counts);
   if (c.three_level)
     d.card_number(1, "0 0 0 0 0 0 1 1 0").card_number(7, values(1, 200, 0, 0, 1, c.ncorper, 0, 0, 10, 1, 0));
   d.write(dir);

@@ -46,6 +46,7 @@ struct ChannelCase {
   std::string sides = "W";     // the side of the mouth, or the two ends ("WE", "SN")
   bool three_level = false;    // three time levels (card 1 item 4 = 0) ...
   int ncorper = 0;             // ... with a correction pass every ncorper steps
+  bool concentration_cells = true;  // the mouth's cells on the concentration boundary lists too
 };
 
 // A channel 10 cells of 100 m long and 4 wide, 2 m deep, open at its mouth
