@@ -12,6 +12,7 @@
 #include "support/basin_deck.hpp"
 #include "support/deck.hpp"
 #include "support/scratch.hpp"
+#include "support/toxic_cards.hpp"
 
 namespace tamo {
 namespace {
@@ -58,16 +59,14 @@ std::vector<std::vector<double>> table_rows(const ScratchDir& dir, const std::st
 constexpr double kC0 = 100.0, kWs = 2e-4, kDt = 20.0, kBed0 = 1000.0;
 constexpr int kSteps = 250, kLayers = 8;
 
-void write_column(const ScratchDir& dir, const Road& road, bool step, const std::string& extra_card6 = "",
-                  void (*edit)(Deck&) = nullptr) {
+void write_column(const ScratchDir& dir, const Road& road, bool step, bool toxic = false) {
   Deck d = testing::common_deck(2, 1, kLayers, kSteps, kDt, kSteps, "0 0 0 0 0 0 0 0 0 0");
   const std::string row0 = "0 0 0 0 0 0 0 0 0 0";
   d.card_number(1, std::string("0 0 ") + (road.gvc ? "1" : "0") + (road.three_level ? " 0" : " 1") + " 0 0 1 1 0")
       .card_number(2, "0 -1 0 0 0 0 0 0 1 0 0")
       .card_number(6, "1 0 0 0 0 0 0 0 0 0\n" + row0 + "\n" + row0 + "\n" + row0 + "\n" + row0 + "\n" +
-                          (extra_card6.empty() ? row0 : extra_card6) + "\n1 0 0 0 0 0 0 0 0 0\n" + row0 + "\n" +
-                          row0)
-      .card_number(22, "0 1 0 0 0 0 0 0 0 0 0 0 0")
+                          (toxic ? "1 0 0 0 0 0 0 0 0 0" : row0) + "\n1 0 0 0 0 0 0 0 0 0\n" + row0 + "\n" + row0)
+      .card_number(22, toxic ? "1 1 0 0 0 0 0 0 0 0 0 0 0" : "0 1 0 0 0 0 0 0 0 0 0 0 0")
       .card(44, "2 0 0 0 0 0 0 2 0")
       .card(45, "0 0 0 4.0 0 0 0")
       .card(46, "0 1 0 0 0 0 0 0")
@@ -75,7 +74,7 @@ void write_column(const ScratchDir& dir, const Road& road, bool step, const std:
       .card(48, "0 0 0 0 0 0 0")
       .card(49, testing::values(kC0, "1000 3.77358E-7 2.65", kWs, "0 0 0.1 1 2"))
       .card(50, "4 0 0.001 0.2 0.3 1.5 2.0 0.7");
-  if (edit) edit(d);
+  if (toxic) testing::one_toxic_on_the_mud(d);
   d.write(dir);
   const auto depth = [step](int i) { return step && i == 3 ? 2.0 : 4.0; };
   testing::write_cells(
@@ -140,6 +139,24 @@ TEST(SedimentDrivers, SettlingColumnDepositsTheSchemesAnswerOnEveryRoad) {
         EXPECT_NEAR(held + deposit, kC0 * (low ? 2.0 : 4.0), 0.1) << "cell " << c + 2;
       }
     }
+}
+
+// The bed toxic step runs on every time loop, each time the sediment step
+// runs once its count (one transport step) is reached: every step on two
+// levels, once per correction period on three.
+TEST(SedimentDrivers, BedToxicStepRunsOnEveryRoad) {
+  for (const Road& road : kRoads) {
+    SCOPED_TRACE(road.name);
+    ScratchDir dir("bedtoxic");
+    write_column(dir, road, road.gvc, true);
+    const testing::RunResult run = testing::run_tamo(dir);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    int calls = 0;
+    for (std::size_t at = run.out.find("CALLED CALTOXB N ="); at != std::string::npos;
+         at = run.out.find("CALLED CALTOXB N =", at + 1))
+      ++calls;
+    EXPECT_EQ(calls, road.three_level ? kSteps / 4 : kSteps);
+  }
 }
 
 }  // namespace
