@@ -1,10 +1,12 @@
 // Sediment and toxics on every time loop, run by the real executable on
 // small closed basins: the settling column on two and three time levels, on
 // sigma and on generalized vertical layers (over a bed step too), and the
-// bed toxic decaying at its rate on each.
+// bed toxic step on each; sediment inputs without a meaning stop the
+// start-up.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,7 +61,8 @@ std::vector<std::vector<double>> table_rows(const ScratchDir& dir, const std::st
 constexpr double kC0 = 100.0, kWs = 2e-4, kDt = 20.0, kBed0 = 1000.0;
 constexpr int kSteps = 250, kLayers = 8;
 
-void write_column(const ScratchDir& dir, const Road& road, bool step, bool toxic = false) {
+void write_column(const ScratchDir& dir, const Road& road, bool step, bool toxic = false,
+                  const std::function<void(Deck&)>& edit = {}) {
   Deck d = testing::common_deck(2, 1, kLayers, kSteps, kDt, kSteps, "0 0 0 0 0 0 0 0 0 0");
   const std::string row0 = "0 0 0 0 0 0 0 0 0 0";
   d.card_number(1, std::string("0 0 ") + (road.gvc ? "1" : "0") + (road.three_level ? " 0" : " 1") + " 0 0 1 1 0")
@@ -75,6 +78,7 @@ void write_column(const ScratchDir& dir, const Road& road, bool step, bool toxic
       .card(49, testing::values(kC0, "1000 3.77358E-7 2.65", kWs, "0 0 0.1 1 2"))
       .card(50, "4 0 0.001 0.2 0.3 1.5 2.0 0.7");
   if (toxic) testing::one_toxic_on_the_mud(d);
+  if (edit) edit(d);
   d.write(dir);
   const auto depth = [step](int i) { return step && i == 3 ? 2.0 : 4.0; };
   testing::write_cells(
@@ -157,6 +161,60 @@ TEST(SedimentDrivers, BedToxicStepRunsOnEveryRoad) {
       ++calls;
     EXPECT_EQ(calls, road.three_level ? kSteps / 4 : kSteps);
   }
+}
+
+// Inputs the model gives no meaning stop the run while it reads them, with
+// the quantity, where it was read, the value and the rule; a negative sand
+// settling velocity, which asks for the velocity of the grain, runs.
+TEST(SedimentDrivers, MeaninglessSedimentInputsStopNamingItemAndValue) {
+  struct Case {
+    const char* what;
+    std::function<void(Deck&)> edit;
+    std::string sedb;
+    std::string message;  // empty: the run goes to its end
+  };
+  const std::string head = "C\nC\nC\nC\nC\nC\nC\nC\n0 0 2\n";
+  const Case cases[] = {
+      {"negative cohesive settling velocity", [](Deck& d) { d.card(49, "100 1000 3.77358E-7 2.65 -2E-4 0 0 0.1 1 2"); },
+       "", " WSEDCL (CARD 39 ITEM 5) IS -0.0002: THE SETTLING VELOCITY OF A COHESIVE CLASS MUST NOT BE NEGATIVE"},
+      {"negative uniform bed mass", [](Deck& d) { d.card(49, "100 -5 3.77358E-7 2.65 2E-4 0 0 0.1 1 2"); }, "",
+       " SEDBCON0 (CARD 39 ITEM 2) IS -5.: AN INITIAL BED MASS MUST NOT BE NEGATIVE"},
+      {"negative bed mass in the bed file", {}, head + "1000. 0.\n1000. -3.\n",
+       " SEDB (SEDB.INP CLASS 1 CELL I = 3 J = 2 LAYER 2) IS -3.: AN INITIAL BED CONTENT MUST NOT BE NEGATIVE"},
+      {"zero dry density of a layer with a thickness",
+       [](Deck& d) { d.card(47, "1 1 1 0 0.05 0.4 0 0 0.6667 0.6667 0"); }, "",
+       " DRY DENSITY (BEDDDN.INP CELL I = 2 J = 2 LAYER 1) IS 0.: A BED LAYER OF POSITIVE THICKNESS NEEDS A"
+       " POSITIVE DRY DENSITY"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir("refused");
+    write_column(dir, kRoads[0], false, false, c.edit);
+    if (!c.sedb.empty()) dir.write("SEDB.INP", c.sedb);
+    // A consolidating bed reads its layers from the bed-property files.
+    const std::string h = "C\nC\nC\nC\nC\nC\nC\nC\n";
+    dir.write("BEDLAY.INP", h + "3 0 2\n0.001 0.\n0.001 0.\n");
+    dir.write("BEDBDN.INP", h + "1 0 2\n1990. 0.\n1990. 0.\n");
+    dir.write("BEDDDN.INP", h + "1 0 2\n0. 0.\n1.59 0.\n");
+    const testing::RunResult run = testing::run_tamo(dir);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out << run.err;
+    EXPECT_FALSE(dir.exists("BEDRST_SED.OUT"));
+  }
+  // A sand class with a negative settling velocity takes its grain's.
+  ScratchDir dir("refused");
+  write_column(dir, kRoads[0], false, false, [](Deck& d) {
+    d.card_number(6, "1 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n"
+                     "0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0 0 0\n"
+                     "0 0 0 0 0 0 0 0 0 0")
+        .card_number(22, "0 1 1 0 0 0 0 0 0 0 0 0 0")
+        .card_number(41, "10 0 3.77358E-7 2.65 2E-4 -1 0 0 0.1 0")
+        .card_number(42, "0 0 0.2 0.2 0.05 0 0 0 0 0 0.")
+        .card_number(42, "0 0 0 0 0 0 0 0 0 0", 2);
+  });
+  dir.write("SNDB.INP", "C\nC\nC\nC\nC\nC\nC\nC\n0 0 2\n0. 0.\n0. 0.\n");
+  const testing::RunResult run = testing::run_tamo(dir);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
 }
 
 }  // namespace
