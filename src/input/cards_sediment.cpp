@@ -122,7 +122,19 @@ void read_cohesive_properties() {
   }
 }
 
+// Item m of a card row, for the messages of the refused values.
+std::string card_item(int card, int item) {
+  return "CARD " + std::to_string(card) + " ITEM " + std::to_string(item);
+}
+
 }  // namespace
+
+void refuse_sediment_input(const std::string& item, const std::string& where, float value,
+                           const std::string& rule) {
+  std::string v = io::list_string({value});
+  v.erase(0, v.find_first_not_of(' '));
+  fatal(" " + item + " (" + where + ") IS " + v + ": " + rule, {6, 8, 7});
+}
 
 // Card 36: initial state, settling, bed layers and diagnostics. The class
 // tables are sized here in every run.
@@ -211,6 +223,13 @@ void read_card_39(ControlFile& cf) {
           (ICOHF9(N))(IDEPOPT(N));
     });
     SEDDIAM(N) = 0.0f;
+    // A cohesive class settles down or not at all: an upward velocity has
+    // no meaning and would pile the class up at the surface.
+    if (WSEDCL(N) < 0.0f)
+      refuse_sediment_input("WSEDCL", card_item(39, 5), WSEDCL(N),
+                            "THE SETTLING VELOCITY OF A COHESIVE CLASS MUST NOT BE NEGATIVE");
+    if (SEDBCON0(N) < 0.0f)
+      refuse_sediment_input("SEDBCON0", card_item(39, 2), SEDBCON0(N), "AN INITIAL BED MASS MUST NOT BE NEGATIVE");
   }
 }
 
@@ -243,6 +262,8 @@ void read_card_41(ControlFile& cf) {
         [N] {
           if (WSEDCL(N) < 0.0f) WSEDCL(N) = SNDSETVEL(SEDDIAM(N), SEDSG(N));
         });
+    if (SEDBCON0(N) < 0.0f)
+      refuse_sediment_input("SEDBCON0", card_item(41, 2), SEDBCON0(N), "AN INITIAL BED MASS MUST NOT BE NEGATIVE");
   }
 }
 

@@ -6,10 +6,17 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 
 #include "input/control_file.hpp"
 
 namespace tamo {
+
+// Stops the run on an input value the model gives no meaning, naming the
+// quantity, where it was read and the value: " WSEDCL (CARD 39 ITEM 5) IS
+// -0.0002: ..." with the rule the value breaks.
+[[noreturn]] void refuse_sediment_input(const std::string& item, const std::string& where, float value,
+                                        const std::string& rule);
 
 // Sediment process controls (read only when there are sediment classes).
 void read_card_36(ControlFile& cf);

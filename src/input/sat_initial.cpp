@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <string>
 
+#include "input/cards_sediment.hpp"
 #include "input/sat_common.hpp"
 #include "input/sat_files.hpp"
 #include "input/satellite.hpp"
@@ -160,7 +161,19 @@ void sediment(int c, RArr3& water, RArr3& bed, int members, int first, const cha
           [&](int m) { return SEDBCON0.value_or(first + m, 0); });
   if (!(cold_start_test_b(c) && TRANSW(c) > 0 && IRESTRAN == 0)) return;
   if (ISEDICO == 1 || ISEDICO == 3) read_water_blocks(wname, water, members, nullptr);
-  if (ISEDICO == 2 || ISEDICO == 3) read_bed_blocks(bname, bed, members, fmt, true);
+  if (ISEDICO == 2 || ISEDICO == 3) {
+    read_bed_blocks(bname, bed, members, fmt, true);
+    // Masses per unit area and mass fractions alike are never negative.
+    const std::string item = std::string(bname).substr(0, 4);
+    for (int m = 1; m <= members; ++m)
+      for (int k = 1; k <= KB; ++k)
+        for (int l = 2; l <= LA; ++l)
+          if (bed(l, k, m) < 0.0f)
+            refuse_sediment_input(item, std::string(bname) + " CLASS " + std::to_string(m) + " CELL I = " +
+                                            std::to_string(IL(l)) + " J = " + std::to_string(JL(l)) + " LAYER " +
+                                            std::to_string(k),
+                                  bed(l, k, m), "AN INITIAL BED CONTENT MUST NOT BE NEGATIVE");
+  }
 }
 
 // Bed-layer properties of a consolidating bed that starts cold, and the
@@ -172,6 +185,16 @@ void bed_properties() {
     read_bed_property("BEDLAY.INP", BEDLINIT, IBLAYFRM);
     read_bed_property("BEDBDN.INP", BEDBINIT, IBBDNFRM);
     read_bed_property("BEDDDN.INP", BEDDINIT, IBDDNFRM);
+    // A layer given a thickness holds solids: the dry density given for it
+    // (flag 1) must be positive, or its masses and void ratio have no
+    // meaning.
+    if (IBDDNFRM == 1)
+      for (int k = 1; k <= KB; ++k)
+        for (int l = 2; l <= LA; ++l)
+          if (BEDLINIT(l, k) > 0.0f && !(BEDDINIT(l, k) > 0.0f))
+            refuse_sediment_input("DRY DENSITY", "BEDDDN.INP CELL I = " + std::to_string(IL(l)) + " J = " +
+                                                     std::to_string(JL(l)) + " LAYER " + std::to_string(k),
+                                  BEDDINIT(l, k), "A BED LAYER OF POSITIVE THICKNESS NEEDS A POSITIVE DRY DENSITY");
   }
   if (bed && ICONSOL == 9) {
     SatelliteFile f("CONSOLMAP.INP", 6);

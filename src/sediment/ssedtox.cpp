@@ -120,7 +120,10 @@ void set_step_length(int ISTL, int IS2TL) {
     S3TL = 1.0f, S2TL = 0.0f, ISUD = 1;
     DTSED = IDTDYN != 0 ? DTDYN : DT;
   }
-  if (NSEDPER > 1) DTSED = DTSEDSUM;
+  // A three-level run calls the step once per correction period, so the
+  // step covers the NCORPER steps of the period, which the transport step
+  // sums into DTSEDSUM, not the 2 DT of one leapfrog pass.
+  if (NSEDPER > 1 || (I2TLMODE == 0 && IS2TL != 1)) DTSED = DTSEDSUM;
 }
 
 // ---- Steps 5 and 16: class totals and volume fractions ---------------------

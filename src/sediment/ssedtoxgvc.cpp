@@ -81,14 +81,16 @@ void move_fields(bool down) {
 
 // Layer shares of the compact column: compact layer K carries grid layer
 // K + KGVCP - 1, so its share of the depth and its interface spacing are
-// those of that layer; the layers above NACT hold none.
+// those of that layer. The empty layers above NACT keep the share and the
+// spacing of their own grid layer: they hold no sediment, and the settling
+// and exchange steps divide by the share.
 void compact_layer_tables() {
   for (int K = 1; K <= KC; ++K)
     for (int L = 2; L <= LA; ++L) {
       const int s = K + KGVCP(L) - 1;
-      const float dz = s <= KC ? DZC(s) : 0.0f;
-      GVCDZA(L, K) = GVCDZB(L, K) = dz;
-      GVCDZC(L, K) = s <= KS ? DZIGSQ(s) : 0.0f;
+      const int g = s <= KC ? s : K;
+      GVCDZA(L, K) = GVCDZB(L, K) = DZC(g);
+      GVCDZC(L, K) = g <= KS ? DZIGSQ(g) : 0.0f;
     }
 }
 

@@ -69,8 +69,7 @@ void advect_member(Scheme scheme, int ITRCLS, int NC, RArr3& a, RArr3& b, int m)
 // On generalized vertical layers (Gvc, never threaded) with the generalized
 // scheme, heat exchange, sediment step and vertical diffusion, the upwind
 // tables only at the wet cells, and without the auxiliary cohesive field,
-// the advective sediment and toxic sums and the bed-toxic counter of the
-// sigma step.
+// the advective sediment and toxic sums of the sigma step.
 template <bool Gvc>
 void transport_step(int ISTL, int IS2TL, bool threaded) {
   const bool team = transport_team();
@@ -228,20 +227,27 @@ void transport_step(int ISTL, int IS2TL, bool threaded) {
         SSEDTOXV2(ISTL, IS2TL);
       ISED = 1;
     };
+    // The bed toxic step covers the time since its last call: every pass
+    // of a two-level run, and every leapfrog pass of a three-level run (DT
+    // of the clock each; the correction pass repeats its step).
+    auto count_bed_toxic = [](float dt) {
+      ++ICALTOXB;
+      DTTOXSUM = ICALTOXB == 1 ? dt : DTTOXSUM + dt;
+    };
     if (I2TLMODE > 0) {
       ++ISEDCNT;
       DTSEDSUM = ISEDCNT == 1 ? DELT : DTSEDSUM + DELT;
-      if (!Gvc) {
-        ++ICALTOXB;
-        DTTOXSUM = ICALTOXB == 1 ? DELT : DTTOXSUM + DELT;
-      }
+      count_bed_toxic(DELT);
       if (ISEDCNT == NSEDPER) {
         run();
         ISEDCNT = 0;
       }
-    } else if (I2TLMODE == 0 && NCORCNT == NCORPER - 1) {
-      DTSEDSUM = static_cast<float>(NCORPER) * DT;
-      run();
+    } else if (I2TLMODE == 0) {
+      if (ISTL == 3) count_bed_toxic(DT);
+      if (NCORCNT == NCORPER - 1) {
+        DTSEDSUM = static_cast<float>(NCORPER) * DT;
+        run();
+      }
     }
     timer.add_to(TSSED, &WTSSED);
   }

@@ -146,19 +146,23 @@ int run_step_v2(const ScratchDir& dir, std::string* console = nullptr) {
 
 TEST(SedToxStep, StepLengthFollowsTheTimeLevelTheDynamicStepAndThePeriod) {
   struct Case {
-    int istl, is2tl, nsedper, idtdyn;
+    int istl, is2tl, nsedper, idtdyn, i2tlmode;
     float dtsed, s3tl;
   };
-  // DT 10 s, DTDYN 7 s, the summed period 30 s.
+  // DT 10 s, DTDYN 7 s, the summed period 30 s. A three-level run
+  // (I2TLMODE = 0) calls the step once per correction period, which the
+  // transport step sums; a pass given alone covers its own length.
   const Case cases[] = {
-      {3, 0, 1, 0, 20.0f, 1.0f}, {2, 0, 1, 0, 10.0f, 0.0f}, {2, 1, 1, 0, 10.0f, 1.0f},
-      {2, 1, 1, 1, 7.0f, 1.0f},  {2, 1, 3, 1, 30.0f, 1.0f}, {3, 0, 3, 0, 30.0f, 1.0f},
+      {3, 0, 1, 0, 1, 20.0f, 1.0f}, {2, 0, 1, 0, 1, 10.0f, 0.0f}, {2, 1, 1, 0, 1, 10.0f, 1.0f},
+      {2, 1, 1, 1, 1, 7.0f, 1.0f},  {2, 1, 3, 1, 1, 30.0f, 1.0f}, {3, 0, 3, 0, 1, 30.0f, 1.0f},
+      {3, 0, 1, 0, 0, 30.0f, 1.0f}, {2, 0, 1, 0, 0, 30.0f, 0.0f},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.istl) + " " + std::to_string(c.is2tl) + " " + std::to_string(c.nsedper));
+    SCOPED_TRACE(std::to_string(c.istl) + " " + std::to_string(c.is2tl) + " " + std::to_string(c.nsedper) + " " +
+                 std::to_string(c.i2tlmode));
     ScratchDir dir("ssedtox");
     StepFixture f;
-    DTDYN = 7.0f, IDTDYN = c.idtdyn, NSEDPER = c.nsedper, DTSEDSUM = 30.0f;
+    DTDYN = 7.0f, IDTDYN = c.idtdyn, NSEDPER = c.nsedper, DTSEDSUM = 30.0f, I2TLMODE = c.i2tlmode;
     ASSERT_EQ(run_step(dir, nullptr, c.istl, c.is2tl), 0);
     EXPECT_EQ(DTSED, c.dtsed);
     EXPECT_EQ(DTSEDI, 1.0f / c.dtsed);
@@ -1128,10 +1132,12 @@ TEST(SedToxStepGvc, CompactLayerSharesFollowTheirGridLayers) {
     const int kg = KGVCP(L), nact = KC - kg + 1;
     float sum = 0.0f, grid = 0.0f;
     for (int K = 1; K <= KC; ++K) {
-      sum += GVCDZA(L, K);
       EXPECT_EQ(GVCDZB(L, K), GVCDZA(L, K));
-      EXPECT_EQ(GVCDZA(L, K), K <= nact ? DZC(K + kg - 1) : 0.0f);
-      EXPECT_EQ(GVCDZC(L, K), K + kg - 1 <= KS ? DZIGSQ(K + kg - 1) : 0.0f);
+      // The empty layers above the compact column keep their own share.
+      const int g = K <= nact ? K + kg - 1 : K;
+      EXPECT_EQ(GVCDZA(L, K), DZC(g));
+      EXPECT_EQ(GVCDZC(L, K), g <= KS ? DZIGSQ(g) : 0.0f);
+      if (K <= nact) sum += GVCDZA(L, K);
     }
     for (int K = kg; K <= KC; ++K) grid += DZC(K);
     // The compact column holds the water of the active layers, no more.

@@ -1,0 +1,221 @@
+// Sediment and toxics on every time loop, run by the real executable on
+// small closed basins: the settling column on two and three time levels, on
+// sigma and on generalized vertical layers (over a bed step too), and the
+// bed toxic step on each; sediment inputs without a meaning stop the
+// start-up.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/basin_deck.hpp"
+#include "support/deck.hpp"
+#include "support/scratch.hpp"
+#include "support/toxic_cards.hpp"
+
+namespace tamo {
+namespace {
+
+using testing::Deck;
+using testing::ScratchDir;
+
+// The time loop of a run.
+struct Road {
+  const char* name;
+  bool three_level;
+  bool gvc;
+};
+const Road kRoads[] = {
+    {"two levels, sigma", false, false},
+    {"three levels, sigma", true, false},
+    {"two levels, generalized layers", false, true},
+    {"three levels, generalized layers", true, true},
+};
+
+// Rows of a bed or water table of the end of the run ("BEDRST_SED.OUT",
+// "WATRST_SED.OUT"): the values after IL and JL, one row per cell.
+std::vector<std::vector<double>> table_rows(const ScratchDir& dir, const std::string& name) {
+  std::vector<std::vector<double>> rows;
+  const std::vector<std::string> lines = dir.lines(name);
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::istringstream in(lines[i]);
+    int il = 0, jl = 0;
+    in >> il >> jl;
+    std::vector<double> v;
+    std::string word;
+    while (in >> word) v.push_back(std::strtod(word.c_str(), nullptr));
+    rows.push_back(v);
+  }
+  return rows;
+}
+
+// Two columns of 100 m cells, the west one 4 m deep; the east one 4 m deep
+// as well, or 2 m on a bed step. Eight layers; on generalized layers the
+// shallow column keeps the upper four, 0.5 m thick each like the deep
+// column's. One cohesive class of 100 g/m3 settling at 2e-4 m/s onto a bed
+// of 1000 g/m2 that never erodes (critical stress 0.2 m2/s2 in still water),
+// 250 steps of 20 s; the bed and water tables written at the end.
+constexpr double kC0 = 100.0, kWs = 2e-4, kDt = 20.0, kBed0 = 1000.0;
+constexpr int kSteps = 250, kLayers = 8;
+
+void write_column(const ScratchDir& dir, const Road& road, bool step, bool toxic = false,
+                  const std::function<void(Deck&)>& edit = {}) {
+  Deck d = testing::common_deck(2, 1, kLayers, kSteps, kDt, kSteps, "0 0 0 0 0 0 0 0 0 0");
+  const std::string row0 = "0 0 0 0 0 0 0 0 0 0";
+  d.card_number(1, std::string("0 0 ") + (road.gvc ? "1" : "0") + (road.three_level ? " 0" : " 1") + " 0 0 1 1 0")
+      .card_number(2, "0 -1 0 0 0 0 0 0 1 0 0")
+      .card_number(6, "1 0 0 0 0 0 0 0 0 0\n" + row0 + "\n" + row0 + "\n" + row0 + "\n" + row0 + "\n" +
+                          (toxic ? "1 0 0 0 0 0 0 0 0 0" : row0) + "\n1 0 0 0 0 0 0 0 0 0\n" + row0 + "\n" + row0)
+      .card_number(22, toxic ? "1 1 0 0 0 0 0 0 0 0 0 0 0" : "0 1 0 0 0 0 0 0 0 0 0 0 0")
+      .card(44, "2 0 0 0 0 0 0 2 0")
+      .card(45, "0 0 0 4.0 0 0 0")
+      .card(46, "0 1 0 0 0 0 0 0")
+      .card(47, "1 1 0 0 0.05 0.4 0 0 0.6667 0.6667 0")
+      .card(48, "0 0 0 0 0 0 0")
+      .card(49, testing::values(kC0, "1000 3.77358E-7 2.65", kWs, "0 0 0.1 1 2"))
+      .card(50, "4 0 0.001 0.2 0.3 1.5 2.0 0.7");
+  if (toxic) testing::one_toxic_on_the_mud(d);
+  if (edit) edit(d);
+  d.write(dir);
+  const auto depth = [step](int i) { return step && i == 3 ? 2.0 : 4.0; };
+  testing::write_cells(
+      dir, 2, 1, kLayers, [&](int i, int) { return -depth(i); }, [](int, int) { return 0.0; },
+      [](int, int, double) { return 0.0; });
+  dir.write("SEDB.INP", "C\nC\nC\nC\nC\nC\nC\nC\n0 0 2\n1000. 0.\n1000. 0.\n");
+  if (road.gvc) testing::write_gvc_files(dir, 2, 1, [step](int i, int) { return step && i == 3 ? 4 : 8; });
+}
+
+// The implicit upwind settling of a column of n layers dz thick, each
+// holding c0, over steps of dt: each step sweeps from the surface down,
+// every layer losing w c dt of its new concentration to the one below; the
+// bed receives what the lowest layer loses. Returns the deposit (g/m2).
+double implicit_deposit(int n, double dz, double c0, double w, double dt, int steps) {
+  std::vector<double> c(n, c0);
+  double bed = 0.0;
+  const double r = w * dt / dz;
+  for (int s = 0; s < steps; ++s) {
+    double in = 0.0;
+    for (int k = n - 1; k >= 0; --k) {
+      c[k] = (c[k] + in) / (1.0 + r);
+      in = r * c[k];
+    }
+    bed += in * dz;
+  }
+  return bed;
+}
+
+// The settling column deposits what the implicit scheme deposits over the
+// sediment steps of the run, within 1%, on every time loop and on
+// generalized layers with every layer active or over a bed step where the
+// shallow column keeps four layers; every column keeps its mass (water plus
+// bed) to the tables' resolution. A three-level run takes a sediment step
+// of 4 DT once per correction period of four steps, at steps 3, 7, .., 247.
+TEST(SedimentDrivers, SettlingColumnDepositsTheSchemesAnswerOnEveryRoad) {
+  // The front has come down 1 m: 100 g/m2 on the bed in the continuous
+  // column; the implicit scheme of 0.5 m layers comes within 0.1%.
+  EXPECT_NEAR(implicit_deposit(8, 0.5, kC0, kWs, kDt, kSteps), kC0 * kWs * kDt * kSteps, 0.1);
+  for (const Road& road : kRoads)
+    for (bool step : {false, true}) {
+      if (step && !road.gvc) continue;
+      SCOPED_TRACE(std::string(road.name) + (step ? ", over a bed step" : ""));
+      ScratchDir dir("settling");
+      write_column(dir, road, step);
+      const testing::RunResult run = testing::run_tamo(dir);
+      ASSERT_EQ(run.status, 0) << run.out << run.err;
+      const auto bed = table_rows(dir, "BEDRST_SED.OUT");
+      const auto water = table_rows(dir, "WATRST_SED.OUT");
+      ASSERT_EQ(bed.size(), 2u);
+      ASSERT_EQ(water.size(), 2u);
+      const double dts = road.three_level ? 4.0 * kDt : kDt;
+      const int calls = road.three_level ? kSteps / 4 : kSteps;
+      for (int c = 0; c < 2; ++c) {
+        const bool low = step && c == 1;
+        const double deposit = bed[c][0] + bed[c][1] - kBed0;
+        const double expected = implicit_deposit(low ? 4 : 8, 0.5, kC0, kWs, dts, calls);
+        std::printf("%s%s, cell %d: deposit %.2f g/m2, scheme %.2f\n", road.name, step ? " over a step" : "", c + 2,
+                    deposit, expected);
+        EXPECT_NEAR(deposit, expected, 0.01 * expected) << "cell " << c + 2;
+        double held = 0.0;
+        for (double x : water[c]) held += x * 0.5;
+        EXPECT_NEAR(held + deposit, kC0 * (low ? 2.0 : 4.0), 0.1) << "cell " << c + 2;
+      }
+    }
+}
+
+// The bed toxic step runs on every time loop, each time the sediment step
+// runs once its count (one transport step) is reached: every step on two
+// levels, once per correction period on three.
+TEST(SedimentDrivers, BedToxicStepRunsOnEveryRoad) {
+  for (const Road& road : kRoads) {
+    SCOPED_TRACE(road.name);
+    ScratchDir dir("bedtoxic");
+    write_column(dir, road, road.gvc, true);
+    const testing::RunResult run = testing::run_tamo(dir);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    int calls = 0;
+    for (std::size_t at = run.out.find("CALLED CALTOXB N ="); at != std::string::npos;
+         at = run.out.find("CALLED CALTOXB N =", at + 1))
+      ++calls;
+    EXPECT_EQ(calls, road.three_level ? kSteps / 4 : kSteps);
+  }
+}
+
+// Inputs the model gives no meaning stop the run while it reads them, with
+// the quantity, where it was read, the value and the rule; a negative sand
+// settling velocity, which asks for the velocity of the grain, runs.
+TEST(SedimentDrivers, MeaninglessSedimentInputsStopNamingItemAndValue) {
+  struct Case {
+    const char* what;
+    std::function<void(Deck&)> edit;
+    std::string sedb;
+    std::string message;  // empty: the run goes to its end
+  };
+  const std::string head = "C\nC\nC\nC\nC\nC\nC\nC\n0 0 2\n";
+  const Case cases[] = {
+      {"negative cohesive settling velocity", [](Deck& d) { d.card(49, "100 1000 3.77358E-7 2.65 -2E-4 0 0 0.1 1 2"); },
+       "", " WSEDCL (CARD 39 ITEM 5) IS -0.0002: THE SETTLING VELOCITY OF A COHESIVE CLASS MUST NOT BE NEGATIVE"},
+      {"negative uniform bed mass", [](Deck& d) { d.card(49, "100 -5 3.77358E-7 2.65 2E-4 0 0 0.1 1 2"); }, "",
+       " SEDBCON0 (CARD 39 ITEM 2) IS -5.: AN INITIAL BED MASS MUST NOT BE NEGATIVE"},
+      {"negative bed mass in the bed file", {}, head + "1000. 0.\n1000. -3.\n",
+       " SEDB (SEDB.INP CLASS 1 CELL I = 3 J = 2 LAYER 2) IS -3.: AN INITIAL BED CONTENT MUST NOT BE NEGATIVE"},
+      {"zero dry density of a layer with a thickness",
+       [](Deck& d) { d.card(47, "1 1 1 0 0.05 0.4 0 0 0.6667 0.6667 0"); }, "",
+       " DRY DENSITY (BEDDDN.INP CELL I = 2 J = 2 LAYER 1) IS 0.: A BED LAYER OF POSITIVE THICKNESS NEEDS A"
+       " POSITIVE DRY DENSITY"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir("refused");
+    write_column(dir, kRoads[0], false, false, c.edit);
+    if (!c.sedb.empty()) dir.write("SEDB.INP", c.sedb);
+    // A consolidating bed reads its layers from the bed-property files.
+    const std::string h = "C\nC\nC\nC\nC\nC\nC\nC\n";
+    dir.write("BEDLAY.INP", h + "3 0 2\n0.001 0.\n0.001 0.\n");
+    dir.write("BEDBDN.INP", h + "1 0 2\n1990. 0.\n1990. 0.\n");
+    dir.write("BEDDDN.INP", h + "1 0 2\n0. 0.\n1.59 0.\n");
+    const testing::RunResult run = testing::run_tamo(dir);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out << run.err;
+    EXPECT_FALSE(dir.exists("BEDRST_SED.OUT"));
+  }
+  // A sand class with a negative settling velocity takes its grain's.
+  ScratchDir dir("refused");
+  write_column(dir, kRoads[0], false, false, [](Deck& d) {
+    d.card_number(6, "1 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n"
+                     "0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0 0 0\n"
+                     "0 0 0 0 0 0 0 0 0 0")
+        .card_number(22, "0 1 1 0 0 0 0 0 0 0 0 0 0")
+        .card_number(41, "10 0 3.77358E-7 2.65 2E-4 -1 0 0 0.1 0")
+        .card_number(42, "0 0 0.2 0.2 0.05 0 0 0 0 0 0.")
+        .card_number(42, "0 0 0 0 0 0 0 0 0 0", 2);
+  });
+  dir.write("SNDB.INP", "C\nC\nC\nC\nC\nC\nC\nC\n0 0 2\n0. 0.\n0. 0.\n");
+  const testing::RunResult run = testing::run_tamo(dir);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+}
+
+}  // namespace
+}  // namespace tamo
