@@ -92,6 +92,9 @@ TEST(RefusedConfigurations, StopBeforeTheFirstStepWithTheirReason) {
       {"dynamic step with the dispersion analysis",
        [](Deck& d) { d.card_number(8, dynamic_step(10)).card_number(5, "0 0 2 0 0 0 0 0 0 0 0 0"); },
        " IDISP = 2 ON CARD 5 NEEDS A FIXED TIME STEP (DTDYNFAC = 0 ON CARD 8)"},
+      {"dynamic step with residual particles",
+       [](Deck& d) { d.card_number(8, dynamic_step(10)).card_number(67, "0 0 0 0 1 2 3 2 3 1 0"); },
+       " ILRPD = 1 ON CARD 67 NEEDS NDTMULT = 1 ON CARD 7 AND A FIXED TIME STEP (DTDYNFAC = 0 ON CARD 8)"},
       {"dynamic step with surface amplitude maps",
        [](Deck& d) { d.card_number(8, dynamic_step(10)).card_number(82, "0 0 0 0 1"); },
        " ISURFAMP = 1 ON CARD 82 NEEDS NDTMULT = 1 ON CARD 7 AND A FIXED TIME STEP (DTDYNFAC = 0 ON CARD 8)"},
@@ -120,24 +123,43 @@ TEST(RefusedConfigurations, StopBeforeTheFirstStepWithTheirReason) {
   }
 }
 
-// The channel network in two layers: its momentum forms no shear forcing
-// for the layers, so the run is refused before its first step.
-TEST(RefusedConfigurations, TheChannelNetworkRunsOnOneLayerOnly) {
-  ScratchDir dir("refused-channel");
-  testing::write_channel_network(dir, 10, false, [](Deck& d) {
-    d.card_number(901, "2 1 0 0. 0. 0").card_number(10, testing::layer_card(2));
-  });
-  // The initial salinity of both layers: each cell's line gains a value.
-  std::string salt;
-  int line = 0;
-  for (const std::string& l : dir.lines("SALT.INP")) salt += l + (++line > 5 ? " 10.\n" : "\n");
-  dir.write("SALT.INP", salt);
-  const testing::RunResult run = testing::run_tamo(dir, 60);
-  EXPECT_EQ(run.status, 1) << run.out << run.err;
-  EXPECT_NE(run.out.find(" IMOMOPT = 10 (CARD 5 ITEM 1) WITH KC = 2 (CARD 901 ITEM 1): THE CHANNEL NETWORK RUNS ON ONE "
-                         "LAYER; ITS MOMENTUM FORMS NO SHEAR FORCING FOR THE LAYERS"),
-            std::string::npos)
-      << run.out.substr(run.out.size() > 700 ? run.out.size() - 700 : 0);
+// The channel network in two layers (its momentum forms no shear forcing
+// for the layers, so the run is undefined) or under a dynamic step (it
+// steps by the base step): refused before the first step.
+TEST(RefusedConfigurations, TheChannelNetworkRunsOnOneLayerByTheBaseStep) {
+  struct Case {
+    const char* what;
+    bool two_layers;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"two layers", true,
+       " IMOMOPT = 10 (CARD 5 ITEM 1) WITH KC = 2 (CARD 901 ITEM 1): THE CHANNEL NETWORK RUNS ON ONE LAYER; ITS "
+       "MOMENTUM FORMS NO SHEAR FORCING FOR THE LAYERS"},
+      {"dynamic step", false, ": THE CHANNEL NETWORK (IMOMOPT = 10) STEPS BY DT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir("refused-channel");
+    testing::write_channel_network(dir, 10, false, [&c](Deck& d) {
+      if (c.two_layers)
+        d.card_number(901, "2 1 0 0. 0. 0").card_number(10, testing::layer_card(2));
+      else
+        d.card_number(8, testing::values("86400.", "0.", 100.0, "1E-4", 0, 0, 1, 0, "0.5", "0.", "0."));
+    });
+    if (c.two_layers) {
+      // The initial salinity of both layers: each cell's line gains a value.
+      std::string salt;
+      int line = 0;
+      for (const std::string& l : dir.lines("SALT.INP")) salt += l + (++line > 5 ? " 10.\n" : "\n");
+      dir.write("SALT.INP", salt);
+    }
+    const testing::RunResult run = testing::run_tamo(dir, 60);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find(c.message), std::string::npos)
+        << run.out.substr(run.out.size() > 700 ? run.out.size() - 700 : 0);
+    EXPECT_NE(dir.read("TAMOLOG.OUT").find(c.message), std::string::npos);
+  }
 }
 
 }  // namespace
