@@ -101,9 +101,10 @@ void assimilate_concentrations(bool generalized_layers) {
         };
         list();
         const float old = C(L, K);
-        // The layer's volume as it stands in the point's column.
-        const float V = generalized_layers ? DZC(K) * CELLAREA(L) * GVCSCL(L) * HP(L)
-                                           : DZC(K) * CELLAREA(L) * HP(L);
+        // The layer's volume as it stands in the point's column (the stretch
+        // is 1 on sigma layers, an exact factor).
+        const float stretch = generalized_layers ? GVCSCL(L) : 1.0f;
+        const float V = DZC(K) * CELLAREA(L) * stretch * HP(L);
         if (!holds_water(L, K)) {
           list();
         } else if (ICDASRC(n) == 0) {
@@ -133,7 +134,8 @@ void assimilate_concentrations(bool generalized_layers) {
         } else {
           list();
         }
-        added += V * (C(L, K) - old);
+        // The same volume, its factors in the order of the balance's sums.
+        added += DZC(K) * stretch * HP(L) * CELLAREA(L) * (C(L, K) - old);
       }
     return added;
   };
