@@ -91,7 +91,8 @@ void check_surface_solve_selected() {
 }
 
 // Generalized vertical layers: the turbulence transport renews the length
-// scale only for the closure variants 1 and 2, has no wave source, the
+// scale only for the closure variants 1 and 2, has no wave source on two
+// time levels, the
 // alternative advection schemes 4 and 5 know no stretched layers (their
 // cells would lose mass), and the behaving tracer has no form on them.
 void check_generalized_layers() {
@@ -105,9 +106,9 @@ void check_generalized_layers() {
     fatal(" CLASSOPT(0) (CARD 12.1 ITEM 1) IS " + std::to_string(CLASSOPT(0)) +
               ": THE GENERALIZED-VERTICAL TURBULENCE TRANSPORT TAKES 1 OR 2",
           {6, 8, 7});
-  if (closure1 && IWAVEOPT >= 2)
+  if (closure1 && IWAVEOPT >= 2 && I2TLMODE > 0)
     fatal(" IWAVEOPT (CARD 14 ITEM 6) IS " + std::to_string(IWAVEOPT) +
-              ": NO WAVE SOURCE OF TURBULENCE ON GENERALIZED VERTICAL LAYERS",
+              ": NO WAVE SOURCE OF TURBULENCE IN THE TWO-TIME-LEVEL DRIVER ON GENERALIZED VERTICAL LAYERS",
           {6, 8, 7});
   for (int c = 1; c <= 8; ++c)
     if (TRANSW(c) > 0 && (ADVOPT(c) == 4 || ADVOPT(c) == 5))

@@ -24,7 +24,7 @@ void CALQQ2TGVC(int ISTL);
 void CALQQ2TOLD(int ISTL);
 void CALQQ1(int ISTL);
 void CALQQ1OLD(int ISTL);
-// CALQQ1 on generalized vertical layers (no wave source, QQLEN by CLASSOPT(0)).
+// CALQQ1 on generalized vertical layers (QQLEN by CLASSOPT(0)).
 void CALQQ1GVC(int ISTL);
 void CALQQ2(int ISTL, int I2TLFLG);
 // Vertical 1-2-1 filter of the layer flows: filtered flows UFILT, VFILT and
