@@ -5,8 +5,9 @@
 //   - A uniform salinity stays uniform (the adjusted layer flows and their
 //     vertical velocity are divergence free).
 //   - Salt is conserved: sum of SAL x HP x area x DZC over the channel, to
-//     1e-5 relative, also while the depth rises 1 % per period, which only
-//     holds when every step books the depth change of one step.
+//     1e-5 relative, also while the depth rises 1 % per period (fed by a
+//     fresh-water source in every cell), which only holds when every step
+//     books the depth change of one step.
 //   - With the ends opened (prescribed surface and concentration boundaries)
 //     and a through-flow, a salt pulse keeps its salt and its centroid moves
 //     by Q t / cross-section area.
@@ -42,6 +43,7 @@ struct Period {
   double q_top = -0.2;  // top-layer flow per unit width at interior faces (m2/s)
   std::function<double(int, int)> salinity = [](int, int) { return 30.0; };
   bool long_layout = false;
+  double source = 0.0;  // volume source of each cell (m3/s)
 };
 
 std::string record(const std::vector<double>& v) {
@@ -59,7 +61,7 @@ std::string period_text(const Period& p) {
   std::string s;
   for (int i = 1; i <= kNx; ++i) {
     const bool closed = i == 1;  // the west end's west face is closed
-    s += record({p.depth, p.depth, 0.0});
+    s += record({p.depth, p.depth, p.source});
     s += record({closed ? 0.0 : p.q, closed ? 0.0 : p.q_top});
     s += record({0.0, 0.0});
     if (p.long_layout) s += record({0.0, 0.0});
@@ -157,6 +159,9 @@ TEST(TransportOnlyRun, ClosedChannelConservesSalt) {
     for (int n = 0; n <= 11; ++n) {
       Period p;
       p.depth = depth_of_period(n);
+      // The closed channel fills from a source in every cell: the depth
+      // change of the interval of 50 steps of 10 s over a cell of 1e4 m2.
+      if (n > 0) p.source = (depth_of_period(n) - depth_of_period(n - 1)) * 1.0e4 / 500.0;
       p.salinity = salinity_pulse;
       file += period_text(p);
       if (c.isteady) break;
