@@ -20,8 +20,8 @@
 // face takes the speed of the face opposite, and a drifter that reaches it
 // leaves the model. It then rests just outside the face, on no water cell:
 // it is never moved again, its records keep that last position with the
-// column and row beyond the boundary and a depth of 0, and the run log
-// notes the step it left.
+// column and row beyond the boundary and a depth of 0, and the console and
+// the run log note the step it left.
 // A drifter that makes no progress in 1000 sub-steps keeps its position for
 // the step, and the run log says so.
 //
@@ -39,6 +39,7 @@
 #include "analysis/analysis.hpp"
 #include "analysis/tracking.hpp"
 #include "output/files.hpp"
+#include "platform/console.hpp"
 #include "platform/fformat.hpp"
 #include "platform/units.hpp"
 #include "state/analysis.hpp"
@@ -172,21 +173,6 @@ Move move_drifter(float& x, float& y, float& z, float step) {
       else
         q[d] = trial(ax[d], p[d], e, b);
     }
-    // Reaching an outer face within this sub-step (or ending on it), the
-    // drifter leaves: the other coordinates as they stand at that time, this
-    // one just outside.
-    for (int d = 0; d < 2; ++d) {
-      if (frozen[d] || outer[d] == 0) continue;
-      const bool reached = face[d] == outer[d] && tau[d] == b;
-      const bool on_face = outer[d] > 0 ? q[d] >= ax[d].hi : q[d] < ax[d].lo;
-      if (!reached && !on_face) continue;
-      constexpr float inf = std::numeric_limits<float>::infinity();
-      q[d] = outer[d] < 0 ? std::nextafter(ax[d].lo, -inf) : std::nextafter(ax[d].hi, inf);
-      x = q[0];
-      y = q[1];
-      z = q[2];
-      return Move::Left;
-    }
     // A coordinate that would end outside the water goes back to the face
     // of its last cell it moved towards, inside the cell.
     auto hold = [&](int d) {
@@ -198,6 +184,27 @@ Move move_drifter(float& x, float& y, float& z, float step) {
         q[d] = ax[d].lo;
       frozen[d] = true;
     };
+    // Reaching an outer face within this sub-step (or ending on it), the
+    // drifter leaves: the other coordinates as they stand at that time, this
+    // one just outside.
+    for (int d = 0; d < 2; ++d) {
+      if (frozen[d] || outer[d] == 0) continue;
+      const bool reached = face[d] == outer[d] && tau[d] == b;
+      const bool on_face = outer[d] > 0 ? q[d] >= ax[d].hi : q[d] < ax[d].lo;
+      if (!reached && !on_face) continue;
+      constexpr float inf = std::numeric_limits<float>::infinity();
+      // The other coordinates stay in the water of the cell it leaves.
+      const int o = 1 - d;
+      const bool other_out = o == 0 ? tracking::water_cell(nint(q[0]), nint(p[1])) == 0
+                                    : tracking::water_cell(nint(p[0]), nint(q[1])) == 0;
+      if (!frozen[o] && other_out) hold(o);
+      if (!frozen[2] && !tracking::in_layers(q[2])) hold(2);
+      q[d] = outer[d] < 0 ? std::nextafter(ax[d].lo, -inf) : std::nextafter(ax[d].hi, inf);
+      x = q[0];
+      y = q[1];
+      z = q[2];
+      return Move::Left;
+    }
     if (!frozen[0] && tracking::water_cell(nint(q[0]), nint(p[1])) == 0) hold(0);
     if (!frozen[1] && tracking::water_cell(nint(q[0]), nint(q[1])) == 0) hold(1);
     if (!frozen[2] && !tracking::in_layers(q[2])) hold(2);
@@ -258,12 +265,17 @@ void DRIFTER() {
 #pragma omp parallel for schedule(static) if (count > NPARCELLS)
   for (int n = 1; n <= count; ++n)
     moved[static_cast<std::size_t>(n - 1)] = move_drifter(XDRIFTP(n), YDRIFTP(n), ZDRIFTP(n), step);
+  // A drifter held for a step is noted in the run log; one that left, once
+  // and for good, on the console as well.
   for (int n = 1; n <= count; ++n) {
     const Move m = moved[static_cast<std::size_t>(n - 1)];
-    if (m == Move::Moved || !io::is_open(8)) continue;
-    io::get(8).write_line(" DRIFTER " + std::to_string(n) +
-                          (m == Move::Held ? " HELD AT STEP " + std::to_string(N) + ": NO PROGRESS IN 1000 SUB-STEPS"
-                                           : " LEFT THE MODEL THROUGH AN OPEN BOUNDARY AT STEP " + std::to_string(N)));
+    if (m == Move::Moved) continue;
+    const std::string line =
+        " DRIFTER " + std::to_string(n) +
+        (m == Move::Held ? " HELD AT STEP " + std::to_string(N) + ": NO PROGRESS IN 1000 SUB-STEPS"
+                         : " LEFT THE MODEL THROUGH AN OPEN BOUNDARY AT STEP " + std::to_string(N));
+    if (m == Move::Left) console_line(line);
+    if (io::is_open(8)) io::get(8).write_line(line);
   }
 
   if (NDRIFTCNT == NDRIFOUT) {
