@@ -156,6 +156,17 @@ void check_fixed_time_step() {
   }
 }
 
+// The dispersion analysis fits the period means of depth, velocity and
+// salinity; with the residual averaging off (IRESAVG = 2) they are never
+// accumulated and every coefficient would come out 0. The time loops of the
+// model run it; the transport-only mode runs no analysis.
+void check_dispersion_averaging() {
+  if (IRESTRAN != 0 || (IDISP != 2 && IDISP != 3) || IRESAVG != 2) return;
+  fatal(" IDISP (CARD 5 ITEM 3) IS " + std::to_string(IDISP) +
+            ": THE DISPERSION ANALYSIS NEEDS THE PERIOD MEANS, IRESAVG (CARD 4 ITEM 2) MUST BE 0 OR 1, NOT 2",
+        {6, 8, 7});
+}
+
 // The channel network steps by the base step DT: under dynamic stepping
 // its members would step by a DTDYN that it never sets.
 void check_channel_step() {
@@ -220,6 +231,7 @@ void finish_control_cards() {
   check_jet_widths();
   check_repair_depth();
   check_fixed_time_step();
+  check_dispersion_averaging();
   check_channel_step();
   start_wetdry_change_log();
 }

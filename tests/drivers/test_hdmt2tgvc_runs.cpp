@@ -40,6 +40,10 @@ void write_tidal_channel(const ScratchDir& dir, int kc, bool gvc, bool buoyancy,
     write_gvc_files(dir, 10, 4, [kc](int, int) { return kc; });
   }
   if (!buoyancy) replace_deck_line(dir, "C CARD 46 COMMENT", "1. 20. 0. 0 0 0. 0 4 0 0", "0. 20. 0. 0 0 0. 0 4 0 0");
+  // Background viscosity 2e-4 and diffusivity 2e-6 m2/s: with less the
+  // radiating mouth reverses sharply enough (step 27) for the two grids'
+  // different rounding to part by 1e-4 m/s on two levels.
+  replace_deck_line(dir, "C CARD 12 COMMENT", "1. 0.2 1E-4 1E-6 1E-7 1E-8 0. 0. 0.", "1. 0.2 2E-4 2E-6 1E-7 1E-8 0. 0. 0.");
 }
 
 struct Case {
