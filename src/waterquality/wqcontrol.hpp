@@ -116,6 +116,12 @@ float suspended_sediment(int L, int K);
 // suspended sediment tss (tamp is left as it is); without sorption all is
 // dissolved.
 void dissolved_parts(const float* c, float tss, float& tamp, float& po4d, float& sad);
+// The fields the first kinetics call derives from the state, from the
+// state WQWC of every water cell and layer: chlorophyll CHLWQ (mg/m3), the
+// particulate metal TAMPWQ and the dissolved phosphate PO4DWQ and silica
+// SADWQ (g/m3). The readers that replace the state (initial-condition and
+// restart files) call it.
+void derive_from_state();
 
 // The temperature of table entry m (degC): steps of 0.25 from -30 at entry 1.
 inline float table_temperature(int m) { return 0.25f * static_cast<float>(m) - 30.25f; }

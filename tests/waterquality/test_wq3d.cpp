@@ -536,6 +536,60 @@ TEST(WqRun, EveryKineticsOptionRunsOnTheTwoLevelDriver) {
   }
 }
 
+// A restart continues the kinetics: 2n steps in one run end where n steps,
+// a restart from their files and n more end, to the five digits of
+// "WQWCRST.OUT" (1.5e-4 of a value; 2.8e-3 when the restart kept the
+// chlorophyll and dissolved parts of the constant initial state), in a
+// light- and phosphorus-limited basin whose constant initial phosphate
+// (read by the restarted run, which must not use it) is a hundred times
+// the restart state's.
+TEST(WqRun, RestartedRunContinuesTheKineticsToPrintPrecision) {
+  const int n = 120;
+  auto deck = [](const char* po4t) {
+    WqDeck d = run_deck();
+    d.data["C1"] = "2 21 2 2 401 2 21 3 2 26 0 1";
+    d.data["IC"] = std::string("0.5 0.6 0.7 1.0 1.0 2.0\n0.01 0.01 0.01 ") + po4t +
+                   " 0.1 0.1 0.1\n0.05 0.3 0.0 0.5 0.0 8.0 1.0 100.0 5.0 0.1";
+    return d;
+  };
+  auto run = [&](const ScratchDir& dir, const WqDeck& d, int steps, const char* card2) {
+    write_run(dir, d, "0.", steps, [&](testing::Deck& m) { m.card_number(2, card2); });
+    const testing::RunResult r = testing::run_tamo(dir, 120, 1);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+  };
+  ScratchDir whole("wqrst_whole"), first("wqrst_first"), second("wqrst_second");
+  run(whole, deck("0.002"), 2 * n, "0 -1 0 0 0 0 0 0 1 0 0");
+  run(first, deck("0.002"), n, "0 -1 0 0 0 0 0 0 1 0 0");
+  WqDeck again = deck("0.2");
+  again.data["C5"] = "2 0 0 0 0 0 0 1.5 1";  // the state from "WQWCRST.INP"
+  write_run(second, again, "0.", n, [&](testing::Deck& m) {
+    m.card_number(2, "1 -1 0 0 0 0 0 0 1 0 0");
+    // The clock of the restarted run starts where the first run ended.
+    m.card_number(8, testing::values("86400.", n * 60.0 / 86400.0, n * 60.0, "1E-4", 0, 0, 0, 0, "0.", "0.", "0."));
+  });
+  second.write("RESTART.INP", first.read("RESTART.OUT"));
+  second.write("WQWCRST.INP", first.read("WQWCRST.OUT"));
+  const testing::RunResult r = testing::run_tamo(second, 120, 1);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto a = whole.lines("WQWCRST.OUT"), b = second.lines("WQWCRST.OUT");
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_GT(a.size(), 2u);
+  EXPECT_EQ(a[0].substr(a[0].size() - 12), b[0].substr(b[0].size() - 12));  // the same model time
+  const auto m = first.lines("WQWCRST.OUT");
+  double worst = 0.0, moved = 0.0;
+  for (std::size_t row = 2; row < a.size(); ++row) {
+    const auto x = testing::numbers(a[row]), y = testing::numbers(b[row]), z = testing::numbers(m[row]);
+    ASSERT_EQ(x.size(), y.size());
+    for (std::size_t i = 2; i < x.size(); ++i) {
+      const double scale = std::max(std::fabs(x[i]), 1e-3);
+      worst = std::max(worst, std::fabs(x[i] - y[i]) / scale);
+      moved = std::max(moved, std::fabs(x[i] - z[i]) / scale);
+    }
+  }
+  EXPECT_LT(worst, 1.5e-4) << "largest relative difference";
+  EXPECT_GT(moved, 1e-2) << "the kinetics change the state over the second half";
+}
+
 TEST(WqRun, DynamicTimeStepIsRefused) {
   ScratchDir dir("wqrun_dyn");
   write_run(dir, run_deck(), "0.5");
