@@ -128,11 +128,13 @@ void WQ3D() {
     m.CALWQC();
   oxygen_transport_budget(1.0f);
 
-  // 16. The kinetics start from the transported state.
+  // 16. The kinetics start from the transported state; until they advance
+  // a variable its WQWCO is its value, not a sum of two.
   const int ncopy = IWQMALG > 0 ? NWQV + 1 : NWQV;
   for (int nw = 1; nw <= ncopy; ++nw)
     for (int K = 1; K <= KC; ++K)
       for (int L = 2; L <= LA; ++L) WQWCO(L, K, nw) = WQWC(L, K, nw);
+  WQADVANCED.fill(false);
 
   // 17. Every IWQDT-th call goes on.
   ++WQKCNT;

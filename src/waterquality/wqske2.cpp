@@ -1103,6 +1103,27 @@ void bed_fluxes(bool blocks, bool gvc) {
 // Sets the options of a kinetics variant on the call record.
 using Variant = void (*)(Call&);
 
+// Records which variables the call advances, so that the writers take half
+// their start-plus-end sums as step averages: DOC, NH4 and DO in the
+// reduced kinetics; otherwise every variable not held, silica with its
+// cycle, the metal with its sorption, bacteria and macroalgae when they
+// are modelled.
+void mark_advanced(const Call& c) {
+  WQADVANCED.fill(false);
+  if (c.reduced) {
+    for (int nw : {vDOC, vNH4, vDO}) WQADVANCED[static_cast<std::size_t>(nw)] = true;
+    return;
+  }
+  for (int nw = 1; nw <= 21; ++nw) {
+    bool on = !c.held[nw];
+    if (nw == vSU || nw == vSA) on = on && c.si;
+    if (nw == vTAM) on = on && c.srp == 1;
+    if (nw == vFCB) on = on && c.fcb;
+    WQADVANCED[static_cast<std::size_t>(nw)] = on;
+  }
+  WQADVANCED[vMALG] = c.macro;
+}
+
 // The kinetics call of a variant, in either arrangement of the rate
 // passes.
 void kinetics(bool second_form, Variant variant = nullptr) {
@@ -1123,6 +1144,7 @@ void kinetics(bool second_form, Variant variant = nullptr) {
   c.divide = second_form;
   c.fused = second_form;
   if (variant) variant(c);
+  mark_advanced(c);
 
   // 1. Surface light.
   for (int L = 2; L <= LA; ++L) g_wqitop(L) = c.cell_light ? WQIOL(L) : WQIO;

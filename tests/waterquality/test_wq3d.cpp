@@ -536,6 +536,49 @@ TEST(WqRun, EveryKineticsOptionRunsOnTheTwoLevelDriver) {
   }
 }
 
+// A variable the kinetics do not advance is its value in "WQWCTS.OUT", not
+// half of it: every variable without kinetics (option 4), silica without
+// its cycle, bacteria when they are not modelled and the metal without its
+// sorption under option 2. The closed basin keeps its uniform start, so each
+// held variable shows its constant initial value on every line.
+TEST(WqRun, SeriesShowHeldVariablesAtTheirValue) {
+  // The constant initial state by variable (1..22): silica unsorbed 0.4.
+  const float start[23] = {0,    0.5f, 0.6f, 0.7f, 1.0f, 1.0f, 2.0f,  0.01f, 0.01f, 0.01f, 0.05f, 0.1f,
+                           0.1f, 0.1f, 0.05f, 0.3f, 0.4f, 0.5f, 0.0f, 8.0f,  1.0f,  100.0f, 5.0f};
+  struct Case {
+    const char* what;
+    const char* c1;
+    const char* c3;
+    std::vector<int> held;
+  };
+  const std::vector<int> all = {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
+  const Case cases[] = {
+      {"no kinetics", "4 21 2 2 401 2 21 3 2 26 0 1", "1 1 0 1 1 1 1 0 1", all},
+      {"silica off", "2 21 2 2 401 2 21 3 2 26 0 1", "1 1 0 0 1 1 1 0 1", {16, 17}},
+      {"bacteria off", "2 21 2 2 401 2 21 3 2 26 0 1", "1 1 0 1 0 1 1 0 1", {21}},
+      {"no metal sorption", "2 21 2 2 401 2 21 3 2 26 0 1", "1 1 0 1 1 0 1 0 1", {20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir("wqrun_held");
+    WqDeck d = run_deck();
+    d.data["C1"] = c.c1;
+    d.data["C3"] = c.c3;
+    d.data["IC"] = "0.5 0.6 0.7 1.0 1.0 2.0\n0.01 0.01 0.01 0.05 0.1 0.1 0.1\n"
+                   "0.05 0.3 0.4 0.5 0.0 8.0 1.0 100.0 5.0 0.1";
+    write_run(dir, d);
+    const testing::RunResult run = testing::run_tamo(dir, 120, 1);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<std::string> ts = dir.lines("WQWCTS.OUT");
+    ASSERT_EQ(ts.size(), 2u + 3 * 2 * 2);
+    for (std::size_t r = 2; r < ts.size(); ++r)
+      for (int nw : c.held) {
+        const double v = std::stod(ts[r].substr(27 + 11 * std::size_t(nw - 1), 11));
+        EXPECT_NEAR(v, start[nw], 5e-4 * start[nw]) << "line " << r << " variable " << nw;
+      }
+  }
+}
+
 // A restart continues the kinetics: 2n steps in one run end where n steps,
 // a restart from their files and n more end, to the five digits of
 // "WQWCRST.OUT" (1.5e-4 of a value; 2.8e-3 when the restart kept the
