@@ -82,6 +82,15 @@ void point_sources(ControlFile& f) {
     PSLWQ(m, 0) = q;
     for (int nw = 1; nw <= NWQV; ++nw) PSLWQ(m, nw) = load(nw, v[nw], q);
   }
+  // The loads of the point sources enter the water only through the load
+  // step, which runs with IWQPSL > 0: without it they are dropped, and the
+  // modeller is told so once.
+  if (IWQPSL <= 0 && IWQPS > 0) {
+    const std::string line = " WARNING: IWQPSL = " + std::to_string(IWQPSL) + " (CARD 5 OF WQ3DWC.INP): THE LOADS OF THE " +
+                             std::to_string(IWQPS) + " POINT SOURCES ARE NOT APPLIED";
+    io::get(kListing).write_line(line);
+    if (io::Unit* log = io::find(8)) log->write_line(line);
+  }
 }
 
 // The seven labelled lines of a per-variable card.

@@ -506,6 +506,14 @@ TEST(WqRun, TwoLevelRunTransportsAndWritesItsFiles) {
   // variables and macroalgae of each location and layer keep their values.
   for (std::size_t r = 6; r < ts.size(); ++r) EXPECT_EQ(ts[r].substr(27, 22 * 11), ts[r - 4].substr(27, 22 * 11));
   EXPECT_NE(run.out.find("TWQADV = "), std::string::npos) << run.out;
+  // The deck's point source has constant loads and no load series: they
+  // are dropped, and the run log and the listing say so once.
+  const std::string dropped =
+      " WARNING: IWQPSL = 0 (CARD 5 OF WQ3DWC.INP): THE LOADS OF THE 1 POINT SOURCES ARE NOT APPLIED";
+  for (const char* file : {"TAMOLOG.OUT", "WQ3D.OUT"}) {
+    const std::vector<std::string> lines = dir.lines(file);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), dropped), 1) << file;
+  }
 }
 
 // Every kinetics option runs on the two-level driver; the reduced kinetics
