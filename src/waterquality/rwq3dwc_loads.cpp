@@ -26,6 +26,10 @@ namespace tamo::wq {
 namespace {
 
 constexpr int kDO = 19;  // dissolved oxygen, loaded as a concentration of the discharge
+// Number of the wet-deposition card among the cards after the kinetic
+// parameters (boundary counts 1, boundary cells 2 to 13, initial
+// conditions 14, ...).
+constexpr int kWetDepositionCard = 20;
 
 // Zones 2..IWQZ take the value of zone 1.
 template <class A>
@@ -141,6 +145,13 @@ void wet_deposition(ControlFile& f) {
   f.discard(3);
   float v[23] = {};
   f.variables({}, v);
+  // A concentration in rain is not negative, and the loads formed from it
+  // each step (concentration x rain rate x cell area x 86400 s) must stay
+  // finite numbers: 1.0E+20 g/m3 leaves room for any rain on any cell.
+  for (int nw = 1; nw <= NWQV; ++nw)
+    if (!(v[nw] >= 0.0f && v[nw] <= 1.0E+20f))
+      refuse_item("ATMCWQ(" + std::to_string(nw) + ")", kWetDepositionCard, nw, item_value(v[nw]),
+                  "A CONCENTRATION IN RAIN (G/M^3) MUST BE 0 TO 1.0E+20");
   for (int nw = 1; nw <= NWQV; ++nw) ATMCWQ(nw) = v[nw];
   ControlFile::blank();
   io::get(kListing).write_line(heading);

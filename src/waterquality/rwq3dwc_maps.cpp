@@ -113,6 +113,11 @@ void read_zone_kinetics(const ControlFile& f) {
       io::list_write(kListing, echo);
       io::fwrite(kListing, "(I4,I6,4F6.3,F8.3,4F6.3)", echo);
       if (z < 1 || z > IWQZ) bad_record("KINETICS.INP", n, "ERROR!! INVALID ZONE IN FILE KINETICS.INP");
+      // The reaeration temperature factor of the zone, KTR**(T - 20), over
+      // the temperature table: a small or non-positive KTR overflows it.
+      if (!reaeration_factor_fits(p[1]))
+        bad_record("KINETICS.INP", n, " KTR OF ZONE " + std::to_string(z) + " IS " + item_value(p[1]) + ": " +
+                                          std::string(kReaerationFactor));
       IWQKA(z) = ka;
       RArr1* fields[9] = {&WQKRO, &WQKTR, &REAC, &KDC, &KDCALGM, &KHRM, &DOPTM, &KCD, &KHCOD};
       for (int k = 0; k < 9; ++k) (*fields[k])(z) = p[k];

@@ -84,6 +84,26 @@ void text50(std::string_view text);                              // (A50)
 void option(std::string_view label, int value);                  // (A47,I10)
 void group(std::string_view label, std::initializer_list<float> values);  // (A27,4(F8.4,2X))
 void single(std::string_view label, float value);                // (A45,F8.4)
+
+// Stops the reading of the control file for a value without meaning, on
+// the console and in the run log: " NAME (CARD n ITEM m) IS value: rule".
+[[noreturn]] void refuse_item(std::string_view name, int card, int item, std::string_view value,
+                              std::string_view rule);
+// A real value as the refusals print it.
+std::string item_value(float v);
+// Refuses a value of card `card` below 0 (or not a number), for the
+// quantities whose sign has no meaning; `what` names the kind of quantity.
+struct Item {
+  std::string_view name;
+  int item;
+  float value;
+};
+void require_not_negative(int card, std::initializer_list<Item> items, std::string_view what);
+// True when the reaeration temperature factor ktr^(T - 20) is positive and
+// finite over the whole temperature table.
+bool reaeration_factor_fits(float ktr);
+inline constexpr std::string_view kReaerationFactor =
+    "THE REAERATION TEMPERATURE FACTOR KTR**(T-20) MUST STAY POSITIVE AND FINITE OVER THE TEMPERATURE TABLE";
 void exponents(std::string_view label, std::initializer_list<float> values);  // (A27,1P,4E11.3)
 // A text cut or padded with blanks to n characters, as a text field holds it.
 std::string padded(std::string_view text, std::size_t n);

@@ -641,6 +641,28 @@ TEST(WqRun, RestartedRunContinuesTheKineticsToPrintPrecision) {
   EXPECT_GT(moved, 1e-2) << "the kinetics change the state over the second half";
 }
 
+// A state that is no longer a finite number stops the run before any
+// output of the step: a temperature effect on diatom growth above their
+// optimum range (up to 10 degC) of -100 per square degree overflows their
+// growth rate in the 20 degC water. The console and the run log
+// name the variable and the cell, the crash dump is written, the exit
+// status is 1, and no NaN reaches "WQWCTS.OUT".
+TEST(WqRun, NonFiniteStateStopsTheRunWithTheCrashDump) {
+  ScratchDir dir("wqrun_nan");
+  WqDeck d = run_deck();
+  d.data["C1"] = "2 21 2 2 401 2 21 3 2 26 0 1";
+  d.data["C11"] = "20 25 15 10 20 25 15 25 5 10";
+  d.data["C12"] = "0.006 0.006 0.004 -100 0.008 0.008 0.004 0.006 0.01 0.01";
+  write_run(dir, d);
+  const testing::RunResult run = testing::run_tamo(dir, 120, 1);
+  EXPECT_EQ(run.status, 1);
+  const std::string said = " IS NOT A FINITE NUMBER AT L, I, J, K =";
+  EXPECT_NE(run.out.find(said), std::string::npos) << run.out;
+  EXPECT_NE(dir.read("TAMOLOG.OUT").find(said), std::string::npos);
+  EXPECT_TRUE(dir.exists("CRASHST.OUT"));
+  EXPECT_EQ(dir.lines("WQWCTS.OUT").size(), 2u) << dir.read("WQWCTS.OUT");  // the header alone
+}
+
 TEST(WqRun, DynamicTimeStepIsRefused) {
   ScratchDir dir("wqrun_dyn");
   write_run(dir, run_deck(), "0.5");
