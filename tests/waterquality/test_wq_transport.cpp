@@ -203,7 +203,8 @@ TEST(WqMixing, KeepsEachColumnsContentAndUniformColumns) {
   const RArr3 start = WQWC;
 
   // The water mixes the variables with kinetics (option 2) and without
-  // them (option 4) alike.
+  // them (option 4) alike, to the bit.
+  RArr3 mixed[2];
   for (int option : {4, 2}) {
     SCOPED_TRACE(option);
     IWQKIN = option;
@@ -228,7 +229,10 @@ TEST(WqMixing, KeepsEachColumnsContentAndUniformColumns) {
     }
     // Mixing carries the surface-heavy profile downwards.
     EXPECT_LT(WQWC(at(2, 1), KC, 2), before(at(2, 1), KC, 2));
+    mixed[option == 2] = WQWC;
   }
+  ASSERT_EQ(mixed[0].size(), mixed[1].size());
+  for (std::size_t i = 0; i < mixed[0].size(); ++i) ASSERT_EQ(mixed[0].data()[i], mixed[1].data()[i]) << i;
 }
 
 // Two equal layers: the backward-Euler step divides the difference of the
