@@ -37,10 +37,6 @@ float optimum(float t, float tl, float tu, float kl, float ku) {
   return 1.0f;
 }
 
-// The kinds of quantity whose sign has no meaning.
-constexpr std::string_view kHalfSaturation = "A HALF-SATURATION CONSTANT";
-constexpr std::string_view kRate = "A FIRST-ORDER RATE (/DAY)";
-
 }  // namespace
 
 void read_kinetic_cards(ControlFile& f) {

@@ -102,6 +102,11 @@ void require_not_negative(int card, std::initializer_list<Item> items, std::stri
 // True when the reaeration temperature factor ktr^(T - 20) is positive and
 // finite over the whole temperature table.
 bool reaeration_factor_fits(float ktr);
+// The kinds of quantity whose sign has no meaning, and their rules.
+inline constexpr std::string_view kHalfSaturation = "A HALF-SATURATION CONSTANT";
+inline constexpr std::string_view kRate = "A FIRST-ORDER RATE (/DAY)";
+inline constexpr std::string_view kHalfSaturationRule = "A HALF-SATURATION CONSTANT MUST BE 0 OR MORE";
+inline constexpr std::string_view kRateRule = "A FIRST-ORDER RATE (/DAY) MUST BE 0 OR MORE";
 inline constexpr std::string_view kReaerationFactor =
     "THE REAERATION TEMPERATURE FACTOR KTR**(T-20) MUST STAY POSITIVE AND FINITE OVER THE TEMPERATURE TABLE";
 void exponents(std::string_view label, std::initializer_list<float> values);  // (A27,1P,4E11.3)

@@ -385,6 +385,12 @@ TEST(WqControlFile, MeaninglessParametersStopNamingTheirCardAndItem) {
   std::string console;
   ASSERT_EQ(read_wq_control(dir, &console), 1);
   EXPECT_EQ(console, " RECORD 1 OF FILE KINETICS.INP\n KTR OF ZONE 2 IS 5.000E-02" + reaeration + "\n");
+  ScratchDir zone_rate("wqmeaning_zone_rate");
+  deck = WqDeck();
+  deck.files["KINETICS.INP"] = with(deck.files["KINETICS.INP"], "\n1 0 3.933 1.024 1.5 0.01", "\n1 0 3.933 1.024 1.5 -0.01");
+  deck.write(zone_rate, true);
+  ASSERT_EQ(read_wq_control(zone_rate, &console), 1);
+  EXPECT_EQ(console, " RECORD 2 OF FILE KINETICS.INP\n KDC OF ZONE 1 IS -1.000E-02" + rate + "\n");
 }
 
 TEST(WqControlFile, StopsAfterTheLinesThatExplainThem) {
