@@ -641,6 +641,41 @@ TEST(WqRun, RestartedRunContinuesTheKineticsToPrintPrecision) {
   EXPECT_GT(moved, 1e-2) << "the kinetics change the state over the second half";
 }
 
+// Without kinetics (option 4) the water still mixes the variables in the
+// vertical: a column of 2 g/m3 under 6 g/m3 of every variable, restored
+// from "WQWCRST.INP", evens out over 8 hours of the basin's mixing and keeps
+// its mean (the column of equal layers holds 4 g/m3).
+TEST(WqRun, ColumnsMixWithoutKinetics) {
+  ScratchDir dir("wqrun_mix4");
+  WqDeck d = run_deck();
+  d.data["C5"] = "2 0 0 0 0 0 0 1.5 1";  // the state from "WQWCRST.INP"
+  d.data["C6"] = "2 0.0 10.0 24.0 0 0 0 0";
+  write_run(dir, d, "0.", 480, [](testing::Deck& m) { m.card_number(2, "0 -1 0 0 0 0 0 0 1 0 0"); });
+  std::string rst = "C restart state\nC   L    K\n";
+  for (int L = 2; L <= 10; ++L)
+    for (int K = 1; K <= 2; ++K) {
+      rst += std::to_string(L) + " " + std::to_string(K);
+      for (int nw = 1; nw <= 21; ++nw) rst += K == 1 ? " 2.0" : " 6.0";
+      rst += K == 1 ? " 5.0\n" : " 0.0\n";
+    }
+  dir.write("WQWCRST.INP", rst);
+  const testing::RunResult run = testing::run_tamo(dir, 120, 1);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const auto end = dir.lines("WQWCRST.OUT");
+  ASSERT_EQ(end.size(), 2u + 9 * 2);
+  for (std::size_t r = 2; r < end.size(); r += 2) {
+    const auto bottom = testing::numbers(end[r]), top = testing::numbers(end[r + 1]);
+    for (std::size_t i = 2; i < 2 + 20; ++i) {  // BC .. TAM (FCB is not modelled apart)
+      // From 4 (kept exactly when the columns did not mix) to 3.63 under
+      // the basin's background diffusivity.
+      EXPECT_LT(top[i] - bottom[i], 3.9) << "record " << r << " value " << i;
+      EXPECT_GT(top[i] - bottom[i], 0.0);
+      // The mean moves only by the flows between the tilted cells.
+      EXPECT_NEAR(0.5 * (top[i] + bottom[i]), 4.0, 1e-2);
+    }
+  }
+}
+
 // A state that is no longer a finite number stops the run before any
 // output of the step: a temperature effect on diatom growth above their
 // optimum range (up to 10 degC) of -100 per square degree overflows their
