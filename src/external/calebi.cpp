@@ -97,55 +97,95 @@ void CALEBI() {
   }
 }
 
-// The same integrals on generalized vertical layers, as partial sums over the
-// active layers from layer J up to the surface: row J of BINTGVC, BMOMGVC,
-// BDEPGVC serves a face whose lowest active layer is J. Below the cell's
-// bottom active layer BINTGVC stays 0 and the moments hold the whole active
-// column. The moments add the layers upward for every row, so row 1 of a
-// cell with all layers active is the sigma BMOM, BDEP to the bit.
-void CALEBIGVC() {
-  if (LA < 2 || KC < 1) return;
-  const float g = GBUOYNOW;
-  RArr2& bsum = WRK3DA;
-  const int n = LA - 1;
-  const int* kb = KGVCP.ptr(2);
-  for (int K = 1; K <= KC; ++K) {
-    Run bi = BINTGVC.ptr(2, K), bm = BMOMGVC.ptr(2, K), bd = BDEPGVC.ptr(2, K);
-    for (int i = 0; i < n; ++i) bi[i] = bm[i] = bd[i] = 0.0f;
-  }
+namespace {
+
+// The generalized-layer integrals of the n cells from l0 (see CALEBIGVC),
+// kb their bottom active layers. A layer below every cell's bottom active
+// layer is skipped, and the rows below it equal its row. Each moment is
+// first formed once per layer into its own row, then the rows are summed
+// upward in increasing J: row J reads the single-layer moments of rows
+// J..KC, of which only row J itself is overwritten.
+void gvc_column_integrals(int l0, int n, float g, int kc, const int* kb, RArr2& bsum) {
+  int kmin = kc;
+  for (int i = 0; i < n; ++i) kmin = std::min(kmin, kb[i]);
+  kmin = std::max(kmin, 1);
   {
-    ConstRun b = BUOY.ptr(2, KC);
-    Run bs = bsum.ptr(2, KC), bi = BINTGVC.ptr(2, KC);
-    const float d = DZC(KC);
+    ConstRun b = BUOY.ptr(l0, kc);
+    Run bs = bsum.ptr(l0, kc), bi = BINTGVC.ptr(l0, kc);
+    const float d = DZC(kc);
     for (int i = 0; i < n; ++i) {
       bs[i] = d * b[i];
       bi[i] = g * d * b[i];
     }
   }
-  for (int K = KC - 1; K >= 1; --K) {
+  for (int K = kc - 1; K >= 1; --K) {
+    Run bi = BINTGVC.ptr(l0, K);
+    if (K < kmin) {
+      std::fill_n(bi, n, 0.0f);
+      continue;
+    }
     const float d = DZC(K);
-    ConstRun b = BUOY.ptr(2, K), bs1 = bsum.ptr(2, K + 1), bi1 = BINTGVC.ptr(2, K + 1);
-    Run bs = bsum.ptr(2, K), bi = BINTGVC.ptr(2, K);
-    for (int i = 0; i < n; ++i)
-      if (K >= kb[i]) {
-        bi[i] = g * d * b[i] + bi1[i];
-        bs[i] = d * b[i] + bs1[i];
-      }
+    ConstRun b = BUOY.ptr(l0, K), bi1 = BINTGVC.ptr(l0, K + 1);
+    const float* bs1 = bsum.ptr(l0, K + 1);
+    float* bs = bsum.ptr(l0, K);
+    for (int i = 0; i < n; ++i) {
+      const bool on = K >= kb[i];
+      bi[i] = pick(on, g * d * b[i] + bi1[i], 0.0f);
+      bs[i] = pick(on, d * b[i] + bs1[i], bs[i]);
+    }
   }
-  for (int J = 1; J <= KC; ++J) {
-    Run bm = BMOMGVC.ptr(2, J), bd = BDEPGVC.ptr(2, J);
-    for (int K = J; K <= KC; ++K) {
-      const float d = DZC(K), z = Z(K - 1);
-      ConstRun b = BUOY.ptr(2, K), bs = bsum.ptr(2, K);
-#pragma omp simd
+  // The moment of each layer alone (of no use below a cell's bottom active
+  // layer, where the sums below leave it out).
+  for (int K = kmin; K <= kc; ++K) {
+    const float d = DZC(K), z = Z(K - 1);
+    ConstRun b = BUOY.ptr(l0, K), bs = bsum.ptr(l0, K);
+    Run bm = BMOMGVC.ptr(l0, K), bd = BDEPGVC.ptr(l0, K);
+    for (int i = 0; i < n; ++i) {
+      bm[i] = g * d * (bs[i] - 0.5f * d * b[i]);
+      bd[i] = g * d * (bs[i] + z * b[i]);
+    }
+  }
+  // Row J: the moments of the active layers from J up, added upward from 0.
+  for (int J = kmin; J <= kc; ++J) {
+    float sm[kCellBlock], sd[kCellBlock];
+    std::fill_n(sm, n, 0.0f);
+    std::fill_n(sd, n, 0.0f);
+    for (int K = J; K <= kc; ++K) {
+      ConstRun m = BMOMGVC.ptr(l0, K), e = BDEPGVC.ptr(l0, K);
       for (int i = 0; i < n; ++i) {
         const bool on = K >= kb[i];
-        const float m = g * d * (bs[i] - 0.5f * d * b[i]);
-        const float e = g * d * (bs[i] + z * b[i]);
-        bm[i] = on ? bm[i] + m : bm[i];
-        bd[i] = on ? bd[i] + e : bd[i];
+        sm[i] = pick(on, sm[i] + m[i], sm[i]);
+        sd[i] = pick(on, sd[i] + e[i], sd[i]);
       }
     }
+    std::copy_n(sm, n, BMOMGVC.ptr(l0, J));
+    std::copy_n(sd, n, BDEPGVC.ptr(l0, J));
+  }
+  for (int J = 1; J < kmin; ++J) {
+    std::copy_n(BMOMGVC.ptr(l0, kmin), n, BMOMGVC.ptr(l0, J));
+    std::copy_n(BDEPGVC.ptr(l0, kmin), n, BDEPGVC.ptr(l0, J));
+  }
+}
+
+}  // namespace
+
+// The same integrals on generalized vertical layers, as partial sums over the
+// active layers from layer J up to the surface: row J of BINTGVC, BMOMGVC,
+// BDEPGVC serves a face whose lowest active layer is J. Below the cell's
+// bottom active layer BINTGVC stays 0 and the moments hold the whole active
+// column. The moments add the layers upward for every row, so row 1 of a
+// cell with all layers active is the sigma BMOM, BDEP to the bit. Each
+// block of cells on its own: a cell's integrals depend on its own column.
+void CALEBIGVC() {
+  if (LA < 2 || KC < 1) return;
+  const float g = GBUOYNOW;
+  const int la = LA, kc = KC;
+  RArr2& bsum = WRK3DA;
+  const int nb = cell_block_count(2, la);
+#pragma omp parallel for schedule(static) if (la > NPARCELLS)
+  for (int blk = 0; blk < nb; ++blk) {
+    const CellBlock c = cell_block(2, la, blk);
+    gvc_column_integrals(c.l0, c.n, g, kc, KGVCP.ptr(c.l0), bsum);
   }
 }
 

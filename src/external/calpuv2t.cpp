@@ -181,32 +181,72 @@ void two_level_buoyancy_forcing_gvc() {
   buoyancy_face_forcing_gvc(IAB2T == 1 ? -0.5f : 0.0f, IAB2T == 1 ? 1.5f : 1.0f);
 }
 
+namespace {
+
+// The integrals of rows k of the cells c, gathered: the row of a face's
+// bottom active layer differs from face to face.
+void gather_rows(int n, const int* c, const int* k, const RArr2& a, float* to) {
+  for (int i = 0; i < n; ++i) to[i] = a(c[i], k[i]);
+}
+
+// The force and conductance of n consecutive faces of one direction on
+// generalized vertical layers, each field a run from the first face: the
+// virtual beds vb of the cells and vbn of their west or south neighbours,
+// the integrals of both at the face's bottom active layer (d, m, i of the
+// cell; dn, mn, in of the neighbour), the face layer scale gs.
+void face_force_run_gvc(int n, float wo, float wn, float gi, ConstRun hwfac, ConstRun h,
+                        ConstRun gs, ConstRun vb, ConstRun vbn, ConstRun d, ConstRun dn,
+                        ConstRun m, ConstRun mn, ConstRun in, ConstRun ic, ConstRun gcond,
+                        ConstRun rfac, Run baro, Run gcondb) {
+  for (int i = 0; i < n; ++i) {
+    const float b = dn[i] + d[i];
+    const float hs = gs[i] * h[i];
+    baro[i] = wo * baro[i] - wn * hwfac[i] * hs *
+                                 (-b * (vb[i] - vbn[i]) + 2.0f * hs * (m[i] - mn[i]) +
+                                  (in[i] + ic[i]) * (vb[i] - vbn[i]));
+    gcondb[i] = pick(gcond[i] != 0.0f, gcond[i] + rfac[i] * hwfac[i] * gs[i] * b * gi, 0.0f);
+  }
+}
+
+}  // namespace
+
 void buoyancy_face_forcing_gvc(float wo, float wn) {
   CALEBIGVC();
   const float gi = GI;
-  const int la = LA;
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int L = 2; L <= la; ++L) {
-    const int LS = LSCELL(L);
-    const int KU = KGVCU(L), KV = KGVCV(L);
-    // Virtual beds, BELV itself where every layer is active.
-    const float vb = BELV(L) + (1.0f - GVCSCL(L)) * HP(L);
-    const float vbw = BELV(L - 1) + (1.0f - GVCSCL(L - 1)) * HP(L - 1);
-    const float vbs = BELV(LS) + (1.0f - GVCSCL(LS)) * HP(LS);
-    const float bu = BDEPGVC(L - 1, KU) + BDEPGVC(L, KU);
-    const float bv = BDEPGVC(LS, KV) + BDEPGVC(L, KV);
-    const float hu = GVCSCU(L) * HU(L), hv = GVCSCV(L) * HV(L);
-    BAROEXU(L) = wo * BAROEXU(L) -
-                 wn * HWFACU1(L) * hu *
-                     (-bu * (vb - vbw) + 2.0f * hu * (BMOMGVC(L, KU) - BMOMGVC(L - 1, KU)) +
-                      (BINTGVC(L - 1, KU) + BINTGVC(L, KU)) * (vb - vbw));
-    BAROEXV(L) = wo * BAROEXV(L) -
-                 wn * HWFACV1(L) * hv *
-                     (-bv * (vb - vbs) + 2.0f * hv * (BMOMGVC(L, KV) - BMOMGVC(LS, KV)) +
-                      (BINTGVC(LS, KV) + BINTGVC(L, KV)) * (vb - vbs));
-    GCONDBU(L) = GCONDU(L) != 0.0f ? GCONDU(L) + RDXFACU(L) * HWFACU1(L) * GVCSCU(L) * bu * gi : 0.0f;
-    GCONDBV(L) = GCONDV(L) != 0.0f ? GCONDV(L) + RDYFACV(L) * HWFACV1(L) * GVCSCV(L) * bv * gi : 0.0f;
-  }
+  for_cell_blocks([&](int l0, int n) {
+    // Virtual beds (BELV itself where every layer is active) of the cells
+    // from l0 - 1 and of each cell's south neighbour.
+    float vb[kCellBlock + 1], vbs[kCellBlock];
+    int cells[kCellBlock], west[kCellBlock];
+    const int* ls = LSCELL.ptr(l0);
+    for (int i = 0; i <= n; ++i) {
+      const int L = l0 - 1 + i;
+      vb[i] = BELV(L) + (1.0f - GVCSCL(L)) * HP(L);
+    }
+    for (int i = 0; i < n; ++i) {
+      const int LS = ls[i];
+      vbs[i] = BELV(LS) + (1.0f - GVCSCL(LS)) * HP(LS);
+      cells[i] = l0 + i;
+      west[i] = l0 + i - 1;
+    }
+    float d[kCellBlock], dn[kCellBlock], m[kCellBlock], mn[kCellBlock], ic[kCellBlock],
+        in[kCellBlock];
+    auto faces = [&](const int* nb, const int* k, ConstRun vbn, ConstRun hwfac, ConstRun h,
+                     ConstRun gs, ConstRun gcond, ConstRun rfac, Run baro, Run gcondb) {
+      gather_rows(n, cells, k, BDEPGVC, d);
+      gather_rows(n, nb, k, BDEPGVC, dn);
+      gather_rows(n, cells, k, BMOMGVC, m);
+      gather_rows(n, nb, k, BMOMGVC, mn);
+      gather_rows(n, cells, k, BINTGVC, ic);
+      gather_rows(n, nb, k, BINTGVC, in);
+      face_force_run_gvc(n, wo, wn, gi, hwfac, h, gs, vb + 1, vbn, d, dn, m, mn, in, ic, gcond,
+                         rfac, baro, gcondb);
+    };
+    faces(west, KGVCU.ptr(l0), vb, HWFACU1.ptr(l0), HU.ptr(l0), GVCSCU.ptr(l0), GCONDU.ptr(l0),
+          RDXFACU.ptr(l0), BAROEXU.ptr(l0), GCONDBU.ptr(l0));
+    faces(ls, KGVCV.ptr(l0), vbs, HWFACV1.ptr(l0), HV.ptr(l0), GVCSCV.ptr(l0), GCONDV.ptr(l0),
+          RDYFACV.ptr(l0), BAROEXV.ptr(l0), GCONDBV.ptr(l0));
+  });
 }
 
 namespace {
