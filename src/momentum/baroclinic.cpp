@@ -83,25 +83,9 @@ inline float weighted(const F& f, int k, float g) {
                        (hl * BUOY(l, k) + hb * BUOY(lb, k)) * ZZ(k)));
 }
 
-// The basic form on generalized vertical layers: the face depth times the
-// face layer scale s, the along-layer differences only of the face layers
-// the switches m leave open, and the slope of interface k from the heights
-// of the interface in both cells, counted down from the surface through the
-// stretched layers: z = BELV + HP - GVCSCL HP (1 - Z(k)).
-template <class F>
-inline float stretched(const F& f, float s, const RArr2& m, int k, float g) {
-  const int l = f.l, lb = f.lb;
-  const float hs = f.h * s;
-  const float sl = GVCSCL(l), sb = GVCSCL(lb);
-  // z(l) - z(lb), grouped so that all-active cells give the sigma slope.
-  const float dz = f.bed() + (HP(l) * (1.0f - sl) - HP(lb) * (1.0f - sb)) + (sl * HP(l) - sb * HP(lb)) * Z(k);
-  return f.sw * g * hs *
-         (hs * (m(l, k + 1) * DZC(k + 1) * f.db(k + 1) + m(l, k) * DZC(k) * f.db(k)) - f.vv(k) * dz);
-}
-
 // The force of every face of cells l0..l0+n-1 and interface k in the form
-// Form (1 higher-order, 2 depth-weighted, 3 the basic form on generalized
-// vertical layers), combined with the kept force as wo BCF + wn force.
+// Form (1 higher-order, 2 depth-weighted), combined with the kept force as
+// wo BCF + wn force.
 template <int Form, bool Static>
 void face_forces(int l0, int n, int k, float g, float wo, float wn) {
   float* bcfu = BCFU.ptr(l0, k);
@@ -114,9 +98,6 @@ void face_forces(int l0, int n, int k, float g, float wo, float wn) {
     if constexpr (Form == 1) {
       bu = spread(fu, k, g);
       bv = spread(fv, k, g);
-    } else if constexpr (Form == 3) {
-      bu = stretched(fu, GVCSCU(l), SUBK1, k, g);
-      bv = stretched(fv, GVCSCV(l), SVBK1, k, g);
     } else {
       bu = weighted(fu, k, g);
       bv = weighted(fv, k, g);
@@ -154,6 +135,46 @@ void basic_face_forces(int l0, int n, int k, float g, float wo, float wn, const 
   });
 }
 
+// The basic form on generalized vertical layers at interface k of the n
+// cells from l0, as unit-stride loops reached as in basic_face_forces: the
+// face depth times the face layer scale s, the along-layer differences only
+// of the face layers the switches m0, m1 leave open, and the slope of
+// interface k from the heights of the interface in both cells, counted down
+// from the surface through the stretched layers:
+// z = BELV + HP - GVCSCL HP (1 - Z(k)), the difference grouped so that
+// all-active cells give the sigma slope.
+template <bool Static>
+void stretched_face_forces(int l0, int n, int k, float g, float wo, float wn,
+                           const NeighbourRuns& south) {
+  ConstRun b0 = BUOY.ptr(l0, k), b1 = BUOY.ptr(l0, k + 1);
+  ConstRun hp = HP.ptr(l0), bed = Static ? HSTATIC.ptr(l0) : BELV.ptr(l0), scl = GVCSCL.ptr(l0);
+  ConstRun hu = HU.ptr(l0), hv = HV.ptr(l0), hwu = HWFACU.ptr(l0), hwv = HWFACV.ptr(l0);
+  ConstRun sub = SUB.ptr(l0), svb = SVB.ptr(l0), gsu = GVCSCU.ptr(l0), gsv = GVCSCV.ptr(l0);
+  ConstRun mu0 = SUBK1.ptr(l0, k), mu1 = SUBK1.ptr(l0, k + 1);
+  ConstRun mv0 = SVBK1.ptr(l0, k), mv1 = SVBK1.ptr(l0, k + 1);
+  Run bcfu = BCFU.ptr(l0, k), bcfv = BCFV.ptr(l0, k);
+  const float dz0 = DZC(k), dz1 = DZC(k + 1), z = Z(k);
+  // The force on the face between cell i and its neighbour j (indices from
+  // l0), of depth h, layer scale s, switch sw and layer switches m0, m1.
+  auto force = [&](int i, int j, float h, float s, float sw, float m0, float m1) {
+    const float hs = h * s;
+    const float dbed = Static ? -(bed[i] - bed[j]) : bed[i] - bed[j];
+    const float dz = dbed + (hp[i] * (1.0f - scl[i]) - hp[j] * (1.0f - scl[j])) +
+                     (scl[i] * hp[i] - scl[j] * hp[j]) * z;
+    const float db1 = b1[i] - b1[j], db0 = b0[i] - b0[j];
+    const float vv = (b1[i] - b0[i]) + (b1[j] - b0[j]);
+    return sw * g * hs * (hs * (m1 * dz1 * db1 + m0 * dz0 * db0) - vv * dz);
+  };
+#pragma omp simd
+  for (int i = 0; i < n; ++i)
+    bcfu[i] = wo * bcfu[i] + wn * force(i, i - 1, hu[i], gsu[i], hwu[i] * sub[i], mu0[i], mu1[i]);
+  south.each([&](auto s_of, int i0, int i1) {
+#pragma omp simd
+    for (int i = i0; i < i1; ++i)
+      bcfv[i] = wo * bcfv[i] + wn * force(i, s_of(i), hv[i], gsv[i], hwv[i] * svb[i], mv0[i], mv1[i]);
+  });
+}
+
 // The forces of every face, one sweep over the blocks shared by the team
 // of the enclosing parallel region.
 template <int Form, bool Static>
@@ -162,9 +183,14 @@ void all_face_forces(float g, float wo, float wn) {
 #pragma omp for schedule(static)
   for (int b = 0; b < blocks.count; ++b) {
     const CellBlock c = blocks[b];
-    if constexpr (Form == 0) {
+    if constexpr (Form == 0 || Form == 3) {
       const NeighbourRuns south(LSCELL.ptr(c.l0), c.l0, c.n);
-      for (int k = 1; k <= KS; ++k) basic_face_forces<Static>(c.l0, c.n, k, g, wo, wn, south);
+      for (int k = 1; k <= KS; ++k) {
+        if constexpr (Form == 0)
+          basic_face_forces<Static>(c.l0, c.n, k, g, wo, wn, south);
+        else
+          stretched_face_forces<Static>(c.l0, c.n, k, g, wo, wn, south);
+      }
     } else {
       for (int k = 1; k <= KS; ++k) face_forces<Form, Static>(c.l0, c.n, k, g, wo, wn);
     }
