@@ -1,6 +1,7 @@
 // Speed of the whole two-time-level sigma step on wind-driven closed basins,
-// and of the three-time-level step on generalized vertical layers (HDMTGVC)
-// beside the same step on sigma layers (HDMT).
+// of the two-time-level step on generalized vertical layers (HDMT2TGVC)
+// beside it, and of the three-time-level step on generalized vertical
+// layers (HDMTGVC) beside the same step on sigma layers (HDMT).
 //
 // Writes the input of a closed rectangular basin of NI x NJ water cells of
 // 100 m, KC sigma layers, 10 m deep and shoaling to 6 m towards the east,
@@ -17,16 +18,18 @@
 //
 // Usage:
 //   bench_step                 the 65x49x21 basin (240 steps) and the
-//                              200x200x10 one (100 steps), then the
-//                              200x200x10 one on three levels
+//                              200x200x10 one (100 steps), the 200x200x10
+//                              one on two levels with generalized layers
+//                              (HDMT2TGVC), then on three levels
 //   bench_step quick           a 24x20x5 basin of 10 steps, 1 and 2 threads,
-//                              two levels and HDMTGVC
+//                              two levels, HDMT2TGVC and HDMTGVC
 //   bench_step three           only the 200x200x10 basin on three levels
 //                              (60 steps), HDMTGVC beside HDMT
 //   bench_step deck DIR [NI NJ KC STEPS [GRID]]
 //                              only writes the input into DIR (for timing
 //                              two builds of the model on the same deck);
-//                              GRID 0 two levels, 1 HDMT, 2 HDMTGVC
+//                              GRID 0 two levels, 1 HDMT, 2 HDMTGVC,
+//                              3 HDMT2TGVC
 #include <omp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,9 +58,10 @@ using tamo::bench::fmt;
 using tamo::bench::write_file;
 
 // The time scheme and grid of a run: the two-level step on sigma layers,
-// or the three-level step (a correction pass every third step) on sigma
-// layers or on generalized vertical layers.
-enum class Grid { Sigma2, Sigma3, Gvc3 };
+// the three-level step (a correction pass every third step) on sigma
+// layers or on generalized vertical layers, or the two-level step on
+// generalized vertical layers.
+enum class Grid { Sigma2, Sigma3, Gvc3, Gvc2 };
 
 struct Basin {
   int ni = 65, nj = 49, kc = 21, steps = 240;
@@ -65,7 +69,8 @@ struct Basin {
   int nthrq = 1;  // the run's thread count (card 1)
   double dt = 180.0;
   int cells() const { return ni * nj; }
-  bool three_level() const { return grid != Grid::Sigma2; }
+  bool three_level() const { return grid == Grid::Sigma3 || grid == Grid::Gvc3; }
+  bool generalized() const { return grid == Grid::Gvc3 || grid == Grid::Gvc2; }
   // Active layers of column i on generalized layers: from all of them at
   // the deep west edge to 3 at the shallow east edge.
   int active_layers(int i) const { return kc - ((kc - 3) * (i - 2)) / std::max(ni - 1, 1); }
@@ -80,11 +85,8 @@ std::map<std::pair<int, int>, std::string> card_values(const Basin& m) {
   for (int c = 2; c <= 9; ++c) classes += "\n" + zeros10;
   std::string layers;
   for (int k = 1; k <= m.kc; ++k) layers += fmt("%d %.9f\n", k, 1.0 / m.kc);
-  // Sigma layers and the two-level explicit step, or three time levels on
-  // either grid.
-  v[{1, 1}] = fmt(m.grid == Grid::Sigma2 ? "0 0 0 1 0 0 %d 1 0" : m.grid == Grid::Sigma3 ? "0 0 0 0 0 0 %d 1 0"
-                                                                                        : "0 0 1 0 0 0 %d 1 0",
-                  m.nthrq);
+  // The two-level explicit step or three time levels, on either grid.
+  v[{1, 1}] = fmt("0 0 %d %d 0 0 %d 1 0", m.generalized() ? 1 : 0, m.three_level() ? 0 : 1, m.nthrq);
   v[{2, 1}] = "0 0 0 0 0 0 0 0 0 0 0";
   v[{3, 1}] = "1.8 1E-10 500 9 1.8 1E-10 500 0 0 0 0.";
   v[{4, 1}] = "0 0 0 0 0.0 0.0 0 0";
@@ -176,7 +178,7 @@ void write_deck(const fs::path& dir, const Basin& m) {
   write_file(dir / "DXDY.INP", dxdy);
   write_file(dir / "LXLY.INP", lxly);
   write_file(dir / "WSER.INP", wser);
-  if (m.grid != Grid::Gvc3) return;
+  if (!m.generalized()) return;
   // Every water cell on the variable layer scheme (in blocks of 120
   // columns, as the reader takes them), with its active layers.
   std::string cells = "C\nC\nC\nC\n", layers = cells;
@@ -264,6 +266,7 @@ bool bench_basin(const Basin& m, const std::vector<int>& thread_counts, int reps
   const double per = 1e9 / (static_cast<double>(m.cells()) * m.kc * m.steps);
   const char* scheme = m.grid == Grid::Sigma2   ? "two levels, sigma layers"
                        : m.grid == Grid::Sigma3 ? "three levels (HDMT), sigma layers"
+                       : m.grid == Grid::Gvc2   ? "two levels (HDMT2TGVC), generalized layers, 3 to all active"
                                                 : "three levels (HDMTGVC), generalized layers, 3 to all active";
   std::printf("closed basin %dx%dx%d, %s, %d steps of %.0f s, westerly wind, no transport; ns per "
               "cell-layer-step, medians of %d runs (load average %.1f)\n",
@@ -311,7 +314,7 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "deck") == 0) {
     Basin m;
     if (argc >= 7) m = {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])};
-    if (argc >= 8) m.grid = static_cast<Grid>(std::clamp(std::atoi(argv[7]), 0, 2));
+    if (argc >= 8) m.grid = static_cast<Grid>(std::clamp(std::atoi(argv[7]), 0, 3));
     fs::create_directories(argv[2]);
     write_deck(argv[2], m);
     return 0;
@@ -324,11 +327,13 @@ int main(int argc, char** argv) {
       return bench_basin({200, 200, 10, 60, Grid::Sigma3}, {1, 4}, 3) && ok ? 0 : 1;
     }
     if (quick) {
-      const bool ok = bench_basin({24, 20, 5, 10}, {1, 2}, 1);
+      bool ok = bench_basin({24, 20, 5, 10}, {1, 2}, 1);
+      ok = bench_basin({24, 20, 5, 10, Grid::Gvc2}, {1, 2}, 1) && ok;
       return bench_basin({24, 20, 5, 10, Grid::Gvc3}, {1, 2}, 1) && ok ? 0 : 1;
     }
     bool ok = bench_basin({65, 49, 21, 240}, {1, 2, 4, 8}, 3);
     ok = bench_basin({200, 200, 10, 100}, {1, 2, 4, 8}, 3) && ok;
+    ok = bench_basin({200, 200, 10, 100, Grid::Gvc2}, {1, 2, 4, 8}, 3) && ok;
     ok = bench_basin({200, 200, 10, 60, Grid::Gvc3}, {1, 4}, 3) && ok;
     ok = bench_basin({200, 200, 10, 60, Grid::Sigma3}, {1, 4}, 3) && ok;
     return ok ? 0 : 1;
