@@ -6,7 +6,8 @@
 // generalized vertical layers). Writes BINT, BMOM, BDEP (BINTGVC, BMOMGVC, BDEPGVC) for
 // the water cells 2..LA (cells 1 and LC untouched) and uses WRK3DA as the
 // running column sum from the bottom of each layer to the surface (not
-// touched when the buoyancy is known to be zero).
+// touched when the buoyancy is known to be zero, nor below the bottom active
+// layer of a generalized-layer column).
 #include <algorithm>
 #include <cmath>
 
@@ -180,11 +181,19 @@ void CALEBIGVC() {
   if (LA < 2 || KC < 1) return;
   const float g = GBUOYNOW;
   const int la = LA, kc = KC;
+  // Water of the reference density everywhere: every row of every
+  // integral is +0, as on sigma layers.
+  const bool zero = integrals_of_zero_buoyancy(g);
   RArr2& bsum = WRK3DA;
   const int nb = cell_block_count(2, la);
 #pragma omp parallel for schedule(static) if (la > NPARCELLS)
   for (int blk = 0; blk < nb; ++blk) {
     const CellBlock c = cell_block(2, la, blk);
+    if (zero) {
+      for (int K = 1; K <= kc; ++K)
+        for (RArr2* a : {&BINTGVC, &BMOMGVC, &BDEPGVC}) std::fill_n(a->ptr(c.l0, K), c.n, 0.0f);
+      continue;
+    }
     gvc_column_integrals(c.l0, c.n, g, kc, KGVCP.ptr(c.l0), bsum);
   }
 }

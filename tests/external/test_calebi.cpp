@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <vector>
 
 #include "external/external.hpp"
+#include "external/step_stages.hpp"
 #include "state/clock.hpp"
 #include "state/controls.hpp"
 #include "state/external.hpp"
@@ -49,8 +51,9 @@ TEST_F(BuoyancyIntegrals, TwoLayerColumn) {
 }
 
 // Water known to be of the reference density takes no column sums: its
-// integrals are the bits the integration of a zero buoyancy gives, which a
-// field flagged as unknown still integrates.
+// integrals, on sigma and on generalized layers, are the bits the
+// integration of a zero buoyancy gives, which a field flagged as unknown
+// still integrates.
 TEST_F(BuoyancyIntegrals, ZeroBuoyancySkipsTheColumnsWithTheSameBits) {
   SurfaceSpec spec;
   spec.map = closed_channel(4);
@@ -78,11 +81,37 @@ TEST_F(BuoyancyIntegrals, ZeroBuoyancySkipsTheColumnsWithTheSameBits) {
   CALEBI();
   EXPECT_EQ(bits(integrated), bits(integrals()));
   EXPECT_EQ(bits(integrated), bits(std::vector<float>(integrated.size(), 0.0f)));
+  // The same for every row of the generalized-layer integrals, on columns
+  // of one to three active layers.
+  for (int c = 0; c <= 8; ++c) TRANSW(c) = 0;
+  ScratchDir dir("gvc_ebi_zero");
+  ASSERT_EQ(gvc_layers(dir, [](int i, int) { return 1 + i % 3; }), 0);
+  auto rows = [] {
+    std::vector<float> v;
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) v.insert(v.end(), {BINTGVC(L, K), BMOMGVC(L, K), BDEPGVC(L, K)});
+    return v;
+  };
+  auto fill_rows = [] {
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) BINTGVC(L, K) = BMOMGVC(L, K) = BDEPGVC(L, K) = 7.0f;
+  };
+  fill_rows();
+  BUOYZERO = false;
+  CALEBIGVC();
+  const std::vector<float> summed = rows();
+  fill_rows();
+  BUOYZERO = true;
+  CALEBIGVC();
+  EXPECT_EQ(bits(summed), bits(rows()));
+  EXPECT_EQ(bits(summed), bits(std::vector<float>(summed.size(), 0.0f)));
   // A buoyancy written with the flag cleared is integrated again.
-  BUOY(3, 1) = 0.002f;
+  BUOY(3, KC) = 0.002f;
   BUOYZERO = false;
   CALEBI();
+  CALEBIGVC();
   EXPECT_GT(BINT(3), 0.0f);
+  EXPECT_GT(BINTGVC(3, KC), 0.0f);
   BUOYZERO = false;
 }
 
@@ -176,6 +205,68 @@ TEST_F(BuoyancyIntegrals, PartialSumsOverTheActiveLayers) {
     EXPECT_EQ(BMOMGVC(L, 1), BMOM(L));
     EXPECT_EQ(BDEPGVC(L, 1), BDEP(L));
   }
+}
+
+// On a basin whose sweeps thread, six layers with from one to all of them
+// active (the southern rows keep only one to three, so that whole blocks of
+// cells lie above layer 4): every row of the partial sums is the sum of the
+// single-layer moments from the row (or the bottom active layer) up, added
+// upward from 0 as the definition reads, and the same bits on one thread
+// and on four; so are the generalized face forces built from them.
+TEST_F(BuoyancyIntegrals, PartialSumsOfMixedColumnsOnThreads) {
+  SurfaceSpec spec;
+  spec.map = threading_basin();
+  spec.kc = 6;
+  build_basin(spec);
+  for (int c = 0; c <= 8; ++c) TRANSW(c) = 0;
+  ScratchDir dir("gvc_ebi_threads");
+  ASSERT_EQ(gvc_layers(dir, [](int i, int j) { return j < 25 ? 1 + i % 3 : 1 + (7 * i + j) % 6; }), 0);
+  GBUOYNOW = 9.81f;
+  BUOYZERO = false;
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L)
+      BUOY(L, K) = 1.0e-4f * static_cast<float>((L * 7 + K * 13) % 23) - 5.0e-4f;
+  set_surface(threading_mode);
+  const float g = GBUOYNOW;
+  const std::size_t n = static_cast<std::size_t>(KC) + 1;
+  CALEBIGVC();
+  for (int L = 2; L <= LA; ++L) {
+    SCOPED_TRACE(L);
+    const int kb = KGVCP(L);
+    std::vector<float> bs(n + 1, 0.0f), bi(n + 1, 0.0f), m(n, 0.0f), e(n, 0.0f);
+    bs[KC] = DZC(KC) * BUOY(L, KC);
+    bi[KC] = g * DZC(KC) * BUOY(L, KC);
+    for (int K = KC - 1; K >= kb; --K) {
+      bs[K] = DZC(K) * BUOY(L, K) + bs[K + 1];
+      bi[K] = g * DZC(K) * BUOY(L, K) + bi[K + 1];
+    }
+    for (int K = kb; K <= KC; ++K) {
+      const float d = DZC(K);
+      m[K] = g * d * (bs[K] - 0.5f * d * BUOY(L, K));
+      e[K] = g * d * (bs[K] + Z(K - 1) * BUOY(L, K));
+    }
+    for (int J = 1; J <= KC; ++J) {
+      float sm = 0.0f, sd = 0.0f;
+      for (int K = std::max(J, kb); K <= KC; ++K) {
+        sm += m[K];
+        sd += e[K];
+      }
+      EXPECT_EQ(std::bit_cast<unsigned>(BINTGVC(L, J)), std::bit_cast<unsigned>(bi[J])) << J;
+      EXPECT_EQ(std::bit_cast<unsigned>(BMOMGVC(L, J)), std::bit_cast<unsigned>(sm)) << J;
+      EXPECT_EQ(std::bit_cast<unsigned>(BDEPGVC(L, J)), std::bit_cast<unsigned>(sd)) << J;
+    }
+    if (HasFailure()) break;
+  }
+  expect_thread_count_free([](int threads) {
+    omp_set_num_threads(threads);
+    for (int L = 2; L <= LA; ++L) BAROEXU(L) = BAROEXV(L) = 0.5f;
+    external_detail::buoyancy_face_forcing_gvc(-0.5f, 1.5f);
+    std::vector<float> v;
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) v.insert(v.end(), {BINTGVC(L, K), BMOMGVC(L, K), BDEPGVC(L, K)});
+    for (int L = 2; L <= LA; ++L) v.insert(v.end(), {BAROEXU(L), BAROEXV(L), GCONDBU(L), GCONDBV(L)});
+    return v;
+  });
 }
 
 // With the time extrapolation the new forcing is 1.5 times the new term
