@@ -136,6 +136,9 @@ int run(int calls) {
               kNx, kNy, kKc, calls);
   for (bool gvc : {false, true}) {
     for (int threads : {1, 4}) {
+      // The run's thread count, which the generalized-layer solve takes
+      // (with none given it would take every processor).
+      NTHRQ = threads;
       omp_set_num_threads(threads);
       start(gvc);
       const double exp = seconds(gvc ? CALEXP2TGVC : CALEXP2T, calls);
