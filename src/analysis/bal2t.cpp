@@ -278,11 +278,31 @@ void balance_boundary_notes() {
     }
 }
 
+namespace {
+
+// Whether the pass advected class c: then its previous level holds the
+// concentrations of the step's start, from which the upwind flux through
+// every open-boundary face was taken.
+bool advected(int c) {
+  if (TRANSW(c) != 1 || I1DCHAN < 0) return false;
+  return I1DCHAN > 0 || ADVOPT(c) < 4 || (IADVALT == 1 && ADVOPT(c) <= 5);
+}
+
+}  // namespace
+
+// What crosses an open boundary is booked at the concentration the
+// advection carried through its face: the upwind one of the step's start
+// (the previous level after the pass), not the one after the transport,
+// which differs by a change of the order of the step. A class the pass did
+// not advect is booked at its present concentration.
 void BAL2T2() {
   const double dt = step_length();
   double* o = BAL2OUT.data();
   std::fill(o, o + 5 + NSED + NSND + NTOX, 0.0);
-  boundary_fluxes({&SAL, &DYE, &H1P, &BUOY, &SED, &SND, &TOX}, dt, o);
+  auto moved = [](int c, const auto& now, const auto& start) { return advected(c) ? &start : &now; };
+  boundary_fluxes({moved(1, SAL, SAL1), moved(3, DYE, DYE1), &H1P, &BUOY, moved(6, SED, SED1), moved(7, SND, SND1),
+                   moved(5, TOX, TOX1)},
+                  dt, o);
   add(VOLOUT, o[0]);
   add(WVOLOUT, o[0]);
   add(SALOUT, o[1]);
