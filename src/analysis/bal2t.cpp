@@ -47,6 +47,7 @@
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
 #include "state/output.hpp"
+#include "state/sediment_step.hpp"
 #include "state/series.hpp"
 #include "state/transport.hpp"
 #include "waterquality/wqspan.hpp"
@@ -357,6 +358,22 @@ double source_outflow(int NC, ConcRef cs, ConcRef c1, double dt, bool with_serie
   return out;
 }
 
+double bed_load_leaving(int n) {
+  double out = 0;
+  for (int m = 1; m <= NSBLBC; ++m)
+    if (LSBLBCD(m) == 0) out += QSBLOUT(LSBLBCU(m), n);
+  if (IBEDLOAD == 0) return out;
+  // What the faces and a bed-load boundary bring into an open-boundary
+  // cell, whose bed keeps nothing: the neighbour's bed lost it.
+  for (int L = 2; L <= LA; ++L) {
+    if (PBMASK(L) != 0.0f) continue;
+    const int LN = LNCELL(L);
+    out -= double(QSBDLDX(L + 1, n)) - QSBDLDX(L, n) + QSBDLDY(LN, n) - QSBDLDY(L, n) + QSBLOUT(L, n) -
+           QSBLIN(L, n);
+  }
+  return out;
+}
+
 // Potential energy brought by the constant source flows (times their width
 // factor), at the layer middle between the source cell and the one before.
 double constant_source_energy(double dt) {
@@ -447,12 +464,7 @@ void bed_terms(int cls, int n, double dts, bool bank) {
     for (int L = 2; L <= LA; ++L) f += area(L) * dts * SEDF(L, 0, n);
     add(SEDFLUX2T, n, f + pairs(SEDFBANK, SEDFCHAN));
   } else if (cls == 7) {
-    if (NSBLBC > 0) {
-      double out = 0;
-      for (int m = 1; m <= NSBLBC; ++m)
-        if (LSBLBCD(m) == 0) out += double(QSBLOUT(LSBLBCU(m), n)) * dts;
-      add(SBLOUT2T, n, out);
-    }
+    if (NSBLBC > 0 || IBEDLOAD != 0) add(SBLOUT2T, n, bed_load_leaving(n) * dts);
     double f = 0, bl = 0;
     for (int L = 2; L <= LA; ++L) {
       f += area(L) * dts * (double(SNDF(L, 0, n)) - QSBLLDXDY(L, n));

@@ -219,3 +219,140 @@ TEST(SedimentDrivers, MeaninglessSedimentInputsStopNamingItemAndValue) {
 
 }  // namespace
 }  // namespace tamo
+
+namespace tamo {
+namespace {
+
+using testing::Deck;
+using testing::ScratchDir;
+using testing::values;
+
+// The total sand book of each period report of "BAL2T.OUT" (the first of
+// its three sand tables, total, water column and bed): the class, the
+// beginning, outflow, expected and ending masses, the error, its ratios to
+// the mean mass and to the outflow, the bed-water exchange and the bed load
+// that left the model.
+std::vector<std::vector<double>> sand_books(const ScratchDir& dir) {
+  std::vector<std::vector<double>> rows;
+  const std::vector<std::string> lines = dir.lines("BAL2T.OUT");
+  int table = 0;
+  for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+    if (lines[i].rfind("  NSND SNDBEG2T", 0) != 0 || table++ % 3 != 0) continue;
+    std::istringstream in(lines[i + 2]);
+    std::vector<double> v;
+    for (std::string w; in >> w;) v.push_back(std::strtod(w.c_str(), nullptr));
+    rows.push_back(v);
+  }
+  return rows;
+}
+
+// A channel of 80 cells of 100 m, 2 m deep, one layer, open at its west end
+// to a still sea and fed at its east end by a river of 40 m3/s (0.2 m/s):
+// sand of 0.2 mm, 1000 g/m2 on the bed, moves as bed load (Shields
+// parameter some 0.09 over a critical 0.05) and leaves into the mouth's
+// cell, whose surface is prescribed and whose bed keeps nothing. What the
+// mouth takes is booked as bed load leaving the model, so the sand book
+// (water and bed) closes to single-precision rounding of its 8e8 g, within
+// 1e-3 of the outflow; unbooked, the whole bed load of a period, some 2e5
+// g, vanished.
+constexpr int nx = 80, steps = 480;
+
+void write_sand_channel(const ScratchDir& dir, const Road& road) {
+  write_column(dir, road, false, false, [&](Deck& d) {
+    std::string row0 = "0 0 0 0 0 0 0 0 0 0\n";
+    d.card_number(6, "1 0 0 0 0 0 0 0 0 0\n" + row0 + row0 + row0 + row0 + row0 + "1 0 0 0 0 0 0 0 0 0\n" +
+                         "1 0 0 0 0 0 0 0 0 0\n" + "0 0 0 0 0 0 0 0 0 0")
+        .card_number(7, values(1, steps, 0, 0, 1, 4, 0, 0, 60, 1, 0))
+        .card_number(8, values("86400.", "0.", steps * 10.0, "1E-4", 0, 0, 0, 0, "0.", "0.", "0."))
+        .card_number(9, values(nx + 2, 3, nx + 2, nx, 0, 1, nx, 0, 0, 0, 0, "0.", "0."))
+        .card_number(901, values(1, 1, 0, "0.", "0.", 0))
+        .card_number(10, testing::layer_card(1))
+        .card_number(22, road.three_level ? "0 1 1 0 0 0 0 0 0 0 0 0 1" : "0 1 1 0 0 0 0 0 0 0 0 0 0")
+        .card_number(41, "0 0 3.77358E-7 2.65 2E-4 -1 0 0 0.1 0")
+        .card_number(42, "0 0 0.2 0.2 0.05 0 0 0 0 0 0.")
+        .card_number(42, "1 1.5 0 1 1 0 0 8 0 0.", 2)
+        .card_number(14, "1 0 0 0 0 0 0 0 0 0")
+        .card_number(15, "'M2' 1000.")
+        .card_number(16, "0 1 0 0 1 0 0 0.")
+        .card_number(17, "1 'MOUTH' 0. 0.")
+        .card_number(19, values(2, 2, 0, 1, 0))
+        .card_number(23, "1 0 0 0 0 0 0 0")
+        .card_number(24, values(nx + 1, 2, "40.", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "1."))
+        .card_number(25, "0. 20. 0. 0.")
+        .card_number(26, "0. 0.")
+        .card_number(46, "1. 20. 0. 0 0 0. 0 1 0 0")
+        .card_number(52, values(2, 2, 60, 0, 0, 0, 0, 0, 0, 0))
+        .card_number(53, "0. 20. 0. 0.")
+        .card_number(54, "0. 0.")
+        .card_number(55, "0. 20. 0. 0.")
+        .card_number(56, "0. 0.");
+  });
+  testing::write_cells(
+      dir, nx, 1, 1, [](int, int) { return -2.0; }, [](int, int) { return 0.0; },
+      [](int, int, double) { return 0.0; });
+  std::string sedb = "C\nC\nC\nC\nC\nC\nC\nC\n0 0 2\n", sndb = sedb;
+  for (int i = 0; i < nx; ++i) sedb += "1000. 0.\n", sndb += "1000. 0.\n";
+  dir.write("SEDB.INP", sedb);
+  dir.write("SNDB.INP", sndb);
+  dir.write("SEDBLBC.INP", std::string("C\nC\nC\nC\nC\nC\nC\nC\nC\nC\nC\nC\n") + "0\n");
+}
+
+// The record lines of "BUDGET.OUT": the step, the bed and suspended
+// sediment at the start, what came in and went out, the expected end, the
+// bed and suspended sediment at the end, the error and its two ratios.
+std::vector<std::vector<double>> budget_records(const ScratchDir& dir) {
+  std::vector<std::vector<double>> rows;
+  for (const std::string& line : dir.lines("BUDGET.OUT")) {
+    std::istringstream in(line);
+    std::vector<double> v;
+    for (std::string w; in >> w;) {
+      char* end = nullptr;
+      v.push_back(std::strtod(w.c_str(), &end));
+      if (*end != '\0') break;
+    }
+    if (v.size() == 11u) rows.push_back(v);
+  }
+  return rows;
+}
+
+// The same channel on three time levels with the sediment budget: the bed
+// load the mouth takes leaves the budget with the sediment that the open
+// boundary carries, over the four steps its sediment step covers, and the
+// sediment budget (both classes, 1.7e9 g) closes to its rounding once the
+// flow has reached the mouth; unbooked, 2e5 g, 11% of the outflow, were
+// lost in every period.
+TEST(SedimentDrivers, SandBedLoadIntoTheMouthLeavesTheBudgetOnThreeLevels) {
+  ScratchDir dir("sandmouth3");
+  write_sand_channel(dir, kRoads[1]);
+  const testing::RunResult run = testing::run_tamo(dir);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const auto rec = budget_records(dir);
+  ASSERT_EQ(rec.size(), 8u) << dir.read("BUDGET.OUT");
+  for (std::size_t p = 4; p < rec.size(); ++p) {
+    SCOPED_TRACE("period ending at step " + std::to_string(rec[p][0]));
+    EXPECT_GT(rec[p][4], 1e6);
+    EXPECT_LT(std::fabs(rec[p][9]), 1e-6);
+    EXPECT_LT(std::fabs(rec[p][10]), 1e-3);
+  }
+}
+
+TEST(SedimentDrivers, SandBedLoadIntoTheMouthIsBookedAsLeavingTheModel) {
+  ScratchDir dir("sandmouth");
+  write_sand_channel(dir, kRoads[0]);
+  const testing::RunResult run = testing::run_tamo(dir);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const auto books = sand_books(dir);
+  ASSERT_EQ(books.size(), 8u) << dir.read("BAL2T.OUT");
+  for (std::size_t p = 1; p < books.size(); ++p) {
+    SCOPED_TRACE("period " + std::to_string(p + 1));
+    const std::vector<double>& b = books[p];
+    ASSERT_EQ(b.size(), 10u);
+    if (p < 3) continue;  // the river's flow reaches the mouth
+    EXPECT_GT(b[9], 1e5);
+    EXPECT_LT(std::fabs(b[6]), 1e-6);
+    EXPECT_LT(std::fabs(b[7]), 1e-3);
+  }
+}
+
+}  // namespace
+}  // namespace tamo
