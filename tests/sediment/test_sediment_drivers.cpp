@@ -145,6 +145,55 @@ TEST(SedimentDrivers, SettlingColumnDepositsTheSchemesAnswerOnEveryRoad) {
     }
 }
 
+// The cohesive class books of each period report of "BAL2T.OUT", total,
+// water column and bed in turn: the class, the beginning, outflow,
+// expected and ending masses, the error and its ratios to the mean mass and
+// to the outflow, and the bed-water exchange.
+std::vector<std::vector<double>> cohesive_books(const ScratchDir& dir) {
+  std::vector<std::vector<double>> rows;
+  const std::vector<std::string> lines = dir.lines("BAL2T.OUT");
+  for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+    if (lines[i].rfind("  NSED SEDBEG2T", 0) != 0) continue;
+    std::istringstream in(lines[i + 2]);
+    std::vector<double> v;
+    for (std::string w; in >> w;) v.push_back(std::strtod(w.c_str(), nullptr));
+    rows.push_back(v);
+  }
+  return rows;
+}
+
+// The settling column over a deep bed of 1e4 g/m2, settling at 1e-3 m/s for
+// 4800 s, in steps of 10, 2.5 and 1 s: the bed book of both balance periods
+// closes within 1e-5 of what crossed the bed surface (its single-precision
+// totals resolve some 6e-6), however small each step's deposit is beside
+// the bed (0.1 g/m2 or less a step of 1 s, some 100 units of the last place
+// of 1e4). With each step's rounding lost, the book was off by 2e-5 at 10 s,
+// 9e-5 at 2.5 s and 1.7e-3 at 1 s.
+TEST(SedimentDrivers, DeepBedKeepsEveryDepositAtShortSteps) {
+  for (const double dt : {10.0, 2.5, 1.0}) {
+    SCOPED_TRACE("step " + std::to_string(dt) + " s");
+    const int steps = static_cast<int>(4800.0 / dt + 0.5);
+    ScratchDir dir("deepbed");
+    write_column(dir, kRoads[0], false, false, [&](Deck& d) {
+      d.card_number(7, testing::values(1, steps, 0, 0, 1, 4, 0, 0, steps / 2, 1, 0))
+          .card_number(8, testing::values("86400.", "0.", steps * dt, "1E-4", 0, 0, 0, 0, "0.", "0.", "0."))
+          .card(49, testing::values(kC0, "1000 3.77358E-7 2.65", "1E-3", "0 0 0.1 1 2"));
+    });
+    dir.write("SEDB.INP", "C\nC\nC\nC\nC\nC\nC\nC\n0 0 2\n1E4 0.\n1E4 0.\n");
+    const testing::RunResult run = testing::run_tamo(dir);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const auto books = cohesive_books(dir);
+    ASSERT_EQ(books.size(), 6u) << dir.read("BAL2T.OUT");
+    for (std::size_t b = 2; b < books.size(); b += 3) {
+      SCOPED_TRACE("period " + std::to_string(b / 3 + 1));
+      const std::vector<double>& bed = books[b];
+      ASSERT_EQ(bed.size(), 9u);
+      EXPECT_LT(bed[2], -1e5);
+      EXPECT_LT(std::fabs(bed[7]), 1e-5);
+    }
+  }
+}
+
 // The bed toxic step runs on every time loop, each time the sediment step
 // runs once its count (one transport step) is reached: every step on two
 // levels, once per correction period on three.
