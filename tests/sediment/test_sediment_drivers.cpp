@@ -194,6 +194,41 @@ TEST(SedimentDrivers, DeepBedKeepsEveryDepositAtShortSteps) {
   }
 }
 
+// Constant porosity (consolidation option 0) with a bed porosity of 0.6:
+// the settling column deposits some 400 g/m2 over 1080 steps of 20 s, and
+// every bed layer ends with the void ratio 1.5 of that porosity and the
+// thickness its solids take at it, (1 + 1.5) SEDB / 2.65e6 m, to the
+// tables' five digits. (Rescaling the thickness each step but not the void
+// ratio let it drift, here by -2e-3.)
+TEST(SedimentDrivers, ConstantPorosityKeepsThicknessVoidRatioAndMassTogether) {
+  ScratchDir dir("porosity");
+  write_column(dir, kRoads[0], false, false, [](Deck& d) {
+    d.card_number(7, testing::values(1, 1080, 0, 0, 1, 4, 0, 0, 1080, 1, 0))
+        .card_number(8, testing::values("86400.", "0.", 1080 * kDt, "1E-4", 0, 0, 0, 0, "0.", "0.", "0."))
+        .card(47, "1 1 0 0 0.05 0.6 0 0 1.5 1.5 0");
+  });
+  const testing::RunResult run = testing::run_tamo(dir);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const auto mass = table_rows(dir, "BEDRST_SED.OUT"), voids = table_rows(dir, "BEDRST_VDR.OUT"),
+             thick = table_rows(dir, "BEDRST_ZHB.OUT");
+  ASSERT_EQ(mass.size(), 2u);
+  ASSERT_EQ(voids.size(), 2u);
+  ASSERT_EQ(thick.size(), 2u);
+  for (int c = 0; c < 2; ++c) {
+    SCOPED_TRACE("cell " + std::to_string(c + 2));
+    ASSERT_EQ(mass[c].size(), 2u);
+    ASSERT_EQ(voids[c].size(), 2u);
+    ASSERT_EQ(thick[c].size(), 4u);
+    EXPECT_GT(mass[c][0] + mass[c][1], kBed0 + 300.0);
+    for (int k = 0; k < 2; ++k) {
+      if (mass[c][k] <= 0.0) continue;
+      EXPECT_NEAR(voids[c][k], 1.5, 1e-5) << "layer " << k + 1;
+      const double h = 2.5 * mass[c][k] / 2.65e6;
+      EXPECT_NEAR(thick[c][2 + k], h, 2e-5 * h) << "layer " << k + 1;
+    }
+  }
+}
+
 // The bed toxic step runs on every time loop, each time the sediment step
 // runs once its count (one transport step) is reached: every step on two
 // levels, once per correction period on three.
