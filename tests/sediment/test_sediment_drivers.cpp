@@ -1,8 +1,10 @@
 // Sediment and toxics on every time loop, run by the real executable on
-// small closed basins: the settling column on two and three time levels, on
-// sigma and on generalized vertical layers (over a bed step too), and the
-// bed toxic step on each; sediment inputs without a meaning stop the
-// start-up.
+// small models: the settling column on two and three time levels, on sigma
+// and on generalized vertical layers (over a bed step too), and the bed
+// toxic step on each; sediment inputs without a meaning stop the start-up;
+// a deep bed keeps every step's deposit and a bed of constant porosity its
+// thickness; a sand channel's books close with the bed load and the mud
+// that leave through its mouth.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -435,6 +437,18 @@ TEST(SedimentDrivers, SandBedLoadIntoTheMouthIsBookedAsLeavingTheModel) {
     EXPECT_GT(b[9], 1e5);
     EXPECT_LT(std::fabs(b[6]), 1e-6);
     EXPECT_LT(std::fabs(b[7]), 1e-3);
+  }
+  // The mud the flow lifts from the bed leaves through the mouth as well:
+  // booked at the concentration the advection carried out, its book closes
+  // within 2e-4 of its outflow (booked after the transport, 1e-3 was lost).
+  const auto mud = cohesive_books(dir);
+  ASSERT_EQ(mud.size(), 3 * books.size());
+  for (std::size_t p = 3; p < books.size(); ++p) {
+    SCOPED_TRACE("period " + std::to_string(p + 1));
+    const std::vector<double>& total = mud[3 * p];
+    ASSERT_EQ(total.size(), 9u);
+    EXPECT_GT(total[2], 1e6);
+    EXPECT_LT(std::fabs(total[7]), 2e-4);
   }
 }
 
