@@ -273,6 +273,8 @@ void transport_step(int ISTL, int IS2TL, bool threaded) {
     BUDGET2();
     BUDGET3();
   }
+  if (I2TLMODE == 0 && IBUDGET > 0 && ISED == 1 && TRANSW(7) > 0 && (IBEDLOAD != 0 || NSBLBC > 0))
+    budget_bed_load();
 
   // The run's own thread count for what follows.
   if (threaded) omp_set_num_threads(capped_run_thread_count());
