@@ -4,8 +4,6 @@
 #include <set>
 #include <string>
 
-#include <unistd.h>
-
 #include "platform/console.hpp"
 #include "platform/farray.hpp"
 #include "platform/units.hpp"
@@ -38,10 +36,7 @@ void bad_item(std::string_view item, std::string_view card, int position, long l
 }
 
 void check_request(std::string_view array, std::string_view item, long long count, std::size_t bytes_each) {
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long page_bytes = sysconf(_SC_PAGESIZE);
-  const double machine = pages > 0 && page_bytes > 0 ? static_cast<double>(pages) * static_cast<double>(page_bytes)
-                                                     : 0.0;
+  const double machine = static_cast<double>(machine_bytes());
   const double asked = static_cast<double>(count) * static_cast<double>(bytes_each);
   if (count >= 0 && (machine <= 0.0 || asked <= machine)) return;
   char sizes[96];
