@@ -225,9 +225,12 @@ TEST(BadCounts, StopAtStartUpNamingTheItem) {
 // the step at which the next restart falls is formed in 64 bits.
 TEST(BadCounts, RestartPeriodBeyondTheIntegerRangeLetsTheRunEnd) {
   ScratchDir dir("rstperiod");
-  // 536870912 x 744 steps = 93 x 2^32, which a 32-bit product would make 0.
+  // 536870912 x 744 steps = 93 x 2^32, which a 32-bit product would make 0;
+  // one reference period, without the harmonic analysis of the last two.
   write_example_with(dir, "C CARD 2:", "0 0 0 0 0 0 0 0 0 0 0", "0 536870912 0 0 0 0 0 0 0 0 0");
-  const testing::RunResult run = testing::run_tamo(dir, 60);
+  testing::replace_deck_line(dir, "C CARD 7:", "4 744 0 1 0 8 0 1 744 1 0", "1 744 0 1 0 8 0 1 744 1 0");
+  testing::replace_deck_line(dir, "C CARD 82:", "1 3 2 0 0", "0 3 2 0 0");
+  const testing::RunResult run = testing::run_tamo(dir, 120);
   EXPECT_EQ(run.status, 0) << run.out << run.err;
 }
 
