@@ -693,7 +693,7 @@ void outputs(Schedule s, bool gvc) {
     if (inc > 0)
       while (N3DNXT <= N) N3DNXT += inc;
   }
-  if (IRSTOUT > 0 && N % (IRSTOUT * NSTEPREF) == 0) {
+  if (IRSTOUT > 0 && N % (static_cast<long long>(IRSTOUT) * NSTEPREF) == 0) {
     m.RSTWRITE(0);
     if (TRANSW(8) > 0) {
       if (IWQRST == 1) m.WWQWCRST();
