@@ -5,8 +5,7 @@
 
 #include "analysis/analysis.hpp"
 #include "control/setup.hpp"
-#include "control/threads.hpp"
-#include "control/timing.hpp"
+#include "control/timing_report.hpp"
 #include "drivers/drivers.hpp"
 #include "input/inread.hpp"
 #include "input/sat_files.hpp"
@@ -22,6 +21,7 @@
 #include "sediment/sedtox_members.hpp"
 #include "state/controls.hpp"
 #include "state/flow.hpp"
+#include "state/run_threads.hpp"
 #include "transport/transport.hpp"
 
 namespace tamo {
