@@ -27,6 +27,19 @@ void fatal(std::initializer_list<std::string_view> lines, std::initializer_list<
 
 void fatal(std::string_view line, std::initializer_list<int> units) { fatal({line}, units); }
 
+namespace {
+void (*crash_dump_writer)() = nullptr;
+}  // namespace
+
+bool set_crash_dump(void (*writer)()) {
+  crash_dump_writer = writer;
+  return true;
+}
+
+void crash_dump() {
+  if (crash_dump_writer) crash_dump_writer();
+}
+
 void not_built(std::string_view routine) {
   const std::string line = " " + std::string(routine) +
                            ": THIS PART OF THE MODEL IS NOT BUILT YET; THE RUN STOPS HERE";

@@ -29,6 +29,13 @@ struct RunStop {
                         std::initializer_list<int> units = {6, 8});
 [[noreturn]] void fatal(std::string_view line, std::initializer_list<int> units = {6, 8});
 
+// The crash dump of a run stopped on a fatal numerical state: the restart
+// files register their writer of "CRASHST.OUT" at program start, and a
+// layer below them writes the dump through crash_dump() just before its
+// stop. Without a registered writer crash_dump() writes nothing.
+bool set_crash_dump(void (*writer)());
+void crash_dump();
+
 // Entry points of parts of the system that this build does not contain yet:
 // a run that selects one stops with a clear message instead of reporting
 // success for work it did not do.
