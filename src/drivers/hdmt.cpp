@@ -20,7 +20,6 @@
 #include <string>
 
 #include "analysis/analysis.hpp"
-#include "control/timing.hpp"
 #include "drivers/drivers.hpp"
 #include "drivers/frame.hpp"
 #include "drivers/members.hpp"
@@ -39,6 +38,7 @@
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
 #include "state/output.hpp"
+#include "state/section_timers.hpp"
 #include "state/series.hpp"
 #include "transport/transport.hpp"
 

@@ -23,7 +23,6 @@
 #include <string>
 
 #include "analysis/analysis.hpp"
-#include "control/timing.hpp"
 #include "drivers/drivers.hpp"
 #include "drivers/frame.hpp"
 #include "drivers/members.hpp"
@@ -40,6 +39,7 @@
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
 #include "state/output.hpp"
+#include "state/section_timers.hpp"
 #include "state/series.hpp"
 #include "transport/transport.hpp"
 #include "waterquality/wqspan.hpp"

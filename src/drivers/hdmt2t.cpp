@@ -11,7 +11,6 @@
 #include <string>
 
 #include "analysis/analysis.hpp"
-#include "control/timing.hpp"
 #include "drivers/caldtdyn.hpp"
 #include "drivers/drivers.hpp"
 #include "drivers/frame.hpp"
@@ -35,6 +34,7 @@
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
 #include "state/output.hpp"
+#include "state/section_timers.hpp"
 #include "state/series.hpp"
 #include "state/work.hpp"
 #include "transport/transport.hpp"

@@ -18,6 +18,7 @@
 #include "drivers/frame.hpp"
 #include "drivers/run_files.hpp"
 #include "momentum/momentum.hpp"
+#include "output/output.hpp"
 #include "platform/cells.hpp"
 #include "platform/fformat.hpp"
 #include "platform/units.hpp"

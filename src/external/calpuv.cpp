@@ -39,10 +39,10 @@
 #include <cmath>
 #include <string>
 
-#include "drivers/drivers.hpp"
 #include "external/eqdump.hpp"
 #include "external/external.hpp"
 #include "external/step_stages.hpp"
+#include "output/output.hpp"
 #include "platform/stop.hpp"
 #include "restart/restart.hpp"
 #include "solvers/solvers.hpp"

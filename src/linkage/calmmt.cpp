@@ -32,6 +32,7 @@
 #include <utility>
 
 #include "linkage/linkage.hpp"
+#include "output/output.hpp"
 #include "platform/cells.hpp"
 #include "platform/stop.hpp"
 #include "state/bed.hpp"

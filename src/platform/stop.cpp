@@ -47,6 +47,19 @@ void check_request(std::string_view array, std::string_view item, long long coun
   fatal({std::string_view(line)}, {6, 8, 7});
 }
 
+namespace {
+void (*crash_dump_writer)() = nullptr;
+}  // namespace
+
+bool set_crash_dump(void (*writer)()) {
+  crash_dump_writer = writer;
+  return true;
+}
+
+void crash_dump() {
+  if (crash_dump_writer) crash_dump_writer();
+}
+
 void not_built(std::string_view routine) {
   const std::string line = " " + std::string(routine) +
                            ": THIS PART OF THE MODEL IS NOT BUILT YET; THE RUN STOPS HERE";

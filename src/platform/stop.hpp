@@ -42,6 +42,13 @@ struct RunStop {
 // is refused the same way.
 void check_request(std::string_view array, std::string_view item, long long count, std::size_t bytes_each);
 
+// The crash dump of a run stopped on a fatal numerical state: the restart
+// files register their writer of "CRASHST.OUT" at program start, and a
+// layer below them writes the dump through crash_dump() just before its
+// stop. Without a registered writer crash_dump() writes nothing.
+bool set_crash_dump(void (*writer)());
+void crash_dump();
+
 // Entry points of parts of the system that this build does not contain yet:
 // a run that selects one stops with a clear message instead of reporting
 // success for work it did not do.

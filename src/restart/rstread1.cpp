@@ -6,18 +6,15 @@
 // morphological switch), the face flows and layer velocities (closed faces
 // cleared), the turbulence fields, the restart classes with their bed and
 // outflow memory, QSUM, QSUME, the channel flows QCHNU, QCHNV, the
-// groundwater elevations, TEMBL from "TEMPB_RST.INP"; derived: the cell
-// plan areas CELLAREA and RCELLAREA (needed here before the start-up
-// derives the geometry), HU, HV, H1U, H1V and their reciprocals, RHP, P,
-// P1, the layer flows, W and W1, N = 0, and the wet/dry start state (IDRY,
-// the face switches, IWETMASK, IWETSTATE, NFCLOSED).
+// groundwater elevations, TEMBL from "TEMPB_RST.INP"; derived: HU, HV,
+// H1U, H1V and their reciprocals, RHP, P, P1, the layer flows, N = 0, and
+// the wet/dry start state (IDRY, the face switches, IWETMASK, IWETSTATE,
+// NFCLOSED). The main program forms the cell plan areas, the forcing of
+// the start time, W and W1 and "NEWSALT.INP" between the two halves.
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "control/initial_state.hpp"
-#include "control/setup.hpp"
-#include "drivers/members.hpp"
 #include "input/satellite.hpp"
 #include "platform/console.hpp"
 #include "platform/fformat.hpp"
@@ -337,7 +334,7 @@ void wet_dry_start() {
 
 }  // namespace
 
-void RSTREAD1() {
+bool RSTREAD1() {
   SatelliteFile in("RESTART.INP", 0);
   io::TextBuffer& t = in.text();
   if (!restart::read_header(t)) read_error(t, 1000, 0);
@@ -351,7 +348,6 @@ void RSTREAD1() {
 
   restart::clear_dummy_cells_all_classes();
   apply_face_switches();
-  set_cell_areas();
   derive_depths();
   restart::layer_flows();
   if (IRSTIN == -1 && changed) {
@@ -359,16 +355,13 @@ void RSTREAD1() {
     restart::layer_flows();
   }
   N = 0;
-  if (IWETDRY == 0) {
-    members().CALTSWIND();
-    members().CALQSRC(2);
-  }
-  restart::vertical_velocity();
+  return bad_depth;
+}
 
-  write_newsalt("F8.2");
+void finish_restart_read(bool negative_depth) {
   if (RSTOUTC(2) >= 1) read_tempb();
   write_rstdxdy();
-  if (bad_depth) stop_run(1, "  NEGATIVE DEPTH RESTART");
+  if (negative_depth) stop_run(1, "  NEGATIVE DEPTH RESTART");
   wet_dry_start();
 }
 

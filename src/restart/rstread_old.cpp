@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "control/setup.hpp"
-#include "drivers/members.hpp"
 #include "input/satellite.hpp"
 #include "platform/stop.hpp"
 #include "restart/restart.hpp"
@@ -199,9 +197,6 @@ void RSTREAD2() {
   }
   restart::layer_flows();
   N = 0;
-  set_cell_areas();
-  members().CALQSRC(2);
-  restart::vertical_velocity();
 }
 
 void RSTREAD10() {

@@ -22,8 +22,6 @@
 #include <string>
 
 #include "analysis/analysis.hpp"
-#include "control/threads.hpp"
-#include "control/timing.hpp"
 #include "forcing/forcing.hpp"
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
@@ -36,6 +34,8 @@
 #include "state/controls.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
+#include "state/run_threads.hpp"
+#include "state/section_timers.hpp"
 #include "state/transport.hpp"
 #include "state/work.hpp"
 #include "transport/team.hpp"

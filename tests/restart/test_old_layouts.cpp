@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "control/tamo_main.hpp"
 #include "drivers/members.hpp"
 #include "platform/fformat.hpp"
 #include "restart/restart.hpp"
@@ -81,7 +82,8 @@ TEST(RestartReadLayout2, HalfResolutionProfilesSpreadAndOldClassesFindTheirSlots
     SEDB(3, 1, 1) = -1.0f;
     members().CALQSRC = known_sources;
     qsrc_calls = 0;
-    const auto r = testing::run_restart(dir, [] { RSTREAD2(); });
+    IRSTIN = 2;
+    const auto r = testing::run_restart(dir, [] { select_restart_reader(); });
     reset_members();
     ASSERT_EQ(r.status, 0) << r.console;
     EXPECT_EQ(qsrc_calls, 1);

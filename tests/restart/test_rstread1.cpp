@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "control/tamo_main.hpp"
 #include "drivers/members.hpp"
 #include "restart/restart.hpp"
 #include "restart/restart_fixture.hpp"
@@ -92,7 +93,7 @@ TEST(RestartRead, WrittenFileComesBackWithTheDerivedFieldsRebuilt) {
   IWETMASK.fill(0);
   const int written_at = N;
 
-  const auto r = testing::run_restart(dir, [] { RSTREAD1(); });
+  const auto r = testing::run_restart(dir, [] { select_restart_reader(); });
   ASSERT_EQ(r.status, 0) << r.console;
 
   for (const auto& k : cells)
@@ -188,7 +189,7 @@ TEST(RestartRead, WithoutWettingAndDryingTheStartTimeGivesWindAndSources) {
   forcing_calls.clear();
   members().CALTSWIND = wind_double;
   members().CALQSRC = sources_double;
-  const auto r = testing::run_restart(dir, [] { RSTREAD1(); });
+  const auto r = testing::run_restart(dir, [] { select_restart_reader(); });
   reset_members();
   ASSERT_EQ(r.status, 0) << r.console;
   EXPECT_EQ(forcing_calls, (std::vector<std::string>{"CALTSWIND N=0", "CALQSRC 2 N=0"}));
@@ -269,7 +270,7 @@ TEST(RestartRead, ReadErrorsNameTheRecordTheCellAndTheLine) {
       if (i == c.duplicate_line) text += line + "\n";
     }
     dir.write("RESTART.INP", text + c.appended);
-    const auto r = testing::run_restart(dir, [] { RSTREAD1(); });
+    const auto r = testing::run_restart(dir, [] { select_restart_reader(); });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(testing::split_lines(r.console), c.message);
   }
@@ -283,7 +284,7 @@ TEST(RestartRead, RaisedBottomKeepsTheSurfaceAndTheFaceFlows) {
   const RArr1 hp = HP, h1p = H1P, hpwq = HPWQ, hpwq1 = HPWQ1;
   IRSTIN = -1;
   BELV(4) += 0.1f;
-  const auto r = testing::run_restart(dir, [] { RSTREAD1(); });
+  const auto r = testing::run_restart(dir, [] { select_restart_reader(); });
   ASSERT_EQ(r.status, 0);
   const auto lines = testing::split_lines(r.console);
   ASSERT_EQ(lines.size(), 1u);
@@ -312,7 +313,7 @@ TEST(RestartRead, DepthThatIsNotPositiveStopsAfterTheCheckFiles) {
     HP(3) = depth;
     ScratchDir dir("rstneg");
     write_and_put_in_place(dir);
-    const auto r = testing::run_restart(dir, [] { RSTREAD1(); });
+    const auto r = testing::run_restart(dir, [] { select_restart_reader(); });
     EXPECT_EQ(r.status, 1);
     const auto lines = testing::split_lines(r.console);
     ASSERT_EQ(lines.size(), 1u);
