@@ -214,7 +214,7 @@ void solve_pass(int istl, float ccmin) {
   if (NMDCH > 0)
     CONGRADCH(istl);
   else
-    three_level_solve(istl);
+    threaded_solve(istl);
 }
 
 // Face depths of the pass and their reciprocals (with gvc those of the

@@ -441,6 +441,11 @@ void CONGRADPD(int /*ISTL*/) {
   timer.add_to(TCONG, &WTCONG);
 }
 
+void congrad_on_run_threads(int ISTL) {
+  if (std::max(NDM, NTHRQ) >= 2) omp_set_num_threads(capped_run_thread_count());
+  CONGRAD(ISTL);
+}
+
 void CONGRAD_PAR(int /*ISTL*/) {
   if (LA < 2) return;
   SectionTimer timer;

@@ -39,6 +39,12 @@ inline constexpr int CONGRAD_DOMAIN = 1024;
 // Threads: max(NDM, NTHRQ), or the processor count when neither is
 // positive. Domains: NTHRQ when it is positive, otherwise that thread count.
 void CONGRAD_PAR(int ISTL);
+// The surface solve of the drivers: CONGRAD, whose domains and sums follow
+// the grid alone, so that a run gives the same bits on any number of
+// threads; with max(NDM, NTHRQ) of 2 or more the run's thread count (capped
+// at the processor count) is set first, for the solve and the later
+// parallel regions, as CONGRAD_PAR sets it.
+void congrad_on_run_threads(int ISTL);
 
 // CONGRAD with the sub-grid channel links (NMDCH links of types 1 and 2)
 // applied in every matrix product; the link diagonal is already in CGCC.
