@@ -15,4 +15,11 @@ void HDMT1D();     // one-dimensional channel network
 // run, and on the external mode's fatal paths before the stop.
 void write_cflmax();
 
+// After the transport of a step: a depth, bed elevation, active bed-layer
+// thickness or concentration of a transported class (salinity,
+// temperature, dye, tracer, toxics, cohesive sediment, sand) that is not a
+// finite number ends the run with its message on the console and in the
+// run log and the crash dump.
+void check_finite_state();
+
 }  // namespace tamo
