@@ -249,6 +249,7 @@ void one_pass() {
   if (!gvc && ICONCSW >= 2) m.CALCONC_PAR(ISTL, kI2TLFLG);
   sediment_class_totals();
   pass::check_extremes(false);
+  check_finite_state();
   if (leapfrog && even && (TRANSW(8) > 0 || IICM > 0 || TRANSW(4) > 0)) pass::three_level_water_quality_transports();
   pass::buoyancy(leapfrog);
   if (NCORCNT != NCORPER && IBALSW > 0) {

@@ -197,6 +197,7 @@ void one_step() {
   }
   sediment_class_totals();
   pass::check_extremes(true);
+  check_finite_state();
   water_quality_transports();
   pass::buoyancy(true);
   if (I2TLMODE > 0 && IBALSW > 0) m.BAL2T4();

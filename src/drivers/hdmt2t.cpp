@@ -271,6 +271,7 @@ void one_pass() {
   }
   sediment_class_totals();
   pass::check_extremes(true);
+  check_finite_state();
   water_quality_transports();
   pass::buoyancy(true);
   if (I2TLMODE > 0 && IBALSW > 0) m.BAL2T4();

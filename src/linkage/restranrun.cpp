@@ -31,6 +31,7 @@
 #include <string>
 #include <string_view>
 
+#include "drivers/drivers.hpp"
 #include "linkage/linkage.hpp"
 #include "linkage/restran_work.hpp"
 #include "output/output.hpp"
@@ -257,6 +258,7 @@ void RESTRANRUN() {
     calconc(istl, is2tl);
     if (ISHOWSW > 0) showout();
     if (IEXTREM == 1) extremes_report();
+    check_finite_state();
     if (steady()) continue;
     if (step == NLOGPER) {
       // End of the period: it becomes the start of the next interval. The

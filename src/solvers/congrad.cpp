@@ -450,6 +450,13 @@ void CONGRADPD(int /*ISTL*/) {
   timer.add_to(TCONG, &WTCONG);
 }
 
+void congrad_on_run_threads(int ISTL) {
+  if (std::max(NDM, NTHRQ) >= 2)
+    CONGRAD_PAR(ISTL);
+  else
+    CONGRAD(ISTL);
+}
+
 void CONGRAD_PAR(int /*ISTL*/) {
   if (LA < 2) return;
   // The run's thread count max(NDM, NTHRQ), or the processor count when
