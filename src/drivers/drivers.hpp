@@ -10,11 +10,4 @@ void HDMT2T();     // two time levels, sigma layers
 void HDMT2TGVC();  // two time levels, generalized vertical layers
 void HDMT1D();     // one-dimensional channel network
 
-// After the transport of a step: a depth, bed elevation, active bed-layer
-// thickness or concentration of a transported class (salinity,
-// temperature, dye, tracer, toxics, cohesive sediment, sand) that is not a
-// finite number ends the run with its message on the console and in the
-// run log and the crash dump.
-void check_finite_state();
-
 }  // namespace tamo

@@ -31,7 +31,6 @@
 #include <string>
 #include <string_view>
 
-#include "drivers/drivers.hpp"
 #include "linkage/linkage.hpp"
 #include "linkage/restran_work.hpp"
 #include "output/output.hpp"
@@ -44,6 +43,7 @@
 #include "state/constants.hpp"
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
+#include "state/finite_state.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"

@@ -3,16 +3,16 @@
 // a finite number ends the run with the crash dump and a message naming the
 // field, the step and the place, so that a broken value never reaches the
 // run's files under a normal end.
+#include "state/finite_state.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "drivers/drivers.hpp"
 #include "platform/fformat.hpp"
 #include "platform/finite.hpp"
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
-#include "restart/restart.hpp"
 #include "state/bed.hpp"
 #include "state/clock.hpp"
 #include "state/constituents.hpp"
@@ -32,7 +32,7 @@ namespace {
               : io::fstring("(A,I10,3I6)", {" NON-FINITE " + what + " AT N,L,I,J = ", N, at.L, IL(at.L), JL(at.L)});
   for (int u : {6, 8})
     if (io::Unit* p = io::find(u)) p->write_line(msg);
-  RSTWRITE(1);
+  crash_dump();
   stop_run(1, msg);
 }
 
