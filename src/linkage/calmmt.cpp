@@ -2,6 +2,11 @@
 //
 // Every pass adds its fields, as they stand at the new time level, to the
 // period sums, weighted by the base steps w = NSTEPINC the pass stands for;
+// the face flows and the vertical velocity are those with which the
+// continuity of the pass moved the water, the pass means UHDY2, VHDX2 and
+// W2 (half the new and half the old level in a two-level pass, the
+// leapfrog mean in a three-level one), so that the mean flows of a period
+// carry a cell from the depth at the period start to the depth at its end;
 // the period ends at the pass that completes NLOGPER base steps, and the
 // sums become means with FAVG = 1 / (base steps of the period). Periods of
 // at least a reference period (NLOGPER >= NSTEPREF) also build the
@@ -272,6 +277,17 @@ void acc_add3(float* __restrict mean, float* __restrict disp, float* __restrict 
   }
 }
 
+// The displacement (dtw) and the time-weighted velocity (tw) of one
+// velocity component whose mean is summed from another field.
+void acc_add2(float* __restrict disp, float* __restrict timed, const float* __restrict src, float dtw, float tw,
+              int n) {
+  for (int i = 0; i < n; ++i) {
+    const float x = src[i];
+    disp[i] += dtw * x;
+    timed[i] += tw * x;
+  }
+}
+
 // The mean of the horizontal diffusivities of the cells on either side of
 // the south faces of cells lo..hi, all layers: in blocks whose south
 // neighbours are read at one offset along the rows of the block.
@@ -430,8 +446,8 @@ void add_cells(float w, float t, bool lp) {
       acc_add_live(SFLLPF.ptr(lo, k), SFL.ptr(lo, k), w, n);
       acc_add_live(QSUMLPF.ptr(lo, k), QSUM.ptr(lo, k), w, n);
       if (face_diffusivities) acc_mean2(AHULPF.ptr(lo, k), AHCELL.ptr(lo, k), AHCELL.ptr(lo - 1, k), w, n);
-      acc_ratio(UHLPF.ptr(lo, k), UHDY.ptr(lo, k), DYFACU.ptr(lo), w, n);
-      acc_ratio(VHLPF.ptr(lo, k), VHDX.ptr(lo, k), DXFACV.ptr(lo), w, n);
+      acc_ratio(UHLPF.ptr(lo, k), UHDY2.ptr(lo, k), DYFACU.ptr(lo), w, n);
+      acc_ratio(VHLPF.ptr(lo, k), VHDX2.ptr(lo, k), DXFACV.ptr(lo), w, n);
       if (lp) {
         acc_add3(ULPF.ptr(lo, k), UTLPF.ptr(lo, k), UTTLPF.ptr(lo, k), U.ptr(lo, k), w, dtw, tw, n);
         acc_add3(VLPF.ptr(lo, k), VTLPF.ptr(lo, k), VTTLPF.ptr(lo, k), V.ptr(lo, k), w, dtw, tw, n);
@@ -439,10 +455,8 @@ void add_cells(float w, float t, bool lp) {
     }
     if (n > 0 && face_diffusivities) acc_south_mean(w, lo, hi);
     for (int k = 1; k <= kint && n > 0; ++k) {
-      if (lp)
-        acc_add3(WLPF.ptr(lo, k), WTLPF.ptr(lo, k), WTTLPF.ptr(lo, k), W.ptr(lo, k), w, dtw, tw, n);
-      else
-        acc_add(WLPF.ptr(lo, k), W.ptr(lo, k), w, n);
+      acc_add(WLPF.ptr(lo, k), W2.ptr(lo, k), w, n);
+      if (lp) acc_add2(WTLPF.ptr(lo, k), WTTLPF.ptr(lo, k), W.ptr(lo, k), dtw, tw, n);
       if (ab_depth)
         acc_product(ABLPF.ptr(lo, k), HP.ptr(lo), AB.ptr(lo, k), w, n);
       else

@@ -5,7 +5,10 @@
 // is the same in every period.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,6 +97,120 @@ TEST(WaspLinkageRun, ClosedBasinWritesEveryPeriodAndKeepsItsWater) {
     const double printed = version == 4 ? 2 * 24 * 5.0 : 1.0;
     for (double t : totals) EXPECT_NEAR(t, totals[0], printed);
     EXPECT_NEAR(totals[0], 12 * 1e4 * (2.0 + 1.0 / 2.0), 0.01 * totals[0]);  // mean depth 2.5 m
+  }
+}
+
+// The records of an unformatted sequential file, each framed by its length
+// in bytes before and after it; empty when a frame does not close.
+std::vector<std::string> records(const std::string& bytes) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at + 4 <= bytes.size()) {
+    std::uint32_t n = 0, m = 0;
+    std::memcpy(&n, bytes.data() + at, 4);
+    if (at + 8 + n > bytes.size()) return {};
+    std::memcpy(&m, bytes.data() + at + 4 + n, 4);
+    if (m != n) return {};
+    out.push_back(bytes.substr(at + 4, n));
+    at += 8 + n;
+  }
+  return out;
+}
+
+float real_at(const std::string& rec, std::size_t i) {
+  float v = 0.0f;
+  std::memcpy(&v, rec.data() + 4 * i, 4);
+  return v;
+}
+
+// A basin of 4 by 3 cells of 100 m in two layers, 2 m deep, open on its
+// west side to a tide of 10 cm and 1000 s (the first column prescribed),
+// with a river of 20 m3/s spread over the layers entering its north-east
+// cell: 16 averaging periods of 10 steps of 10 s.
+void write_open_basin(const ScratchDir& dir, int steps, int nlogper, int version, bool three_level) {
+  const int nx = 4, ny = 3, kc = 2;
+  Deck d = testing::common_deck(nx, ny, kc, steps, 10.0, nlogper, "1 1 0 0 0 0 0 0 0 0");
+  std::string el, ob, cval, csed;
+  for (int j = 2; j <= ny + 1; ++j) {
+    el += values(2, j, 0, 1, 0) + "\n";
+    ob += values(2, j, 60, 0, 0, 0, 0, 0, 0, 0) + "\n";
+    cval += values("30.", "20.", "30.", "0.") + "\n";
+    csed += "NO SEDIMENT CLASSES: LINE PASSED OVER\n";
+  }
+  d.card_number(5, values(0, 0, 0, version, 0, 0, 0, 0, 0, 0, 0, 0))
+      .card_number(14, "1 0 0 0 0 0 0 0 0 0")
+      .card_number(15, "'M2' 1000.")
+      .card_number(16, values(0, ny, 0, 0, 1, 0, 0, "0."))
+      .card_number(17, "1 'MOUTH' 0.1 0.")
+      .card_number(19, el)
+      .card_number(23, "1 0 0 0 0 0 0 0")
+      .card_number(24, values(nx + 1, ny + 1, "20.", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "1."))
+      .card_number(25, values("0.", "20.", "0.", "0."))
+      .card_number(26, "NO SEDIMENT CLASSES: LINE PASSED OVER")
+      .card_number(46, "1. 20. 0. 0 0 0. " + values(0, ny, 0, 0))
+      .card_number(52, ob)
+      .card_number(53, cval)
+      .card_number(54, csed)
+      .card_number(55, cval)
+      .card_number(56, csed);
+  if (three_level)
+    d.card_number(1, "0 0 0 0 0 0 1 1 0").card_number(7, values(1, steps, 0, 0, 1, 4, 0, 0, nlogper, 1, 0));
+  d.write(dir);
+  testing::write_cells(
+      dir, nx, ny, kc, [](int, int) { return -2.0; }, [](int, int) { return 0.0; },
+      [](int, int, double) { return 25.0; });
+  dir.write("CELLLT.INP", dir.read("CELL.INP"));
+  dir.write("TAMO.WSP", kControl[version - 4]);
+}
+
+// The volume of every segment off the prescribed column changes from one
+// period to the next by its net inflow (faces, interfaces and its share of
+// the river) times the period, to a part in 1e5 of the water it exchanges:
+// the box model that reads the flows keeps its water. From the unformatted
+// twin of the hydrodynamic file, whose period records hold each segment's
+// volume, source flow and net inflow in full precision.
+TEST(WaspLinkageRun, OpenBasinWithARiverClosesEverySegmentsVolumeOverEachPeriod) {
+  const int steps = 160, nlogper = 10, nseg = 24;
+  const double period = nlogper * 10.0;
+  for (const bool three_level : {false}) {
+    SCOPED_TRACE(three_level ? "three time levels" : "two time levels");
+    ScratchDir dir("wasp-open");
+    write_open_basin(dir, steps, nlogper, 4, three_level);
+    const testing::RunResult run = testing::run_tamo(dir, 120, 1);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<std::string> r = records(dir.read("WASPDHU.OUT"));
+    ASSERT_FALSE(r.empty());
+    int counts[2] = {0, 0};  // water segments, exchanges
+    std::memcpy(counts, r[0].data(), 8);
+    ASSERT_EQ(counts[0], nseg);
+    const int nflow = counts[1];
+    const std::size_t head = 1 + nflow + nseg, block = nseg + nflow;
+    ASSERT_EQ(r.size(), head + (steps / nlogper) * block);
+    double worst = 0.0, moved = 0.0;
+    for (int p = 1; p < steps / nlogper; ++p)
+      for (int s = 0; s < nseg; ++s) {
+        if (s % 4 == 0) continue;  // the prescribed column (the first of each row of 4)
+        const std::string& before = r[head + (p - 1) * block + s];
+        const std::string& now = r[head + p * block + s];
+        const double change = double(real_at(now, 0)) - real_at(before, 0);
+        const double net = real_at(now, 2) * period;
+        // The water the segment exchanges in the period: the flows of its
+        // exchanges and its source.
+        double exchanged = std::fabs(real_at(now, 1)) * period;
+        const std::string* exch = &r[1];
+        for (int e = 0; e < nflow; ++e) {
+          int from = 0, to = 0;
+          std::memcpy(&from, exch[e].data() + 12, 4);
+          std::memcpy(&to, exch[e].data() + 16, 4);
+          if (from == s + 1 || to == s + 1)
+            exchanged += std::fabs(real_at(r[head + p * block + nseg + e], 0)) * period;
+        }
+        ASSERT_GT(exchanged, 1.0);
+        worst = std::max(worst, std::fabs(change - net) / exchanged);
+        moved = std::max(moved, std::fabs(change));
+      }
+    EXPECT_GT(moved, 50.0) << "the tide does not move the water";
+    EXPECT_LT(worst, 1e-5);
   }
 }
 
