@@ -126,7 +126,8 @@ float real_at(const std::string& rec, std::size_t i) {
 // A basin of 4 by 3 cells of 100 m in two layers, 2 m deep, open on its
 // west side to a tide of 10 cm and 1000 s (the first column prescribed),
 // with a river of 20 m3/s spread over the layers entering its north-east
-// cell: 16 averaging periods of 10 steps of 10 s.
+// cell: 16 averaging periods of 10 steps of 10 s, on two time levels or on
+// three with a correction step every 4 steps.
 void write_open_basin(const ScratchDir& dir, int steps, int nlogper, int version, bool three_level) {
   const int nx = 4, ny = 3, kc = 2;
   Deck d = testing::common_deck(nx, ny, kc, steps, 10.0, nlogper, "1 1 0 0 0 0 0 0 0 0");
@@ -165,14 +166,15 @@ void write_open_basin(const ScratchDir& dir, int steps, int nlogper, int version
 
 // The volume of every segment off the prescribed column changes from one
 // period to the next by its net inflow (faces, interfaces and its share of
-// the river) times the period, to a part in 1e5 of the water it exchanges:
+// the river) times the period, to a part in 1e5 of the water it exchanges
+// (a few units in the last place of its 4-byte volume):
 // the box model that reads the flows keeps its water. From the unformatted
 // twin of the hydrodynamic file, whose period records hold each segment's
 // volume, source flow and net inflow in full precision.
 TEST(WaspLinkageRun, OpenBasinWithARiverClosesEverySegmentsVolumeOverEachPeriod) {
   const int steps = 160, nlogper = 10, nseg = 24;
   const double period = nlogper * 10.0;
-  for (const bool three_level : {false}) {
+  for (const bool three_level : {false, true}) {
     SCOPED_TRACE(three_level ? "three time levels" : "two time levels");
     ScratchDir dir("wasp-open");
     write_open_basin(dir, steps, nlogper, 4, three_level);
