@@ -2,18 +2,22 @@
 // a closed two-layer basin sloshing from a tilted surface, run with each
 // version of the linkage, writes one block per averaging period into each
 // period file, and keeps its water: the total water volume of the segments
-// is the same in every period.
+// is the same in every period. In a basin open to a tide with a river, on
+// two time levels and on three, and in a channel network, every segment's
+// volume changes from period to period by its net inflow times the period.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/basin_deck.hpp"
+#include "support/channel_deck.hpp"
 #include "support/deck.hpp"
 #include "support/scratch.hpp"
 
@@ -164,56 +168,82 @@ void write_open_basin(const ScratchDir& dir, int steps, int nlogper, int version
   dir.write("TAMO.WSP", kControl[version - 4]);
 }
 
+// The worst departure, over the periods after the first and the segments
+// that skip(segment) leaves in, of a segment's volume change from its net
+// inflow (faces, interfaces and sources) times the period, relative to the
+// water it exchanges in the period, and the largest change; from the
+// unformatted twin of the hydrodynamic file of version 4, whose period
+// records hold each segment's volume, source flow and net inflow in full
+// precision.
+struct Closure {
+  double worst = 1.0, moved = 0.0;
+};
+
+Closure volume_closure(const ScratchDir& dir, int periods, double period, const std::function<bool(int)>& skip) {
+  Closure c;
+  const std::vector<std::string> r = records(dir.read("WASPDHU.OUT"));
+  if (r.empty()) return c;
+  int counts[2] = {0, 0};  // water segments, exchanges
+  std::memcpy(counts, r[0].data(), 8);
+  const int nseg = counts[0], nflow = counts[1];
+  const std::size_t head = 1 + nflow + nseg, block = nseg + nflow;
+  if (r.size() != head + periods * block) return c;
+  c.worst = 0.0;
+  for (int p = 1; p < periods; ++p)
+    for (int s = 0; s < nseg; ++s) {
+      if (skip(s + 1)) continue;
+      const std::string& before = r[head + (p - 1) * block + s];
+      const std::string& now = r[head + p * block + s];
+      const double change = double(real_at(now, 0)) - real_at(before, 0);
+      const double net = real_at(now, 2) * period;
+      double exchanged = std::fabs(real_at(now, 1)) * period;
+      for (int e = 0; e < nflow; ++e) {
+        int ends[2] = {0, 0};  // from, to
+        std::memcpy(ends, r[1 + e].data() + 12, 8);
+        if (ends[0] == s + 1 || ends[1] == s + 1)
+          exchanged += std::fabs(real_at(r[head + p * block + nseg + e], 0)) * period;
+      }
+      if (exchanged <= 0.0) return Closure{};
+      c.worst = std::max(c.worst, std::fabs(change - net) / exchanged);
+      c.moved = std::max(c.moved, std::fabs(change));
+    }
+  return c;
+}
+
 // The volume of every segment off the prescribed column changes from one
-// period to the next by its net inflow (faces, interfaces and its share of
-// the river) times the period, to a part in 1e5 of the water it exchanges
-// (a few units in the last place of its 4-byte volume):
-// the box model that reads the flows keeps its water. From the unformatted
-// twin of the hydrodynamic file, whose period records hold each segment's
-// volume, source flow and net inflow in full precision.
+// period to the next by its net inflow times the period, to a part in 1e5
+// of the water it exchanges (a few units in the last place of its 4-byte
+// volume): the box model that reads the flows keeps its water.
 TEST(WaspLinkageRun, OpenBasinWithARiverClosesEverySegmentsVolumeOverEachPeriod) {
-  const int steps = 160, nlogper = 10, nseg = 24;
-  const double period = nlogper * 10.0;
+  const int steps = 160, nlogper = 10;
   for (const bool three_level : {false, true}) {
     SCOPED_TRACE(three_level ? "three time levels" : "two time levels");
     ScratchDir dir("wasp-open");
     write_open_basin(dir, steps, nlogper, 4, three_level);
     const testing::RunResult run = testing::run_tamo(dir, 120, 1);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    const std::vector<std::string> r = records(dir.read("WASPDHU.OUT"));
-    ASSERT_FALSE(r.empty());
-    int counts[2] = {0, 0};  // water segments, exchanges
-    std::memcpy(counts, r[0].data(), 8);
-    ASSERT_EQ(counts[0], nseg);
-    const int nflow = counts[1];
-    const std::size_t head = 1 + nflow + nseg, block = nseg + nflow;
-    ASSERT_EQ(r.size(), head + (steps / nlogper) * block);
-    double worst = 0.0, moved = 0.0;
-    for (int p = 1; p < steps / nlogper; ++p)
-      for (int s = 0; s < nseg; ++s) {
-        if (s % 4 == 0) continue;  // the prescribed column (the first of each row of 4)
-        const std::string& before = r[head + (p - 1) * block + s];
-        const std::string& now = r[head + p * block + s];
-        const double change = double(real_at(now, 0)) - real_at(before, 0);
-        const double net = real_at(now, 2) * period;
-        // The water the segment exchanges in the period: the flows of its
-        // exchanges and its source.
-        double exchanged = std::fabs(real_at(now, 1)) * period;
-        const std::string* exch = &r[1];
-        for (int e = 0; e < nflow; ++e) {
-          int from = 0, to = 0;
-          std::memcpy(&from, exch[e].data() + 12, 4);
-          std::memcpy(&to, exch[e].data() + 16, 4);
-          if (from == s + 1 || to == s + 1)
-            exchanged += std::fabs(real_at(r[head + p * block + nseg + e], 0)) * period;
-        }
-        ASSERT_GT(exchanged, 1.0);
-        worst = std::max(worst, std::fabs(change - net) / exchanged);
-        moved = std::max(moved, std::fabs(change));
-      }
-    EXPECT_GT(moved, 50.0) << "the tide does not move the water";
-    EXPECT_LT(worst, 1e-5);
+    // The prescribed column: the first cell of each row of 4.
+    const Closure c = volume_closure(dir, steps / nlogper, nlogper * 10.0, [](int s) { return s % 4 == 1; });
+    EXPECT_GT(c.moved, 50.0) << "the tide does not move the water";
+    EXPECT_LT(c.worst, 1e-5);
   }
+}
+
+// In the channel network a segment holds its plan area times its flow
+// section, 20 times its plan area times its depth in these sections of 20 m:
+// the network's segments close their volumes with the flows of the
+// sections, to the rounding of 4-byte sections of 40 m2 over 10 steps.
+TEST(WaspLinkageRun, ChannelNetworkSegmentsHoldTheWaterOfTheirSections) {
+  ScratchDir dir("wasp-network");
+  testing::write_channel_network(dir, 100, false, [](Deck& d) { d.card_number(5, "10 0 0 4 0 0 0 0 0 2 0 0"); });
+  dir.write("CELLLT.INP", dir.read("CELL.INP"));
+  dir.write("TAMO.WSP", kControl[0]);
+  const testing::RunResult run = testing::run_tamo(dir, 120, 1);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  // Segment 1 is the mouth, its surface prescribed.
+  const Closure c = volume_closure(dir, 10, 100.0, [](int s) { return s == 1; });
+  EXPECT_GT(c.moved, 50.0) << "the tide does not move the water";
+  EXPECT_LT(c.worst, 1e-4);
 }
 
 }  // namespace
