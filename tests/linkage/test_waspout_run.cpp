@@ -132,9 +132,11 @@ float real_at(const std::string& rec, std::size_t i) {
 // with a river of 20 m3/s spread over the layers entering its north-east
 // cell: 16 averaging periods of 10 steps of 10 s, on two time levels or on
 // three with a correction step every 4 steps.
-void write_open_basin(const ScratchDir& dir, int steps, int nlogper, int version, bool three_level) {
+void write_open_basin(const ScratchDir& dir, int steps, int nlogper, int version, bool three_level,
+                      bool stored = false) {
   const int nx = 4, ny = 3, kc = 2;
   Deck d = testing::common_deck(nx, ny, kc, steps, 10.0, nlogper, "1 1 0 0 0 0 0 0 0 0");
+  if (stored) d.card_number(2, "0 0 1 0 0 0 0 0 1 0 0");  // the stored residual transport too
   std::string el, ob, cval, csed;
   for (int j = 2; j <= ny + 1; ++j) {
     el += values(2, j, 0, 1, 0) + "\n";
@@ -227,6 +229,43 @@ TEST(WaspLinkageRun, OpenBasinWithARiverClosesEverySegmentsVolumeOverEachPeriod)
     EXPECT_GT(c.moved, 50.0) << "the tide does not move the water";
     EXPECT_LT(c.worst, 1e-5);
   }
+}
+
+// The stored residual transport of the same basin on two time levels: the
+// depth at the end of each period of every cell off the prescribed column
+// moves from the one of the period before by the period's mean face flows
+// and source over the cell's area, to the rounding of the 4-byte depths.
+TEST(WaspLinkageRun, StoredResidualTransportCarriesEveryCellsDepthOverEachPeriod) {
+  const int steps = 160, nlogper = 10, periods = steps / nlogper, cells = 12, nx = 4;
+  ScratchDir dir("restran-open");
+  write_open_basin(dir, steps, nlogper, 4, false, true);
+  const testing::RunResult run = testing::run_tamo(dir, 120, 1);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const std::string bytes = dir.read("RESTRAN.BIN");
+  ASSERT_EQ(bytes.size() % (4 * periods), 0u);
+  const std::size_t record = bytes.size() / 4 / periods;
+  ASSERT_GE(record, 1u + 7u * cells);
+  // Cell c (0..11, rows of 4 from the south) of period p: depth, bed, west
+  // and south face flows (m3/s), source (m3/s).
+  auto cell = [&](int p, int c, int item) {
+    float v = 0.0f;
+    std::memcpy(&v, bytes.data() + 4 * (p * record + 1 + 7 * c + item), 4);
+    return double(v);
+  };
+  const double area = 100.0 * 100.0, period = nlogper * 10.0;
+  double worst = 0.0, moved = 0.0;
+  for (int p = 1; p < periods; ++p)
+    for (int c = 0; c < cells; ++c) {
+      if (c % nx == 0) continue;  // the prescribed column
+      const bool east = c % nx < nx - 1, north = c + nx < cells;
+      const double in = cell(p, c, 2) - (east ? cell(p, c + 1, 2) : 0.0) + cell(p, c, 3) -
+                        (north ? cell(p, c + nx, 3) : 0.0) + cell(p, c, 4);
+      const double change = cell(p, c, 0) - cell(p - 1, c, 0);
+      worst = std::max(worst, std::fabs(change - in * period / area));
+      moved = std::max(moved, std::fabs(change));
+    }
+  EXPECT_GT(moved, 0.01) << "the tide does not move the water";
+  EXPECT_LT(worst, 4e-6);  // a few units in the last place of a 2 m depth
 }
 
 // In the channel network a segment holds its plan area times its flow
