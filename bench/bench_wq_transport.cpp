@@ -49,8 +49,7 @@ void set_up() {
   wq::size_wq_fields();
   for (int nw = 1; nw <= NV; ++nw) IWQACT(nw) = 1;
   IWQFCB = 1;
-  IWQKIN = 4;
-  wq::set_mixing_for_every_option(true);
+  IWQKIN = 4;  // no kinetics; the columns mix whatever the option
   for (int c = 0; c <= 8; ++c) TRANSW(c) = ADVOPT(c) = 0;
   TRANSW(8) = 1;
   ADVOPT2(8) = 1;

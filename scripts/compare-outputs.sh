@@ -27,7 +27,7 @@ run() {  # exe, folder, threads (written into the deck's card 1)
 }
 
 # Card 1 of a deck, which carries the thread count.
-card1() { awk '/^[Cc]/ { next } ++data == 2 { print; exit }' "$1"; }
+card1() { awk 'NR <= 19 || /^[Cc]/ { next } { print; exit }' "$1"; }
 # The two files are the same but for the thread count of card 1, in the
 # deck and in its echo.
 same() {  # reference file, new file, reference card 1, new card 1

@@ -6,10 +6,9 @@
 set -euo pipefail
 file=$1
 threads=$2
+# 18 header lines and the title, then the comment lines of card 1.
 awk -v n="$threads" '
-  /^[Cc]/ { print; next }
-  { ++data }
-  data == 2 && NF >= 7 { $7 = n }
-  { print }
+  NR <= 19 || done || /^[Cc]/ { print; next }
+  { done = 1; if (NF >= 7) $7 = n; print }
 ' "$file" > "$file.tmp"
 mv "$file.tmp" "$file"

@@ -15,12 +15,20 @@
 // A coordinate whose sub-step would end outside the water (a grid cell
 // without water, below the bed or above the surface) is held on the face it
 // reached, inside its last cell, and does not move for the rest of the step.
+// The outer face of a prescribed-elevation boundary cell is the exception:
+// the model closes it, but the water leaves there, so inside such a cell the
+// face takes the speed of the face opposite, and a drifter that reaches it
+// leaves the model. It then rests just outside the face, on no water cell:
+// it is never moved again, its records keep that last position with the
+// column and row beyond the boundary and a depth of 0, and the console and
+// the run log note the step it left.
 // A drifter that makes no progress in 1000 sub-steps keeps its position for
 // the step, and the run log says so.
 //
 // Fields read: XDRIFT, YDRIFT, ZDRIFT (first call), LIJMAP, LNCELL, U, V, W,
 // U1, V1, W1, HP, H1P, RDXFACU, RDYFACV, DZC, Z, CDLON1..CDLAT3, DT, DTDYN,
-// IDTDYN, KC, N, NDRIFT, NDRIFOUT. Written: XDRIFTP, YDRIFTP, ZDRIFTP,
+// IDTDYN, KC, N, NDRIFT, NDRIFOUT, the elevation boundary lists LELS, LELW,
+// LELE, LELN. Written: XDRIFTP, YDRIFTP, ZDRIFTP,
 // IDRIF1ST, NDRIFTCNT, "DRIFTER.OUT".
 #include <algorithm>
 #include <cmath>
@@ -31,6 +39,7 @@
 #include "analysis/analysis.hpp"
 #include "analysis/tracking.hpp"
 #include "output/files.hpp"
+#include "platform/console.hpp"
 #include "platform/fformat.hpp"
 #include "platform/units.hpp"
 #include "state/analysis.hpp"
@@ -100,8 +109,11 @@ float arrival(const Axis& a, float p, float e, float r, bool upper) {
 }
 
 // The three axes of the cell holding (x, y, z); false when the position is
-// not in a water cell and a layer of the model.
-bool cell_axes(const float p[3], Axis ax[3]) {
+// not in a water cell and a layer of the model. In an open-boundary cell
+// the closed outer face takes the speeds of the face opposite, so that the
+// water's velocity carries a drifter across the cell and out; outer gives
+// per horizontal axis the outer face (-1 lower, +1 upper, 0 none).
+bool cell_axes(const float p[3], Axis ax[3], int outer[2]) {
   const int I = nint(p[0]), J = nint(p[1]), K = nint(p[2]);
   const int L = tracking::water_cell(I, J);
   if (L == 0 || K < 1 || K > KC) return false;
@@ -116,19 +128,32 @@ bool cell_axes(const float p[3], Axis ax[3]) {
   const float s_new = HP(L) > 0.0f ? 1.0f / (HP(L) * DZC(K)) : 0.0f;
   const float s_old = H1P(L) > 0.0f ? 1.0f / (H1P(L) * DZC(K)) : 0.0f;
   ax[2] = {fk - 0.5f, fk + 0.5f, W1(L, K - 1) * s_old, W(L, K - 1) * s_new, W1(L, K) * s_old, W(L, K) * s_new};
+  const unsigned char open = tracking::open_sides(L);
+  outer[0] = open & tracking::kOpenWest ? -1 : open & tracking::kOpenEast ? 1 : 0;
+  outer[1] = open & tracking::kOpenSouth ? -1 : open & tracking::kOpenNorth ? 1 : 0;
+  for (int d = 0; d < 2; ++d) {
+    Axis& a = ax[d];
+    if (outer[d] < 0) a.lo_old = a.hi_old, a.lo_new = a.hi_new;
+    if (outer[d] > 0) a.hi_old = a.lo_old, a.hi_new = a.lo_new;
+  }
   return true;
 }
 
-// Moves one drifter over a step of the given length; false when it made no
-// progress in kMaxSubsteps sub-steps and was put back where it started.
-bool move_drifter(float& x, float& y, float& z, float step) {
+enum class Move { Moved, Held, Left };
+
+// Moves one drifter over a step of the given length: Held when it made no
+// progress in kMaxSubsteps sub-steps and was put back where it started,
+// Left when it was carried out through an open boundary in this step (it
+// rests just outside the outer face, where no water moves it again).
+Move move_drifter(float& x, float& y, float& z, float step) {
   float p[3] = {x, y, z};
   bool frozen[3] = {false, false, false};
   float e = 0.0f, r = step;
   for (int n = 0; r > 0.0f; ++n) {
-    if (n == kMaxSubsteps) return false;
+    if (n == kMaxSubsteps) return Move::Held;
     Axis ax[3];
-    if (!cell_axes(p, ax)) break;  // no water under it: it stays
+    int outer[2];
+    if (!cell_axes(p, ax, outer)) break;  // no water under it: it stays
     float tau[3] = {r, r, r};
     int face[3] = {0, 0, 0};  // +1 leaving through the upper face, -1 the lower
     for (int d = 0; d < 3; ++d) {
@@ -159,6 +184,27 @@ bool move_drifter(float& x, float& y, float& z, float step) {
         q[d] = ax[d].lo;
       frozen[d] = true;
     };
+    // Reaching an outer face within this sub-step (or ending on it), the
+    // drifter leaves: the other coordinates as they stand at that time, this
+    // one just outside.
+    for (int d = 0; d < 2; ++d) {
+      if (frozen[d] || outer[d] == 0) continue;
+      const bool reached = face[d] == outer[d] && tau[d] == b;
+      const bool on_face = outer[d] > 0 ? q[d] >= ax[d].hi : q[d] < ax[d].lo;
+      if (!reached && !on_face) continue;
+      constexpr float inf = std::numeric_limits<float>::infinity();
+      // The other coordinates stay in the water of the cell it leaves.
+      const int o = 1 - d;
+      const bool other_out = o == 0 ? tracking::water_cell(nint(q[0]), nint(p[1])) == 0
+                                    : tracking::water_cell(nint(p[0]), nint(q[1])) == 0;
+      if (!frozen[o] && other_out) hold(o);
+      if (!frozen[2] && !tracking::in_layers(q[2])) hold(2);
+      q[d] = outer[d] < 0 ? std::nextafter(ax[d].lo, -inf) : std::nextafter(ax[d].hi, inf);
+      x = q[0];
+      y = q[1];
+      z = q[2];
+      return Move::Left;
+    }
     if (!frozen[0] && tracking::water_cell(nint(q[0]), nint(p[1])) == 0) hold(0);
     if (!frozen[1] && tracking::water_cell(nint(q[0]), nint(q[1])) == 0) hold(1);
     if (!frozen[2] && !tracking::in_layers(q[2])) hold(2);
@@ -169,7 +215,7 @@ bool move_drifter(float& x, float& y, float& z, float step) {
   x = p[0];
   y = p[1];
   z = p[2];
-  return true;
+  return Move::Moved;
 }
 
 // One line per drifter: grid column and row, the output coordinates, the
@@ -188,12 +234,13 @@ void write_positions(io::Unit& u) {
   }
 }
 
-std::vector<unsigned char> held;  // per drifter: put back at the sub-step cap this step
+std::vector<Move> moved;  // per drifter: how this step's move ended
 
 }  // namespace
 
 void DRIFTER() {
   if (IDRIF1ST == 1) {
+    tracking::mark_open_boundaries();
     for (int n = 1; n <= NDRIFT; ++n) {
       XDRIFTP(n) = XDRIFT(n);
       YDRIFTP(n) = YDRIFT(n);
@@ -212,16 +259,24 @@ void DRIFTER() {
 
   const float step = IDTDYN != 0 ? DTDYN : DT;
   const int count = NDRIFT;
-  if (held.size() < static_cast<std::size_t>(count)) held.assign(static_cast<std::size_t>(count), 0);
+  if (moved.size() < static_cast<std::size_t>(count)) moved.assign(static_cast<std::size_t>(count), Move::Moved);
   // Each drifter moves alone and reads shared fields only: any thread count
   // gives the same positions. Small sets stay on one thread.
 #pragma omp parallel for schedule(static) if (count > NPARCELLS)
   for (int n = 1; n <= count; ++n)
-    held[static_cast<std::size_t>(n - 1)] = move_drifter(XDRIFTP(n), YDRIFTP(n), ZDRIFTP(n), step) ? 0 : 1;
-  for (int n = 1; n <= count; ++n)
-    if (held[static_cast<std::size_t>(n - 1)] != 0 && io::is_open(8))
-      io::get(8).write_line(" DRIFTER " + std::to_string(n) + " HELD AT STEP " + std::to_string(N) +
-                            ": NO PROGRESS IN 1000 SUB-STEPS");
+    moved[static_cast<std::size_t>(n - 1)] = move_drifter(XDRIFTP(n), YDRIFTP(n), ZDRIFTP(n), step);
+  // A drifter held for a step is noted in the run log; one that left, once
+  // and for good, on the console as well.
+  for (int n = 1; n <= count; ++n) {
+    const Move m = moved[static_cast<std::size_t>(n - 1)];
+    if (m == Move::Moved) continue;
+    const std::string line =
+        " DRIFTER " + std::to_string(n) +
+        (m == Move::Held ? " HELD AT STEP " + std::to_string(N) + ": NO PROGRESS IN 1000 SUB-STEPS"
+                         : " LEFT THE MODEL THROUGH AN OPEN BOUNDARY AT STEP " + std::to_string(N));
+    if (m == Move::Left) console_line(line);
+    if (io::is_open(8)) io::get(8).write_line(line);
+  }
 
   if (NDRIFTCNT == NDRIFOUT) {
     const int unit = io::free_unit();

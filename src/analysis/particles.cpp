@@ -12,12 +12,17 @@
 // connected through open faces. Each call moves every particle of an active
 // release once over the base step DT, explicitly or linearly implicitly;
 // a coordinate whose new value would round out of the water keeps its old
-// value.
+// value. A particle carried through the outer face of a prescribed-elevation
+// boundary cell leaves the model (inside such a cell the closed outer face
+// takes the velocity of the face opposite): it rests where that move took
+// it, beyond the face and outside the water, where nothing moves it, and its
+// sums keep adding that last position.
 //
 // Fields read: IJCT, LIJMAP, LNCELL, LSCELL, U, V, W, HP, RHP, BELV, DXCELL,
 // DYCELL, RDXFACU, RDYFACV, SUB, SVB, SUBINI, SVBINI, DZC, ZZ, DZIG, HLPF,
 // DT, TREFPER, KC, N, NSTEPS, NSTEPREF, ILRPD, ILRPDMIN..JLRPDMAX,
-// NLRPDREL, NLRPDBEG. Written: the particle state of state/analysis.hpp,
+// NLRPDREL, NLRPDBEG, the elevation boundary lists LELS, LELW, LELE, LELN.
+// Written: the particle state of state/analysis.hpp,
 // ILRPD1ST, "LRPD.LOG", and through LMVVECH and LMVCNV the mean-velocity
 // files.
 #include <algorithm>
@@ -83,6 +88,14 @@ void layer_corners(int L, int k, Corners& c) {
   c.v[1] = mean(svs, vface(L, k), sue, vface(LE, k));
   c.v[2] = mean(svn, vface(LN, k), suw, vface(LNW, k));
   c.v[3] = mean(svn, vface(LN, k), sue, vface(LNE, k));
+  // The closed outer face of an open-boundary cell takes the corners of the
+  // face opposite: the water leaves there with the velocity it crosses the
+  // cell with.
+  const unsigned char open = tracking::open_sides(L);
+  if (open & tracking::kOpenWest) c.u[0] = c.u[1], c.u[2] = c.u[3];
+  if (open & tracking::kOpenEast) c.u[1] = c.u[0], c.u[3] = c.u[2];
+  if (open & tracking::kOpenSouth) c.v[0] = c.v[2], c.v[1] = c.v[3];
+  if (open & tracking::kOpenNorth) c.v[2] = c.v[0], c.v[3] = c.v[1];
 }
 
 // Vertical corner velocities of cell L on interface k: the mean over the
@@ -186,16 +199,30 @@ void displacement(float x, float y, float z, bool implicit, float d[3]) {
   for (int i = 0; i < 3; ++i) d[i] = r[i];
 }
 
+// True when the move from column (row) index i to in leaves the cell L
+// through its outer face of an open boundary, on the lower side (lower) or
+// the upper one (upper).
+inline bool leaves(int L, int i, int in, unsigned char lower, unsigned char upper) {
+  const unsigned char open = tracking::open_sides(L);
+  return (in < i && (open & lower)) || (in > i && (open & upper));
+}
+
 // Adds the displacement coordinate by coordinate (column, row, layer); a
 // coordinate whose new value would round out of the water keeps its old
-// value.
+// value, unless it crosses the outer face of an open boundary: the particle
+// has then left the model and rests outside the water, never moved again.
 inline void move_particle(float& x, float& y, float& z, bool implicit) {
   float d[3];
   displacement(x, y, z, implicit, d);
+  const int L = tracking::water_cell_of(x, y);
   const float xn = x + d[0];
-  if (tracking::water_cell(nint(xn), nint(y)) != 0) x = xn;
+  if (tracking::water_cell(nint(xn), nint(y)) != 0 ||
+      (L != 0 && leaves(L, nint(x), nint(xn), tracking::kOpenWest, tracking::kOpenEast)))
+    x = xn;
   const float yn = y + d[1];
-  if (tracking::water_cell(nint(x), nint(yn)) != 0) y = yn;
+  if (tracking::water_cell(nint(x), nint(yn)) != 0 ||
+      (L != 0 && nint(x) == IL(L) && leaves(L, nint(y), nint(yn), tracking::kOpenSouth, tracking::kOpenNorth)))
+    y = yn;
   const float zn = z + d[2];
   if (tracking::in_layers(zn)) z = zn;
 }
@@ -204,6 +231,7 @@ inline int release_cell(int np) { return LIJMAP(IPD(np), JPD(np)); }
 
 // Recreates the log, clears the schedule and seeds the particle columns.
 void first_call(bool sums) {
+  tracking::mark_open_boundaries();
   outfile::recreate(kLogUnit, "LRPD.LOG");
   io::close(kLogUnit);
   LRPDSTAT.fill(0);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cmath>
+#include <vector>
 
 #include "state/grid.hpp"
 
@@ -35,5 +36,20 @@ inline bool in_layers(float z) {
   const int k = nint(z);
   return k >= 1 && k <= KC;
 }
+
+// Outer faces of the prescribed-elevation boundary cells, where the water
+// leaves the model: a drifter or particle carried through one has left.
+// The model keeps these faces closed (their flow 0); inside such a cell the
+// trackers carry the velocity of the face that joins it to the interior
+// across the whole cell.
+enum OpenSide : unsigned char { kOpenWest = 1, kOpenEast = 2, kOpenSouth = 4, kOpenNorth = 8 };
+
+// The sides of each cell from the elevation boundary lists LELS, LELW,
+// LELE, LELN; built by the trackers' first call (the lists are fixed for
+// the run).
+void mark_open_boundaries();
+
+// The open sides of cell L (0 for an interior cell).
+unsigned char open_sides(int L);
 
 }  // namespace tamo::tracking

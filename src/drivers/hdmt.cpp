@@ -209,7 +209,8 @@ void one_pass() {
   DriverMembers& m = members();
   const bool leapfrog = ISTL == 3;
   const bool even = N % 2 == 0;
-  pass::closure_member(m.CALAVBOLD, gvc ? m.CALAVBGVC : m.CALAVB, m.CALAVB2, ISTL, TAVB, WTAVB);
+  pass::closure_member(m.CALAVBOLD, gvc ? m.CALAVBGVC : m.CALAVB, m.CALAVB2,
+                       gvc ? m.CALAVBKGGVC : m.CALAVBKG, ISTL, TAVB, WTAVB);
   if (leapfrog && IWAVEOPT == 1) m.WAVEBL();
   if (leapfrog && IWAVEOPT == 2) m.WAVEFLD();
   {

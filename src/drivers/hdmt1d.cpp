@@ -20,6 +20,8 @@
 // V, W, BUOY1, the water-quality transports UHDYWQ, VHDXWQ, UWQ, VWQ of
 // layer 1, HPWQ, HPWQ1 and the depth sums UHDY2E, VHDX2E, and the clock
 // N, TIMESEC, TIMEDAY, ISTL, WTL1, WTL2.
+#include <string>
+
 #include "analysis/analysis.hpp"
 #include "control/timing.hpp"
 #include "drivers/drivers.hpp"
@@ -53,8 +55,12 @@ constexpr int kI2TLFLG = 1;
 // them, so that a run that cannot be completed stops before its first step.
 void check_selected_members() {
   // The channel momentum forms no shear forcing: the layer solve of a
-  // multi-layer channel would read forcing left from elsewhere.
-  if (KC > 1) not_built("HDMT1D on more than one layer (the multi-layer channel network)");
+  // multi-layer channel would read forcing left from elsewhere, so such a
+  // run is undefined.
+  if (KC > 1)
+    fatal(" IMOMOPT = 10 (CARD 5 ITEM 1) WITH KC = " + std::to_string(KC) +
+              " (CARD 901 ITEM 1): THE CHANNEL NETWORK RUNS ON ONE LAYER; ITS MOMENTUM FORMS NO SHEAR FORCING FOR THE LAYERS",
+          {6, 7, 8});
   pass::check_setup_members();
   if (NSTEPS <= 0) return;
   TAMO_REQUIRE(CALEXP1D);

@@ -219,7 +219,8 @@ void advance_clock() {
 void one_pass() {
   DriverMembers& m = members();
   if (I2TLMODE > 0 && IBALSW > 0) m.BAL2T1();
-  pass::closure_member(m.CALAVBOLD, gvc ? m.CALAVBGVC : m.CALAVB, m.CALAVB2, kISTL, TAVB, WTAVB);
+  pass::closure_member(m.CALAVBOLD, gvc ? m.CALAVBGVC : m.CALAVB, m.CALAVB2,
+                       gvc ? m.CALAVBKGGVC : m.CALAVBKG, kISTL, TAVB, WTAVB);
   if (IWAVEOPT == 1) m.WAVEBL();
   if (IWAVEOPT == 2) m.WAVEFLD();
   {

@@ -43,6 +43,8 @@ const DriverMembers& real_members() {
       .CALAVB = &CALAVB,
       .CALAVBOLD = &CALAVBOLD,
       .CALAVB2 = &CALAVB2,
+      .CALAVBKG = &CALAVBKG,
+      .CALAVBKGGVC = &CALAVBKGGVC,
       .CALQQ2T = &CALQQ2T,
       .CALQQ2TOLD = &CALQQ2TOLD,
       .CALQQ1 = &CALQQ1,

@@ -267,28 +267,28 @@ void check_extremes(bool dye_to_log) {
 namespace {
 
 template <class Second>
-void closure(DriverMembers::Fn1 older, DriverMembers::Fn1 newer, Second second, int istl, float& total,
-             float& wt_total) {
+void closure(DriverMembers::Fn1 older, DriverMembers::Fn1 newer, Second second, DriverMembers::Fn1 background,
+             int istl, float& total, float& wt_total) {
   if (KC <= 1) return;
   SectionTimer t;
-  if (ITURBOPT == 1) {
-    if (CLASSOPT(0) == 0) older(istl);
-    if (CLASSOPT(0) > 0) newer(istl);
-  }
+  const bool first = ITURBOPT == 1 && CLASSOPT(0) >= 0;
+  if (first && CLASSOPT(0) == 0) older(istl);
+  if (first && CLASSOPT(0) > 0) newer(istl);
   if (ITURBOPT == 2) second();
+  if (!first && ITURBOPT != 2 && background != nullptr) background(istl);
   t.add_to(total, &wt_total);
 }
 
 }  // namespace
 
-void closure_member(DriverMembers::Fn1 older, DriverMembers::Fn1 newer, DriverMembers::Fn1 second, int istl,
-                    float& total, float& wt_total) {
-  closure(older, newer, [&] { second(istl); }, istl, total, wt_total);
+void closure_member(DriverMembers::Fn1 older, DriverMembers::Fn1 newer, DriverMembers::Fn1 second,
+                    DriverMembers::Fn1 background, int istl, float& total, float& wt_total) {
+  closure(older, newer, [&] { second(istl); }, background, istl, total, wt_total);
 }
 
 void closure_member(DriverMembers::Fn1 older, DriverMembers::Fn1 newer, DriverMembers::Fn2 second, int istl,
                     int i2tlflg, float& total, float& wt_total) {
-  closure(older, newer, [&] { second(istl, i2tlflg); }, istl, total, wt_total);
+  closure(older, newer, [&] { second(istl, i2tlflg); }, nullptr, istl, total, wt_total);
 }
 
 namespace {

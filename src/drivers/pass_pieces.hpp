@@ -71,11 +71,13 @@ void one_layer_velocities();
 
 // One closure member of the pass (vertical mixing or turbulence transport):
 // option 1 in its older (CLASSOPT(0) = 0) or newer (> 0) form, option 2;
-// only with more than one layer; timed into the given total. The closure-2
+// only with more than one layer; timed into the given total. The vertical
+// mixing takes the background member when no closure runs (ITURBOPT
+// neither 1 nor 2, or option 1 with a negative CLASSOPT(0)). The closure-2
 // turbulence transport is also told the driver's flag i2tlflg (1 from the
 // two-level drivers, 0 from the three-level ones).
-void closure_member(DriverMembers::Fn1 older, DriverMembers::Fn1 newer, DriverMembers::Fn1 second, int istl,
-                    float& total, float& wt_total);
+void closure_member(DriverMembers::Fn1 older, DriverMembers::Fn1 newer, DriverMembers::Fn1 second,
+                    DriverMembers::Fn1 background, int istl, float& total, float& wt_total);
 void closure_member(DriverMembers::Fn1 older, DriverMembers::Fn1 newer, DriverMembers::Fn2 second, int istl,
                     int i2tlflg, float& total, float& wt_total);
 

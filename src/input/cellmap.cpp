@@ -173,6 +173,14 @@ void number_water_cells() {
   write_to_listing_and_log("");
 }
 
+// The red and black cell lists are swept by the relaxation solvers of the
+// free surface (every ISOLVER but 9), by the volume adjustment of the
+// transport-only mode whatever the solver, and by the vector snapshots of
+// the red cells (layout 2); a run that sweeps them must not find them empty.
+bool red_black_lists_swept() {
+  return ISOLVER != 9 || IRESTRAN != 0 || (IVECHOUT > 0 && IVECHFMT == 2);
+}
+
 }  // namespace
 
 void CELLMAP() {
@@ -181,7 +189,7 @@ void CELLMAP() {
   number_water_cells();
   build_second_numbering();
   NRED = NBLACK = 0;
-  if (ISOLVER != 9) build_red_black_lists();
+  if (red_black_lists_swept()) build_red_black_lists();
   build_neighbour_tables();
   apply_connections();
   build_second_neighbours();

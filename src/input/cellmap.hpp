@@ -11,12 +11,13 @@ namespace tamo {
 // field sized by size_cell_fields(), now that LC is sure; the water cells of
 // IJCT numbered row by row; the second numbering of IJCTCLT; the neighbour
 // tables (with the extra connections of "MAPPGNS.INP"); the red-black lists
-// and colour tables with "RBCM.DIA" (unless ISOLVER = 9); "GCELLMP.INP" when
-// asked.
+// (wherever a solver, the transport-only adjustment or the red-cell vector
+// snapshots sweep them) and the colour tables with "RBCM.DIA" (unless
+// ISOLVER = 9); "GCELLMP.INP" when asked.
 //
-// Fields read: IJCT, IJCTCLT, ICOLS, JROWS, LC, KC, IWASP, ISOLVER, ICONNECT,
-// NNSLINK, INLINK, JNLINK, ISLINK, JSLINK, ILXLY, NGCELL. Fields written:
-// NCELLM, NLAYM and the storage of every per-cell field; LA, IL, JL, LCTYPE,
+// Fields read: IJCT, IJCTCLT, ICOLS, JROWS, LC, KC, IWASP, ISOLVER, IRESTRAN,
+// IVECHOUT, IVECHFMT, ICONNECT, NNSLINK, INLINK, JNLINK, ISLINK, JSLINK,
+// ILXLY, NGCELL. Fields written: NCELLM, NLAYM and the storage of every per-cell field; LA, IL, JL, LCTYPE,
 // LIJMAP, LNCELL, LSCELL, LNECELL, LNWCELL, LSECELL, LSWCELL, LACLT, LCLT,
 // ILCLT, JLCLT, LCTCLT, LIJCLT, LNCLT, LSCLT, NRED, NBLACK, LRED, LBLACK,
 // ISRED, IREDOF, IBLKOF, the colour neighbour tables IRNB..IBWR, ICOLSG,

@@ -91,7 +91,8 @@ void check_surface_solve_selected() {
 }
 
 // Generalized vertical layers: the turbulence transport renews the length
-// scale only for the closure variants 1 and 2, has no wave source, the
+// scale only for the closure variants 1 and 2, has no wave source on two
+// time levels, the
 // alternative advection schemes 4 and 5 know no stretched layers (their
 // cells would lose mass), and the behaving tracer has no form on them.
 void check_generalized_layers() {
@@ -105,9 +106,9 @@ void check_generalized_layers() {
     fatal(" CLASSOPT(0) (CARD 12.1 ITEM 1) IS " + std::to_string(CLASSOPT(0)) +
               ": THE GENERALIZED-VERTICAL TURBULENCE TRANSPORT TAKES 1 OR 2",
           {6, 8, 7});
-  if (closure1 && IWAVEOPT >= 2)
+  if (closure1 && IWAVEOPT >= 2 && I2TLMODE > 0)
     fatal(" IWAVEOPT (CARD 14 ITEM 6) IS " + std::to_string(IWAVEOPT) +
-              ": NO WAVE SOURCE OF TURBULENCE ON GENERALIZED VERTICAL LAYERS",
+              ": NO WAVE SOURCE OF TURBULENCE IN THE TWO-TIME-LEVEL DRIVER ON GENERALIZED VERTICAL LAYERS",
           {6, 8, 7});
   for (int c = 1; c <= 8; ++c)
     if (TRANSW(c) > 0 && (ADVOPT(c) == 4 || ADVOPT(c) == 5))
@@ -153,6 +154,17 @@ void check_fixed_time_step() {
       fatal(r.what + " NEEDS NDTMULT = 1 ON CARD 7 AND A FIXED TIME STEP (DTDYNFAC = 0 ON CARD 8)", {6, 8, 7});
     if (IDTDYN != 0) fatal(r.what + " NEEDS A FIXED TIME STEP (DTDYNFAC = 0 ON CARD 8)", {6, 8, 7});
   }
+}
+
+// The dispersion analysis fits the period means of depth, velocity and
+// salinity; with the residual averaging off (IRESAVG = 2) they are never
+// accumulated and every coefficient would come out 0. The time loops of the
+// model run it; the transport-only mode runs no analysis.
+void check_dispersion_averaging() {
+  if (IRESTRAN != 0 || (IDISP != 2 && IDISP != 3) || IRESAVG != 2) return;
+  fatal(" IDISP (CARD 5 ITEM 3) IS " + std::to_string(IDISP) +
+            ": THE DISPERSION ANALYSIS NEEDS THE PERIOD MEANS, IRESAVG (CARD 4 ITEM 2) MUST BE 0 OR 1, NOT 2",
+        {6, 8, 7});
 }
 
 // The channel network steps by the base step DT: under dynamic stepping
@@ -219,6 +231,7 @@ void finish_control_cards() {
   check_jet_widths();
   check_repair_depth();
   check_fixed_time_step();
+  check_dispersion_averaging();
   check_channel_step();
   start_wetdry_change_log();
 }

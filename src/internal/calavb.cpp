@@ -31,6 +31,13 @@
 // GH carry GVCSCLI; interfaces below the active column have no mixing, and
 // the face inverses and QQDIF are formed on the active layers only (also
 // read: KGVCP, GVCSCLI, LGVCP, LGVCU, LGVCV, IL, JL).
+//
+// CALAVBKG (CALAVBKGGVC on generalized vertical layers) is the vertical
+// mixing of a run without a closure (ITURBOPT neither 1 nor 2, or closure
+// 1 with a negative CLASSOPT(0)): AV = AVBKG and AB = ABBKG in m2/s at
+// every interface, stored divided by the depth of the step as the readers
+// expect, with the face inverses RAVU, RAVV; no PBMASK factor, QQDIF and
+// the extremes untouched.
 
 #include <algorithm>
 #include <cmath>
@@ -469,7 +476,57 @@ Update blend_from_first_step() {
                          : Update::Keep;
 }
 
+// The background values of card 12 at the interfaces of cells l0..l1,
+// stored divided by the depth like the closure's results (on generalized
+// vertical layers also times GVCSCLI, and none below the active column).
+// A cell whose depth is not positive keeps its values.
+template <bool Gvc>
+void background_coefficients(int l0, int l1) {
+  const int n = l1 - l0 + 1;
+  const float avbkg = AVBKG, abbkg = ABBKG;
+  ConstRun hp = HP.ptr(l0), rhp = RHP.ptr(l0);
+  const float* sci = Gvc ? GVCSCLI.ptr(l0) : nullptr;
+  for (int k = 1; k <= KS; ++k) {
+    Run av = AV.ptr(l0, k), ab = AB.ptr(l0, k);
+    const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, k)) : nullptr;
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const float r = Gvc ? rhp[i] * sci[i] : rhp[i];
+      const bool in = !Gvc || act[i] != 0;
+      const bool wet = hp[i] > 0.0f;
+      av[i] = pick(wet, pick(in, avbkg * r, 0.0f), av[i]);
+      ab[i] = pick(wet, pick(in, abbkg * r, 0.0f), ab[i]);
+    }
+  }
+}
+
+// Vertical mixing without a closure: the background viscosity and
+// diffusivity at the depth of this step, then the face inverses from them.
+template <bool Gvc>
+void background_mixing() {
+  background_coefficients<Gvc>(1, 1);
+  if (LC > 1) background_coefficients<Gvc>(LC, LC);
+  const SweepBlocks blocks(2, LA, true, kBlock);
+#pragma omp parallel if (blocks.count > 1)
+  {
+#pragma omp for schedule(static)
+    for (int b = 0; b < blocks.count; ++b) {
+      const CellBlock cb = blocks[b];
+      background_coefficients<Gvc>(cb.l0, cb.l0 + cb.n - 1);
+    }
+#pragma omp for schedule(static)
+    for (int b = 0; b < blocks.count; ++b) {
+      const CellBlock cb = blocks[b];
+      derived_fields<Gvc>(false, false, false, cb.l0, cb.l0 + cb.n - 1);
+    }
+  }
+}
+
 }  // namespace
+
+void CALAVBKG(int ISTL) { background_mixing<false>(); }
+
+void CALAVBKGGVC(int ISTL) { background_mixing<true>(); }
 
 void CALAVB(int ISTL) { newer_mixing<false>(); }
 

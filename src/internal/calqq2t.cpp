@@ -47,7 +47,10 @@
 // GVCPROX): the layers KGVCP..KC of a cell are GVCSCL times thicker, fluxes
 // pass through active layers only, every cell of positive depth is
 // computed, and QQLEN follows CLASSOPT(0) (1 with the stratification limit
-// of the length scale, 2 without).
+// of the length scale, 2 without). The buoyancy production carries the
+// stretch GVCSCL, which the stored diffusivity AB divides out, with and
+// without waves; the three-level form adds the wave source of the sigma
+// form, the two-level one has none.
 
 #include <algorithm>
 #include <cmath>
@@ -866,9 +869,6 @@ void turbulence_transport(const Form& f) {
                   : 1.0f;
   const bool buoyvar = f.surface_switch && CLASSOPT(0) >= 2;
 
-  // Generalized vertical layers have no wave source of turbulence; the
-  // reader's closing checks refuse such a run before it starts.
-  if (Gvc && IWAVEOPT >= 2) fatal(io::list_string({IWAVEOPT}), {6});
   // A pass that advects the entry values and shifts them to the previous
   // level, on sigma layers: one sweep, the levels exchanged.
   if (!Gvc && f.advect && f.shift && f.levels == Levels::Untouched && f.q_adv == &QQ && f.ql_adv == &QQLEN &&
@@ -976,8 +976,11 @@ Form three_level_form(int ISTL, bool newer) {
 void CALQQ2T(int ISTL) { turbulence_transport(two_level_form(true)); }
 
 // The newer two-level form on generalized vertical layers: every cell of
-// positive depth, no wave source, one elimination for every KC.
+// positive depth, no wave source, one elimination for every KC. The
+// reader's closing checks refuse a wave field on this road before the run
+// starts.
 void CALQQ2TGVC(int ISTL) {
+  if (IWAVEOPT >= 2) fatal(io::list_string({IWAVEOPT}), {6});
   Form f = two_level_form(true);
   f.qqldfac = 1.0f;
   f.waves = false;
@@ -992,13 +995,13 @@ void CALQQ1(int ISTL) { turbulence_transport(three_level_form(ISTL, true)); }
 
 void CALQQ1OLD(int ISTL) { turbulence_transport(three_level_form(ISTL, false)); }
 
-// The newer three-level form on generalized vertical layers: no wave
-// source, one elimination for every KC, QQLEN floored after both divisions
-// by the depth and TURBLEN bounded below by TLENMIN, both by CLASSOPT(0).
+// The newer three-level form on generalized vertical layers: the wave
+// source of the sigma form, one elimination for every KC, QQLEN floored
+// after both divisions by the depth and TURBLEN bounded below by TLENMIN,
+// both by CLASSOPT(0).
 void CALQQ1GVC(int ISTL) {
   Form f = three_level_form(ISTL, true);
   f.qqldfac = 1.0f;
-  f.waves = false;
   f.floor = LengthFloor::AfterDivisions;
   f.tlen_floor = true;
   f.qqlen_update = CLASSOPT(0);

@@ -13,6 +13,11 @@ void CALAVB(int ISTL);
 void CALAVBGVC(int ISTL);
 void CALAVBOLD(int ISTL);
 void CALAVB2(int ISTL);
+// Without a closure: the background AVBKG, ABBKG (m2/s) stored divided by
+// the depth of the step, and the face inverses; sigma and generalized
+// vertical layers.
+void CALAVBKG(int ISTL);
+void CALAVBKGGVC(int ISTL);
 // Turbulence transport of QQ and QQLEN: closure option 1 in a two-level
 // pass (newer and older form) and in a pass of the three-level drivers
 // (ISTL 3 leapfrog, 2 correction; newer and older form), and closure
@@ -24,7 +29,7 @@ void CALQQ2TGVC(int ISTL);
 void CALQQ2TOLD(int ISTL);
 void CALQQ1(int ISTL);
 void CALQQ1OLD(int ISTL);
-// CALQQ1 on generalized vertical layers (no wave source, QQLEN by CLASSOPT(0)).
+// CALQQ1 on generalized vertical layers (QQLEN by CLASSOPT(0)).
 void CALQQ1GVC(int ISTL);
 void CALQQ2(int ISTL, int I2TLFLG);
 // Vertical 1-2-1 filter of the layer flows: filtered flows UFILT, VFILT and

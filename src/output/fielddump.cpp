@@ -40,6 +40,7 @@
 #include "state/output.hpp"
 #include "state/waterquality.hpp"
 #include "waterquality/wqout.hpp"
+#include "waterquality/wqout_column.hpp"
 
 namespace tamo {
 
@@ -301,17 +302,17 @@ float saturation(int L, int K) { return dosat(TEM(L, K), 0.0f); }
 void water_quality_dumps(float time) {
   if (TRANSW(8) <= 0 || scaled_form() || !WQWCO.allocated() || WQWCO.ubound(3) < 19) return;
   if (IDUMPWQ == 1) {
-    auto d = [](int L, int K) { return 0.5f * WQWCO(L, K, 19); };
+    auto d = [](int L, int K) { return wq::step_mean(L, K, 19); };
     dump(Member{"QDO", 0, Shape::Layers}, time, Range{}, d, [&](int L, std::vector<float>& c) {
       for (int K = 1; K <= KC; ++K) c.push_back(d(L, K));
       for (int K = 1; K <= KC; ++K) c.push_back(saturation(L, K));
     });
   } else if (IDUMPWQ == 2 && IDUMP == 3) {
-    // The bottom layer's 19 halved state variables, its oxygen saturation,
-    // and the macroalgae slot of the state.
+    // The bottom layer's step averages of 19 state variables, its oxygen
+    // saturation, and the macroalgae slot of the state.
     const bool has22 = WQWC.allocated() && WQWC.ubound(3) >= 22;
     write_float(dump_name("QAL", 0), time, [&](int L, std::vector<float>& c) {
-      for (int nw = 1; nw <= 19; ++nw) c.push_back(0.5f * WQWCO(L, 1, nw));
+      for (int nw = 1; nw <= 19; ++nw) c.push_back(wq::step_mean(L, 1, nw));
       c.push_back(saturation(L, 1));
       c.push_back(has22 ? WQWC(L, 1, 22) : 0.0f);
     });

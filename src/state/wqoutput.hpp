@@ -5,9 +5,18 @@
 // read. Cell-fastest (L, K, quantity); sized from LC and KC on first use.
 #pragma once
 
+#include <array>
+
 #include "platform/farray.hpp"
 
 namespace tamo {
+
+// (NW) true when the last kinetics call advanced variable NW, so that its
+// WQWCO holds the sum of its values at the start and the end of the kinetic
+// step; a variable the kinetics held (or a call without kinetics) keeps its
+// value in WQWC. Cleared by the step when it copies WQWC to WQWCO, set by
+// the kinetics.
+inline std::array<bool, 23> WQADVANCED{};
 
 // Total light extinction coefficient (1/m) of each cell and layer, as the
 // kinetics keep it; 0 until a kinetics call fills it.

@@ -12,8 +12,17 @@
 // negative outflow. Steps 1 and NSTEPREF list the points of salinity and
 // temperature to "CDATASM.DIA".
 //
+// On generalized vertical layers the same relaxation runs with no flow
+// condition, on the layers that hold water at the point (and, toward a
+// source cell, at the source too): a layer below a column's bottom active
+// layer holds no water, so what it would gain is no mass. A layer of the
+// point's column is DZC(K) GVCSCL(L) HP(L) thick; the salt, fresh-water and
+// heat totals and the mass taken out of the balance, which weighs the
+// layers by the same stretch, are formed with that volume, so that both
+// count what the column gained.
+//
 // Reads CDAWT, ICDASW, the point tables of card 66, CSERT, UHDY2, VHDX2, HP,
-// CELLAREA, DZC, LIJMAP; writes the assimilated fields, DAACC1..DAACC3,
+// CELLAREA, DZC, GVCSCL, LGVCP, LIJMAP; writes the assimilated fields, DAACC1..DAACC3,
 // SALOUT, DYEOUT, TOXOUT2T, SEDOUT2T, SNDOUT2T.
 #include <algorithm>
 
@@ -46,8 +55,9 @@ int point_series(int n, int NC) { return NC >= 1 && NC <= 7 ? NCDASER(n, NC) : 0
 
 }  // namespace
 
-void assimilate_concentrations(bool flow_condition) {
+void assimilate_concentrations(bool generalized_layers) {
   const float w = CDAWT;
+  const bool flow_condition = !generalized_layers;
   const bool two_level_balance = I2TLMODE > 0 && IBALSW > 0;
 
   // The listing and the period totals.
@@ -74,6 +84,8 @@ void assimilate_concentrations(bool flow_condition) {
   }
   const bool booked = NDAYA >= 1 && NDAYA <= DAACC1.ubound(1);
 
+  auto holds_water = [generalized_layers](int L, int K) { return !generalized_layers || LGVCP(L, K); };
+
   // One field of constituent NC: class cls, new level C; returns the mass added.
   auto relax = [&](int cls, int NC, auto&& C) {
     float added = 0.0f;
@@ -89,7 +101,13 @@ void assimilate_concentrations(bool flow_condition) {
         };
         list();
         const float old = C(L, K);
-        if (ICDASRC(n) == 0) {
+        // The layer's volume as it stands in the point's column (the stretch
+        // is 1 on sigma layers, an exact factor).
+        const float stretch = generalized_layers ? GVCSCL(L) : 1.0f;
+        const float V = DZC(K) * CELLAREA(L) * stretch * HP(L);
+        if (!holds_water(L, K)) {
+          list();
+        } else if (ICDASRC(n) == 0) {
           bool holds = true;
           if (flow_condition) {
             const int dir = ICDADIR(n);
@@ -100,7 +118,6 @@ void assimilate_concentrations(bool flow_condition) {
           }
           if (ns > 0 && series > 0.0f && holds) {
             C(L, K) = w * series + (1.0f - w) * old;
-            const float V = DZC(K) * CELLAREA(L) * HP(L);
             if (booked && cls == 1) {
               DAACC1(NDAYA, n) += w * (series - old) * V;
               // The fresh-water equivalent divides by the old salinity:
@@ -113,11 +130,12 @@ void assimilate_concentrations(bool flow_condition) {
         } else if (ICDASRC(n) == 1) {
           list();
           const int LS = LIJMAP(ICDAREF(n), JCDAREF(n));
-          C(L, K) = w * C(LS, K) + (1.0f - w) * old;
+          if (holds_water(LS, K)) C(L, K) = w * C(LS, K) + (1.0f - w) * old;
         } else {
           list();
         }
-        added += DZC(K) * HP(L) * CELLAREA(L) * (C(L, K) - old);
+        // The same volume, its factors in the order of the balance's sums.
+        added += DZC(K) * stretch * HP(L) * CELLAREA(L) * (C(L, K) - old);
       }
     return added;
   };

@@ -14,8 +14,9 @@
 // one thread, so both give the same fields.
 //
 // CALCONCGVC is the same pass on generalized vertical layers: CALTRANGVC,
-// CALHTEXGVC, SSEDTOXGVC and the vertical diffusion over each cell's active
-// layers.
+// CALHTEXGVC, SSEDTOXGVC, the vertical diffusion over each cell's active
+// layers, and the relaxation without flow conditions, its totals over the
+// stretched layers.
 #include <omp.h>
 
 #include <string>
@@ -272,6 +273,8 @@ void transport_step(int ISTL, int IS2TL, bool threaded) {
     BUDGET2();
     BUDGET3();
   }
+  if (I2TLMODE == 0 && IBUDGET > 0 && ISED == 1 && TRANSW(7) > 0 && (IBEDLOAD != 0 || NSBLBC > 0))
+    budget_bed_load();
 
   // The run's own thread count for what follows.
   if (threaded) omp_set_num_threads(capped_run_thread_count());
@@ -287,12 +290,7 @@ void transport_step(int ISTL, int IS2TL, bool threaded) {
   }
 
   // 11. Relaxation toward observed concentrations.
-  if (NCDA > 0) {
-    if (Gvc)
-      not_built("CALCONCGVC: CONCENTRATION DATA ASSIMILATION");
-    else
-      assimilate_concentrations(true);
-  }
+  if (NCDA > 0) assimilate_concentrations(Gvc);
 }
 
 }  // namespace

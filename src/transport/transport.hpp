@@ -47,9 +47,10 @@ void CALTRAN_PAR(int ISTL, int IS2TL, int ITRCLS, int NC, IArr3& NOUTSJ, IArr3& 
 
 // Relaxation of the assimilated classes toward observed series or source
 // cells at the points of card 66, with the period totals, the balance
-// correction and the listing "CDATASM.DIA"; flow_condition false ignores
-// the points' flow-direction conditions.
-void assimilate_concentrations(bool flow_condition);
+// correction and the listing "CDATASM.DIA". On generalized vertical layers
+// the points relax whatever the direction of the flow, and the salt,
+// fresh-water and heat totals take the stretched layer volume.
+void assimilate_concentrations(bool generalized_layers);
 
 // Adds one pass's advective face masses of the sediment classes and the
 // first toxic (by phase), the toxic's source and sink mass (from fqsrc) and

@@ -39,8 +39,6 @@ namespace tamo {
 
 namespace {
 
-bool mix_every_option = false;
-
 // Cells per block of the column solve.
 constexpr int kBlock = 128;
 
@@ -107,14 +105,6 @@ void from_level(int nw, bool team) {
     for (int L = 2; L <= LA; ++L) WQWC(L, K, nw) = WQTRAN(L, K);
 }
 
-}  // namespace
-
-namespace wq {
-void set_mixing_for_every_option(bool on) { mix_every_option = on; }
-}  // namespace wq
-
-namespace {
-
 // The transport on either grid.
 template <bool Gvc>
 void transport() {
@@ -138,14 +128,15 @@ void transport() {
   }
   advection.add_to(TWQADV, &WTWQADV);
 
-  // 5-9. Vertical mixing, with kinetics options 1 to 3.
+  // 5-9. Vertical mixing, whatever the kinetics option: the water mixes
+  // the variables whether or not they react.
   if (KC == 1) return;
   for (int L = 2; L <= LA; ++L) {
     assert(HPWQ(L) > 0.0f && "water-quality transport depth must be positive");
     HWQI(L) = 1.0f / wq_column_depth(L);
   }
   SectionTimer mixing;
-  if (mix_every_option || IWQKIN == 1 || IWQKIN == 2 || IWQKIN == 3) mix_columns<Gvc>(dt);
+  mix_columns<Gvc>(dt);
   mixing.add_to(TWQDIF, &WTWQDIF);
 }
 

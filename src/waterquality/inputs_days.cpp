@@ -164,14 +164,7 @@ void RWQICI(int& next) {
     }
   });
   // The fields the kinetics derive from the state, from the new state.
-  float c[22] = {};
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 2; L <= LA; ++L) {
-      for (int nw = 1; nw <= NWQV; ++nw) c[nw] = WQWC(L, K, nw);
-      CHLWQ(L, K) = c[1] * CCHLC + c[2] * CCHLD + c[3] * CCHLG;
-      wq::dissolved_parts(c, IWQSRP == 2 ? wq::suspended_sediment(L, K) : 0.0f, TAMPWQ(L, K), PO4DWQ(L, K),
-                          SADWQ(L, K));
-    }
+  wq::derive_from_state();
 }
 
 void RWQAGR(int& next) {

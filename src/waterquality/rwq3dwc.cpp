@@ -3,8 +3,11 @@
 #include "waterquality/rwq3dwc.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "input/skipcom.hpp"
+#include "platform/fformat.hpp"
 #include "platform/freeformat.hpp"
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
@@ -33,6 +36,30 @@ io::Unit& open_listing() {
   if (io::open(kListing, "WQ3D.OUT", append) != io::IoStatus::Ok)
     fatal(" THE OUTPUT FILE WQ3D.OUT CANNOT BE WRITTEN");
   return io::get(kListing);
+}
+
+void refuse_item(std::string_view name, int card, int item, std::string_view value, std::string_view rule) {
+  fatal(" " + std::string(name) + " (CARD " + std::to_string(card) + " ITEM " + std::to_string(item) + ") IS " +
+            std::string(value) + ": " + std::string(rule),
+        {6, 8});
+}
+
+std::string item_value(float v) {
+  std::string s = io::fstring("(1PE11.3)", {v});
+  s.erase(0, s.find_first_not_of(' '));
+  return s;
+}
+
+void require_not_negative(int card, std::initializer_list<Item> items, std::string_view what) {
+  for (const Item& i : items)
+    if (!(i.value >= 0.0f)) refuse_item(i.name, card, i.item, item_value(i.value), std::string(what) + " MUST BE 0 OR MORE");
+}
+
+bool reaeration_factor_fits(float ktr) {
+  if (!(ktr > 0.0f)) return false;
+  for (int m : {1, std::max(NWQTD, 1)})
+    if (!std::isfinite(std::pow(ktr, table_temperature(m) - 20.0f))) return false;
+  return true;
 }
 
 void ControlFile::blank() { io::get(kListing).write_line(" "); }

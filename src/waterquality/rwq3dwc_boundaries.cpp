@@ -103,6 +103,17 @@ void dissolved_parts(const float* c, float tss, float& tamp, float& po4d, float&
   }
 }
 
+void derive_from_state() {
+  float c[23] = {};
+  const int nv = std::min(NWQV, 22);
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 2; L <= LA; ++L) {
+      for (int nw = 1; nw <= nv; ++nw) c[nw] = WQWC(L, K, nw);
+      CHLWQ(L, K) = c[1] * CCHLC + c[2] * CCHLD + c[3] * CCHLG;
+      dissolved_parts(c, IWQSRP == 2 ? suspended_sediment(L, K) : 0.0f, TAMPWQ(L, K), PO4DWQ(L, K), SADWQ(L, K));
+    }
+}
+
 void read_boundary_and_initial_cards(ControlFile& f) {
   ControlFile::blank();
   f.comments();

@@ -50,7 +50,8 @@ void echo_options(int IWQDTSTEP) {
   else if (IWQM == 2)
     text50("* SMALL VERSION WITH 9 VARIABLES IS ACTIVATED     ");
   else
-    fatal("** ERROR!!! INVALID IWQM VALUE **");
+    fatal({"** ERROR!!! INVALID IWQM VALUE **",
+           " IWQM (CARD 3 ITEM 2) IS " + std::to_string(IWQM) + ": 1 (21 VARIABLES) OR 2 (9 VARIABLES)"});
 
   if (IWQBEN == 0)
     text50("* SPATIALLY/TEMPORALLY CONSTANT BF IS SPECIFIED   ");
@@ -59,7 +60,9 @@ void echo_options(int IWQDTSTEP) {
   else if (IWQBEN == 2)
     text50("* SPATIALLY AND/OR TEMPORALLY-VARYING BF SPECIFIED");
   else
-    fatal("** ERROR!!! INVALID IWQBEN VALUE **");
+    fatal({"** ERROR!!! INVALID IWQBEN VALUE **",
+           " IWQBEN (CARD 3 ITEM 3) IS " + std::to_string(IWQBEN) +
+               ": 0 (CONSTANT BENTHIC FLUXES), 1 (SEDIMENT DIAGENESIS) OR 2 (BENTHIC FLUXES BY ZONE AND DAY)"});
 
   if (IWQSI == 1) {
     text50("* SILICA STATE VARIABLES (SU & SA) ARE MODELED    ");

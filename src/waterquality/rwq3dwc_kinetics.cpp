@@ -46,6 +46,10 @@ void read_kinetic_cards(ControlFile& f) {
   f.header();
   f.skip();
   f.card({KHNC, KHND, KHNG, KHNM, KHPC, KHPD, KHPG, KHPM, KHS, SALHALF});
+  require_not_negative(8,
+                       {{"KHNC", 1, KHNC}, {"KHND", 2, KHND}, {"KHNG", 3, KHNG}, {"KHNM", 4, KHNM}, {"KHPC", 5, KHPC},
+                        {"KHPD", 6, KHPD}, {"KHPG", 7, KHPG}, {"KHPM", 8, KHPM}, {"KHS", 9, KHS}},
+                       kHalfSaturation);
   text50("* HALF-SAT. COSNTANT (G/M^3) FOR NUTRIENT UPTAKE  ");
   group(" : (KHNC, KHPC)          = ", {KHNC, KHPC});
   group(" : (KHND, KHPD, KHS)     = ", {KHND, KHPD, KHS});
@@ -111,6 +115,7 @@ void read_kinetic_cards(ControlFile& f) {
   f.header();
   f.skip();
   f.card({FCRP, FCLP, FCDP, FCDC, FCDD, FCDG, KHRC, KHRD, KHRG});
+  require_not_negative(14, {{"KHRC", 7, KHRC}, {"KHRD", 8, KHRD}, {"KHRG", 9, KHRG}}, kHalfSaturation);
   text50("* CARBON DISTRIBUTION COEFF FOR ALGAL PREDATION   ");
   group(" : (FCRP, FCLP, FCDP)    = ", {FCRP, FCLP, FCDP});
   text50("* CARBON DISTRIBUTION COEFF FOR ALGAL METABOLISM  ");
@@ -125,14 +130,17 @@ void read_kinetic_cards(ControlFile& f) {
   f.header();
   f.skip();
   f.card({FCM1, FCM2, FCM3, FCM4, KHRM(1)});
+  require_not_negative(15, {{"KHRM", 5, KHRM(1)}}, kHalfSaturation);
   f.skip();
   f.card({KRC, KLC, KDC(1), KRCALG, KLCALG, KDCALG, KDCALGM(1)});
+  require_not_negative(16, {{"KRC", 1, KRC}, {"KLC", 2, KLC}, {"KDC", 3, KDC(1)}}, kRate);
   text50("* MINIMUM DISSOLUTION RATE (/DAY) OF ORGANIC C    ");
   group(" : (KRC, KLC, KDC)       = ", {KRC, KLC, KDC(1)});
   text50("* CONSTANT RELATING DISSOLUTION RATE TO ALGAE     ");
   group(" : (KRCALG,KLCALG,KDCALG)= ", {KRCALG, KLCALG, KDCALG});
   f.skip();
   f.card({t.TRHDR, t.TRMNL, t.KTHDR, t.KTMNL, KHORDO, KHDNN, AANOX});
+  require_not_negative(17, {{"KHORDO", 5, KHORDO}, {"KHDNN", 6, KHDNN}}, kHalfSaturation);
   text50("* REFERENCE TEMP FOR HYDROLYSIS/MINERALIZATION(OC)");
   group(" : (TRHDR, TRMNL)        = ", {t.TRHDR, t.TRMNL});
   text50("* TEMPERATURE EFFECT ON HYDROLYSIS/MINERALIZATION ");
@@ -173,6 +181,7 @@ void read_kinetic_cards(ControlFile& f) {
   check_sum({FPRG, FPLG, FPDG, FPIG}, " WARNING!  FPRG+FPLG+FPDG+FPIG NOT EQUAL TO 1.0");
   f.skip();
   f.card({KRP, KLP, KDP, KRPALG, KLPALG, KDPALG, CPPRM1, CPPRM2, CPPRM3});
+  require_not_negative(21, {{"KRP", 1, KRP}, {"KLP", 2, KLP}, {"KDP", 3, KDP}}, kRate);
   text50("* MINIMUM HYDROLYSIS RATE (/DAY) OF ORGANIC P     ");
   group(" : (KRP, KLP, KDP)       = ", {KRP, KLP, KDP});
   text50("* CONSTANT RELATING HYDROLYSIS RATE TO ALGAE      ");
@@ -208,6 +217,8 @@ void read_kinetic_cards(ControlFile& f) {
   check_sum({FNRG, FNLG, FNDG, FNIG}, " WARNING!  FNRG+FNLG+FNDG+FNIG NOT EQUAL TO 1.0");
   f.skip();
   f.card({WQNO3DOC, WQNITMAX, KHNITDO, KHNITN, t.WQNITTR, t.KNIT1, t.KNIT2});
+  require_not_negative(25, {{"WQNITMAX", 2, WQNITMAX}}, "A MAXIMUM NITRIFICATION RATE (G N/M^3/DAY)");
+  require_not_negative(25, {{"KHNITDO", 3, KHNITDO}, {"KHNITN", 4, KHNITN}}, kHalfSaturation);
   single("* MASS NO3 REDUCED PER DOC OXIDIZED (GN/GC)= ", WQNO3DOC);
   single("* MAXIMUM NITRIFICATION RATE (G N /M^3/D)  = ", WQNITMAX);
   single("  REFERENCE TEMP FOR NITRIFICATION (DEGC)  = ", t.WQNITTR);
@@ -217,6 +228,7 @@ void read_kinetic_cards(ControlFile& f) {
   group(" : (KNIT1, KNIT2)        = ", {t.KNIT1, t.KNIT2});
   f.skip();
   f.card({KRN, KLN, KDN, KRNALG, KLNALG, KDNALG});
+  require_not_negative(26, {{"KRN", 1, KRN}, {"KLN", 2, KLN}, {"KDN", 3, KDN}}, kRate);
   text50("* MINIMUM HYDROLYSIS RATE (/DAY) OF ORGANIC N     ");
   group(" : (KRN, KLN, KDN)       = ", {KRN, KLN, KDN});
   text50("* CONSTANT RELATING HYDROLYSIS RATE TO ALGAE      ");
@@ -226,6 +238,7 @@ void read_kinetic_cards(ControlFile& f) {
   f.header();
   f.skip();
   f.card({FSPP, FSIP, FSPD, FSID, WQSICD, KSAP, t.WQPSIKD, t.WQPSITR, t.WQPSIKT});
+  require_not_negative(27, {{"WQPSIKD", 7, t.WQPSIKD}}, kRate);
   if (!sorption) {
     KSAP = 0.0f;
     text50(": NO SORPTION OF PO4T/SA, SO KSAP IS FORCED TO 0  ");
@@ -244,6 +257,10 @@ void read_kinetic_cards(ControlFile& f) {
   f.header();
   f.skip();
   f.card({WQO2C, WQO2NIT, WQKRO(1), WQKTR(1), KHCOD(1), KCD(1), t.WQCODTR, t.WQCODKT, WQO2CMP, WQO2CMR});
+  require_not_negative(28, {{"KHCOD", 5, KHCOD(1)}}, kHalfSaturation);
+  require_not_negative(28, {{"KCD", 6, KCD(1)}}, kRate);
+  if (!reaeration_factor_fits(WQKTR(1)))
+    refuse_item("WQKTR", 28, 4, item_value(WQKTR(1)), kReaerationFactor);
   single("* DO-TO-CARBON RATIO IN RESPIRATION        = ", WQO2C);
   single(":MASS DO CONSUMED PER NH4-N NITRIFIED     = ", WQO2NIT);
   single(":PROPORN. CONSTANT FOR DO-REAERATION (MKS)= ", WQKRO(1));
@@ -259,6 +276,7 @@ void read_kinetic_cards(ControlFile& f) {
   f.header();
   f.skip();
   f.card({WQTAMDOH, t.WQTAMREL, t.WQTAMTR, t.WQTAMKT, WQTAMSOL, WQTAMDO, t.WQFCBKD, t.WQFCBTH});
+  require_not_negative(29, {{"WQFCBKD", 7, t.WQFCBKD}}, kRate);
   single("* DO WHERE TAM RELEASE IS HALF ANOXIC ONE  = ", WQTAMDOH);
   single("  ANOXIC RELEASE OF TAM (MOL/M^2/D)        = ", t.WQTAMREL);
   single("  REFERENCE TEMP FOR TAM RELEASE (OC)      = ", t.WQTAMTR);

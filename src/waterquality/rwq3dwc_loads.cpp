@@ -26,6 +26,10 @@ namespace tamo::wq {
 namespace {
 
 constexpr int kDO = 19;  // dissolved oxygen, loaded as a concentration of the discharge
+// Number of the wet-deposition card among the cards after the kinetic
+// parameters (boundary counts 1, boundary cells 2 to 13, initial
+// conditions 14, ...).
+constexpr int kWetDepositionCard = 20;
 
 // Zones 2..IWQZ take the value of zone 1.
 template <class A>
@@ -82,6 +86,15 @@ void point_sources(ControlFile& f) {
     PSLWQ(m, 0) = q;
     for (int nw = 1; nw <= NWQV; ++nw) PSLWQ(m, nw) = load(nw, v[nw], q);
   }
+  // The loads of the point sources enter the water only through the load
+  // step, which runs with IWQPSL > 0: without it they are dropped, and the
+  // modeller is told so once.
+  if (IWQPSL <= 0 && IWQPS > 0) {
+    const std::string line = " WARNING: IWQPSL = " + std::to_string(IWQPSL) + " (CARD 5 OF WQ3DWC.INP): THE LOADS OF THE " +
+                             std::to_string(IWQPS) + " POINT SOURCES ARE NOT APPLIED";
+    io::get(kListing).write_line(line);
+    if (io::Unit* log = io::find(8)) log->write_line(line);
+  }
 }
 
 // The seven labelled lines of a per-variable card.
@@ -132,6 +145,13 @@ void wet_deposition(ControlFile& f) {
   f.discard(3);
   float v[23] = {};
   f.variables({}, v);
+  // A concentration in rain is not negative, and the loads formed from it
+  // each step (concentration x rain rate x cell area x 86400 s) must stay
+  // finite numbers: 1.0E+20 g/m3 leaves room for any rain on any cell.
+  for (int nw = 1; nw <= NWQV; ++nw)
+    if (!(v[nw] >= 0.0f && v[nw] <= 1.0E+20f))
+      refuse_item("ATMCWQ(" + std::to_string(nw) + ")", kWetDepositionCard, nw, item_value(v[nw]),
+                  "A CONCENTRATION IN RAIN (G/M^3) MUST BE 0 TO 1.0E+20");
   for (int nw = 1; nw <= NWQV; ++nw) ATMCWQ(nw) = v[nw];
   ControlFile::blank();
   io::get(kListing).write_line(heading);

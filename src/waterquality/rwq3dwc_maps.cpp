@@ -113,6 +113,23 @@ void read_zone_kinetics(const ControlFile& f) {
       io::list_write(kListing, echo);
       io::fwrite(kListing, "(I4,I6,4F6.3,F8.3,4F6.3)", echo);
       if (z < 1 || z > IWQZ) bad_record("KINETICS.INP", n, "ERROR!! INVALID ZONE IN FILE KINETICS.INP");
+      // The reaeration temperature factor of the zone, KTR**(T - 20), over
+      // the temperature table: a small or non-positive KTR overflows it.
+      // The zone's rates and half-saturation constants have no sign.
+      const auto refuse = [&](const char* name, float v, std::string_view rule) {
+        bad_record("KINETICS.INP", n,
+                   " " + std::string(name) + " OF ZONE " + std::to_string(z) + " IS " + item_value(v) + ": " +
+                       std::string(rule));
+      };
+      if (!reaeration_factor_fits(p[1])) refuse("KTR", p[1], kReaerationFactor);
+      const struct {
+        const char* name;
+        float v;
+        std::string_view rule;
+      } signless[] = {{"KDC", p[3], kRateRule}, {"KHRM", p[5], kHalfSaturationRule}, {"KCD", p[7], kRateRule},
+                      {"KHCOD", p[8], kHalfSaturationRule}};
+      for (const auto& q : signless)
+        if (!(q.v >= 0.0f)) refuse(q.name, q.v, q.rule);
       IWQKA(z) = ka;
       RArr1* fields[9] = {&WQKRO, &WQKTR, &REAC, &KDC, &KDCALGM, &KHRM, &DOPTM, &KCD, &KHCOD};
       for (int k = 0; k < 9; ++k) (*fields[k])(z) = p[k];

@@ -3,15 +3,22 @@
 // by the base steps the call covers, the state is transported (bracketed by
 // the dissolved-oxygen transport budget) and copied to WQWCO, and on every
 // IWQDT-th call the kinetics, the negative-value log, the time series and
-// the diagenesis step run.
+// the diagenesis step run. A state that is not finite stops the run, with
+// the crash dump, before any output of the call.
 //
 // Reads the option switches of "WQ3DWC.INP" and "WQ3DSD.INP", the clock,
 // the solar radiation SOLRAD and ice cover ICECOVF; writes ITNWQ, WQKCNT,
 // the next update steps, the light history WQIOD, WQIOL.., WQIO, WQDAYFR,
 // WQWC, WQWCO, the oxygen-component sums and TWQKIN, TWQSED.
 #include <algorithm>
+#include <string>
 
 #include "control/timing.hpp"
+#include "platform/finite.hpp"
+#include "platform/fformat.hpp"
+#include "platform/stop.hpp"
+#include "platform/units.hpp"
+#include "restart/restart.hpp"
 #include "state/clock.hpp"
 #include "state/controls.hpp"
 #include "state/diagenesis.hpp"
@@ -54,6 +61,29 @@ void oxygen_transport_budget(float sign) {
       DOCOMPSUM(L, K, kDoAll) += m;
     }
   }
+}
+
+// Stops the run when the water-column state holds a value that is not a
+// finite number: the variable, cell and value on the console and in the
+// run log, the crash dump, exit status 1. No output of the step sees it.
+void stop_if_state_not_finite() {
+  const int nv = std::min(IWQMALG > 0 ? NWQV + 1 : NWQV, WQWC.ubound(3));
+  const std::size_t n = static_cast<std::size_t>(std::max(LA - 1, 0));
+  for (int nw = 1; nw <= nv; ++nw)
+    for (int K = 1; K <= KC; ++K) {
+      const std::size_t i = first_not_finite(WQWC.ptr(2, K, nw), n);
+      if (i == n) continue;
+      const int L = 2 + static_cast<int>(i);
+      const std::string line =
+          io::fstring("(A,A,A,4I5,A,I8,A,E11.3)", {" WATER-QUALITY VARIABLE ", WQVCODE[static_cast<std::size_t>(std::min(nw, 22))],
+                                                   " IS NOT A FINITE NUMBER AT L, I, J, K =", L, IL(L), JL(L), K,
+                                                   ", ITNWQ =", ITNWQ, ": ", WQWC(L, K, nw)});
+      for (int u : {6, 8})
+        if (io::Unit* unit = io::find(u)) unit->write_line(line);
+      io::close(8);
+      RSTWRITE(1);
+      stop_run(1, line);
+    }
 }
 
 bool in_window(int beg, int end) { return beg <= ITNWQ && ITNWQ <= end; }
@@ -128,15 +158,20 @@ void WQ3D() {
     m.CALWQC();
   oxygen_transport_budget(1.0f);
 
-  // 16. The kinetics start from the transported state.
+  // 16. The kinetics start from the transported state; until they advance
+  // a variable its WQWCO is its value, not a sum of two.
   const int ncopy = IWQMALG > 0 ? NWQV + 1 : NWQV;
   for (int nw = 1; nw <= ncopy; ++nw)
     for (int K = 1; K <= KC; ++K)
       for (int L = 2; L <= LA; ++L) WQWCO(L, K, nw) = WQWC(L, K, nw);
+  WQADVANCED.fill(false);
 
   // 17. Every IWQDT-th call goes on.
   ++WQKCNT;
-  if (WQKCNT != IWQDT) return;
+  if (WQKCNT != IWQDT) {
+    stop_if_state_not_finite();
+    return;
+  }
   WQKCNT = 0;
 
   // 18. Kinetics of the option (none outside 0..3).
@@ -145,6 +180,7 @@ void WQ3D() {
     kinetics();
     timer.add_to(TWQKIN, &WTWQKIN);
   }
+  stop_if_state_not_finite();
   // 19-20. Outputs.
   m.WWQNEG();
   if (in_window(IWQTSBEG, IWQTSEND) && on_interval(IWQTSDT)) m.WWQWCTS();

@@ -84,6 +84,31 @@ void text50(std::string_view text);                              // (A50)
 void option(std::string_view label, int value);                  // (A47,I10)
 void group(std::string_view label, std::initializer_list<float> values);  // (A27,4(F8.4,2X))
 void single(std::string_view label, float value);                // (A45,F8.4)
+
+// Stops the reading of the control file for a value without meaning, on
+// the console and in the run log: " NAME (CARD n ITEM m) IS value: rule".
+[[noreturn]] void refuse_item(std::string_view name, int card, int item, std::string_view value,
+                              std::string_view rule);
+// A real value as the refusals print it.
+std::string item_value(float v);
+// Refuses a value of card `card` below 0 (or not a number), for the
+// quantities whose sign has no meaning; `what` names the kind of quantity.
+struct Item {
+  std::string_view name;
+  int item;
+  float value;
+};
+void require_not_negative(int card, std::initializer_list<Item> items, std::string_view what);
+// True when the reaeration temperature factor ktr^(T - 20) is positive and
+// finite over the whole temperature table.
+bool reaeration_factor_fits(float ktr);
+// The kinds of quantity whose sign has no meaning, and their rules.
+inline constexpr std::string_view kHalfSaturation = "A HALF-SATURATION CONSTANT";
+inline constexpr std::string_view kRate = "A FIRST-ORDER RATE (/DAY)";
+inline constexpr std::string_view kHalfSaturationRule = "A HALF-SATURATION CONSTANT MUST BE 0 OR MORE";
+inline constexpr std::string_view kRateRule = "A FIRST-ORDER RATE (/DAY) MUST BE 0 OR MORE";
+inline constexpr std::string_view kReaerationFactor =
+    "THE REAERATION TEMPERATURE FACTOR KTR**(T-20) MUST STAY POSITIVE AND FINITE OVER THE TEMPERATURE TABLE";
 void exponents(std::string_view label, std::initializer_list<float> values);  // (A27,1P,4E11.3)
 // A text cut or padded with blanks to n characters, as a text field holds it.
 std::string padded(std::string_view text, std::size_t n);
@@ -116,6 +141,12 @@ float suspended_sediment(int L, int K);
 // suspended sediment tss (tamp is left as it is); without sorption all is
 // dissolved.
 void dissolved_parts(const float* c, float tss, float& tamp, float& po4d, float& sad);
+// The fields the first kinetics call derives from the state, from the
+// state WQWC of every water cell and layer: chlorophyll CHLWQ (mg/m3), the
+// particulate metal TAMPWQ and the dissolved phosphate PO4DWQ and silica
+// SADWQ (g/m3). The readers that replace the state (initial-condition and
+// restart files) call it.
+void derive_from_state();
 
 // The temperature of table entry m (degC): steps of 0.25 from -30 at entry 1.
 inline float table_temperature(int m) { return 0.25f * static_cast<float>(m) - 30.25f; }

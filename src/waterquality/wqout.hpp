@@ -4,9 +4,10 @@
 // "WQDIURDO.BIN" with their reset routines.
 //
 // After a kinetics call WQWCO holds the start plus the end value of every
-// variable; the writers read half of it as the step average and never
-// change it, so several writers after one step, or a location listed twice,
-// all see the same average.
+// variable the kinetics advanced (WQADVANCED); the writers read half of it
+// as the step average, and the value itself of a held variable, and never
+// change either, so several writers after one step, or a location listed
+// twice, all see the same average.
 #pragma once
 
 namespace tamo {

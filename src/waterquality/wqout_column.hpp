@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "state/waterquality.hpp"
+#include "state/wqoutput.hpp"
 #include "waterquality/wqcontrol.hpp"
 
 namespace tamo::wq {
@@ -16,10 +17,16 @@ namespace tamo::wq {
 // macroalgae.
 inline constexpr int kStateSlots = 22;
 
-// The step average of the state at a cell and layer, 0.5 x WQWCO (c[0] 0).
+// The step average of variable nw at a cell and layer: half the
+// start-plus-end sum WQWCO of a variable the kinetics advanced, the value
+// itself of one they held.
+inline float step_mean(int L, int K, int nw) {
+  return WQADVANCED[static_cast<std::size_t>(nw)] ? 0.5f * WQWCO(L, K, nw) : WQWC(L, K, nw);
+}
+// The step averages c[1..22] of the state at a cell and layer (c[0] 0).
 inline void step_average(int L, int K, float* c) {
   c[0] = 0.0f;
-  for (int nw = 1; nw <= kStateSlots; ++nw) c[nw] = 0.5f * WQWCO(L, K, nw);
+  for (int nw = 1; nw <= kStateSlots; ++nw) c[nw] = step_mean(L, K, nw);
 }
 // Reaeration velocity of option 2 from the cell-centre current of the
 // layer and the depth; 0 for other options and for a dry cell.

@@ -18,6 +18,7 @@
 #include "state/waterquality.hpp"
 #include "waterquality/inputs.hpp"
 #include "waterquality/waterquality.hpp"
+#include "waterquality/wqcontrol.hpp"
 
 namespace tamo {
 
@@ -147,6 +148,9 @@ void RWQWCRST() {
   if (IWQMALG > 0 && KC > 1)
     for (int K = 2; K <= KC; ++K)
       for (int L = 2; L <= LA; ++L) WQWC(L, K, NWQV + 1) = 0.0f;
+  // The first kinetics call reads chlorophyll and the dissolved parts of
+  // the restored state, not those of the constant initial state.
+  wq::derive_from_state();
 }
 
 }  // namespace tamo

@@ -262,11 +262,15 @@ class Layer {
       float lam = own_load(i, vDO);
       const float reak = f(fREAK, i);
       if (top_) lam += reak * f(fDOSAT, i);
+      const float uptake = bed(i) ? c_.dt * f(fRDZ, i) * BFO2(L) : 0.0f;
       if (bed(i)) lam += f(fRDZ, i) * BFO2(L);
       add(L, kThickness, HP(L) * DZC(K_));
       const float x = x0(L, vDO);
       const float s = -WQO2C * f(fRSDOC, i) * x0(L, vDOC) - WQO2NIT * f(fNITRK, i) * x0(L, vNH4) - reak * x;
-      finish(L, vDO, x, x + c_.dt * lam + h * s, -(h * reak), true);
+      float rhs = x + c_.dt * lam + h * s;
+      const float share = bed_share(L, x, rhs, -(h * reak), uptake);
+      if (share < 1.0f) rhs -= (1.0f - share) * uptake;
+      finish(L, vDO, x, rhs, -(h * reak), true);
     });
   }
 
@@ -633,6 +637,24 @@ class Layer {
     return finish(L, nw, x, rhs, a, false);
   }
 
+  // The share of the bed's oxygen uptake (its part `uptake` < 0 of the
+  // right side rhs of the oxygen update, dt r BFO2) that the bottom layer
+  // can give in the step. The diagenesis sees at least 3 g/m3 above the
+  // bed whatever the water holds, so its demand may exceed the layer's
+  // oxygen: then the bed takes what leaves the layer empty, or nothing
+  // when the other processes empty it already, and no oxygen is made to
+  // meet the shortfall.
+  static float bed_share(int L, float x, float rhs, float a, float uptake) {
+    if (!(uptake < 0.0f)) return 1.0f;
+    const float b = SCONC(L);
+    const float kimp = 1.0f / (1.0f - a);
+    const float bed = b * uptake * kimp;  // the bed's part of the new value
+    if (!(bed < 0.0f)) return 1.0f;
+    const float xn = b * rhs * kimp + (1.0f - b) * x;
+    if (xn >= 0.0f) return 1.0f;
+    return std::clamp((bed - xn) / bed, 0.0f, 1.0f);
+  }
+
   float finish(int L, int nw, float x, float rhs, float a, bool clip) {
     const float b = SCONC(L);
     const float kimp = 1.0f / (1.0f - a);
@@ -881,12 +903,16 @@ class Layer {
     // the option asks for it.
     const float bfo2 = c_.bed_factor ? std::pow(c_.bed_theta, TEM(L, 1) - 20.0f) * BFO2(L) : BFO2(L);
     if (bed(i)) lam += r * bfo2;
-    const float rhs = x + (-reak * h) * x + dt * lam + h * s;
+    float rhs = x + (-reak * h) * x + dt * lam + h * s;
+    // The bed takes no more oxygen than the layer holds.
+    const float uptake = bed(i) ? dt * r * bfo2 : 0.0f;
+    const float share = bed_share(L, x, rhs, -reak * h, uptake);
+    if (share < 1.0f) rhs -= (1.0f - share) * uptake;
     const float xn = finish(L, vDO, x, rhs, -reak * h, true);
 
     // Budget sums over the step (g O2/m2).
     const float ps = dt * dz * sources;
-    const float sod = bed(i) ? dt * bfo2 : 0.0f;
+    const float sod = bed(i) ? dt * (share * bfo2) : 0.0f;
     const float rea = !top_ ? 0.0f
                       : c_.ice ? (dt * satsrc - h * reak * (x + xn)) * dz
                                : (dt * reak * dsat - h * reak * (x + xn)) * dz;
@@ -910,6 +936,7 @@ class Layer {
     add(L, kDoAll, ps + sod + rea + cdoc + cnit + ccod + pchl + rchl + pmac + rmac);
     add(L, kThickness, dz);
     last_rates(i);
+    if (bed(i) && share < 1.0f) WQSODA(L) = share * BFO2(L);
   }
 
   // The last rates, for the diurnal terms of the result writer.
@@ -1103,6 +1130,27 @@ void bed_fluxes(bool blocks, bool gvc) {
 // Sets the options of a kinetics variant on the call record.
 using Variant = void (*)(Call&);
 
+// Records which variables the call advances, so that the writers take half
+// their start-plus-end sums as step averages: DOC, NH4 and DO in the
+// reduced kinetics; otherwise every variable not held, silica with its
+// cycle, the metal with its sorption, bacteria and macroalgae when they
+// are modelled.
+void mark_advanced(const Call& c) {
+  WQADVANCED.fill(false);
+  if (c.reduced) {
+    for (int nw : {vDOC, vNH4, vDO}) WQADVANCED[static_cast<std::size_t>(nw)] = true;
+    return;
+  }
+  for (int nw = 1; nw <= 21; ++nw) {
+    bool on = !c.held[nw];
+    if (nw == vSU || nw == vSA) on = on && c.si;
+    if (nw == vTAM) on = on && c.srp == 1;
+    if (nw == vFCB) on = on && c.fcb;
+    WQADVANCED[static_cast<std::size_t>(nw)] = on;
+  }
+  WQADVANCED[vMALG] = c.macro;
+}
+
 // The kinetics call of a variant, in either arrangement of the rate
 // passes.
 void kinetics(bool second_form, Variant variant = nullptr) {
@@ -1123,6 +1171,7 @@ void kinetics(bool second_form, Variant variant = nullptr) {
   c.divide = second_form;
   c.fused = second_form;
   if (variant) variant(c);
+  mark_advanced(c);
 
   // 1. Surface light.
   for (int L = 2; L <= LA; ++L) g_wqitop(L) = c.cell_light ? WQIOL(L) : WQIO;

@@ -10,7 +10,7 @@ namespace tamo {
 // Advection, inflow sources and open-boundary values of every active
 // water-quality variable over one water-quality interval, then the implicit
 // vertical mixing of the 21 standard variables with the diffusivity AB
-// (kinetics options 1 to 3). Reads the transport fields UHDYWQ, VHDXWQ,
+// (whatever the kinetics option). Reads the transport fields UHDYWQ, VHDXWQ,
 // UWQ, VWQ, WWQ, HPWQ1, HPWQ; writes WQWC, WQTRAN, WQTRAN1, HWQI and the
 // timing totals TWQADV, TWQDIF.
 void CALWQC();
@@ -39,11 +39,5 @@ void WQSKE1();
 void WQSKE2();
 void WQSKE3();
 void WQSKE3GVC();
-
-namespace wq {
-// Test seam: mixes the columns whatever the kinetics option (false: only
-// options 1 to 3 mix, as in a run).
-void set_mixing_for_every_option(bool on);
-}  // namespace wq
 
 }  // namespace tamo

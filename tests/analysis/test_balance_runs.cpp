@@ -383,15 +383,17 @@ TEST(BalanceRuns, TidalChannelWithARiverKeepsItsWaterAndOneSalinity) {
   }
 }
 
-// Sea water of 30, a fresh river and a channel of 15 (salinity and dye): the
-// water book still closes at round-off; the salt book books the boundary
-// flow at the upwind concentration after the step, not the flux the scheme
-// moved, and shows that difference (a few 1e-4 to 2e-3 here).
-TEST(BalanceRuns, TidalChannelWithASalinityContrastKeepsItsWaterBook) {
+// Sea water of 30, a fresh river and a channel of 15 (salinity and dye), in
+// one layer and in two: the salt and dye books close at round-off like the
+// water book, since the mouth's face is booked at the upwind concentration
+// the advection carried through it, that of the step's start (booked at the
+// concentration after the step they were off by 5e-4 to 2e-3).
+TEST(BalanceRuns, TidalChannelWithASalinityContrastKeepsItsWaterSaltAndDyeBooks) {
   for (const ChannelCase& c : {ChannelCase{2, 30, 0, 15, 1}, ChannelCase{2, 30, 0, 15, 0},
-                               ChannelCase{2, 30, 0, 15, 0, "N"}, ChannelCase{2, 30, 0, 15, 0, "WE"}}) {
+                               ChannelCase{1, 30, 0, 15, 1}, ChannelCase{2, 30, 0, 15, 0, "N"},
+                               ChannelCase{2, 30, 0, 15, 0, "WE"}}) {
     SCOPED_TRACE("mouth " + c.sides + ", flag " + std::to_string(c.flag));
-    expect_books_close(run_channel(c), 1e-2);
+    expect_books_close(run_channel(c), 1e-5);
   }
 }
 
@@ -435,8 +437,8 @@ TEST(BalanceRuns, StartUpNamesEveryElevationBoundaryCellTheBooksLeaveOut) {
 // m x 2 m at rest. With the mouth closed the balance books the sections'
 // water: every report ends with the water of the last plus the 500 m3 the
 // river brought over its 10 steps, and keeps the salt of the start, 10 in
-// every section. Open to the tide, the water book still closes at
-// round-off.
+// every section. Open to the tide, the water and salt books still close
+// at round-off.
 TEST(BalanceRuns, ChannelNetworkBooksTheWaterOfItsSections) {
   const struct {
     const char* name;
@@ -455,7 +457,7 @@ TEST(BalanceRuns, ChannelNetworkBooksTheWaterOfItsSections) {
     const std::vector<Period> p = periods(dir);
     ASSERT_EQ(p.size(), 10u);
     expect_complete(p);
-    expect_books_close(p, c.closed ? 1e-6 : 1e-2, false);
+    expect_books_close(p, c.closed ? 1e-6 : 1e-5, false);
     for (std::size_t i = 0; i < p.size(); ++i) {
       SCOPED_TRACE("period " + std::to_string(i + 1));
       const Period& q = p[i];
@@ -486,8 +488,8 @@ void replace_line(std::string& deck, const std::string& from, const std::string&
 
 // The example estuary (three layers, the turbulence closure, a radiating
 // mouth whose elevation and concentration cells coincide, a river from a
-// flow series) for 150 of its steps with balances every 50: its water book
-// closes at round-off; its salt book shows the boundary difference.
+// flow series) for 150 of its steps with balances every 50: its water and
+// salt books close at round-off.
 TEST(BalanceRuns, ExampleEstuaryKeepsItsWaterBook) {
   ScratchDir dir("estuary_balance");
   dir.copy_from(std::filesystem::path(TAMO_SOURCE_DIR) / "examples" / "estuary");
@@ -502,7 +504,7 @@ TEST(BalanceRuns, ExampleEstuaryKeepsItsWaterBook) {
   const std::vector<Period> p = periods(dir);
   EXPECT_EQ(p.size(), 3u);
   expect_complete(p);
-  expect_books_close(p, 1e-2, false);
+  expect_books_close(p, 1e-5, false);
   // The tide moves 10^7 m3 and more through the mouth in a period.
   for (const Period& q : p) {
     if (!q.out.empty()) {

@@ -2,7 +2,8 @@
 // closed basin of 8 by 3 cells in four layers, released from a tilted
 // surface, whose one reference period is the run. Both forms write their
 // file sets at the last step and end normally, one thread and four give the
-// same files, and a dynamic time step is refused at start-up.
+// same files, and a dynamic time step or residual averaging switched off
+// is refused at start-up.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,12 +24,13 @@ using testing::values;
 constexpr int kNx = 8, kNy = 3, kKc = 4, kSteps = 240;
 constexpr double kDt = 5.0;
 
-void write_basin(const ScratchDir& dir, int idisp, const char* dtdynfac = "0.") {
+void write_basin(const ScratchDir& dir, int idisp, const char* dtdynfac = "0.", int iresavg = 0) {
   std::string layers;
   for (int k = 1; k <= kKc; ++k) layers += values(k, 1.0 / kKc) + (k < kKc ? "\n" : "");
   Deck d;
   d.card_number(1, "0 0 0 1 0 0 1 1 0")  // two time levels
       .card_number(3, "1.8 1E-12 500 9 1.8 1E-12 500 0 0 0 0.")
+      .card_number(4, values(0, iresavg, 0, 0, "0.0", "0.0", 0, 0))
       .card_number(5, values(0, 0, idisp, 0, 0, 0, 0, 0, 0, 0, 0, 0))
       .card_number(7, values(1, kSteps, 0, 0, 1, 4, 0, 0, kSteps, 1, 0))
       .card_number(8, values("86400.", "0.", kSteps * kDt, "1E-4", 0, 0, 0, 0, dtdynfac, "0.", "0."))
@@ -96,15 +98,33 @@ TEST(DispersionRun, BothFormsWriteTheirFilesAtTheLastStep) {
   }
 }
 
-TEST(DispersionRun, DynamicTimeStepIsRefused) {
-  ScratchDir dir("dispersion_dyn");
-  write_basin(dir, 3, "0.5");
-  const testing::RunResult run = testing::run_tamo(dir, 120, 1);
-  EXPECT_EQ(run.status, 1);
-  const std::string line = " IDISP = 3 ON CARD 5 NEEDS A FIXED TIME STEP (DTDYNFAC = 0 ON CARD 8)";
-  EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
-  EXPECT_NE(dir.read("TAMOLOG.OUT").find(line), std::string::npos);
-  EXPECT_FALSE(dir.exists("DISTEN.OUT"));
+// A dynamic time step, and residual averaging switched off (the analysis
+// fits the period means, which would all be 0), are refused at start-up
+// before any step is made.
+TEST(DispersionRun, DecksTheAnalysisCannotServeAreRefused) {
+  struct Case {
+    int idisp;
+    const char* dtdynfac;
+    int iresavg;
+    const char* line;
+  };
+  for (const Case& c :
+       {Case{3, "0.5", 0, " IDISP = 3 ON CARD 5 NEEDS A FIXED TIME STEP (DTDYNFAC = 0 ON CARD 8)"},
+        Case{2, "0.", 2,
+             " IDISP (CARD 5 ITEM 3) IS 2: THE DISPERSION ANALYSIS NEEDS THE PERIOD MEANS, IRESAVG (CARD 4 ITEM 2) "
+             "MUST BE 0 OR 1, NOT 2"},
+        Case{3, "0.", 2,
+             " IDISP (CARD 5 ITEM 3) IS 3: THE DISPERSION ANALYSIS NEEDS THE PERIOD MEANS, IRESAVG (CARD 4 ITEM 2) "
+             "MUST BE 0 OR 1, NOT 2"}}) {
+    SCOPED_TRACE(c.line);
+    ScratchDir dir("dispersion_refused");
+    write_basin(dir, c.idisp, c.dtdynfac, c.iresavg);
+    const testing::RunResult run = testing::run_tamo(dir, 120, 1);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(c.line), std::string::npos) << run.out;
+    EXPECT_NE(dir.read("TAMOLOG.OUT").find(c.line), std::string::npos);
+    EXPECT_FALSE(dir.exists("DISTEN.OUT"));
+  }
 }
 
 }  // namespace

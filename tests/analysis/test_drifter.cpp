@@ -1,7 +1,8 @@
 // Drifters on prepared flows: uniform flow carries a drifter exactly U DT
 // per step through its face crossings, a linear field in one cell is
 // followed to third order of the exponential solution, a drifter that meets
-// a closed face or the surface is held inside its last cell, random
+// a closed face or the surface is held inside its last cell, one carried
+// through an open boundary leaves the model and is reported, random
 // divergence-free flows in a closed basin keep every drifter in the water
 // and give the same positions on one and four threads, and the drifter file
 // has its header and write blocks at the chosen period.
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "analysis/tracker_fixture.hpp"
 #include "platform/fformat.hpp"
 #include "platform/units.hpp"
+#include "state/forcing.hpp"
 #include "support/grid_fixture.hpp"
 #include "support/scratch.hpp"
 
@@ -133,6 +136,86 @@ TEST(Drifter, IsHeldInsideItsLastCellAtAClosedFaceAndAtTheSurface) {
                                      testing::trackers_off();
                                    }),
             0);
+}
+
+// Makes cell (i, j) a prescribed-elevation boundary cell of the given side
+// (0 west, 1 east, 2 south, 3 north) for the trackers; with i = 0 clears
+// every side again.
+void open_boundary(int side, int i, int j) {
+  int* counts[4] = {&NELW, &NELE, &NELS, &NELN};
+  IArr1* cells[4] = {&LELW, &LELE, &LELS, &LELN};
+  for (int s = 0; s < 4; ++s) *counts[s] = 0;
+  if (i == 0) return;
+  *counts[side] = 1;
+  cells[side]->allocate(1);
+  (*cells[side])(1) = LIJMAP(i, j);
+}
+
+// A channel of 12 cells with a current of 2 m/s (a fifth of a cell a step)
+// towards a prescribed-elevation boundary at its end, whose outer face the
+// model keeps closed: the drifter crosses the boundary cell at the current's
+// speed and leaves through the outer face in step 17 (3.25 cells from its
+// start), then rests just outside, unmoved; the run log says when it left,
+// and its records give the column and row beyond the boundary with a depth
+// of 0.
+TEST(Drifter, OneCarriedThroughAnOpenBoundaryLeavesTheModelAndIsReported) {
+  struct Case {
+    const char* name;
+    int side;
+    bool north_south;
+    float u, v, x0, y0;
+    int i, j;         // the boundary cell
+    float face;       // its outer face
+    int i_out, j_out;  // the grid cell beyond it
+  };
+  const Case cases[] = {{"east", 1, false, 2.0f, 0.0f, 10.25f, 2.0f, 13, 2, 13.5f, 14, 2},
+                        {"west", 0, false, -2.0f, 0.0f, 4.75f, 2.0f, 2, 2, 1.5f, 1, 2},
+                        {"north", 3, true, 0.0f, 2.0f, 2.0f, 10.25f, 2, 13, 13.5f, 2, 14},
+                        {"south", 2, true, 0.0f, -2.0f, 2.0f, 4.75f, 2, 2, 1.5f, 2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir("drifter");
+    std::vector<float> along;
+    float across = 0.0f, z = 0.0f;
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       testing::flow_basin(testing::channel(12, c.north_south), 3);
+                                       open_boundary(c.side, c.i, c.j);
+                                       testing::prepare_trackers(TrackerRun{{c.x0}, {c.y0}, {1.2f}});
+                                       testing::uniform_flow(c.u, c.v);
+                                       for (N = 1; N <= 25; ++N) {
+                                         DRIFTER();
+                                         along.push_back(c.north_south ? YDRIFTP(1) : XDRIFTP(1));
+                                       }
+                                       across = c.north_south ? XDRIFTP(1) : YDRIFTP(1);
+                                       z = ZDRIFTP(1);
+                                       open_boundary(0, 0, 0);
+                                       testing::trackers_off();
+                                     }),
+              0);
+    const float start = c.north_south ? c.y0 : c.x0, step = c.north_south ? c.v / 10.0f : c.u / 10.0f;
+    for (int n = 1; n <= 16; ++n) EXPECT_NEAR(along[n - 1], start + n * step, 2e-5f) << n;
+    const float outside = std::nextafter(c.face, step > 0.0f ? 100.0f : 0.0f);
+    for (int n = 17; n <= 25; ++n) EXPECT_EQ(along[n - 1], outside) << n;
+    EXPECT_EQ(across, c.north_south ? c.x0 : c.y0);
+    EXPECT_EQ(z, 1.2f);
+    const std::string log = dir.read("TAMOLOG.OUT");
+    EXPECT_NE(log.find(" DRIFTER 1 LEFT THE MODEL THROUGH AN OPEN BOUNDARY AT STEP 17\n"), std::string::npos);
+    EXPECT_EQ(log.find("LEFT THE MODEL", log.find("LEFT THE MODEL") + 1), std::string::npos) << "reported once";
+    // The last block: the grid cell beyond the boundary, which holds no
+    // water, and a depth of 0; the block of step 16 is still in the water.
+    const std::vector<std::string> lines = dir.lines("DRIFTER.OUT");
+    ASSERT_EQ(lines.size(), 4u + 2u * 25u);
+    std::istringstream last(lines.back()), before(lines[lines.size() - 1 - 2 * 9]);
+    int i = 0, j = 0;
+    double x = 0, y = 0, fraction = 0, depth = -1;
+    last >> i >> j >> x >> y >> fraction >> depth;
+    EXPECT_EQ(i, c.i_out);
+    EXPECT_EQ(j, c.j_out);
+    EXPECT_EQ(depth, 0.0);
+    before >> i >> j >> x >> y >> fraction >> depth;
+    EXPECT_EQ(depth, 2.0);
+  }
 }
 
 // A dynamic step twice the base step: the face speeds, rising from 0 at the

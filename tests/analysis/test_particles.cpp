@@ -3,7 +3,7 @@
 // of it, with either step; still water moves nothing; random
 // divergence-free flows in a closed basin keep every particle in the water
 // with all four options and give the same positions on one and four
-// threads; the release log follows the schedule; the second method's
+// threads; particles carried through an open boundary leave the model; the release log follows the schedule; the second method's
 // filling joins its data linearly along a channel and keeps the data; and
 // the mean-velocity files select, rotate and cut their sections as asked.
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include "analysis/analysis.hpp"
 #include "analysis/tracker_fixture.hpp"
 #include "analysis/tracking.hpp"
+#include "state/forcing.hpp"
 #include "support/grid_fixture.hpp"
 #include "support/scratch.hpp"
 
@@ -81,6 +82,42 @@ TEST(Particles, UniformFlowMovesUpperLayersAtTheFlowSpeedAndTheBedLayerAtThreeQu
       EXPECT_NEAR(row[north ? 7 : 6], 75.0 * mean, 1e-3);
       EXPECT_EQ(row[north ? 4 : 5], 0.0);
     }
+}
+
+// A current of 2 m/s (a fifth of a cell a step) towards a
+// prescribed-elevation boundary at the east end of a channel of 12 cells,
+// whose outer face the model keeps closed: the particles released next to
+// the boundary cell cross it and leave through the outer face, and then
+// rest beyond it, outside the water, unmoved for the rest of the period.
+TEST(Particles, ThoseCarriedThroughAnOpenBoundaryLeaveTheModel) {
+  for (const int ilrpd : {1, 2}) {
+    SCOPED_TRACE("ILRPD " + std::to_string(ilrpd));
+    ScratchDir dir("particles");
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       testing::flow_basin(testing::channel(12), 3);
+                                       NELE = 1;
+                                       LELE.allocate(1);
+                                       LELE(1) = LIJMAP(13, 2);
+                                       TrackerRun r = testing::particles_in(ilrpd, 12, 12, 2, 2, 40);
+                                       r.nstepref = 40;
+                                       testing::prepare_trackers(r);
+                                       testing::uniform_flow(2.0f, 0.0f);
+                                       track(1, 20);
+                                       std::vector<float> x(KC + 1);
+                                       for (int k = 1; k <= KC; ++k) {
+                                         x[k] = XLA(1, k, 1);
+                                         EXPECT_GT(x[k], 13.5f) << k;
+                                         EXPECT_LE(x[k], 13.7f) << k;
+                                         EXPECT_EQ(tracking::water_cell_of(x[k], YLA(1, k, 1)), 0) << k;
+                                       }
+                                       track(21, 30);
+                                       for (int k = 1; k <= KC; ++k) EXPECT_EQ(XLA(1, k, 1), x[k]) << k;
+                                       NELE = 0;
+                                       testing::trackers_off();
+                                     }),
+              0);
+  }
 }
 
 TEST(Particles, StillWaterMovesNothingAndGivesZeroMeanVelocities) {

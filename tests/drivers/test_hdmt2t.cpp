@@ -77,6 +77,30 @@ TEST_F(DriverTest, LakeAtRestStaysAtRestAndEveryPassCallsTheMembersInOrder) {
   EXPECT_EQ(dir.lines("CFLMAX.OUT").size(), 4u * 9u);
 }
 
+// The vertical mixing of each pass: the closure's member, or the
+// background member wherever no closure runs (also closure 1 with its
+// transport switched off by a negative CLASSOPT(0)); none in one layer.
+TEST_F(DriverTest, EveryPassTakesTheMixingOfItsClosureOrTheBackground) {
+  const struct {
+    int kc, iturbopt, classopt;
+    const char* member;  // "" none
+  } rows[] = {{2, 1, 1, "CALAVB"},   {2, 1, 0, "CALAVBOLD"}, {2, 2, 1, "CALAVB2"}, {2, 0, 1, "CALAVBKG"},
+              {2, 1, -1, "CALAVBKG"}, {2, 3, 0, "CALAVBKG"},  {1, 0, 0, ""}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::to_string(r.kc) + " layers, ITURBOPT " + std::to_string(r.iturbopt) + ", CLASSOPT(0) " +
+                 std::to_string(r.classopt));
+    ScratchDir dir("lake-mixing");
+    testing::set_basin_at_rest(kBasin, r.kc, 2, 4);
+    ITURBOPT = r.iturbopt;
+    CLASSOPT(0) = r.classopt;
+    ASSERT_EQ(testing::run_driver(dir), 0);
+    for (const char* m : {"CALAVB", "CALAVBOLD", "CALAVB2", "CALAVBKG", "CALAVBKGGVC"}) {
+      const std::vector<int> steps = std::string(m) == r.member ? std::vector<int>{1, 2} : std::vector<int>{};
+      EXPECT_EQ(steps_of(m), steps) << m;
+    }
+  }
+}
+
 TEST_F(DriverTest, TheRunLogStartsAfreshAfterEachLogPeriod) {
   struct Case {
     int nlogper, dyn;

@@ -40,6 +40,10 @@ void write_tidal_channel(const ScratchDir& dir, int kc, bool gvc, bool buoyancy,
     write_gvc_files(dir, 10, 4, [kc](int, int) { return kc; });
   }
   if (!buoyancy) replace_deck_line(dir, "C CARD 46 COMMENT", "1. 20. 0. 0 0 0. 0 4 0 0", "0. 20. 0. 0 0 0. 0 4 0 0");
+  // Background viscosity 2e-4 and diffusivity 2e-6 m2/s: with less the
+  // radiating mouth reverses sharply enough (step 27) for the two grids'
+  // different rounding to part by 1e-4 m/s on two levels.
+  replace_deck_line(dir, "C CARD 12 COMMENT", "1. 0.2 1E-4 1E-6 1E-7 1E-8 0. 0. 0.", "1. 0.2 2E-4 2E-6 1E-7 1E-8 0. 0. 0.");
 }
 
 struct Case {
@@ -258,23 +262,47 @@ TEST(GvcTwoLevelRun, AStratifiedLakeOverAStepStaysAtRest) {
 // into each other across the step for six hours: the books of the closed
 // lake close, the volume to 1e-6 and the salt to 1e-5 of what it ends with;
 // the salt of the shallow half's stretched layers counts in full (3e9 kg
-// of it here).
+// of it here). With two assimilation points drawn toward 25 psu at a
+// weight of 0.05 a step, one in a full column of the deep half and one in
+// a stretched column of the shallow half, the salt they add counts as
+// negative outflow and the salt book closes as well (counted with the
+// unstretched layers it would miss 5e-3 of the salt).
+void write_assimilation_points(Deck& d) {
+  d.card_number(22, "0 0 0 1 0 0 0 0 0 0 0 0 0")
+      .card_number(66, "2 0.05 1 0 0 0 0 0 0", 2)
+      .card_number(66, "0 10 3 0 0 0 1 0 0 0 0 0 0\n0 30 3 0 0 2 1 0 0 0 0 0 0", 3);
+}
+
 TEST(GvcTwoLevelRun, TheBooksOfAStretchedLakeClose) {
-  ScratchDir dir("gvc2t-books");
-  write_stepped_lake(dir, true, 360, [](bool west, double) { return west ? 10.0 : 20.0; });
-  const RunResult run = run_tamo(dir, 300);
-  ASSERT_EQ(run.status, 0) << run.out << run.err;
-  const auto f = dir.lines("BAL2T.OUT");
-  const auto blocks = balance_test::block_starts(f);
-  ASSERT_FALSE(blocks.empty());
-  const float vol = balance_test::block_value(f, blocks.back(), " R VOL/END ER", 0);
-  const float sal = balance_test::block_value(f, blocks.back(), " R VOL/END ER", 1);
-  std::printf("R VOL/END %.3e, R SAL/END %.3e\n", vol, sal);
-  EXPECT_LT(std::fabs(vol), 1e-6);
-  EXPECT_LT(std::fabs(sal), 1e-5);
-  EXPECT_NEAR(balance_test::block_value(f, blocks.back(), " INITIAL VOLUME", 1), 3.0e9, 1e4);
-  const Motion m = motion_at_end(dir, 120);
-  EXPECT_GT(m.u, 1e-3);  // the exchange flow is under way
+  for (bool points : {false, true}) {
+    SCOPED_TRACE(points ? "with assimilation points" : "no assimilation");
+    ScratchDir dir("gvc2t-books");
+    write_stepped_lake(dir, true, 360, [](bool west, double) { return west ? 10.0 : 20.0; }, false, 60.0, {},
+                       points ? write_assimilation_points : std::function<void(Deck&)>{});
+    if (points) {
+      // Salinity series 1: 25 psu in all ten layers.
+      std::string sser;
+      for (int i = 0; i < 15; ++i) sser += "C\n";
+      sser += "0 2 1. 0. 1. 0.\n";
+      for (const char* t : {"0.", "1.E7"}) sser += std::string(t) + " 25. 25. 25. 25. 25. 25. 25. 25. 25. 25.\n";
+      dir.write("SSER.INP", sser);
+    }
+    const RunResult run = run_tamo(dir, 300);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const auto f = dir.lines("BAL2T.OUT");
+    const auto blocks = balance_test::block_starts(f);
+    ASSERT_FALSE(blocks.empty());
+    const float vol = balance_test::block_value(f, blocks.back(), " R VOL/END ER", 0);
+    const float sal = balance_test::block_value(f, blocks.back(), " R VOL/END ER", 1);
+    std::printf("R VOL/END %.3e, R SAL/END %.3e\n", vol, sal);
+    EXPECT_LT(std::fabs(vol), 1e-6);
+    EXPECT_LT(std::fabs(sal), 1e-5);
+    EXPECT_NEAR(balance_test::block_value(f, blocks.back(), " INITIAL VOLUME", 1), 3.0e9, 1e4);
+    const Motion m = motion_at_end(dir, 120);
+    EXPECT_GT(m.u, 1e-3);  // the exchange flow is under way
+    // The listing of the period's last step.
+    if (points) EXPECT_NE(dir.read("CDATASM.DIA").find(" SAL   360"), std::string::npos);
+  }
 }
 
 // The example estuary with its tidal flats and drying passes on generalized

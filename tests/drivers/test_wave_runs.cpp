@@ -3,9 +3,11 @@
 // on two and on three time levels, the wave boundary layer with
 // wave-current drag (wave option 1), and the wave set-up of a closed
 // channel at rest under the two-level and three-level drivers on sigma and
-// on generalized vertical layers.
+// on generalized vertical layers, and the wave source of turbulence under
+// the three-level driver on generalized vertical layers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -101,16 +103,66 @@ TEST(WaveRun, AWaveBoundaryLayerWithWaveCurrentDragRunsToItsEnd) {
   EXPECT_FALSE(dir.lines("ZBREMX.OUT").empty());
 }
 
-// The depths HP of the cells in cell order, from the cell records of
-// "RESTART.OUT" (each starts with HP, H1P, HPWQ, HPWQ1 and the bed -2 m).
-std::vector<double> restart_depths(const ScratchDir& dir) {
-  std::vector<double> hp;
+// The numbers of each line of "RESTART.OUT".
+std::vector<std::vector<double>> restart_numbers(const ScratchDir& dir) {
+  std::vector<std::vector<double>> all;
   for (const std::string& line : dir.lines("RESTART.OUT")) {
     std::istringstream in(line);
     std::vector<double> v;
     for (double x; in >> x;) v.push_back(x);
-    if (v.size() == 5 && std::fabs(v[4] + 2.0) < 1e-6) hp.push_back(v[0]);
+    all.push_back(v);
   }
+  return all;
+}
+
+// The stationary wave field of the basin in two layers with the turbulence
+// closure, under the three-level driver: on generalized vertical layers
+// whose cells keep both layers the run ends with the restart file of the
+// sigma run (depths, flows and turbulence within 1e-5 of the largest value
+// of their line), and with the eastern columns down to one active layer it
+// still runs to its end with finite turbulence.
+TEST(WaveRun, TheWaveSourceOfTurbulenceRunsOnGeneralizedLayers) {
+  std::vector<std::vector<double>> sigma;
+  for (int grid : {0, 1, 2}) {
+    SCOPED_TRACE(grid == 0 ? "sigma" : grid == 1 ? "generalized, all active" : "generalized, stretched");
+    ScratchDir dir("wavegvc");
+    testing::Deck d = testing::common_deck(kNx, kNy, 2, 20, 10.0, 20, "1 1 0 0 0 0 0 0 0 0");
+    d.card_number(2, "0 -1 0 0 0 0 0 0 1 0 0");  // the restart file at the end
+    d.card_number(5, "0 0 0 0 0 1 0 0 0 0 0 0");  // turbulence closure 1
+    d.card_number(121, "1 0 0 0 0 0 0 0 0.");     // its newer transport routines
+    wave_cards(d, 2, true);
+    if (grid > 0) d.card_number(1, "0 0 1 0 0 0 1 1 0");
+    d.write(dir);
+    testing::write_cells(
+        dir, kNx, kNy, 2, [](int, int) { return -2.0; }, [](int, int) { return 0.0; },
+        [](int, int, double) { return 30.0; });
+    if (grid > 0) testing::write_gvc_files(dir, kNx, kNy, [grid](int i, int) { return grid == 2 && i > 4 ? 1 : 2; });
+    dir.write("WAVE.INP", wave_inp(1));
+    const testing::RunResult run = testing::run_tamo(dir, 120, 1);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const auto now = restart_numbers(dir);
+    ASSERT_GT(now.size(), 11u * kNx * kNy);
+    for (const auto& line : now)
+      for (double x : line) ASSERT_TRUE(std::isfinite(x));
+    if (grid == 0) sigma = now;
+    if (grid != 1) continue;
+    ASSERT_EQ(now.size(), sigma.size());
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      ASSERT_EQ(now[i].size(), sigma[i].size()) << "line " << i;
+      double scale = 0.0;
+      for (double x : sigma[i]) scale = std::max(scale, std::fabs(x));
+      for (std::size_t j = 0; j < now[i].size(); ++j)
+        EXPECT_NEAR(now[i][j], sigma[i][j], 1e-5 * scale) << "line " << i << " value " << j;
+    }
+  }
+}
+
+// The depths HP of the cells in cell order, from the cell records of
+// "RESTART.OUT" (each starts with HP, H1P, HPWQ, HPWQ1 and the bed -2 m).
+std::vector<double> restart_depths(const ScratchDir& dir) {
+  std::vector<double> hp;
+  for (const std::vector<double>& v : restart_numbers(dir))
+    if (v.size() == 5 && std::fabs(v[4] + 2.0) < 1e-6) hp.push_back(v[0]);
   return hp;
 }
 

@@ -90,8 +90,8 @@ TEST(BadDecks, StopAtStartUpNamingWhatIsWrong) {
 
 // Generalized vertical layers (IGVC = 1 on card 1) refuse, before any
 // layer file is read, the closure variants whose length scale they would
-// freeze, a wave source of turbulence and the advection schemes that know
-// no stretched layers.
+// freeze, a wave source of turbulence on two time levels (the example runs
+// on two) and the advection schemes that know no stretched layers.
 TEST(BadDecks, GeneralizedLayersRefuseWhatTheirColumnsCannotCarry) {
   struct Edit {
     const char* from;
@@ -106,7 +106,8 @@ TEST(BadDecks, GeneralizedLayersRefuseWhatTheirColumnsCannotCarry) {
       {"closure variant 3", {"\n1 0 0 0 0 0 1 0 0.\n", "\n3 0 0 0 0 0 1 0 0.\n"},
        " CLASSOPT(0) (CARD 12.1 ITEM 1) IS 3: THE GENERALIZED-VERTICAL TURBULENCE TRANSPORT TAKES 1 OR 2"},
       {"wave field", {"\n1 0 0 0 0 0 0 0 0 0\n", "\n1 0 0 0 0 2 0 0 0 0\n"},
-       " IWAVEOPT (CARD 14 ITEM 6) IS 2: NO WAVE SOURCE OF TURBULENCE ON GENERALIZED VERTICAL LAYERS"},
+       " IWAVEOPT (CARD 14 ITEM 6) IS 2: NO WAVE SOURCE OF TURBULENCE IN THE TWO-TIME-LEVEL DRIVER ON GENERALIZED "
+       "VERTICAL LAYERS"},
       {"salinity advected by scheme 4",
        {"\n1 1 0 0 0 0 0 0 0 0\n1 1 0 0 0 0 0 0 0 0\n", "\n1 1 0 0 0 0 0 0 0 0\n1 1 4 0 0 0 0 0 0 0\n"},
        " ADVOPT (CARD 6 ITEM 3) OF CLASS 1 IS 4: THE ADVECTION SCHEMES 4 AND 5 DO NOT RUN ON GENERALIZED VERTICAL "

@@ -262,6 +262,32 @@ TEST(CellMap, SolverNineBuildsNoColoursAndSolverTwoWritesNoReport) {
   }
 }
 
+// Under the conjugate-gradient solver the colour lists are still built
+// when the transport-only adjustment or the red-cell vector snapshots sweep
+// them; the colour tables and their report stay the solver's.
+TEST(CellMap, SolverNineBuildsTheListsThatOtherRoutinesSweep) {
+  struct Case {
+    const char* name;
+    int irestran, ivechout, ivechfmt, nred;
+  };
+  for (const Case& c : {Case{"hydrodynamic run", 0, 1, 1, 0}, Case{"transport only", 1, 0, 0, 3},
+                        Case{"red-cell vectors", 0, 1, 2, 3}, Case{"red-cell layout, vectors off", 0, 0, 2, 0}}) {
+    SCOPED_TRACE(c.name);
+    testing::reset_grid_controls();
+    ScratchDir dir("cellmap");
+    ISOLVER = 9;
+    IRESTRAN = c.irestran;
+    IVECHOUT = c.ivechout;
+    IVECHFMT = c.ivechfmt;
+    ASSERT_EQ(build(dir, kBlock), 0);
+    EXPECT_EQ(NRED, c.nred);
+    EXPECT_EQ(NRED + NBLACK, c.nred == 0 ? 0 : LA - 1);
+    for (int n = 1; n <= NRED; ++n) EXPECT_EQ((IL(LRED(n)) + JL(LRED(n))) % 2, 0);
+    EXPECT_FALSE(dir.exists("RBCM.DIA"));
+    IRESTRAN = IVECHOUT = IVECHFMT = 0;
+  }
+}
+
 TEST(CellMap, GlobalMapIsReadOnlyWithCoordinatesAndRecords) {
   // Without cell coordinates the local grid is the global one, whatever the
   // record count says; no file is opened.

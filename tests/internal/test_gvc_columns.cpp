@@ -3,8 +3,9 @@
 // stretched column of two active layers out of four equals a two-layer
 // sigma column, and cells with fewer active layers keep their bed values,
 // start their column at the bottom active layer and report a negative
-// viscosity product; the three-level turbulence transport likewise, and
-// its correction pass keeps the previous level.
+// viscosity product; the three-level turbulence transport likewise, with
+// and without breaking waves, and its correction pass keeps the previous
+// level.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -19,6 +20,7 @@
 #include "state/constants.hpp"
 #include "state/controls.hpp"
 #include "state/flow.hpp"
+#include "state/forcing.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
@@ -272,31 +274,86 @@ void three_level_state() {
   DT2 = 2.0f * DT;
 }
 
+// Breaking waves dissipating in every layer (IWAVEOPT = 2, the ramp done).
+void breaking_waves(float dissipation) {
+  IWAVEOPT = 2;
+  NWVRAMP = 0;
+  for (int k = 1; k <= KC; ++k) {
+    WVDSFDN(k) = WVDSFUP(k) = 0.5f;
+    for (int l = 2; l <= LA; ++l) WVDISS(l, k) = dissipation * (1.0f + 0.5f * static_cast<float>(k));
+  }
+}
+
 // The three-level member on a grid whose cells use every layer gives the
 // sigma member's turbulence, leapfrog and correction pass, both length-scale
-// updates.
+// updates, with and without breaking waves, which add turbulence.
 TEST(GeneralizedColumns, AllActiveThreeLevelTurbulenceEqualsTheSigmaMember) {
   for (int istl : {3, 2})
     for (int classopt : {1, 2}) {
-      SCOPED_TRACE(std::to_string(istl) + " " + std::to_string(classopt));
-      ASSERT_EQ(water_column_gvc(3, 2, 4, [](int, int) { return 4; }), 0);
-      Options o = kOptions[0];
-      o.classopt = classopt;
-      apply(o);
-      stirred_state(1);
-      three_level_state();
-      CALAVB(1);
-      CALQQ1(istl);
-      const Mixing sigma = take();
-      stirred_state(1);
-      three_level_state();
-      CALAVBGVC(1);
-      CALQQ1GVC(istl);
-      const Mixing gvc = take();
-      expect_close(gvc.qq, sigma.qq, 1e-6f, "QQ");
-      expect_close(gvc.qqlen, sigma.qqlen, 1e-6f, "QQLEN");
-      expect_close(gvc.turblen, sigma.turblen, 1e-6f, "TURBLEN");
+      std::vector<float> calm;
+      for (float waves : {0.0f, 2e-5f}) {
+        SCOPED_TRACE(std::to_string(istl) + " " + std::to_string(classopt) + " " + std::to_string(waves));
+        ASSERT_EQ(water_column_gvc(3, 2, 4, [](int, int) { return 4; }), 0);
+        Options o = kOptions[0];
+        o.classopt = classopt;
+        apply(o);
+        auto start = [waves] {
+          stirred_state(1);
+          three_level_state();
+          if (waves > 0.0f) breaking_waves(waves);
+        };
+        start();
+        CALAVB(1);
+        CALQQ1(istl);
+        const Mixing sigma = take();
+        start();
+        CALAVBGVC(1);
+        CALQQ1GVC(istl);
+        const Mixing gvc = take();
+        expect_close(gvc.qq, sigma.qq, 1e-6f, "QQ");
+        expect_close(gvc.qqlen, sigma.qqlen, 1e-6f, "QQLEN");
+        expect_close(gvc.turblen, sigma.turblen, 1e-6f, "TURBLEN");
+        if (waves == 0.0f) {
+          calm = gvc.qq;
+          continue;
+        }
+        for (std::size_t i = 0; i < calm.size(); ++i) EXPECT_GT(gvc.qq[i], calm[i]) << "entry " << i;
+      }
     }
+}
+
+// Two active layers of four, stretched twice, against two sigma layers of
+// the same depth and stably stratified state, on three time levels with the
+// wave field on and no dissipation: the buoyancy production of a stretched
+// layer is that of the sigma layer it stands for with waves as without, so
+// the turbulence is equal.
+TEST(GeneralizedColumns, StretchedThreeLevelColumnWithWavesEqualsTheSigmaColumn) {
+  for (int istl : {3, 2}) {
+    SCOPED_TRACE(istl);
+    water_column(3, 2, 2);
+    apply(kOptions[0]);
+    stirred_state(1);
+    three_level_state();
+    breaking_waves(0.0f);
+    CALAVB(1);
+    CALQQ1(istl);
+    const Mixing sigma = take();
+
+    ASSERT_EQ(water_column_gvc(3, 2, 4, [](int, int) { return 2; }), 0);
+    apply(kOptions[0]);
+    stirred_state(3, 2.0f);
+    three_level_state();
+    breaking_waves(0.0f);
+    CALAVBGVC(1);
+    CALQQ1GVC(istl);
+    for (int l = 2; l <= LA; ++l) {
+      const std::size_t i = static_cast<std::size_t>(l - 2);
+      ASSERT_LT(BUOY(l, 4), BUOY(l, 3));
+      EXPECT_NEAR(QQ(l, 3), sigma.qq[i], 2e-6f * sigma.qq[i]) << l;
+      EXPECT_NEAR(QQLEN(l, 3), sigma.qqlen[i], 2e-6f * sigma.qqlen[i]) << l;
+      EXPECT_TRUE(std::isfinite(TURBLEN(l, 3))) << l;
+    }
+  }
 }
 
 // A correction pass leaves the previous level as it was, to the bit, and a

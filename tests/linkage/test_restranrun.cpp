@@ -5,8 +5,9 @@
 //   - A uniform salinity stays uniform (the adjusted layer flows and their
 //     vertical velocity are divergence free).
 //   - Salt is conserved: sum of SAL x HP x area x DZC over the channel, to
-//     1e-5 relative, also while the depth rises 1 % per period, which only
-//     holds when every step books the depth change of one step.
+//     1e-5 relative, also while the depth rises 1 % per period (fed by a
+//     fresh-water source in every cell), which only holds when every step
+//     books the depth change of one step.
 //   - With the ends opened (prescribed surface and concentration boundaries)
 //     and a through-flow, a salt pulse keeps its salt and its centroid moves
 //     by Q t / cross-section area.
@@ -42,6 +43,7 @@ struct Period {
   double q_top = -0.2;  // top-layer flow per unit width at interior faces (m2/s)
   std::function<double(int, int)> salinity = [](int, int) { return 30.0; };
   bool long_layout = false;
+  double source = 0.0;  // volume source of each cell (m3/s)
 };
 
 std::string record(const std::vector<double>& v) {
@@ -59,7 +61,7 @@ std::string period_text(const Period& p) {
   std::string s;
   for (int i = 1; i <= kNx; ++i) {
     const bool closed = i == 1;  // the west end's west face is closed
-    s += record({p.depth, p.depth, 0.0});
+    s += record({p.depth, p.depth, p.source});
     s += record({closed ? 0.0 : p.q, closed ? 0.0 : p.q_top});
     s += record({0.0, 0.0});
     if (p.long_layout) s += record({0.0, 0.0});
@@ -157,6 +159,9 @@ TEST(TransportOnlyRun, ClosedChannelConservesSalt) {
     for (int n = 0; n <= 11; ++n) {
       Period p;
       p.depth = depth_of_period(n);
+      // The closed channel fills from a source in every cell: the depth
+      // change of the interval of 50 steps of 10 s over a cell of 1e4 m2.
+      if (n > 0) p.source = (depth_of_period(n) - depth_of_period(n - 1)) * 1.0e4 / 500.0;
       p.salinity = salinity_pulse;
       file += period_text(p);
       if (c.isteady) break;
@@ -177,6 +182,40 @@ TEST(TransportOnlyRun, ClosedChannelConservesSalt) {
 
 namespace tamo {
 namespace {
+
+// Stored flows that do not balance (a net 0.05 m2/s per unit width towards
+// the closed east end) under a salinity front, 10 west of cell 10 and 20
+// east of it: the adjustment makes them divergence free under any surface
+// solver, so the water on either side of the front keeps its salinity
+// (to 1e-3), and the red-black relaxation gives the same salinity whether
+// the deck names the relaxation (0) or the conjugate-gradient solve (9).
+// (An adjustment that changed nothing let the 10 region drift by 0.02.)
+TEST(TransportOnlyRun, TheAdjustmentMakesTheFlowsDivergenceFreeUnderEitherSolver) {
+  std::vector<std::vector<double>> by_solver[2];
+  for (int n = 0; n < 2; ++n) {
+    const int isolver = n == 0 ? 0 : 9;
+    SCOPED_TRACE("ISOLVER " + std::to_string(isolver));
+    ScratchDir dir("restran-solver");
+    Period p;
+    p.q = 0.2;
+    p.q_top = -0.1;
+    p.salinity = [](int i, int) { return i < 10 ? 10.0 : 20.0; };
+    Deck d = channel_deck(100, 50, 1);
+    d.card_number(3, testing::values("1.8 1E-12 500", isolver, "1.8 1E-12 500 0 0 0 0."));
+    write_channel(dir, d, period_text(p));
+    const auto run = testing::run_tamo(dir, 120);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    by_solver[n] = final_salinity(dir);
+    const auto& s = by_solver[n];
+    ASSERT_EQ(s.size(), std::size_t(kNx));
+    for (int i = 1; i <= kNx; ++i) {
+      if (i >= 4 && i <= 15) continue;  // the front, tilted by the circulation
+      for (double v : s[i - 1]) EXPECT_NEAR(v, i < 10 ? 10.0 : 20.0, 1e-3) << "cell " << i;
+    }
+  }
+  for (int i = 0; i < kNx; ++i)
+    for (int k = 0; k < kKc; ++k) EXPECT_NEAR(by_solver[0][i][k], by_solver[1][i][k], 1e-4) << "cell " << i + 1;
+}
 
 // Faults of the input that must stop the run with a message and exit 1.
 TEST(TransportOnlyRun, InputFaultsStopWithAMessage) {

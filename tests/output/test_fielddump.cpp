@@ -26,6 +26,7 @@
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/output.hpp"
+#include "state/wqoutput.hpp"
 #include "state/waterquality.hpp"
 #include "support/basin_deck.hpp"
 #include "support/grid_fixture.hpp"
@@ -333,11 +334,14 @@ TEST(FloatFieldDump, BedMembersWriteEveryBedLayerAndTheBinaryArrayIsCellsTimesLa
   EXPECT_EQ(records(dir, "SDW01DPF.BIN")[1].size(), 4u * 18);
 }
 
-TEST(FloatFieldDump, WaterQualityDumpsHalveTheStoredStateAndAddTheSaturation) {
+// The dumps take the step average: half the start-plus-end sum of a
+// variable the kinetics advanced, the value of one they held.
+TEST(FloatFieldDump, WaterQualityDumpsTakeTheStepAverageAndAddTheSaturation) {
   ScratchDir dir("flddump_wq");
   set_up(3, 2);
   TRANSW(8) = 1;
   IDUMPWQ = 1;
+  WQADVANCED.fill(true);
   WQWCO.allocate(LC, KC, 22);
   WQWC.allocate(LC, KC, 22);
   for (int L = 2; L <= LA; ++L)
@@ -354,6 +358,11 @@ TEST(FloatFieldDump, WaterQualityDumpsHalveTheStoredStateAndAddTheSaturation) {
   EXPECT_EQ(c[1], 19.0);
   EXPECT_NEAR(c[2], dosat(15.0f, 0.0f), 1e-4);  // six digits written
   EXPECT_NEAR(c[3], 9.09, 0.05);  // fresh water at 20 degC
+  WQADVANCED[19] = false;  // oxygen held: its value
+  ScratchDir held("flddump_wq_held");
+  ASSERT_EQ(run(held), 0);
+  EXPECT_EQ(numbers(held.lines("QDODMPF.ASC")[1])[0], 119.0);
+  WQADVANCED[19] = true;
   // The bottom-layer record, and no file of the binary form.
   IDUMPWQ = 2;
   ASSERT_EQ(run(dir), 0);

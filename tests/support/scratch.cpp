@@ -94,11 +94,13 @@ void set_deck_threads(const ScratchDir& dir, int nthrq) {
   if (!dir.exists("TAMO.INP")) return;
   std::istringstream in(dir.read("TAMO.INP"));
   std::string out, line;
-  // Comment lines, the title, comment lines, then card 1.
-  int data_lines = 0;
+  // 18 header lines and the title, then the comment lines of card 1.
+  int number = 0;
+  bool done = false;
   while (std::getline(in, line)) {
     const bool comment = !line.empty() && (line[0] == 'C' || line[0] == 'c');
-    if (!comment && ++data_lines == 2) {
+    if (++number > 19 && !done && !comment) {
+      done = true;
       std::istringstream items(line);
       std::vector<std::string> v;
       for (std::string item; items >> item;) v.push_back(item);

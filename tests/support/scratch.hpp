@@ -49,7 +49,8 @@ struct RunResult {
 // each as it is).
 RunResult run_tamo(const ScratchDir& dir, int timeout_s = 120, int threads = 0, int env_threads = 0);
 
-// Sets the thread count NTHRQ (item 7 of card 1) of the deck "TAMO.INP" in
+// Sets the thread count NTHRQ (item 7 of card 1, the first line after the
+// 18 header lines, the title and the lines of C comments) of "TAMO.INP" in
 // the directory; a deck without that item is left as it is.
 void set_deck_threads(const ScratchDir& dir, int nthrq);
 

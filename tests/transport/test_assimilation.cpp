@@ -1,8 +1,12 @@
 // Relaxation toward observed concentrations at assimilation points: the
 // targets and their conditions, the period totals and the balance, and the
-// listing "CDATASM.DIA".
+// listing "CDATASM.DIA"; on generalized vertical layers the same relaxation
+// of the water each column holds, with no flow condition.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +17,9 @@
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/restart_fields.hpp"
+#include "state/geometry.hpp"
 #include "state/series.hpp"
+#include "support/gvc_fixture.hpp"
 #include "support/grid_fixture.hpp"
 #include "support/scratch.hpp"
 #include "transport/transport.hpp"
@@ -27,9 +33,10 @@ using testing::ScratchDir;
 
 // Three cells in a row, two layers of 1e4 m3 each; salinity 10 and
 // temperature 5 everywhere; series 1 holds salinity 20 and temperature 8.
-// Points n = 1..npoints, all at cell (2, 1) on series 1, mode 0.
-void build_row(const ScratchDir& dir, int npoints) {
-  testing::build_transport_basin(dir, 3, 1, 2);
+// Points n = 1..npoints, all at cell (2, 1) on series 1, mode 0. In kc
+// layers of 2 / kc m the layers hold 2e4 / kc m3.
+void build_row(const ScratchDir& dir, int npoints, int kc = 2) {
+  testing::build_transport_basin(dir, 3, 1, kc);
   NCDA = npoints;
   for (IArr1* a : {&ICDASRC, &ICDA, &JCDA, &ICDAREF, &JCDAREF, &ICDADIR}) a->allocate(npoints), a->fill(0);
   NCDASER.allocate(npoints, 7);
@@ -43,7 +50,7 @@ void build_row(const ScratchDir& dir, int npoints) {
   CDAWT = 0.5f;
   SAL.fill(10.0f);
   TEM.fill(5.0f);
-  for (int K = 1; K <= 2; ++K) CSERT(K, 1, 1) = 20.0f, CSERT(K, 1, 2) = 8.0f;
+  for (int K = 1; K <= kc; ++K) CSERT(K, 1, 1) = 20.0f, CSERT(K, 1, 2) = 8.0f;
   NSTEPREF = 4;
   NREFPER = 2;
   N = 2;
@@ -51,7 +58,7 @@ void build_row(const ScratchDir& dir, int npoints) {
 }
 
 void assimilate(const ScratchDir& dir) {
-  ASSERT_EQ(testing::run_with_logs(dir, [] { assimilate_concentrations(true); }), 0);
+  ASSERT_EQ(testing::run_with_logs(dir, [] { assimilate_concentrations(false); }), 0);
 }
 
 TEST(Assimilation, TargetsAndTheirConditions) {
@@ -173,10 +180,92 @@ TEST(Assimilation, ListingOnTheFirstAndThePeriodStep) {
   build_row(one, 1);
   ICDASW(2) = 1;
   NSTEPREF = 1, N = 1;
-  ASSERT_EQ(testing::run_with_logs(one, [] { assimilate_concentrations(true); }), 0);
+  ASSERT_EQ(testing::run_with_logs(one, [] { assimilate_concentrations(false); }), 0);
   std::vector<std::string> expected{" N,NDAYA =            1           2"};
   for (const std::string& l : first) expected.push_back(l);
   EXPECT_EQ(one.lines("CDATASM.DIA"), expected);
+}
+
+
+// The generalized-layer basin of three columns in kc layers, count(i)
+// active layers in column i, with the points of build_row: point 1 at
+// column 2, point 2 (when there are two) at column 3; salinity 10 in the
+// active layers and 0 below them.
+void build_gvc_row(const ScratchDir& dir, int npoints, int kc, const std::function<int(int)>& count) {
+  build_row(dir, npoints, kc);
+  ASSERT_EQ(testing::gvc_layers(dir, [&](int i, int) { return count(i - 1); }), 0);
+  if (npoints > 1) ICDA(2) = 4;
+  for (int L = 2; L <= LA; ++L)
+    for (int K = 1; K <= KC; ++K) SAL(L, K) = K >= KGVCP(L) ? 10.0f : 0.0f;
+}
+
+// Salt of the active layers, each DZC GVCSCL HP thick.
+double stretched_salt() {
+  double m = 0.0;
+  for (int L = 2; L <= LA; ++L)
+    for (int K = KGVCP(L); K <= KC; ++K) m += double(SAL(L, K)) * DZC(K) * GVCSCL(L) * HP(L) * CELLAREA(L);
+  return m;
+}
+
+// Where every column keeps all its layers the generalized transport step
+// relaxes as the sigma step does, to the bit, totals included, over passes
+// that list, book and relax toward a source cell.
+TEST(Assimilation, AllActiveGeneralizedLayersRelaxAsTheSigmaStep) {
+  std::vector<float> sigma;
+  for (bool gvc : {false, true}) {
+    SCOPED_TRACE(gvc ? "generalized layers" : "sigma layers");
+    ScratchDir dir("gvc_all_cda");
+    build_gvc_row(dir, 2, 2, [](int) { return 2; });
+    ICDASW(2) = 1;
+    ICDASRC(2) = 1, ICDAREF(2) = 3, JCDAREF(2) = 2;  // point 2 follows point 1's cell
+    N = 1;
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [gvc] {
+                                       for (; N <= 4; ++N) gvc ? CALCONCGVC(2, 1) : CALCONC(2, 1);
+                                     }),
+              0);
+    std::vector<float> now{DAACC1(1, 1), DAACC2(1, 1), DAACC3(1, 1), DAACC1(2, 1)};
+    for (int L = 2; L <= LA; ++L)
+      for (int K = 1; K <= KC; ++K) now.push_back(SAL(L, K)), now.push_back(TEM(L, K));
+    // Four passes at weight 0.5 toward 20 from 10.
+    for (int K = 1; K <= 2; ++K) EXPECT_FLOAT_EQ(SAL(cell(2, 1), K), 20.0f - 10.0f * 0.0625f);
+    EXPECT_EQ(dir.lines("CDATASM.DIA").size(), 2u * (8u + 8u) + 1u);
+    if (!gvc)
+      sigma = now;
+    else
+      EXPECT_TRUE(now == sigma);
+  }
+}
+
+// Four layers, the point's column (2, 1) keeping its top two, so that each
+// is twice as thick, the column (3, 1) of point 2 all four: the points relax
+// whatever the direction of the flow, only the layers that hold water, and
+// the totals and the balance count the salt the columns gained.
+TEST(Assimilation, StretchedLayersRelaxTheWaterTheColumnHolds) {
+  ScratchDir dir("gvc_stretched_cda");
+  build_gvc_row(dir, 2, 4, [](int i) { return i == 2 ? 2 : 4; });
+  const int L = cell(2, 1);
+  ASSERT_EQ(KGVCP(L), 3);
+  ASSERT_FLOAT_EQ(GVCSCL(L), 2.0f);
+  ICDADIR(1) = 2;  // northward only: the flow goes southward
+  VHDX2.fill(-1.0f);
+  I2TLMODE = 1, IBALSW = 1;
+  SALOUT = 0.0f;
+  N = 6;
+  const double before = stretched_salt();
+  ASSERT_EQ(testing::run_with_logs(dir, [] { assimilate_concentrations(true); }), 0);
+  const double gained = stretched_salt() - before;
+  for (int K = 1; K <= 4; ++K) {
+    EXPECT_FLOAT_EQ(SAL(L, K), K >= 3 ? 15.0f : 0.0f) << K;
+    EXPECT_FLOAT_EQ(SAL(cell(3, 1), K), 15.0f) << K;
+  }
+  // Each column of 2e4 m3 gained 5 psu.
+  const int d = (6 - 6 % 4) / 4 + 1;
+  EXPECT_NEAR(gained, 2 * 5.0 * 2.0e4, 1.0);
+  EXPECT_FLOAT_EQ(DAACC1(d, 1), 5.0f * 2.0e4f);
+  EXPECT_FLOAT_EQ(DAACC1(d, 2), 5.0f * 2.0e4f);
+  EXPECT_FLOAT_EQ(DAACC2(d, 1), (1.0f - 20.0f / 10.0f) * 0.5f * 2.0e4f);
+  EXPECT_NEAR(-SALOUT, gained, 1.0);
 }
 
 }  // namespace

@@ -229,9 +229,12 @@ std::string with(std::string s, const std::string& from, const std::string& to) 
 TEST(WqControlFile, StopsWithTheReasonOnBadInput) {
   const auto fn = [](WqDeck& d, const char* from, const char* to) { d.data["FN"] = with(d.data["FN"], from, to); };
   const Stop cases[] = {
-      {"model size", [](WqDeck& d) { d.data["C3"] = "1 3 2 1 1 1 1 0 1"; }, "** ERROR!!! INVALID IWQM VALUE **"},
+      {"model size", [](WqDeck& d) { d.data["C3"] = "1 3 2 1 1 1 1 0 1"; },
+       " IWQM (CARD 3 ITEM 2) IS 3: 1 (21 VARIABLES) OR 2 (9 VARIABLES)", "** ERROR!!! INVALID IWQM VALUE **\n"},
       {"benthic option", [](WqDeck& d) { d.data["C3"] = "1 1 3 1 1 1 1 0 1"; },
-       "** ERROR!!! INVALID IWQBEN VALUE **"},
+       " IWQBEN (CARD 3 ITEM 3) IS 3: 0 (CONSTANT BENTHIC FLUXES), 1 (SEDIMENT DIAGENESIS) OR 2 (BENTHIC FLUXES BY "
+       "ZONE AND DAY)",
+       "** ERROR!!! INVALID IWQBEN VALUE **\n"},
       {"silica in the small version", [](WqDeck& d) { d.data["C3"] = "1 2 2 1 1 1 1 0 1"; },
        "** ERROR!!! INCOMPATIBLE IWQM & IWQSI"},
       {"zones above capacity", [](WqDeck& d) { d.data["C4"] = "3 1 1 3 3 0 0 22"; },
@@ -306,6 +309,88 @@ TEST(WqControlFile, StopsWithTheReasonOnBadInput) {
     EXPECT_EQ(console, c.console_before + c.text + "\n");
     EXPECT_NE(dir.read("TAMOLOG.OUT").find(c.text), std::string::npos);
   }
+}
+
+// Item m (from 1) of a card's data replaced by a value, the lines kept.
+void set_item(WqDeck& d, const std::string& card, int m, const std::string& value) {
+  std::string& text = d.data[card];
+  std::size_t at = 0;
+  for (int n = 1;; ++n) {
+    at = text.find_first_not_of(" \n", at);
+    ASSERT_NE(at, std::string::npos) << card << " has no item " << m;
+    const std::size_t end = std::min(text.find_first_of(" \n", at), text.size());
+    if (n == m) {
+      text.replace(at, end - at, value);
+      return;
+    }
+    at = end;
+  }
+}
+
+// Parameters without meaning stop the reading, naming the item, its card
+// and what it must be, before any of them turns the kinetics into NaN:
+// negative half-saturation constants and first-order rates, a reaeration
+// temperature factor whose table overflows, a concentration in rain that
+// is negative or whose daily loads overflow.
+TEST(WqControlFile, MeaninglessParametersStopNamingTheirCardAndItem) {
+  const std::string half = ": A HALF-SATURATION CONSTANT MUST BE 0 OR MORE";
+  const std::string rate = ": A FIRST-ORDER RATE (/DAY) MUST BE 0 OR MORE";
+  const std::string reaeration =
+      ": THE REAERATION TEMPERATURE FACTOR KTR**(T-20) MUST STAY POSITIVE AND FINITE OVER THE TEMPERATURE TABLE";
+  struct Case {
+    const char* card;
+    int item;
+    const char* value;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"C8", 1, "-0.01", " KHNC (CARD 8 ITEM 1) IS -1.000E-02" + half},
+      {"C8", 9, "-0.05", " KHS (CARD 8 ITEM 9) IS -5.000E-02" + half},
+      {"C14", 8, "-0.5", " KHRD (CARD 14 ITEM 8) IS -5.000E-01" + half},
+      {"C15", 5, "-1", " KHRM (CARD 15 ITEM 5) IS -1.000E+00" + half},
+      {"C16", 3, "-20", " KDC (CARD 16 ITEM 3) IS -2.000E+01" + rate},
+      {"C17", 5, "-0.4", " KHORDO (CARD 17 ITEM 5) IS -4.000E-01" + half},
+      {"C21", 2, "-0.075", " KLP (CARD 21 ITEM 2) IS -7.500E-02" + rate},
+      {"C25", 2, "-0.07", " WQNITMAX (CARD 25 ITEM 2) IS -7.000E-02: A MAXIMUM NITRIFICATION RATE (G N/M^3/DAY) MUST "
+                          "BE 0 OR MORE"},
+      {"C25", 4, "-1", " KHNITN (CARD 25 ITEM 4) IS -1.000E+00" + half},
+      {"C26", 1, "-0.005", " KRN (CARD 26 ITEM 1) IS -5.000E-03" + rate},
+      {"C27", 7, "-0.08", " WQPSIKD (CARD 27 ITEM 7) IS -8.000E-02" + rate},
+      {"C28", 4, "0.1", " WQKTR (CARD 28 ITEM 4) IS 1.000E-01" + reaeration},
+      {"C28", 4, "0", " WQKTR (CARD 28 ITEM 4) IS 0.000E+00" + reaeration},
+      {"C28", 5, "-1.5", " KHCOD (CARD 28 ITEM 5) IS -1.500E+00" + half},
+      {"C28", 6, "-20", " KCD (CARD 28 ITEM 6) IS -2.000E+01" + rate},
+      {"C29", 7, "-0.5", " WQFCBKD (CARD 29 ITEM 7) IS -5.000E-01" + rate},
+      {"ATM", 17, "1E38", " ATMCWQ(17) (CARD 20 ITEM 17) IS 1.000E+38: A CONCENTRATION IN RAIN (G/M^3) MUST BE 0 TO "
+                          "1.0E+20"},
+      {"ATM", 2, "-1E38", " ATMCWQ(2) (CARD 20 ITEM 2) IS -1.000E+38: A CONCENTRATION IN RAIN (G/M^3) MUST BE 0 TO "
+                          "1.0E+20"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ScratchDir dir("wqmeaning");
+    WqDeck deck;
+    set_item(deck, c.card, c.item, c.value);
+    deck.write(dir, true);
+    std::string console;
+    ASSERT_EQ(read_wq_control(dir, &console), 1);
+    EXPECT_EQ(console, c.text + "\n");
+    EXPECT_NE(dir.read("TAMOLOG.OUT").find(c.text + "\n"), std::string::npos);
+  }
+  // A zone's factor in "KINETICS.INP" names the file and the record.
+  ScratchDir dir("wqmeaning_zone");
+  WqDeck deck;
+  deck.files["KINETICS.INP"] = with(deck.files["KINETICS.INP"], "\n2 2 2.0 1.020", "\n2 2 2.0 0.050");
+  deck.write(dir, true);
+  std::string console;
+  ASSERT_EQ(read_wq_control(dir, &console), 1);
+  EXPECT_EQ(console, " RECORD 1 OF FILE KINETICS.INP\n KTR OF ZONE 2 IS 5.000E-02" + reaeration + "\n");
+  ScratchDir zone_rate("wqmeaning_zone_rate");
+  deck = WqDeck();
+  deck.files["KINETICS.INP"] = with(deck.files["KINETICS.INP"], "\n1 0 3.933 1.024 1.5 0.01", "\n1 0 3.933 1.024 1.5 -0.01");
+  deck.write(zone_rate, true);
+  ASSERT_EQ(read_wq_control(zone_rate, &console), 1);
+  EXPECT_EQ(console, " RECORD 2 OF FILE KINETICS.INP\n KDC OF ZONE 1 IS -1.000E-02" + rate + "\n");
 }
 
 TEST(WqControlFile, StopsAfterTheLinesThatExplainThem) {

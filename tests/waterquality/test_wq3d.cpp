@@ -506,6 +506,14 @@ TEST(WqRun, TwoLevelRunTransportsAndWritesItsFiles) {
   // variables and macroalgae of each location and layer keep their values.
   for (std::size_t r = 6; r < ts.size(); ++r) EXPECT_EQ(ts[r].substr(27, 22 * 11), ts[r - 4].substr(27, 22 * 11));
   EXPECT_NE(run.out.find("TWQADV = "), std::string::npos) << run.out;
+  // The deck's point source has constant loads and no load series: they
+  // are dropped, and the run log and the listing say so once.
+  const std::string dropped =
+      " WARNING: IWQPSL = 0 (CARD 5 OF WQ3DWC.INP): THE LOADS OF THE 1 POINT SOURCES ARE NOT APPLIED";
+  for (const char* file : {"TAMOLOG.OUT", "WQ3D.OUT"}) {
+    const std::vector<std::string> lines = dir.lines(file);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), dropped), 1) << file;
+  }
 }
 
 // Every kinetics option runs on the two-level driver; the reduced kinetics
@@ -534,6 +542,160 @@ TEST(WqRun, EveryKineticsOptionRunsOnTheTwoLevelDriver) {
     EXPECT_TRUE(any);
     EXPECT_EQ(reduced_only, std::string(kin) == "0");
   }
+}
+
+// A variable the kinetics do not advance is its value in "WQWCTS.OUT", not
+// half of it: every variable without kinetics (option 4), silica without
+// its cycle, bacteria when they are not modelled and the metal without its
+// sorption under option 2. The closed basin keeps its uniform start, so each
+// held variable shows its constant initial value on every line.
+TEST(WqRun, SeriesShowHeldVariablesAtTheirValue) {
+  // The constant initial state by variable (1..22): silica unsorbed 0.4.
+  const float start[23] = {0,    0.5f, 0.6f, 0.7f, 1.0f, 1.0f, 2.0f,  0.01f, 0.01f, 0.01f, 0.05f, 0.1f,
+                           0.1f, 0.1f, 0.05f, 0.3f, 0.4f, 0.5f, 0.0f, 8.0f,  1.0f,  100.0f, 5.0f};
+  struct Case {
+    const char* what;
+    const char* c1;
+    const char* c3;
+    std::vector<int> held;
+  };
+  const std::vector<int> all = {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
+  const Case cases[] = {
+      {"no kinetics", "4 21 2 2 401 2 21 3 2 26 0 1", "1 1 0 1 1 1 1 0 1", all},
+      {"silica off", "2 21 2 2 401 2 21 3 2 26 0 1", "1 1 0 0 1 1 1 0 1", {16, 17}},
+      {"bacteria off", "2 21 2 2 401 2 21 3 2 26 0 1", "1 1 0 1 0 1 1 0 1", {21}},
+      {"no metal sorption", "2 21 2 2 401 2 21 3 2 26 0 1", "1 1 0 1 1 0 1 0 1", {20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir("wqrun_held");
+    WqDeck d = run_deck();
+    d.data["C1"] = c.c1;
+    d.data["C3"] = c.c3;
+    d.data["IC"] = "0.5 0.6 0.7 1.0 1.0 2.0\n0.01 0.01 0.01 0.05 0.1 0.1 0.1\n"
+                   "0.05 0.3 0.4 0.5 0.0 8.0 1.0 100.0 5.0 0.1";
+    write_run(dir, d);
+    const testing::RunResult run = testing::run_tamo(dir, 120, 1);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<std::string> ts = dir.lines("WQWCTS.OUT");
+    ASSERT_EQ(ts.size(), 2u + 3 * 2 * 2);
+    for (std::size_t r = 2; r < ts.size(); ++r)
+      for (int nw : c.held) {
+        const double v = std::stod(ts[r].substr(27 + 11 * std::size_t(nw - 1), 11));
+        EXPECT_NEAR(v, start[nw], 5e-4 * start[nw]) << "line " << r << " variable " << nw;
+      }
+  }
+}
+
+// A restart continues the kinetics: 2n steps in one run end where n steps,
+// a restart from their files and n more end, to the five digits of
+// "WQWCRST.OUT" (1.5e-4 of a value; 2.8e-3 when the restart kept the
+// chlorophyll and dissolved parts of the constant initial state), in a
+// light- and phosphorus-limited basin whose constant initial phosphate
+// (read by the restarted run, which must not use it) is a hundred times
+// the restart state's.
+TEST(WqRun, RestartedRunContinuesTheKineticsToPrintPrecision) {
+  const int n = 120;
+  auto deck = [](const char* po4t) {
+    WqDeck d = run_deck();
+    d.data["C1"] = "2 21 2 2 401 2 21 3 2 26 0 1";
+    d.data["IC"] = std::string("0.5 0.6 0.7 1.0 1.0 2.0\n0.01 0.01 0.01 ") + po4t +
+                   " 0.1 0.1 0.1\n0.05 0.3 0.0 0.5 0.0 8.0 1.0 100.0 5.0 0.1";
+    return d;
+  };
+  auto run = [&](const ScratchDir& dir, const WqDeck& d, int steps, const char* card2) {
+    write_run(dir, d, "0.", steps, [&](testing::Deck& m) { m.card_number(2, card2); });
+    const testing::RunResult r = testing::run_tamo(dir, 120, 1);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+  };
+  ScratchDir whole("wqrst_whole"), first("wqrst_first"), second("wqrst_second");
+  run(whole, deck("0.002"), 2 * n, "0 -1 0 0 0 0 0 0 1 0 0");
+  run(first, deck("0.002"), n, "0 -1 0 0 0 0 0 0 1 0 0");
+  WqDeck again = deck("0.2");
+  again.data["C5"] = "2 0 0 0 0 0 0 1.5 1";  // the state from "WQWCRST.INP"
+  write_run(second, again, "0.", n, [&](testing::Deck& m) {
+    m.card_number(2, "1 -1 0 0 0 0 0 0 1 0 0");
+    // The clock of the restarted run starts where the first run ended.
+    m.card_number(8, testing::values("86400.", n * 60.0 / 86400.0, n * 60.0, "1E-4", 0, 0, 0, 0, "0.", "0.", "0."));
+  });
+  second.write("RESTART.INP", first.read("RESTART.OUT"));
+  second.write("WQWCRST.INP", first.read("WQWCRST.OUT"));
+  const testing::RunResult r = testing::run_tamo(second, 120, 1);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto a = whole.lines("WQWCRST.OUT"), b = second.lines("WQWCRST.OUT");
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_GT(a.size(), 2u);
+  EXPECT_EQ(a[0].substr(a[0].size() - 12), b[0].substr(b[0].size() - 12));  // the same model time
+  const auto m = first.lines("WQWCRST.OUT");
+  double worst = 0.0, moved = 0.0;
+  for (std::size_t row = 2; row < a.size(); ++row) {
+    const auto x = testing::numbers(a[row]), y = testing::numbers(b[row]), z = testing::numbers(m[row]);
+    ASSERT_EQ(x.size(), y.size());
+    for (std::size_t i = 2; i < x.size(); ++i) {
+      const double scale = std::max(std::fabs(x[i]), 1e-3);
+      worst = std::max(worst, std::fabs(x[i] - y[i]) / scale);
+      moved = std::max(moved, std::fabs(x[i] - z[i]) / scale);
+    }
+  }
+  EXPECT_LT(worst, 1.5e-4) << "largest relative difference";
+  EXPECT_GT(moved, 1e-2) << "the kinetics change the state over the second half";
+}
+
+// Without kinetics (option 4) the water still mixes the variables in the
+// vertical: a column of 2 g/m3 under 6 g/m3 of every variable, restored
+// from "WQWCRST.INP", evens out over 8 hours of the basin's mixing and keeps
+// its mean (the column of equal layers holds 4 g/m3).
+TEST(WqRun, ColumnsMixWithoutKinetics) {
+  ScratchDir dir("wqrun_mix4");
+  WqDeck d = run_deck();
+  d.data["C5"] = "2 0 0 0 0 0 0 1.5 1";  // the state from "WQWCRST.INP"
+  d.data["C6"] = "2 0.0 10.0 24.0 0 0 0 0";
+  write_run(dir, d, "0.", 480, [](testing::Deck& m) { m.card_number(2, "0 -1 0 0 0 0 0 0 1 0 0"); });
+  std::string rst = "C restart state\nC   L    K\n";
+  for (int L = 2; L <= 10; ++L)
+    for (int K = 1; K <= 2; ++K) {
+      rst += std::to_string(L) + " " + std::to_string(K);
+      for (int nw = 1; nw <= 21; ++nw) rst += K == 1 ? " 2.0" : " 6.0";
+      rst += K == 1 ? " 5.0\n" : " 0.0\n";
+    }
+  dir.write("WQWCRST.INP", rst);
+  const testing::RunResult run = testing::run_tamo(dir, 120, 1);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const auto end = dir.lines("WQWCRST.OUT");
+  ASSERT_EQ(end.size(), 2u + 9 * 2);
+  for (std::size_t r = 2; r < end.size(); r += 2) {
+    const auto bottom = testing::numbers(end[r]), top = testing::numbers(end[r + 1]);
+    for (std::size_t i = 2; i < 2 + 20; ++i) {  // BC .. TAM (FCB is not modelled apart)
+      // From 4 (kept exactly when the columns did not mix) to 3.63 under
+      // the basin's background diffusivity.
+      EXPECT_LT(top[i] - bottom[i], 3.9) << "record " << r << " value " << i;
+      EXPECT_GT(top[i] - bottom[i], 0.0);
+      // The mean moves only by the flows between the tilted cells.
+      EXPECT_NEAR(0.5 * (top[i] + bottom[i]), 4.0, 1e-2);
+    }
+  }
+}
+
+// A state that is no longer a finite number stops the run before any
+// output of the step: a temperature effect on diatom growth above their
+// optimum range (up to 10 degC) of -100 per square degree overflows their
+// growth rate in the 20 degC water. The console and the run log
+// name the variable and the cell, the crash dump is written, the exit
+// status is 1, and no NaN reaches "WQWCTS.OUT".
+TEST(WqRun, NonFiniteStateStopsTheRunWithTheCrashDump) {
+  ScratchDir dir("wqrun_nan");
+  WqDeck d = run_deck();
+  d.data["C1"] = "2 21 2 2 401 2 21 3 2 26 0 1";
+  d.data["C11"] = "20 25 15 10 20 25 15 25 5 10";
+  d.data["C12"] = "0.006 0.006 0.004 -100 0.008 0.008 0.004 0.006 0.01 0.01";
+  write_run(dir, d);
+  const testing::RunResult run = testing::run_tamo(dir, 120, 1);
+  EXPECT_EQ(run.status, 1);
+  const std::string said = " IS NOT A FINITE NUMBER AT L, I, J, K =";
+  EXPECT_NE(run.out.find(said), std::string::npos) << run.out;
+  EXPECT_NE(dir.read("TAMOLOG.OUT").find(said), std::string::npos);
+  EXPECT_TRUE(dir.exists("CRASHST.OUT"));
+  EXPECT_EQ(dir.lines("WQWCTS.OUT").size(), 2u) << dir.read("WQWCTS.OUT");  // the header alone
 }
 
 TEST(WqRun, DynamicTimeStepIsRefused) {

@@ -291,6 +291,39 @@ TEST(WqKineticsOptions, BedOxygenFluxTakesTheTemperatureFactorOfTheOption) {
   }
 }
 
+// The bed takes no more oxygen than the bottom layer holds: a demand of
+// 0.2 g/m2/day (the diagenesis asks it of anoxic water, seeing at least
+// 3 g/m3) takes all of it from a layer that holds less and nothing from one
+// without oxygen, and the oxygen book closes: the layer's loss is the bed
+// component and the sum of all components, to 1e-5 g/m2.
+TEST(WqKineticsOptions, BedTakesNoMoreOxygenThanTheBottomLayerHolds) {
+  ScratchDir dir("wqopt_anoxic");
+  read_kinetics_basin(dir);
+  silence_processes();
+  for (int nw = 1; nw <= 21; ++nw) IWQACT(nw) = 1;
+  TEM.fill(20.0f);
+  const float demand = 0.2f;
+  BFO2.fill(-demand);
+  for (void (*kinetics)() : {&WQSKE2, &WQSKE0})
+    for (float start : {0.0f, 1.0e-5f, 8.0f}) {
+      SCOPED_TRACE(std::to_string(start) + (kinetics == &WQSKE0 ? " reduced" : ""));
+      for (int L = 2; L <= LA; ++L)
+        for (int K = 1; K <= KC; ++K) WQWC(L, K, vDO) = start;
+      DOCOMPSUM.fill(0.0f);
+      kinetic_step(kinetics);
+      for (int L = 2; L <= LA; ++L) {
+        const float dz = HP(L) * DZC(1);
+        const double lost = (double(start) - WQWC(L, 1, vDO)) * dz;
+        EXPECT_GE(WQWC(L, 1, vDO), 0.0f);
+        EXPECT_NEAR(lost, std::min(double(DTWQ) * demand, double(start) * dz), 1e-5);
+        if (kinetics == &WQSKE2) {
+          EXPECT_NEAR(DOCOMPSUM(L, 1, kDoBed), -lost, 1e-5);
+          EXPECT_NEAR(DOCOMPSUM(L, 1, kDoAll), -lost, 1e-5);
+        }
+      }
+    }
+}
+
 // Reaeration option 5 (options 0 and 1 share the rate): 3.7 times the
 // surface speed of the larger signed face velocities, with the wind term,
 // whatever KRO.

@@ -62,7 +62,6 @@ void prepare_state(int adif, int fct) {
   for (RArr3* a : {&WQOBLASTS, &WQOBLASTW, &WQOBLASTE, &WQOBLASTN}) a->allocate(NBBSM, KC, NWQV);
   for (IArr3* a : {&NWQOBLASTS, &NWQOBLASTW, &NWQOBLASTE, &NWQOBLASTN}) a->allocate(NBBSM, KC, NWQV);
   size_wq_transport();
-  wq::set_mixing_for_every_option(false);
   TWQADV = TWQDIF = 0.0f;
 }
 
@@ -98,7 +97,7 @@ double mass(int nw) {
 void tidal_basin(const ScratchDir& dir, int nx, int ny, int kc) {
   testing::build_transport_basin(dir, nx, ny, kc);
   prepare_state(1, 2);
-  IWQKIN = 2;  // the columns mix too (the kinetics are not called here)
+  IWQKIN = 2;  // the kinetics are not called here
   for (int K = 1; K < KC; ++K)
     for (int L = 2; L <= LA; ++L) AB(L, K) = 2e-3f * float(1 + L % 3);
   for (int nw = 1; nw <= 21; ++nw)
@@ -156,9 +155,9 @@ TEST(WqTransport, ThreadCountLeavesTheStateBitIdentical) {
   for (std::size_t i = 0; i < state[0].size(); ++i) ASSERT_EQ(state[0][i], state[1][i]) << i;
 }
 
-// What the advection and mixing leave alone: variables not switched on by
-// the value 1, fecal coliforms when they are not modelled, and everything
-// under a kinetics option that does not mix.
+// What the advection leaves alone (the basin has no diffusivity): variables
+// not switched on by the value 1 and fecal coliforms when they are not
+// modelled.
 TEST(WqTransport, OnlyVariablesSwitchedOnByOneAreAdvected) {
   ScratchDir dir("wq_switches");
   testing::build_transport_basin(dir, 4, 3, 2);
@@ -201,10 +200,15 @@ TEST(WqMixing, KeepsEachColumnsContentAndUniformColumns) {
     for (int K = 1; K <= KC; ++K)
       for (int L = 2; L <= LA; ++L) WQWC(L, K, nw) = nw == 1 ? 4.0f : float(nw) + float(K * K) - 0.3f * L;
   IWQACT(7) = 0;  // mixed whatever its switch
+  const RArr3 start = WQWC;
 
+  // The water mixes the variables with kinetics (option 2) and without
+  // them (option 4) alike, to the bit.
+  RArr3 mixed[2];
   for (int option : {4, 2}) {
     SCOPED_TRACE(option);
     IWQKIN = option;
+    WQWC = start;
     const RArr3 before = WQWC;
     CALWQC();
     for (int L = 2; L <= LA; ++L) {
@@ -218,14 +222,17 @@ TEST(WqMixing, KeepsEachColumnsContentAndUniformColumns) {
         }
         // Single-precision round-off of pivots up to about 20.
         EXPECT_NEAR(c1, c0, 5e-6 * std::fabs(c0)) << L << " " << nw;
-        const bool mixes = option == 2 && L != still && nw <= 21;
+        const bool mixes = L != still && nw <= 21;
         if (nw != 1) EXPECT_EQ(same, !mixes) << L << " " << nw;
       }
       for (int K = 1; K <= KC; ++K) EXPECT_NEAR(WQWC(L, K, 1), 4.0f, 2e-5f);
     }
     // Mixing carries the surface-heavy profile downwards.
-    if (option == 2) EXPECT_LT(WQWC(at(2, 1), KC, 2), before(at(2, 1), KC, 2));
+    EXPECT_LT(WQWC(at(2, 1), KC, 2), before(at(2, 1), KC, 2));
+    mixed[option == 2] = WQWC;
   }
+  ASSERT_EQ(mixed[0].size(), mixed[1].size());
+  for (std::size_t i = 0; i < mixed[0].size(); ++i) ASSERT_EQ(mixed[0].data()[i], mixed[1].data()[i]) << i;
 }
 
 // Two equal layers: the backward-Euler step divides the difference of the
@@ -502,26 +509,26 @@ TEST(WqAdvection, LimiterDiagnosticsLines) {
 }
 
 // On generalized vertical layers whose cells all use every layer the
-// advection is the sigma advection to the bit, and with the mixing the
-// transport agrees to round-off (its coefficients take the grid's factors
-// in their own order).
+// advection is the sigma advection to the bit (no diffusivity), and with
+// the mixing the transport agrees to round-off (its coefficients take the
+// grid's factors in their own order).
 TEST(WqTransportGvc, AllActiveGridGivesTheSigmaTransport) {
   for (int fct : {0, 1, 2})
-    for (int kin : {4, 2}) {
-      SCOPED_TRACE(std::to_string(fct) + " " + std::to_string(kin));
+    for (bool mix : {false, true}) {
+      SCOPED_TRACE(std::to_string(fct) + " " + std::to_string(mix));
       std::vector<float> state[2];
       for (int gvc = 0; gvc < 2; ++gvc) {
         ScratchDir dir("wq_gvc_all");
         tidal_basin(dir, 6, 5, 3);
         ADVOPT3(8) = fct;
-        IWQKIN = kin;
+        if (!mix) AB.fill(0.0f);
         ASSERT_EQ(testing::gvc_layers(dir, [](int, int) { return 3; }), 0);
         tidal_steps(6, 5, 12, gvc ? &CALWQCGVC : &CALWQC);
         state[gvc].assign(WQWC.data(), WQWC.data() + WQWC.size());
       }
       ASSERT_EQ(state[0].size(), state[1].size());
       for (std::size_t i = 0; i < state[0].size(); ++i) {
-        if (kin == 4)
+        if (!mix)
           ASSERT_EQ(state[0][i], state[1][i]) << i;
         else
           ASSERT_NEAR(state[0][i], state[1][i], 2e-6f * std::fabs(state[0][i])) << i;

@@ -41,7 +41,8 @@ using testing::ScratchDir;
 
 // Two water cells side by side, (2,2) and (3,2), of two equal layers and
 // 2 m depth; 21 standard variables and one parameter zone; time in days,
-// the clock at 1.5 days. Every switch of the writers off.
+// the clock at 1.5 days. Every switch of the writers off; the last
+// kinetics call advanced every variable (WQWCO holds sums).
 void two_cells() {
   ICOLS = 4;
   JROWS = 3;
@@ -91,6 +92,7 @@ void two_cells() {
   for (RArr2* a : {&U, &V}) *a = 0.0f;
   wq::reset_binary_writer();
   for (RArr3* a : {&WCSUM, &WCMIN, &WCMAX, &DIUSUM, &DOCOMPSUM}) a->deallocate();
+  WQADVANCED.fill(true);
 }
 
 struct WriterState : ::testing::Test {
@@ -381,6 +383,31 @@ TEST_F(WriterState, IntervalStatisticsAndTheirSnapshots) {
   EXPECT_EQ(again.records(), static_cast<std::size_t>(header + 9));
   EXPECT_FLOAT_EQ(again.at<float>(header + 5, 0), 2.0f);
   EXPECT_EQ(NRECCOMP, 1);  // no kinetics call added components since
+}
+
+// A variable the kinetics held averages to its value, in the binary
+// averages and in the series alike (its WQWCO is not read).
+TEST_F(WriterState, HeldVariableAveragesToItsValue) {
+  ScratchDir dir("wqwcheld");
+  write_lxly(dir);
+  ISWQAVG = 1;
+  IWQTSDT = IWQDIUDT = 6;
+  IWQTS = 1;
+  LWQTS(1) = 3;
+  ASSERT_EQ(run(dir, INITBIN3), 0);
+  WQADVANCED[19] = false;
+  for (int L = 2; L <= 3; ++L)
+    for (int K = 1; K <= 2; ++K) WQWC(L, K, 19) = 7.0f;
+  ASSERT_EQ(run(dir, three_calls), 0);
+  const long header = 2 + 3 * 23 + 4 * 2;
+  const Bin avg = load(dir, "WQWCAVG.BIN", 368);
+  for (long r = header + 1; r <= header + 4; ++r) {
+    EXPECT_FLOAT_EQ(avg.at<float>(r, 2), 7.0f);   // oxygen, held
+    EXPECT_FLOAT_EQ(avg.at<float>(r, 14), 0.2f);  // phosphate, advanced: half its sums
+  }
+  const auto lines = dir.lines("WQWCTS.OUT");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_FLOAT_EQ(values(lines[0], 0)[17], 7.0f);
 }
 
 TEST_F(WriterState, OutputStepWithoutBinaryFilesStillWritesTheSeriesAndResets) {
