@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -170,16 +171,22 @@ void write_open_basin(const ScratchDir& dir, int steps, int nlogper, int version
   dir.write("TAMO.WSP", kControl[version - 4]);
 }
 
-// The worst departure, over the periods after the first and the segments
-// that skip(segment) leaves in, of a segment's volume change from its net
-// inflow (faces, interfaces and sources) times the period, relative to the
-// water it exchanges in the period, and the largest change; from the
-// unformatted twin of the hydrodynamic file of version 4, whose period
-// records hold each segment's volume, source flow and net inflow in full
-// precision.
+// Over the periods after the first and the segments that skip(segment)
+// leaves in, the departure of a segment's volume change from its net inflow
+// (faces, interfaces and sources) times the period: at worst relative to
+// 1e-5 of the water the segment exchanges in the period plus two units in
+// the last place of its 4-byte volume (the file's resolution, which rules
+// a segment at slack water), and the largest change; from the unformatted
+// twin of the hydrodynamic file of version 4, whose period records hold
+// each segment's volume, source flow and net inflow in full precision.
 struct Closure {
-  double worst = 1.0, moved = 0.0;
+  double worst = 1e9, moved = 0.0;
 };
+
+double last_place(double v) {
+  const float f = static_cast<float>(std::fabs(v));
+  return double(std::nextafter(f, std::numeric_limits<float>::infinity())) - f;
+}
 
 Closure volume_closure(const ScratchDir& dir, int periods, double period, const std::function<bool(int)>& skip) {
   Closure c;
@@ -205,8 +212,8 @@ Closure volume_closure(const ScratchDir& dir, int periods, double period, const 
         if (ends[0] == s + 1 || ends[1] == s + 1)
           exchanged += std::fabs(real_at(r[head + p * block + nseg + e], 0)) * period;
       }
-      if (exchanged <= 0.0) return Closure{};
-      c.worst = std::max(c.worst, std::fabs(change - net) / exchanged);
+      const double bound = 1e-5 * exchanged + 2.0 * last_place(real_at(now, 0));
+      c.worst = std::max(c.worst, std::fabs(change - net) / bound);
       c.moved = std::max(c.moved, std::fabs(change));
     }
   return c;
@@ -214,8 +221,8 @@ Closure volume_closure(const ScratchDir& dir, int periods, double period, const 
 
 // The volume of every segment off the prescribed column changes from one
 // period to the next by its net inflow times the period, to a part in 1e5
-// of the water it exchanges (a few units in the last place of its 4-byte
-// volume): the box model that reads the flows keeps its water.
+// of the water it exchanges or the resolution of its 4-byte volume: the box
+// model that reads the flows keeps its water.
 TEST(WaspLinkageRun, OpenBasinWithARiverClosesEverySegmentsVolumeOverEachPeriod) {
   const int steps = 160, nlogper = 10;
   for (const bool three_level : {false, true}) {
@@ -227,7 +234,7 @@ TEST(WaspLinkageRun, OpenBasinWithARiverClosesEverySegmentsVolumeOverEachPeriod)
     // The prescribed column: the first cell of each row of 4.
     const Closure c = volume_closure(dir, steps / nlogper, nlogper * 10.0, [](int s) { return s % 4 == 1; });
     EXPECT_GT(c.moved, 50.0) << "the tide does not move the water";
-    EXPECT_LT(c.worst, 1e-5);
+    EXPECT_LT(c.worst, 1.0);
   }
 }
 
@@ -271,7 +278,7 @@ TEST(WaspLinkageRun, StoredResidualTransportCarriesEveryCellsDepthOverEachPeriod
 // In the channel network a segment holds its plan area times its flow
 // section, 20 times its plan area times its depth in these sections of 20 m:
 // the network's segments close their volumes with the flows of the
-// sections, to the rounding of 4-byte sections of 40 m2 over 10 steps.
+// sections.
 TEST(WaspLinkageRun, ChannelNetworkSegmentsHoldTheWaterOfTheirSections) {
   ScratchDir dir("wasp-network");
   testing::write_channel_network(dir, 100, false, [](Deck& d) { d.card_number(5, "10 0 0 4 0 0 0 0 0 2 0 0"); });
@@ -282,7 +289,7 @@ TEST(WaspLinkageRun, ChannelNetworkSegmentsHoldTheWaterOfTheirSections) {
   // Segment 1 is the mouth, its surface prescribed.
   const Closure c = volume_closure(dir, 10, 100.0, [](int s) { return s == 1; });
   EXPECT_GT(c.moved, 50.0) << "the tide does not move the water";
-  EXPECT_LT(c.worst, 1e-4);
+  EXPECT_LT(c.worst, 1.0);
 }
 
 }  // namespace
