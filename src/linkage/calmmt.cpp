@@ -459,7 +459,7 @@ void add_cells(float w, float t, bool lp) {
   const bool salinity_flux = salinity_flux_summed();
   const float dtw = DT * w, tw = t * w;
   // A three-level step ends with NCORCNT at 1 exactly when it was corrected.
-  const bool steps = step_flows_tracked(), corrected = steps && NCORCNT == 1;
+  const bool steps = step_flows_tracked() && UHDYSTEP.allocated(), corrected = steps && NCORCNT == 1;
 #pragma omp parallel if (la >= kThreadedCells)
   {
     // Every sum over this thread's share of the cells.
