@@ -21,8 +21,8 @@
 // fluxes, QMORPH, QSUME, QDRYLOSS, QGWL, the source, structure and pair
 // tables with QSERT, CSERT, QWRSERT, CQWRSERT, BSTRX, BSTRY, TAUSX, TAUSY,
 // CELLAREA, PBMASK, SCONC, DZC, Z, G, GI, RDYFACU, RDXFACV, RHU, RHV,
-// GBUOYNOW, DT, DTDYN, IDTDYN, DTSEDSUM, and in the channel network LCTYPE,
-// ACHX, ACHY. Written: the books of src/state/balance.hpp and BUDCOL.
+// GBUOYNOW, DT, DTDYN, IDTDYN, DTSEDSUM, NBALCNT, IBAL1ST, and in the
+// channel network LCTYPE, ACHX, ACHY. Written: the books of src/state/balance.hpp and BUDCOL.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -163,8 +163,12 @@ BalanceTotals balance_totals(Level level, bool with_classes) {
   return t;
 }
 
+// A period opens at the run's first step (the counter at its start-up 1,
+// no report yet) and at the step after each report (the counter at 0), so
+// that each period starts from the volume at which the one before ended
+// and no step falls between two periods.
 void BAL2T1() {
-  if (NBALCNT > 1) return;
+  if (NBALCNT > 1 || (NBALCNT == 1 && IBAL1ST != 1)) return;
   for (RArr1* a : {&SEDBEG2T, &SEDBEG2TW, &SEDBEG2TB, &SNDBEG2T, &SNDBEG2TW, &SNDBEG2TB, &TOXBEG2T, &TOXBEG2TW,
                    &TOXBEG2TB, &SEDOUT2T, &SEDFLUX2T, &SNDOUT2T, &SNDFLUX2T, &SBLOUT2T, &SNDFBL2T, &TOXOUT2T,
                    &TOXFLUXW2T, &TOXFLUXB2T, &TADFLUX2T, &TOXFBL2T, &TOXBLB2T})
