@@ -72,7 +72,7 @@
 #include "bench_common.hpp"
 #include "control/setup.hpp"
 #include "control/tamo_main.hpp"
-#include "control/timing.hpp"
+#include "control/timing_report.hpp"
 #include "input/control_file.hpp"
 #include "input/inread.hpp"
 #include "input/series.hpp"

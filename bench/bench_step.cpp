@@ -6,8 +6,11 @@
 // Writes the input of a closed rectangular basin of NI x NJ water cells of
 // 100 m, KC sigma layers, 10 m deep and shoaling to 6 m towards the east,
 // driven from rest by a steady westerly wind of 10 m/s; the full turbulence
-// closure, no constituent transported, steps of 180 s, no output but the
-// run's listings. Then runs the model on it, each run in a child process
+// closure, no constituent transported (or, on the salt-and-heat deck,
+// salinity falling from 30 at the west wall to 29.5 at the east one and
+// temperature at its uniform reference of 20 without heat exchange, both
+// by the flux-corrected advection with its limiter, ADVOPT 0, ADVOPT2 1,
+// ADVOPT3 1), steps of 180 s, no output but the run's listings. Then runs the model on it, each run in a child process
 // of this program (the real start-up and the real members, with
 // tamo::run_program()) on 1, 2, 4 and 8 threads, and prints the ns per
 // cell-layer-step of the whole step (the driver's time over its steps) and
@@ -25,11 +28,12 @@
 //                              two levels, HDMT2TGVC and HDMTGVC
 //   bench_step three           only the 200x200x10 basin on three levels
 //                              (60 steps), HDMTGVC beside HDMT
-//   bench_step deck DIR [NI NJ KC STEPS [GRID]]
+//   bench_step deck DIR [NI NJ KC STEPS [GRID [SALT_HEAT]]]
 //                              only writes the input into DIR (for timing
 //                              two builds of the model on the same deck);
 //                              GRID 0 two levels, 1 HDMT, 2 HDMTGVC,
-//                              3 HDMT2TGVC
+//                              3 HDMT2TGVC; SALT_HEAT 1 the salt-and-heat
+//                              deck
 #include <omp.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +71,7 @@ struct Basin {
   int ni = 65, nj = 49, kc = 21, steps = 240;
   Grid grid = Grid::Sigma2;
   int nthrq = 1;  // the run's thread count (card 1)
+  bool salt_heat = false;  // salinity and temperature transported
   double dt = 180.0;
   int cells() const { return ni * nj; }
   bool three_level() const { return grid == Grid::Sigma3 || grid == Grid::Gvc3; }
@@ -81,8 +86,11 @@ struct Basin {
 std::map<std::pair<int, int>, std::string> card_values(const Basin& m) {
   std::map<std::pair<int, int>, std::string> v;
   const std::string zeros10 = "0 0 0 0 0 0 0 0 0 0";
+  // Class 0, then salinity (from its file) and temperature, advected with
+  // the anti-diffusive correction and its limiter.
   std::string classes = "1 0 0 0 0 0 0 0 0 0";
-  for (int c = 2; c <= 9; ++c) classes += "\n" + zeros10;
+  if (m.salt_heat) classes += "\n1 1 0 1 1 0 0 0 0 0\n1 0 0 1 1 0 0 0 0 0";
+  for (int c = m.salt_heat ? 3 : 1; c <= 8; ++c) classes += "\n" + zeros10;
   std::string layers;
   for (int k = 1; k <= m.kc; ++k) layers += fmt("%d %.9f\n", k, 1.0 / m.kc);
   // The two-level explicit step or three time levels, on either grid.
@@ -91,7 +99,7 @@ std::map<std::pair<int, int>, std::string> card_values(const Basin& m) {
   v[{3, 1}] = "1.8 1E-10 500 9 1.8 1E-10 500 0 0 0 0.";
   v[{4, 1}] = "0 0 0 0 0.0 0.0 0 0";
   v[{5, 1}] = "0 0 0 0 0 1 0 0 0 0 0 0";  // the turbulence closure
-  v[{6, 1}] = classes;  // hydrodynamics only
+  v[{6, 1}] = classes;
   v[{7, 1}] = fmt("1 %d 0 0 1 %d 0 0 %d 1 0", m.steps, m.three_level() ? 3 : 4, m.steps);
   v[{8, 1}] = fmt("86400. 0. %.1f 1E-4 0 0 0 0 0. 0. 0.", m.steps * m.dt);
   v[{9, 1}] = fmt("%d %d %d %d 1 1 %d 0 0 0 0 0. 0.", m.ni + 2, m.nj + 2, m.cells() + 2, m.cells(), m.cells());
@@ -178,6 +186,17 @@ void write_deck(const fs::path& dir, const Basin& m) {
   write_file(dir / "DXDY.INP", dxdy);
   write_file(dir / "LXLY.INP", lxly);
   write_file(dir / "WSER.INP", wser);
+  if (m.salt_heat) {
+    // "SALT.INP": layout switch 0, then per water cell in cell order its
+    // layers from the bed up.
+    std::string salt = "C\nC\nC\nC\n0\n";
+    for (int j = 2; j <= m.nj + 1; ++j)
+      for (int i = 2; i <= m.ni + 1; ++i) {
+        for (int k = 1; k <= m.kc; ++k) salt += fmt(" %.3f", 29.5 + 0.5 * (m.ni + 1 - i) / std::max(m.ni - 1, 1));
+        salt += '\n';
+      }
+    write_file(dir / "SALT.INP", salt);
+  }
   if (!m.generalized()) return;
   // Every water cell on the variable layer scheme (in blocks of 120
   // columns, as the reader takes them), with its active layers.
@@ -260,7 +279,8 @@ double load_average() {
 }
 
 bool bench_basin(const Basin& m, const std::vector<int>& thread_counts, int reps) {
-  const fs::path dir = fs::current_path() / fmt("basin_%dx%dx%d_%d", m.ni, m.nj, m.kc, static_cast<int>(m.grid));
+  const fs::path dir = fs::current_path() / fmt("basin_%dx%dx%d_%d%s", m.ni, m.nj, m.kc, static_cast<int>(m.grid),
+                                                m.salt_heat ? "_salt_heat" : "");
   fs::create_directories(dir);
   write_deck(dir, m);
   const double per = 1e9 / (static_cast<double>(m.cells()) * m.kc * m.steps);
@@ -268,9 +288,10 @@ bool bench_basin(const Basin& m, const std::vector<int>& thread_counts, int reps
                        : m.grid == Grid::Sigma3 ? "three levels (HDMT), sigma layers"
                        : m.grid == Grid::Gvc2   ? "two levels (HDMT2TGVC), generalized layers, 3 to all active"
                                                 : "three levels (HDMTGVC), generalized layers, 3 to all active";
-  std::printf("closed basin %dx%dx%d, %s, %d steps of %.0f s, westerly wind, no transport; ns per "
+  std::printf("closed basin %dx%dx%d, %s, %d steps of %.0f s, westerly wind, %s; ns per "
               "cell-layer-step, medians of %d runs (load average %.1f)\n",
-              m.ni, m.nj, m.kc, scheme, m.steps, m.dt, reps, load_average());
+              m.ni, m.nj, m.kc, scheme, m.steps, m.dt,
+              m.salt_heat ? "salinity and temperature (ADVOPT 0 1 1)" : "no transport", reps, load_average());
   if (m.three_level())
     std::printf("  threads   step    CALEXP  CALUVW   CALQQ1  CALAVB  CALCONC    CALPUV  CALTAUB  rest   "
                 "triad  speed-up\n");
@@ -315,6 +336,7 @@ int main(int argc, char** argv) {
     Basin m;
     if (argc >= 7) m = {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])};
     if (argc >= 8) m.grid = static_cast<Grid>(std::clamp(std::atoi(argv[7]), 0, 3));
+    if (argc >= 9) m.salt_heat = std::atoi(argv[8]) == 1;
     fs::create_directories(argv[2]);
     write_deck(argv[2], m);
     return 0;
@@ -332,6 +354,9 @@ int main(int argc, char** argv) {
       return bench_basin({24, 20, 5, 10, Grid::Gvc3}, {1, 2}, 1) && ok ? 0 : 1;
     }
     bool ok = bench_basin({65, 49, 21, 240}, {1, 2, 4, 8}, 3);
+    Basin salt_heat{65, 49, 21, 240};
+    salt_heat.salt_heat = true;
+    ok = bench_basin(salt_heat, {1, 2, 4, 8}, 3) && ok;
     ok = bench_basin({200, 200, 10, 100}, {1, 2, 4, 8}, 3) && ok;
     ok = bench_basin({200, 200, 10, 100, Grid::Gvc2}, {1, 2, 4, 8}, 3) && ok;
     ok = bench_basin({200, 200, 10, 60, Grid::Gvc3}, {1, 4}, 3) && ok;

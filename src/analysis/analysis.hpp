@@ -62,6 +62,9 @@ void BUDGET1();
 void BUDGET2();
 void BUDGET3();
 void BUDGET5();
+// The sand bed load that left the model in a sediment step of DTSEDSUM,
+// into the budget's sediment outflow.
+void budget_bed_load();
 // Toxic and sediment mass-budget series "TOXALL.OUT" and its companions.
 void TOXALL();
 // Least-squares harmonic analysis (one sample per call; solves when LSHAFIN

@@ -21,8 +21,8 @@
 // fluxes, QMORPH, QSUME, QDRYLOSS, QGWL, the source, structure and pair
 // tables with QSERT, CSERT, QWRSERT, CQWRSERT, BSTRX, BSTRY, TAUSX, TAUSY,
 // CELLAREA, PBMASK, SCONC, DZC, Z, G, GI, RDYFACU, RDXFACV, RHU, RHV,
-// GBUOYNOW, DT, DTDYN, IDTDYN, DTSEDSUM, and in the channel network LCTYPE,
-// ACHX, ACHY. Written: the books of src/state/balance.hpp and BUDCOL.
+// GBUOYNOW, DT, DTDYN, IDTDYN, DTSEDSUM, NBALCNT, IBAL1ST, and in the
+// channel network LCTYPE, ACHX, ACHY. Written: the books of src/state/balance.hpp and BUDCOL.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -47,6 +47,7 @@
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
 #include "state/output.hpp"
+#include "state/sediment_step.hpp"
 #include "state/series.hpp"
 #include "state/transport.hpp"
 #include "waterquality/wqspan.hpp"
@@ -162,8 +163,12 @@ BalanceTotals balance_totals(Level level, bool with_classes) {
   return t;
 }
 
+// A period opens at the run's first step (the counter at its start-up 1,
+// no report yet) and at the step after each report (the counter at 0), so
+// that each period starts from the volume at which the one before ended
+// and no step falls between two periods.
 void BAL2T1() {
-  if (NBALCNT > 1) return;
+  if (NBALCNT > 1 || (NBALCNT == 1 && IBAL1ST != 1)) return;
   for (RArr1* a : {&SEDBEG2T, &SEDBEG2TW, &SEDBEG2TB, &SNDBEG2T, &SNDBEG2TW, &SNDBEG2TB, &TOXBEG2T, &TOXBEG2TW,
                    &TOXBEG2TB, &SEDOUT2T, &SEDFLUX2T, &SNDOUT2T, &SNDFLUX2T, &SBLOUT2T, &SNDFBL2T, &TOXOUT2T,
                    &TOXFLUXW2T, &TOXFLUXB2T, &TADFLUX2T, &TOXFBL2T, &TOXBLB2T})
@@ -278,11 +283,31 @@ void balance_boundary_notes() {
     }
 }
 
+namespace {
+
+// Whether the pass advected class c: then its previous level holds the
+// concentrations of the step's start, from which the upwind flux through
+// every open-boundary face was taken.
+bool advected(int c) {
+  if (TRANSW(c) != 1 || I1DCHAN < 0) return false;
+  return I1DCHAN > 0 || ADVOPT(c) < 4 || (IADVALT == 1 && ADVOPT(c) <= 5);
+}
+
+}  // namespace
+
+// What crosses an open boundary is booked at the concentration the
+// advection carried through its face: the upwind one of the step's start
+// (the previous level after the pass), not the one after the transport,
+// which differs by a change of the order of the step. A class the pass did
+// not advect is booked at its present concentration.
 void BAL2T2() {
   const double dt = step_length();
   double* o = BAL2OUT.data();
   std::fill(o, o + 5 + NSED + NSND + NTOX, 0.0);
-  boundary_fluxes({&SAL, &DYE, &H1P, &BUOY, &SED, &SND, &TOX}, dt, o);
+  auto moved = [](int c, const auto& now, const auto& start) { return advected(c) ? &start : &now; };
+  boundary_fluxes({moved(1, SAL, SAL1), moved(3, DYE, DYE1), &H1P, &BUOY, moved(6, SED, SED1), moved(7, SND, SND1),
+                   moved(5, TOX, TOX1)},
+                  dt, o);
   add(VOLOUT, o[0]);
   add(WVOLOUT, o[0]);
   add(SALOUT, o[1]);
@@ -333,6 +358,22 @@ double source_outflow(int NC, ConcRef cs, ConcRef c1, double dt, bool with_serie
     out += dt * (double(QWR(n)) + QWRSERT(s)) * c;
     if (LD != 1 && LD != LC && LD != 0)
       out -= dt * (QWR(n) * (c + CQWR(n, NC)) + QWRSERT(s) * (c + CQWRSERT(s, NC)));
+  }
+  return out;
+}
+
+double bed_load_leaving(int n) {
+  double out = 0;
+  for (int m = 1; m <= NSBLBC; ++m)
+    if (LSBLBCD(m) == 0) out += QSBLOUT(LSBLBCU(m), n);
+  if (IBEDLOAD == 0) return out;
+  // What the faces and a bed-load boundary bring into an open-boundary
+  // cell, whose bed keeps nothing: the neighbour's bed lost it.
+  for (int L = 2; L <= LA; ++L) {
+    if (PBMASK(L) != 0.0f) continue;
+    const int LN = LNCELL(L);
+    out -= double(QSBDLDX(L + 1, n)) - QSBDLDX(L, n) + QSBDLDY(LN, n) - QSBDLDY(L, n) + QSBLOUT(L, n) -
+           QSBLIN(L, n);
   }
   return out;
 }
@@ -427,12 +468,7 @@ void bed_terms(int cls, int n, double dts, bool bank) {
     for (int L = 2; L <= LA; ++L) f += area(L) * dts * SEDF(L, 0, n);
     add(SEDFLUX2T, n, f + pairs(SEDFBANK, SEDFCHAN));
   } else if (cls == 7) {
-    if (NSBLBC > 0) {
-      double out = 0;
-      for (int m = 1; m <= NSBLBC; ++m)
-        if (LSBLBCD(m) == 0) out += double(QSBLOUT(LSBLBCU(m), n)) * dts;
-      add(SBLOUT2T, n, out);
-    }
+    if (NSBLBC > 0 || IBEDLOAD != 0) add(SBLOUT2T, n, bed_load_leaving(n) * dts);
     double f = 0, bl = 0;
     for (int L = 2; L <= LA; ++L) {
       f += area(L) * dts * (double(SNDF(L, 0, n)) - QSBLLDXDY(L, n));

@@ -80,6 +80,12 @@ struct ConcRef {
 // the series flows of the sources times QSSERFAC when with_series_factor.
 double source_outflow(int NC, ConcRef at_sources, ConcRef at_structures, double dt, bool with_series_factor);
 
+// Sand bed load of class n leaving the model in one sediment step (g/s): at
+// the bed-load boundary cells without a receiving cell, and into the
+// open-boundary cells of prescribed surface, which keep no bed change of
+// their own.
+double bed_load_leaving(int n);
+
 // Potential energy brought over dt by the constant source flows.
 double constant_source_energy(double dt);
 

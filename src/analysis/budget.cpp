@@ -185,6 +185,12 @@ void BUDGET3() {
       add(SEDIN, -source_outflow(NCSND(n), {nullptr, &SND1, n}, {nullptr, &SND, n}, 1.0, false));
 }
 
+void budget_bed_load() {
+  double out = 0;
+  for (int n = 1; n <= NSND; ++n) out += bed_load_leaving(n);
+  add(SEDOUT, out * (double(DTSEDSUM) / DT));
+}
+
 void BUDGET5() {
   if (NBUDCNT != NLOGPER) {
     ++NBUDCNT;

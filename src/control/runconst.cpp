@@ -73,7 +73,10 @@ void clear_timing() {
 // tables hold two periods of NSTEPREF steps (at least the 64 entries of the
 // reference configuration).
 void set_tidal_tables() {
-  const int len = std::max(64, 2 * NSTEPREF);
+  const long long wide = std::max<long long>(64, 2LL * NSTEPREF);
+  if (wide > INT_MAX) bad_item("NSTEPREF", "7", 2, NSTEPREF, "TWO REFERENCE PERIODS OF STEPS MUST FIT A STEP COUNTER");
+  check_request("HACOS1, HASIN1, HACOS2 AND HASIN2", "NSTEPREF (CARD 7 ITEM 2)", wide, 4 * sizeof(float));
+  const int len = static_cast<int>(wide);
   for (RArr1* a : {&HACOS1, &HASIN1, &HACOS2, &HASIN2}) a->allocate(Dim(len));
   const float twopi = 6.2831855f;
   const float fourpi = 12.566371f;

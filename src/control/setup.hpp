@@ -17,9 +17,9 @@ void set_initial_fields();        // initial constituents, bed, density of the i
 void set_3d_output_levels();      // fixed-elevation level grid of the 3-D output
 void set_cell_face_geometry();    // derived cell and face geometry
 // The plan areas of the water cells, CELLAREA = FAREA DXCELL DYCELL (m2),
-// and their reciprocals RCELLAREA; part of the geometry step, and called
-// earlier by the restart readers, which run before it yet need the areas
-// for the sources of the start time and the vertical velocity.
+// and their reciprocals RCELLAREA; part of the geometry step, and run
+// earlier after a restart read, whose sources of the start time and
+// vertical velocity need the areas before that step.
 void set_cell_areas();
 void build_volume_tables();       // volume-elevation tables for wetting and drying
 void set_initial_surface_system();  // initial free-surface coefficients

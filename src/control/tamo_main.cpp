@@ -4,10 +4,11 @@
 #include <string>
 
 #include "analysis/analysis.hpp"
+#include "control/initial_state.hpp"
 #include "control/setup.hpp"
-#include "control/threads.hpp"
-#include "control/timing.hpp"
+#include "control/timing_report.hpp"
 #include "drivers/drivers.hpp"
+#include "drivers/members.hpp"
 #include "input/inread.hpp"
 #include "input/sat_files.hpp"
 #include "input/series.hpp"
@@ -18,10 +19,12 @@
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
 #include "restart/restart.hpp"
+#include "restart/restart_derive.hpp"
 #include "sediment/sediment.hpp"
 #include "sediment/sedtox_members.hpp"
 #include "state/controls.hpp"
 #include "state/flow.hpp"
+#include "state/run_threads.hpp"
 #include "transport/transport.hpp"
 
 namespace tamo {
@@ -104,12 +107,26 @@ void select_restart_reader() {
         log->write_line(" WARNING: IRSTIN = " + std::to_string(IRSTIN) +
                         " READS NO CONSTITUENT FROM RESTART.INP: EVERY RESTART SWITCH OF CARD 6 IS 0");
   }
-  if (IRSTIN > 0) {
-    if (IRSTIN == 1) RSTREAD1();
-    if (IRSTIN == 2) RSTREAD2();
-    if (IRSTIN == 10) RSTREAD10();
+  if (IRSTIN == 1 || IRSTIN == -1) {
+    const bool negative_depth = RSTREAD1();
+    set_cell_areas();
+    // Without wetting and drying the surface stress and the volume sources
+    // of the first step are those of the start time, not the file's.
+    if (IWETDRY == 0) {
+      members().CALTSWIND();
+      members().CALQSRC(2);
+    }
+    restart::vertical_velocity();
+    write_newsalt("F8.2");
+    finish_restart_read(negative_depth);
   }
-  if (IRSTIN == -1) RSTREAD1();
+  if (IRSTIN == 2) {
+    RSTREAD2();
+    set_cell_areas();
+    members().CALQSRC(2);
+    restart::vertical_velocity();
+  }
+  if (IRSTIN == 10) RSTREAD10();
 }
 
 void select_driver() {

@@ -10,7 +10,10 @@ void MAIN__();
 int run_program();
 
 // The restart reader and the driver the run controls select (at most one
-// of each runs), as the main program calls them.
+// of each runs), as the main program calls them. After a restart reader
+// returns, the main program forms what the restored state does not carry:
+// the cell plan areas, the wind and volume sources of the start time, the
+// vertical velocity from continuity with those sources, and "NEWSALT.INP".
 void select_restart_reader();
 void select_driver();
 

@@ -10,9 +10,4 @@ void HDMT2T();     // two time levels, sigma layers
 void HDMT2TGVC();  // two time levels, generalized vertical layers
 void HDMT1D();     // one-dimensional channel network
 
-// Writes "CFLMAX.OUT", the run maxima of the U, V, vertical and
-// Coriolis-curvature Courant numbers per cell and layer: at the end of a
-// run, and on the external mode's fatal paths before the stop.
-void write_cflmax();
-
 }  // namespace tamo

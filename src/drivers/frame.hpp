@@ -10,14 +10,13 @@
 // on both grids.
 #pragma once
 
-#include "state/grid.hpp"
+#include "state/run_threads.hpp"
 
 namespace tamo::frame {
 
 // The element-wise loops of the drivers run on the team of threads only
-// over grids large enough to repay starting it; each element is computed
-// the same way either way.
-inline bool wide() { return LA > 4000; }
+// over grids large enough to repay starting it.
+inline bool wide() { return wide_grid(); }
 
 // The vertical grid the loops below serve: false sigma layers (the
 // start-up value), true generalized vertical layers. Set by the driver at

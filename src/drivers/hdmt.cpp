@@ -20,7 +20,6 @@
 #include <string>
 
 #include "analysis/analysis.hpp"
-#include "control/timing.hpp"
 #include "drivers/drivers.hpp"
 #include "drivers/frame.hpp"
 #include "drivers/members.hpp"
@@ -33,12 +32,14 @@
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
 #include "state/drivers.hpp"
+#include "state/finite_state.hpp"
 #include "state/flow.hpp"
 #include "state/forcing.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
 #include "state/output.hpp"
+#include "state/section_timers.hpp"
 #include "state/series.hpp"
 #include "transport/transport.hpp"
 
@@ -249,6 +250,7 @@ void one_pass() {
   if (!gvc && ICONCSW >= 2) m.CALCONC_PAR(ISTL, kI2TLFLG);
   sediment_class_totals();
   pass::check_extremes(false);
+  check_finite_state();
   if (leapfrog && even && (TRANSW(8) > 0 || IICM > 0 || TRANSW(4) > 0)) pass::three_level_water_quality_transports();
   pass::buoyancy(leapfrog);
   if (NCORCNT != NCORPER && IBALSW > 0) {

@@ -23,7 +23,6 @@
 #include <string>
 
 #include "analysis/analysis.hpp"
-#include "control/timing.hpp"
 #include "drivers/drivers.hpp"
 #include "drivers/frame.hpp"
 #include "drivers/members.hpp"
@@ -34,12 +33,14 @@
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
 #include "state/drivers.hpp"
+#include "state/finite_state.hpp"
 #include "state/flow.hpp"
 #include "state/forcing.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
 #include "state/output.hpp"
+#include "state/section_timers.hpp"
 #include "state/series.hpp"
 #include "transport/transport.hpp"
 #include "waterquality/wqspan.hpp"
@@ -197,6 +198,7 @@ void one_step() {
   }
   sediment_class_totals();
   pass::check_extremes(true);
+  check_finite_state();
   water_quality_transports();
   pass::buoyancy(true);
   if (I2TLMODE > 0 && IBALSW > 0) m.BAL2T4();

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "analysis/analysis.hpp"
-#include "control/timing.hpp"
 #include "drivers/caldtdyn.hpp"
 #include "drivers/drivers.hpp"
 #include "drivers/frame.hpp"
@@ -28,6 +27,7 @@
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
 #include "state/drivers.hpp"
+#include "state/finite_state.hpp"
 #include "state/flow.hpp"
 #include "state/forcing.hpp"
 #include "state/geometry.hpp"
@@ -35,6 +35,7 @@
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
 #include "state/output.hpp"
+#include "state/section_timers.hpp"
 #include "state/series.hpp"
 #include "state/work.hpp"
 #include "transport/transport.hpp"
@@ -271,6 +272,7 @@ void one_pass() {
   }
   sediment_class_totals();
   pass::check_extremes(true);
+  check_finite_state();
   water_quality_transports();
   pass::buoyancy(true);
   if (I2TLMODE > 0 && IBALSW > 0) m.BAL2T4();

@@ -18,6 +18,7 @@
 #include "drivers/frame.hpp"
 #include "drivers/run_files.hpp"
 #include "momentum/momentum.hpp"
+#include "output/output.hpp"
 #include "platform/cells.hpp"
 #include "platform/fformat.hpp"
 #include "platform/units.hpp"
@@ -693,7 +694,7 @@ void outputs(Schedule s, bool gvc) {
     if (inc > 0)
       while (N3DNXT <= N) N3DNXT += inc;
   }
-  if (IRSTOUT > 0 && N % (IRSTOUT * NSTEPREF) == 0) {
+  if (IRSTOUT > 0 && N % (static_cast<long long>(IRSTOUT) * NSTEPREF) == 0) {
     m.RSTWRITE(0);
     if (TRANSW(8) > 0) {
       if (IWQRST == 1) m.WWQWCRST();

@@ -6,10 +6,10 @@
 // schedule of a step and the end of the run. Cells L = 2..LA.
 #pragma once
 
-#include "control/timing.hpp"
 #include "drivers/members.hpp"
 #include "platform/stop.hpp"
 #include "state/clock.hpp"
+#include "state/section_timers.hpp"
 
 namespace tamo::pass {
 

@@ -1,12 +1,10 @@
 #include "drivers/run_files.hpp"
 
-#include <algorithm>
 #include <vector>
 
-#include "drivers/drivers.hpp"
 #include "drivers/frame.hpp"
+#include "output/files.hpp"
 #include "platform/fformat.hpp"
-#include "platform/ordered_records.hpp"
 #include "platform/units.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
@@ -22,15 +20,7 @@ namespace tamo {
 
 namespace {
 
-// Opens a file that replaces any earlier one of the name on a free unit;
-// 0 when no unit is free or the file cannot be created.
-int open_fresh(const char* name) {
-  const int u = io::free_unit();
-  if (u == 0) return 0;
-  io::OpenOptions fresh;
-  fresh.status = io::FileStatus::Replace;
-  return io::open(u, name, fresh) == io::IoStatus::Ok ? u : 0;
-}
+using outfile::open_fresh;
 
 int open_append(const char* name) {
   const int u = io::free_unit();
@@ -40,42 +30,7 @@ int open_append(const char* name) {
   return io::open(u, name, opt) == io::IoStatus::Ok ? u : 0;
 }
 
-// Values of one layer field of one cell, 12 to a line: the first line with
-// the cell's indices (format head), the rest after ten blanks (format more).
-void add_layers(io::RecordBuffer& b, const io::FFormat& head, const io::FFormat& more, const RArr2& a, int L,
-                bool first_with_cell) {
-  for (int k0 = 1; k0 <= KC; k0 += 12) {
-    b.values.clear();
-    const bool with_cell = first_with_cell && k0 == 1;
-    if (with_cell) {
-      b.values.emplace_back(IL(L));
-      b.values.emplace_back(JL(L));
-    }
-    for (int K = k0; K <= std::min(KC, k0 + 11); ++K) b.values.emplace_back(a(L, K));
-    b.add(with_cell ? head : more);
-  }
-}
-
 }  // namespace
-
-// The largest Courant numbers of every cell and layer, the lines of the
-// cells formed on the team's threads and written in cell order.
-void write_cflmax() {
-  const int u = open_fresh("CFLMAX.OUT");
-  if (u == 0) return;
-  io::Unit& f = io::get(u);
-  if (CFLU.allocated()) {
-    const io::FFormat& head = io::cached_format("(2I5,12F8.3)");
-    const io::FFormat& more = io::cached_format("(10X,12F8.3)");
-    io::write_ordered(f, 2, LA, frame::wide(), [&](int L, io::RecordBuffer& b) {
-      add_layers(b, head, more, CFLU, L, true);
-      add_layers(b, head, more, CFLV, L, false);
-      add_layers(b, head, more, CFLW, L, false);
-      add_layers(b, head, more, CFLC, L, false);
-    });
-  }
-  io::close(u);
-}
 
 void write_dryloss() {
   const int u = open_fresh("DRYLOSS.OUT");

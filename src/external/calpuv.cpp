@@ -39,10 +39,10 @@
 #include <cmath>
 #include <string>
 
-#include "drivers/drivers.hpp"
 #include "external/eqdump.hpp"
 #include "external/external.hpp"
 #include "external/step_stages.hpp"
+#include "output/output.hpp"
 #include "platform/stop.hpp"
 #include "restart/restart.hpp"
 #include "solvers/solvers.hpp"
@@ -163,14 +163,9 @@ OldLevel ThreeLevelTimes::old_level() const {
   return three ? OldLevel{H2P, UHDY2E, VHDX2E} : OldLevel{H1P, UHDY1E, VHDX1E};
 }
 
-void three_level_solve(int istl) {
-  const int nt = std::max(NDM, NTHRQ);
-  if (nt >= 2)
-    CONGRAD_PAR(istl);
-  else
-    CONGRAD(istl);
-  if (ISOLVER == 99)
-    for (int L = 2; L <= LA; ++L) P(L) /= std::sqrt(CC(L));
+void threaded_solve(int istl) {
+  congrad_on_run_threads(istl);
+  if (ISOLVER == 99) symmetric_unscaling();
 }
 
 void three_level_depth_stop(int istl, bool courant) {
@@ -236,7 +231,7 @@ void three_level_surface(int ISTL, bool gvc) {
   coefficients(t.delt, HUSOLV, HVSOLV);
   const float ccmin = finish_system(ISTL, HUSOLV, HVSOLV, true);
   solver_copies(ccmin);
-  three_level_solve(ISTL);
+  threaded_solve(ISTL);
   if (IEQDUMP > 0) dump_equation(ISTL, HUSOLV, HVSOLV);
   const OldLevel old = t.old_level();
   transports_and_continuity(t.delt, t.deltd2, HUSOLV, HVSOLV, old);

@@ -838,18 +838,6 @@ void solve() {
 
 namespace external_detail {
 
-void threaded_solve() {
-  if (std::max(NDM, NTHRQ) >= 2)
-    CONGRAD_PAR(kLevel);
-  else
-    CONGRAD(kLevel);
-  if (ISOLVER == 99) symmetric_unscaling();
-}
-
-}  // namespace external_detail
-
-namespace external_detail {
-
 void dump_equation(int istl, const RArr1& hu, const RArr1& hv, const DumpTail& eqcoef_tail) {
   write_dump_with_copies(
       "EQCOEF", istl,
@@ -1302,7 +1290,7 @@ void two_level_step(bool gvc) {
   }
   solver_copies(ccmin);
   if (gvc)
-    threaded_solve();
+    threaded_solve(kLevel);
   else
     solve();
   if (IEQDUMP > 0) dump_equation(kLevel, HUOLD, HVOLD);

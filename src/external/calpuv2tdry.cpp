@@ -117,10 +117,8 @@ void solve_pass() {
   for (int j = 1; j <= NMDCH; ++j) CCCCHUV(j) /= ccmin;
   if (NMDCH > 0)
     CONGRADCH(kLevel);
-  else if (std::max(NDM, NTHRQ) >= 2)
-    CONGRAD_PAR(kLevel);
   else
-    CONGRAD(kLevel);
+    congrad_on_run_threads(kLevel);
 }
 
 void dump_pass(const DryWork& w) {

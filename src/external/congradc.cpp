@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/timing.hpp"
 #include "external/external.hpp"
 #include "solvers/kernels.hpp"
 #include "solvers/solver_work.hpp"
@@ -25,6 +24,7 @@
 #include "state/controls.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
+#include "state/section_timers.hpp"
 
 namespace tamo {
 

@@ -13,7 +13,7 @@
 
 #include "external/eqdump.hpp"
 #include "external/external.hpp"
-#include "drivers/drivers.hpp"
+#include "output/output.hpp"
 #include "platform/console.hpp"
 #include "platform/stop.hpp"
 #include "restart/restart.hpp"

@@ -194,11 +194,11 @@ void face_depths(int istl, const RArr1& hu, const RArr1& hv, bool gvc = false);
 // non-finite depth stops the run.
 void finite_face_depths(int istl, const RArr1& hu, const RArr1& hv, bool gvc = false);
 
-// The conjugate-gradient solve of the prepared system on the thread count
-// max(NDM, NTHRQ): two or more threads CONGRAD_PAR, otherwise CONGRAD (a
-// count of 0 solves serially); the diagonally scaled system (ISOLVER 99)
-// scaled back.
-void threaded_solve();
+// The conjugate-gradient solve of the prepared system on the run's thread
+// count, over domains that follow the grid alone, so that the pass gives the
+// same bits on any number of threads (congrad_on_run_threads); the
+// diagonally scaled system (ISOLVER 99) scaled back.
+void threaded_solve(int istl);
 
 // Largest and smallest continuity residual of the pass (m3/s) over dt from
 // the older level o, with their cells, to the console.
@@ -262,11 +262,6 @@ struct ThreeLevelTimes {
 // open-boundary rows, withdrawal limit, the old level's storage and
 // divergence, and the level shift of a leapfrog pass.
 ThreeLevelTimes three_level_fixed_terms(int istl, bool gvc = false);
-
-// The conjugate gradient on the solver copy: on several threads when the
-// larger of NDM and NTHRQ is 2 or more, otherwise on one; with ISOLVER 99
-// the solution scaled back.
-void three_level_solve(int istl);
 
 // The end of a run on a negative depth of a three-level pass: the crash
 // dump, the solver copy of the equation in "EQCOEF.OUT", its face terms in

@@ -177,6 +177,13 @@ void read_card_901(ControlFile& cf) {
   if (NDM == 1) LDW = LC - 2;
   if (NDM >= 2 && static_cast<long long>(NDM) * LDW != static_cast<long long>(LC) - 2)
     fatal(" INCONSISTENT DOMAIN DECOMPOSITION NDM,LDW ON CARD 9", {6});
+  // The threaded sediment and toxic step splits the water cells into NTHRQ
+  // blocks of consecutive cells, one table entry each: a block beyond the
+  // last cell would hold none.
+  const int water_cells = std::max(LC - 2, 1);
+  if (NTHRQ > water_cells)
+    bad_item("NTHRQ", "1", 7, NTHRQ,
+             "MORE CELL BLOCKS THAN THE " + std::to_string(water_cells) + " WATER CELLS (LC - 2, CARD 9)");
   DZC.allocate(Dim(1, std::max(KC, 1)));
 }
 

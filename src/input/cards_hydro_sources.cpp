@@ -72,6 +72,11 @@ void read_card_22(ControlFile& cf) {
     r(NTOX)(NSED)(NSND)(first_series[1])(first_series[2])(first_series[3])(first_series[4])(
         NTOXSER)(NSEDSER)(NSNDSER)(ITXSERF)(ISDSERF)(IBUDGET);
   });
+  // Each class has its row on a later card, so the counts are bounded by
+  // the file before they number the constituents and size the tables.
+  cf.check_rows("NTOX", 22, 1, NTOX, 43);
+  cf.check_rows("NSED", 22, 2, NSED, 39);
+  cf.check_rows("NSND", 22, 3, NSND, 41);
   NCMAX = 4 + toxics() + sediment_classes();
   NCTOX.allocate(std::max(NTOX, 1));
   NCSED.allocate(std::max(NSED, 1));
@@ -94,6 +99,10 @@ void read_card_23(ControlFile& cf) {
   cf.read(23, [&](CardRead& r) {
     r(NQSIJ)(NQJPIJ)(NQSER)(NQCTL)(NQCTLTAB)(NQWR)(NQWRSER)(IQSRCOPT);
   });
+  cf.check_rows("NQSIJ", 23, 1, NQSIJ, 24);
+  cf.check_rows("NQJPIJ", 23, 2, NQJPIJ, 27);
+  cf.check_rows("NQCTL", 23, 4, NQCTL, 32);
+  cf.check_rows("NQWR", 23, 6, NQWR, 33);
   const int kl = layers();
   const Dim nc(1, NCMAX);
   const Dim series_nc(0, NCMAX);

@@ -187,6 +187,11 @@ void read_card_15(ControlFile& cf) {
 // an interpolating layout "TIDALBC.OUT" is started afresh.
 void read_card_16(ControlFile& cf) {
   cf.read(16, [&](CardRead& r) { r(NELS)(NELW)(NELE)(NELN)(NHBSER)(IHBOPT)(NPSER)(SURFINIT); });
+  cf.check_rows("NELS", 16, 1, NELS, 18);
+  cf.check_rows("NELW", 16, 2, NELW, 19);
+  cf.check_rows("NELE", 16, 3, NELE, 20);
+  cf.check_rows("NELN", 16, 4, NELN, 21);
+  if (IHBOPT >= 0) cf.check_rows("NHBSER", 16, 5, NHBSER, 17);
   const int ns = std::max(NHBSER, 1);
   const int nm = std::max(NTIDCON, 1);
   for (RArr2* t : {&AMPHB, &PHSHB, &COSHB, &SINHB, &COSHB2, &SINHB2, &COSHB3, &SINHB3, &XMIDHB})

@@ -144,6 +144,12 @@ void read_card_36(ControlFile& cf) {
     cf.read(36, [](CardRead& r) {
       r(ISEDICO)(IBEDTHK)(ISED36C)(IMUDVIS)(ISED36E)(ISETVEL)(NHINDSND)(KB)(ISEDDIAG);
     });
+  // The sediment classes and the toxics sorbed to them live in the bed's
+  // layers, layer 1 at the bottom to KB at the surface.
+  if (have_sediment_classes() && KB < 1)
+    bad_item("KB", "36", 8, KB, "A BED OF SEDIMENT CLASSES NEEDS AT LEAST ONE BED LAYER");
+  check_request("TAUCRL", "KB (CARD 36 ITEM 8)", static_cast<long long>(std::max(LC, 1)) * std::max(KB, 1),
+                sizeof(float));
   // Critical stress per cell and bed layer, once the bed layers are known.
   TAUCRL.allocate(std::max(LC, 1), std::max(KB, 1));
 }

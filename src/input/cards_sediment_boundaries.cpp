@@ -102,6 +102,10 @@ void read_card_46(ControlFile& cf) {
   cf.read(46, [](CardRead& r) {
     r(BSC)(TEMREF)(HTXRATE3)(ITEMBPRF)(NTEMBL)(DYEDECAY)(NOBS)(NOBW)(NOBE)(NOBN);
   });
+  cf.check_rows("NOBS", 46, 7, NOBS, 47);
+  cf.check_rows("NOBW", 46, 8, NOBW, 52);
+  cf.check_rows("NOBE", 46, 9, NOBE, 57);
+  cf.check_rows("NOBN", 46, 10, NOBN, 62);
   if (BSC == 2.0f) {
     BSC = 1.0f;
     IBUOYLIN = 1;

@@ -47,6 +47,15 @@ void ControlFile::echo(int ncard, const CardRead& r) {
   out->write_line(io::list_string(echo_list_.items()));
 }
 
+void ControlFile::check_rows(std::string_view item, int ncard, int position, long long count, int rows_card) {
+  if (count < 0) bad_item(item, std::to_string(ncard), position, count, "A COUNT MUST NOT BE NEGATIVE");
+  const long left = in_.text().lines_left();
+  if (count > left)
+    bad_item(item, std::to_string(ncard), position, count,
+             "MORE ROWS OF CARD " + std::to_string(rows_card) + " THAN THE " + std::to_string(left) +
+                 " LINES LEFT IN TAMO.INP");
+}
+
 void ControlFile::read_error(int ncard) {
   const std::string msg = card_number_text(" READ ERROR FROM FILE TAMO.INP ON CARD ", ncard);
   fatal(msg, {6, 8, 7});

@@ -71,6 +71,11 @@ class ControlFile {
   }
   // Stops with the read-error message of card ncard.
   [[noreturn]] void read_error(int ncard);
+  // A count read on card ncard (item `position`) of the rows that later
+  // cards hold, one line or more each: a negative count, or one beyond the
+  // lines left in the file, stops the run naming the item before anything
+  // is sized by it.
+  void check_rows(std::string_view item, int ncard, int position, long long count, int rows_card);
   io::Unit& unit() { return in_; }
 
  private:

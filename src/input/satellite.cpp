@@ -25,6 +25,13 @@ SatelliteFile::SatelliteFile(std::string name, int header_lines, ReadErrorTo cha
   for (int i = 0; i < header_lines; ++i) line(false);
 }
 
+void SatelliteFile::check_series_count(std::string_view item, int card, int position, long long count) {
+  const long left = text().lines_left();
+  if (count <= left) return;
+  bad_item(item, std::to_string(card), position, count,
+           "MORE SERIES THAN THE " + std::to_string(left) + " LINES LEFT IN \"" + name_ + "\" CAN HOLD");
+}
+
 SatelliteFile::~SatelliteFile() { close(); }
 
 void SatelliteFile::close() {

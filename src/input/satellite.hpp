@@ -100,6 +100,11 @@ class SatelliteFile {
   // is a water cell.
   int cell_at(int i, int j, long record) const;
 
+  // Stops, before anything is sized by it, when a count of series read on
+  // card `card` (item `position` of "TAMO.INP") asks for more series than
+  // the rest of this file holds, each series taking one line at least.
+  void check_series_count(std::string_view item, int card, int position, long long count);
+
   void close();
 
  private:

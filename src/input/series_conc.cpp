@@ -44,6 +44,20 @@ int series_count(int NC) {
   return NCSER.allocated() && NC >= 1 && NC <= NCSER.ubound(1) ? NCSER(NC) : 0;
 }
 
+// The series count of constituent NC against the lines of its file: the
+// count is item 4 to 7 of card 22 for salinity to the behaving tracer and
+// items 8, 9 and 10 for the toxics, cohesive and sand classes.
+void check_count_in_file(SatelliteFile& f, int NC, int count) {
+  if (NC <= 4) {
+    f.check_series_count("NCSER(" + std::to_string(NC) + ")", 22, 3 + NC, count);
+  } else {
+    const int tox_end = 4 + std::max(NTOX, 0);
+    const int sed_end = tox_end + std::max(NSED, 0);
+    const char* item = NC <= tox_end ? "NTOXSER" : NC <= sed_end ? "NSEDSER" : "NSNDSER";
+    f.check_series_count(item, 22, NC <= tox_end ? 8 : NC <= sed_end ? 9 : 10, count);
+  }
+}
+
 // Which bound check a file makes on its point counts.
 enum class Bound { None, Cohesive, Sand };
 
@@ -64,6 +78,7 @@ void read_single(ConcentrationStage& st, const std::string& name, int NC, Bound 
   const int count = series_count(NC);
   const int kc = series_detail::layer_count();
   SatelliteFile f(name, 15);
+  check_count_in_file(f, NC, count);
   st.file[static_cast<std::size_t>(NC)] = name;
   StagedKind& kind = st.of(NC, count);
   const bool log_heads = name == "TSER.INP";
@@ -120,6 +135,7 @@ void read_classes(ConcentrationStage& st, const std::string& name, int first_nc,
   const int count = series_count(first_nc);
   const int kc = series_detail::layer_count();
   SatelliteFile f(name, 15);
+  check_count_in_file(f, first_nc, count);
   for (int nt = 1; nt <= ncl; ++nt) {
     st.file[static_cast<std::size_t>(first_nc + nt - 1)] = name;
     st.of(first_nc + nt - 1, count);

@@ -29,9 +29,12 @@ using series_detail::StagedKind;
 void read_pser() {
   const int slots = std::max(NPSER, 1);
   StagedKind staged;
-  std::vector<float> off(static_cast<std::size_t>(slots) + 1, 0.0f), off2 = off;
+  std::vector<float> off, off2;
   if (NPSER > 0) {
     SatelliteFile f("PSER.INP", 10);
+    f.check_series_count("NPSER", 16, 7, NPSER);
+    off.assign(static_cast<std::size_t>(slots) + 1, 0.0f);
+    off2 = off;
     staged.resize(static_cast<std::size_t>(NPSER));
     int type = 0, npt = 0;
     float tfac = 0, tadd = 0, fac = 0, add = 0, offset = 0, fac2 = 0, add2 = 0, offset2 = 0;
@@ -59,6 +62,8 @@ void read_pser() {
       }
     }
   }
+  off.resize(static_cast<std::size_t>(slots) + 1, 0.0f);
+  off2.resize(static_cast<std::size_t>(slots) + 1, 0.0f);
   const int points = series_detail::point_extent(staged);
   series_detail::store_heads(staged, slots, points, PSERNPT, PSERTFAC, PSERTADD, &PSERPTR, PSERTIME);
   series_detail::store_column(staged, slots, points, 0, PSERVAL);
@@ -121,6 +126,7 @@ void read_qser() {
   StagedKind staged;
   if (NQSER > 0) {
     SatelliteFile f("QSER.INP", 14);
+    f.check_series_count("NQSER", 23, 3, NQSER);
     staged.resize(static_cast<std::size_t>(NQSER));
     int type = 0, npt = 0, isignq = 0;
     float tfac = 0, tadd = 0, fac = 0, add = 0;
@@ -216,6 +222,7 @@ void read_qwrs() {
   StagedKind staged;
   if (NQWRSER > 0) {
     SatelliteFile f("QWRS.INP", 16);
+    f.check_series_count("NQWRSER", 23, 7, NQWRSER);
     staged.resize(static_cast<std::size_t>(NQWRSER));
     int type = 0, npt = 0;
     float tfac = 0, tadd = 0, fac = 0, add = 0;

@@ -2,6 +2,14 @@
 //
 // Every pass adds its fields, as they stand at the new time level, to the
 // period sums, weighted by the base steps w = NSTEPINC the pass stands for;
+// the face flows and the vertical velocity are those with which the
+// continuity of the pass moved the water, the pass means UHDY2, VHDX2 and
+// W2 (half the new and half the old level in a two-level pass, the
+// leapfrog mean in a three-level one), so that the mean flows of a period
+// carry a cell from the depth at the period start to the depth at its end
+// (in a three-level run the mean of the two latest depths, which a
+// correction step moves by half its own flow and half the flow of the step
+// before: UHDYSTEP, VHDXSTEP, WSTEP and QSUMESTEP keep that);
 // the period ends at the pass that completes NLOGPER base steps, and the
 // sums become means with FAVG = 1 / (base steps of the period). Periods of
 // at least a reference period (NLOGPER >= NSTEPREF) also build the
@@ -32,6 +40,7 @@
 #include <utility>
 
 #include "linkage/linkage.hpp"
+#include "output/output.hpp"
 #include "platform/cells.hpp"
 #include "platform/stop.hpp"
 #include "state/bed.hpp"
@@ -272,6 +281,38 @@ void acc_add3(float* __restrict mean, float* __restrict disp, float* __restrict 
   }
 }
 
+// In a three-level run: acc += w x the step's flow of the mean of the two
+// latest depths (over den where given), and step becomes the flow of the
+// latest step's change of depth. A leapfrog step moves that mean by its own
+// mean flow; a correction step by half its mean and half the flow of the
+// step before, which it then replaces.
+void acc_step_flow(float* __restrict acc, float* __restrict step, const float* __restrict mean,
+                   const float* __restrict den, float w, bool corrected, int n) {
+  if (corrected) {
+    for (int i = 0; i < n; ++i) {
+      const float x = 0.5f * (mean[i] + step[i]);
+      acc[i] += den ? w * x / den[i] : w * x;
+      step[i] = mean[i];
+    }
+  } else {
+    for (int i = 0; i < n; ++i) {
+      acc[i] += den ? w * mean[i] / den[i] : w * mean[i];
+      step[i] = 2.0f * mean[i] - step[i];
+    }
+  }
+}
+
+// The displacement (dtw) and the time-weighted velocity (tw) of one
+// velocity component whose mean is summed from another field.
+void acc_add2(float* __restrict disp, float* __restrict timed, const float* __restrict src, float dtw, float tw,
+              int n) {
+  for (int i = 0; i < n; ++i) {
+    const float x = src[i];
+    disp[i] += dtw * x;
+    timed[i] += tw * x;
+  }
+}
+
 // The mean of the horizontal diffusivities of the cells on either side of
 // the south faces of cells lo..hi, all layers: in blocks whose south
 // neighbours are read at one offset along the rows of the block.
@@ -316,13 +357,16 @@ void add_class_members(float w, int kint, int members, const IArr1& ncmap, const
 // depth, sources, the east and north velocities of the cell centre (from
 // the depth-integrated face flows, where the cell is wet), rain,
 // evaporation, infiltration and ground-water exchange, the bed-water flows.
-void add_surface_cells(float w, bool gw, int lo, int hi) {
+void add_surface_cells(float w, bool gw, bool steps, bool corrected, int lo, int hi) {
   const int nb = cell_block_count(lo, hi);
   for (int b = 0; b < nb; ++b) {
     const CellBlock blk = cell_block(lo, hi, b);
     const int l0 = blk.l0, n = blk.n;
     acc_add(HLPF.ptr(l0), HP.ptr(l0), w, n);
-    acc_add_live(QSUMELPF.ptr(l0), QSUME.ptr(l0), w, n);
+    if (steps)
+      acc_step_flow(QSUMELPF.ptr(l0), QSUMESTEP.ptr(l0), QSUME.ptr(l0), nullptr, w, corrected, n);
+    else
+      acc_add_live(QSUMELPF.ptr(l0), QSUME.ptr(l0), w, n);
     {
       Run ue = UELPF.ptr(l0);
       Run ve = VELPF.ptr(l0);
@@ -415,13 +459,15 @@ void add_cells(float w, float t, bool lp) {
   const bool face_diffusivities = face_diffusivities_summed();
   const bool salinity_flux = salinity_flux_summed();
   const float dtw = DT * w, tw = t * w;
+  // A three-level step ends with NCORCNT at 1 exactly when it was corrected.
+  const bool steps = step_flows_tracked() && UHDYSTEP.allocated(), corrected = steps && NCORCNT == 1;
 #pragma omp parallel if (la >= kThreadedCells)
   {
     // Every sum over this thread's share of the cells.
     int lo = 2, hi = la;
     thread_share(la, lo, hi);
     const int n = hi - lo + 1;
-    if (n > 0) add_surface_cells(w, gw, lo, hi);
+    if (n > 0) add_surface_cells(w, gw, steps, corrected, lo, hi);
     // Layers and interfaces.
     for (int k = 1; k <= kc && n > 0; ++k) {
       acc_add_live(SALLPF.ptr(lo, k), SAL.ptr(lo, k), w, n);
@@ -430,8 +476,13 @@ void add_cells(float w, float t, bool lp) {
       acc_add_live(SFLLPF.ptr(lo, k), SFL.ptr(lo, k), w, n);
       acc_add_live(QSUMLPF.ptr(lo, k), QSUM.ptr(lo, k), w, n);
       if (face_diffusivities) acc_mean2(AHULPF.ptr(lo, k), AHCELL.ptr(lo, k), AHCELL.ptr(lo - 1, k), w, n);
-      acc_ratio(UHLPF.ptr(lo, k), UHDY.ptr(lo, k), DYFACU.ptr(lo), w, n);
-      acc_ratio(VHLPF.ptr(lo, k), VHDX.ptr(lo, k), DXFACV.ptr(lo), w, n);
+      if (steps) {
+        acc_step_flow(UHLPF.ptr(lo, k), UHDYSTEP.ptr(lo, k), UHDY2.ptr(lo, k), DYFACU.ptr(lo), w, corrected, n);
+        acc_step_flow(VHLPF.ptr(lo, k), VHDXSTEP.ptr(lo, k), VHDX2.ptr(lo, k), DXFACV.ptr(lo), w, corrected, n);
+      } else {
+        acc_ratio(UHLPF.ptr(lo, k), UHDY2.ptr(lo, k), DYFACU.ptr(lo), w, n);
+        acc_ratio(VHLPF.ptr(lo, k), VHDX2.ptr(lo, k), DXFACV.ptr(lo), w, n);
+      }
       if (lp) {
         acc_add3(ULPF.ptr(lo, k), UTLPF.ptr(lo, k), UTTLPF.ptr(lo, k), U.ptr(lo, k), w, dtw, tw, n);
         acc_add3(VLPF.ptr(lo, k), VTLPF.ptr(lo, k), VTTLPF.ptr(lo, k), V.ptr(lo, k), w, dtw, tw, n);
@@ -439,10 +490,11 @@ void add_cells(float w, float t, bool lp) {
     }
     if (n > 0 && face_diffusivities) acc_south_mean(w, lo, hi);
     for (int k = 1; k <= kint && n > 0; ++k) {
-      if (lp)
-        acc_add3(WLPF.ptr(lo, k), WTLPF.ptr(lo, k), WTTLPF.ptr(lo, k), W.ptr(lo, k), w, dtw, tw, n);
+      if (steps)
+        acc_step_flow(WLPF.ptr(lo, k), WSTEP.ptr(lo, k), W2.ptr(lo, k), nullptr, w, corrected, n);
       else
-        acc_add(WLPF.ptr(lo, k), W.ptr(lo, k), w, n);
+        acc_add(WLPF.ptr(lo, k), W2.ptr(lo, k), w, n);
+      if (lp) acc_add2(WTLPF.ptr(lo, k), WTTLPF.ptr(lo, k), W.ptr(lo, k), dtw, tw, n);
       if (ab_depth)
         acc_product(ABLPF.ptr(lo, k), HP.ptr(lo), AB.ptr(lo, k), w, n);
       else

@@ -34,19 +34,4 @@ void RCALINK();
 // the grid-side files only; every later call appends one period.
 void ICMLINK();
 
-// Residual outputs of the period means: horizontal contours of constituent
-// kind 1..7 from a field (L, K), vertical-section contours of a kind,
-// horizontal vectors, surface-elevation contours, vertical-section
-// velocities and three-dimensional field files.
-void RCNHOUT(int kind, const RArr2& field);
-void RCVOUT(int kind);
-void RVECHOUT();
-void RSURFCN();
-void RVLCNVOUT();
-void ROUT3D();
-
-// Instantaneous three-dimensional field files, at the dump steps of the
-// generalized-vertical driver.
-void OUT3D();
-
 }  // namespace tamo

@@ -43,6 +43,7 @@
 #include "state/constants.hpp"
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
+#include "state/finite_state.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
@@ -257,6 +258,7 @@ void RESTRANRUN() {
     calconc(istl, is2tl);
     if (ISHOWSW > 0) showout();
     if (IEXTREM == 1) extremes_report();
+    check_finite_state();
     if (steady()) continue;
     if (step == NLOGPER) {
       // End of the period: it becomes the start of the next interval. The

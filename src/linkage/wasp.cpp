@@ -17,6 +17,7 @@
 #include "state/controls.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
+#include "state/hydro.hpp"
 #include "state/residual.hpp"
 
 namespace tamo::wasp {
@@ -261,6 +262,13 @@ float width(const Exchange& e) {
     case Face::Vertical: return std::sqrt(CELLAREA(e.l));
   }
   return 0.0f;
+}
+
+float period_end_volume(int l, int k) {
+  float column = ISTL == 3 ? 0.5f * (HP(l) + H1P(l)) : HP(l);
+  if (I1DCHAN > 0 && LCTYPE(l) == 6) column = ACHX(l);
+  if (I1DCHAN > 0 && LCTYPE(l) == 7) column = ACHY(l);
+  return DZC(k) * CELLAREA(l) * column;
 }
 
 float speed(int l, int k, float f) {

@@ -145,6 +145,14 @@ float dispersion(const Exchange& e);
 float length(const Exchange& e);
 float width(const Exchange& e);
 
+// Volume of layer k of cell l at the end of the period (m3), the one that
+// its mean flows and sources carry it to from the end of the period before:
+// the present depth in a two-level pass, in a three-level run the mean of
+// the two latest levels, which a leapfrog step advances by its step of mean
+// flow; a channel cell of the network holds its plan area times its flow
+// section.
+float period_end_volume(int l, int k);
+
 // Mean speed in layer k of cell l (m/s); 0 where the mean depth is 0.
 float speed(int l, int k, float f);
 

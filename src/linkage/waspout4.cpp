@@ -6,6 +6,11 @@
 // and flows in a text and an unformatted twin ("WASPDHD.OUT", "WASPDH.OUT",
 // "WASPDHU.OUT").
 //
+// The volumes of the period records are the segments' volumes at the period
+// end, which the mean flows and sources of the period carry them to from the
+// volumes of the period before; thicknesses, lengths and speeds take the
+// period-mean depth.
+//
 // Fields read: the linkage numbering, KC, KS, DZC, DZG, the face geometry,
 // CELLAREA, DLONG, DLAT, SUB, SVB, PBMASK (vertical dispersion exchanges),
 // SWVEL (vertical flow exchanges), the period means, N, DT, NSTEPS,
@@ -176,7 +181,7 @@ void append_states(float f) {
   for (int k = KC; k >= 1; --k)
     for (int lt = 2; lt <= LACLT; ++lt) {
       const int l = wasp::grid.l[lt];
-      const float vol = DZC(k) * CELLAREA(l) * HLPF(l);
+      const float vol = wasp::period_end_volume(l, k);
       const float src = DZC(k) * QSUMELPF(l);
       // Net inflow: through the four faces (whatever their switches) and
       // the two interfaces, plus the sources.

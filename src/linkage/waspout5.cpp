@@ -8,6 +8,11 @@
 // advection file "ADVMOD.WSP". A neighbour of linkage cell type 8 is an
 // open boundary: its exchanges run from or to segment 0.
 //
+// The volumes of the period records are the segments' volumes at the period
+// end, which the mean flows and sources of the period carry them to from the
+// volumes of the period before; thicknesses, lengths and speeds take the
+// period-mean depth.
+//
 // Fields read: the linkage numbering and IJCTCLT, KC, KS, DZC, DZG, the
 // face geometry, CELLAREA, DLONG, DLAT, SUB, SVB (dispersion), SUBINI,
 // SVBINI (flows and description), PBMASK, SWVEL, the period means, N, DT,
@@ -227,7 +232,7 @@ void append_states(float f) {
   for (int k = KC; k >= 1; --k)
     for (int lt = 2; lt <= LACLT; ++lt) {
       const int l = wasp::grid.l[lt];
-      const float thk = DZC(k) * HLPF(l), vol = CELLAREA(l) * thk;
+      const float thk = DZC(k) * HLPF(l), vol = wasp::period_end_volume(l, k);
       if (tables) shd.write(hd, {wasp::iseg(lt, k, KC), vol, ILCLT(lt), JLCLT(lt), k});
       sh.write(h, {vol, 0.0f, thk, wasp::speed(l, k, f)});
     }

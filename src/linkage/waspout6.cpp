@@ -9,6 +9,11 @@
 // and of its descriptive twin "WASPDHD.OUT". A neighbour of linkage cell
 // type 8 is an open boundary: its exchanges run from or to segment 0.
 //
+// The volumes of the period records are the segments' volumes at the period
+// end, which the mean flows and sources of the period carry them to from the
+// volumes of the period before; thicknesses, lengths and speeds take the
+// period-mean depth.
+//
 // Fields read: the linkage numbering and IJCTCLT, KC, KS, DZC, DZG, the
 // face geometry, CELLAREA, DLONG, DLAT, SUB, SVB (dispersion), SUBINI,
 // SVBINI (flows and faces), PBMASK (vertical exchanges), SWVEL (vertical
@@ -172,7 +177,7 @@ void append_period(float f) {
   for (int k = KC; k >= 1; --k)
     for (int lt = 2; lt <= LACLT; ++lt) {
       const int l = wasp::grid.l[lt];
-      const float d = DZC(k) * HLPF(l), vol = CELLAREA(l) * d, vel = wasp::speed(l, k, f);
+      const float d = DZC(k) * HLPF(l), vol = wasp::period_end_volume(l, k), vel = wasp::speed(l, k, f);
       if (tables) line.write(hd, {wasp::iseg(lt, k, KC), vol, ILCLT(lt), JLCLT(lt), k});
       if (text_file()) e4.write(*h, {vol, 0.0f, d, vel});
       if (binary_file()) (rec << vol << d << vel).write(*h);

@@ -10,6 +10,11 @@
 // water segment the volume, depth and speed, in "WASPDH.OUT" (text) or
 // "WASPDHU.OUT" (unformatted) and in the descriptive "WASPDHD.OUT".
 //
+// The volumes of the period records are the segments' volumes at the period
+// end, which the mean flows and sources of the period carry them to from the
+// volumes of the period before; thicknesses, lengths and speeds take the
+// period-mean depth.
+//
 // Fields read: the linkage numbering and IJCTCLT, KC, KS, DZC, DZG, DZIG,
 // the face geometry, CELLAREA, HSTATIC, HP, SUB, SVB, SUBINI, SVBINI,
 // PBMASK, SWVEL, the period means, N, DT, NSTEPS, NLOGPER, NSTEPREF, TUNIT,
@@ -42,9 +47,6 @@ using namespace wasp67;
 // Depth of the segment tables and the initial state: the period mean over
 // a reference period or more, else the still depth.
 float table_depth(int l) { return NLOGPER >= NSTEPREF ? HLPF(l) : HSTATIC(l); }
-// Depth of the period volumes: the period mean, or the present depth of a
-// short period.
-float period_depth(int l) { return NLOGPER >= NSTEPREF ? HLPF(l) : HP(l); }
 
 void write_segments() {
   wasp::File p("WASPP.OUT", true);
@@ -248,7 +250,7 @@ void append_period(float f) {
   for (int k = KC; k >= 1; --k)
     for (int lt = 2; lt <= LACLT; ++lt) {
       const int l = wasp::grid.l[lt];
-      const float vol = CELLAREA(l) * DZC(k) * period_depth(l), depth = DZC(k) * HLPF(l);
+      const float vol = wasp::period_end_volume(l, k), depth = DZC(k) * HLPF(l);
       const float vel = wasp::speed(l, k, f);
       if (wsp.iwspdhd == 1) line.write(hd, {wasp::iseg(lt, k, KC), vol, ILCLT(lt), JLCLT(lt), k});
       if (text_file()) seg_text.write(*h, {vol, depth, vel});

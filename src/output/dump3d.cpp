@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "linkage/linkage.hpp"
 #include "output/files.hpp"
+#include "output/output.hpp"
 #include "platform/fformat.hpp"
 #include "platform/units.hpp"
 #include "state/clock.hpp"

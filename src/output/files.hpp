@@ -36,6 +36,16 @@ inline void recreate(int unit, std::string_view name) {
   io::open(unit, name);
 }
 
+// Opens a file that replaces any earlier one of the name on a free unit;
+// 0 when no unit is free or the file cannot be created.
+inline int open_fresh(const char* name) {
+  const int u = io::free_unit();
+  if (u == 0) return 0;
+  io::OpenOptions fresh;
+  fresh.status = io::FileStatus::Replace;
+  return io::open(u, name, fresh) == io::IoStatus::Ok ? u : 0;
+}
+
 // Opens a text file in append position, creating it when it is missing.
 inline void open_append(int unit, std::string_view name) {
   io::OpenOptions opt;

@@ -42,4 +42,24 @@ void SHOWOUT1();
 void SHOWOUT2();
 void SHOWOUT3();
 
+// Writes "CFLMAX.OUT", the run maxima of the U, V, vertical and
+// Coriolis-curvature Courant numbers per cell and layer: at the end of a
+// run, and on the external mode's fatal paths before the stop.
+void write_cflmax();
+
+// Residual outputs of the period means: horizontal contours of constituent
+// kind 1..7 from a field (L, K), vertical-section contours of a kind,
+// horizontal vectors, surface-elevation contours, vertical-section
+// velocities and three-dimensional field files.
+void RCNHOUT(int kind, const RArr2& field);
+void RCVOUT(int kind);
+void RVECHOUT();
+void RSURFCN();
+void RVLCNVOUT();
+void ROUT3D();
+
+// Instantaneous three-dimensional field files, at the dump steps of the
+// generalized-vertical driver.
+void OUT3D();
+
 }  // namespace tamo

@@ -16,8 +16,8 @@
 #include <span>
 #include <vector>
 
-#include "linkage/linkage.hpp"
 #include "output/files.hpp"
+#include "output/output.hpp"
 #include "platform/fformat.hpp"
 #include "state/bed.hpp"
 #include "state/constituents.hpp"

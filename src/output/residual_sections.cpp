@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "linkage/linkage.hpp"
 #include "output/files.hpp"
+#include "output/output.hpp"
 #include "state/constants.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"

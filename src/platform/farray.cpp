@@ -186,9 +186,21 @@ void clear_bytes(void* p, std::size_t bytes) {
   each_written_run(static_cast<unsigned char*>(p), bytes, clear_compared);
 }
 
+std::size_t machine_bytes() {
+  static const std::size_t bytes = [] {
+    const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+    return pages > 0 && page > 0 ? static_cast<std::size_t>(pages) * static_cast<std::size_t>(page) : 0;
+  }();
+  return bytes;
+}
+
 void* zeroed_storage(std::size_t bytes, std::size_t& mapped) {
   mapped = 0;
   if (bytes == 0) return nullptr;
+  // A field larger than the whole memory would be granted by the system's
+  // lazy mapping and the process killed once it is filled: refuse it here,
+  // so that the run stops with its message.
+  if (machine_bytes() > 0 && bytes > machine_bytes()) throw std::bad_alloc();
   if (kMapFields && bytes >= kOwnMappingBytes) {
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();

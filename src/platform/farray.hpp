@@ -35,9 +35,13 @@ struct Dim {
 
 [[noreturn]] void farray_bounds_fault(int dim, int index, int lo, int hi);
 
+// The machine's physical memory in bytes (0 when the system does not say).
+std::size_t machine_bytes();
+
 // Zeroed storage of the given size for a field, its pages mapped on first
 // write; `mapped` receives what release_storage() needs to give it back.
-// Throws std::bad_alloc when the system has no room.
+// Throws std::bad_alloc when the system has no room or the field is larger
+// than the machine's memory.
 void* zeroed_storage(std::size_t bytes, std::size_t& mapped);
 void release_storage(void* p, std::size_t mapped);
 
@@ -104,21 +108,25 @@ class FArray {
   FArray(FArray&&) noexcept = default;
   FArray& operator=(FArray&&) noexcept = default;
 
-  // Allocates storage for the given bounds and fills it with zero.
+  // Allocates storage for the given bounds and fills it with zero. When the
+  // storage cannot be had (std::bad_alloc) the field is left as it was.
   template <class... D>
   void allocate(D... dims) {
     static_assert(sizeof...(D) == R, "one bound per dimension");
-    dims_ = {Dim(dims)...};
+    const std::array<Dim, R> want{Dim(dims)...};
+    std::array<std::ptrdiff_t, R> strides{};
     std::size_t stride = 1;
     std::ptrdiff_t base = 0;
     for (int d = 0; d < R; ++d) {
-      stride_[d] = static_cast<std::ptrdiff_t>(stride);
-      base += static_cast<std::ptrdiff_t>(dims_[d].lo) * stride_[d];
-      stride *= static_cast<std::size_t>(dims_[d].extent());
+      strides[d] = static_cast<std::ptrdiff_t>(stride);
+      base += static_cast<std::ptrdiff_t>(want[d].lo) * strides[d];
+      stride *= static_cast<std::size_t>(want[d].extent());
     }
+    data_ = zeroed(stride);
+    dims_ = want;
+    stride_ = strides;
     base_ = base;
     size_ = stride;
-    data_ = zeroed(size_);
   }
 
   // Re-allocates only when the bounds differ; keeps nothing either way.

@@ -297,6 +297,14 @@ ListReader& ListReader::skip() {
   return *this;
 }
 
+bool ListReader::values_left_on_line() const {
+  if (repeat_left_ > 0 && !repeat_null_) return true;
+  if (!have_line_ || slash_) return false;
+  for (std::size_t i = pos_; i < line_.size(); ++i)
+    if (!is_blank(line_[i]) && line_[i] != ',') return true;
+  return false;
+}
+
 IoStatus ListReader::finish() {
   if (finished_) return status_;
   finished_ = true;

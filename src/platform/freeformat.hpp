@@ -58,6 +58,10 @@ class ListReader {
   long line_number() const { return src_.line_number(); }
   // True once a slash has ended the read.
   bool ended_by_slash() const { return slash_; }
+  // True when the line the read stands on holds values beyond the items
+  // taken so far (a pending repeat included): a record of a fixed layout
+  // that is longer than its layout.
+  bool values_left_on_line() const;
 
  private:
   enum class Tok { Value, Null, Stop };

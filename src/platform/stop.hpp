@@ -7,6 +7,7 @@
 // intact and lets the library's own tests observe a stop.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -28,6 +29,25 @@ struct RunStop {
 [[noreturn]] void fatal(std::initializer_list<std::string_view> lines,
                         std::initializer_list<int> units = {6, 8});
 [[noreturn]] void fatal(std::string_view line, std::initializer_list<int> units = {6, 8});
+
+// Stops the run on an input item that lies outside what it may mean, with
+// the line " <ITEM> (CARD n ITEM m) IS <value>: <must_be>" on the console,
+// in "TAMOLOG.OUT" and in "TAMO.OUT".
+[[noreturn]] void bad_item(std::string_view item, std::string_view card, int position, long long value,
+                           std::string_view must_be);
+
+// Stops the run, before anything is allocated, when an array of count values
+// of bytes_each bytes would take more memory than the machine has: the line
+// names the array and the input item whose value sized it. A negative count
+// is refused the same way.
+void check_request(std::string_view array, std::string_view item, long long count, std::size_t bytes_each);
+
+// The crash dump of a run stopped on a fatal numerical state: the restart
+// files register their writer of "CRASHST.OUT" at program start, and a
+// layer below them writes the dump through crash_dump() just before its
+// stop. Without a registered writer crash_dump() writes nothing.
+bool set_crash_dump(void (*writer)());
+void crash_dump();
 
 // Entry points of parts of the system that this build does not contain yet:
 // a run that selects one stops with a clear message instead of reporting

@@ -105,6 +105,21 @@ void TextBuffer::seek_end() {
   line_no_ = lines;
 }
 
+long TextBuffer::lines_left() const {
+  if (pos_ >= data_.size()) return 0;
+  long lines = 0;
+  for (std::size_t i = pos_; i < data_.size(); ++i) lines += data_[i] == '\n';
+  return data_.back() == '\n' ? lines : lines + 1;
+}
+
+bool TextBuffer::only_blanks_left() const {
+  for (std::size_t i = pos_; i < data_.size(); ++i) {
+    const char c = data_[i];
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+  }
+  return true;
+}
+
 // ---------------------------------------------------------------------- Unit
 
 Unit::Unit(int number, std::string path, const OpenOptions& opt)

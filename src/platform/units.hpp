@@ -67,6 +67,12 @@ class TextBuffer {
   // Moves the read position to the end of the data (past the last line).
   void seek_end();
   bool at_end() const { return pos_ >= data_.size(); }
+  // Lines from the read position to the end of the data (a last line
+  // without a terminator counts): the most records a count read here can
+  // still find in the file.
+  long lines_left() const;
+  // True when nothing but blanks and line ends follows the read position.
+  bool only_blanks_left() const;
   // 1-based number of the line last returned by next_line (0 before any).
   long line_number() const { return line_no_; }
   const std::string& data() const { return data_; }

@@ -16,9 +16,21 @@ void RSTWRITE(int mode);
 // End-of-run restart file in the older short layout, without the cells
 // listed in "RESTMOD.INP".
 void RSTWMOD();
-// Start from "RESTART.INP" in the layout RSTWRITE writes (IRSTIN 1 or -1).
-void RSTREAD1();
-// Start from "RESTART.INP" of the older half-resolution layout (IRSTIN 2).
+// Start from "RESTART.INP" in the layout RSTWRITE writes (IRSTIN 1 or -1):
+// reads the file into the state, rebuilds the face depths, the reciprocal
+// depths, the surface potentials and the layer flows, and sets N = 0.
+// Returns true when a depth of the file is not positive (each such cell is
+// reported on the console); the run stops on it in finish_restart_read.
+bool RSTREAD1();
+// The second half of that start, once the main program has formed the
+// forcing of the start time, the vertical velocity and "NEWSALT.INP" from
+// the restored state: reads "TEMPB_RST.INP" (RSTOUTC(2) >= 1), writes
+// "RSTDXDY.INP", stops the run when negative_depth, and sets the wet/dry
+// start state ("RSTWD.INP" read and "RSTWD.RCK" written under IWETDRY = 99).
+void finish_restart_read(bool negative_depth);
+// Start from "RESTART.INP" of the older half-resolution layout (IRSTIN 2):
+// the file read into the state, the face depths, surface potentials and
+// layer flows rebuilt, N = 0.
 void RSTREAD2();
 // Start from "RESTART.INP" of the older layout that stores the surface
 // potential (IRSTIN 10).

@@ -38,6 +38,21 @@ void side_read_error(const std::string& name, long line) {
   fatal("  READ ERROR FOR FILE " + name + " AT LINE " + std::to_string(line), {6, 8});
 }
 
+std::string read_position(const io::TextBuffer& text, const std::string& name) {
+  if (text.line_number() < 1) return "  " + name + " HOLDS NO LINES";
+  return "  AT LINE " + std::to_string(text.line_number()) + " OF " + name;
+}
+
+void check_nothing_left(io::TextBuffer& text, const std::string& name) {
+  if (text.only_blanks_left()) return;
+  std::string_view line;
+  while (text.next_line(line) && line.find_first_not_of(" \t") == std::string_view::npos) {
+  }
+  fatal({"  READ ERROR ON FILE " + name + " AT LINE " + std::to_string(text.line_number()),
+         "  DATA AFTER THE LAST RECORD: THE FILE HOLDS MORE RECORDS THAN THE RUN'S SETTINGS READ"},
+        {6, 8});
+}
+
 std::vector<BoundarySide> boundary_sides() {
   return {BoundarySide{NOBS, NOUTS, COUTS}, BoundarySide{NOBW, NOUTW, COUTW},
           BoundarySide{NOBE, NOUTE, COUTE}, BoundarySide{NOBN, NOUTN, COUTN}};

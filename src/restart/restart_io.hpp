@@ -102,14 +102,25 @@ struct BoundarySide {
 // South, west, east, north, the order of the restart records.
 std::vector<BoundarySide> boundary_sides();
 
-// Reads one free-form record of an input file; items(io::ListReader&)
-// lists its items. Returns the status of the read.
+// Reads one free-form record of a restart file; items(io::ListReader&)
+// lists its items. Returns the status of the read: a fault also when the
+// record's last line holds more values than its layout, so that a record
+// out of place is not taken for the one the layout expects.
 template <class F>
 io::IoStatus read_record(io::TextBuffer& text, F&& items) {
   io::ListReader r(text);
   items(r);
-  return r.finish();
+  const bool longer = r.ok() && r.values_left_on_line();
+  const io::IoStatus st = r.finish();
+  return st == io::IoStatus::Ok && longer ? io::IoStatus::Fault : st;
 }
+// After the last record of a restart file: anything but blank lines left
+// stops the run with "  READ ERROR ON FILE <name> AT LINE <n>" and the
+// reason, the file holding more records than the run's layout.
+void check_nothing_left(io::TextBuffer& text, const std::string& name);
+// The second line of a restart read error: "  AT LINE <n> OF <name>", the
+// line where the read stood, or "  <name> HOLDS NO LINES".
+std::string read_position(const io::TextBuffer& text, const std::string& name);
 // Reads count values of a record into f(L, k0..k0+count-1); values beyond
 // the field's slots are passed over.
 void read_levels(io::ListReader& r, RArr2& f, int L, int k0, int count);

@@ -6,18 +6,15 @@
 // morphological switch), the face flows and layer velocities (closed faces
 // cleared), the turbulence fields, the restart classes with their bed and
 // outflow memory, QSUM, QSUME, the channel flows QCHNU, QCHNV, the
-// groundwater elevations, TEMBL from "TEMPB_RST.INP"; derived: the cell
-// plan areas CELLAREA and RCELLAREA (needed here before the start-up
-// derives the geometry), HU, HV, H1U, H1V and their reciprocals, RHP, P,
-// P1, the layer flows, W and W1, N = 0, and the wet/dry start state (IDRY,
-// the face switches, IWETMASK, IWETSTATE, NFCLOSED).
+// groundwater elevations, TEMBL from "TEMPB_RST.INP"; derived: HU, HV,
+// H1U, H1V and their reciprocals, RHP, P, P1, the layer flows, N = 0, and
+// the wet/dry start state (IDRY, the face switches, IWETMASK, IWETSTATE,
+// NFCLOSED). The main program forms the cell plan areas, the forcing of
+// the start time, W and W1 and "NEWSALT.INP" between the two halves.
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "control/initial_state.hpp"
-#include "control/setup.hpp"
-#include "drivers/members.hpp"
 #include "input/satellite.hpp"
 #include "platform/console.hpp"
 #include "platform/fformat.hpp"
@@ -44,10 +41,13 @@ namespace {
 using restart::read_levels;
 using restart::read_record;
 
-[[noreturn]] void read_error(int code, int index, const char* label = " L =") {
+// A record that cannot be read, or that holds more values than its layout:
+// the error number of the record, the cell or entry, and the line of the
+// file where the read stood.
+[[noreturn]] void read_error(const io::TextBuffer& t, int code, int index, const char* label = " L =") {
   std::string line = "  READ ERROR ON FILE RESTART.INP ERR " + std::to_string(code);
   if (code != 1000) line += label + io::fstring("(I6)", {index});
-  fatal(line, {6});
+  fatal({line, restart::read_position(t, "RESTART.INP")}, {6, 8});
 }
 
 // The records of one cell, 2a to 3h. Returns true when the cell's bottom
@@ -63,8 +63,10 @@ bool read_cell(io::TextBuffer& t, int L, bool& bad_depth) {
       r >> belv_old;
     else if (imorph != 0)
       r >> BELV(L);
+    else if (r.values_left_on_line())
+      r.skip();  // the bottom elevation the writer adds, not taken here
   });
-  if (st2a != io::IoStatus::Ok) read_error(keep_surface ? 1002 : 1001, L);
+  if (st2a != io::IoStatus::Ok) read_error(t, keep_surface ? 1002 : 1001, L);
   if (keep_surface && !(belv_old == BELV(L))) {
     console_line(io::fstring("('  I,J,BELVOLD,BELVNEW',2I5,2F12.2)", {IL(L), JL(L), belv_old, BELV(L)}));
     const float shift = belv_old - BELV(L);
@@ -74,7 +76,7 @@ bool read_cell(io::TextBuffer& t, int L, bool& bad_depth) {
   if (restart::report_bad_depth(L)) bad_depth = true;
 
   auto rec = [&](int code, auto&& items) {
-    if (read_record(t, items) != io::IoStatus::Ok) read_error(code, L);
+    if (read_record(t, items) != io::IoStatus::Ok) read_error(t, code, L);
   };
   rec(1003, [&](io::ListReader& r) { r >> UHDYE(L) >> UHDY1E(L) >> VHDXE(L) >> VHDX1E(L); });
   int code = 1004;
@@ -134,11 +136,11 @@ void read_boundaries(io::TextBuffer& t) {
         if (read_record(t, [&](io::ListReader& r) {
               for (int K = 1; K <= KC; ++K) r >> s.NOUT(m, K, nc);
             }) != io::IoStatus::Ok)
-          read_error(code, m);
+          read_error(t, code, m);
         if (read_record(t, [&](io::ListReader& r) {
               for (int K = 1; K <= KC; ++K) r >> s.COUT(m, K, nc);
             }) != io::IoStatus::Ok)
-          read_error(code + 1, m);
+          read_error(t, code + 1, m);
       }
       code += 2;
     }
@@ -152,18 +154,18 @@ void read_sources_links_groundwater(io::TextBuffer& t) {
           r >> QSUME(L);
           read_levels(r, QSUM, L, 1, KC);
         }) != io::IoStatus::Ok)
-      read_error(1031, L);
+      read_error(t, 1031, L);
   for (int m = 1; m <= NMDCH; ++m)
     if (read_record(t, [&](io::ListReader& r) {
           for (int i = 0; i < 6; ++i) r.skip();
           r >> QCHNU(m) >> QCHNV(m);
         }) != io::IoStatus::Ok)
-      read_error(1032, m, " NMD =");
+      read_error(t, 1032, m, " NMD =");
   if (IGWATER > 0)
     for (int L = 2; L <= LA; ++L)
       if (read_record(t, [&](io::ListReader& r) { r >> AGWELV(L) >> AGWELV1(L); }) !=
           io::IoStatus::Ok)
-        read_error(1033, L);
+        read_error(t, 1033, L);
 }
 
 // Closed faces carry no flow.
@@ -332,20 +334,20 @@ void wet_dry_start() {
 
 }  // namespace
 
-void RSTREAD1() {
+bool RSTREAD1() {
   SatelliteFile in("RESTART.INP", 0);
   io::TextBuffer& t = in.text();
-  if (!restart::read_header(t)) read_error(1000, 0);
+  if (!restart::read_header(t)) read_error(t, 1000, 0);
   bool changed = false;
   bool bad_depth = false;
   for (int L = 2; L <= LA; ++L) changed = read_cell(t, L, bad_depth) || changed;
   read_boundaries(t);
   read_sources_links_groundwater(t);
+  restart::check_nothing_left(t, "RESTART.INP");
   in.close();
 
   restart::clear_dummy_cells_all_classes();
   apply_face_switches();
-  set_cell_areas();
   derive_depths();
   restart::layer_flows();
   if (IRSTIN == -1 && changed) {
@@ -353,16 +355,13 @@ void RSTREAD1() {
     restart::layer_flows();
   }
   N = 0;
-  if (IWETDRY == 0) {
-    members().CALTSWIND();
-    members().CALQSRC(2);
-  }
-  restart::vertical_velocity();
+  return bad_depth;
+}
 
-  write_newsalt("F8.2");
+void finish_restart_read(bool negative_depth) {
   if (RSTOUTC(2) >= 1) read_tempb();
   write_rstdxdy();
-  if (bad_depth) stop_run(1, "  NEGATIVE DEPTH RESTART");
+  if (negative_depth) stop_run(1, "  NEGATIVE DEPTH RESTART");
   wet_dry_start();
 }
 

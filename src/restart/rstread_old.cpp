@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "control/setup.hpp"
-#include "drivers/members.hpp"
 #include "input/satellite.hpp"
 #include "platform/stop.hpp"
 #include "restart/restart.hpp"
@@ -40,11 +38,13 @@ namespace {
 
 using restart::read_levels;
 
-// Reads one record of an old layout; any failure stops the run.
+// Reads one record of an old layout; any failure, or a record longer than
+// its layout, stops the run naming the line where the read stood.
 template <class F>
 void old_record(io::TextBuffer& t, F&& items) {
   if (restart::read_record(t, items) != io::IoStatus::Ok)
-    fatal("  READ ERROR ON FILE RESTART.INP ", {6});
+    fatal({"  READ ERROR ON FILE RESTART.INP ", restart::read_position(t, "RESTART.INP")},
+          {6, 8});
 }
 
 // Stored levels of a record: every level k0, k0 + step, ... of count values.
@@ -175,6 +175,7 @@ void RSTREAD2() {
           s.COUT(m, 2 * i - 1, nc) = s.COUT(m, 2 * i, nc);
         }
   }
+  restart::check_nothing_left(t, "RESTART.INP");
   in.close();
 
   restart::clear_dummy_cells_old_layouts();
@@ -196,9 +197,6 @@ void RSTREAD2() {
   }
   restart::layer_flows();
   N = 0;
-  set_cell_areas();
-  members().CALQSRC(2);
-  restart::vertical_velocity();
 }
 
 void RSTREAD10() {
@@ -250,6 +248,7 @@ void RSTREAD10() {
       }
     }
   }
+  restart::check_nothing_left(t, "RESTART.INP");
   in.close();
 
   restart::clear_dummy_cells_old_layouts();

@@ -258,4 +258,9 @@ void RSTWRITE(int mode) {
   if (TRANSW(6) == 1 || TRANSW(7) == 1) write_bed_restart_tables(mode);
 }
 
+namespace {
+// The crash dump that the solvers write before a fatal stop.
+[[maybe_unused]] const bool crash_dump_registered = set_crash_dump([] { RSTWRITE(1); });
+}  // namespace
+
 }  // namespace tamo

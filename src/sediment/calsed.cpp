@@ -16,7 +16,8 @@
 // SEDSAV, BSTRCOH, TAUBED, UBEDMAG, CCVFAC, VFRCOH; the flow HP, RHP, QQ, U,
 // V, AV, WVTAUB, WVDIR, PBMASK, ZROUGH; the bed KBT, BEDVFRAC, VRDBED,
 // SDENBED and the erosion arrays of the top layer; the class tables. Writes
-// SED, WSETCOHA, SEDF, SEDB and SEDBINI of the top layer, QSBEDF, QWBEDF,
+// SED, WSETCOHA, SEDF, SEDB and SEDBINI of the top layer with the rounding
+// remainder SEDBREM of its mass, QSBEDF, QWBEDF,
 // SEDFDTAP, SEDFDTAN, RSNDDEN, the floc state FLOCSIZE, WSETOUT, SEDAUX
 // (one-layer floc laws) and, in the standard sigma step with ISURFERO = 0,
 // TAUCRSURFA and ERATESURFA.
@@ -41,6 +42,7 @@
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
+#include "state/sediment_step.hpp"
 #include "state/sediment_v2.hpp"
 
 namespace tamo {
@@ -332,17 +334,18 @@ void bed_exchange(int ns, int L, int kc) {
   const float fin = SEDF(L, 1, ns);
   const float s = (pos(SED(L, 1, ns)) + (e - fin) * r) / (1.0f + wd * r);
   float f = e - wd * s;
-  float b = bed - DTSED * f;
-  if (b >= 0.0f) {
+  // The bed's new mass with the remainder its field could not hold before.
+  float& rem = SEDBREM(L, ns);
+  const bool empty = double(bed) + rem - double(DTSED) * f < 0.0;
+  if (!empty) {
     SED(L, 1, ns) = s;
   } else {
     // The layer cannot supply the net erosion: all of it goes, nothing deposits.
     f = DTSEDI * bed;
     SED(L, 1, ns) = SEDSAV(L, 1, ns) + (f - fin) * r;
-    b = 0.0f;
   }
   SEDF(L, 0, ns) = f;
-  SEDB(L, kt, ns) = b;
+  SEDB(L, kt, ns) = carried_bed_mass(bed, rem, -double(DTSED) * f, empty);
   if (V2 && kc == 1 && ICONSOL == 1 && TCONSOL < 0.0f) {
     QSBEDF(L) += 0.001f * f / SDENBED(L, kt);
     QWBEDF(L) += 0.001f * VRDBED(L, kt) * f / SDENBED(L, kt);

@@ -15,7 +15,8 @@
 // VFRCOH, SEDD50, BSTRSND, USTARBED, USTSAND, SEDRFAC, HP, RHP, DZC, DZIC,
 // PBMASK, the class tables of cards 41 and 42, DTSED, DTSEDI, S3TL, S2TL and,
 // on the generalized grid, GVCSCL, GVCSCLI, GVCDZA.
-// Written: SND, SNDB, SNDB1, SNDBT (top layer, with hiding), SNDF,
+// Written: SND, SNDB (top layer, with the rounding remainder SNDBREM of its
+// mass), SNDB1, SNDBT (top layer, with hiding), SNDF,
 // WSETCOHA (sand classes), QSBEDF, QWBEDF, SNDFDTAP, SNDFDTAN, SHIELDSDG,
 // PHISTDBED, EXPOSEPRB, HIDINGPRB, GRAINPHI, SNDEQCL, DMAXSND, the work
 // planes ROUSENUM .. SUSFRACL, the bed-load fields (through BEDLOAD) and
@@ -266,17 +267,18 @@ void settle_and_exchange(int NX, int lb, int le) {
     float C = (pos(SND(L, 1, NX)) + (E - F1) * a) / (1.0f + wd * a);
     float F = E - wd * C;
     const float B = SNDB(L, kt, NX), Fbl = SNDFBL(L, NX);
-    float Bn = B - (F + Fbl) * dt;
-    if (Bn < 0.0f) {
+    // The bed's new mass with the remainder its field could not hold before.
+    float& rem = SNDBREM(L, NX);
+    const bool empty = double(B) + rem - (double(F) + Fbl) * dt < 0.0;
+    if (empty) {
       // The bed gives what it holds and no more.
       F = B * rdt - Fbl;
-      Bn = 0.0f;
       C = SNDSAV(L, 1, NX) + (F - F1) * a;
     }
     SND(L, 1, NX) = C;
     SNDB1(L, kt, NX) = S3TL * B + S2TL * SNDB1(L, kt, NX);
-    SNDB(L, kt, NX) = Bn;
     const float f0 = F + Fbl;
+    SNDB(L, kt, NX) = carried_bed_mass(B, rem, -double(f0) * dt, empty);
     SNDF(L, 0, NX) = f0;
     if (sdens) {
       if (SDENBED(L, kt) > 0.0f) {

@@ -83,6 +83,12 @@ void constant_porosity(const Inputs& in, int L) {
   const float e = VRDBED(L, k), h = HBED(L, k);
   const float h2 = (1.0f + e0) * h / (1.0f + e);
   HBED(L, k) = h2;
+  // The layer now holds its solids at the void ratio of the constant
+  // porosity: left at e, the next step would rescale the thickness again.
+  if (e != e0) {
+    VRDBED(L, k) = e0;
+    PORBED(L, k) = e0 / (1.0f + e0);
+  }
   QWBEDF(L) = (e * h / (1.0f + e) - e0 * h2 / (1.0f + e0)) * in.ti;
   const float q0 = inflow(L);
   for (int K = 0; K < k; ++K) QPWBED(L, K) = q0;

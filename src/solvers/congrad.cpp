@@ -22,8 +22,6 @@
 #include <cstdint>
 #include <string>
 
-#include "control/threads.hpp"
-#include "control/timing.hpp"
 #include "platform/cells.hpp"
 #include "platform/units.hpp"
 #include "solvers/kernels.hpp"
@@ -34,6 +32,8 @@
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/limits.hpp"
+#include "state/run_threads.hpp"
+#include "state/section_timers.hpp"
 #include "state/sizes.hpp"
 
 namespace tamo {
@@ -448,6 +448,13 @@ void CONGRADPD(int /*ISTL*/) {
   }
   serial_cg(ndom, false, CapReport::Plain);
   timer.add_to(TCONG, &WTCONG);
+}
+
+void congrad_on_run_threads(int ISTL) {
+  if (std::max(NDM, NTHRQ) >= 2)
+    CONGRAD_PAR(ISTL);
+  else
+    CONGRAD(ISTL);
 }
 
 void CONGRAD_PAR(int /*ISTL*/) {

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/timing.hpp"
 #include "solvers/kernels.hpp"
 #include "solvers/solver_work.hpp"
 #include "solvers/solvers.hpp"
@@ -16,6 +15,7 @@
 #include "state/controls.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
+#include "state/section_timers.hpp"
 
 namespace tamo {
 

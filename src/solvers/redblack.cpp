@@ -13,7 +13,6 @@
 // Reads RSQTOL, MAXITER, RP; writes P, ITER, RSQ (and PRED, PBLACK).
 #include <cmath>
 
-#include "control/timing.hpp"
 #include "solvers/kernels.hpp"
 #include "solvers/solver_work.hpp"
 #include "solvers/solvers.hpp"
@@ -21,6 +20,7 @@
 #include "state/controls.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
+#include "state/section_timers.hpp"
 
 namespace tamo {
 

@@ -7,7 +7,6 @@
 #include "platform/fformat.hpp"
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
-#include "restart/restart.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 
@@ -117,7 +116,7 @@ void fail_with_crash_dump(bool not_finite) {
     }
   }
   io::close(8);
-  RSTWRITE(1);
+  crash_dump();
   stop_run(1, std::string(kCapLine));
 }
 

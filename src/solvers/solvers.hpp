@@ -34,11 +34,14 @@ void CONGRAD(int ISTL);
 // a large grid to share out evenly on eight threads.
 inline constexpr int CONGRAD_DOMAIN = 1024;
 
-// The same method over contiguous cell domains on several threads; the
-// result depends on the number of domains only, never on the thread count.
-// Threads: max(NDM, NTHRQ), or the processor count when neither is
-// positive. Domains: NTHRQ when it is positive, otherwise that thread count.
+// The same method on the thread count the deck asks for: max(NDM, NTHRQ),
+// or the processor count when neither is positive, capped at the
+// processors (the cap reported once in "TAMOLOG.OUT"). Its domains are
+// CONGRAD's, so that it gives CONGRAD's bits on any number of threads.
 void CONGRAD_PAR(int ISTL);
+// The surface solve of the drivers: CONGRAD_PAR when max(NDM, NTHRQ) is 2
+// or more, CONGRAD otherwise; either gives the same bits.
+void congrad_on_run_threads(int ISTL);
 
 // CONGRAD with the sub-grid channel links (NMDCH links of types 1 and 2)
 // applied in every matrix product; the link diagonal is already in CGCC.
@@ -81,8 +84,7 @@ float BCGNORM(int N, const float* V, int ITOL);  // Euclidean norm (ITOL <= 3) o
 void EXTRESID(int NDUM, const float* X, float& F, float* G, int& IFLAG);
 
 // Test hook: a positive count runs CONGRAD_PAR's parallel region on that
-// many threads whatever NDM and NTHRQ ask for (the domains still follow
-// them); 0 restores the rule.
+// many threads whatever NDM and NTHRQ ask for; 0 restores the rule.
 void set_congrad_par_threads(int nthreads);
 
 }  // namespace tamo

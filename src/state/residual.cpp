@@ -5,6 +5,7 @@
 #include "state/allocate.hpp"
 #include "state/bed.hpp"
 #include "state/constituents.hpp"
+#include "state/controls.hpp"
 #include "state/forcing.hpp"
 #include "state/geometry.hpp"
 #include "state/hydro.hpp"
@@ -25,6 +26,10 @@ void ensure_zero(A& a, D... dims) {
 }
 
 }  // namespace
+
+bool step_flows_tracked() {
+  return IRESAVG != 2 && IRESTRAN == 0 && I1DCHAN == 0 && I2TLMODE == 0 && IICM == 0;
+}
 
 void allocate_residual_fields() {
   [[maybe_unused]] const auto [n, k, ks, nsed, nsnd, ntox, nclass, kb, nc] = field_extents();
@@ -50,6 +55,10 @@ void allocate_residual_fields() {
     per_layer(*a, n, k);
   for (RArr2* a : {&WLPF, &ABLPF, &ABSALLPF, &WTLPF, &WTTLPF, &CORWULPF, &CORVWLPF, &WCORLPF, &VPXLPF, &VPYLPF})
     per_layer(*a, n, kint);
+  const bool steps = step_flows_tracked();
+  for (RArr2* a : {&UHDYSTEP, &VHDXSTEP}) allocate_if(steps, *a, n, k);
+  allocate_if(steps, WSTEP, n, kint);
+  allocate_if(steps, QSUMESTEP, n);
   for (RArr3* a : {&SEDLPF, &SEDUFLPF, &SEDVFLPF}) per_layer(*a, n, k, nsed);
   for (RArr3* a : {&SNDLPF, &SNDUFLPF, &SNDVFLPF}) per_layer(*a, n, k, nsnd);
   per_layer(SEDWFLPF, n, kint, nsed);

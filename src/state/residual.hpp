@@ -56,6 +56,22 @@ extern RArr2 CORUVLPF, CORWULPF, CORVWLPF;
 // The correction transports, the curl of that vector potential: per unit
 // width at the faces (m2/s) and the vertical velocity at the interfaces (m/s).
 extern RArr2 UCORLPF, VCORLPF, WCORLPF;
+// ---- Three-level runs ------------------------------------------------------
+// The layer flows through the west and south faces (m3/s), the vertical
+// velocity at the interfaces (m/s) and the volume source of the cell (m3/s)
+// whose continuity over one step gives the latest change of depth, HP - H1P,
+// of a three-level run: a leapfrog step of mean flow F leaves 2 F less them,
+// a correction step its own mean. Through them a correction step's share
+// of the period means moves the mean of the two latest depths as a
+// leapfrog step's does. Kept from period to period; sized only when
+// step_flows_tracked().
+extern RArr2 UHDYSTEP, VHDXSTEP, WSTEP;
+extern RArr1 QSUMESTEP;
+// A three-level run on the sigma or generalized layers that averages
+// without the eutrophication-model linkage (whose calls fall inside the
+// step).
+bool step_flows_tracked();
+
 // Period vector potential read by the transport-only mode: the vertical
 // component at the south-west corner of each layer (m3/s) and the x and y
 // components at the south and west face of each interface (m2/s).

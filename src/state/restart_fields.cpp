@@ -1,7 +1,9 @@
 #include "state/restart_fields.hpp"
 
 #include <algorithm>
+#include <climits>
 
+#include "platform/stop.hpp"
 #include "state/allocate.hpp"
 #include "state/bed.hpp"
 #include "state/constituents.hpp"
@@ -20,8 +22,11 @@ void allocate_restart_fields() {
   for (RArr1* a : {&SFLBED, &WVTAUB, &WVTAUS, &WVTAUT, &TAUCWS, &TAUCWT}) a->allocate(n);
   for (RArr2* a : {&HBED1, &VRDBED, &VRDBED1}) allocate_if(bed_fields_needed(), *a, n, kb);
   // The last step of a run of NREFPER periods falls in period NREFPER + 1.
-  const int periods = std::max(1024, NREFPER + 1);
+  const long long wide = std::max(1024LL, static_cast<long long>(NREFPER) + 1);
   const int places = std::max(2, NCDA);
+  if (wide > INT_MAX) bad_item("NREFPER", "7", 1, NREFPER, "THE PERIODS OF THE RUN MUST FIT A PERIOD COUNTER");
+  check_request("DAACC1, DAACC2 AND DAACC3", "NREFPER (CARD 7 ITEM 1)", wide * places, 3 * sizeof(float));
+  const int periods = static_cast<int>(wide);
   for (RArr2* a : {&DAACC1, &DAACC2, &DAACC3}) a->allocate(periods, places);
 }
 

@@ -15,7 +15,8 @@ void allocate_sediment_step_fields() {
     ensure_if(sed, *a, n);
   for (RArr2* a : {&SEDD50, &VFRCOH, &PHISTDBED}) ensure_if(sed, *a, n, kb);
   for (RArr2* a : {&SNDSUMW, &GVCDZA}) ensure_if(sed, *a, n, k);
-  for (RArr2* a : {&SNDFDTAP, &SNDFDTAN, &EXPOSEPRB, &HIDINGPRB, &QSBLIN}) ensure_if(sed, *a, n, nsnd);
+  for (RArr2* a : {&SNDFDTAP, &SNDFDTAN, &EXPOSEPRB, &HIDINGPRB, &QSBLIN, &SNDBREM}) ensure_if(sed, *a, n, nsnd);
+  ensure_if(sed, SEDBREM, n, nsed);
   ensure_if(sed, SNDSAV, n, k, nsnd);
   ensure_if(sed, WSETCOHA, n, k, nclass);
   ensure_if(sed, GRAINPHI, nclass);

@@ -45,6 +45,25 @@ extern RArr2 PHISTDBED;             // (L, bed layer) spread of the sand grain s
 extern RArr1 GRAINPHI;              // (class) grain diameter on the phi scale
 extern RArr1 BLRATE;                // bed-load rate per unit width of the class last handled (g/m/s)
 extern RArr2 QSBLIN;                // (L, NX) bed load arriving at a receiving cell from its boundary cell (g/s)
+
+// ---- Bed masses kept to the gram -------------------------------------------
+// The top bed layer's mass of each cohesive class (SEDBREM, (L, NS)) and
+// sand class (SNDBREM, (L, NX)) that its single-precision field could not
+// hold after the bed-water exchange (g/m2): the rounding remainder, added
+// to the next exchange, so that no change below half a unit of the field's
+// last place is lost over a bed much heavier than one step's flux.
+extern RArr2 SEDBREM, SNDBREM;
+
+// The new mass of a bed layer that held `bed` (g/m2) with the remainder rem
+// after the exchange `change` (g/m2, positive when the bed gains): the
+// single-precision mass, with rem holding what rounding left out. An empty
+// layer keeps 0 and its remainder whatever small debt the step left.
+inline float carried_bed_mass(float bed, float& rem, double change, bool empty) {
+  const double exact = double(bed) + rem + change;
+  const float b = empty ? 0.0f : static_cast<float>(exact);
+  rem = static_cast<float>(exact - b);
+  return b;
+}
 // Work planes of the class being handled, reused for each class: Rouse
 // number, reference height (fraction of the depth), reference and
 // bottom-layer equilibrium concentrations (g/m3), suspended share.

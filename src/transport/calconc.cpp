@@ -22,8 +22,6 @@
 #include <string>
 
 #include "analysis/analysis.hpp"
-#include "control/threads.hpp"
-#include "control/timing.hpp"
 #include "forcing/forcing.hpp"
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
@@ -36,6 +34,8 @@
 #include "state/controls.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
+#include "state/run_threads.hpp"
+#include "state/section_timers.hpp"
 #include "state/transport.hpp"
 #include "state/work.hpp"
 #include "transport/team.hpp"
@@ -273,6 +273,8 @@ void transport_step(int ISTL, int IS2TL, bool threaded) {
     BUDGET2();
     BUDGET3();
   }
+  if (I2TLMODE == 0 && IBUDGET > 0 && ISED == 1 && TRANSW(7) > 0 && (IBEDLOAD != 0 || NSBLBC > 0))
+    budget_bed_load();
 
   // The run's own thread count for what follows.
   if (threaded) omp_set_num_threads(capped_run_thread_count());

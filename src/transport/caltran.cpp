@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/cells.hpp"
 #include "platform/fformat.hpp"
 #include "state/boundaries.hpp"
 #include "state/bed.hpp"
@@ -448,6 +449,470 @@ Pass fct_pass(int ISTL, int IS2TL, int cls, int NC) {
   return p;
 }
 
+// The two-level pass on sigma layers without the wet-cell tables, the
+// usual case of a salinity or temperature run, in a few sweeps over blocks
+// of consecutive cells: the layer loop outside, a unit-stride loop over
+// the block's cells inside, raw per-layer runs of every field, and the
+// options as template parameters, so that the cell loops carry no branch
+// and become vector code. Each cell forms the same values in the same
+// order of operations as the general pass, so the fields come out bit for
+// bit alike; a choice per cell is formed on both sides and selected.
+// Only the rows that are read before they are written are cleared: the
+// dummy cells 1 and LC of the face fields and their bed and surface
+// interfaces.
+namespace fused {
+
+// f(l0, l1) over the blocks of the cells 2..LA (cells l0 <= L < l1), on
+// the team when it sweeps; each cell's values depend on fields the sweep
+// does not write, so the blocks give the same bits however they fall.
+template <class F>
+void sweep(bool team, F&& f) {
+  const SweepBlocks blocks(2, LA, team);
+#pragma omp parallel for schedule(static) if (team)
+  for (int b = 0; b < blocks.count; ++b) {
+    const CellBlock c = blocks[b];
+    f(c.l0, c.l0 + c.n);
+  }
+}
+
+// Runs of layer K of a scratch field and of a model field, from cell 1.
+inline float* row(const LayerView& v, int K) { return &v(1, K); }
+inline const float* row(const RArr2& a, int K) { return a.ptr(1, K); }
+inline float* row(RArr2& a, int K) { return a.ptr(1, K); }
+
+// The dummy cells 1 and LC of layer K of the scratch field v set to 0.
+inline void clear_ends(const LayerView& v, int K) { v(1, K) = v(LC, K) = 0.0f; }
+
+// A flux store of the residual averaging (none when u is null).
+struct Store {
+  RArr3* u = nullptr;
+  RArr3* v = nullptr;
+  RArr3* w = nullptr;
+};
+
+// The fluxes of the dummy cells 1 and LC and of the bed and surface
+// interfaces, as they stand, to the store of constituent NC.
+void store_edges(const Store& st, const AdvectionScratch& w, int NC) {
+  RArr3 &SU = *st.u, &SV = *st.v, &SW = *st.w;
+  for (int K = 1; K <= KC; ++K)
+    for (int L : {1, LC}) {
+      SU(L, K, NC) = w.FLUXU(L, K);
+      SV(L, K, NC) = w.FLUXV(L, K);
+    }
+  for (int L = 1; L <= LC; ++L) {
+    SW(L, 0, NC) = w.FLUXW(L, 0);
+    SW(L, KC, NC) = w.FLUXW(L, KC);
+  }
+  for (int K = 1; K < KC; ++K)
+    for (int L : {1, LC}) SW(L, K, NC) = w.FLUXW(L, K);
+}
+
+// Upwind fluxes of the old level C1 into FLUXU, FLUXV, FLUXW and, with
+// store, the flux store of constituent NC (the rows of the cells 2..LA).
+void upwind(const RArr2& C1, const AdvectionScratch& w, bool team, const Store& store, int NC) {
+  const int* ls = LSCELL.ptr(1);
+  sweep(team, [&](int l0, int l1) {
+    for (int K = 1; K <= KC; ++K) {
+      ConstRun qu = row(UHDY2, K), qv = row(VHDX2, K), c1 = row(C1, K);
+      Run fu = row(w.FLUXU, K), fv = row(w.FLUXV, K);
+      for (int L = l0; L < l1; ++L) {
+        const float u = qu[L - 1], v = qv[L - 1];
+        fu[L - 1] = pos(u) * c1[L - 2] + neg(u) * c1[L - 1];
+        fv[L - 1] = pos(v) * c1[ls[L - 1] - 1] + neg(v) * c1[L - 1];
+      }
+      if (store.u) {
+        std::copy(fu + l0 - 1, fu + l1 - 1, store.u->ptr(l0, K, NC));
+        std::copy(fv + l0 - 1, fv + l1 - 1, store.v->ptr(l0, K, NC));
+      }
+    }
+    for (int K = 1; K < KC; ++K) {
+      ConstRun qw = W2.ptr(1, K), c1 = row(C1, K), c1u = row(C1, K + 1);
+      Run fw = row(w.FLUXW, K);
+      for (int L = l0; L < l1; ++L) {
+        const float ww = qw[L - 1];
+        fw[L - 1] = pos(ww) * c1[L - 1] + neg(ww) * c1u[L - 1];
+      }
+      if (store.u) std::copy(fw + l0 - 1, fw + l1 - 1, store.w->ptr(l0, K, NC));
+    }
+  });
+}
+
+// The low-order step of the layer masses and the conversion to
+// concentrations, with the shift of the old level and, with Limit, the
+// field the limiter's bounds start from.
+template <bool Limit>
+void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const AdvectionScratch& w,
+                      bool team) {
+  const int* ln = LNCELL.ptr(1);
+  const float* sc = SCONC.ptr(1);
+  const float* ra = RCELLAREA.ptr(1);
+  const float* h1 = H1P.ptr(1);
+  const float* rh = RHP.ptr(1);
+  const float delt = p.delt;
+  const bool lold = p.lold;
+  sweep(team, [&](int l0, int l1) {
+    for (int K = 1; K <= KC; ++K) {
+      Run c = row(CON, K), c1 = row(CON1, K), old = Limit ? row(w.CONOLD, K) : nullptr;
+      ConstRun fq = row(FQSRC, K), fu = row(w.FLUXU, K), fv = row(w.FLUXV, K);
+      ConstRun fwb = row(w.FLUXW, K - 1), fwt = row(w.FLUXW, K);
+      const float dzic = DZIC(K);
+      for (int L = l0; L < l1; ++L) {
+        const float c1l = c1[L - 1];
+        const float src = fq[L - 1] * dzic;
+        const float chlo = c1l * h1[L - 1] +
+                           delt * (ra[L - 1] * (src + fu[L - 1] - fu[L] + fv[L - 1] - fv[ln[L - 1] - 1]) +
+                                   dzic * (fwb[L - 1] - fwt[L - 1]));
+        if constexpr (Limit) old[L - 1] = c1l;
+        const float s = sc[L - 1], cl = c[L - 1];
+        if (lold) c1[L - 1] = s * cl + (1.0f - s) * c1l;
+        c[L - 1] = s * chlo * rh[L - 1] + (1.0f - s) * cl;
+      }
+    }
+  });
+}
+
+// How the raw anti-diffusive flux is kept: its velocity form, whole, or
+// halved (stored_flux by the limiter option).
+enum class Kept { velocity, whole, half };
+// What the correction does at sources: nothing of its own, no correction
+// through the faces of a cell with an inflowing source, or the source's
+// share of the cell's change in the flux.
+enum class AtSources { ignored, uncorrected, included };
+
+template <Kept F>
+inline float kept(float a, float ca, float cb) {
+  if constexpr (F == Kept::velocity)
+    return adv::velocity_form(a, ca, cb);
+  else if constexpr (F == Kept::whole)
+    return a;
+  else
+    return 0.5f * a;
+}
+
+// The tendency terms of the cross terms (and, with Limit, the cell
+// extremes before and after the low-order step) from the field C, and their
+// dummy rows.
+template <bool Limit>
+void gradients(const RArr2& C, const AdvectionScratch& w, bool team) {
+  for (int K = 1; K <= KC; ++K) {
+    clear_ends(w.UGRAD, K);
+    clear_ends(w.VGRAD, K);
+    if (Limit) {
+      clear_ends(w.SMAX, K);
+      clear_ends(w.SMIN, K);
+    }
+  }
+  for (int K = 1; K < KC; ++K) clear_ends(w.WGRAD, K);
+  std::fill(row(w.WGRAD, 0), row(w.WGRAD, 0) + LC, 0.0f);
+  std::fill(row(w.WGRAD, KC), row(w.WGRAD, KC) + LC, 0.0f);
+  const int* ls = LSCELL.ptr(1);
+  const float* rdx = RDXFACU.ptr(1);
+  const float* rdy = RDYFACV.ptr(1);
+  const float* rh = RHP.ptr(1);
+  sweep(team, [&](int l0, int l1) {
+    for (int K = 1; K <= KC; ++K) {
+      ConstRun c = row(C, K), u2 = row(U2, K), v2 = row(V2, K);
+      Run ug = row(w.UGRAD, K), vg = row(w.VGRAD, K);
+      for (int L = l0; L < l1; ++L) {
+        ug[L - 1] = u2[L - 1] * (c[L - 1] - c[L - 2]) * rdx[L - 1];
+        vg[L - 1] = v2[L - 1] * (c[L - 1] - c[ls[L - 1] - 1]) * rdy[L - 1];
+      }
+      if constexpr (Limit) {
+        ConstRun old = row(w.CONOLD, K);
+        Run smax = row(w.SMAX, K), smin = row(w.SMIN, K);
+        for (int L = l0; L < l1; ++L) {
+          smax[L - 1] = max_of(c[L - 1], old[L - 1]);
+          smin[L - 1] = min_of(c[L - 1], old[L - 1]);
+        }
+      }
+    }
+    for (int K = 1; K < KC; ++K) {
+      ConstRun c = row(C, K), cu = row(C, K + 1), w2 = W2.ptr(1, K);
+      Run wg = row(w.WGRAD, K);
+      const float dzig = DZIG(K);
+      for (int L = l0; L < l1; ++L) wg[L - 1] = w2[L - 1] * dzig * (cu[L - 1] - c[L - 1]) * rh[L - 1];
+    }
+  });
+}
+
+// The raw anti-diffusive fluxes into FLUXU, FLUXV, FLUXW and, with Limit,
+// the bounds CMAX, CMIN of each cell.
+template <Kept F, AtSources S, bool Limit>
+void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team) {
+  const int* ln = LNCELL.ptr(1);
+  const int* ls = LSCELL.ptr(1);
+  const int* lnw = LNWCELL.ptr(1);
+  const int* lse = LSECELL.ptr(1);
+  const float* ra = RCELLAREA.ptr(1);
+  const float* rh = RHP.ptr(1);
+  const float* sub = SUB.ptr(1);
+  const float* svb = SVB.ptr(1);
+  const float delta = p.delta;
+  const RArr2& FQSRCIN = *p.fqsrcin;
+  const RArr2& QSRCIN = *p.qsrcin;
+  sweep(team, [&](int l0, int l1) {
+    for (int K = 1; K <= KC; ++K) {
+      ConstRun c = row(C, K), qu = row(UHDY2, K), qv = row(VHDX2, K);
+      ConstRun ug = row(w.UGRAD, K), vg = row(w.VGRAD, K), wgb = row(w.WGRAD, K - 1), wgt = row(w.WGRAD, K);
+      ConstRun fqi = row(FQSRCIN, K), qsi = row(QSRCIN, K);
+      Run fu = row(w.FLUXU, K), fv = row(w.FLUXV, K);
+      const float dzic = DZIC(K);
+      for (int L = l0; L < l1; ++L) {
+        const int LN = ln[L - 1], LS = ls[L - 1];
+        const float cl = c[L - 1], cw = c[L - 2], cs = c[LS - 1];
+        // Source term of cell M for the horizontal faces.
+        auto src = [&](int M) {
+          return delta * dzic * ra[M - 1] * rh[M - 1] * (fqi[M - 1] - qsi[M - 1] * c[M - 1]);
+        };
+        const float here = ug[L - 1] + ug[L] + vg[L - 1] + vg[LN - 1] + wgb[L - 1] + wgt[L - 1];
+        const float u = qu[L - 1];
+        float s = pick(u >= 0.0f,
+                       ug[L - 2] + ug[L - 1] + vg[L - 2] + vg[lnw[L - 1] - 1] + wgb[L - 2] + wgt[L - 2], here);
+        float a = std::fabs(u) * (cl - cw);
+        if constexpr (S == AtSources::included) a += pick(u > 0.0f, u * src(L - 1), pick(u < 0.0f, u * src(L), 0.0f));
+        a -= 0.5f * delta * u * s;
+        float f = kept<F>(a, cw, cl);
+        if constexpr (S == AtSources::uncorrected) f = pick(qsi[L - 1] > 0.0f || qsi[L - 2] > 0.0f, 0.0f, f);
+        fu[L - 1] = f;
+
+        const float v = qv[L - 1];
+        const int LSE = lse[L - 1];
+        s = pick(v >= 0.0f, ug[LS - 1] + ug[LSE - 1] + vg[LS - 1] + vg[L - 1] + wgb[LS - 1] + wgt[LS - 1], here);
+        a = std::fabs(v) * (cl - cs);
+        if constexpr (S == AtSources::included) a += pick(v > 0.0f, v * src(LS), pick(v < 0.0f, v * src(L), 0.0f));
+        a -= 0.5f * delta * v * s;
+        f = kept<F>(a, cs, cl);
+        if constexpr (S == AtSources::uncorrected) f = pick(qsi[L - 1] > 0.0f || qsi[LS - 1] > 0.0f, 0.0f, f);
+        fv[L - 1] = f;
+      }
+      if constexpr (Limit) {
+        // Bounds from the cell, the layers above and below, and the four
+        // neighbours across open faces (a closed face gives 0 to the
+        // maximum and 1e6 to the minimum).
+        const int k0 = K == 1 ? 1 : K - 1, k1 = K == KC ? KC : K + 1;
+        ConstRun smax = row(w.SMAX, K), smin = row(w.SMIN, K);
+        ConstRun smax0 = row(w.SMAX, k0), smin0 = row(w.SMIN, k0);
+        ConstRun smaxm = row(w.SMAX, k0 + 1 <= k1 ? k0 + 1 : k0), sminm = row(w.SMIN, k0 + 1 <= k1 ? k0 + 1 : k0);
+        ConstRun smax1 = row(w.SMAX, k1), smin1 = row(w.SMIN, k1);
+        const int extra = KC == 1 ? 0 : k1 - k0;  // further layers after k0
+        Run cmaxr = row(w.CMAX, K), cminr = row(w.CMIN, K);
+        for (int L = l0; L < l1; ++L) {
+          float cmax = smax0[L - 1], cmin = smin0[L - 1];
+          if (extra >= 1) {
+            cmax = max_of(cmax, smaxm[L - 1]);
+            cmin = min_of(cmin, sminm[L - 1]);
+          }
+          if (extra >= 2) {
+            cmax = max_of(cmax, smax1[L - 1]);
+            cmin = min_of(cmin, smin1[L - 1]);
+          }
+          const int LN = ln[L - 1], LS = ls[L - 1];
+          const float sn = svb[LN - 1], se = sub[L], ss = svb[L - 1], sw = sub[L - 1];
+          cmax = max_of(cmax, smax[LN - 1] * sn);
+          cmax = max_of(cmax, smax[L] * se);
+          cmax = max_of(cmax, smax[LS - 1] * ss);
+          cmax = max_of(cmax, smax[L - 2] * sw);
+          cmin = min_of(cmin, smin[LN - 1] * sn + (1.0f - sn) * 1e6f);
+          cmin = min_of(cmin, smin[L] * se + (1.0f - se) * 1e6f);
+          cmin = min_of(cmin, smin[LS - 1] * ss + (1.0f - ss) * 1e6f);
+          cmin = min_of(cmin, smin[L - 2] * sw + (1.0f - sw) * 1e6f);
+          cmaxr[L - 1] = cmax;
+          cminr[L - 1] = cmin;
+        }
+      }
+    }
+    for (int K = 1; K < KC; ++K) {
+      ConstRun c = row(C, K), cu = row(C, K + 1), w2 = W2.ptr(1, K);
+      ConstRun ug = row(w.UGRAD, K), vg = row(w.VGRAD, K), ugu = row(w.UGRAD, K + 1), vgu = row(w.VGRAD, K + 1);
+      ConstRun wgb = row(w.WGRAD, K - 1), wgm = row(w.WGRAD, K), wgt = row(w.WGRAD, K + 1);
+      ConstRun fqi = row(FQSRCIN, K), qsi = row(QSRCIN, K), fqiu = row(FQSRCIN, K + 1), qsiu = row(QSRCIN, K + 1);
+      Run fw = row(w.FLUXW, K);
+      const float dzig = DZIG(K), dzigu = DZIG(K + 1);
+      for (int L = l0; L < l1; ++L) {
+        const int LN = ln[L - 1];
+        const float ww = w2[L - 1], cl = c[L - 1], clu = cu[L - 1];
+        const float s = pick(ww >= 0.0f, ug[L - 1] + ug[L] + vg[L - 1] + vg[LN - 1] + wgb[L - 1] + wgm[L - 1],
+                             ugu[L - 1] + ugu[L] + vgu[L - 1] + vgu[LN - 1] + wgm[L - 1] + wgt[L - 1]);
+        float a = std::fabs(ww) * (clu - cl);
+        if constexpr (S == AtSources::included) {
+          const float sz = delta * dzig * (fqi[L - 1] - qsi[L - 1] * cl);
+          const float szu = delta * dzigu * (fqiu[L - 1] - qsiu[L - 1] * clu);
+          a += (pos(ww) * sz + neg(ww) * szu) * ra[L - 1] * rh[L - 1];
+        }
+        a -= 0.5f * delta * ww * s;
+        float f = kept<F>(a, cl, clu);
+        if constexpr (S == AtSources::uncorrected) f = pick(qsi[L - 1] > 0.0f || qsiu[L - 1] > 0.0f, 0.0f, f);
+        fw[L - 1] = f;
+      }
+    }
+  });
+}
+
+// The admissible fractions of each cell's anti-diffusive outflow (ADOUT)
+// and inflow (ADIN), from the positive and negative parts of the raw
+// fluxes; none in the dummy cells and in the interior neighbours of the
+// open-boundary cells.
+void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team) {
+  for (int K = 1; K <= KC; ++K) {
+    clear_ends(w.ADIN, K);
+    clear_ends(w.ADOUT, K);
+  }
+  const int* ln = LNCELL.ptr(1);
+  const float* sc = SCONC.ptr(1);
+  const float* ra = RCELLAREA.ptr(1);
+  const float* rh = RHP.ptr(1);
+  const float delt = p.delt;
+  sweep(team, [&](int l0, int l1) {
+    for (int K = 1; K <= KC; ++K) {
+      ConstRun c = row(C, K), fu = row(w.FLUXU, K), fv = row(w.FLUXV, K);
+      ConstRun fwb = row(w.FLUXW, K - 1), fwt = row(w.FLUXW, K);
+      ConstRun cmax = row(w.CMAX, K), cmin = row(w.CMIN, K);
+      Run rin = row(w.ADIN, K), rout = row(w.ADOUT, K);
+      const float dzic = DZIC(K);
+      for (int L = l0; L < l1; ++L) {
+        const int LN = ln[L - 1];
+        const float g = delt * sc[L - 1] * rh[L - 1];
+        const float ul = fu[L - 1], ue = fu[L], vl = fv[L - 1], vn = fv[LN - 1], wb = fwb[L - 1], wt = fwt[L - 1];
+        float in = g * ((pos(wb) - neg(wt)) * dzic + (pos(ul) - neg(ue) + pos(vl) - neg(vn)) * ra[L - 1]);
+        float out = g * ((pos(wt) - neg(wb)) * dzic + (pos(ue) - neg(ul) + pos(vn) - neg(vl)) * ra[L - 1]);
+        const float cl = c[L - 1];
+        out = pick(out > 0.0f, (cl - cmin[L - 1]) / (out + 1e-6f), out);
+        in = pick(in > 0.0f, (cmax[L - 1] - cl) / (in + 1e-6f), in);
+        rout[L - 1] = min_of(out, 1.0f);
+        rin[L - 1] = min_of(in, 1.0f);
+      }
+    }
+  });
+  for (const ObcSide& s : adv::master_sides())
+    for (int i = 1; i <= s.count; ++i) {
+      const int L = s.lob(i);
+      if (L < 2 || L > LA) continue;
+      const int li = obc_face(s.side, L).interior;
+      for (int K = 1; K <= KC; ++K) w.ADIN(li, K) = w.ADOUT(li, K) = 0.0f;
+    }
+}
+
+// The limited fluxes: the positive part times the smaller of the upstream
+// outflow and the downstream inflow fraction, the negative part likewise;
+// with store, into the flux store of constituent NC too.
+void limited_fluxes(const AdvectionScratch& w, bool team, const Store& store, int NC) {
+  const int* ls = LSCELL.ptr(1);
+  sweep(team, [&](int l0, int l1) {
+    for (int K = 1; K <= KC; ++K) {
+      ConstRun rin = row(w.ADIN, K), rout = row(w.ADOUT, K);
+      Run fu = row(w.FLUXU, K), fv = row(w.FLUXV, K);
+      for (int L = l0; L < l1; ++L) {
+        const int LS = ls[L - 1];
+        const float u = fu[L - 1], v = fv[L - 1];
+        fu[L - 1] = min_of(rout[L - 2], rin[L - 1]) * pos(u) + min_of(rin[L - 2], rout[L - 1]) * neg(u);
+        fv[L - 1] = min_of(rout[LS - 1], rin[L - 1]) * pos(v) + min_of(rin[LS - 1], rout[L - 1]) * neg(v);
+      }
+      if (store.u) {
+        std::copy(fu + l0 - 1, fu + l1 - 1, store.u->ptr(l0, K, NC));
+        std::copy(fv + l0 - 1, fv + l1 - 1, store.v->ptr(l0, K, NC));
+      }
+    }
+    for (int K = 1; K < KC; ++K) {
+      ConstRun rin = row(w.ADIN, K), rout = row(w.ADOUT, K), rinu = row(w.ADIN, K + 1), routu = row(w.ADOUT, K + 1);
+      Run fw = row(w.FLUXW, K);
+      for (int L = l0; L < l1; ++L) {
+        const float f = fw[L - 1];
+        fw[L - 1] = min_of(rout[L - 1], rinu[L - 1]) * pos(f) + min_of(rin[L - 1], routu[L - 1]) * neg(f);
+      }
+      if (store.u) std::copy(fw + l0 - 1, fw + l1 - 1, store.w->ptr(l0, K, NC));
+    }
+  });
+}
+
+// The corrected layer masses and concentrations.
+void corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team) {
+  const int* ln = LNCELL.ptr(1);
+  const float* sc = SCONC.ptr(1);
+  const float* ra = RCELLAREA.ptr(1);
+  const float* hp = HP.ptr(1);
+  const float* rh = RHP.ptr(1);
+  const float delt = p.delt;
+  sweep(team, [&](int l0, int l1) {
+    for (int K = 1; K <= KC; ++K) {
+      Run c = row(CON, K);
+      ConstRun fu = row(w.FLUXU, K), fv = row(w.FLUXV, K), fwb = row(w.FLUXW, K - 1), fwt = row(w.FLUXW, K);
+      const float dzic = DZIC(K);
+      for (int L = l0; L < l1; ++L) {
+        const float cl = c[L - 1], s = sc[L - 1];
+        const float chlo = cl * hp[L - 1] + delt * (ra[L - 1] * (fu[L - 1] - fu[L] + fv[L - 1] - fv[ln[L - 1] - 1]) +
+                                                    dzic * (fwb[L - 1] - fwt[L - 1]));
+        c[L - 1] = s * chlo * rh[L - 1] + (1.0f - s) * cl;
+      }
+    }
+  });
+}
+
+// The anti-diffusive correction, its limiter and the final update.
+template <Kept F, AtSources S, bool Limit>
+void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team) {
+  gradients<Limit>(CON, w, team);
+  raw_fluxes<F, S, Limit>(p, CON, w, team);
+  adv::clear_boundary_faces(w);
+  if constexpr (Limit) {
+    ratios(p, CON, w, team);
+    const int NC = p.NC;
+    const Store store = IRESAVG == 0 && NC >= 1 && NC <= AFLXU.ubound(3) ? Store{&AFLXU, &AFLXV, &AFLXW} : Store{};
+    limited_fluxes(w, team, store, NC);
+    if (store.u) store_edges(store, w, NC);
+  }
+  corrected_update(p, CON, w, team);
+}
+
+}  // namespace fused
+
+namespace fused {
+
+// The two-level sigma pass after the source fluxes: upwind fluxes,
+// low-order step, open-boundary cells and the correction its options ask
+// for.
+void advect(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const AdvectionScratch& w, bool team) {
+  const int NC = p.NC;
+  const bool corrected = p.adifopt != 0;
+  const bool limit = corrected && p.fctopt != 0;
+  const Store store = IRESAVG == 0 && NC >= 1 && NC <= MFLXU.ubound(3) ? Store{&MFLXU, &MFLXV, &MFLXW} : Store{};
+  upwind(CON1, w, team, store, NC);
+  if (store.u) store_edges(store, w, NC);
+  if (limit)
+    low_order_update<true>(p, CON, CON1, FQSRC, w, team);
+  else
+    low_order_update<false>(p, CON, CON1, FQSRC, w, team);
+  open_boundaries(p, CON, CON1, w);
+  if (!corrected) return;
+  const int f = p.fctopt;
+  const Kept kf = f < 2 ? Kept::velocity : f == 3 ? Kept::whole : Kept::half;
+  const AtSources as = p.adifopt >= 2 ? AtSources::included : p.adifopt == 1 ? AtSources::uncorrected
+                                                                              : AtSources::ignored;
+  // Every combination of the options as its own kernel.
+  auto with = [&]<Kept F, AtSources S>() {
+    if (limit)
+      correct<F, S, true>(p, CON, w, team);
+    else
+      correct<F, S, false>(p, CON, w, team);
+  };
+  auto by_sources = [&]<Kept F>() {
+    if (as == AtSources::included)
+      with.template operator()<F, AtSources::included>();
+    else if (as == AtSources::uncorrected)
+      with.template operator()<F, AtSources::uncorrected>();
+    else
+      with.template operator()<F, AtSources::ignored>();
+  };
+  if (kf == Kept::velocity)
+    by_sources.template operator()<Kept::velocity>();
+  else if (kf == Kept::whole)
+    by_sources.template operator()<Kept::whole>();
+  else
+    by_sources.template operator()<Kept::half>();
+  if (p.listing && f == 99) adv::fct_diagnostics(CON, w);
+}
+
+}  // namespace fused
+
 // The advection of one field under the settings p. With own_sources the
 // call builds the source fluxes itself (CALFQC into the shared arrays,
 // scaled by AUXFAC for the auxiliary field); otherwise p brings them.
@@ -462,6 +927,29 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
   // face fluxes (and the upwind pass of three levels its mid-level field),
   // so the arrays of the correction and its limiter stay untouched.
   const bool three = ISTL == 3;
+  if (!three && !p.masked && !p.gvc && !p.chan && (p.advopt == 0 || p.advopt == 2)) {
+    // The two-level sigma pass of the block sweeps: the old level is the
+    // field, and only the dummy rows of the face fluxes are read before
+    // the sweeps write them.
+    if (IS2TL == 1)
+      for (int K = 1; K <= KC; ++K) std::copy(CON.ptr(1, K), CON.ptr(1, K) + LC, CON1.ptr(1, K));
+    for (int K = 1; K <= KC; ++K) {
+      fused::clear_ends(w.FLUXU, K);
+      fused::clear_ends(w.FLUXV, K);
+    }
+    std::fill(fused::row(w.FLUXW, 0), fused::row(w.FLUXW, 0) + LC, 0.0f);
+    std::fill(fused::row(w.FLUXW, KC), fused::row(w.FLUXW, KC) + LC, 0.0f);
+    if (own_sources) {
+      CALFQC(ISTL, IS2TL, p.MVCLS, NC, CON, CON1, FQSRCIN, QSRCIN, QSRCOUT);
+      if (p.aux) {
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+        for (int K = 1; K <= KC; ++K)
+          for (int L = 2; L <= LA; ++L) FQSRC(L, K) *= AUXFAC(L, K);
+      }
+    }
+    fused::advect(p, CON, CON1, *p.fqsrc, w, team);
+    return;
+  }
   const bool corrected = p.adifopt != 0 && p.advopt != 1;
   const adv::Cleared what = corrected ? adv::Cleared::all
                             : three && p.advopt == 2 ? adv::Cleared::fluxes_and_half_level

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "control/threads.hpp"
 #include "state/boundaries.hpp"
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
 #include "state/grid.hpp"
+#include "state/run_threads.hpp"
 #include "state/transport.hpp"
 #include "transport/advection_scratch.hpp"
 #include "transport/transport.hpp"

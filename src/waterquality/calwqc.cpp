@@ -21,13 +21,13 @@
 #include <algorithm>
 #include <cassert>
 
-#include "control/timing.hpp"
 #include "state/clock.hpp"
 #include "state/controls.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
+#include "state/section_timers.hpp"
 #include "state/waterquality.hpp"
 #include "state/wqstep.hpp"
 #include "transport/advection_scratch.hpp"

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "drivers/frame.hpp"
 #include "platform/console.hpp"
 #include "platform/fformat.hpp"
 #include "platform/stop.hpp"
@@ -28,6 +27,7 @@
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/output.hpp"
+#include "state/run_threads.hpp"
 #include "state/waterquality.hpp"
 #include "waterquality/diagenesis.hpp"
 
@@ -259,7 +259,7 @@ bool dissolved_cell(int L, int k, sm::Singular& bad) {
 void dissolved(bool gvc) {
   int bad_cell = 0;
   sm::Singular bad{};
-#pragma omp parallel for schedule(static) if (frame::wide())
+#pragma omp parallel for schedule(static) if (wide_grid())
   for (int L = 2; L <= LA; ++L) {
     ZBFLAG(L) = 0;
     if (PBMASK(L) <= 0.5f) continue;

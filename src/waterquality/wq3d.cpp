@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <string>
 
-#include "control/timing.hpp"
 #include "platform/finite.hpp"
 #include "platform/fformat.hpp"
 #include "platform/stop.hpp"
@@ -26,6 +25,7 @@
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
+#include "state/section_timers.hpp"
 #include "state/series.hpp"
 #include "state/waterquality.hpp"
 #include "state/wqoutput.hpp"

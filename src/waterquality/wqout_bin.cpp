@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "drivers/frame.hpp"
 #include "output/files.hpp"
 #include "platform/console.hpp"
 #include "platform/fformat.hpp"
@@ -21,6 +20,7 @@
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
+#include "state/run_threads.hpp"
 #include "state/waterquality.hpp"
 #include "state/wqoutput.hpp"
 #include "waterquality/diagenesis.hpp"
@@ -316,7 +316,7 @@ void WWQWCBIN() {
   const bool diurnal = ISDIURDO > 0 && DIUSUM.allocated();
   // Layer by layer over the cells, so that each quantity is swept at unit
   // stride; every cell and layer is independent of the others.
-#pragma omp parallel for collapse(2) schedule(static) if (frame::wide())
+#pragma omp parallel for collapse(2) schedule(static) if (wide_grid())
   for (int K = 1; K <= KC; ++K)
     for (int L = 2; L <= LA; ++L) accumulate(L, K, fold_min, fold_max, diurnal);
   TSUMWC += time;

@@ -1024,6 +1024,13 @@ void write_cell_lists(io::Unit& u, const char* head, const char* cont, const RAr
 
 void record_time_line(io::Unit& u) { io::cached_format("(I12,F10.4)").write(u, {N, outfile::model_time()}); }
 
+// The steps of a record of the diurnal and light outputs: half a reference
+// period per count, at least one step. Formed in 64 bits, as the count and
+// the steps per period are both input integers.
+long long steps_of_half_periods(int periods) {
+  return std::max<long long>(1, static_cast<long long>(periods) * NSTEPREF / 2);
+}
+
 // Daily range of oxygen; the record every NDIURP reference periods.
 void diurnal_oxygen() {
   outfile::open_append(1, "DIURNDO.OUT");
@@ -1036,7 +1043,7 @@ void diurnal_oxygen() {
   ++NDIURC;
   // At least one call a record: a period shorter than two steps would
   // otherwise never be written.
-  if (NDIURC == std::max(1, IWQDIUR * NSTEPREF / 2)) {
+  if (NDIURC == steps_of_half_periods(IWQDIUR)) {
     io::Unit& u = io::get(1);
     record_time_line(u);
     write_cell_lists(u, "(2I5,12F7.2)", "(10X,12F7.2)", DOMINL, DOMAXL);
@@ -1050,7 +1057,7 @@ void diurnal_oxygen() {
 // Mean base and total light extinction over NLITP reference periods.
 void light_extinction() {
   outfile::open_append(1, "LIGHT.OUT");
-  const int n = std::max(1, IWQLIGHT * NSTEPREF / 2);
+  const long long n = steps_of_half_periods(IWQLIGHT);
   for (int K = 1; K <= KC; ++K)
     for (int L = 2; L <= LA; ++L) {
       const float keb = KEBASE(IWQZMAP(L, 1)) + KETSS * tss(L, K);

@@ -40,7 +40,7 @@ using testing::write_channel;
 // The figures of one balance period of "BAL2T.OUT", each list in the order
 // VOL, SAL, DYE, ENE, UMO, VMO of its heading (1 for a row not found).
 struct Period {
-  std::vector<double> out, end, rel_end, rel_out;
+  std::vector<double> beg, out, end, rel_end, rel_out;
   double rverde2t = 1, rwverde2t = 1;
 };
 
@@ -60,11 +60,13 @@ std::vector<Period> periods(const ScratchDir& dir) {
   auto starts = [](const std::string& l, const char* head) { return l.rfind(head, 0) == 0; };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& l = lines[i];
-    if (starts(l, " VOLUME OUT ")) {
+    if (starts(l, " INITIAL VOLUME ")) {
       p.emplace_back();
-      p.back().out = below(i);
+      p.back().beg = below(i);
     } else if (p.empty()) {
       continue;
+    } else if (starts(l, " VOLUME OUT ")) {
+      p.back().out = below(i);
     } else if (starts(l, " FINAL VOLUME ")) {
       p.back().end = below(i);
     } else if (starts(l, " R VOL/END ER")) {
@@ -79,9 +81,15 @@ std::vector<Period> periods(const ScratchDir& dir) {
   return p;
 }
 
-// Every period's lists complete, as the layout has them.
+// Every period's lists complete, as the layout has them, and every period
+// starting from the water at which the one before ended: no step falls
+// between two periods.
 void expect_complete(const std::vector<Period>& p) {
-  for (const Period& q : p) {
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const Period& q = p[i];
+    EXPECT_EQ(q.beg.size(), 7u);
+    if (i > 0 && !q.beg.empty() && !p[i - 1].end.empty())
+      EXPECT_EQ(q.beg[0], p[i - 1].end[0]) << "period " << i + 1;
     EXPECT_EQ(q.out.size(), 6u);
     EXPECT_EQ(q.end.size(), 7u);
     EXPECT_EQ(q.rel_end.size(), 6u);
@@ -235,13 +243,13 @@ TEST(BalanceRuns, ClosedBasinWithSourcesStructuresPairAndRainKeepsItsBooks) {
   write_series_and_rating(dir, "-3.", "-1.", "0.2");
   const std::vector<Period> p = run_basin(dir, c);
   expect_books_close(p, 1e-5);
-  // Net inflow 2 - 0.5 x (3 - 2 t/day) - 0.4 + 2.4 m3/s over the 9 steps of
-  // each period: the outflow is its negative (within the series' sampling
-  // time).
+  // Net inflow 2 - 0.5 x (3 - 2 t/day) - 0.4 + 2.4 m3/s over the steps of
+  // each period, 1 to 9 and then 10 i to 10 i + 9: the outflow is its
+  // negative (within the series' sampling time).
   for (std::size_t i = 0; i < p.size(); ++i) {
     if (p[i].out.empty()) continue;
-    const double t_mid = (10.0 * i + 5.0) * 10.0 / 86400.0;
-    EXPECT_NEAR(p[i].out[0], -(2.5 + t_mid) * 90.0, 0.02) << "period " << i + 1;
+    const double steps = i == 0 ? 9.0 : 10.0, t_mid = (i == 0 ? 4.5 : 10.0 * i + 4.0) * 10.0 / 86400.0;
+    EXPECT_NEAR(p[i].out[0], -(2.5 + t_mid) * steps * 10.0, 0.02) << "period " << i + 1;
     EXPECT_GT(p[i].out[1], 0.0);
   }
 }
@@ -293,8 +301,7 @@ TEST(BalanceRuns, SourcesAndStructuresScaledByCellWidthKeepOneSalinity) {
   expect_books_close(p, 1e-5);
   // In, per second: 1 + 0.4 m3/s from the sources; out: 1 m3/s by the
   // withdrawal and 0.4 m3/s by the structure out of the model. The salt of
-  // the 1.4 m3/s, some 3000 units in a period of 90 s, comes in and leaves
-  // again.
+  // the 1.4 m3/s, some 3000 units in a period, comes in and leaves again.
   for (std::size_t i = 0; i < p.size(); ++i) {
     if (p[i].out.size() < 3) continue;
     EXPECT_NEAR(p[i].out[0], 0.0, 0.02) << "period " << i + 1;
@@ -324,11 +331,13 @@ TEST(BalanceRuns, DepthRatedStructureTakesItsSaltOutWithItsWater) {
   write_series_and_rating(dir, "0.", "0.", "0.002");
   const std::vector<Period> p = run_basin(dir, c);
   expect_books_close(p, 1e-5);
-  // 0.4 m3/s over the 90 s of a period leave the model, at salinity 25.
+  // 0.4 m3/s over the 90 s of the first period and the 100 s of every
+  // later one leave the model, at salinity 25.
   for (std::size_t i = 0; i < p.size(); ++i) {
     if (p[i].out.size() < 3) continue;
-    EXPECT_NEAR(p[i].out[0], 36.0, 0.02) << "period " << i + 1;
-    EXPECT_NEAR(p[i].out[1], 25.0 * 36.0, 1.0) << "period " << i + 1;
+    const double out = i == 0 ? 36.0 : 40.0;
+    EXPECT_NEAR(p[i].out[0], out, 0.02) << "period " << i + 1;
+    EXPECT_NEAR(p[i].out[1], 25.0 * out, 1.0) << "period " << i + 1;
   }
   EXPECT_LT(departure_at_end(dir, 25.0), 1e-3);
 }
@@ -374,15 +383,17 @@ TEST(BalanceRuns, TidalChannelWithARiverKeepsItsWaterAndOneSalinity) {
   }
 }
 
-// Sea water of 30, a fresh river and a channel of 15 (salinity and dye): the
-// water book still closes at round-off; the salt book books the boundary
-// flow at the upwind concentration after the step, not the flux the scheme
-// moved, and shows that difference (a few 1e-4 to 2e-3 here).
-TEST(BalanceRuns, TidalChannelWithASalinityContrastKeepsItsWaterBook) {
+// Sea water of 30, a fresh river and a channel of 15 (salinity and dye), in
+// one layer and in two: the salt and dye books close at round-off like the
+// water book, since the mouth's face is booked at the upwind concentration
+// the advection carried through it, that of the step's start (booked at the
+// concentration after the step they were off by 5e-4 to 2e-3).
+TEST(BalanceRuns, TidalChannelWithASalinityContrastKeepsItsWaterSaltAndDyeBooks) {
   for (const ChannelCase& c : {ChannelCase{2, 30, 0, 15, 1}, ChannelCase{2, 30, 0, 15, 0},
-                               ChannelCase{2, 30, 0, 15, 0, "N"}, ChannelCase{2, 30, 0, 15, 0, "WE"}}) {
+                               ChannelCase{1, 30, 0, 15, 1}, ChannelCase{2, 30, 0, 15, 0, "N"},
+                               ChannelCase{2, 30, 0, 15, 0, "WE"}}) {
     SCOPED_TRACE("mouth " + c.sides + ", flag " + std::to_string(c.flag));
-    expect_books_close(run_channel(c), 1e-2);
+    expect_books_close(run_channel(c), 1e-5);
   }
 }
 
@@ -426,8 +437,8 @@ TEST(BalanceRuns, StartUpNamesEveryElevationBoundaryCellTheBooksLeaveOut) {
 // m x 2 m at rest. With the mouth closed the balance books the sections'
 // water: every report ends with the water of the last plus the 500 m3 the
 // river brought over its 10 steps, and keeps the salt of the start, 10 in
-// every section. Open to the tide, the water book still closes at
-// round-off.
+// every section. Open to the tide, the water and salt books still close
+// at round-off.
 TEST(BalanceRuns, ChannelNetworkBooksTheWaterOfItsSections) {
   const struct {
     const char* name;
@@ -446,7 +457,7 @@ TEST(BalanceRuns, ChannelNetworkBooksTheWaterOfItsSections) {
     const std::vector<Period> p = periods(dir);
     ASSERT_EQ(p.size(), 10u);
     expect_complete(p);
-    expect_books_close(p, c.closed ? 1e-6 : 1e-2, false);
+    expect_books_close(p, c.closed ? 1e-6 : 1e-5, false);
     for (std::size_t i = 0; i < p.size(); ++i) {
       SCOPED_TRACE("period " + std::to_string(i + 1));
       const Period& q = p[i];
@@ -456,8 +467,9 @@ TEST(BalanceRuns, ChannelNetworkBooksTheWaterOfItsSections) {
         EXPECT_LT(q.end[0], 8.0e4);
         continue;
       }
-      // The river over the 9 steps of the period, nothing else.
-      EXPECT_NEAR(q.out[0], -90.0 * c.river, 1e-3);
+      // The river over the 9 steps of the first period (the counter starts
+      // at 1) and the 10 of every later one, nothing else.
+      EXPECT_NEAR(q.out[0], -(i == 0 ? 90.0 : 100.0) * c.river, 1e-3);
       EXPECT_EQ(q.out[1], 0.0);
       EXPECT_NEAR(q.end[0], 14 * 100 * 40 + 10.0 * c.river * (10 * i + 9), 0.05);
       EXPECT_NEAR(q.end[1], 10.0 * 14 * 100 * 40, 1e-6 * q.end[1]);
@@ -476,8 +488,8 @@ void replace_line(std::string& deck, const std::string& from, const std::string&
 
 // The example estuary (three layers, the turbulence closure, a radiating
 // mouth whose elevation and concentration cells coincide, a river from a
-// flow series) for 150 of its steps with balances every 50: its water book
-// closes at round-off; its salt book shows the boundary difference.
+// flow series) for 150 of its steps with balances every 50: its water and
+// salt books close at round-off.
 TEST(BalanceRuns, ExampleEstuaryKeepsItsWaterBook) {
   ScratchDir dir("estuary_balance");
   dir.copy_from(std::filesystem::path(TAMO_SOURCE_DIR) / "examples" / "estuary");
@@ -492,7 +504,7 @@ TEST(BalanceRuns, ExampleEstuaryKeepsItsWaterBook) {
   const std::vector<Period> p = periods(dir);
   EXPECT_EQ(p.size(), 3u);
   expect_complete(p);
-  expect_books_close(p, 1e-2, false);
+  expect_books_close(p, 1e-5, false);
   // The tide moves 10^7 m3 and more through the mouth in a period.
   for (const Period& q : p) {
     if (!q.out.empty()) {

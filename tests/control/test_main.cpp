@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "control/tamo_main.hpp"
-#include "control/timing.hpp"
+#include "control/timing_report.hpp"
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
 #include "state/clock.hpp"
 #include "state/controls.hpp"
+#include "state/section_timers.hpp"
 #include "support/deck.hpp"
 #include "support/scratch.hpp"
 

@@ -378,15 +378,9 @@ TEST(GvcThreeLevelRun, TheEstuaryFlatsDryOnGeneralizedLayers) {
   // 744 steps, a correction pass after every third: 992 passes.
   EXPECT_EQ(counts, 2 * (744 + 744 / 3));
   EXPECT_GT(repeats, 0);
-  // A flat cell the old flows of a leapfrog pass over 2 DT empty below zero
-  // is reported, and the drying test has marked it dry.
-  const std::string text = dir.read("TAMOLOG.OUT");
-  auto count = [](const std::string& t, const std::string& what) {
-    int n = 0;
-    for (std::size_t at = t.find(what); at != std::string::npos; at = t.find(what, at + 1)) ++n;
-    return n;
-  };
-  EXPECT_EQ(count(text, "  NEG DEPTH AT I,J ="), 5 * count(text, "   1  HP,H1P,H2P ="));
+  // The older level's outflow of a flat cell the drying closed no longer
+  // empties it below zero: no depth is reported negative.
+  EXPECT_EQ(dir.read("TAMOLOG.OUT").find("NEG DEPTH"), std::string::npos);
   // The volume books of the cycle at the level of the sigma run on the same
   // grid (every layer active), whose leapfrog books do not close exactly
   // either (about 8e-4 here); round-off differences of the two momentum

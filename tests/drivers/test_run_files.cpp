@@ -10,6 +10,7 @@
 #include "drivers/driver_fixture.hpp"
 #include "drivers/drivers.hpp"
 #include "drivers/members.hpp"
+#include "output/output.hpp"
 #include "state/clock.hpp"
 #include "state/controls.hpp"
 #include "state/drivers.hpp"

@@ -94,6 +94,44 @@ TEST(ThreadedRun, TheRunTakesTheDecksThreadCountWhateverTheEnvironment) {
   }
 }
 
+// A closed basin of 40 x 30 cells of 100 m in six layers, 4 to 6 m deep,
+// set up by a wind of 10 m/s from the south-west over 120 steps of 60 s of
+// the three-time-level driver (a correction pass every fourth step),
+// salinity transported, the restart file written at the end; nthrq is
+// card 1's thread request.
+void wind_basin(const ScratchDir& dir, int nthrq) {
+  const int nx = 40, ny = 30, kc = 6, steps = 120;
+  testing::Deck d = testing::common_deck(nx, ny, kc, steps, 60.0, steps, "1 1 0 0 0 0 0 0 0 0");
+  d.card_number(1, "0 0 0 0 0 0 " + std::to_string(nthrq) + " 1 0");
+  d.card_number(2, "0 -1 0 0 0 0 0 0 1 0 0");
+  d.card_number(14, "0 1 0 0 0 0 0 0 0 0");
+  d.write(dir);
+  std::string wser;
+  for (int n = 0; n < 17; ++n) wser += "C\n";
+  dir.write("WSER.INP", wser + "2 1. 0. 1. 0\n0. 10. 225.\n86400. 10. 225.\n");
+  testing::write_cells(
+      dir, nx, ny, kc, [](int i, int j) { return -4.0 - 0.05 * i - 0.02 * j; }, [](int, int) { return 0.0; },
+      [](int i, int j, double) { return 20.0 + 0.1 * i + 0.05 * j; });
+}
+
+// The three-level road on one, two and four threads, each asked for by
+// card 1 as well: one restart file, and every other file the same.
+TEST(ThreadedRun, AWindDrivenThreeLevelBasinGivesOneRestartFileOnAnyThreadCount) {
+  ScratchDir serial("windrun1");
+  wind_basin(serial, 1);
+  const testing::RunResult one = testing::run_tamo(serial, 300, 1);
+  ASSERT_EQ(one.status, 0) << one.out << one.err;
+  ASSERT_TRUE(serial.exists("RESTART.OUT"));
+  for (int threads : {2, 4}) {
+    ScratchDir dir("windrun" + std::to_string(threads));
+    wind_basin(dir, threads);
+    const testing::RunResult run = testing::run_tamo(dir, 300, threads);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(serial.read("RESTART.OUT") == dir.read("RESTART.OUT")) << threads << " threads";
+    expect_same_files(serial, dir, "on " + std::to_string(threads) + " threads", false);
+  }
+}
+
 // 12 x 6 cells for 20 steps: the transport as jobs on four threads and on
 // one (ICONCSW = 4, -1) against the serial transport (ICONCSW = 1).
 TEST(ThreadedRun, TransportJobsWriteTheFilesOfTheSerialTransport) {

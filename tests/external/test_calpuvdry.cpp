@@ -349,29 +349,59 @@ TEST_F(ThreeLevelWetDry, ALeapfrogPassShiftsTheLinkFlows) {
   EXPECT_FLOAT_EQ(FP(lh), G * CCCCHU(1) * 1.0f);
 }
 
-// A bank cell emptied by an old outflow of 60 m3/s goes below zero: with
-// INEGDCHK = 1 five lines on the console and five in the run log, the dry
-// flag of the cell and of each neighbour in them, and the run goes on;
-// with INEGDCHK = 2 and one link, the link table goes to the run log
-// before the crash dump, the solver copy, its face terms and the Courant
-// maxima, and the run stops.
+// A closed channel of 5 cells of 100 m, 2 m deep but for a bank 1 m above
+// the datum in column 4 under 1 cm of water, steps of 10 s, drying at
+// 5 cm, the negative-depth check inegdchk and with link one link.
+void bank_channel(int inegdchk, bool link) {
+  SurfaceSpec s;
+  s.map = closed_channel(5);
+  s.dx = 100.0f;
+  s.dt = 10.0f;
+  s.bed_at = [](int i, int) { return i == 4 ? 1.0f : -2.0f; };
+  build_wet_dry_basin(s);
+  wet_dry_controls(1, 0.05f);
+  INEGDCHK = inegdchk;
+  if (link) one_link(1, 2, 2, 6, 2, 100.0f, 0.1f, 1.0f);
+  set_surface([](int L) { return std::max(0.0f, BELV(L) + 0.01f); });
+}
+
+// A bank cell of 1 cm (100 m3) with an older outflow of 60 m3/s through
+// its east face, 600 m3 over the leapfrog pass, and the same flow out of
+// its east neighbour: the drying closes the bank cell's faces, and its
+// older outflow through them is cut to the water it has above a film of a
+// hundredth of its depth, so that it is emptied to that film and no
+// further; what it no longer gives its neighbour stays with it, and the
+// channel keeps its volume.
+TEST_F(ThreeLevelWetDry, ADryCellsOldOutflowEmptiesItAndNoFurther) {
+  bank_channel(1, false);
+  const int l = LIJMAP(4, 2);
+  UHDY1E(l + 1) = 60.0f;
+  UHDY1E(l + 2) = 60.0f;
+  double before = 0.0, after = 0.0;
+  for (int L = 2; L <= LA; ++L) before += static_cast<double>(CELLAREA(L)) * HP(L);
+  std::string console;
+  EXPECT_EQ(stop_status([] { pass(3); }, console), 0);
+  for (int L = 2; L <= LA; ++L) after += static_cast<double>(CELLAREA(L)) * HP(L);
+  EXPECT_EQ(IDRY(l), 1);
+  EXPECT_NEAR(HP(l), 1e-4f, 1e-6f);
+  for (int L = 2; L <= LA; ++L) EXPECT_GE(HP(L), 0.0f) << IL(L);
+  EXPECT_NEAR(after, before, 1e-6 * before);
+  EXPECT_EQ(occurrences(console, "  NEG DEPTH AT I,J ="), 0) << console;
+}
+
+// A bank cell whose older level an earlier pass left below zero stays
+// below zero: with INEGDCHK = 1 five lines on the console and five in the
+// run log, the dry flag of the cell and of each neighbour in them, and the
+// run goes on; with INEGDCHK = 2 and one link, the link table goes to the
+// run log before the crash dump, the solver copy, its face terms and the
+// Courant maxima, and the run stops.
 TEST_F(ThreeLevelWetDry, NegativeDepthsAreReportedOrEndTheRun) {
   for (int check : {1, 2}) {
     SCOPED_TRACE(check);
     for (const char* f : {"EQCOEF.OUT", "EQTERM.OUT", "CFLMAX.OUT", "CRASHST.OUT"}) std::filesystem::remove(f);
-    SurfaceSpec s;
-    s.map = closed_channel(5);
-    s.dx = 100.0f;
-    s.dt = 10.0f;
-    s.bed_at = [](int i, int) { return i == 4 ? 1.0f : -2.0f; };
-    build_wet_dry_basin(s);
-    wet_dry_controls(1, 0.05f);
-    INEGDCHK = check;
-    if (check == 2) one_link(1, 2, 2, 6, 2, 100.0f, 0.1f, 1.0f);
-    set_surface([](int L) { return std::max(0.0f, BELV(L) + 0.01f); });
+    bank_channel(check, check == 2);
     const int l = LIJMAP(4, 2);
-    UHDY1E(l + 1) = 60.0f;
-    UHDY1E(l + 2) = 60.0f;
+    H1P(l) = -0.01f;  // the older level of the leapfrog pass
     const std::size_t log_before = flushed_run_log(dir_).size();
     std::string console;
     const int status = stop_status([] { pass(3); }, console);

@@ -155,11 +155,10 @@ TEST(WetDryRuns, ThreeLevelTidalFlatsAndALinkRunToTheirEnd) {
     write_flats(dir, c.flats);
     const RunResult run = run_tamo(dir, 300);
     ASSERT_EQ(run.status, 0) << run.out;
-    // A flat cell the old flows of a leapfrog pass over 2 DT empty below
-    // zero is reported, and the drying test has marked it dry.
+    // The older level's outflow of a flat cell the drying closed no longer
+    // empties it below zero: no depth is reported negative.
     const std::string log = dir.read("TAMOLOG.OUT");
-    EXPECT_EQ(count(log, "  NEG DEPTH AT I,J ="), 5 * count(log, "   1  HP,H1P,H2P ="));
-    if (!c.flats.flats) EXPECT_FALSE(has(log, "NEG DEPTH"));
+    EXPECT_FALSE(has(log, "NEG DEPTH"));
     EXPECT_EQ(std::filesystem::exists(dir.path() / "DRYWET.LOG"), c.flats.iwetdry > 0);
     const std::vector<double> err = volume_errors(dir, "BAL.OUT");
     ASSERT_EQ(err.size(), 1u);

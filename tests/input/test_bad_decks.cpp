@@ -33,6 +33,16 @@ void write_example_with(const ScratchDir& dir, const std::string& card, const st
   testing::replace_deck_line(dir, card, from, to);
 }
 
+// Runs the program in dir: it stops with exit status 1 and the line on the
+// console, in "TAMOLOG.OUT" and in "TAMO.OUT".
+void expect_stop_with(const ScratchDir& dir, const std::string& line, int timeout_s = 120) {
+  const testing::RunResult run = testing::run_tamo(dir, timeout_s);
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_TRUE(has(run.out, line)) << run.out;
+  EXPECT_TRUE(has(dir.read("TAMOLOG.OUT"), line));
+  EXPECT_TRUE(has(dir.read("TAMO.OUT"), line));
+}
+
 struct BadDeck {
   const char* what;
   const char* card;
@@ -124,11 +134,7 @@ TEST(BadDecks, GeneralizedLayersRefuseWhatTheirColumnsCannotCarry) {
       text.replace(at, std::string(e.from).size(), e.to);
     }
     dir.write("TAMO.INP", text);
-    const testing::RunResult run = testing::run_tamo(dir);
-    EXPECT_EQ(run.status, 1) << run.out;
-    EXPECT_TRUE(has(run.out, c.message)) << run.out;
-    EXPECT_TRUE(has(dir.read("TAMOLOG.OUT"), c.message));
-    EXPECT_TRUE(has(dir.read("TAMO.OUT"), c.message));
+    expect_stop_with(dir, c.message);
   }
 }
 
@@ -160,12 +166,73 @@ TEST(BadDecks, AThreeLevelRunStopsOnASolverItsSolveDoesNotTake) {
   ASSERT_NE(at, std::string::npos);
   text.replace(at + 1, card3.size(), "1.8 1.E-9 500 9999 1.8 1.E-12 1000 0 0 0 0.");
   dir.write("TAMO.INP", text);
-  const testing::RunResult run = testing::run_tamo(dir);
-  const char* line = " ISOLVER (ITEM 4 OF CARD 3) IS 9999: THE THREE-TIME-LEVEL SIGMA SOLVE TAKES 9 OR 99";
-  EXPECT_EQ(run.status, 1) << run.out;
-  EXPECT_TRUE(has(run.out, line)) << run.out;
-  EXPECT_TRUE(has(dir.read("TAMOLOG.OUT"), line));
-  EXPECT_TRUE(has(dir.read("TAMO.OUT"), line));
+  expect_stop_with(dir, " ISOLVER (ITEM 4 OF CARD 3) IS 9999: THE THREE-TIME-LEVEL SIGMA SOLVE TAKES 9 OR 99");
+}
+
+// Counts of "TAMO.INP" that would size or index the model's tables beyond
+// what they can mean: negative, more rows or series than the files hold,
+// more cell domains than cells. Each stops at start-up with exit status 1,
+// within seconds and without claiming the memory the count asks for, and
+// names the item on the console, in "TAMOLOG.OUT" and in "TAMO.OUT".
+struct BadCount {
+  const char* what;
+  const char* card;
+  const char* from;
+  const char* to;
+  const char* message;  // the start of the first line of the message
+};
+
+TEST(BadCounts, StopAtStartUpNamingTheItem) {
+  const char* card1 = "0 0 0 1 0 0 0 1 0";
+  const char* card16 = "0 7 0 0 1 0 1 0.";
+  const char* card22 = "0 0 0 0 0 0 0 0 0 0 0 0 0";
+  const char* card23 = "1 0 1 0 0 0 0 0";
+  const char* card46 = "1. 20. 0. 0 0 0. 0 7 0 0";
+  const std::vector<BadCount> cases = {
+      {"more cell domains than cells", "C CARD 1:", card1, "0 0 0 1 0 0 2147483647 1 0",
+       " NTHRQ (CARD 1 ITEM 7) IS 2147483647: MORE CELL BLOCKS THAN THE "},
+      {"negative cohesive class count", "C CARD 22", card22, "0 -1 0 0 0 0 0 0 0 0 0 0 0",
+       " NSED (CARD 22 ITEM 2) IS -1: A COUNT MUST NOT BE NEGATIVE"},
+      {"toxic count at the integer limit", "C CARD 22", card22, "2147483647 0 0 0 0 0 0 0 0 0 0 0 0",
+       " NTOX (CARD 22 ITEM 1) IS 2147483647: MORE ROWS OF CARD 43 THAN THE "},
+      {"sand count at the integer limit with cohesive classes", "C CARD 22", card22,
+       "0 2147483647 2147483647 0 0 0 0 0 0 0 0 0 0",
+       " NSED (CARD 22 ITEM 2) IS 2147483647: MORE ROWS OF CARD 39 THAN THE "},
+      {"point sources at the integer limit", "C CARD 23", card23, "2147483647 0 1 0 0 0 0 0",
+       " NQSIJ (CARD 23 ITEM 1) IS 2147483647: MORE ROWS OF CARD 24 THAN THE "},
+      {"withdrawal pairs at the integer limit", "C CARD 23", card23, "1 0 1 0 0 2147483647 0 0",
+       " NQWR (CARD 23 ITEM 6) IS 2147483647: MORE ROWS OF CARD 33 THAN THE "},
+      {"flow series beyond the file", "C CARD 23", card23, "1 0 100000000 0 0 0 0 0",
+       " NQSER (CARD 23 ITEM 3) IS 100000000: MORE SERIES THAN THE "},
+      {"elevation series beyond the file", "C CARD 16", card16, "0 7 0 0 1 0 2147483647 0.",
+       " NPSER (CARD 16 ITEM 7) IS 2147483647: MORE SERIES THAN THE "},
+      {"west elevation entries at the integer limit", "C CARD 16", card16, "0 2147483647 0 0 1 0 1 0.",
+       " NELW (CARD 16 ITEM 2) IS 2147483647: MORE ROWS OF CARD 19 THAN THE "},
+      {"south concentration entries at the integer limit", "C CARD 46", card46,
+       "1. 20. 0. 0 0 0. 2147483647 7 0 0", " NOBS (CARD 46 ITEM 7) IS 2147483647: MORE ROWS OF CARD 47 THAN THE "},
+      {"negative west concentration entries", "C CARD 46", card46, "1. 20. 0. 0 0 0. 0 -1 0 0",
+       " NOBW (CARD 46 ITEM 8) IS -1: A COUNT MUST NOT BE NEGATIVE"},
+  };
+  for (const BadCount& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir("badcount");
+    write_example_with(dir, c.card, c.from, c.to);
+    expect_stop_with(dir, c.message, 30);
+  }
+}
+
+// A restart period longer than the run (IRSTOUT x NSTEPREF beyond the
+// largest integer) writes no periodic restart and the run goes to its end:
+// the step at which the next restart falls is formed in 64 bits.
+TEST(BadCounts, RestartPeriodBeyondTheIntegerRangeLetsTheRunEnd) {
+  ScratchDir dir("rstperiod");
+  // 536870912 x 744 steps = 93 x 2^32, which a 32-bit product would make 0;
+  // one reference period, without the harmonic analysis of the last two.
+  write_example_with(dir, "C CARD 2:", "0 0 0 0 0 0 0 0 0 0 0", "0 536870912 0 0 0 0 0 0 0 0 0");
+  testing::replace_deck_line(dir, "C CARD 7:", "4 744 0 1 0 8 0 1 744 1 0", "1 744 0 1 0 8 0 1 744 1 0");
+  testing::replace_deck_line(dir, "C CARD 82:", "1 3 2 0 0", "0 3 2 0 0");
+  const testing::RunResult run = testing::run_tamo(dir, 120);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
 }
 
 // Channel cells of the one-dimensional network have unit width across the

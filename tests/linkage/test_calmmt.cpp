@@ -39,6 +39,9 @@ using testing::ScratchDir;
 const std::vector<std::string> kBlock = {"9999999", "9.....9", "9.....9", "9.....9", "9999999"};
 
 // The pass fields as functions of the cell, the layer and a time s (s).
+// The face flows and the vertical velocity are the pass means with which
+// the continuity moved the water; the new level of each holds another
+// value, which no mean may take.
 void set_pass_fields(double s) {
   for (int l = 2; l <= LA; ++l) {
     const double x = IL(l), y = JL(l);
@@ -47,14 +50,17 @@ void set_pass_fields(double s) {
     for (int k = 1; k <= KC; ++k) {
       const double z = k;
       SAL(l, k) = static_cast<float>(30.0 - 2.0 * z + std::sin(1.5e-3 * s + x * y));
-      UHDY(l, k) = static_cast<float>(100.0 * std::sin(1e-3 * s + 0.3 * x + 0.2 * z));
-      VHDX(l, k) = static_cast<float>(80.0 * std::cos(1e-3 * s + 0.4 * y - 0.1 * z));
+      UHDY2(l, k) = static_cast<float>(100.0 * std::sin(1e-3 * s + 0.3 * x + 0.2 * z));
+      VHDX2(l, k) = static_cast<float>(80.0 * std::cos(1e-3 * s + 0.4 * y - 0.1 * z));
+      UHDY(l, k) = 3.0f * UHDY2(l, k) + 1.0f;
+      VHDX(l, k) = 3.0f * VHDX2(l, k) + 1.0f;
       U(l, k) = static_cast<float>(0.5 * std::sin(1e-3 * s + 0.3 * x + 0.7 * y + 0.2 * z));
       V(l, k) = static_cast<float>(0.4 * std::cos(1.3e-3 * s + 0.5 * x - 0.3 * y + 0.1 * z));
       AHCELL(l, k) = static_cast<float>(1.0 + 0.1 * x);
     }
     for (int k = 1; k < KC; ++k) {
       W(l, k) = static_cast<float>(1e-3 * std::sin(0.9e-3 * s + 0.6 * x - 0.4 * y + k));
+      W2(l, k) = 0.5f * W(l, k) - 1e-4f;
       AB(l, k) = static_cast<float>(1e-3 * (1.0 + 0.1 * k));
     }
   }
@@ -71,8 +77,10 @@ const Probe kProbes[] = {
     {"HLPF", [](int l, int) { return HLPF(l); }, [](int l, int) { return HP(l); }},
     {"QSUMELPF", [](int l, int) { return QSUMELPF(l); }, [](int l, int) { return QSUME(l); }},
     {"SALLPF", [](int l, int k) { return SALLPF(l, k); }, [](int l, int k) { return SAL(l, k); }},
-    {"UHLPF", [](int l, int k) { return UHLPF(l, k); }, [](int l, int k) { return UHDY(l, k) / DYFACU(l); }},
-    {"VHLPF", [](int l, int k) { return VHLPF(l, k); }, [](int l, int k) { return VHDX(l, k) / DXFACV(l); }},
+    {"UHLPF", [](int l, int k) { return UHLPF(l, k); }, [](int l, int k) { return UHDY2(l, k) / DYFACU(l); }},
+    {"VHLPF", [](int l, int k) { return VHLPF(l, k); }, [](int l, int k) { return VHDX2(l, k) / DXFACV(l); }},
+    {"WLPF", [](int l, int k) { return k < KC ? WLPF(l, k) : 0.0f; },
+     [](int l, int k) { return k < KC ? W2(l, k) : 0.0f; }},
 };
 
 TEST(ResidualAveraging, OneStepPeriodsGiveThePresentValues) {
@@ -138,7 +146,7 @@ TEST(ResidualAveraging, WeighsEachPassByItsBaseStepsAndEndsOnTheCompletingPass) 
 TEST(ResidualAveraging, OneLayerLeavesTheInterfaceMeansAtZero) {
   ASSERT_EQ(averaging_basin(kBlock, 1, 1, 1), 0);
   for (int l = 2; l <= LA; ++l) {
-    W(l, 1) = 0.01f;
+    W(l, 1) = W2(l, 1) = 0.01f;
     AB(l, 1) = 0.02f;
     U(l, 1) = V(l, 1) = 0.3f;
   }
@@ -303,21 +311,21 @@ TEST(ResidualAveraging, OpenBoundaryFlowsAreTheMeanFlowsThroughTheBoundaryCellsI
   }
   LELS(1) = LIJMAP(4, 2);
   LELN(1) = LIJMAP(4, 4);
-  UHDY.fill(0.0f);
-  VHDX.fill(0.0f);
+  UHDY2.fill(0.0f);
+  VHDX2.fill(0.0f);
   // Depth-integrated flows (m3/s) through the inner faces, in two passes
   // whose mean is 10 (west), -4 (east), 6 (south) and 2 (north) per cell;
-  // a layer of fraction DZC carries DZC x UHDY.
+  // a layer of fraction DZC carries DZC x UHDY2.
   const float west[] = {8.0f, 12.0f}, east[] = {-5.0f, -3.0f}, south[] = {6.0f, 6.0f}, north[] = {0.0f, 4.0f};
   for (int pass = 0; pass < 2; ++pass) {
     for (int n = 1; n <= 3; ++n)
       for (int k = 1; k <= KC; ++k) {
-        UHDY(LELW(n) + 1, k) = west[pass];
-        UHDY(LELE(n), k) = east[pass];
+        UHDY2(LELW(n) + 1, k) = west[pass];
+        UHDY2(LELE(n), k) = east[pass];
       }
     for (int k = 1; k <= KC; ++k) {
-      VHDX(LNCELL(LELS(1)), k) = south[pass];
-      VHDX(LELN(1), k) = north[pass];
+      VHDX2(LNCELL(LELS(1)), k) = south[pass];
+      VHDX2(LELN(1), k) = north[pass];
     }
     N = pass + 1;
     ASSERT_EQ(run_calmmt(), 0);

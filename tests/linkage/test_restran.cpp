@@ -87,9 +87,9 @@ TEST(StoredResidualTransport, TwoPeriodsOfTheSmallExampleHold74Values) {
     HP(l) = 2.5f;
     BELV(l) = -2.0f;
     HBED(l, 1) = 0.3f;
-    for (int k = 1; k <= KC; ++k) UHDY(l, k) = 10.0f * k;
-    W(l, 1) = 1e-4f;
-    W(l, 2) = 5.0f;  // the surface: no vertical flow is stored there
+    for (int k = 1; k <= KC; ++k) UHDY2(l, k) = 10.0f * k;
+    W2(l, 1) = 1e-4f;
+    W2(l, 2) = 5.0f;  // the surface: no vertical flow is stored there
   }
   ScratchDir dir("restran");
   dir.write("RESTRAN.OUT", "an earlier run\nand more\nand more\n");

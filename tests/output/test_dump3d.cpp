@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "control/setup.hpp"
-#include "linkage/linkage.hpp"
 #include "output/basin.hpp"
+#include "output/output.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
 #include "state/constituents.hpp"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "linkage/linkage.hpp"
+#include "output/output.hpp"
 #include "state/bed.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"

@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <limits>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -123,6 +124,20 @@ int mapped_pages(const void* p, std::size_t bytes) {
 // Whether a field has pages of its own (the sanitizer build takes every
 // field from the allocator's blocks instead).
 bool page_aligned(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % 4096 == 0; }
+
+// A field larger than the machine's memory is refused when it is sized,
+// before the lazy mapping could grant it and the filling of it kill the run;
+// the field is left as it was.
+TEST(FieldStorage, AFieldLargerThanTheMachineIsRefusedWhenSized) {
+  ASSERT_GT(machine_bytes(), 0u);
+  const int rows = 1024;
+  const int columns = static_cast<int>(machine_bytes() / (4u * rows) + 1);
+  RArr2 a;
+  EXPECT_THROW(a.allocate(rows, columns), std::bad_alloc);
+  EXPECT_FALSE(a.allocated());
+  a.allocate(rows, 2);
+  EXPECT_EQ(a(rows, 2), 0.0f);
+}
 
 TEST(FieldStorage, AZeroFillReadsNoPageNothingHasWritten) {
   constexpr int n = 1 << 20;  // 4 MB of values, 1024 pages

@@ -208,6 +208,36 @@ TEST(RestartContinuation, ContinuedRunEndsWhereTheUninterruptedRunEnds) {
   expect_continuation({}, [](const ScratchDir&) {}, [](const ScratchDir&, const ScratchDir&) {});
 }
 
+// B's restart file with one line of a cell twice, or with a line added
+// after its last record, is not read one line late: the continued run
+// stops at start-up naming the file and the line (the velocity record of
+// cell 52 twice: its QQ record, error 1008, would take the velocities).
+TEST(RestartContinuation, AFileWithALineTwiceOrOneTooManyStopsTheStart) {
+  ScratchDir b("runb");
+  write_estuary(b, run_edits(1, 0));
+  ASSERT_EQ(testing::run_tamo(b, 600, 2).status, 0);
+  const std::vector<std::string> lines = b.lines("RESTART.OUT");
+  const std::size_t twice = 1 + 50 * kPerCell + 2;  // a velocity record of cell 52
+  for (const bool appended : {false, true}) {
+    SCOPED_TRACE(appended ? "a line appended" : "a line twice");
+    ScratchDir c("runc");
+    write_estuary(c, run_edits(1, 1));
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      text += lines[i] + "\n";
+      if (!appended && i == twice) text += lines[i] + "\n";
+    }
+    if (appended) text += lines.back() + "\n";
+    c.write("RESTART.INP", text);
+    const testing::RunResult run = testing::run_tamo(c, 600, 2);
+    EXPECT_EQ(run.status, 1) << run.out;
+    const std::string first = appended ? "  READ ERROR ON FILE RESTART.INP AT LINE " + std::to_string(lines.size() + 1)
+                                       : "  READ ERROR ON FILE RESTART.INP ERR 1008 L =    52";
+    EXPECT_NE(run.out.find(first), std::string::npos) << run.out;
+    EXPECT_FALSE(c.exists("RESTART.OUT"));
+  }
+}
+
 // The same with tidal flats on the banks, rewetting passes and a sub-grid
 // channel link: the link flows come back from the restart file, the dry
 // state and face switches from "RSTWD.OUT" as "RSTWD.INP". C stays within

@@ -4,10 +4,13 @@
 // leaves out the cells listed in "RESTMOD.INP".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "control/tamo_main.hpp"
 #include "drivers/members.hpp"
 #include "platform/fformat.hpp"
 #include "restart/restart.hpp"
@@ -79,7 +82,8 @@ TEST(RestartReadLayout2, HalfResolutionProfilesSpreadAndOldClassesFindTheirSlots
     SEDB(3, 1, 1) = -1.0f;
     members().CALQSRC = known_sources;
     qsrc_calls = 0;
-    const auto r = testing::run_restart(dir, [] { RSTREAD2(); });
+    IRSTIN = 2;
+    const auto r = testing::run_restart(dir, [] { select_restart_reader(); });
     reset_members();
     ASSERT_EQ(r.status, 0) << r.console;
     EXPECT_EQ(qsrc_calls, 1);
@@ -147,6 +151,23 @@ TEST(RestartReadLayout10, DepthsComeFromTheSurfacePotential) {
   for (int K = 1; K <= KC; ++K) {
     EXPECT_EQ(SAL(LC, K), 0.0f);
     EXPECT_EQ(UHDY(LC, K), 0.0f);
+  }
+  // A record more after the last, or a value more in the first cell's
+  // depth record, stops the read naming the line.
+  const long lines = static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+  const std::string first_cell = text.substr(text.find('\n') + 1, text.find('\n', 2) - text.find('\n') - 1);
+  const std::vector<std::pair<std::string, std::vector<std::string>>> broken = {
+      {text + "9. 9.\n",
+       {"  READ ERROR ON FILE RESTART.INP AT LINE " + std::to_string(lines + 1),
+        "  DATA AFTER THE LAST RECORD: THE FILE HOLDS MORE RECORDS THAN THE RUN'S SETTINGS READ"}},
+      {"5\n" + first_cell + " 7." + text.substr(2 + first_cell.size()),
+       {"  READ ERROR ON FILE RESTART.INP ", "  AT LINE 2 OF RESTART.INP"}},
+  };
+  for (const auto& [file, message] : broken) {
+    dir.write("RESTART.INP", file);
+    const auto stop = testing::run_restart(dir, [] { RSTREAD10(); });
+    EXPECT_EQ(stop.status, 1);
+    EXPECT_EQ(testing::split_lines(stop.console), message);
   }
 }
 

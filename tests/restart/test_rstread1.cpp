@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "control/tamo_main.hpp"
 #include "drivers/members.hpp"
 #include "restart/restart.hpp"
 #include "restart/restart_fixture.hpp"
@@ -92,7 +93,7 @@ TEST(RestartRead, WrittenFileComesBackWithTheDerivedFieldsRebuilt) {
   IWETMASK.fill(0);
   const int written_at = N;
 
-  const auto r = testing::run_restart(dir, [] { RSTREAD1(); });
+  const auto r = testing::run_restart(dir, [] { select_restart_reader(); });
   ASSERT_EQ(r.status, 0) << r.console;
 
   for (const auto& k : cells)
@@ -188,7 +189,7 @@ TEST(RestartRead, WithoutWettingAndDryingTheStartTimeGivesWindAndSources) {
   forcing_calls.clear();
   members().CALTSWIND = wind_double;
   members().CALQSRC = sources_double;
-  const auto r = testing::run_restart(dir, [] { RSTREAD1(); });
+  const auto r = testing::run_restart(dir, [] { select_restart_reader(); });
   reset_members();
   ASSERT_EQ(r.status, 0) << r.console;
   EXPECT_EQ(forcing_calls, (std::vector<std::string>{"CALTSWIND N=0", "CALQSRC 2 N=0"}));
@@ -213,38 +214,65 @@ struct BrokenFile {
   int keep_lines;             // lines kept from the written file (-1: all)
   int replace_line;           // line replaced by "junk" (-1: none)
   const char* junk;
-  const char* message;
+  std::vector<std::string> message;  // the console lines
+  int duplicate_line = -1;    // line written twice (-1: none)
+  const char* appended = "";  // lines added after the last one
 };
 
-TEST(RestartRead, ReadErrorsNameTheRecordAndTheCell) {
+// A file that is cut, garbled, has a line twice or more lines than the
+// run's layout stops the read naming the record, the cell and the line of
+// the file where the read stood; nothing is taken one line late.
+TEST(RestartRead, ReadErrorsNameTheRecordTheCellAndTheLine) {
   // Six cells of 39 records, then group 4 (8 constituents x 3 boundary
-  // cells x 2 records, the south cell first), group 5 (6), the link record.
+  // cells x 2 records, the south cell first), group 5 (6), the link record
+  // and the groundwater records of the six cells.
   const int cells_end = 1 + 6 * 39;
+  const int last = cells_end + 48 + 6 + 1 + 6;
+  const std::string after = "  DATA AFTER THE LAST RECORD: THE FILE HOLDS MORE RECORDS THAN THE RUN'S SETTINGS READ";
   const std::vector<BrokenFile> cases = {
-      {"empty file", 0, -1, "", "  READ ERROR ON FILE RESTART.INP ERR 1000"},
-      {"header only", 1, -1, "", "  READ ERROR ON FILE RESTART.INP ERR 1001 L =     2"},
-      {"salinity of cell 3", -1, 1 + 39 + 11, "0.1 x", "  READ ERROR ON FILE RESTART.INP ERR 1013 L =     3"},
-      {"no boundary records", cells_end, -1, "", "  READ ERROR ON FILE RESTART.INP ERR 1023 L =     1"},
-      {"no sources", cells_end + 48, -1, "", "  READ ERROR ON FILE RESTART.INP ERR 1031 L =     2"},
-      {"no link", cells_end + 48 + 6, -1, "", "  READ ERROR ON FILE RESTART.INP ERR 1032 NMD =     1"},
-      {"not a number", -1, 1, "NaN 1. 1. 1. 1.", "  READ ERROR ON FILE RESTART.INP ERR 1001 L =     2"},
+      {"empty file", 0, -1, "", {"  READ ERROR ON FILE RESTART.INP ERR 1000", "  RESTART.INP HOLDS NO LINES"}},
+      {"header only", 1, -1, "", {"  READ ERROR ON FILE RESTART.INP ERR 1001 L =     2", "  AT LINE 1 OF RESTART.INP"}},
+      {"salinity of cell 3", -1, 1 + 39 + 11, "0.1 x",
+       {"  READ ERROR ON FILE RESTART.INP ERR 1013 L =     3", "  AT LINE 52 OF RESTART.INP"}},
+      {"no boundary records", cells_end, -1, "",
+       {"  READ ERROR ON FILE RESTART.INP ERR 1023 L =     1", "  AT LINE 235 OF RESTART.INP"}},
+      {"no sources", cells_end + 48, -1, "",
+       {"  READ ERROR ON FILE RESTART.INP ERR 1031 L =     2", "  AT LINE 283 OF RESTART.INP"}},
+      {"no link", cells_end + 48 + 6, -1, "",
+       {"  READ ERROR ON FILE RESTART.INP ERR 1032 NMD =     1", "  AT LINE 289 OF RESTART.INP"}},
+      {"not a number", -1, 1, "NaN 1. 1. 1. 1.",
+       {"  READ ERROR ON FILE RESTART.INP ERR 1001 L =     2", "  AT LINE 2 OF RESTART.INP"}},
+      {"a value too many", -1, 1 + 39 + 1, "0. 0. 0. 0. 0.",
+       {"  READ ERROR ON FILE RESTART.INP ERR 1003 L =     3", "  AT LINE 42 OF RESTART.INP"}},
+      // The depths of cell 3 twice: the face flows would be read from them.
+      {"depth line twice", -1, -1, "",
+       {"  READ ERROR ON FILE RESTART.INP ERR 1003 L =     3", "  AT LINE 42 OF RESTART.INP"}, 1 + 39},
+      // The last groundwater record twice: every record reads, one line is
+      // left over.
+      {"last line twice", -1, -1, "", {"  READ ERROR ON FILE RESTART.INP AT LINE " + std::to_string(last + 1), after},
+       last - 1},
+      {"line appended", -1, -1, "", {"  READ ERROR ON FILE RESTART.INP AT LINE " + std::to_string(last + 2), after},
+       -1, "\n 0.5 0.5\n"},
   };
   model_for_reading();
   IWETDRY = 1;
   ScratchDir dir("rstbroken");
   write_and_put_in_place(dir);
   const auto written = dir.lines("RESTART.INP");
+  ASSERT_EQ(static_cast<int>(written.size()), last);
   for (const BrokenFile& c : cases) {
     SCOPED_TRACE(c.what);
     std::string text;
     for (int i = 0; i < static_cast<int>(written.size()); ++i) {
       if (c.keep_lines >= 0 && i >= c.keep_lines) break;
-      text += (i == c.replace_line ? std::string(c.junk) : written[static_cast<std::size_t>(i)]) + "\n";
+      const std::string line = i == c.replace_line ? std::string(c.junk) : written[static_cast<std::size_t>(i)];
+      text += line + "\n";
+      if (i == c.duplicate_line) text += line + "\n";
     }
-    dir.write("RESTART.INP", text);
-    const auto r = testing::run_restart(dir, [] { RSTREAD1(); });
+    dir.write("RESTART.INP", text + c.appended);
+    const auto r = testing::run_restart(dir, [] { select_restart_reader(); });
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(testing::split_lines(r.console), std::vector<std::string>{c.message});
+    EXPECT_EQ(testing::split_lines(r.console), c.message);
   }
 }
 
@@ -256,7 +284,7 @@ TEST(RestartRead, RaisedBottomKeepsTheSurfaceAndTheFaceFlows) {
   const RArr1 hp = HP, h1p = H1P, hpwq = HPWQ, hpwq1 = HPWQ1;
   IRSTIN = -1;
   BELV(4) += 0.1f;
-  const auto r = testing::run_restart(dir, [] { RSTREAD1(); });
+  const auto r = testing::run_restart(dir, [] { select_restart_reader(); });
   ASSERT_EQ(r.status, 0);
   const auto lines = testing::split_lines(r.console);
   ASSERT_EQ(lines.size(), 1u);
@@ -285,7 +313,7 @@ TEST(RestartRead, DepthThatIsNotPositiveStopsAfterTheCheckFiles) {
     HP(3) = depth;
     ScratchDir dir("rstneg");
     write_and_put_in_place(dir);
-    const auto r = testing::run_restart(dir, [] { RSTREAD1(); });
+    const auto r = testing::run_restart(dir, [] { select_restart_reader(); });
     EXPECT_EQ(r.status, 1);
     const auto lines = testing::split_lines(r.console);
     ASSERT_EQ(lines.size(), 1u);

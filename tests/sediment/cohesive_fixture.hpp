@@ -51,6 +51,7 @@ inline void cohesive_fixture(int kc, int nsed = 1, const std::vector<std::string
   for (RArr1* a : {&WVTAUB, &WVDIR, &BSTRCOH, &TAUBED, &UBEDMAG, &QSBEDF, &QWBEDF}) a->fill(0.0f);
   for (RArr2* a : {&SEDFDTAP, &SEDFDTAN}) a->fill(0.0f);
   SEDF.fill(0.0f);
+  SEDBREM.fill(0.0f);
   WSETCOHA.fill(0.0f);
   FLOCSIZE.fill(0.0004f);
   WSETOUT.fill(8.0E-5f);

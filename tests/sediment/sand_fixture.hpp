@@ -40,6 +40,7 @@ inline void size_sand_classes(int nsnd) {
   KBT.allocate(n);
   GAMVD.ensure(n, KC);
   allocate_sediment_step_fields();
+  SNDBREM.fill(0.0f);
   for (int nx = 1; nx <= nsnd; ++nx) {
     SEDDIAM(nx) = 2.0e-4f, SEDSG(nx) = 2.65f, SEDSVOL(nx) = 1.0f / 2.65e6f, WSEDCL(nx) = 0.01f;
     TCSURF0(nx) = 1.6e-4f, SHIELDS(nx) = 0.05f, VRDDEP(nx) = 0.6f, ISNDBL(nx) = 1;

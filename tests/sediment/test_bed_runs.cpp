@@ -233,6 +233,17 @@ TEST(BedRuns, MovingBedRunsToItsEndAndClosesTheVolumeBook) {
 namespace tamo {
 namespace {
 
+// The toxic of the shared cards on the cohesive class, transported with it
+// (card 6 rows of the toxic and the cohesive class, one toxic on card 22).
+void with_the_toxic(Deck& d) {
+  d.card_number(6,
+                "1 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n"
+                "0 0 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n"
+                "0 0 0 0 0 0 0 0 0 0")
+      .card_number(22, "1 1 0 0 0 0 0 0 0 0 0 0 0");
+  testing::one_toxic_on_the_mud(d);
+}
+
 // One toxic on the cohesive class (uniform 1.5 in the water, 2.5 in the
 // bed, sorbing to the mud and to both carbon phases, no decay): the run
 // moves it between water and bed in every sediment step, solves the bed
@@ -243,12 +254,7 @@ TEST(BedRuns, ToxicRunsThroughTheExchangeAndTheBedStep) {
   BedDeck b;
   b.cohesive_row = "1 0 0 0 0 0 0 0 0 0";
   write_model(dir, b, "0 0 2\n2650. 0.\n2650. 0.\n2650. 1325.\n", [](Deck& d) {
-    d.card_number(6,
-                  "1 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n"
-                  "0 0 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0\n"
-                  "0 0 0 0 0 0 0 0 0 0")
-        .card_number(22, "1 1 0 0 0 0 0 0 0 0 0 0 0");
-    testing::one_toxic_on_the_mud(d);
+    with_the_toxic(d);
   });
   const testing::RunResult run = testing::run_tamo(dir);
   ASSERT_EQ(run.status, 0) << run.out << run.err;
@@ -271,6 +277,44 @@ TEST(BedRuns, ToxicRunsThroughTheExchangeAndTheBedStep) {
     ++rows;
   }
   EXPECT_GT(rows, 0) << dir.read("BAL2T.OUT");
+}
+
+}  // namespace
+}  // namespace tamo
+
+namespace tamo {
+namespace {
+
+// A bed of no layers (KB of 0 or less on card 36) has nowhere to hold the
+// cohesive class or the toxic sorbed to it: the start-up stops at the card,
+// naming the item, before any bed table is sized by it.
+TEST(BedRuns, ABedWithoutLayersStopsAtItsCard) {
+  struct Case {
+    const char* what;
+    const char* card36;
+    bool toxic;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no bed layer under a toxic", "2 0 0 0 0 1 0 0 0", true,
+       " KB (CARD 36 ITEM 8) IS 0: A BED OF SEDIMENT CLASSES NEEDS AT LEAST ONE BED LAYER"},
+      {"a negative bed-layer count", "2 0 0 0 0 1 0 -1 0", false,
+       " KB (CARD 36 ITEM 8) IS -1: A BED OF SEDIMENT CLASSES NEEDS AT LEAST ONE BED LAYER"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir("bedrun");
+    BedDeck b;
+    b.card36 = c.card36;
+    write_model(dir, b, "0 0 2\n2650. 0.\n2650. 0.\n2650. 1325.\n", [&c](Deck& d) {
+      if (!c.toxic) return;
+      with_the_toxic(d);
+    });
+    const testing::RunResult run = testing::run_tamo(dir, 30);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_TRUE(has(run.out, c.message)) << run.out;
+    EXPECT_TRUE(has(dir.read("TAMOLOG.OUT"), c.message));
+  }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Sediment and toxics on every time loop, run by the real executable on
-// small closed basins: the settling column on two and three time levels, on
-// sigma and on generalized vertical layers (over a bed step too), and the
-// bed toxic step on each; sediment inputs without a meaning stop the
-// start-up.
+// small models: the settling column on two and three time levels, on sigma
+// and on generalized vertical layers (over a bed step too), and the bed
+// toxic step on each; sediment inputs without a meaning stop the start-up;
+// a deep bed keeps every step's deposit and a bed of constant porosity its
+// thickness; a sand channel's books close with the bed load and the mud
+// that leave through its mouth.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -145,6 +147,90 @@ TEST(SedimentDrivers, SettlingColumnDepositsTheSchemesAnswerOnEveryRoad) {
     }
 }
 
+// The cohesive class books of each period report of "BAL2T.OUT", total,
+// water column and bed in turn: the class, the beginning, outflow,
+// expected and ending masses, the error and its ratios to the mean mass and
+// to the outflow, and the bed-water exchange.
+std::vector<std::vector<double>> cohesive_books(const ScratchDir& dir) {
+  std::vector<std::vector<double>> rows;
+  const std::vector<std::string> lines = dir.lines("BAL2T.OUT");
+  for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+    if (lines[i].rfind("  NSED SEDBEG2T", 0) != 0) continue;
+    std::istringstream in(lines[i + 2]);
+    std::vector<double> v;
+    for (std::string w; in >> w;) v.push_back(std::strtod(w.c_str(), nullptr));
+    rows.push_back(v);
+  }
+  return rows;
+}
+
+// The settling column over a deep bed of 1e4 g/m2, settling at 1e-3 m/s for
+// 4800 s, in steps of 10, 2.5 and 1 s: the bed book of both balance periods
+// closes within 1e-5 of what crossed the bed surface (its single-precision
+// totals resolve some 6e-6), however small each step's deposit is beside
+// the bed (0.1 g/m2 or less a step of 1 s, some 100 units of the last place
+// of 1e4). With each step's rounding lost, the book was off by 2e-5 at 10 s,
+// 9e-5 at 2.5 s and 1.7e-3 at 1 s.
+TEST(SedimentDrivers, DeepBedKeepsEveryDepositAtShortSteps) {
+  for (const double dt : {10.0, 2.5, 1.0}) {
+    SCOPED_TRACE("step " + std::to_string(dt) + " s");
+    const int steps = static_cast<int>(4800.0 / dt + 0.5);
+    ScratchDir dir("deepbed");
+    write_column(dir, kRoads[0], false, false, [&](Deck& d) {
+      d.card_number(7, testing::values(1, steps, 0, 0, 1, 4, 0, 0, steps / 2, 1, 0))
+          .card_number(8, testing::values("86400.", "0.", steps * dt, "1E-4", 0, 0, 0, 0, "0.", "0.", "0."))
+          .card(49, testing::values(kC0, "1000 3.77358E-7 2.65", "1E-3", "0 0 0.1 1 2"));
+    });
+    dir.write("SEDB.INP", "C\nC\nC\nC\nC\nC\nC\nC\n0 0 2\n1E4 0.\n1E4 0.\n");
+    const testing::RunResult run = testing::run_tamo(dir);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const auto books = cohesive_books(dir);
+    ASSERT_EQ(books.size(), 6u) << dir.read("BAL2T.OUT");
+    for (std::size_t b = 2; b < books.size(); b += 3) {
+      SCOPED_TRACE("period " + std::to_string(b / 3 + 1));
+      const std::vector<double>& bed = books[b];
+      ASSERT_EQ(bed.size(), 9u);
+      EXPECT_LT(bed[2], -1e5);
+      EXPECT_LT(std::fabs(bed[7]), 1e-5);
+    }
+  }
+}
+
+// Constant porosity (consolidation option 0) with a bed porosity of 0.6:
+// the settling column deposits some 400 g/m2 over 1080 steps of 20 s, and
+// every bed layer ends with the void ratio 1.5 of that porosity and the
+// thickness its solids take at it, (1 + 1.5) SEDB / 2.65e6 m, to the
+// tables' five digits. (Rescaling the thickness each step but not the void
+// ratio let it drift, here by -2e-3.)
+TEST(SedimentDrivers, ConstantPorosityKeepsThicknessVoidRatioAndMassTogether) {
+  ScratchDir dir("porosity");
+  write_column(dir, kRoads[0], false, false, [](Deck& d) {
+    d.card_number(7, testing::values(1, 1080, 0, 0, 1, 4, 0, 0, 1080, 1, 0))
+        .card_number(8, testing::values("86400.", "0.", 1080 * kDt, "1E-4", 0, 0, 0, 0, "0.", "0.", "0."))
+        .card(47, "1 1 0 0 0.05 0.6 0 0 1.5 1.5 0");
+  });
+  const testing::RunResult run = testing::run_tamo(dir);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const auto mass = table_rows(dir, "BEDRST_SED.OUT"), voids = table_rows(dir, "BEDRST_VDR.OUT"),
+             thick = table_rows(dir, "BEDRST_ZHB.OUT");
+  ASSERT_EQ(mass.size(), 2u);
+  ASSERT_EQ(voids.size(), 2u);
+  ASSERT_EQ(thick.size(), 2u);
+  for (int c = 0; c < 2; ++c) {
+    SCOPED_TRACE("cell " + std::to_string(c + 2));
+    ASSERT_EQ(mass[c].size(), 2u);
+    ASSERT_EQ(voids[c].size(), 2u);
+    ASSERT_EQ(thick[c].size(), 4u);
+    EXPECT_GT(mass[c][0] + mass[c][1], kBed0 + 300.0);
+    for (int k = 0; k < 2; ++k) {
+      if (mass[c][k] <= 0.0) continue;
+      EXPECT_NEAR(voids[c][k], 1.5, 1e-5) << "layer " << k + 1;
+      const double h = 2.5 * mass[c][k] / 2.65e6;
+      EXPECT_NEAR(thick[c][2 + k], h, 2e-5 * h) << "layer " << k + 1;
+    }
+  }
+}
+
 // The bed toxic step runs on every time loop, each time the sediment step
 // runs once its count (one transport step) is reached: every step on two
 // levels, once per correction period on three.
@@ -215,6 +301,155 @@ TEST(SedimentDrivers, MeaninglessSedimentInputsStopNamingItemAndValue) {
   dir.write("SNDB.INP", "C\nC\nC\nC\nC\nC\nC\nC\n0 0 2\n0. 0.\n0. 0.\n");
   const testing::RunResult run = testing::run_tamo(dir);
   EXPECT_EQ(run.status, 0) << run.out << run.err;
+}
+
+}  // namespace
+}  // namespace tamo
+
+namespace tamo {
+namespace {
+
+using testing::Deck;
+using testing::ScratchDir;
+using testing::values;
+
+// The total sand book of each period report of "BAL2T.OUT" (the first of
+// its three sand tables, total, water column and bed): the class, the
+// beginning, outflow, expected and ending masses, the error, its ratios to
+// the mean mass and to the outflow, the bed-water exchange and the bed load
+// that left the model.
+std::vector<std::vector<double>> sand_books(const ScratchDir& dir) {
+  std::vector<std::vector<double>> rows;
+  const std::vector<std::string> lines = dir.lines("BAL2T.OUT");
+  int table = 0;
+  for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+    if (lines[i].rfind("  NSND SNDBEG2T", 0) != 0 || table++ % 3 != 0) continue;
+    std::istringstream in(lines[i + 2]);
+    std::vector<double> v;
+    for (std::string w; in >> w;) v.push_back(std::strtod(w.c_str(), nullptr));
+    rows.push_back(v);
+  }
+  return rows;
+}
+
+// A channel of 80 cells of 100 m, 2 m deep, one layer, open at its west end
+// to a still sea and fed at its east end by a river of 40 m3/s (0.2 m/s):
+// sand of 0.2 mm, 1000 g/m2 on the bed, moves as bed load (Shields
+// parameter some 0.09 over a critical 0.05) and leaves into the mouth's
+// cell, whose surface is prescribed and whose bed keeps nothing. What the
+// mouth takes is booked as bed load leaving the model, so the sand book
+// (water and bed) closes to single-precision rounding of its 8e8 g, within
+// 1e-3 of the outflow; unbooked, the whole bed load of a period, some 2e5
+// g, vanished.
+constexpr int nx = 80, steps = 480;
+
+void write_sand_channel(const ScratchDir& dir, const Road& road) {
+  write_column(dir, road, false, false, [&](Deck& d) {
+    std::string row0 = "0 0 0 0 0 0 0 0 0 0\n";
+    d.card_number(6, "1 0 0 0 0 0 0 0 0 0\n" + row0 + row0 + row0 + row0 + row0 + "1 0 0 0 0 0 0 0 0 0\n" +
+                         "1 0 0 0 0 0 0 0 0 0\n" + "0 0 0 0 0 0 0 0 0 0")
+        .card_number(7, values(1, steps, 0, 0, 1, 4, 0, 0, 60, 1, 0))
+        .card_number(8, values("86400.", "0.", steps * 10.0, "1E-4", 0, 0, 0, 0, "0.", "0.", "0."))
+        .card_number(9, values(nx + 2, 3, nx + 2, nx, 0, 1, nx, 0, 0, 0, 0, "0.", "0."))
+        .card_number(901, values(1, 1, 0, "0.", "0.", 0))
+        .card_number(10, testing::layer_card(1))
+        .card_number(22, road.three_level ? "0 1 1 0 0 0 0 0 0 0 0 0 1" : "0 1 1 0 0 0 0 0 0 0 0 0 0")
+        .card_number(41, "0 0 3.77358E-7 2.65 2E-4 -1 0 0 0.1 0")
+        .card_number(42, "0 0 0.2 0.2 0.05 0 0 0 0 0 0.")
+        .card_number(42, "1 1.5 0 1 1 0 0 8 0 0.", 2)
+        .card_number(14, "1 0 0 0 0 0 0 0 0 0")
+        .card_number(15, "'M2' 1000.")
+        .card_number(16, "0 1 0 0 1 0 0 0.")
+        .card_number(17, "1 'MOUTH' 0. 0.")
+        .card_number(19, values(2, 2, 0, 1, 0))
+        .card_number(23, "1 0 0 0 0 0 0 0")
+        .card_number(24, values(nx + 1, 2, "40.", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "1."))
+        .card_number(25, "0. 20. 0. 0.")
+        .card_number(26, "0. 0.")
+        .card_number(46, "1. 20. 0. 0 0 0. 0 1 0 0")
+        .card_number(52, values(2, 2, 60, 0, 0, 0, 0, 0, 0, 0))
+        .card_number(53, "0. 20. 0. 0.")
+        .card_number(54, "0. 0.")
+        .card_number(55, "0. 20. 0. 0.")
+        .card_number(56, "0. 0.");
+  });
+  testing::write_cells(
+      dir, nx, 1, 1, [](int, int) { return -2.0; }, [](int, int) { return 0.0; },
+      [](int, int, double) { return 0.0; });
+  std::string sedb = "C\nC\nC\nC\nC\nC\nC\nC\n0 0 2\n", sndb = sedb;
+  for (int i = 0; i < nx; ++i) sedb += "1000. 0.\n", sndb += "1000. 0.\n";
+  dir.write("SEDB.INP", sedb);
+  dir.write("SNDB.INP", sndb);
+  dir.write("SEDBLBC.INP", std::string("C\nC\nC\nC\nC\nC\nC\nC\nC\nC\nC\nC\n") + "0\n");
+}
+
+// The record lines of "BUDGET.OUT": the step, the bed and suspended
+// sediment at the start, what came in and went out, the expected end, the
+// bed and suspended sediment at the end, the error and its two ratios.
+std::vector<std::vector<double>> budget_records(const ScratchDir& dir) {
+  std::vector<std::vector<double>> rows;
+  for (const std::string& line : dir.lines("BUDGET.OUT")) {
+    std::istringstream in(line);
+    std::vector<double> v;
+    for (std::string w; in >> w;) {
+      char* end = nullptr;
+      v.push_back(std::strtod(w.c_str(), &end));
+      if (*end != '\0') break;
+    }
+    if (v.size() == 11u) rows.push_back(v);
+  }
+  return rows;
+}
+
+// The same channel on three time levels with the sediment budget: the bed
+// load the mouth takes leaves the budget with the sediment that the open
+// boundary carries, over the four steps its sediment step covers, and the
+// sediment budget (both classes, 1.7e9 g) closes to its rounding once the
+// flow has reached the mouth; unbooked, 2e5 g, 11% of the outflow, were
+// lost in every period.
+TEST(SedimentDrivers, SandBedLoadIntoTheMouthLeavesTheBudgetOnThreeLevels) {
+  ScratchDir dir("sandmouth3");
+  write_sand_channel(dir, kRoads[1]);
+  const testing::RunResult run = testing::run_tamo(dir);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const auto rec = budget_records(dir);
+  ASSERT_EQ(rec.size(), 8u) << dir.read("BUDGET.OUT");
+  for (std::size_t p = 4; p < rec.size(); ++p) {
+    SCOPED_TRACE("period ending at step " + std::to_string(rec[p][0]));
+    EXPECT_GT(rec[p][4], 1e6);
+    EXPECT_LT(std::fabs(rec[p][9]), 1e-6);
+    EXPECT_LT(std::fabs(rec[p][10]), 1e-3);
+  }
+}
+
+TEST(SedimentDrivers, SandBedLoadIntoTheMouthIsBookedAsLeavingTheModel) {
+  ScratchDir dir("sandmouth");
+  write_sand_channel(dir, kRoads[0]);
+  const testing::RunResult run = testing::run_tamo(dir);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const auto books = sand_books(dir);
+  ASSERT_EQ(books.size(), 8u) << dir.read("BAL2T.OUT");
+  for (std::size_t p = 1; p < books.size(); ++p) {
+    SCOPED_TRACE("period " + std::to_string(p + 1));
+    const std::vector<double>& b = books[p];
+    ASSERT_EQ(b.size(), 10u);
+    if (p < 3) continue;  // the river's flow reaches the mouth
+    EXPECT_GT(b[9], 1e5);
+    EXPECT_LT(std::fabs(b[6]), 1e-6);
+    EXPECT_LT(std::fabs(b[7]), 1e-3);
+  }
+  // The mud the flow lifts from the bed leaves through the mouth as well:
+  // booked at the concentration the advection carried out, its book closes
+  // within 2e-4 of its outflow (booked after the transport, 1e-3 was lost).
+  const auto mud = cohesive_books(dir);
+  ASSERT_EQ(mud.size(), 3 * books.size());
+  for (std::size_t p = 3; p < books.size(); ++p) {
+    SCOPED_TRACE("period " + std::to_string(p + 1));
+    const std::vector<double>& total = mud[3 * p];
+    ASSERT_EQ(total.size(), 9u);
+    EXPECT_GT(total[2], 1e6);
+    EXPECT_LT(std::fabs(total[7]), 2e-4);
+  }
 }
 
 }  // namespace

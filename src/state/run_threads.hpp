@@ -1,11 +1,19 @@
-// Thread counts of the parallel members: the run's own count and the cap
-// at the processor count.
+// Thread counts of the parallel members: the run's own count, the cap at
+// the processor count, and the grid size from which a loop over the cells
+// opens a team.
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include "state/grid.hpp"
+
 namespace tamo {
+
+// The element-wise loops over the cells run on the team of threads only
+// over grids large enough to repay starting it; each element is computed
+// the same way either way.
+inline bool wide_grid() { return LA > 4000; }
 
 // The run's thread count, max(NDM, NTHRQ), or the processor count when
 // neither is positive; not capped.

@@ -1,4 +1,4 @@
-#include "control/threads.hpp"
+#include "state/run_threads.hpp"
 
 #include <omp.h>
 

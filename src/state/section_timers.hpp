@@ -1,4 +1,6 @@
-// Time line of "TIME.LOG", timing stubs and the end-of-run timing report.
+// Section timers of the run: the start and end of a timed section, the
+// time line of "TIME.LOG" and the timing stubs. They write the timing
+// accumulators of state/clock.hpp by the timing switch ITIMING.
 #pragma once
 
 #include <string>
@@ -29,9 +31,5 @@ class SectionTimer {
   double start_;
   float ms_start_ = 0.0f;
 };
-
-// Wall-clock start of the run and the report written after the driver.
-void set_run_start();
-void write_timing_report();
 
 }  // namespace tamo
