@@ -765,20 +765,18 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
         ConstRun smaxm = row(w.SMAX, k0 + 1 <= k1 ? k0 + 1 : k0, l0),
                  sminm = row(w.SMIN, k0 + 1 <= k1 ? k0 + 1 : k0, l0);
         ConstRun smax1 = row(w.SMAX, k1, l0), smin1 = row(w.SMIN, k1, l0);
-        const int extra = KC == 1 ? 0 : k1 - k0;  // further layers after k0
+        // On one layer, and at the bed and the surface, the further layers
+        // repeat one already taken, which leaves a bound as it is bit for
+        // bit, so every cell takes all three without a branch.
         Run cmaxr = row(w.CMAX, K, l0), cminr = row(w.CMIN, K, l0);
         runs.each([&](auto nth, auto sth, auto, auto, int i0, int i1) {
 #pragma omp simd
           for (int i = i0; i < i1; ++i) {
             float cmax = smax0[i], cmin = smin0[i];
-            if (extra >= 1) {
-              cmax = max_of(cmax, smaxm[i]);
-              cmin = min_of(cmin, sminm[i]);
-            }
-            if (extra >= 2) {
-              cmax = max_of(cmax, smax1[i]);
-              cmin = min_of(cmin, smin1[i]);
-            }
+            cmax = max_of(cmax, smaxm[i]);
+            cmin = min_of(cmin, sminm[i]);
+            cmax = max_of(cmax, smax1[i]);
+            cmin = min_of(cmin, smin1[i]);
             const int in = nth(i), is = sth(i);
             const float sn = svb[in], se = sub[i + 1], ss = svb[i], sw = sub[i];
             cmax = max_of(cmax, smax[in] * sn);
