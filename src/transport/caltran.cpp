@@ -27,7 +27,9 @@
 // memory, so that jobs running at once on different threads share no
 // writable storage; it lists no limiter diagnostics.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 #include "platform/cells.hpp"
 #include "platform/fformat.hpp"
@@ -475,10 +477,75 @@ void sweep(bool team, F&& f) {
   }
 }
 
-// Runs of layer K of a scratch field and of a model field, from cell 1.
-inline float* row(const LayerView& v, int K) { return &v(1, K); }
-inline const float* row(const RArr2& a, int K) { return a.ptr(1, K); }
-inline float* row(RArr2& a, int K) { return a.ptr(1, K); }
+// Runs of layer K of a scratch field and of a model field, from cell l.
+inline float* row(const LayerView& v, int K, int l = 1) { return &v(l, K); }
+inline const float* row(const RArr2& a, int K, int l = 1) { return a.ptr(l, K); }
+inline float* row(RArr2& a, int K, int l = 1) { return a.ptr(l, K); }
+
+// The cells of a block split where N neighbour tables at once lie at one
+// constant offset each (the north, south, north-west and south-east cells
+// along a row of a rectangular reach), and the stretches between them.
+// f(nb..., i0, i1) sweeps the cells i0 <= i < i1 from the block's first,
+// nb... the neighbours of each table, all NeighbourRuns::Shifted on a run,
+// so that every neighbour's field is read unit-stride, and all Gathered
+// through the tables on a stretch.
+template <int N>
+class JointRuns {
+ public:
+  // t holds the table entries of the block's first cell l0.
+  JointRuns(const std::array<const int*, N>& t, int l0, int n) : t_(t), l0_(l0) {
+    if (n > kCellBlock) {
+      push(0, n, -1);
+      return;
+    }
+    auto along = [&](int i, int j) {  // cell j's neighbours at cell i's offsets
+      for (int k = 0; k < N; ++k)
+        if (t[k][j] - j != t[k][i] - i) return false;
+      return true;
+    };
+    int pending = 0;  // first cell not yet in a segment
+    for (int i = 0; i < n;) {
+      int j = i + 1;
+      while (j < n && along(i, j)) ++j;
+      if (j - i >= NeighbourRuns::kMinRun) {
+        if (pending < i) push(pending, i, -1);
+        push(i, j, i);
+        pending = j;
+      }
+      i = j;
+    }
+    if (pending < n) push(pending, n, -1);
+  }
+
+  template <class F>
+  void each(F&& f) const {
+    each(f, std::make_index_sequence<N>{});
+  }
+
+ private:
+  template <class F, std::size_t... K>
+  void each(F& f, std::index_sequence<K...>) const {
+    for (int s = 0; s < count_; ++s) {
+      const int r = at_[s];
+      if (r < 0)
+        f(NeighbourRuns::Gathered{t_[K], l0_}..., i0_[s], i1_[s]);
+      else
+        f(NeighbourRuns::Shifted{t_[K][r] - (l0_ + r)}..., i0_[s], i1_[s]);
+    }
+  }
+  // Runs of at least kMinRun cells leave fewer segments than this.
+  static constexpr int kMaxSegments = 2 * (kCellBlock / NeighbourRuns::kMinRun) + 2;
+  void push(int i0, int i1, int at) {
+    i0_[count_] = i0, i1_[count_] = i1, at_[count_] = at;
+    ++count_;
+  }
+  std::array<const int*, N> t_;
+  int l0_;
+  int count_ = 0;
+  // The segments' cells and the cell of a run whose offsets hold on it (-1
+  // on a stretch).
+  int i0_[kMaxSegments], i1_[kMaxSegments], at_[kMaxSegments];
+};
 
 // The dummy cells 1 and LC of layer K of the scratch field v set to 0.
 inline void clear_ends(const LayerView& v, int K) { v(1, K) = v(LC, K) = 0.0f; }
@@ -510,19 +577,23 @@ void store_edges(const Store& st, const AdvectionScratch& w, int NC) {
 // Upwind fluxes of the old level C1 into FLUXU, FLUXV, FLUXW and, with
 // store, the flux store of constituent NC (the rows of the cells 2..LA).
 void upwind(const RArr2& C1, const AdvectionScratch& w, bool team, const Store& store, int NC) {
-  const int* ls = LSCELL.ptr(1);
   sweep(team, [&](int l0, int l1) {
+    const int n = l1 - l0;
+    const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
     for (int K = 1; K <= KC; ++K) {
-      ConstRun qu = row(UHDY2, K), qv = row(VHDX2, K), c1 = row(C1, K);
-      Run fu = row(w.FLUXU, K), fv = row(w.FLUXV, K);
-      for (int L = l0; L < l1; ++L) {
-        const float u = qu[L - 1], v = qv[L - 1];
-        fu[L - 1] = pos(u) * c1[L - 2] + neg(u) * c1[L - 1];
-        fv[L - 1] = pos(v) * c1[ls[L - 1] - 1] + neg(v) * c1[L - 1];
-      }
+      ConstRun qu = row(UHDY2, K, l0), qv = row(VHDX2, K, l0), c1 = row(C1, K, l0);
+      Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
+      south.each([&](auto sth, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) {
+          const float u = qu[i], v = qv[i];
+          fu[i] = pos(u) * c1[i - 1] + neg(u) * c1[i];
+          fv[i] = pos(v) * c1[sth(i)] + neg(v) * c1[i];
+        }
+      });
       if (store.u) {
-        std::copy(fu + l0 - 1, fu + l1 - 1, store.u->ptr(l0, K, NC));
-        std::copy(fv + l0 - 1, fv + l1 - 1, store.v->ptr(l0, K, NC));
+        std::copy(fu, fu + n, store.u->ptr(l0, K, NC));
+        std::copy(fv, fv + n, store.v->ptr(l0, K, NC));
       }
     }
     for (int K = 1; K < KC; ++K) {
@@ -543,30 +614,29 @@ void upwind(const RArr2& C1, const AdvectionScratch& w, bool team, const Store& 
 template <bool Limit>
 void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const AdvectionScratch& w,
                       bool team) {
-  const int* ln = LNCELL.ptr(1);
-  const float* sc = SCONC.ptr(1);
-  const float* ra = RCELLAREA.ptr(1);
-  const float* h1 = H1P.ptr(1);
-  const float* rh = RHP.ptr(1);
   const float delt = p.delt;
   const bool lold = p.lold;
   sweep(team, [&](int l0, int l1) {
+    ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), h1 = H1P.ptr(l0), rh = RHP.ptr(l0);
+    const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
     for (int K = 1; K <= KC; ++K) {
-      Run c = row(CON, K), c1 = row(CON1, K), old = Limit ? row(w.CONOLD, K) : nullptr;
-      ConstRun fq = row(FQSRC, K), fu = row(w.FLUXU, K), fv = row(w.FLUXV, K);
-      ConstRun fwb = row(w.FLUXW, K - 1), fwt = row(w.FLUXW, K);
+      Run c = row(CON, K, l0), c1 = row(CON1, K, l0), old = Limit ? row(w.CONOLD, K, l0) : nullptr;
+      ConstRun fq = row(FQSRC, K, l0), fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
+      ConstRun fwb = row(w.FLUXW, K - 1, l0), fwt = row(w.FLUXW, K, l0);
       const float dzic = DZIC(K);
-      for (int L = l0; L < l1; ++L) {
-        const float c1l = c1[L - 1];
-        const float src = fq[L - 1] * dzic;
-        const float chlo = c1l * h1[L - 1] +
-                           delt * (ra[L - 1] * (src + fu[L - 1] - fu[L] + fv[L - 1] - fv[ln[L - 1] - 1]) +
-                                   dzic * (fwb[L - 1] - fwt[L - 1]));
-        if constexpr (Limit) old[L - 1] = c1l;
-        const float s = sc[L - 1], cl = c[L - 1];
-        if (lold) c1[L - 1] = s * cl + (1.0f - s) * c1l;
-        c[L - 1] = s * chlo * rh[L - 1] + (1.0f - s) * cl;
-      }
+      north.each([&](auto nth, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) {
+          const float c1l = c1[i];
+          const float src = fq[i] * dzic;
+          const float chlo = c1l * h1[i] + delt * (ra[i] * (src + fu[i] - fu[i + 1] + fv[i] - fv[nth(i)]) +
+                                                   dzic * (fwb[i] - fwt[i]));
+          if constexpr (Limit) old[i] = c1l;
+          const float s = sc[i], cl = c[i];
+          if (lold) c1[i] = s * cl + (1.0f - s) * c1l;
+          c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
+        }
+      });
     }
   });
 }
@@ -605,24 +675,26 @@ void gradients(const RArr2& C, const AdvectionScratch& w, bool team) {
   for (int K = 1; K < KC; ++K) clear_ends(w.WGRAD, K);
   std::fill(row(w.WGRAD, 0), row(w.WGRAD, 0) + LC, 0.0f);
   std::fill(row(w.WGRAD, KC), row(w.WGRAD, KC) + LC, 0.0f);
-  const int* ls = LSCELL.ptr(1);
-  const float* rdx = RDXFACU.ptr(1);
-  const float* rdy = RDYFACV.ptr(1);
   const float* rh = RHP.ptr(1);
   sweep(team, [&](int l0, int l1) {
+    ConstRun rdx = RDXFACU.ptr(l0), rdy = RDYFACV.ptr(l0);
+    const NeighbourRuns south(LSCELL.ptr(l0), l0, l1 - l0);
     for (int K = 1; K <= KC; ++K) {
-      ConstRun c = row(C, K), u2 = row(U2, K), v2 = row(V2, K);
-      Run ug = row(w.UGRAD, K), vg = row(w.VGRAD, K);
-      for (int L = l0; L < l1; ++L) {
-        ug[L - 1] = u2[L - 1] * (c[L - 1] - c[L - 2]) * rdx[L - 1];
-        vg[L - 1] = v2[L - 1] * (c[L - 1] - c[ls[L - 1] - 1]) * rdy[L - 1];
-      }
+      ConstRun c = row(C, K, l0), u2 = row(U2, K, l0), v2 = row(V2, K, l0);
+      Run ug = row(w.UGRAD, K, l0), vg = row(w.VGRAD, K, l0);
+      south.each([&](auto sth, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) {
+          ug[i] = u2[i] * (c[i] - c[i - 1]) * rdx[i];
+          vg[i] = v2[i] * (c[i] - c[sth(i)]) * rdy[i];
+        }
+      });
       if constexpr (Limit) {
-        ConstRun old = row(w.CONOLD, K);
-        Run smax = row(w.SMAX, K), smin = row(w.SMIN, K);
-        for (int L = l0; L < l1; ++L) {
-          smax[L - 1] = max_of(c[L - 1], old[L - 1]);
-          smin[L - 1] = min_of(c[L - 1], old[L - 1]);
+        ConstRun old = row(w.CONOLD, K, l0);
+        Run smax = row(w.SMAX, K, l0), smin = row(w.SMIN, K, l0);
+        for (int i = 0; i < l1 - l0; ++i) {
+          smax[i] = max_of(c[i], old[i]);
+          smin[i] = min_of(c[i], old[i]);
         }
       }
     }
@@ -639,111 +711,116 @@ void gradients(const RArr2& C, const AdvectionScratch& w, bool team) {
 // the bounds CMAX, CMIN of each cell.
 template <Kept F, AtSources S, bool Limit>
 void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team) {
-  const int* ln = LNCELL.ptr(1);
-  const int* ls = LSCELL.ptr(1);
-  const int* lnw = LNWCELL.ptr(1);
-  const int* lse = LSECELL.ptr(1);
-  const float* ra = RCELLAREA.ptr(1);
-  const float* rh = RHP.ptr(1);
-  const float* sub = SUB.ptr(1);
-  const float* svb = SVB.ptr(1);
   const float delta = p.delta;
   const RArr2& FQSRCIN = *p.fqsrcin;
   const RArr2& QSRCIN = *p.qsrcin;
   sweep(team, [&](int l0, int l1) {
+    const int n = l1 - l0;
+    ConstRun ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0), sub = SUB.ptr(l0), svb = SVB.ptr(l0);
+    // The block's runs along which the north, south, north-west and
+    // south-east neighbours lie at one offset each.
+    const JointRuns<4> runs({LNCELL.ptr(l0), LSCELL.ptr(l0), LNWCELL.ptr(l0), LSECELL.ptr(l0)}, l0, n);
     for (int K = 1; K <= KC; ++K) {
-      ConstRun c = row(C, K), qu = row(UHDY2, K), qv = row(VHDX2, K);
-      ConstRun ug = row(w.UGRAD, K), vg = row(w.VGRAD, K), wgb = row(w.WGRAD, K - 1), wgt = row(w.WGRAD, K);
-      ConstRun fqi = row(FQSRCIN, K), qsi = row(QSRCIN, K);
-      Run fu = row(w.FLUXU, K), fv = row(w.FLUXV, K);
+      ConstRun c = row(C, K, l0), qu = row(UHDY2, K, l0), qv = row(VHDX2, K, l0);
+      ConstRun ug = row(w.UGRAD, K, l0), vg = row(w.VGRAD, K, l0), wgb = row(w.WGRAD, K - 1, l0),
+               wgt = row(w.WGRAD, K, l0);
+      ConstRun fqi = row(FQSRCIN, K, l0), qsi = row(QSRCIN, K, l0);
+      Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
       const float dzic = DZIC(K);
-      for (int L = l0; L < l1; ++L) {
-        const int LN = ln[L - 1], LS = ls[L - 1];
-        const float cl = c[L - 1], cw = c[L - 2], cs = c[LS - 1];
-        // Source term of cell M for the horizontal faces.
-        auto src = [&](int M) {
-          return delta * dzic * ra[M - 1] * rh[M - 1] * (fqi[M - 1] - qsi[M - 1] * c[M - 1]);
-        };
-        const float here = ug[L - 1] + ug[L] + vg[L - 1] + vg[LN - 1] + wgb[L - 1] + wgt[L - 1];
-        const float u = qu[L - 1];
-        float s = pick(u >= 0.0f,
-                       ug[L - 2] + ug[L - 1] + vg[L - 2] + vg[lnw[L - 1] - 1] + wgb[L - 2] + wgt[L - 2], here);
-        float a = std::fabs(u) * (cl - cw);
-        if constexpr (S == AtSources::included) a += pick(u > 0.0f, u * src(L - 1), pick(u < 0.0f, u * src(L), 0.0f));
-        a -= 0.5f * delta * u * s;
-        float f = kept<F>(a, cw, cl);
-        if constexpr (S == AtSources::uncorrected) f = pick(qsi[L - 1] > 0.0f || qsi[L - 2] > 0.0f, 0.0f, f);
-        fu[L - 1] = f;
+      runs.each([&](auto nth, auto sth, auto nwt, auto set, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) {
+          const int is = sth(i);
+          const float cl = c[i], cw = c[i - 1], cs = c[is];
+          // Source term of cell m for the horizontal faces.
+          auto src = [&](int m) { return delta * dzic * ra[m] * rh[m] * (fqi[m] - qsi[m] * c[m]); };
+          const float here = ug[i] + ug[i + 1] + vg[i] + vg[nth(i)] + wgb[i] + wgt[i];
+          const float u = qu[i];
+          float s = pick(u >= 0.0f, ug[i - 1] + ug[i] + vg[i - 1] + vg[nwt(i)] + wgb[i - 1] + wgt[i - 1], here);
+          float a = std::fabs(u) * (cl - cw);
+          if constexpr (S == AtSources::included) a += pick(u > 0.0f, u * src(i - 1), pick(u < 0.0f, u * src(i), 0.0f));
+          a -= 0.5f * delta * u * s;
+          float f = kept<F>(a, cw, cl);
+          if constexpr (S == AtSources::uncorrected) f = pick(qsi[i] > 0.0f || qsi[i - 1] > 0.0f, 0.0f, f);
+          fu[i] = f;
 
-        const float v = qv[L - 1];
-        const int LSE = lse[L - 1];
-        s = pick(v >= 0.0f, ug[LS - 1] + ug[LSE - 1] + vg[LS - 1] + vg[L - 1] + wgb[LS - 1] + wgt[LS - 1], here);
-        a = std::fabs(v) * (cl - cs);
-        if constexpr (S == AtSources::included) a += pick(v > 0.0f, v * src(LS), pick(v < 0.0f, v * src(L), 0.0f));
-        a -= 0.5f * delta * v * s;
-        f = kept<F>(a, cs, cl);
-        if constexpr (S == AtSources::uncorrected) f = pick(qsi[L - 1] > 0.0f || qsi[LS - 1] > 0.0f, 0.0f, f);
-        fv[L - 1] = f;
-      }
+          const float v = qv[i];
+          const int ise = set(i);
+          s = pick(v >= 0.0f, ug[is] + ug[ise] + vg[is] + vg[i] + wgb[is] + wgt[is], here);
+          a = std::fabs(v) * (cl - cs);
+          if constexpr (S == AtSources::included) a += pick(v > 0.0f, v * src(is), pick(v < 0.0f, v * src(i), 0.0f));
+          a -= 0.5f * delta * v * s;
+          f = kept<F>(a, cs, cl);
+          if constexpr (S == AtSources::uncorrected) f = pick(qsi[i] > 0.0f || qsi[is] > 0.0f, 0.0f, f);
+          fv[i] = f;
+        }
+      });
       if constexpr (Limit) {
         // Bounds from the cell, the layers above and below, and the four
         // neighbours across open faces (a closed face gives 0 to the
         // maximum and 1e6 to the minimum).
         const int k0 = K == 1 ? 1 : K - 1, k1 = K == KC ? KC : K + 1;
-        ConstRun smax = row(w.SMAX, K), smin = row(w.SMIN, K);
-        ConstRun smax0 = row(w.SMAX, k0), smin0 = row(w.SMIN, k0);
-        ConstRun smaxm = row(w.SMAX, k0 + 1 <= k1 ? k0 + 1 : k0), sminm = row(w.SMIN, k0 + 1 <= k1 ? k0 + 1 : k0);
-        ConstRun smax1 = row(w.SMAX, k1), smin1 = row(w.SMIN, k1);
-        const int extra = KC == 1 ? 0 : k1 - k0;  // further layers after k0
-        Run cmaxr = row(w.CMAX, K), cminr = row(w.CMIN, K);
-        for (int L = l0; L < l1; ++L) {
-          float cmax = smax0[L - 1], cmin = smin0[L - 1];
-          if (extra >= 1) {
-            cmax = max_of(cmax, smaxm[L - 1]);
-            cmin = min_of(cmin, sminm[L - 1]);
+        ConstRun smax = row(w.SMAX, K, l0), smin = row(w.SMIN, K, l0);
+        ConstRun smax0 = row(w.SMAX, k0, l0), smin0 = row(w.SMIN, k0, l0);
+        ConstRun smaxm = row(w.SMAX, k0 + 1 <= k1 ? k0 + 1 : k0, l0),
+                 sminm = row(w.SMIN, k0 + 1 <= k1 ? k0 + 1 : k0, l0);
+        ConstRun smax1 = row(w.SMAX, k1, l0), smin1 = row(w.SMIN, k1, l0);
+        // On one layer, and at the bed and the surface, the further layers
+        // repeat one already taken, which leaves a bound as it is bit for
+        // bit, so every cell takes all three without a branch.
+        Run cmaxr = row(w.CMAX, K, l0), cminr = row(w.CMIN, K, l0);
+        runs.each([&](auto nth, auto sth, auto, auto, int i0, int i1) {
+#pragma omp simd
+          for (int i = i0; i < i1; ++i) {
+            float cmax = smax0[i], cmin = smin0[i];
+            cmax = max_of(cmax, smaxm[i]);
+            cmin = min_of(cmin, sminm[i]);
+            cmax = max_of(cmax, smax1[i]);
+            cmin = min_of(cmin, smin1[i]);
+            const int in = nth(i), is = sth(i);
+            const float sn = svb[in], se = sub[i + 1], ss = svb[i], sw = sub[i];
+            cmax = max_of(cmax, smax[in] * sn);
+            cmax = max_of(cmax, smax[i + 1] * se);
+            cmax = max_of(cmax, smax[is] * ss);
+            cmax = max_of(cmax, smax[i - 1] * sw);
+            cmin = min_of(cmin, smin[in] * sn + (1.0f - sn) * 1e6f);
+            cmin = min_of(cmin, smin[i + 1] * se + (1.0f - se) * 1e6f);
+            cmin = min_of(cmin, smin[is] * ss + (1.0f - ss) * 1e6f);
+            cmin = min_of(cmin, smin[i - 1] * sw + (1.0f - sw) * 1e6f);
+            cmaxr[i] = cmax;
+            cminr[i] = cmin;
           }
-          if (extra >= 2) {
-            cmax = max_of(cmax, smax1[L - 1]);
-            cmin = min_of(cmin, smin1[L - 1]);
-          }
-          const int LN = ln[L - 1], LS = ls[L - 1];
-          const float sn = svb[LN - 1], se = sub[L], ss = svb[L - 1], sw = sub[L - 1];
-          cmax = max_of(cmax, smax[LN - 1] * sn);
-          cmax = max_of(cmax, smax[L] * se);
-          cmax = max_of(cmax, smax[LS - 1] * ss);
-          cmax = max_of(cmax, smax[L - 2] * sw);
-          cmin = min_of(cmin, smin[LN - 1] * sn + (1.0f - sn) * 1e6f);
-          cmin = min_of(cmin, smin[L] * se + (1.0f - se) * 1e6f);
-          cmin = min_of(cmin, smin[LS - 1] * ss + (1.0f - ss) * 1e6f);
-          cmin = min_of(cmin, smin[L - 2] * sw + (1.0f - sw) * 1e6f);
-          cmaxr[L - 1] = cmax;
-          cminr[L - 1] = cmin;
-        }
+        });
       }
     }
     for (int K = 1; K < KC; ++K) {
-      ConstRun c = row(C, K), cu = row(C, K + 1), w2 = W2.ptr(1, K);
-      ConstRun ug = row(w.UGRAD, K), vg = row(w.VGRAD, K), ugu = row(w.UGRAD, K + 1), vgu = row(w.VGRAD, K + 1);
-      ConstRun wgb = row(w.WGRAD, K - 1), wgm = row(w.WGRAD, K), wgt = row(w.WGRAD, K + 1);
-      ConstRun fqi = row(FQSRCIN, K), qsi = row(QSRCIN, K), fqiu = row(FQSRCIN, K + 1), qsiu = row(QSRCIN, K + 1);
-      Run fw = row(w.FLUXW, K);
+      ConstRun c = row(C, K, l0), cu = row(C, K + 1, l0), w2 = W2.ptr(l0, K);
+      ConstRun ug = row(w.UGRAD, K, l0), vg = row(w.VGRAD, K, l0), ugu = row(w.UGRAD, K + 1, l0),
+               vgu = row(w.VGRAD, K + 1, l0);
+      ConstRun wgb = row(w.WGRAD, K - 1, l0), wgm = row(w.WGRAD, K, l0), wgt = row(w.WGRAD, K + 1, l0);
+      ConstRun fqi = row(FQSRCIN, K, l0), qsi = row(QSRCIN, K, l0), fqiu = row(FQSRCIN, K + 1, l0),
+               qsiu = row(QSRCIN, K + 1, l0);
+      Run fw = row(w.FLUXW, K, l0);
       const float dzig = DZIG(K), dzigu = DZIG(K + 1);
-      for (int L = l0; L < l1; ++L) {
-        const int LN = ln[L - 1];
-        const float ww = w2[L - 1], cl = c[L - 1], clu = cu[L - 1];
-        const float s = pick(ww >= 0.0f, ug[L - 1] + ug[L] + vg[L - 1] + vg[LN - 1] + wgb[L - 1] + wgm[L - 1],
-                             ugu[L - 1] + ugu[L] + vgu[L - 1] + vgu[LN - 1] + wgm[L - 1] + wgt[L - 1]);
-        float a = std::fabs(ww) * (clu - cl);
-        if constexpr (S == AtSources::included) {
-          const float sz = delta * dzig * (fqi[L - 1] - qsi[L - 1] * cl);
-          const float szu = delta * dzigu * (fqiu[L - 1] - qsiu[L - 1] * clu);
-          a += (pos(ww) * sz + neg(ww) * szu) * ra[L - 1] * rh[L - 1];
+      runs.each([&](auto nth, auto, auto, auto, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) {
+          const int in = nth(i);
+          const float ww = w2[i], cl = c[i], clu = cu[i];
+          const float s = pick(ww >= 0.0f, ug[i] + ug[i + 1] + vg[i] + vg[in] + wgb[i] + wgm[i],
+                               ugu[i] + ugu[i + 1] + vgu[i] + vgu[in] + wgm[i] + wgt[i]);
+          float a = std::fabs(ww) * (clu - cl);
+          if constexpr (S == AtSources::included) {
+            const float sz = delta * dzig * (fqi[i] - qsi[i] * cl);
+            const float szu = delta * dzigu * (fqiu[i] - qsiu[i] * clu);
+            a += (pos(ww) * sz + neg(ww) * szu) * ra[i] * rh[i];
+          }
+          a -= 0.5f * delta * ww * s;
+          float f = kept<F>(a, cl, clu);
+          if constexpr (S == AtSources::uncorrected) f = pick(qsi[i] > 0.0f || qsiu[i] > 0.0f, 0.0f, f);
+          fw[i] = f;
         }
-        a -= 0.5f * delta * ww * s;
-        float f = kept<F>(a, cl, clu);
-        if constexpr (S == AtSources::uncorrected) f = pick(qsi[L - 1] > 0.0f || qsiu[L - 1] > 0.0f, 0.0f, f);
-        fw[L - 1] = f;
-      }
+      });
     }
   });
 }
@@ -757,30 +834,30 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team)
     clear_ends(w.ADIN, K);
     clear_ends(w.ADOUT, K);
   }
-  const int* ln = LNCELL.ptr(1);
-  const float* sc = SCONC.ptr(1);
-  const float* ra = RCELLAREA.ptr(1);
-  const float* rh = RHP.ptr(1);
   const float delt = p.delt;
   sweep(team, [&](int l0, int l1) {
+    ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0);
+    const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
     for (int K = 1; K <= KC; ++K) {
-      ConstRun c = row(C, K), fu = row(w.FLUXU, K), fv = row(w.FLUXV, K);
-      ConstRun fwb = row(w.FLUXW, K - 1), fwt = row(w.FLUXW, K);
-      ConstRun cmax = row(w.CMAX, K), cmin = row(w.CMIN, K);
-      Run rin = row(w.ADIN, K), rout = row(w.ADOUT, K);
+      ConstRun c = row(C, K, l0), fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
+      ConstRun fwb = row(w.FLUXW, K - 1, l0), fwt = row(w.FLUXW, K, l0);
+      ConstRun cmax = row(w.CMAX, K, l0), cmin = row(w.CMIN, K, l0);
+      Run rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
       const float dzic = DZIC(K);
-      for (int L = l0; L < l1; ++L) {
-        const int LN = ln[L - 1];
-        const float g = delt * sc[L - 1] * rh[L - 1];
-        const float ul = fu[L - 1], ue = fu[L], vl = fv[L - 1], vn = fv[LN - 1], wb = fwb[L - 1], wt = fwt[L - 1];
-        float in = g * ((pos(wb) - neg(wt)) * dzic + (pos(ul) - neg(ue) + pos(vl) - neg(vn)) * ra[L - 1]);
-        float out = g * ((pos(wt) - neg(wb)) * dzic + (pos(ue) - neg(ul) + pos(vn) - neg(vl)) * ra[L - 1]);
-        const float cl = c[L - 1];
-        out = pick(out > 0.0f, (cl - cmin[L - 1]) / (out + 1e-6f), out);
-        in = pick(in > 0.0f, (cmax[L - 1] - cl) / (in + 1e-6f), in);
-        rout[L - 1] = min_of(out, 1.0f);
-        rin[L - 1] = min_of(in, 1.0f);
-      }
+      north.each([&](auto nth, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) {
+          const float g = delt * sc[i] * rh[i];
+          const float ul = fu[i], ue = fu[i + 1], vl = fv[i], vn = fv[nth(i)], wb = fwb[i], wt = fwt[i];
+          float in = g * ((pos(wb) - neg(wt)) * dzic + (pos(ul) - neg(ue) + pos(vl) - neg(vn)) * ra[i]);
+          float out = g * ((pos(wt) - neg(wb)) * dzic + (pos(ue) - neg(ul) + pos(vn) - neg(vl)) * ra[i]);
+          const float cl = c[i];
+          out = pick(out > 0.0f, (cl - cmin[i]) / (out + 1e-6f), out);
+          in = pick(in > 0.0f, (cmax[i] - cl) / (in + 1e-6f), in);
+          rout[i] = min_of(out, 1.0f);
+          rin[i] = min_of(in, 1.0f);
+        }
+      });
     }
   });
   for (const ObcSide& s : adv::master_sides())
@@ -796,20 +873,24 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team)
 // outflow and the downstream inflow fraction, the negative part likewise;
 // with store, into the flux store of constituent NC too.
 void limited_fluxes(const AdvectionScratch& w, bool team, const Store& store, int NC) {
-  const int* ls = LSCELL.ptr(1);
   sweep(team, [&](int l0, int l1) {
+    const int n = l1 - l0;
+    const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
     for (int K = 1; K <= KC; ++K) {
-      ConstRun rin = row(w.ADIN, K), rout = row(w.ADOUT, K);
-      Run fu = row(w.FLUXU, K), fv = row(w.FLUXV, K);
-      for (int L = l0; L < l1; ++L) {
-        const int LS = ls[L - 1];
-        const float u = fu[L - 1], v = fv[L - 1];
-        fu[L - 1] = min_of(rout[L - 2], rin[L - 1]) * pos(u) + min_of(rin[L - 2], rout[L - 1]) * neg(u);
-        fv[L - 1] = min_of(rout[LS - 1], rin[L - 1]) * pos(v) + min_of(rin[LS - 1], rout[L - 1]) * neg(v);
-      }
+      ConstRun rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
+      Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
+      south.each([&](auto sth, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) {
+          const int is = sth(i);
+          const float u = fu[i], v = fv[i];
+          fu[i] = min_of(rout[i - 1], rin[i]) * pos(u) + min_of(rin[i - 1], rout[i]) * neg(u);
+          fv[i] = min_of(rout[is], rin[i]) * pos(v) + min_of(rin[is], rout[i]) * neg(v);
+        }
+      });
       if (store.u) {
-        std::copy(fu + l0 - 1, fu + l1 - 1, store.u->ptr(l0, K, NC));
-        std::copy(fv + l0 - 1, fv + l1 - 1, store.v->ptr(l0, K, NC));
+        std::copy(fu, fu + n, store.u->ptr(l0, K, NC));
+        std::copy(fv, fv + n, store.v->ptr(l0, K, NC));
       }
     }
     for (int K = 1; K < KC; ++K) {
@@ -826,23 +907,24 @@ void limited_fluxes(const AdvectionScratch& w, bool team, const Store& store, in
 
 // The corrected layer masses and concentrations.
 void corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team) {
-  const int* ln = LNCELL.ptr(1);
-  const float* sc = SCONC.ptr(1);
-  const float* ra = RCELLAREA.ptr(1);
-  const float* hp = HP.ptr(1);
-  const float* rh = RHP.ptr(1);
   const float delt = p.delt;
   sweep(team, [&](int l0, int l1) {
+    ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), hp = HP.ptr(l0), rh = RHP.ptr(l0);
+    const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
     for (int K = 1; K <= KC; ++K) {
-      Run c = row(CON, K);
-      ConstRun fu = row(w.FLUXU, K), fv = row(w.FLUXV, K), fwb = row(w.FLUXW, K - 1), fwt = row(w.FLUXW, K);
+      Run c = row(CON, K, l0);
+      ConstRun fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0), fwb = row(w.FLUXW, K - 1, l0),
+               fwt = row(w.FLUXW, K, l0);
       const float dzic = DZIC(K);
-      for (int L = l0; L < l1; ++L) {
-        const float cl = c[L - 1], s = sc[L - 1];
-        const float chlo = cl * hp[L - 1] + delt * (ra[L - 1] * (fu[L - 1] - fu[L] + fv[L - 1] - fv[ln[L - 1] - 1]) +
-                                                    dzic * (fwb[L - 1] - fwt[L - 1]));
-        c[L - 1] = s * chlo * rh[L - 1] + (1.0f - s) * cl;
-      }
+      north.each([&](auto nth, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) {
+          const float cl = c[i], s = sc[i];
+          const float chlo = cl * hp[i] + delt * (ra[i] * (fu[i] - fu[i + 1] + fv[i] - fv[nth(i)]) +
+                                                  dzic * (fwb[i] - fwt[i]));
+          c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
+        }
+      });
     }
   });
 }
