@@ -189,7 +189,7 @@ TEST(BadCounts, StopAtStartUpNamingTheItem) {
   const char* card23 = "1 0 1 0 0 0 0 0";
   const char* card46 = "1. 20. 0. 0 0 0. 0 7 0 0";
   const std::vector<BadCount> cases = {
-      {"more cell domains than cells", "C CARD 1:", card1, "0 0 0 1 0 0 2147483647 1 0",
+      {"more threads than water cells", "C CARD 1:", card1, "0 0 0 1 0 0 2147483647 1 0",
        " NTHRQ (CARD 1 ITEM 7) IS 2147483647: MORE CELL BLOCKS THAN THE "},
       {"negative cohesive class count", "C CARD 22", card22, "0 -1 0 0 0 0 0 0 0 0 0 0 0",
        " NSED (CARD 22 ITEM 2) IS -1: A COUNT MUST NOT BE NEGATIVE"},
