@@ -194,7 +194,13 @@ ThreeLevelTimes three_level_fixed_terms(int istl, bool gvc) {
   if (BSC > 1.0e-6f && gvc) buoyancy_face_forcing_gvc(WTL2, WTL1);
   if (BSC > 1.0e-6f && !gvc) buoyancy_face_forcing(WTL2, WTL1);
   solve_face_depths(three);
-  explicit_face_transports(t.delt, t.deltd2, UHDY1E, VHDX1E, P1, HUSOLV, HVSOLV);
+  // One layer: the explicit bed stress of a leapfrog pass is that of the
+  // level the pass starts from. Taken at the centred level, a damping term
+  // grows the leapfrog's computational mode, and on a thin film the
+  // surface swings cell to cell until the system loses its diagonal.
+  BedStresses bed;
+  if (three && KC == 1) bed = {&BSTRX1, &BSTRY1};
+  explicit_face_transports(t.delt, t.deltd2, UHDY1E, VHDX1E, P1, HUSOLV, HVSOLV, bed);
   if (IEQDUMP > 0) dump_fuv(istl);
   friction_factors(t.delt, IVEGSW >= 0, gvc);
 

@@ -271,9 +271,9 @@ void explicit_run(int n, float dt, float hdt, float wexp, float ramp, ConstRun q
 }  // namespace
 
 void explicit_face_transports(float dt, float hdt, const RArr1& qu, const RArr1& qv,
-                              const RArr1& p0, const RArr1& hu, const RArr1& hv) {
+                              const RArr1& p0, const RArr1& hu, const RArr1& hv, BedStresses bed) {
   explicit_face_transports(dt, hdt, qu, qv, p0, hu, hv, surface_conductance_u(),
-                           surface_conductance_v());
+                           surface_conductance_v(), bed);
 }
 
 namespace {
@@ -283,16 +283,16 @@ namespace {
 // potentials of its west and south neighbours.
 void explicit_block(int l0, int n, float dt, float hdt, const RArr1& qu, const RArr1& qv,
                     const RArr1& p0, const RArr1& hu, const RArr1& hv, const RArr1& gu,
-                    const RArr1& gv) {
+                    const RArr1& gv, const RArr1& bx, const RArr1& by) {
   const float wexp = BFEXPWT, ramp = RAMPFAC;
   float ps[kCellBlock];  // the potential of each cell's south neighbour
   for (int i = 0; i < n; ++i) ps[i] = p0(LSCELL(l0 + i));
   explicit_run<false>(n, dt, hdt, wexp, ramp, qu.ptr(l0), SUB.ptr(l0), gu.ptr(l0), hu.ptr(l0),
-                      p0.ptr(l0), p0.ptr(l0 - 1), RDXFACU.ptr(l0), TAUSX.ptr(l0), BSTRX.ptr(l0),
+                      p0.ptr(l0), p0.ptr(l0 - 1), RDXFACU.ptr(l0), TAUSX.ptr(l0), bx.ptr(l0),
                       AREAU.ptr(l0), CORFUE.ptr(l0), BAROEXU.ptr(l0), EXFUE.ptr(l0),
                       FUHDYE.ptr(l0));
   explicit_run<true>(n, dt, hdt, wexp, ramp, qv.ptr(l0), SVB.ptr(l0), gv.ptr(l0), hv.ptr(l0),
-                     p0.ptr(l0), ps, RDYFACV.ptr(l0), TAUSY.ptr(l0), BSTRY.ptr(l0),
+                     p0.ptr(l0), ps, RDYFACV.ptr(l0), TAUSY.ptr(l0), by.ptr(l0),
                      AREAV.ptr(l0), CORFVE.ptr(l0), BAROEXV.ptr(l0), EXFVE.ptr(l0),
                      FVHDXE.ptr(l0));
 }
@@ -301,9 +301,11 @@ void explicit_block(int l0, int n, float dt, float hdt, const RArr1& qu, const R
 
 void explicit_face_transports(float dt, float hdt, const RArr1& qu, const RArr1& qv,
                               const RArr1& p0, const RArr1& hu, const RArr1& hv, const RArr1& gu,
-                              const RArr1& gv) {
+                              const RArr1& gv, BedStresses bed) {
+  const RArr1& bx = bed.x ? *bed.x : BSTRX;
+  const RArr1& by = bed.y ? *bed.y : BSTRY;
   for_cell_blocks(
-      [&](int l0, int n) { explicit_block(l0, n, dt, hdt, qu, qv, p0, hu, hv, gu, gv); });
+      [&](int l0, int n) { explicit_block(l0, n, dt, hdt, qu, qv, p0, hu, hv, gu, gv, bx, by); });
 }
 
 }  // namespace external_detail
@@ -515,7 +517,7 @@ void explicit_drag_restore(float dt, float hdt, bool gvc, bool save_depths) {
     for (int b = 0; b < nb; ++b) {
       const CellBlock c = cell_block(2, la, b);
       if (save_depths) save_face_depth_cells(c.l0, c.n);
-      explicit_block(c.l0, c.n, dt, hdt, UHDYE, VHDXE, P, HUOLD, HVOLD, gu, gv);
+      explicit_block(c.l0, c.n, dt, hdt, UHDYE, VHDXE, P, HUOLD, HVOLD, gu, gv, BSTRX, BSTRY);
       drag_block<D>(c.l0, c.n, dt);
       restore_block(c.l0, c.n, north_in_lc, north_in_1);
     }

@@ -68,12 +68,18 @@ void save_face_depths();
 // transports qu, qv, half the old surface gradient of the potential p0 on
 // the face depths hu, hv (hdt = dt/2 of it), and the stresses, Coriolis,
 // baroclinic and advective terms, with the face switches as they stand.
+// The explicit bed stresses are those of bed (BSTRX, BSTRY when not given).
+struct BedStresses {
+  const RArr1* x = nullptr;
+  const RArr1* y = nullptr;
+};
 void explicit_face_transports(float dt, float hdt, const RArr1& qu, const RArr1& qv,
-                              const RArr1& p0, const RArr1& hu, const RArr1& hv);
+                              const RArr1& p0, const RArr1& hu, const RArr1& hv,
+                              BedStresses bed = {});
 // The same on the face conductances gu, gv.
 void explicit_face_transports(float dt, float hdt, const RArr1& qu, const RArr1& qv,
                               const RArr1& p0, const RArr1& hu, const RArr1& hv, const RArr1& gu,
-                              const RArr1& gv);
+                              const RArr1& gv, BedStresses bed = {});
 
 // Open-boundary rows of a three-level or channel pass with the face
 // flow areas HUSOLV, HVSOLV: a radiating entry carries the outgoing long

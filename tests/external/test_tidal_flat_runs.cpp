@@ -127,12 +127,16 @@ double last_column_depth(const ScratchDir& dir, const Flat& f, int j) {
 // value that is not finite would stop the run); four threads give the
 // files of one. Under three levels the older level's outflow of a bank
 // cell the drying closed once drained it below a zero depth, and the
-// salinity of such a cell turned to NaN after about 70 steps.
+// salinity of such a cell turned to NaN after about 70 steps. With one
+// layer, the leapfrog's explicit bed friction taken at its centred level
+// set the film's surface swinging until the salinity turned to NaN.
 TEST(TidalFlatRuns, BothDriversDrainTheFlatWithFiniteSalinityOnAnyThreadCount) {
+  for (int kc : {3, 1})
   for (bool three : {false, true}) {
-    SCOPED_TRACE(three ? "three time levels" : "two time levels");
+    SCOPED_TRACE(std::string(three ? "three time levels, " : "two time levels, ") + std::to_string(kc) + " layers");
     Flat f;
     f.three_level = three;
+    f.kc = kc;
     ScratchDir serial("flat1");
     write_flat(serial, f);
     const testing::RunResult one = testing::run_tamo(serial, 300, 1);
