@@ -363,6 +363,46 @@ bool external_detail::drying_sweep() {
   return true;
 }
 
+// The older outflow of the dry cells through the faces the drying closed,
+// limited to the water each held at the older level (see step_stages.hpp).
+void external_detail::limit_old_outflows(const OldOutflows& o, float delt, const RArr1& hold) {
+  RArr1& qu = o.qu;
+  RArr1& qv = o.qv;
+  RArr2& lu = o.lu;
+  RArr2& lv = o.lv;
+  const float hg = 0.5f * G;
+  const int la = LA, kc = KC;
+  // Scales the flow of face f of direction u (q from cell "from" to cell
+  // "to", positive towards the east and the north) by s.
+  auto scale = [&](RArr1& q, RArr2& layers, int f, int from, int to, float s) {
+    const float cut = (1.0f - s) * q(f);
+    if (from >= 2 && from <= la) FPEXPL(from) += PBMASK(from) * hg * cut;
+    if (to >= 2 && to <= la) FPEXPL(to) -= PBMASK(to) * hg * cut;
+    q(f) *= s;
+    for (int K = 1; K <= kc; ++K) layers(f, K) *= s;
+  };
+  for (int L = 2; L <= la; ++L) {
+    if (IDRY(L) != 1) continue;
+    const int LN = LNCELL(L), LS = LSCELL(L);
+    // The older outflow through each closed face (m3/s).
+    const float w = SUB(L) == 0.0f ? std::max(-qu(L), 0.0f) : 0.0f;
+    const float e = SUB(L + 1) == 0.0f ? std::max(qu(L + 1), 0.0f) : 0.0f;
+    const float so = SVB(L) == 0.0f ? std::max(-qv(L), 0.0f) : 0.0f;
+    const float no = LN <= la && SVB(LN) == 0.0f ? std::max(qv(LN), 0.0f) : 0.0f;
+    const float out = w + e + so + no;
+    if (!(out > 0.0f)) continue;
+    const float film = 0.01f * std::min(hold(L), HDRYTH);
+    const float room = 2.0f * CELLAREA(L) * std::max(hold(L) - film, 0.0f) / delt;
+    if (out <= room) continue;
+    const float s = room / out;
+    if (w > 0.0f) scale(qu, lu, L, L - 1, L, s);
+    if (e > 0.0f) scale(qu, lu, L + 1, L, L + 1, s);
+    if (so > 0.0f) scale(qv, lv, L, LS, L, s);
+    if (no > 0.0f) scale(qv, lv, LN, L, LN, s);
+  }
+}
+
+
 namespace {
 
 // One step on sigma layers, or with gvc on generalized vertical layers: the
@@ -418,6 +458,9 @@ void dry_step(bool gvc) {
     if (drying) changed = drying_sweep();
     if (rewetting) changed = rewetting_sweep(dt);
     if (!changed) break;
+    // The layer flows of the step's start are still in UHDY, VHDX: the
+    // layers move back a level only after the surface step.
+    if (drying) limit_old_outflows(OldOutflows{UHDY1E, VHDX1E, UHDY, VHDX}, dt, H1P);
     if (rewetting && ncordry >= cap) {
       // A face that opens and closes on alternate passes: keep the last
       // solve rather than repeat it without end.

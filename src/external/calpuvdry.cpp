@@ -95,59 +95,6 @@ bool active_type(int j) { return ICHNTYP(j) == 1 || ICHNTYP(j) == 2; }
 
 int passes_of_last_call = 0;
 
-// The older level's outflow of each dry cell through the faces the drying
-// has closed (SUB or SVB 0), limited to the water of its older level hold
-// above a film of a hundredth of the smaller of hold and the drying depth:
-// a closed cell's depth is its older depth less half its older outflow
-// over the pass, delt, and an older outflow beyond that water would drain
-// it to below a zero depth through faces that no longer carry water (the
-// film keeps the depth off zero, where the stretched layers and the
-// transport divide by it). Each such face flow is scaled by the cell's
-// share min(1, 2 A (hold - film) / (delt out)) in the depth-integrated and
-// the layer flows of that level, which
-// the continuity of the surface and of the layers reads (UHDY2E in a
-// leapfrog pass, UHDY1E in a correction pass; the layer flows UHDY1 in
-// both, as the layers move back a level only after the surface pass), and
-// the part taken out leaves the older level's divergence in the right side
-// (FPEXPL) of both cells of the face. What the dry cell no longer loses its
-// neighbour no longer gains, so the volume is kept.
-void limit_old_outflows(bool three, float delt, const RArr1& hold) {
-  RArr1& qu = three ? UHDY2E : UHDY1E;
-  RArr1& qv = three ? VHDX2E : VHDX1E;
-  RArr2& lu = UHDY1;
-  RArr2& lv = VHDX1;
-  const float hg = 0.5f * G;
-  const int la = LA, kc = KC;
-  // Scales the flow of face f of direction u (q from cell "from" to cell
-  // "to", positive towards the east and the north) by s.
-  auto scale = [&](RArr1& q, RArr2& layers, int f, int from, int to, float s) {
-    const float cut = (1.0f - s) * q(f);
-    if (from >= 2 && from <= la) FPEXPL(from) += PBMASK(from) * hg * cut;
-    if (to >= 2 && to <= la) FPEXPL(to) -= PBMASK(to) * hg * cut;
-    q(f) *= s;
-    for (int K = 1; K <= kc; ++K) layers(f, K) *= s;
-  };
-  for (int L = 2; L <= la; ++L) {
-    if (IDRY(L) != 1) continue;
-    const int LN = LNCELL(L), LS = LSCELL(L);
-    // The older outflow through each closed face (m3/s).
-    const float w = SUB(L) == 0.0f ? std::max(-qu(L), 0.0f) : 0.0f;
-    const float e = SUB(L + 1) == 0.0f ? std::max(qu(L + 1), 0.0f) : 0.0f;
-    const float so = SVB(L) == 0.0f ? std::max(-qv(L), 0.0f) : 0.0f;
-    const float no = LN <= la && SVB(LN) == 0.0f ? std::max(qv(LN), 0.0f) : 0.0f;
-    const float out = w + e + so + no;
-    if (!(out > 0.0f)) continue;
-    const float film = 0.01f * std::min(hold(L), HDRYTH);
-    const float room = 2.0f * CELLAREA(L) * std::max(hold(L) - film, 0.0f) / delt;
-    if (out <= room) continue;
-    const float s = room / out;
-    if (w > 0.0f) scale(qu, lu, L, L - 1, L, s);
-    if (e > 0.0f) scale(qu, lu, L + 1, L, L + 1, s);
-    if (so > 0.0f) scale(qv, lv, L, LS, L, s);
-    if (no > 0.0f) scale(qv, lv, LN, L, LN, s);
-  }
-}
-
 }  // namespace
 
 void link_entry(int istl) {
@@ -370,7 +317,10 @@ void wet_dry_pass(int ISTL, bool gvc) {
     if (check.drying) changed = drying_sweep();
     if (check.rewetting) changed = rewetting_sweep(t.delt);
     if (!changed) break;
-    if (check.drying) limit_old_outflows(t.three, t.delt, hold);
+    if (check.drying)
+      limit_old_outflows(t.three ? OldOutflows{UHDY2E, VHDX2E, UHDY1, VHDX1}
+                                 : OldOutflows{UHDY1E, VHDX1E, UHDY1, VHDX1},
+                         t.delt, hold);
     if (check.rewetting && ncordry >= cap) {
       report_line(io::fstring("(A,I5)", {" UNSTABLE, NCORDRY =", ncordry}));
       break;

@@ -280,6 +280,28 @@ ThreeLevelTimes three_level_fixed_terms(int istl, bool gvc = false);
 // every dry cell's faces are closed already and nothing is written.
 bool drying_sweep();
 
+// The older level's outflow of each dry cell (IDRY 1) through the faces
+// the drying has closed (SUB or SVB 0), limited to the water of its older
+// level hold above a film of a hundredth of the smaller of hold and the
+// drying depth. A closed cell's depth is its older depth less half its
+// older outflow over the pass of delt (s): an older outflow beyond that
+// water would drain it below a zero depth through faces that no longer
+// carry water (the film keeps the depth off zero, where the stretched
+// layers and the transport divide by it). Each such face flow is scaled by
+// the cell's share min(1, 2 A (hold - film) / (delt out)) in the
+// depth-integrated flows qu, qv and the layer flows lu, lv of that level,
+// which the continuity of the surface and of the layers reads, and the part
+// taken out leaves the older level's divergence in the right side (FPEXPL)
+// of both cells of the face. What the dry cell no longer loses its
+// neighbour no longer gains, so the volume is kept.
+struct OldOutflows {
+  RArr1& qu;
+  RArr1& qv;
+  RArr2& lu;
+  RArr2& lv;
+};
+void limit_old_outflows(const OldOutflows& o, float delt, const RArr1& hold);
+
 // Drying and rewetting sweep (IWETDRY 99) of the wet/dry steps, sequential
 // in increasing L: a cell at or below HDRYTH whose depth is not rising over
 // the pass of dt (s) is marked dry with its four faces closed; a rising one

@@ -129,9 +129,12 @@ double last_column_depth(const ScratchDir& dir, const Flat& f, int j) {
 // cell the drying closed once drained it below a zero depth, and the
 // salinity of such a cell turned to NaN after about 70 steps. With one
 // layer, the leapfrog's explicit bed friction taken at its centred level
-// set the film's surface swinging until the salinity turned to NaN.
+// set the film's surface swinging until the salinity turned to NaN. With
+// six layers the two-level step drained a bank cell below a zero depth
+// through the faces its drying had closed, as the three-level pass once
+// did, and its salinity turned to NaN after 700 steps.
 TEST(TidalFlatRuns, BothDriversDrainTheFlatWithFiniteSalinityOnAnyThreadCount) {
-  for (int kc : {3, 1})
+  for (int kc : {3, 1, 6})
   for (bool three : {false, true}) {
     SCOPED_TRACE(std::string(three ? "three time levels, " : "two time levels, ") + std::to_string(kc) + " layers");
     Flat f;
