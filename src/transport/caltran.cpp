@@ -578,25 +578,41 @@ void store_edges(const Store& st, const AdvectionScratch& w, int NC) {
 // three levels) into FLUXU, FLUXV, FLUXW and, with store, the flux store
 // of constituent NC (the rows of the cells 2..LA). On generalized layers
 // (Gvc) the horizontal fluxes pass through the stretched face layers.
-template <bool Gvc, class Field>
+// With Tables (the wet-cell tables) the flows take the concentration of
+// the upwind cell and layer of LUPU, LUPV, KUPW, and the faces of the cells
+// that are not wet carry nothing.
+template <bool Gvc, bool Tables, class Field>
 void upwind(const Field& C1, const AdvectionScratch& w, bool team, const Store& store, int NC) {
   sweep(team, [&](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
     ConstRun su = GVCSCU.ptr(l0), sv = GVCSCV.ptr(l0);
+    const unsigned char* wet = Tables ? flags(WETMASK.ptr(l0)) : nullptr;
     for (int K = 1; K <= KC; ++K) {
       ConstRun qu = row(UHDY2, K, l0), qv = row(VHDX2, K, l0), c1 = row(C1, K, l0);
       Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
-      south.each([&](auto sth, int i0, int i1) {
+      if constexpr (Tables) {
+        ConstRun c1k = row(C1, K);
+        const int *lu = LUPU.ptr(l0, K), *lv = LUPV.ptr(l0, K);
 #pragma omp simd
-        for (int i = i0; i < i1; ++i) {
-          const float u = qu[i], v = qv[i];
-          const float f = pos(u) * c1[i - 1] + neg(u) * c1[i];
-          const float g = pos(v) * c1[sth(i)] + neg(v) * c1[i];
-          fu[i] = Gvc ? f * su[i] : f;
-          fv[i] = Gvc ? g * sv[i] : g;
+        for (int i = 0; i < n; ++i) {
+          const bool on = wet[i] != 0;
+          const int mu = on ? lu[i] : l0 + i, mv = on ? lv[i] : l0 + i;
+          fu[i] = pick(on, qu[i] * c1k[mu - 1], 0.0f);
+          fv[i] = pick(on, qv[i] * c1k[mv - 1], 0.0f);
         }
-      });
+      } else {
+        south.each([&](auto sth, int i0, int i1) {
+#pragma omp simd
+          for (int i = i0; i < i1; ++i) {
+            const float u = qu[i], v = qv[i];
+            const float f = pos(u) * c1[i - 1] + neg(u) * c1[i];
+            const float g = pos(v) * c1[sth(i)] + neg(v) * c1[i];
+            fu[i] = Gvc ? f * su[i] : f;
+            fv[i] = Gvc ? g * sv[i] : g;
+          }
+        });
+      }
       if (store.u) {
         std::copy(fu, fu + n, store.u->ptr(l0, K, NC));
         std::copy(fv, fv + n, store.v->ptr(l0, K, NC));
@@ -605,9 +621,20 @@ void upwind(const Field& C1, const AdvectionScratch& w, bool team, const Store& 
     for (int K = 1; K < KC; ++K) {
       ConstRun qw = W2.ptr(1, K), c1 = row(C1, K), c1u = row(C1, K + 1);
       Run fw = row(w.FLUXW, K);
-      for (int L = l0; L < l1; ++L) {
-        const float ww = qw[L - 1];
-        fw[L - 1] = pos(ww) * c1[L - 1] + neg(ww) * c1u[L - 1];
+      if constexpr (Tables) {
+        // The layers of C1 lie ld cells apart.
+        const std::ptrdiff_t ld = c1u - c1;
+        const int* kw = KUPW.ptr(l0, K);
+        for (int L = l0; L < l1; ++L) {
+          const bool on = wet[L - l0] != 0;
+          const int ku = on ? kw[L - l0] : K;
+          fw[L - 1] = pick(on, qw[L - 1] * c1[(ku - K) * ld + L - 1], 0.0f);
+        }
+      } else {
+        for (int L = l0; L < l1; ++L) {
+          const float ww = qw[L - 1];
+          fw[L - 1] = pos(ww) * c1[L - 1] + neg(ww) * c1u[L - 1];
+        }
       }
       if (store.u) std::copy(fw + l0 - 1, fw + l1 - 1, store.w->ptr(l0, K, NC));
     }
@@ -637,8 +664,11 @@ void half_level(const Pass& p, const RArr2& CON, const RArr2& CON1, const RArr2&
 // field the limiter's bounds start from (the old level on two levels, the
 // present one on three, whose old masses take the depth H2P of the level
 // before last). On generalized layers (Gvc) the masses are those of the
-// stretched layers and only the active layers change.
-template <bool Limit, bool Gvc>
+// stretched layers and only the active layers change. With Wet (the
+// wet-cell tables) on two levels, a cell the drying has isolated (IDRYST
+// 1) keeps its mass and takes its source, and one closed off (IDRYST 2)
+// only keeps its mass.
+template <bool Limit, bool Gvc, bool Wet>
 void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const AdvectionScratch& w,
                       bool team) {
   const float delt = p.delt;
@@ -646,6 +676,7 @@ void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC
   sweep(team, [&](int l0, int l1) {
     ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), h1 = (three ? H2P : H1P).ptr(l0), rh = RHP.ptr(l0);
     ConstRun gs = GVCSCL.ptr(l0), gi = GVCSCLI.ptr(l0);
+    const int* dry = Wet && !three ? IDRYST.ptr(l0) : nullptr;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
     for (int K = 1; K <= KC; ++K) {
       Run c = row(CON, K, l0), c1 = row(CON1, K, l0), old = Limit ? row(w.CONOLD, K, l0) : nullptr;
@@ -659,8 +690,12 @@ void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC
           const float c1l = c1[i];
           const float src = fq[i] * dzic;
           const float m1 = Gvc ? c1l * gs[i] : c1l;
-          const float chlo = m1 * h1[i] + delt * (ra[i] * (src + fu[i] - fu[i + 1] + fv[i] - fv[nth(i)]) +
-                                                  dzic * (fwb[i] - fwt[i]));
+          float chlo = m1 * h1[i] + delt * (ra[i] * (src + fu[i] - fu[i + 1] + fv[i] - fv[nth(i)]) +
+                                            dzic * (fwb[i] - fwt[i]));
+          if constexpr (Wet) {
+            const int code = dry ? dry[i] : 0;
+            chlo = pick(code == 1, m1 * h1[i] + delt * fq[i] * ra[i], pick(code == 2, m1 * h1[i], chlo));
+          }
           const float s = sc[i], cl = c[i];
           if constexpr (Limit) old[i] = three ? cl : c1l;
           if (lold) c1[i] = s * cl + (1.0f - s) * c1l;
@@ -697,7 +732,7 @@ inline float kept(float a, float ca, float cb) {
 // dummy rows. On generalized layers (Gvc) the vertical term is that of the
 // stretched layers, and the layers below a cell's active column have no
 // extremes (0).
-template <bool Limit, bool Gvc>
+template <bool Limit, bool Gvc, bool Wet>
 void gradients(const RArr2& C, const AdvectionScratch& w, bool team) {
   for (int K = 1; K <= KC; ++K) {
     clear_ends(w.UGRAD, K);
@@ -714,24 +749,28 @@ void gradients(const RArr2& C, const AdvectionScratch& w, bool team) {
   sweep(team, [&](int l0, int l1) {
     ConstRun rdx = RDXFACU.ptr(l0), rdy = RDYFACV.ptr(l0);
     const NeighbourRuns south(LSCELL.ptr(l0), l0, l1 - l0);
+    // With Wet only the wet cells have terms and extremes (0 elsewhere).
+    const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
     for (int K = 1; K <= KC; ++K) {
       ConstRun c = row(C, K, l0), u2 = row(U2, K, l0), v2 = row(V2, K, l0);
       Run ug = row(w.UGRAD, K, l0), vg = row(w.VGRAD, K, l0);
       south.each([&](auto sth, int i0, int i1) {
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
-          ug[i] = u2[i] * (c[i] - c[i - 1]) * rdx[i];
-          vg[i] = v2[i] * (c[i] - c[sth(i)]) * rdy[i];
+          const float gu = u2[i] * (c[i] - c[i - 1]) * rdx[i];
+          const float gv = v2[i] * (c[i] - c[sth(i)]) * rdy[i];
+          ug[i] = Wet ? pick(wet[i] != 0, gu, 0.0f) : gu;
+          vg[i] = Wet ? pick(wet[i] != 0, gv, 0.0f) : gv;
         }
       });
       if constexpr (Limit) {
         ConstRun old = row(w.CONOLD, K, l0);
         Run smax = row(w.SMAX, K, l0), smin = row(w.SMIN, K, l0);
-        const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, K)) : nullptr;
+        const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, K)) : wet;
         for (int i = 0; i < l1 - l0; ++i) {
           const float hi = max_of(c[i], old[i]), lo = min_of(c[i], old[i]);
-          smax[i] = Gvc ? pick(act[i] != 0, hi, 0.0f) : hi;
-          smin[i] = Gvc ? pick(act[i] != 0, lo, 0.0f) : lo;
+          smax[i] = Gvc || Wet ? pick(act[i] != 0, hi, 0.0f) : hi;
+          smin[i] = Gvc || Wet ? pick(act[i] != 0, lo, 0.0f) : lo;
         }
       }
     }
@@ -743,6 +782,9 @@ void gradients(const RArr2& C, const AdvectionScratch& w, bool team) {
         ConstRun gi = GVCSCLI.ptr(1);
         for (int L = l0; L < l1; ++L)
           wg[L - 1] = w2[L - 1] * dzig * (cu[L - 1] - c[L - 1]) * rh[L - 1] * gi[L - 1];
+      } else if constexpr (Wet) {
+        for (int L = l0; L < l1; ++L)
+          wg[L - 1] = pick(wet[L - l0] != 0, w2[L - 1] * dzig * (cu[L - 1] - c[L - 1]) * rh[L - 1], 0.0f);
       } else {
         for (int L = l0; L < l1; ++L) wg[L - 1] = w2[L - 1] * dzig * (cu[L - 1] - c[L - 1]) * rh[L - 1];
       }
@@ -754,10 +796,14 @@ void gradients(const RArr2& C, const AdvectionScratch& w, bool team) {
 // the bounds CMAX, CMIN of each cell. On generalized layers (Gvc) the
 // face flows pass through the stretched face layers, a source enters the
 // stretched layer, and the bounds come from the cell's active layers and
-// the open face layers of layer K (none below the active column).
-template <Kept F, AtSources S, bool Limit, bool Gvc>
+// the open face layers of layer K (none below the active column). With Wet
+// (the wet-cell tables) the fluxes take the alternative form of the
+// tables' runs, in velocity form, none through the faces of a cell that is
+// not wet or has a net volume source or sink, and the cells that are not
+// wet have no bounds (0).
+template <Kept F, AtSources S, bool Limit, bool Gvc, bool Wet>
 void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team) {
-  const float delta = p.delta;
+  const float delta = p.delta, delta4 = p.delta4;
   const RArr2& FQSRCIN = *p.fqsrcin;
   const RArr2& QSRCIN = *p.qsrcin;
   sweep(team, [&](int l0, int l1) {
@@ -765,6 +811,8 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
     ConstRun ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0);
     ConstRun gi = GVCSCLI.ptr(l0), gsu = GVCSCU.ptr(l0), gsv = GVCSCV.ptr(l0);
     const int* kb = KGVCP.ptr(l0);
+    ConstRun rhu = RHU.ptr(l0), rau = RAREAU.ptr(l0), rhv = RHV.ptr(l0), rav = RAREAV.ptr(l0);
+    const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
     // The block's runs along which the north, south, north-west and
     // south-east neighbours lie at one offset each.
     const JointRuns<4> runs({LNCELL.ptr(l0), LSCELL.ptr(l0), LNWCELL.ptr(l0), LSECELL.ptr(l0)}, l0, n);
@@ -775,6 +823,30 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
       ConstRun fqi = row(FQSRCIN, K, l0), qsi = row(QSRCIN, K, l0);
       Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
       const float dzic = DZIC(K);
+      if constexpr (Wet) {
+        ConstRun qs = row(QSUM, K, l0);
+        runs.each([&](auto nth, auto sth, auto nwt, auto set, int i0, int i1) {
+#pragma omp simd
+          for (int i = i0; i < i1; ++i) {
+            const int in = nth(i), is = sth(i), ise = set(i);
+            const float cl = c[i], cw = c[i - 1], cs = c[is];
+            const float u = qu[i], au = std::fabs(u);
+            float a = au * (cl - cw) * (1.0f - delta * au * rhu[i] * rau[i]) -
+                      delta4 * u *
+                          (vg[i] + vg[i - 1] + vg[in] + vg[nwt(i)] + wgt[i] + wgb[i] + wgt[i - 1] + wgb[i - 1]);
+            const float f = adv::velocity_form(a, cw, cl);
+            const float v = qv[i], av = std::fabs(v);
+            a = av * (cl - cs) * (1.0f - delta * av * rhv[i] * rav[i]) -
+                delta4 * v * (ug[i] + ug[i + 1] + ug[is] + ug[ise] + wgt[i] + wgb[i] + wgt[is] + wgb[is]);
+            const float g = adv::velocity_form(a, cs, cl);
+            // A cell with a net volume source or sink.
+            auto source = [&](int m) { return wet[m] != 0 && std::fabs(qs[m]) > 1e-12f; };
+            const bool on = wet[i] != 0, here = source(i);
+            fu[i] = pick(!on || here || source(i - 1), 0.0f, f);
+            fv[i] = pick(!on || here || source(is), 0.0f, g);
+          }
+        });
+      } else {
       runs.each([&](auto nth, auto sth, auto nwt, auto set, int i0, int i1) {
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
@@ -805,6 +877,7 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
           fv[i] = f;
         }
       });
+      }
       if constexpr (Limit) {
         // Bounds from the cell, the layers above and below, and the four
         // neighbours across open faces (a closed face gives 0 to the
@@ -837,7 +910,7 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
             cmin = min_of(cmin, smin[i + 1] * se + (1.0f - se) * 1e6f);
             cmin = min_of(cmin, smin[is] * ss + (1.0f - ss) * 1e6f);
             cmin = min_of(cmin, smin[i - 1] * sw + (1.0f - sw) * 1e6f);
-            const bool active = Gvc ? K >= kb[i] : true;
+            const bool active = Gvc ? K >= kb[i] : Wet ? wet[i] != 0 : true;
             cmaxr[i] = pick(active, cmax, 0.0f);
             cminr[i] = pick(active, cmin, 0.0f);
           }
@@ -853,6 +926,21 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
                qsiu = row(QSRCIN, K + 1, l0);
       Run fw = row(w.FLUXW, K, l0);
       const float dzig = DZIG(K), dzigu = DZIG(K + 1);
+      if constexpr (Wet) {
+        ConstRun qs = row(QSUM, K, l0), qsu = row(QSUM, K + 1, l0);
+        runs.each([&](auto nth, auto, auto, auto, int i0, int i1) {
+#pragma omp simd
+          for (int i = i0; i < i1; ++i) {
+            const int in = nth(i);
+            const float ww = w2[i], aw = std::fabs(ww), cl = c[i], clu = cu[i];
+            const float a = aw * (clu - cl) * (1.0f - delta * dzig * rh[i] * aw) -
+                            delta4 * ww * (ug[i] + ug[i + 1] + ugu[i] + ugu[i + 1] + vg[i] + vg[in] + vgu[i] + vgu[in]);
+            const float f = adv::velocity_form(a, cl, clu);
+            fw[i] = pick(wet[i] == 0 || std::fabs(qs[i]) > 1e-12f || std::fabs(qsu[i]) > 1e-12f, 0.0f, f);
+          }
+        });
+        continue;
+      }
       runs.each([&](auto nth, auto, auto, auto, int i0, int i1) {
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
@@ -880,8 +968,9 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
 // and inflow (ADIN), from the positive and negative parts of the raw
 // fluxes; none in the dummy cells and in the interior neighbours of the
 // open-boundary cells. On generalized layers (Gvc) the sums are those of
-// the stretched layers, and none in the layers below the active column.
-template <bool Gvc>
+// the stretched layers, and none in the layers below the active column;
+// with Wet none in the cells that are not wet.
+template <bool Gvc, bool Wet>
 void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team) {
   for (int K = 1; K <= KC; ++K) {
     clear_ends(w.ADIN, K);
@@ -896,7 +985,7 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team)
       ConstRun fwb = row(w.FLUXW, K - 1, l0), fwt = row(w.FLUXW, K, l0);
       ConstRun cmax = row(w.CMAX, K, l0), cmin = row(w.CMIN, K, l0);
       Run rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
-      const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, K)) : nullptr;
+      const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, K)) : Wet ? flags(WETMASK.ptr(l0)) : nullptr;
       const float dzic = DZIC(K);
       north.each([&](auto nth, int i0, int i1) {
 #pragma omp simd
@@ -905,7 +994,7 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team)
           const float ul = fu[i], ue = fu[i + 1], vl = fv[i], vn = fv[nth(i)], wb = fwb[i], wt = fwt[i];
           float in = g * ((pos(wb) - neg(wt)) * dzic + (pos(ul) - neg(ue) + pos(vl) - neg(vn)) * ra[i]);
           float out = g * ((pos(wt) - neg(wb)) * dzic + (pos(ue) - neg(ul) + pos(vn) - neg(vl)) * ra[i]);
-          if constexpr (Gvc) {
+          if constexpr (Gvc || Wet) {
             in = pick(act[i] != 0, in, 0.0f);
             out = pick(act[i] != 0, out, 0.0f);
           }
@@ -930,12 +1019,14 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team)
 // The limited fluxes: the positive part times the smaller of the upstream
 // outflow and the downstream inflow fraction, the negative part likewise;
 // with store, into the flux store of constituent NC too. On generalized
-// layers (Gvc) the vertical fluxes pass only between two active layers.
-template <bool Gvc>
+// layers (Gvc) the vertical fluxes pass only between two active layers;
+// with Wet the faces of a cell that is not wet keep the positive part.
+template <bool Gvc, bool Wet>
 void limited_fluxes(const AdvectionScratch& w, bool team, const Store& store, int NC) {
   sweep(team, [&](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
+    const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
     for (int K = 1; K <= KC; ++K) {
       ConstRun rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
       Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
@@ -944,8 +1035,10 @@ void limited_fluxes(const AdvectionScratch& w, bool team, const Store& store, in
         for (int i = i0; i < i1; ++i) {
           const int is = sth(i);
           const float u = fu[i], v = fv[i];
-          fu[i] = min_of(rout[i - 1], rin[i]) * pos(u) + min_of(rin[i - 1], rout[i]) * neg(u);
-          fv[i] = min_of(rout[is], rin[i]) * pos(v) + min_of(rin[is], rout[i]) * neg(v);
+          const float f = min_of(rout[i - 1], rin[i]) * pos(u) + min_of(rin[i - 1], rout[i]) * neg(u);
+          const float g = min_of(rout[is], rin[i]) * pos(v) + min_of(rin[is], rout[i]) * neg(v);
+          fu[i] = Wet ? pick(wet[i] != 0, f, pos(u)) : f;
+          fv[i] = Wet ? pick(wet[i] != 0, g, pos(v)) : g;
         }
       });
       if (store.u) {
@@ -960,7 +1053,7 @@ void limited_fluxes(const AdvectionScratch& w, bool team, const Store& store, in
       for (int L = l0; L < l1; ++L) {
         const float f = fw[L - 1];
         const float g = min_of(rout[L - 1], rinu[L - 1]) * pos(f) + min_of(rin[L - 1], routu[L - 1]) * neg(f);
-        fw[L - 1] = Gvc ? g * swb[L - 1] : g;
+        fw[L - 1] = Gvc ? g * swb[L - 1] : Wet ? pick(wet[L - l0] != 0, g, pos(f)) : g;
       }
       if (store.u) std::copy(fw + l0 - 1, fw + l1 - 1, store.w->ptr(l0, K, NC));
     }
@@ -968,8 +1061,8 @@ void limited_fluxes(const AdvectionScratch& w, bool team, const Store& store, in
 }
 
 // The corrected layer masses and concentrations (on generalized layers,
-// Gvc, of the stretched active layers only).
-template <bool Gvc>
+// Gvc, of the stretched active layers only; with Wet of the wet cells only).
+template <bool Gvc, bool Wet>
 void corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team) {
   const float delt = p.delt;
   sweep(team, [&](int l0, int l1) {
@@ -980,7 +1073,7 @@ void corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool
       Run c = row(CON, K, l0);
       ConstRun fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0), fwb = row(w.FLUXW, K - 1, l0),
                fwt = row(w.FLUXW, K, l0);
-      const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, K)) : nullptr;
+      const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, K)) : Wet ? flags(WETMASK.ptr(l0)) : nullptr;
       const float dzic = DZIC(K);
       north.each([&](auto nth, int i0, int i1) {
 #pragma omp simd
@@ -991,6 +1084,8 @@ void corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool
                                                  dzic * (fwb[i] - fwt[i]));
           if constexpr (Gvc)
             c[i] = pick(act[i] != 0, s * chlo * (gi[i] * rh[i]) + (1.0f - s) * cl, cl);
+          else if constexpr (Wet)
+            c[i] = pick(act[i] != 0, s * chlo * rh[i] + (1.0f - s) * cl, cl);
           else
             c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
         }
@@ -1000,21 +1095,23 @@ void corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool
 }
 
 // The anti-diffusive correction, its limiter and the final update; nothing
-// is stored for the residual averaging on generalized layers (Gvc).
-template <Kept F, AtSources S, bool Limit, bool Gvc>
+// is stored for the residual averaging on generalized layers (Gvc) and
+// with the wet-cell tables (Wet).
+template <Kept F, AtSources S, bool Limit, bool Gvc, bool Wet>
 void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team) {
-  gradients<Limit, Gvc>(CON, w, team);
-  raw_fluxes<F, S, Limit, Gvc>(p, CON, w, team);
+  gradients<Limit, Gvc, Wet>(CON, w, team);
+  raw_fluxes<F, S, Limit, Gvc, Wet>(p, CON, w, team);
   adv::clear_boundary_faces(w);
   if constexpr (Limit) {
-    ratios<Gvc>(p, CON, w, team);
+    ratios<Gvc, Wet>(p, CON, w, team);
     const int NC = p.NC;
-    const Store store =
-        !Gvc && IRESAVG == 0 && NC >= 1 && NC <= AFLXU.ubound(3) ? Store{&AFLXU, &AFLXV, &AFLXW} : Store{};
-    limited_fluxes<Gvc>(w, team, store, NC);
+    const Store store = !Gvc && !Wet && IRESAVG == 0 && NC >= 1 && NC <= AFLXU.ubound(3)
+                            ? Store{&AFLXU, &AFLXV, &AFLXW}
+                            : Store{};
+    limited_fluxes<Gvc, Wet>(w, team, store, NC);
     if (store.u) store_edges(store, w, NC);
   }
-  corrected_update<Gvc>(p, CON, w, team);
+  corrected_update<Gvc, Wet>(p, CON, w, team);
 }
 
 }  // namespace fused
@@ -1025,8 +1122,10 @@ namespace fused {
 // fluxes (of the old level, or of the mid-level field with ADVOPT 2 on
 // three levels), low-order step, open-boundary cells and the correction
 // its options ask for. Gvc: on generalized vertical layers, where nothing
-// is stored for the residual averaging.
-template <bool Gvc>
+// is stored for the residual averaging; Wet: with the wet-cell tables and
+// the alternative form of the correction, whose fluxes the options of the
+// correction and the limiter do not change.
+template <bool Gvc, bool Wet>
 void advect(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const AdvectionScratch& w, bool team) {
   const int NC = p.NC;
   const bool corrected = p.adifopt != 0;
@@ -1035,27 +1134,35 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const Ad
       !Gvc && IRESAVG == 0 && NC >= 1 && NC <= MFLXU.ubound(3) ? Store{&MFLXU, &MFLXV, &MFLXW} : Store{};
   if (p.ISTL == 3 && p.advopt == 2) {
     half_level(p, CON, CON1, FQSRC, w, team);
-    upwind<Gvc>(w.CHALF, w, team, store, NC);
+    upwind<Gvc, false>(w.CHALF, w, team, store, NC);
   } else {
-    upwind<Gvc>(CON1, w, team, store, NC);
+    upwind<Gvc, Wet>(CON1, w, team, store, NC);
   }
   if (store.u) store_edges(store, w, NC);
   if (limit)
-    low_order_update<true, Gvc>(p, CON, CON1, FQSRC, w, team);
+    low_order_update<true, Gvc, Wet>(p, CON, CON1, FQSRC, w, team);
   else
-    low_order_update<false, Gvc>(p, CON, CON1, FQSRC, w, team);
+    low_order_update<false, Gvc, Wet>(p, CON, CON1, FQSRC, w, team);
   open_boundaries(p, CON, CON1, w);
   if (!corrected) return;
   const int f = p.fctopt;
+  if constexpr (Wet) {
+    if (limit)
+      correct<Kept::velocity, AtSources::ignored, true, Gvc, true>(p, CON, w, team);
+    else
+      correct<Kept::velocity, AtSources::ignored, false, Gvc, true>(p, CON, w, team);
+    if (p.listing && f == 99) adv::fct_diagnostics(CON, w);
+    return;
+  }
   const Kept kf = f < 2 ? Kept::velocity : f == 3 ? Kept::whole : Kept::half;
   const AtSources as = p.adifopt >= 2 ? AtSources::included : p.adifopt == 1 ? AtSources::uncorrected
                                                                               : AtSources::ignored;
   // Every combination of the options as its own kernel.
   auto with = [&]<Kept F, AtSources S>() {
     if (limit)
-      correct<F, S, true, Gvc>(p, CON, w, team);
+      correct<F, S, true, Gvc, false>(p, CON, w, team);
     else
-      correct<F, S, false, Gvc>(p, CON, w, team);
+      correct<F, S, false, Gvc, false>(p, CON, w, team);
   };
   auto by_sources = [&]<Kept F>() {
     if (as == AtSources::included)
@@ -1090,11 +1197,12 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
   // face fluxes (and the upwind pass of three levels its mid-level field),
   // so the arrays of the correction and its limiter stay untouched.
   const bool three = ISTL == 3;
-  if (!p.masked && !p.chan && (p.advopt == 0 || p.advopt == 2)) {
-    // The upwind pass of the block sweeps, sigma or generalized layers, two
-    // or three levels: on two levels the old level is the field, and only
-    // the dummy rows of the face fluxes (and of the mid-level field) are
-    // read before the sweeps write them.
+  if (!(p.masked && p.gvc) && !p.chan && (p.advopt == 0 || p.advopt == 2)) {
+    // The upwind pass of the block sweeps, sigma or generalized layers or
+    // the wet-cell tables on sigma layers, two or three levels: on two
+    // levels the old level is the field, and only the dummy rows of the
+    // face fluxes (and of the mid-level field) are read before the sweeps
+    // write them.
     if (IS2TL == 1)
       for (int K = 1; K <= KC; ++K) std::copy(CON.ptr(1, K), CON.ptr(1, K) + LC, CON1.ptr(1, K));
     for (int K = 1; K <= KC; ++K) {
@@ -1112,9 +1220,11 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
       }
     }
     if (p.gvc)
-      fused::advect<true>(p, CON, CON1, *p.fqsrc, w, team);
+      fused::advect<true, false>(p, CON, CON1, *p.fqsrc, w, team);
+    else if (p.masked)
+      fused::advect<false, true>(p, CON, CON1, *p.fqsrc, w, team);
     else
-      fused::advect<false>(p, CON, CON1, *p.fqsrc, w, team);
+      fused::advect<false, false>(p, CON, CON1, *p.fqsrc, w, team);
     return;
   }
   const bool corrected = p.adifopt != 0 && p.advopt != 1;
