@@ -451,14 +451,16 @@ Pass fct_pass(int ISTL, int IS2TL, int cls, int NC) {
   return p;
 }
 
-// The two-level pass on sigma layers without the wet-cell tables, the
-// usual case of a salinity or temperature run, in a few sweeps over blocks
-// of consecutive cells: the layer loop outside, a unit-stride loop over
-// the block's cells inside, raw per-layer runs of every field, and the
-// options as template parameters, so that the cell loops carry no branch
-// and become vector code. Each cell forms the same values in the same
-// order of operations as the general pass, so the fields come out bit for
-// bit alike; a choice per cell is formed on both sides and selected.
+// The upwind pass (ADVOPT 0 or 2) on two or three levels, on sigma or
+// generalized layers, with or without the wet-cell tables (these on sigma
+// layers), the usual case of a salinity or temperature run, in a few
+// sweeps over blocks of consecutive cells: the layer loop outside, a
+// unit-stride loop over the block's cells inside, raw per-layer runs of
+// every field, and the options and the kind of layers as template
+// parameters, so that the cell loops carry no branch and become vector
+// code. Each cell forms the same values in the same order of operations as
+// the general pass, so the fields come out bit for bit alike; a choice per
+// cell (an active layer, a wet cell) is formed on both sides and selected.
 // Only the rows that are read before they are written are cleared: the
 // dummy cells 1 and LC of the face fields and their bed and surface
 // interfaces.
