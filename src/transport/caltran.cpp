@@ -451,14 +451,16 @@ Pass fct_pass(int ISTL, int IS2TL, int cls, int NC) {
   return p;
 }
 
-// The two-level pass on sigma layers without the wet-cell tables, the
-// usual case of a salinity or temperature run, in a few sweeps over blocks
-// of consecutive cells: the layer loop outside, a unit-stride loop over
-// the block's cells inside, raw per-layer runs of every field, and the
-// options as template parameters, so that the cell loops carry no branch
-// and become vector code. Each cell forms the same values in the same
-// order of operations as the general pass, so the fields come out bit for
-// bit alike; a choice per cell is formed on both sides and selected.
+// The upwind pass (ADVOPT 0 or 2) on two or three levels, on sigma or
+// generalized layers, with or without the wet-cell tables (these on sigma
+// layers), the usual case of a salinity or temperature run, in a few
+// sweeps over blocks of consecutive cells: the layer loop outside, a
+// unit-stride loop over the block's cells inside, raw per-layer runs of
+// every field, and the options and the kind of layers as template
+// parameters, so that the cell loops carry no branch and become vector
+// code. Each cell forms the same values in the same order of operations as
+// the general pass, so the fields come out bit for bit alike; a choice per
+// cell (an active layer, a wet cell) is formed on both sides and selected.
 // Only the rows that are read before they are written are cleared: the
 // dummy cells 1 and LC of the face fields and their bed and surface
 // interfaces.
@@ -574,23 +576,45 @@ void store_edges(const Store& st, const AdvectionScratch& w, int NC) {
     for (int L : {1, LC}) SW(L, K, NC) = w.FLUXW(L, K);
 }
 
-// Upwind fluxes of the old level C1 into FLUXU, FLUXV, FLUXW and, with
-// store, the flux store of constituent NC (the rows of the cells 2..LA).
-void upwind(const RArr2& C1, const AdvectionScratch& w, bool team, const Store& store, int NC) {
+// Upwind fluxes of the field C1 (the old level, or the mid-level field of
+// three levels) into FLUXU, FLUXV, FLUXW and, with store, the flux store
+// of constituent NC (the rows of the cells 2..LA). On generalized layers
+// (Gvc) the horizontal fluxes pass through the stretched face layers.
+// With Tables (the wet-cell tables) the flows take the concentration of
+// the upwind cell and layer of LUPU, LUPV, KUPW, and the faces of the cells
+// that are not wet carry nothing.
+template <bool Gvc, bool Tables, class Field>
+void upwind(const Field& C1, const AdvectionScratch& w, bool team, const Store& store, int NC) {
   sweep(team, [&](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
+    ConstRun su = GVCSCU.ptr(l0), sv = GVCSCV.ptr(l0);
+    const unsigned char* wet = Tables ? flags(WETMASK.ptr(l0)) : nullptr;
     for (int K = 1; K <= KC; ++K) {
       ConstRun qu = row(UHDY2, K, l0), qv = row(VHDX2, K, l0), c1 = row(C1, K, l0);
       Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
-      south.each([&](auto sth, int i0, int i1) {
+      if constexpr (Tables) {
+        ConstRun c1k = row(C1, K);
+        const int *lu = LUPU.ptr(l0, K), *lv = LUPV.ptr(l0, K);
 #pragma omp simd
-        for (int i = i0; i < i1; ++i) {
-          const float u = qu[i], v = qv[i];
-          fu[i] = pos(u) * c1[i - 1] + neg(u) * c1[i];
-          fv[i] = pos(v) * c1[sth(i)] + neg(v) * c1[i];
+        for (int i = 0; i < n; ++i) {
+          const bool on = wet[i] != 0;
+          const int mu = on ? lu[i] : l0 + i, mv = on ? lv[i] : l0 + i;
+          fu[i] = pick(on, qu[i] * c1k[mu - 1], 0.0f);
+          fv[i] = pick(on, qv[i] * c1k[mv - 1], 0.0f);
         }
-      });
+      } else {
+        south.each([&](auto sth, int i0, int i1) {
+#pragma omp simd
+          for (int i = i0; i < i1; ++i) {
+            const float u = qu[i], v = qv[i];
+            const float f = pos(u) * c1[i - 1] + neg(u) * c1[i];
+            const float g = pos(v) * c1[sth(i)] + neg(v) * c1[i];
+            fu[i] = Gvc ? f * su[i] : f;
+            fv[i] = Gvc ? g * sv[i] : g;
+          }
+        });
+      }
       if (store.u) {
         std::copy(fu, fu + n, store.u->ptr(l0, K, NC));
         std::copy(fv, fv + n, store.v->ptr(l0, K, NC));
@@ -599,42 +623,88 @@ void upwind(const RArr2& C1, const AdvectionScratch& w, bool team, const Store& 
     for (int K = 1; K < KC; ++K) {
       ConstRun qw = W2.ptr(1, K), c1 = row(C1, K), c1u = row(C1, K + 1);
       Run fw = row(w.FLUXW, K);
-      for (int L = l0; L < l1; ++L) {
-        const float ww = qw[L - 1];
-        fw[L - 1] = pos(ww) * c1[L - 1] + neg(ww) * c1u[L - 1];
+      if constexpr (Tables) {
+        // The layers of C1 lie ld cells apart.
+        const std::ptrdiff_t ld = c1u - c1;
+        const int* kw = KUPW.ptr(l0, K);
+        for (int L = l0; L < l1; ++L) {
+          const bool on = wet[L - l0] != 0;
+          const int ku = on ? kw[L - l0] : K;
+          fw[L - 1] = pick(on, qw[L - 1] * c1[(ku - K) * ld + L - 1], 0.0f);
+        }
+      } else {
+        for (int L = l0; L < l1; ++L) {
+          const float ww = qw[L - 1];
+          fw[L - 1] = pos(ww) * c1[L - 1] + neg(ww) * c1u[L - 1];
+        }
       }
       if (store.u) std::copy(fw + l0 - 1, fw + l1 - 1, store.w->ptr(l0, K, NC));
     }
   });
 }
 
+// The mid-level field CHALF of the upwind step of three levels (ADVOPT 2):
+// the mean of the present and the old level, with half the step's source,
+// and its dummy cells 1 and LC set to 0.
+void half_level(const Pass& p, const RArr2& CON, const RArr2& CON1, const RArr2& FQSRC, const AdvectionScratch& w,
+                bool team) {
+  for (int K = 1; K <= KC; ++K) clear_ends(w.CHALF, K);
+  const float delt = p.delt;
+  sweep(team, [&](int l0, int l1) {
+    ConstRun ra = RCELLAREA.ptr(l0), h2 = H2P.ptr(l0);
+    for (int K = 1; K <= KC; ++K) {
+      ConstRun c = row(CON, K, l0), c1 = row(CON1, K, l0), fq = row(FQSRC, K, l0);
+      Run ch = row(w.CHALF, K, l0);
+#pragma omp simd
+      for (int i = 0; i < l1 - l0; ++i) ch[i] = 0.5f * (c[i] + c1[i]) + 0.5f * delt * fq[i] * ra[i] / h2[i];
+    }
+  });
+}
+
 // The low-order step of the layer masses and the conversion to
 // concentrations, with the shift of the old level and, with Limit, the
-// field the limiter's bounds start from.
-template <bool Limit>
+// field the limiter's bounds start from (the old level on two levels, the
+// present one on three, whose old masses take the depth H2P of the level
+// before last). On generalized layers (Gvc) the masses are those of the
+// stretched layers and only the active layers change. With Wet (the
+// wet-cell tables) on two levels, a cell the drying has isolated (IDRYST
+// 1) keeps its mass and takes its source, and one closed off (IDRYST 2)
+// only keeps its mass.
+template <bool Limit, bool Gvc, bool Wet>
 void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const AdvectionScratch& w,
                       bool team) {
   const float delt = p.delt;
-  const bool lold = p.lold;
+  const bool lold = p.lold, three = p.ISTL == 3;
   sweep(team, [&](int l0, int l1) {
-    ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), h1 = H1P.ptr(l0), rh = RHP.ptr(l0);
+    ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), h1 = (three ? H2P : H1P).ptr(l0), rh = RHP.ptr(l0);
+    ConstRun gs = GVCSCL.ptr(l0), gi = GVCSCLI.ptr(l0);
+    const int* dry = Wet && !three ? IDRYST.ptr(l0) : nullptr;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
     for (int K = 1; K <= KC; ++K) {
       Run c = row(CON, K, l0), c1 = row(CON1, K, l0), old = Limit ? row(w.CONOLD, K, l0) : nullptr;
       ConstRun fq = row(FQSRC, K, l0), fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
       ConstRun fwb = row(w.FLUXW, K - 1, l0), fwt = row(w.FLUXW, K, l0);
+      const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, K)) : nullptr;
       const float dzic = DZIC(K);
       north.each([&](auto nth, int i0, int i1) {
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
           const float c1l = c1[i];
           const float src = fq[i] * dzic;
-          const float chlo = c1l * h1[i] + delt * (ra[i] * (src + fu[i] - fu[i + 1] + fv[i] - fv[nth(i)]) +
-                                                   dzic * (fwb[i] - fwt[i]));
-          if constexpr (Limit) old[i] = c1l;
+          const float m1 = Gvc ? c1l * gs[i] : c1l;
+          float chlo = m1 * h1[i] + delt * (ra[i] * (src + fu[i] - fu[i + 1] + fv[i] - fv[nth(i)]) +
+                                            dzic * (fwb[i] - fwt[i]));
+          if constexpr (Wet) {
+            const int code = dry ? dry[i] : 0;
+            chlo = pick(code == 1, m1 * h1[i] + delt * fq[i] * ra[i], pick(code == 2, m1 * h1[i], chlo));
+          }
           const float s = sc[i], cl = c[i];
+          if constexpr (Limit) old[i] = three ? cl : c1l;
           if (lold) c1[i] = s * cl + (1.0f - s) * c1l;
-          c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
+          if constexpr (Gvc)
+            c[i] = pick(act[i] != 0, s * chlo * (gi[i] * rh[i]) + (1.0f - s) * cl, cl);
+          else
+            c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
         }
       });
     }
@@ -661,8 +731,10 @@ inline float kept(float a, float ca, float cb) {
 
 // The tendency terms of the cross terms (and, with Limit, the cell
 // extremes before and after the low-order step) from the field C, and their
-// dummy rows.
-template <bool Limit>
+// dummy rows. On generalized layers (Gvc) the vertical term is that of the
+// stretched layers, and the layers below a cell's active column have no
+// extremes (0).
+template <bool Limit, bool Gvc, bool Wet>
 void gradients(const RArr2& C, const AdvectionScratch& w, bool team) {
   for (int K = 1; K <= KC; ++K) {
     clear_ends(w.UGRAD, K);
@@ -679,22 +751,28 @@ void gradients(const RArr2& C, const AdvectionScratch& w, bool team) {
   sweep(team, [&](int l0, int l1) {
     ConstRun rdx = RDXFACU.ptr(l0), rdy = RDYFACV.ptr(l0);
     const NeighbourRuns south(LSCELL.ptr(l0), l0, l1 - l0);
+    // With Wet only the wet cells have terms and extremes (0 elsewhere).
+    const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
     for (int K = 1; K <= KC; ++K) {
       ConstRun c = row(C, K, l0), u2 = row(U2, K, l0), v2 = row(V2, K, l0);
       Run ug = row(w.UGRAD, K, l0), vg = row(w.VGRAD, K, l0);
       south.each([&](auto sth, int i0, int i1) {
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
-          ug[i] = u2[i] * (c[i] - c[i - 1]) * rdx[i];
-          vg[i] = v2[i] * (c[i] - c[sth(i)]) * rdy[i];
+          const float gu = u2[i] * (c[i] - c[i - 1]) * rdx[i];
+          const float gv = v2[i] * (c[i] - c[sth(i)]) * rdy[i];
+          ug[i] = Wet ? pick(wet[i] != 0, gu, 0.0f) : gu;
+          vg[i] = Wet ? pick(wet[i] != 0, gv, 0.0f) : gv;
         }
       });
       if constexpr (Limit) {
         ConstRun old = row(w.CONOLD, K, l0);
         Run smax = row(w.SMAX, K, l0), smin = row(w.SMIN, K, l0);
+        const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, K)) : wet;
         for (int i = 0; i < l1 - l0; ++i) {
-          smax[i] = max_of(c[i], old[i]);
-          smin[i] = min_of(c[i], old[i]);
+          const float hi = max_of(c[i], old[i]), lo = min_of(c[i], old[i]);
+          smax[i] = Gvc || Wet ? pick(act[i] != 0, hi, 0.0f) : hi;
+          smin[i] = Gvc || Wet ? pick(act[i] != 0, lo, 0.0f) : lo;
         }
       }
     }
@@ -702,21 +780,41 @@ void gradients(const RArr2& C, const AdvectionScratch& w, bool team) {
       ConstRun c = row(C, K), cu = row(C, K + 1), w2 = W2.ptr(1, K);
       Run wg = row(w.WGRAD, K);
       const float dzig = DZIG(K);
-      for (int L = l0; L < l1; ++L) wg[L - 1] = w2[L - 1] * dzig * (cu[L - 1] - c[L - 1]) * rh[L - 1];
+      if constexpr (Gvc) {
+        ConstRun gi = GVCSCLI.ptr(1);
+        for (int L = l0; L < l1; ++L)
+          wg[L - 1] = w2[L - 1] * dzig * (cu[L - 1] - c[L - 1]) * rh[L - 1] * gi[L - 1];
+      } else if constexpr (Wet) {
+        for (int L = l0; L < l1; ++L)
+          wg[L - 1] = pick(wet[L - l0] != 0, w2[L - 1] * dzig * (cu[L - 1] - c[L - 1]) * rh[L - 1], 0.0f);
+      } else {
+        for (int L = l0; L < l1; ++L) wg[L - 1] = w2[L - 1] * dzig * (cu[L - 1] - c[L - 1]) * rh[L - 1];
+      }
     }
   });
 }
 
 // The raw anti-diffusive fluxes into FLUXU, FLUXV, FLUXW and, with Limit,
-// the bounds CMAX, CMIN of each cell.
-template <Kept F, AtSources S, bool Limit>
+// the bounds CMAX, CMIN of each cell. On generalized layers (Gvc) the
+// face flows pass through the stretched face layers, a source enters the
+// stretched layer, and the bounds come from the cell's active layers and
+// the open face layers of layer K (none below the active column). With Wet
+// (the wet-cell tables) the fluxes take the alternative form of the
+// tables' runs, in velocity form, none through the faces of a cell that is
+// not wet or has a net volume source or sink, and the cells that are not
+// wet have no bounds (0).
+template <Kept F, AtSources S, bool Limit, bool Gvc, bool Wet>
 void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team) {
-  const float delta = p.delta;
+  const float delta = p.delta, delta4 = p.delta4;
   const RArr2& FQSRCIN = *p.fqsrcin;
   const RArr2& QSRCIN = *p.qsrcin;
   sweep(team, [&](int l0, int l1) {
     const int n = l1 - l0;
-    ConstRun ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0), sub = SUB.ptr(l0), svb = SVB.ptr(l0);
+    ConstRun ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0);
+    ConstRun gi = GVCSCLI.ptr(l0), gsu = GVCSCU.ptr(l0), gsv = GVCSCV.ptr(l0);
+    const int* kb = KGVCP.ptr(l0);
+    ConstRun rhu = RHU.ptr(l0), rau = RAREAU.ptr(l0), rhv = RHV.ptr(l0), rav = RAREAV.ptr(l0);
+    const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
     // The block's runs along which the north, south, north-west and
     // south-east neighbours lie at one offset each.
     const JointRuns<4> runs({LNCELL.ptr(l0), LSCELL.ptr(l0), LNWCELL.ptr(l0), LSECELL.ptr(l0)}, l0, n);
@@ -727,15 +825,41 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
       ConstRun fqi = row(FQSRCIN, K, l0), qsi = row(QSRCIN, K, l0);
       Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
       const float dzic = DZIC(K);
+      if constexpr (Wet) {
+        ConstRun qs = row(QSUM, K, l0);
+        runs.each([&](auto nth, auto sth, auto nwt, auto set, int i0, int i1) {
+#pragma omp simd
+          for (int i = i0; i < i1; ++i) {
+            const int in = nth(i), is = sth(i), ise = set(i);
+            const float cl = c[i], cw = c[i - 1], cs = c[is];
+            const float u = qu[i], au = std::fabs(u);
+            float a = au * (cl - cw) * (1.0f - delta * au * rhu[i] * rau[i]) -
+                      delta4 * u *
+                          (vg[i] + vg[i - 1] + vg[in] + vg[nwt(i)] + wgt[i] + wgb[i] + wgt[i - 1] + wgb[i - 1]);
+            const float f = adv::velocity_form(a, cw, cl);
+            const float v = qv[i], av = std::fabs(v);
+            a = av * (cl - cs) * (1.0f - delta * av * rhv[i] * rav[i]) -
+                delta4 * v * (ug[i] + ug[i + 1] + ug[is] + ug[ise] + wgt[i] + wgb[i] + wgt[is] + wgb[is]);
+            const float g = adv::velocity_form(a, cs, cl);
+            // A cell with a net volume source or sink.
+            auto source = [&](int m) { return wet[m] != 0 && std::fabs(qs[m]) > 1e-12f; };
+            const bool on = wet[i] != 0, here = source(i);
+            fu[i] = pick(!on || here || source(i - 1), 0.0f, f);
+            fv[i] = pick(!on || here || source(is), 0.0f, g);
+          }
+        });
+      } else {
       runs.each([&](auto nth, auto sth, auto nwt, auto set, int i0, int i1) {
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
           const int is = sth(i);
           const float cl = c[i], cw = c[i - 1], cs = c[is];
           // Source term of cell m for the horizontal faces.
-          auto src = [&](int m) { return delta * dzic * ra[m] * rh[m] * (fqi[m] - qsi[m] * c[m]); };
+          auto src = [&](int m) {
+            return delta * dzic * ra[m] * (Gvc ? rh[m] * gi[m] : rh[m]) * (fqi[m] - qsi[m] * c[m]);
+          };
           const float here = ug[i] + ug[i + 1] + vg[i] + vg[nth(i)] + wgb[i] + wgt[i];
-          const float u = qu[i];
+          const float u = Gvc ? qu[i] * gsu[i] : qu[i];
           float s = pick(u >= 0.0f, ug[i - 1] + ug[i] + vg[i - 1] + vg[nwt(i)] + wgb[i - 1] + wgt[i - 1], here);
           float a = std::fabs(u) * (cl - cw);
           if constexpr (S == AtSources::included) a += pick(u > 0.0f, u * src(i - 1), pick(u < 0.0f, u * src(i), 0.0f));
@@ -744,7 +868,7 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
           if constexpr (S == AtSources::uncorrected) f = pick(qsi[i] > 0.0f || qsi[i - 1] > 0.0f, 0.0f, f);
           fu[i] = f;
 
-          const float v = qv[i];
+          const float v = Gvc ? qv[i] * gsv[i] : qv[i];
           const int ise = set(i);
           s = pick(v >= 0.0f, ug[is] + ug[ise] + vg[is] + vg[i] + wgb[is] + wgt[is], here);
           a = std::fabs(v) * (cl - cs);
@@ -755,28 +879,29 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
           fv[i] = f;
         }
       });
+      }
       if constexpr (Limit) {
         // Bounds from the cell, the layers above and below, and the four
         // neighbours across open faces (a closed face gives 0 to the
-        // maximum and 1e6 to the minimum).
-        const int k0 = K == 1 ? 1 : K - 1, k1 = K == KC ? KC : K + 1;
+        // maximum and 1e6 to the minimum): the layer below (the cell's own
+        // at the bed of its column), the cell's, and the layer above (the
+        // cell's own at the surface). A layer taken twice leaves a bound as
+        // it is bit for bit, so every cell takes all three without a branch.
+        const int kd = K == 1 ? 1 : K - 1, ku = K == KC ? KC : K + 1;
         ConstRun smax = row(w.SMAX, K, l0), smin = row(w.SMIN, K, l0);
-        ConstRun smax0 = row(w.SMAX, k0, l0), smin0 = row(w.SMIN, k0, l0);
-        ConstRun smaxm = row(w.SMAX, k0 + 1 <= k1 ? k0 + 1 : k0, l0),
-                 sminm = row(w.SMIN, k0 + 1 <= k1 ? k0 + 1 : k0, l0);
-        ConstRun smax1 = row(w.SMAX, k1, l0), smin1 = row(w.SMIN, k1, l0);
-        // On one layer, and at the bed and the surface, the further layers
-        // repeat one already taken, which leaves a bound as it is bit for
-        // bit, so every cell takes all three without a branch.
+        ConstRun smaxd = row(w.SMAX, kd, l0), smind = row(w.SMIN, kd, l0);
+        ConstRun smaxu = row(w.SMAX, ku, l0), sminu = row(w.SMIN, ku, l0);
+        ConstRun sub = Gvc ? SUBK2.ptr(l0, K) : SUB.ptr(l0), svb = Gvc ? SVBK2.ptr(l0, K) : SVB.ptr(l0);
         Run cmaxr = row(w.CMAX, K, l0), cminr = row(w.CMIN, K, l0);
         runs.each([&](auto nth, auto sth, auto, auto, int i0, int i1) {
 #pragma omp simd
           for (int i = i0; i < i1; ++i) {
-            float cmax = smax0[i], cmin = smin0[i];
-            cmax = max_of(cmax, smaxm[i]);
-            cmin = min_of(cmin, sminm[i]);
-            cmax = max_of(cmax, smax1[i]);
-            cmin = min_of(cmin, smin1[i]);
+            const bool below = Gvc ? K > kb[i] : true;
+            float cmax = pick(below, smaxd[i], smax[i]), cmin = pick(below, smind[i], smin[i]);
+            cmax = max_of(cmax, smax[i]);
+            cmin = min_of(cmin, smin[i]);
+            cmax = max_of(cmax, smaxu[i]);
+            cmin = min_of(cmin, sminu[i]);
             const int in = nth(i), is = sth(i);
             const float sn = svb[in], se = sub[i + 1], ss = svb[i], sw = sub[i];
             cmax = max_of(cmax, smax[in] * sn);
@@ -787,8 +912,9 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
             cmin = min_of(cmin, smin[i + 1] * se + (1.0f - se) * 1e6f);
             cmin = min_of(cmin, smin[is] * ss + (1.0f - ss) * 1e6f);
             cmin = min_of(cmin, smin[i - 1] * sw + (1.0f - sw) * 1e6f);
-            cmaxr[i] = cmax;
-            cminr[i] = cmin;
+            const bool active = Gvc ? K >= kb[i] : Wet ? wet[i] != 0 : true;
+            cmaxr[i] = pick(active, cmax, 0.0f);
+            cminr[i] = pick(active, cmin, 0.0f);
           }
         });
       }
@@ -802,6 +928,21 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
                qsiu = row(QSRCIN, K + 1, l0);
       Run fw = row(w.FLUXW, K, l0);
       const float dzig = DZIG(K), dzigu = DZIG(K + 1);
+      if constexpr (Wet) {
+        ConstRun qs = row(QSUM, K, l0), qsu = row(QSUM, K + 1, l0);
+        runs.each([&](auto nth, auto, auto, auto, int i0, int i1) {
+#pragma omp simd
+          for (int i = i0; i < i1; ++i) {
+            const int in = nth(i);
+            const float ww = w2[i], aw = std::fabs(ww), cl = c[i], clu = cu[i];
+            const float a = aw * (clu - cl) * (1.0f - delta * dzig * rh[i] * aw) -
+                            delta4 * ww * (ug[i] + ug[i + 1] + ugu[i] + ugu[i + 1] + vg[i] + vg[in] + vgu[i] + vgu[in]);
+            const float f = adv::velocity_form(a, cl, clu);
+            fw[i] = pick(wet[i] == 0 || std::fabs(qs[i]) > 1e-12f || std::fabs(qsu[i]) > 1e-12f, 0.0f, f);
+          }
+        });
+        continue;
+      }
       runs.each([&](auto nth, auto, auto, auto, int i0, int i1) {
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
@@ -813,7 +954,7 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
           if constexpr (S == AtSources::included) {
             const float sz = delta * dzig * (fqi[i] - qsi[i] * cl);
             const float szu = delta * dzigu * (fqiu[i] - qsiu[i] * clu);
-            a += (pos(ww) * sz + neg(ww) * szu) * ra[i] * rh[i];
+            a += (pos(ww) * sz + neg(ww) * szu) * ra[i] * (Gvc ? rh[i] * gi[i] : rh[i]);
           }
           a -= 0.5f * delta * ww * s;
           float f = kept<F>(a, cl, clu);
@@ -828,7 +969,10 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
 // The admissible fractions of each cell's anti-diffusive outflow (ADOUT)
 // and inflow (ADIN), from the positive and negative parts of the raw
 // fluxes; none in the dummy cells and in the interior neighbours of the
-// open-boundary cells.
+// open-boundary cells. On generalized layers (Gvc) the sums are those of
+// the stretched layers, and none in the layers below the active column;
+// with Wet none in the cells that are not wet.
+template <bool Gvc, bool Wet>
 void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team) {
   for (int K = 1; K <= KC; ++K) {
     clear_ends(w.ADIN, K);
@@ -836,21 +980,26 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team)
   }
   const float delt = p.delt;
   sweep(team, [&](int l0, int l1) {
-    ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0);
+    ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0), gi = GVCSCLI.ptr(l0);
     const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
     for (int K = 1; K <= KC; ++K) {
       ConstRun c = row(C, K, l0), fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
       ConstRun fwb = row(w.FLUXW, K - 1, l0), fwt = row(w.FLUXW, K, l0);
       ConstRun cmax = row(w.CMAX, K, l0), cmin = row(w.CMIN, K, l0);
       Run rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
+      const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, K)) : Wet ? flags(WETMASK.ptr(l0)) : nullptr;
       const float dzic = DZIC(K);
       north.each([&](auto nth, int i0, int i1) {
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
-          const float g = delt * sc[i] * rh[i];
+          const float g = Gvc ? delt * sc[i] * rh[i] * gi[i] : delt * sc[i] * rh[i];
           const float ul = fu[i], ue = fu[i + 1], vl = fv[i], vn = fv[nth(i)], wb = fwb[i], wt = fwt[i];
           float in = g * ((pos(wb) - neg(wt)) * dzic + (pos(ul) - neg(ue) + pos(vl) - neg(vn)) * ra[i]);
           float out = g * ((pos(wt) - neg(wb)) * dzic + (pos(ue) - neg(ul) + pos(vn) - neg(vl)) * ra[i]);
+          if constexpr (Gvc || Wet) {
+            in = pick(act[i] != 0, in, 0.0f);
+            out = pick(act[i] != 0, out, 0.0f);
+          }
           const float cl = c[i];
           out = pick(out > 0.0f, (cl - cmin[i]) / (out + 1e-6f), out);
           in = pick(in > 0.0f, (cmax[i] - cl) / (in + 1e-6f), in);
@@ -871,11 +1020,15 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team)
 
 // The limited fluxes: the positive part times the smaller of the upstream
 // outflow and the downstream inflow fraction, the negative part likewise;
-// with store, into the flux store of constituent NC too.
+// with store, into the flux store of constituent NC too. On generalized
+// layers (Gvc) the vertical fluxes pass only between two active layers;
+// with Wet the faces of a cell that is not wet keep the positive part.
+template <bool Gvc, bool Wet>
 void limited_fluxes(const AdvectionScratch& w, bool team, const Store& store, int NC) {
   sweep(team, [&](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
+    const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
     for (int K = 1; K <= KC; ++K) {
       ConstRun rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
       Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
@@ -884,8 +1037,10 @@ void limited_fluxes(const AdvectionScratch& w, bool team, const Store& store, in
         for (int i = i0; i < i1; ++i) {
           const int is = sth(i);
           const float u = fu[i], v = fv[i];
-          fu[i] = min_of(rout[i - 1], rin[i]) * pos(u) + min_of(rin[i - 1], rout[i]) * neg(u);
-          fv[i] = min_of(rout[is], rin[i]) * pos(v) + min_of(rin[is], rout[i]) * neg(v);
+          const float f = min_of(rout[i - 1], rin[i]) * pos(u) + min_of(rin[i - 1], rout[i]) * neg(u);
+          const float g = min_of(rout[is], rin[i]) * pos(v) + min_of(rin[is], rout[i]) * neg(v);
+          fu[i] = Wet ? pick(wet[i] != 0, f, pos(u)) : f;
+          fv[i] = Wet ? pick(wet[i] != 0, g, pos(v)) : g;
         }
       });
       if (store.u) {
@@ -896,85 +1051,120 @@ void limited_fluxes(const AdvectionScratch& w, bool team, const Store& store, in
     for (int K = 1; K < KC; ++K) {
       ConstRun rin = row(w.ADIN, K), rout = row(w.ADOUT, K), rinu = row(w.ADIN, K + 1), routu = row(w.ADOUT, K + 1);
       Run fw = row(w.FLUXW, K);
+      ConstRun swb = Gvc ? SWBK2.ptr(1, K) : nullptr;
       for (int L = l0; L < l1; ++L) {
         const float f = fw[L - 1];
-        fw[L - 1] = min_of(rout[L - 1], rinu[L - 1]) * pos(f) + min_of(rin[L - 1], routu[L - 1]) * neg(f);
+        const float g = min_of(rout[L - 1], rinu[L - 1]) * pos(f) + min_of(rin[L - 1], routu[L - 1]) * neg(f);
+        fw[L - 1] = Gvc ? g * swb[L - 1] : Wet ? pick(wet[L - l0] != 0, g, pos(f)) : g;
       }
       if (store.u) std::copy(fw + l0 - 1, fw + l1 - 1, store.w->ptr(l0, K, NC));
     }
   });
 }
 
-// The corrected layer masses and concentrations.
+// The corrected layer masses and concentrations (on generalized layers,
+// Gvc, of the stretched active layers only; with Wet of the wet cells only).
+template <bool Gvc, bool Wet>
 void corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team) {
   const float delt = p.delt;
   sweep(team, [&](int l0, int l1) {
     ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), hp = HP.ptr(l0), rh = RHP.ptr(l0);
+    ConstRun gs = GVCSCL.ptr(l0), gi = GVCSCLI.ptr(l0);
     const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
     for (int K = 1; K <= KC; ++K) {
       Run c = row(CON, K, l0);
       ConstRun fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0), fwb = row(w.FLUXW, K - 1, l0),
                fwt = row(w.FLUXW, K, l0);
+      const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, K)) : Wet ? flags(WETMASK.ptr(l0)) : nullptr;
       const float dzic = DZIC(K);
       north.each([&](auto nth, int i0, int i1) {
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
           const float cl = c[i], s = sc[i];
-          const float chlo = cl * hp[i] + delt * (ra[i] * (fu[i] - fu[i + 1] + fv[i] - fv[nth(i)]) +
-                                                  dzic * (fwb[i] - fwt[i]));
-          c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
+          const float m = Gvc ? cl * gs[i] : cl;
+          const float chlo = m * hp[i] + delt * (ra[i] * (fu[i] - fu[i + 1] + fv[i] - fv[nth(i)]) +
+                                                 dzic * (fwb[i] - fwt[i]));
+          if constexpr (Gvc)
+            c[i] = pick(act[i] != 0, s * chlo * (gi[i] * rh[i]) + (1.0f - s) * cl, cl);
+          else if constexpr (Wet)
+            c[i] = pick(act[i] != 0, s * chlo * rh[i] + (1.0f - s) * cl, cl);
+          else
+            c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
         }
       });
     }
   });
 }
 
-// The anti-diffusive correction, its limiter and the final update.
-template <Kept F, AtSources S, bool Limit>
+// The anti-diffusive correction, its limiter and the final update; nothing
+// is stored for the residual averaging on generalized layers (Gvc) and
+// with the wet-cell tables (Wet).
+template <Kept F, AtSources S, bool Limit, bool Gvc, bool Wet>
 void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team) {
-  gradients<Limit>(CON, w, team);
-  raw_fluxes<F, S, Limit>(p, CON, w, team);
+  gradients<Limit, Gvc, Wet>(CON, w, team);
+  raw_fluxes<F, S, Limit, Gvc, Wet>(p, CON, w, team);
   adv::clear_boundary_faces(w);
   if constexpr (Limit) {
-    ratios(p, CON, w, team);
+    ratios<Gvc, Wet>(p, CON, w, team);
     const int NC = p.NC;
-    const Store store = IRESAVG == 0 && NC >= 1 && NC <= AFLXU.ubound(3) ? Store{&AFLXU, &AFLXV, &AFLXW} : Store{};
-    limited_fluxes(w, team, store, NC);
+    const Store store = !Gvc && !Wet && IRESAVG == 0 && NC >= 1 && NC <= AFLXU.ubound(3)
+                            ? Store{&AFLXU, &AFLXV, &AFLXW}
+                            : Store{};
+    limited_fluxes<Gvc, Wet>(w, team, store, NC);
     if (store.u) store_edges(store, w, NC);
   }
-  corrected_update(p, CON, w, team);
+  corrected_update<Gvc, Wet>(p, CON, w, team);
 }
 
 }  // namespace fused
 
 namespace fused {
 
-// The two-level sigma pass after the source fluxes: upwind fluxes,
-// low-order step, open-boundary cells and the correction its options ask
-// for.
+// The upwind pass after the source fluxes, on two or three levels: upwind
+// fluxes (of the old level, or of the mid-level field with ADVOPT 2 on
+// three levels), low-order step, open-boundary cells and the correction
+// its options ask for. Gvc: on generalized vertical layers, where nothing
+// is stored for the residual averaging; Wet: with the wet-cell tables and
+// the alternative form of the correction, whose fluxes the options of the
+// correction and the limiter do not change.
+template <bool Gvc, bool Wet>
 void advect(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const AdvectionScratch& w, bool team) {
   const int NC = p.NC;
   const bool corrected = p.adifopt != 0;
   const bool limit = corrected && p.fctopt != 0;
-  const Store store = IRESAVG == 0 && NC >= 1 && NC <= MFLXU.ubound(3) ? Store{&MFLXU, &MFLXV, &MFLXW} : Store{};
-  upwind(CON1, w, team, store, NC);
+  const Store store =
+      !Gvc && IRESAVG == 0 && NC >= 1 && NC <= MFLXU.ubound(3) ? Store{&MFLXU, &MFLXV, &MFLXW} : Store{};
+  if (p.ISTL == 3 && p.advopt == 2) {
+    half_level(p, CON, CON1, FQSRC, w, team);
+    upwind<Gvc, false>(w.CHALF, w, team, store, NC);
+  } else {
+    upwind<Gvc, Wet>(CON1, w, team, store, NC);
+  }
   if (store.u) store_edges(store, w, NC);
   if (limit)
-    low_order_update<true>(p, CON, CON1, FQSRC, w, team);
+    low_order_update<true, Gvc, Wet>(p, CON, CON1, FQSRC, w, team);
   else
-    low_order_update<false>(p, CON, CON1, FQSRC, w, team);
+    low_order_update<false, Gvc, Wet>(p, CON, CON1, FQSRC, w, team);
   open_boundaries(p, CON, CON1, w);
   if (!corrected) return;
   const int f = p.fctopt;
+  if constexpr (Wet) {
+    if (limit)
+      correct<Kept::velocity, AtSources::ignored, true, Gvc, true>(p, CON, w, team);
+    else
+      correct<Kept::velocity, AtSources::ignored, false, Gvc, true>(p, CON, w, team);
+    if (p.listing && f == 99) adv::fct_diagnostics(CON, w);
+    return;
+  }
   const Kept kf = f < 2 ? Kept::velocity : f == 3 ? Kept::whole : Kept::half;
   const AtSources as = p.adifopt >= 2 ? AtSources::included : p.adifopt == 1 ? AtSources::uncorrected
                                                                               : AtSources::ignored;
   // Every combination of the options as its own kernel.
   auto with = [&]<Kept F, AtSources S>() {
     if (limit)
-      correct<F, S, true>(p, CON, w, team);
+      correct<F, S, true, Gvc, false>(p, CON, w, team);
     else
-      correct<F, S, false>(p, CON, w, team);
+      correct<F, S, false, Gvc, false>(p, CON, w, team);
   };
   auto by_sources = [&]<Kept F>() {
     if (as == AtSources::included)
@@ -1009,10 +1199,12 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
   // face fluxes (and the upwind pass of three levels its mid-level field),
   // so the arrays of the correction and its limiter stay untouched.
   const bool three = ISTL == 3;
-  if (!three && !p.masked && !p.gvc && !p.chan && (p.advopt == 0 || p.advopt == 2)) {
-    // The two-level sigma pass of the block sweeps: the old level is the
-    // field, and only the dummy rows of the face fluxes are read before
-    // the sweeps write them.
+  if (!(p.masked && p.gvc) && !p.chan && (p.advopt == 0 || p.advopt == 2)) {
+    // The upwind pass of the block sweeps, sigma or generalized layers or
+    // the wet-cell tables on sigma layers, two or three levels: on two
+    // levels the old level is the field, and only the dummy rows of the
+    // face fluxes (and of the mid-level field) are read before the sweeps
+    // write them.
     if (IS2TL == 1)
       for (int K = 1; K <= KC; ++K) std::copy(CON.ptr(1, K), CON.ptr(1, K) + LC, CON1.ptr(1, K));
     for (int K = 1; K <= KC; ++K) {
@@ -1029,7 +1221,12 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
           for (int L = 2; L <= LA; ++L) FQSRC(L, K) *= AUXFAC(L, K);
       }
     }
-    fused::advect(p, CON, CON1, *p.fqsrc, w, team);
+    if (p.gvc)
+      fused::advect<true, false>(p, CON, CON1, *p.fqsrc, w, team);
+    else if (p.masked)
+      fused::advect<false, true>(p, CON, CON1, *p.fqsrc, w, team);
+    else
+      fused::advect<false, false>(p, CON, CON1, *p.fqsrc, w, team);
     return;
   }
   const bool corrected = p.adifopt != 0 && p.advopt != 1;

@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "support/basin_deck.hpp"
 #include "support/deck.hpp"
+#include "support/flats_deck.hpp"
 #include "support/scratch.hpp"
 
 namespace tamo {
@@ -54,6 +56,77 @@ TEST(AdvectionRuns, EveryCorrectionAndLimiterOptionKeepsTheRestartBytes) {
     EXPECT_EQ(checksum(dir.read("RESTART.OUT")), c.restart) << "{" << c.kc << ", " << c.advopt2 << ", "
                                                             << c.advopt3 << ", " << checksum(dir.read("RESTART.OUT"))
                                                             << "ull},";
+  }
+}
+
+// The same options through the other roads of the advection, on two and on
+// three time levels (where the upwind step starts from the level before last
+// with ADVOPT 0, or from the mid-level field with ADVOPT 2): the channel on
+// generalized vertical layers, whose cells of every third column hold two
+// active layers of three, so that the dead layer, the stretched layers and
+// faces and the switched-off interfaces all show, and on sigma layers; and
+// the wet-cell tables of the alternative wetting and drying (IWETDRY < 0) in
+// the example estuary over one tidal cycle, with tidal flats on its banks
+// that dry and flood or (the cases whose limiter the drying flats drive to
+// a failed run) without.
+enum class Road { sigma, generalized, wet, wet_flats };
+
+struct RoadCase {
+  Road road;
+  bool three;
+  int advopt, advopt2, advopt3;
+  std::uint64_t restart;  // checksum of "RESTART.OUT"
+};
+
+// The deck of case c in dir, its salinity (and the channel's dye) advected
+// with the options of the case.
+void write_road(const ScratchDir& dir, const RoadCase& c) {
+  const std::string row = "1 1 " + std::to_string(c.advopt) + " " + std::to_string(c.advopt2) + " " +
+                          std::to_string(c.advopt3) + " 0 0 0 0 0";
+  if (c.road == Road::sigma || c.road == Road::generalized) {
+    testing::ChannelCase channel{3, 30.0, 0.0, 15.0, 0};
+    channel.three_level = c.three;
+    testing::write_channel(dir, channel);
+    testing::replace_deck_line(dir, "C CARD 6 COMMENT", "1 1 0 0 0 0 0 0 0 0", row);
+    testing::replace_deck_line(dir, "C CARD 6 COMMENT", "1 1 0 0 0 0 0 0 0 0", row);
+    testing::replace_deck_line(dir, "C CARD 2 COMMENT", "0 0 0 0 0 0 0 0 1 0 0", "0 -1 0 0 0 0 0 0 1 0 0");
+    if (c.road == Road::generalized) {
+      testing::replace_deck_line(dir, "C CARD 1 COMMENT", c.three ? "0 0 0 0 0 0 1 1 0" : "0 0 0 1 0 0 1 1 0",
+                                 c.three ? "0 0 1 0 0 0 1 1 0" : "0 0 1 1 0 0 1 1 0");
+      testing::write_gvc_files(dir, 10, 4, [](int i, int) { return i % 3 == 0 ? 2 : 3; });
+    }
+    return;
+  }
+  dir.copy_from(std::filesystem::path(TAMO_SOURCE_DIR) / "examples" / "estuary");
+  testing::replace_deck_line(dir, "C CARD 5:", "0 0 0 0 0 1 0 0 0 0 0 0", "0 0 0 0 -1 1 0 0 0 0 0 0");
+  testing::replace_deck_line(dir, "C CARD 2:", "0 0 0 0 0 0 0 0 0 0 0", "0 -1 0 0 0 0 0 0 0 0 0");
+  testing::replace_deck_line(dir, "C CARD 7:", "4 744 0 1 0 8 0 1 744 1 0",
+                             c.three ? "1 744 0 1 0 3 0 1 744 1 0" : "1 744 0 1 0 8 0 1 744 1 0");
+  if (c.three) testing::replace_deck_line(dir, "C CARD 1:", "0 0 0 1 0 0 0 1 0", "0 0 0 0 0 0 0 1 0");
+  testing::replace_deck_line(dir, "C CARD 82:", "1 3 2 0 0", "0 3 2 0 0");  // no harmonic analysis
+  testing::replace_deck_line(dir, "C CARD 6:", "1 1 0 0 0 0 0 0 0 0", row);
+  testing::replace_deck_line(dir, "C CARD 6:", "1 1 0 0 0 0 0 0 0 0", row);
+  if (c.road == Road::wet_flats) testing::raise_bank_flats(dir);
+}
+
+TEST(AdvectionRuns, EveryRoadOfTheAdvectionKeepsTheRestartBytes) {
+  const RoadCase cases[] = {
+#include "advection_roads_expected.inc"
+  };
+  const char* roads[] = {"sigma", "generalized", "wet", "wet_flats"};
+  for (const RoadCase& c : cases) {
+    const std::string name = std::string(roads[static_cast<int>(c.road)]) + (c.three ? " three" : " two") +
+                             " levels ADVOPT " + std::to_string(c.advopt) + " " + std::to_string(c.advopt2) + " " +
+                             std::to_string(c.advopt3);
+    SCOPED_TRACE(name);
+    ScratchDir dir("advroads");
+    write_road(dir, c);
+    const testing::RunResult run = testing::run_tamo(dir, 300);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    ASSERT_TRUE(dir.exists("RESTART.OUT"));
+    EXPECT_EQ(checksum(dir.read("RESTART.OUT")), c.restart)
+        << "{Road::" << roads[static_cast<int>(c.road)] << ", " << c.three << ", " << c.advopt << ", " << c.advopt2
+        << ", " << c.advopt3 << ", " << checksum(dir.read("RESTART.OUT")) << "ull},";
   }
 }
 
