@@ -370,10 +370,14 @@ inline float kept(float a, float ca, float cb) {
 // Raw anti-diffusive terms |Q| (1 - c) dC of every face, with the source
 // terms for option 2 and above, in the form the limiter option asks; with
 // option 1 no flux crosses a face of a cell with source inflow.
-template <Kept F, bool WithSources, bool NoSourceCells>
+// With Limit, the cell extremes SMAX, SMIN of C and of the field before the
+// low-order step too (0 in the dummy cells).
+template <Kept F, bool WithSources, bool NoSourceCells, bool Limit>
 void raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
   const bool team = transport_team();
   const float dt = p.delt;
+  if (Limit)
+    for (int K = 1; K <= KC; ++K) w.SMAX(1, K) = w.SMAX(LC, K) = w.SMIN(1, K) = w.SMIN(LC, K) = 0.0f;
   over_blocks(team, [&](int l0, int l1) {
     const NeighbourRuns south(LSCELL.ptr(l0), l0, l1 - l0);
     ConstRun rau = RAREAU.ptr(l0), rav = RAREAV.ptr(l0), rhu = RHU.ptr(l0), rhv = RHV.ptr(l0);
@@ -408,6 +412,15 @@ void raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w)
           fv[i] = f;
         }
       });
+      if constexpr (Limit) {
+        ConstRun old = row(w.CONOLD, K, l0);
+        Run smax = row(w.SMAX, K, l0), smin = row(w.SMIN, K, l0);
+#pragma omp simd
+        for (int i = 0; i < l1 - l0; ++i) {
+          smax[i] = max_of(c[i], old[i]);
+          smin[i] = min_of(c[i], old[i]);
+        }
+      }
     }
     for (int K = 1; K < KC; ++K) {
       ConstRun c = C.ptr(l0, K), cup = C.ptr(l0, K + 1), ww = W2.ptr(l0, K);
@@ -431,16 +444,23 @@ void raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w)
   });
 }
 
-// The raw anti-diffusive fluxes of the options of pass p.
+// The raw anti-diffusive fluxes of the options of pass p (and the cell
+// extremes for the limiter).
 void raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
   const int fct = p.fctopt;
+  auto limited = [&]<Kept F, bool S, bool N>() {
+    if (fct != 0)
+      raw_antidiffusion<F, S, N, true>(p, C, w);
+    else
+      raw_antidiffusion<F, S, N, false>(p, C, w);
+  };
   auto with = [&]<Kept F>() {
     if (p.adifopt >= 2)
-      raw_antidiffusion<F, true, false>(p, C, w);
+      limited.template operator()<F, true, false>();
     else if (p.adifopt == 1)
-      raw_antidiffusion<F, false, true>(p, C, w);
+      limited.template operator()<F, false, true>();
     else
-      raw_antidiffusion<F, false, false>(p, C, w);
+      limited.template operator()<F, false, false>();
   };
   if (fct < 2)
     with.template operator()<Kept::velocity>();
@@ -448,6 +468,141 @@ void raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w)
     with.template operator()<Kept::whole>();
   else
     with.template operator()<Kept::half>();
+}
+
+// The bounds CMAX, CMIN of each cell from itself, the layers above and
+// below and the neighbours across open faces (a closed face gives 0 to the
+// maximum and 1e6 to the minimum), and the admissible fractions of its
+// anti-diffusive outflow (ADOUT) and inflow (ADIN) from the positive and
+// negative parts of the raw fluxes; none in the dummy cells and in the
+// interior neighbours of the open-boundary cells. On one layer, and at the
+// bed and the surface, the further layers repeat one already taken, which
+// leaves a bound as it is bit for bit.
+void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
+  for (int K = 1; K <= KC; ++K) w.ADIN(1, K) = w.ADIN(LC, K) = w.ADOUT(1, K) = w.ADOUT(LC, K) = 0.0f;
+  const float delt = p.delt;
+  over_blocks(transport_team(), [&](int l0, int l1) {
+    const int n = l1 - l0;
+    const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
+    ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0), sub = SUB.ptr(l0), svb = SVB.ptr(l0);
+    for (int K = 1; K <= KC; ++K) {
+      const int k0 = K == 1 ? 1 : K - 1, k1 = K == KC ? KC : K + 1, km = k0 + 1 <= k1 ? k0 + 1 : k0;
+      ConstRun smax = row(w.SMAX, K, l0), smin = row(w.SMIN, K, l0);
+      ConstRun smax0 = row(w.SMAX, k0, l0), smin0 = row(w.SMIN, k0, l0), smaxm = row(w.SMAX, km, l0),
+               sminm = row(w.SMIN, km, l0), smax1 = row(w.SMAX, k1, l0), smin1 = row(w.SMIN, k1, l0);
+      ConstRun c = C.ptr(l0, K), fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
+      ConstRun fwb = row(w.FLUXW, K - 1, l0), fwt = row(w.FLUXW, K, l0);
+      Run cmaxr = row(w.CMAX, K, l0), cminr = row(w.CMIN, K, l0), rin = row(w.ADIN, K, l0),
+          rout = row(w.ADOUT, K, l0);
+      const float dzic = DZIC(K);
+      north_south(north, south, [&](auto nth, auto sth, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) {
+          const int in = nth(i), is = sth(i);
+          float cmax = max_of(max_of(smax0[i], smaxm[i]), smax1[i]);
+          float cmin = min_of(min_of(smin0[i], sminm[i]), smin1[i]);
+          const float sn = svb[in], se = sub[i + 1], ss = svb[i], sw = sub[i];
+          cmax = max_of(cmax, smax[in] * sn);
+          cmax = max_of(cmax, smax[i + 1] * se);
+          cmax = max_of(cmax, smax[is] * ss);
+          cmax = max_of(cmax, smax[i - 1] * sw);
+          cmin = min_of(cmin, smin[in] * sn + (1.0f - sn) * 1e6f);
+          cmin = min_of(cmin, smin[i + 1] * se + (1.0f - se) * 1e6f);
+          cmin = min_of(cmin, smin[is] * ss + (1.0f - ss) * 1e6f);
+          cmin = min_of(cmin, smin[i - 1] * sw + (1.0f - sw) * 1e6f);
+          cmaxr[i] = cmax;
+          cminr[i] = cmin;
+          const float g = delt * sc[i] * rh[i];
+          const float ul = fu[i], ue = fu[i + 1], vl = fv[i], vn = fv[in], wb = fwb[i], wt = fwt[i];
+          float fin = g * ((pos(wb) - neg(wt)) * dzic + (pos(ul) - neg(ue) + pos(vl) - neg(vn)) * ra[i]);
+          float fout = g * ((pos(wt) - neg(wb)) * dzic + (pos(ue) - neg(ul) + pos(vn) - neg(vl)) * ra[i]);
+          const float cl = c[i];
+          fout = pick(fout > 0.0f, (cl - cmin) / (fout + 1e-6f), fout);
+          fin = pick(fin > 0.0f, (cmax - cl) / (fin + 1e-6f), fin);
+          rout[i] = min_of(fout, 1.0f);
+          rin[i] = min_of(fin, 1.0f);
+        }
+      });
+    }
+  });
+  for (const ObcSide& s : adv::master_sides())
+    for (int i = 1; i <= s.count; ++i) {
+      const int L = s.lob(i);
+      if (L < 2 || L > LA) continue;
+      const int li = obc_face(s.side, L).interior;
+      for (int K = 1; K <= KC; ++K) w.ADIN(li, K) = w.ADOUT(li, K) = 0.0f;
+    }
+}
+
+// The limited fluxes: the positive part times the smaller of the upstream
+// outflow and the downstream inflow fraction, the negative part likewise.
+void limited_fluxes(const AdvectionScratch& w) {
+  over_blocks(transport_team(), [&](int l0, int l1) {
+    const int n = l1 - l0;
+    const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
+    for (int K = 1; K <= KC; ++K) {
+      ConstRun rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
+      Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
+      south.each([&](auto sth, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) {
+          const int is = sth(i);
+          const float u = fu[i], v = fv[i];
+          fu[i] = min_of(rout[i - 1], rin[i]) * pos(u) + min_of(rin[i - 1], rout[i]) * neg(u);
+          fv[i] = min_of(rout[is], rin[i]) * pos(v) + min_of(rin[is], rout[i]) * neg(v);
+        }
+      });
+    }
+    for (int K = 1; K < KC; ++K) {
+      ConstRun rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0), rinu = row(w.ADIN, K + 1, l0),
+               routu = row(w.ADOUT, K + 1, l0);
+      Run fw = row(w.FLUXW, K, l0);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        const float f = fw[i];
+        fw[i] = min_of(rout[i], rinu[i]) * pos(f) + min_of(rin[i], routu[i]) * neg(f);
+      }
+    }
+  });
+}
+
+// The corrected layer masses and concentrations.
+void corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
+  const float delt = p.delt;
+  over_blocks(transport_team(), [&](int l0, int l1) {
+    ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), hp = HP.ptr(l0), rh = RHP.ptr(l0);
+    const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
+    for (int K = 1; K <= KC; ++K) {
+      Run c = CON.ptr(l0, K);
+      ConstRun fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0), fwb = row(w.FLUXW, K - 1, l0),
+               fwt = row(w.FLUXW, K, l0);
+      const float dzic = DZIC(K);
+      north.each([&](auto nth, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) {
+          const float cl = c[i], s = sc[i];
+          const float chlo = cl * hp[i] + delt * (ra[i] * (fu[i] - fu[i + 1] + fv[i] - fv[nth(i)]) +
+                                                  dzic * (fwb[i] - fwt[i]));
+          c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
+        }
+      });
+    }
+  });
+}
+
+// The anti-diffusive correction of CON: the raw fluxes, none through the
+// faces between the open-boundary cells and the interior, the limiter when
+// its option is on (its bound violations to the console with option 99),
+// and the corrected update.
+void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
+  raw_antidiffusion(p, CON, w);
+  adv::clear_boundary_faces(w);
+  if (p.fctopt != 0) {
+    ratios(p, CON, w);
+    limited_fluxes(w);
+  }
+  corrected_update(p, CON, w);
+  if (p.fctopt == 99) adv::fct_diagnostics(CON, w);
 }
 
 }  // namespace
@@ -481,9 +636,7 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
     }
   });
   low_order_update(p, CON, CON1, w, p.adifopt != 0);
-  if (p.adifopt == 0) return;
-  raw_antidiffusion(p, CON, w);
-  limit_and_apply(p, CON, w, false);
+  if (p.adifopt != 0) correct(p, CON, w);
 }
 
 void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
