@@ -28,9 +28,18 @@
 // the open-boundary outflow memory. Both run on the calling thread with its
 // scratch; their sweeps thread like the flux-corrected scheme's and give
 // the same result on any number of threads.
+//
+// Each stage is one sweep over blocks of consecutive cells, the layer loop
+// outside and a unit-stride loop over the block's cells inside, the north
+// and south neighbours read as runs at one offset where the rows of the
+// grid allow; a choice per cell is formed on both sides and selected, so
+// the cell loops become vector code with the same operations in the same
+// order as a cell-by-cell evaluation.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
+#include "platform/cells.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
 #include "state/controls.hpp"
@@ -44,6 +53,120 @@
 
 namespace tamo {
 
+namespace {
+
+using namespace advection;
+
+// f(l0, l1) over the cells 2..LA in blocks (cells l0 <= L < l1, at most
+// kCellBlock of them), on the team when it sweeps. Every sweep writes only
+// fields it does not read at other cells, so the blocks give the same bits
+// however they fall.
+template <class F>
+void over_blocks(bool team, F&& f) {
+  const SweepBlocks blocks(2, LA, team);
+#pragma omp parallel for schedule(static) if (team)
+  for (int b = 0; b < blocks.count; ++b)
+    for (int l = blocks[b].l0, end = l + blocks[b].n; l < end; l += kCellBlock) f(l, std::min(l + kCellBlock, end));
+}
+
+// Runs of layer K of a model field and of a scratch field from cell l.
+inline float* row(RArr2& a, int K, int l) { return a.ptr(l, K); }
+inline const float* row(const RArr2& a, int K, int l) { return a.ptr(l, K); }
+inline float* row(const LayerView& v, int K, int l) { return &v(l, K); }
+
+// f(north, south, i0, i1) over the cells of a block split where both the
+// north and the south neighbours lie at one offset each.
+template <class F>
+void north_south(const NeighbourRuns& north, const NeighbourRuns& south, F&& f) {
+  north.each([&](auto nth, int a0, int a1) {
+    south.each([&](auto sth, int b0, int b1) {
+      const int i0 = std::max(a0, b0), i1 = std::min(a1, b1);
+      if (i0 < i1) f(nth, sth, i0, i1);
+    });
+  });
+}
+
+// The layer of a vertical update: the only layer, the bed layer (no lower
+// term), the surface layer (no upper term) or an interior one.
+enum class Layer { only, bed, surface, interior };
+
+template <class F>
+void by_layer(int K, F&& f) {
+  using L = Layer;
+  if (KC == 1)
+    f(std::integral_constant<L, L::only>{});
+  else if (K == 1)
+    f(std::integral_constant<L, L::bed>{});
+  else if (K == KC)
+    f(std::integral_constant<L, L::surface>{});
+  else
+    f(std::integral_constant<L, L::interior>{});
+}
+
+// The rows a one-dimensional update of layer K reads: the field at the
+// layer below, the layer and the layer above (from cell l), the reversal
+// flags and the split Courant numbers.
+struct Rows {
+  const float *b, *m, *t;
+};
+inline Rows layer_rows(const RArr2& F, int K, int l) {
+  return {K > 1 ? row(F, K - 1, l) : nullptr, row(F, K, l), K < KC ? row(F, K + 1, l) : nullptr};
+}
+inline Rows layer_rows(const LayerView& F, int K, int l) {
+  return {K > 1 ? row(F, K - 1, l) : nullptr, row(F, K, l), K < KC ? row(F, K + 1, l) : nullptr};
+}
+
+// The one-dimensional inner updates of a field at cell i of a run: upwind
+// in non-conservative form with the split Courant numbers, times the
+// reversal flag (-1, or 0 where the flow reverses across the cell).
+inline float x_of(const float* f, const float* rev, const float* crp, const float* crn, int i) {
+  return f[i] + rev[i] * (crp[i] * (f[i] - f[i - 1]) + crn[i + 1] * (f[i + 1] - f[i]));
+}
+template <class N, class S>
+inline float y_of(const float* f, const float* rev, const float* crp, const float* crn, N nth, S sth, int i) {
+  const int in = nth(i);
+  return f[i] + rev[i] * (crp[i] * (f[i] - f[sth(i)]) + crn[in] * (f[in] - f[i]));
+}
+// No lower term in the bottom layer, no upper term in the surface layer,
+// the identity with one layer; pb is CRWPOS of the interface below, nt
+// CRWNEG of the interface above.
+template <Layer Z>
+inline float z_of(const Rows& f, const float* rev, const float* pb, const float* nt, int i) {
+  const float c = f.m[i];
+  if constexpr (Z == Layer::only)
+    return c;
+  else if constexpr (Z == Layer::bed)
+    return c + rev[i] * (nt[i] * (f.t[i] - c));
+  else if constexpr (Z == Layer::surface)
+    return c + rev[i] * (pb[i] * (c - f.b[i]));
+  else
+    return c + rev[i] * (pb[i] * (c - f.b[i]) + nt[i] * (f.t[i] - c));
+}
+
+// The Courant-number rows of layer K from cell l.
+struct Courant {
+  const float *up, *un, *vp, *vn, *wpb, *wnt, *ur, *vr, *wr;
+};
+inline Courant courant(int K, int l) {
+  return {CRUPOS.ptr(l, K), CRUNEG.ptr(l, K), CRVPOS.ptr(l, K), CRVNEG.ptr(l, K), CRWPOS.ptr(l, K - 1),
+          CRWNEG.ptr(l, K),  UREVS.ptr(l, K),  VREVS.ptr(l, K),  WREVS.ptr(l, K)};
+}
+
+// Superbee face value, formed without a branch: the limiter's ratio r is
+// taken on both sides of each test and the outcome selected.
+inline float superbee(float cu, float cd, float cuu, bool has_cuu, bool downwind, float c) {
+  const float d = cd - cu;
+  const float r = (cu - cuu) / d;
+  const float limited = max_of(max_of(0.0f, min_of(2.0f * r, 1.0f)), min_of(r, 2.0f));
+  const float up = pick(has_cuu, cuu, cu);
+  const float even = pick(cu - up == d, 1.0f, 0.0f);
+  const float phi = pick(downwind, pick(has_cuu, pick(std::fabs(d) >= 1e-23f, limited, even), even), 0.0f);
+  const float w = 1.0f - (1.0f - c) * phi;
+  return cu * w + 0.5f * (cu + cd) * (1.0f - w);
+}
+
+}  // namespace
+
 void alternative_courant_numbers(int ISTL, float DELT) {
   const bool team = transport_team();
   // Dummy cells and the bed and surface interfaces hold 0.
@@ -52,49 +175,57 @@ void alternative_courant_numbers(int ISTL, float DELT) {
       for (RArr2* a : {&CRUPOS, &CRUNEG, &CRVPOS, &CRVNEG, &CRWPOS, &CRWNEG, &UREVS, &VREVS, &WREVS})
         (*a)(L, K) = 0.0f;
   for (int L = 1; L <= LC; ++L) CRWPOS(L, 0) = CRWNEG(L, 0) = CRWPOS(L, KC) = CRWNEG(L, KC) = 0.0f;
-
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 2; L <= LA; ++L) {
-      const float cu = RDXFACU(L) * DELT * U2(L, K);
-      const float cv = RDYFACV(L) * DELT * V2(L, K);
-      CRUPOS(L, K) = std::max(cu, 0.0f);
-      CRUNEG(L, K) = std::min(cu, 0.0f);
-      CRVPOS(L, K) = std::max(cv, 0.0f);
-      CRVNEG(L, K) = std::min(cv, 0.0f);
-      UREVS(L, K) = U2(L, K) * U2(L + 1, K) < 0.0f ? 0.0f : -1.0f;
-      VREVS(L, K) = V2(L, K) * V2(LNCELL(L), K) < 0.0f ? 0.0f : -1.0f;
-      WREVS(L, K) = W2(L, K) * W2(L, K - 1) < 0.0f ? 0.0f : -1.0f;
+  const bool vertical = KC >= 2 && (ISTL == 2 || ISTL == 3);
+  over_blocks(team, [&](int l0, int l1) {
+    const int n = l1 - l0;
+    const NeighbourRuns north(LNCELL.ptr(l0), l0, n);
+    ConstRun rdx = RDXFACU.ptr(l0), rdy = RDYFACV.ptr(l0), hp = HP.ptr(l0), h1 = H1P.ptr(l0);
+    for (int K = 1; K <= KC; ++K) {
+      ConstRun u = U2.ptr(l0, K), v = V2.ptr(l0, K), w = W2.ptr(l0, K), wb = W2.ptr(l0, K - 1);
+      Run up = CRUPOS.ptr(l0, K), un = CRUNEG.ptr(l0, K), vp = CRVPOS.ptr(l0, K), vn = CRVNEG.ptr(l0, K);
+      Run ur = UREVS.ptr(l0, K), vr = VREVS.ptr(l0, K), wr = WREVS.ptr(l0, K);
+      north.each([&](auto nth, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) {
+          const float cu = rdx[i] * DELT * u[i];
+          const float cv = rdy[i] * DELT * v[i];
+          up[i] = max_of(cu, 0.0f);
+          un[i] = min_of(cu, 0.0f);
+          vp[i] = max_of(cv, 0.0f);
+          vn[i] = min_of(cv, 0.0f);
+          ur[i] = pick(u[i] * u[i + 1] < 0.0f, 0.0f, -1.0f);
+          vr[i] = pick(v[i] * v[nth(i)] < 0.0f, 0.0f, -1.0f);
+          wr[i] = pick(w[i] * wb[i] < 0.0f, 0.0f, -1.0f);
+        }
+      });
+      if (!vertical || K == KC) continue;
+      Run wp = CRWPOS.ptr(l0, K), wn = CRWNEG.ptr(l0, K);
+      const float dzig = DZIG(K);
+      if (ISTL == 3) {
+#pragma omp simd
+        for (int i = 0; i < n; ++i) {
+          const float cw = w[i] * DELT * dzig / h1[i];
+          wp[i] = max_of(cw, 0.0f);
+          wn[i] = min_of(cw, 0.0f);
+        }
+      } else {
+        const float dt2 = 2.0f * DELT;
+#pragma omp simd
+        for (int i = 0; i < n; ++i) {
+          const float cw = w[i] * dt2 * dzig / (hp[i] + h1[i]);
+          wp[i] = max_of(cw, 0.0f);
+          wn[i] = min_of(cw, 0.0f);
+        }
+      }
     }
-  if (KC < 2 || (ISTL != 2 && ISTL != 3)) return;
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-  for (int K = 1; K <= KS; ++K)
-    for (int L = 2; L <= LA; ++L) {
-      const float cw = ISTL == 3 ? W2(L, K) * DELT * DZIG(K) / H1P(L)
-                                 : W2(L, K) * (2.0f * DELT) * DZIG(K) / (HP(L) + H1P(L));
-      CRWPOS(L, K) = std::max(cw, 0.0f);
-      CRWNEG(L, K) = std::min(cw, 0.0f);
-    }
+  });
 }
 
 float superbee_face(float cu, float cd, float cuu, bool has_cuu, bool downwind, float c) {
-  float phi;
-  if (!downwind) {
-    phi = 0.0f;
-  } else if (has_cuu && std::fabs(cd - cu) >= 1e-23f) {
-    const float r = (cu - cuu) / (cd - cu);
-    phi = std::max({0.0f, std::min(2.0f * r, 1.0f), std::min(r, 2.0f)});
-  } else {
-    const float up = has_cuu ? cuu : cu;
-    phi = cu - up == cd - cu ? 1.0f : 0.0f;
-  }
-  const float w = 1.0f - (1.0f - c) * phi;
-  return cu * w + 0.5f * (cu + cd) * (1.0f - w);
+  return superbee(cu, cd, cuu, has_cuu, downwind, c);
 }
 
 namespace {
-
-using namespace advection;
 
 Pass alternative_pass(int ISTL, int IS2TL, int ITRCLS, int NC) {
   Pass p{};
@@ -114,28 +245,6 @@ Pass alternative_pass(int ISTL, int IS2TL, int ITRCLS, int NC) {
   return p;
 }
 
-// The one-dimensional inner updates of field F at cell L, layer K: upwind
-// in non-conservative form with the split Courant numbers, times the
-// reversal flag (-1, or 0 where the flow reverses across the cell).
-inline float x_update(const RArr2& F, int L, int K) {
-  const float f = F(L, K);
-  return f + UREVS(L, K) * (CRUPOS(L, K) * (f - F(L - 1, K)) + CRUNEG(L + 1, K) * (F(L + 1, K) - f));
-}
-inline float y_update(const RArr2& F, int L, int K) {
-  const float f = F(L, K);
-  const int LN = LNCELL(L);
-  return f + VREVS(L, K) * (CRVPOS(L, K) * (f - F(LSCELL(L), K)) + CRVNEG(LN, K) * (F(LN, K) - f));
-}
-// No lower term in the bottom layer, no upper term in the surface layer,
-// the identity with one layer.
-inline float z_update(const RArr2& F, int L, int K) {
-  const float f = F(L, K);
-  if (KC == 1) return f;
-  if (K == 1) return f + WREVS(L, K) * (CRWNEG(L, K) * (F(L, K + 1) - f));
-  if (K == KC) return f + WREVS(L, K) * (CRWPOS(L, K - 1) * (f - F(L, K - 1)));
-  return f + WREVS(L, K) * (CRWPOS(L, K - 1) * (f - F(L, K - 1)) + CRWNEG(L, K) * (F(L, K + 1) - f));
-}
-
 // Steps common to both schemes up to the first inner updates: clears the
 // flux rows the sweeps read but do not write, sets the old level on
 // two-level runs, forms the sources and the first updates CX, CY, CZ of the
@@ -153,105 +262,347 @@ void low_order_faces(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScra
     w.FLUXWN(L, 0) = w.FLUXWN(L, KC) = 0.0f;
   }
   if (p.IS2TL == 1) {
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-    for (int K = 1; K <= KC; ++K)
-      for (int L = 1; L <= LC; ++L) CON1(L, K) = CON(L, K);
+#pragma omp parallel for schedule(static) if (team)
+    for (int K = 1; K <= KC; ++K) std::copy(CON.ptr(1, K), CON.ptr(1, K) + LC, CON1.ptr(1, K));
   }
   CALFQC(p.ISTL, p.IS2TL, p.MVCLS, p.NC, CON, CON1, FQSRCIN, QSRCIN, QSRCOUT);
 
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 2; L <= LA; ++L) {
-      COSCX(L, K) = x_update(CON1, L, K);
-      COSCY(L, K) = y_update(CON1, L, K);
-      COSCZ(L, K) = z_update(CON1, L, K);
+  over_blocks(team, [&](int l0, int l1) {
+    const int n = l1 - l0;
+    const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
+    for (int K = 1; K <= KC; ++K) {
+      const Rows c1 = layer_rows(CON1, K, l0);
+      const Courant cr = courant(K, l0);
+      Run cx = COSCX.ptr(l0, K), cy = COSCY.ptr(l0, K), cz = COSCZ.ptr(l0, K);
+      by_layer(K, [&](auto z) {
+        north_south(north, south, [&](auto nth, auto sth, int i0, int i1) {
+#pragma omp simd
+          for (int i = i0; i < i1; ++i) {
+            cx[i] = x_of(c1.m, cr.ur, cr.up, cr.un, i);
+            cy[i] = y_of(c1.m, cr.vr, cr.vp, cr.vn, nth, sth, i);
+            cz[i] = z_of<decltype(z)::value>(c1, cr.wr, cr.wpb, cr.wnt, i);
+          }
+        });
+      });
     }
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 2; L <= LA; ++L) {
-      const float c1 = CON1(L, K), cx = COSCX(L, K), cy = COSCY(L, K), cz = COSCZ(L, K);
-      COSFXF(L, K) = (2.0f * c1 + cy + z_update(COSCY, L, K) + cz + y_update(COSCZ, L, K)) / 6.0f;
-      COSFYF(L, K) = (2.0f * c1 + cz + x_update(COSCZ, L, K) + cx + z_update(COSCX, L, K)) / 6.0f;
-      if (zface)
-        COSFZF(L, K) = (2.0f * c1 + cy + x_update(COSCY, L, K) + cx + y_update(COSCX, L, K)) / 6.0f;
+  });
+  over_blocks(team, [&](int l0, int l1) {
+    const int n = l1 - l0;
+    const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
+    for (int K = 1; K <= KC; ++K) {
+      ConstRun c1 = CON1.ptr(l0, K);
+      const Rows cx = layer_rows(COSCX, K, l0), cy = layer_rows(COSCY, K, l0), cz = layer_rows(COSCZ, K, l0);
+      const Courant cr = courant(K, l0);
+      Run fx = COSFXF.ptr(l0, K), fy = COSFYF.ptr(l0, K), fz = COSFZF.ptr(l0, K);
+      by_layer(K, [&](auto z) {
+        constexpr Layer Z = decltype(z)::value;
+        north_south(north, south, [&](auto nth, auto sth, int i0, int i1) {
+#pragma omp simd
+          for (int i = i0; i < i1; ++i) {
+            const float two = 2.0f * c1[i], x = cx.m[i], y = cy.m[i], zz = cz.m[i];
+            fx[i] = (two + y + z_of<Z>(cy, cr.wr, cr.wpb, cr.wnt, i) + zz +
+                     y_of(cz.m, cr.vr, cr.vp, cr.vn, nth, sth, i)) /
+                    6.0f;
+            fy[i] = (two + zz + x_of(cz.m, cr.ur, cr.up, cr.un, i) + x + z_of<Z>(cx, cr.wr, cr.wpb, cr.wnt, i)) /
+                    6.0f;
+          }
+          if (zface) {
+#pragma omp simd
+            for (int i = i0; i < i1; ++i) {
+              const float two = 2.0f * c1[i], x = cx.m[i], y = cy.m[i];
+              fz[i] = (two + y + x_of(cy.m, cr.ur, cr.up, cr.un, i) + x +
+                       y_of(cx.m, cr.vr, cr.vp, cr.vn, nth, sth, i)) /
+                      6.0f;
+            }
+          }
+        });
+      });
     }
+  });
 }
 
 // The low-order update from the fluxes in w, the saved field of the
-// limiter when a correction follows, the level shift, the new field and the open-boundary cells.
+// limiter when a correction follows, the level shift, the new field and the
+// open-boundary cells.
 void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScratch& w, bool corrected) {
   const bool team = transport_team();
   const bool three = p.ISTL == 3;
-  const RArr1& hold = three ? H2P : H1P;
+  const bool save = corrected && p.fctopt != 0, lold = p.lold;
   const float dt = p.delt;
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 2; L <= LA; ++L) {
-      const int LN = LNCELL(L);
-      w.CHLO(L, K) = CON1(L, K) * hold(L) +
-                     dt * ((FQSRC(L, K) * DZIC(K) + w.FLUXU(L, K) - w.FLUXU(L + 1, K) + w.FLUXV(L, K) -
-                            w.FLUXV(LN, K)) *
-                               RCELLAREA(L) +
-                           (w.FLUXW(L, K - 1) - w.FLUXW(L, K)) * DZIC(K));
+  over_blocks(team, [&](int l0, int l1) {
+    const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
+    ConstRun hold = (three ? H2P : H1P).ptr(l0), ra = RCELLAREA.ptr(l0), sc = SCONC.ptr(l0), rh = RHP.ptr(l0);
+    for (int K = 1; K <= KC; ++K) {
+      Run c = CON.ptr(l0, K), c1 = CON1.ptr(l0, K), old = save ? row(w.CONOLD, K, l0) : nullptr;
+      ConstRun fq = FQSRC.ptr(l0, K), fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
+      ConstRun fwb = row(w.FLUXW, K - 1, l0), fwt = row(w.FLUXW, K, l0);
+      const float dzic = DZIC(K);
+      north.each([&](auto nth, int i0, int i1) {
+        if (save)
+          for (int i = i0; i < i1; ++i) old[i] = three ? c[i] : c1[i];
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) {
+          const float chlo = c1[i] * hold[i] + dt * ((fq[i] * dzic + fu[i] - fu[i + 1] + fv[i] - fv[nth(i)]) * ra[i] +
+                                                     (fwb[i] - fwt[i]) * dzic);
+          const float s = sc[i], cl = c[i];
+          c1[i] = pick(lold, s * cl + (1.0f - s) * c1[i], c1[i]);
+          c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
+        }
+      });
     }
-  const bool save = corrected && p.fctopt != 0;
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 2; L <= LA; ++L) {
-      if (save) w.CONOLD(L, K) = three ? CON(L, K) : CON1(L, K);
-      if (p.lold) CON1(L, K) = SCONC(L) * CON(L, K) + (1.0f - SCONC(L)) * CON1(L, K);
-      CON(L, K) = SCONC(L) * w.CHLO(L, K) * RHP(L) + (1.0f - SCONC(L)) * CON(L, K);
-    }
+  });
   open_boundaries(p, CON, CON1, w);
+}
+
+// How a raw anti-diffusive flux is kept (stored_flux by the limiter
+// option): its velocity form, whole, or halved.
+enum class Kept { velocity, whole, half };
+template <Kept F>
+inline float kept(float a, float ca, float cb) {
+  if constexpr (F == Kept::velocity)
+    return velocity_form(a, ca, cb);
+  else if constexpr (F == Kept::whole)
+    return a;
+  else
+    return 0.5f * a;
 }
 
 // Raw anti-diffusive terms |Q| (1 - c) dC of every face, with the source
 // terms for option 2 and above, in the form the limiter option asks; with
 // option 1 no flux crosses a face of a cell with source inflow.
+// With Limit, the cell extremes SMAX, SMIN of C and of the field before the
+// low-order step too (0 in the dummy cells).
+template <Kept F, bool WithSources, bool NoSourceCells, bool Limit>
 void raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
   const bool team = transport_team();
   const float dt = p.delt;
-  const bool with_src = p.adifopt >= 2;
-  const bool no_src_cells = p.adifopt == 1;
-  const int fct = p.fctopt;
-  auto g = [&](int M, int K) { return FQSRCIN(M, K) - QSRCIN(M, K) * C(M, K); };
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 2; L <= LA; ++L) {
-      const int LS = LSCELL(L);
-      const float qu = UHDY2(L, K), au = std::fabs(qu);
-      const float cu = dt * au * RAREAU(L) * RHU(L);
-      float tu = au * (1.0f - cu) * (C(L, K) - C(L - 1, K));
-      if (with_src)
-        tu += dt * DZIC(K) *
-              (pos(qu) * RCELLAREA(L - 1) * RHP(L - 1) * g(L - 1, K) + neg(qu) * RCELLAREA(L) * RHP(L) * g(L, K));
-      float fu = stored_flux(fct, tu, C(L - 1, K), C(L, K));
-      if (no_src_cells && (QSRCIN(L, K) > 0.0f || QSRCIN(L - 1, K) > 0.0f)) fu = 0.0f;
+  if (Limit)
+    for (int K = 1; K <= KC; ++K) w.SMAX(1, K) = w.SMAX(LC, K) = w.SMIN(1, K) = w.SMIN(LC, K) = 0.0f;
+  over_blocks(team, [&](int l0, int l1) {
+    const NeighbourRuns south(LSCELL.ptr(l0), l0, l1 - l0);
+    ConstRun rau = RAREAU.ptr(l0), rav = RAREAV.ptr(l0), rhu = RHU.ptr(l0), rhv = RHV.ptr(l0);
+    ConstRun ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0);
+    for (int K = 1; K <= KC; ++K) {
+      ConstRun c = C.ptr(l0, K), qu = UHDY2.ptr(l0, K), qv = VHDX2.ptr(l0, K);
+      ConstRun fqi = FQSRCIN.ptr(l0, K), qsi = QSRCIN.ptr(l0, K);
+      Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
+      const float dtdz = dt * DZIC(K);
+      south.each([&](auto sth, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) {
+          const int is = sth(i);
+          // Source term of cell m.
+          auto g = [&](int m) { return fqi[m] - qsi[m] * c[m]; };
+          const float u = qu[i], au = std::fabs(u);
+          const float cu = dt * au * rau[i] * rhu[i];
+          float tu = au * (1.0f - cu) * (c[i] - c[i - 1]);
+          if constexpr (WithSources)
+            tu += dtdz * (pos(u) * ra[i - 1] * rh[i - 1] * g(i - 1) + neg(u) * ra[i] * rh[i] * g(i));
+          float f = kept<F>(tu, c[i - 1], c[i]);
+          if constexpr (NoSourceCells) f = pick((qsi[i] > 0.0f) | (qsi[i - 1] > 0.0f), 0.0f, f);
+          fu[i] = f;
 
-      const float qv = VHDX2(L, K), av = std::fabs(qv);
-      const float cv = dt * av * RAREAV(L) * RHV(L);
-      float tv = av * (1.0f - cv) * (C(L, K) - C(LS, K));
-      if (with_src)
-        tv += dt * DZIC(K) *
-              (pos(qv) * RCELLAREA(LS) * RHP(LS) * g(LS, K) + neg(qv) * RCELLAREA(L) * RHP(L) * g(L, K));
-      float fv = stored_flux(fct, tv, C(LS, K), C(L, K));
-      if (no_src_cells && (QSRCIN(L, K) > 0.0f || QSRCIN(LS, K) > 0.0f)) fv = 0.0f;
-      w.FLUXU(L, K) = fu;
-      w.FLUXV(L, K) = fv;
+          const float v = qv[i], av = std::fabs(v);
+          const float cv = dt * av * rav[i] * rhv[i];
+          float tv = av * (1.0f - cv) * (c[i] - c[is]);
+          if constexpr (WithSources)
+            tv += dtdz * (pos(v) * ra[is] * rh[is] * g(is) + neg(v) * ra[i] * rh[i] * g(i));
+          f = kept<F>(tv, c[is], c[i]);
+          if constexpr (NoSourceCells) f = pick((qsi[i] > 0.0f) | (qsi[is] > 0.0f), 0.0f, f);
+          fv[i] = f;
+        }
+      });
+      if constexpr (Limit) {
+        ConstRun old = row(w.CONOLD, K, l0);
+        Run smax = row(w.SMAX, K, l0), smin = row(w.SMIN, K, l0);
+#pragma omp simd
+        for (int i = 0; i < l1 - l0; ++i) {
+          smax[i] = max_of(c[i], old[i]);
+          smin[i] = min_of(c[i], old[i]);
+        }
+      }
     }
-  if (KC < 2) return;
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-  for (int K = 1; K <= KS; ++K)
-    for (int L = 2; L <= LA; ++L) {
-      const float ww = W2(L, K), aw = std::fabs(ww);
-      const float cw = dt * aw * DZIG(K) * RHP(L);
-      float t = aw * (1.0f - cw) * (C(L, K + 1) - C(L, K));
-      if (with_src)
-        t += dt * RCELLAREA(L) * RHP(L) * (pos(ww) * g(L, K) * DZIG(K) + neg(ww) * g(L, K + 1) * DZIG(K + 1));
-      float f = stored_flux(fct, t, C(L, K), C(L, K + 1));
-      if (no_src_cells && (QSRCIN(L, K) > 0.0f || QSRCIN(L, K + 1) > 0.0f)) f = 0.0f;
-      w.FLUXW(L, K) = f;
+    for (int K = 1; K < KC; ++K) {
+      ConstRun c = C.ptr(l0, K), cup = C.ptr(l0, K + 1), ww = W2.ptr(l0, K);
+      ConstRun fqi = FQSRCIN.ptr(l0, K), qsi = QSRCIN.ptr(l0, K), fqiu = FQSRCIN.ptr(l0, K + 1),
+               qsiu = QSRCIN.ptr(l0, K + 1);
+      Run fw = row(w.FLUXW, K, l0);
+      const float dzig = DZIG(K), dziu = DZIG(K + 1);
+#pragma omp simd
+      for (int i = 0; i < l1 - l0; ++i) {
+        const float q = ww[i], aw = std::fabs(q);
+        const float cw = dt * aw * dzig * rh[i];
+        float t = aw * (1.0f - cw) * (cup[i] - c[i]);
+        if constexpr (WithSources)
+          t += dt * ra[i] * rh[i] *
+               (pos(q) * (fqi[i] - qsi[i] * c[i]) * dzig + neg(q) * (fqiu[i] - qsiu[i] * cup[i]) * dziu);
+        float f = kept<F>(t, c[i], cup[i]);
+        if constexpr (NoSourceCells) f = pick((qsi[i] > 0.0f) | (qsiu[i] > 0.0f), 0.0f, f);
+        fw[i] = f;
+      }
     }
+  });
+}
+
+// The raw anti-diffusive fluxes of the options of pass p (and the cell
+// extremes for the limiter).
+void raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
+  const int fct = p.fctopt;
+  auto limited = [&]<Kept F, bool S, bool N>() {
+    if (fct != 0)
+      raw_antidiffusion<F, S, N, true>(p, C, w);
+    else
+      raw_antidiffusion<F, S, N, false>(p, C, w);
+  };
+  auto with = [&]<Kept F>() {
+    if (p.adifopt >= 2)
+      limited.template operator()<F, true, false>();
+    else if (p.adifopt == 1)
+      limited.template operator()<F, false, true>();
+    else
+      limited.template operator()<F, false, false>();
+  };
+  if (fct < 2)
+    with.template operator()<Kept::velocity>();
+  else if (fct == 3)
+    with.template operator()<Kept::whole>();
+  else
+    with.template operator()<Kept::half>();
+}
+
+// The bounds CMAX, CMIN of each cell from itself, the layers above and
+// below and the neighbours across open faces (a closed face gives 0 to the
+// maximum and 1e6 to the minimum), and the admissible fractions of its
+// anti-diffusive outflow (ADOUT) and inflow (ADIN) from the positive and
+// negative parts of the raw fluxes; none in the dummy cells and in the
+// interior neighbours of the open-boundary cells. On one layer, and at the
+// bed and the surface, the further layers repeat one already taken, which
+// leaves a bound as it is bit for bit.
+void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
+  for (int K = 1; K <= KC; ++K) w.ADIN(1, K) = w.ADIN(LC, K) = w.ADOUT(1, K) = w.ADOUT(LC, K) = 0.0f;
+  const float delt = p.delt;
+  over_blocks(transport_team(), [&](int l0, int l1) {
+    const int n = l1 - l0;
+    const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
+    ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0), sub = SUB.ptr(l0), svb = SVB.ptr(l0);
+    for (int K = 1; K <= KC; ++K) {
+      const int k0 = K == 1 ? 1 : K - 1, k1 = K == KC ? KC : K + 1, km = k0 + 1 <= k1 ? k0 + 1 : k0;
+      ConstRun smax = row(w.SMAX, K, l0), smin = row(w.SMIN, K, l0);
+      ConstRun smax0 = row(w.SMAX, k0, l0), smin0 = row(w.SMIN, k0, l0), smaxm = row(w.SMAX, km, l0),
+               sminm = row(w.SMIN, km, l0), smax1 = row(w.SMAX, k1, l0), smin1 = row(w.SMIN, k1, l0);
+      ConstRun c = C.ptr(l0, K), fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
+      ConstRun fwb = row(w.FLUXW, K - 1, l0), fwt = row(w.FLUXW, K, l0);
+      Run cmaxr = row(w.CMAX, K, l0), cminr = row(w.CMIN, K, l0), rin = row(w.ADIN, K, l0),
+          rout = row(w.ADOUT, K, l0);
+      const float dzic = DZIC(K);
+      north_south(north, south, [&](auto nth, auto sth, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) {
+          const int in = nth(i), is = sth(i);
+          float cmax = max_of(max_of(smax0[i], smaxm[i]), smax1[i]);
+          float cmin = min_of(min_of(smin0[i], sminm[i]), smin1[i]);
+          const float sn = svb[in], se = sub[i + 1], ss = svb[i], sw = sub[i];
+          cmax = max_of(cmax, smax[in] * sn);
+          cmax = max_of(cmax, smax[i + 1] * se);
+          cmax = max_of(cmax, smax[is] * ss);
+          cmax = max_of(cmax, smax[i - 1] * sw);
+          cmin = min_of(cmin, smin[in] * sn + (1.0f - sn) * 1e6f);
+          cmin = min_of(cmin, smin[i + 1] * se + (1.0f - se) * 1e6f);
+          cmin = min_of(cmin, smin[is] * ss + (1.0f - ss) * 1e6f);
+          cmin = min_of(cmin, smin[i - 1] * sw + (1.0f - sw) * 1e6f);
+          cmaxr[i] = cmax;
+          cminr[i] = cmin;
+          const float g = delt * sc[i] * rh[i];
+          const float ul = fu[i], ue = fu[i + 1], vl = fv[i], vn = fv[in], wb = fwb[i], wt = fwt[i];
+          float fin = g * ((pos(wb) - neg(wt)) * dzic + (pos(ul) - neg(ue) + pos(vl) - neg(vn)) * ra[i]);
+          float fout = g * ((pos(wt) - neg(wb)) * dzic + (pos(ue) - neg(ul) + pos(vn) - neg(vl)) * ra[i]);
+          const float cl = c[i];
+          fout = pick(fout > 0.0f, (cl - cmin) / (fout + 1e-6f), fout);
+          fin = pick(fin > 0.0f, (cmax - cl) / (fin + 1e-6f), fin);
+          rout[i] = min_of(fout, 1.0f);
+          rin[i] = min_of(fin, 1.0f);
+        }
+      });
+    }
+  });
+  for (const ObcSide& s : adv::master_sides())
+    for (int i = 1; i <= s.count; ++i) {
+      const int L = s.lob(i);
+      if (L < 2 || L > LA) continue;
+      const int li = obc_face(s.side, L).interior;
+      for (int K = 1; K <= KC; ++K) w.ADIN(li, K) = w.ADOUT(li, K) = 0.0f;
+    }
+}
+
+// The limited fluxes: the positive part times the smaller of the upstream
+// outflow and the downstream inflow fraction, the negative part likewise.
+void limited_fluxes(const AdvectionScratch& w) {
+  over_blocks(transport_team(), [&](int l0, int l1) {
+    const int n = l1 - l0;
+    const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
+    for (int K = 1; K <= KC; ++K) {
+      ConstRun rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
+      Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
+      south.each([&](auto sth, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) {
+          const int is = sth(i);
+          const float u = fu[i], v = fv[i];
+          fu[i] = min_of(rout[i - 1], rin[i]) * pos(u) + min_of(rin[i - 1], rout[i]) * neg(u);
+          fv[i] = min_of(rout[is], rin[i]) * pos(v) + min_of(rin[is], rout[i]) * neg(v);
+        }
+      });
+    }
+    for (int K = 1; K < KC; ++K) {
+      ConstRun rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0), rinu = row(w.ADIN, K + 1, l0),
+               routu = row(w.ADOUT, K + 1, l0);
+      Run fw = row(w.FLUXW, K, l0);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        const float f = fw[i];
+        fw[i] = min_of(rout[i], rinu[i]) * pos(f) + min_of(rin[i], routu[i]) * neg(f);
+      }
+    }
+  });
+}
+
+// The corrected layer masses and concentrations.
+void corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
+  const float delt = p.delt;
+  over_blocks(transport_team(), [&](int l0, int l1) {
+    ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), hp = HP.ptr(l0), rh = RHP.ptr(l0);
+    const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
+    for (int K = 1; K <= KC; ++K) {
+      Run c = CON.ptr(l0, K);
+      ConstRun fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0), fwb = row(w.FLUXW, K - 1, l0),
+               fwt = row(w.FLUXW, K, l0);
+      const float dzic = DZIC(K);
+      north.each([&](auto nth, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) {
+          const float cl = c[i], s = sc[i];
+          const float chlo = cl * hp[i] + delt * (ra[i] * (fu[i] - fu[i + 1] + fv[i] - fv[nth(i)]) +
+                                                  dzic * (fwb[i] - fwt[i]));
+          c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
+        }
+      });
+    }
+  });
+}
+
+// The anti-diffusive correction of CON: the raw fluxes, none through the
+// faces between the open-boundary cells and the interior, the limiter when
+// its option is on (its bound violations to the console with option 99),
+// and the corrected update.
+void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
+  raw_antidiffusion(p, CON, w);
+  adv::clear_boundary_faces(w);
+  if (p.fctopt != 0) {
+    ratios(p, CON, w);
+    limited_fluxes(w);
+  }
+  corrected_update(p, CON, w);
+  if (p.fctopt == 99) adv::fct_diagnostics(CON, w);
 }
 
 }  // namespace
@@ -263,25 +614,29 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
   low_order_faces(p, CON, CON1, w, true);
 
   // Upwind fluxes of the face fields.
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 2; L <= LA; ++L) {
-      const float qu = UHDY2(L, K), qv = VHDX2(L, K);
-      w.FLUXU(L, K) = pos(qu) * COSFXF(L - 1, K) + neg(qu) * COSFXF(L, K);
-      w.FLUXV(L, K) = pos(qv) * COSFYF(LSCELL(L), K) + neg(qv) * COSFYF(L, K);
+  over_blocks(team, [&](int l0, int l1) {
+    const NeighbourRuns south(LSCELL.ptr(l0), l0, l1 - l0);
+    for (int K = 1; K <= KC; ++K) {
+      ConstRun qu = UHDY2.ptr(l0, K), qv = VHDX2.ptr(l0, K), fx = COSFXF.ptr(l0, K), fy = COSFYF.ptr(l0, K);
+      Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
+      south.each([&](auto sth, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) {
+          const float u = qu[i], v = qv[i];
+          fu[i] = pos(u) * fx[i - 1] + neg(u) * fx[i];
+          fv[i] = pos(v) * fy[sth(i)] + neg(v) * fy[i];
+        }
+      });
     }
-  if (KC > 1) {
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-    for (int K = 1; K <= KS; ++K)
-      for (int L = 2; L <= LA; ++L) {
-        const float ww = W2(L, K);
-        w.FLUXW(L, K) = pos(ww) * COSFZF(L, K) + neg(ww) * COSFZF(L, K + 1);
-      }
-  }
+    for (int K = 1; K < KC; ++K) {
+      ConstRun ww = W2.ptr(l0, K), fz = COSFZF.ptr(l0, K), fzu = COSFZF.ptr(l0, K + 1);
+      Run fw = row(w.FLUXW, K, l0);
+#pragma omp simd
+      for (int i = 0; i < l1 - l0; ++i) fw[i] = pos(ww[i]) * fz[i] + neg(ww[i]) * fzu[i];
+    }
+  });
   low_order_update(p, CON, CON1, w, p.adifopt != 0);
-  if (p.adifopt == 0) return;
-  raw_antidiffusion(p, CON, w);
-  limit_and_apply(p, CON, w, false);
+  if (p.adifopt != 0) correct(p, CON, w);
 }
 
 void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
@@ -292,60 +647,65 @@ void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) 
   const float dt = p.delt;
 
   // Superbee face values: a far-upwind value only behind an open face, the
-  // downwind test on the horizontal faces only.
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 2; L <= LA; ++L) {
-      const RArr2& F = COSFXF;
-      const float qu = UHDY2(L, K);
-      float fu = 0.0f;
-      if (qu != 0.0f) {
-        const float c = dt * std::fabs(qu) * RAREAU(L) * RHU(L);
-        if (qu > 0.0f) {
-          const bool far = L - 2 >= 1 && SUB(L - 1) > 0.5f;
-          fu = qu * superbee_face(F(L - 1, K), F(L, K), far ? F(L - 2, K) : 0.0f, far, SCONC(L) > 0.5f, c);
-        } else {
-          const bool far = SUB(L + 1) > 0.5f;
-          fu = qu * superbee_face(F(L, K), F(L - 1, K), far ? F(L + 1, K) : 0.0f, far, SCONC(L - 1) > 0.5f, c);
+  // downwind test on the horizontal faces only. The west face of cell 2
+  // has no far-upwind cell and is taken on its own, so that no run reads
+  // before the first cell.
+  over_blocks(team, [&](int l0, int l1) {
+    const int n = l1 - l0;
+    const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
+    const int* ls = LSCELL.ptr(l0);
+    ConstRun rau = RAREAU.ptr(l0), rav = RAREAV.ptr(l0), rhu = RHU.ptr(l0), rhv = RHV.ptr(l0);
+    ConstRun sub = SUB.ptr(l0), svb = SVB.ptr(l0), sc = SCONC.ptr(l0), rh = RHP.ptr(l0);
+    const int first = l0 == 2 ? 1 : 0;
+    for (int K = 1; K <= KC; ++K) {
+      ConstRun qu = UHDY2.ptr(l0, K), qv = VHDX2.ptr(l0, K), F = COSFXF.ptr(l0, K), G = COSFYF.ptr(l0, K);
+      Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
+      // The x face of cell i: on inflow from the west the far-upwind value
+      // far_west behind a face of switch open_west.
+      auto x_face = [&](int i, float far_west, float open_west) {
+        const float u = qu[i];
+        const float c = dt * std::fabs(u) * rau[i] * rhu[i];
+        const bool east = u > 0.0f;
+        const bool far = pick(east, open_west, sub[i + 1]) > 0.5f;
+        const float f = superbee(pick(east, F[i - 1], F[i]), pick(east, F[i], F[i - 1]),
+                                 pick(east, far_west, F[i + 1]), far, pick(east, sc[i], sc[i - 1]) > 0.5f, c);
+        return pick(u != 0.0f, u * f, 0.0f);
+      };
+      if (first == 1) fu[0] = x_face(0, 0.0f, 0.0f);
+#pragma omp simd
+      for (int i = first; i < n; ++i) fu[i] = x_face(i, F[i - 2], sub[i - 1]);
+      north_south(north, south, [&](auto nth, auto sth, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) {
+          const int is = sth(i), in = nth(i);
+          const float v = qv[i];
+          const float c = dt * std::fabs(v) * rav[i] * rhv[i];
+          const bool north_going = v > 0.0f;
+          const bool far = pick(north_going, pick(is >= 2 - l0, svb[is], 0.0f), svb[in]) > 0.5f;
+          const float f = superbee(pick(north_going, G[is], G[i]), pick(north_going, G[i], G[is]),
+                                   pick(north_going, G[ls[is] - l0], G[in]), far,
+                                   pick(north_going, sc[i], sc[is]) > 0.5f, c);
+          fv[i] = pick(v != 0.0f, v * f, 0.0f);
         }
-      }
-      const RArr2& G = COSFYF;
-      const int LS = LSCELL(L), LN = LNCELL(L);
-      const float qv = VHDX2(L, K);
-      float fv = 0.0f;
-      if (qv != 0.0f) {
-        const float c = dt * std::fabs(qv) * RAREAV(L) * RHV(L);
-        if (qv > 0.0f) {
-          const bool far = LS >= 2 && SVB(LS) > 0.5f;
-          fv = qv * superbee_face(G(LS, K), G(L, K), far ? G(LSCELL(LS), K) : 0.0f, far, SCONC(L) > 0.5f, c);
-        } else {
-          const bool far = SVB(LN) > 0.5f;
-          fv = qv * superbee_face(G(L, K), G(LS, K), far ? G(LN, K) : 0.0f, far, SCONC(LS) > 0.5f, c);
-        }
-      }
-      w.FLUXU(L, K) = fu;
-      w.FLUXV(L, K) = fv;
+      });
     }
-  if (KC > 1) {
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-    for (int K = 1; K <= KS; ++K)
-      for (int L = 2; L <= LA; ++L) {
-        const RArr2& F = COSFXF;
-        const float ww = W2(L, K);
-        float f = 0.0f;
-        if (ww != 0.0f) {
-          const float c = dt * DZIC(K) * std::fabs(ww) * RHP(L);
-          if (ww > 0.0f) {
-            const bool far = K > 1;
-            f = ww * superbee_face(F(L, K), F(L, K + 1), far ? F(L, K - 1) : 0.0f, far, true, c);
-          } else {
-            const bool far = K < KC - 1;
-            f = ww * superbee_face(F(L, K + 1), F(L, K), far ? F(L, K + 2) : 0.0f, far, true, c);
-          }
-        }
-        w.FLUXW(L, K) = f;
+    for (int K = 1; K < KC; ++K) {
+      ConstRun ww = W2.ptr(l0, K), F = COSFXF.ptr(l0, K), Fu = COSFXF.ptr(l0, K + 1);
+      ConstRun Fb = K > 1 ? COSFXF.ptr(l0, K - 1) : F, Ft = K < KC - 1 ? COSFXF.ptr(l0, K + 2) : Fu;
+      Run fw = row(w.FLUXW, K, l0);
+      const float dtdz = dt * DZIC(K);
+      const bool far_below = K > 1, far_above = K < KC - 1;
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        const float q = ww[i];
+        const float c = dtdz * std::fabs(q) * rh[i];
+        const bool up = q > 0.0f;
+        const float f = superbee(pick(up, F[i], Fu[i]), pick(up, Fu[i], F[i]), pick(up, Fb[i], Ft[i]),
+                                 up ? far_below : far_above, true, c);
+        fw[i] = pick(q != 0.0f, q * f, 0.0f);
       }
-  }
+    }
+  });
   low_order_update(p, CON, CON1, w, false);
 }
 

@@ -7,7 +7,8 @@
 //   CL X(K-1) + (1 - CL - CU) X(K) + CU X(K+1) = C(K),
 // with no flux through the bed or the surface, so the column integral of
 // C DZC is kept. The Thomas elimination forms its pivots and factors (GAMVD)
-// once per cell and layer and applies them to every selected constituent.
+// once per cell and layer and applies them to every selected constituent,
+// a block of neighbouring columns at a time.
 // Then the sediment class totals SEDT, SNDT, SEDBT, SNDBT are rebuilt.
 //
 // On generalized vertical layers (also read: GVCSCLI, SWBK2) the layers
@@ -34,13 +35,12 @@ namespace tamo {
 
 namespace {
 
-// A constituent field as a cell-fastest (L, K) block.
+// A constituent field as a cell-fastest (L, K) block: its run of layer K
+// from cell l.
 struct Column {
   float* p;
   int ld;
-  float& operator()(int L, int K) const {
-    return p[static_cast<std::ptrdiff_t>(K - 1) * ld + (L - 1)];
-  }
+  float* row(int K, int l) const { return p + static_cast<std::ptrdiff_t>(K - 1) * ld + (l - 1); }
 };
 
 Column field(RArr2& a) { return {a.ptr(1, 1), a.extent(1)}; }
@@ -62,11 +62,94 @@ int selected(Column* out) {
   return n;
 }
 
-// The Thomas solve of every selected field; on generalized vertical layers
-// (Gvc) each coupling carries the cell's reciprocal layer scale and the
-// switch SWBK2 of the interface it couples through, so that the solve runs
-// over each cell's active layers alone and the layers below keep their
-// values.
+// The Thomas solve of every selected field over the n cells from l0 (at
+// most kCellBlock), all columns of the run at once: the elimination climbs
+// the layers with each layer's lower coefficient and reciprocal pivot in
+// block-local rows and the factors in GAMVD, then the substitution comes
+// back down. On generalized vertical layers (Gvc) each coupling carries
+// the cell's reciprocal layer scale and the switch SWBK2 of the interface
+// it couples through, so that the solve runs over each cell's active layers
+// alone and the layers below keep their values.
+template <bool Gvc>
+void solve_run(const Column* c, int nf, int l0, int n, float delt) {
+  float lower[kCellBlock], pivot[kCellBlock];
+  ConstRun rh = RHP.ptr(l0), rs = Gvc ? GVCSCLI.ptr(l0) : nullptr;
+  // The coupling factor of interface k of the cells: h AB, times the
+  // reciprocal layer scale and the interface switch on generalized layers.
+  struct Face {
+    ConstRun ab, sw;
+  };
+  auto face = [&](int k) { return Face{AB.ptr(l0, k), Gvc ? SWBK2.ptr(l0, k) : nullptr}; };
+  auto coupling = [&](float dtc, const Face& f, int i) {
+    if constexpr (Gvc)
+      return dtc * rh[i] * rs[i] * f.sw[i] * f.ab[i];
+    else
+      return dtc * rh[i] * f.ab[i];
+  };
+  for (int K = 1; K <= KC; ++K) {
+    const float dtl = -delt * CDZLB(K), dtu = -delt * CDZLT(K);
+    Run gam = K < KC ? GAMVD.ptr(l0, K) : nullptr, lo = lower, pv = pivot;
+    if (K == 1) {
+      // Layer 1: no lower coefficient.
+      const Face fu = face(1);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        const float cu = coupling(dtu, fu, i);
+        const float b = 1.0f / (1.0f - cu);
+        pv[i] = b;
+        gam[i] = cu * b;
+      }
+      for (int f = 0; f < nf; ++f) {
+        Run x = c[f].row(1, l0);
+#pragma omp simd
+        for (int i = 0; i < n; ++i) x[i] *= pv[i];
+      }
+      continue;
+    }
+    ConstRun gb = GAMVD.ptr(l0, K - 1);
+    if (K < KC) {
+      const Face fl = face(K - 1), fu = face(K);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        const float cl = coupling(dtl, fl, i);
+        const float cu = coupling(dtu, fu, i);
+        const float b = 1.0f / ((1.0f - cu) - cl - cl * gb[i]);
+        lo[i] = cl;
+        pv[i] = b;
+        gam[i] = cu * b;
+      }
+    } else {
+      // Surface layer: no upper coefficient.
+      const Face fl = face(KS);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        const float cl = coupling(dtl, fl, i);
+        const float b = 1.0f / ((1.0f - cl) - cl * gb[i]);
+        lo[i] = cl;
+        pv[i] = b;
+      }
+    }
+    for (int f = 0; f < nf; ++f) {
+      Run x = c[f].row(K, l0);
+      ConstRun xb = c[f].row(K - 1, l0);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) x[i] = (x[i] - lo[i] * xb[i]) * pv[i];
+    }
+  }
+  for (int K = KS; K >= 1; --K) {
+    ConstRun gam = GAMVD.ptr(l0, K);
+    for (int f = 0; f < nf; ++f) {
+      Run x = c[f].row(K, l0);
+      ConstRun xu = c[f].row(K + 1, l0);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) x[i] -= gam[i] * xu[i];
+    }
+  }
+}
+
+// The vertical diffusion of every selected field: one sweep over blocks of
+// water columns, each block solved whole, so one parallel region serves the
+// pass and the columns give the same bits however the blocks fall.
 template <bool Gvc>
 void diffuse(float delt) {
   static std::vector<Column> cols;
@@ -80,44 +163,12 @@ void diffuse(float delt) {
   // The pivots and factors serve the constituents only: with none selected
   // the elimination is not formed.
   if (KC > 1 && nf > 0) {
-    // Layer 1: no lower coefficient.
+    const SweepBlocks blocks(2, LA, team);
 #pragma omp parallel for schedule(static) if (team)
-    for (int L = 2; L <= LA; ++L) {
-      const float cu = Gvc ? -delt * CDZLT(1) * RHP(L) * GVCSCLI(L) * SWBK2(L, 1) * AB(L, 1)
-                           : -delt * CDZLT(1) * RHP(L) * AB(L, 1);
-      const float b = 1.0f / (1.0f - cu);
-      VDPIVOT(L) = b;
-      GAMVD(L, 1) = cu * b;
-      for (int f = 0; f < nf; ++f) c[f](L, 1) *= b;
-    }
-    for (int K = 2; K <= KS; ++K) {
-#pragma omp parallel for schedule(static) if (team)
-      for (int L = 2; L <= LA; ++L) {
-        const float cl = Gvc ? -delt * CDZLB(K) * RHP(L) * GVCSCLI(L) * SWBK2(L, K - 1) * AB(L, K - 1)
-                             : -delt * CDZLB(K) * RHP(L) * AB(L, K - 1);
-        const float cu = Gvc ? -delt * CDZLT(K) * RHP(L) * GVCSCLI(L) * SWBK2(L, K) * AB(L, K)
-                             : -delt * CDZLT(K) * RHP(L) * AB(L, K);
-        const float b = 1.0f / ((1.0f - cu) - cl - cl * GAMVD(L, K - 1));
-        VDLOWER(L) = cl;
-        VDPIVOT(L) = b;
-        GAMVD(L, K) = cu * b;
-        for (int f = 0; f < nf; ++f) c[f](L, K) = (c[f](L, K) - cl * c[f](L, K - 1)) * b;
-      }
-    }
-    // Surface layer: no upper coefficient.
-#pragma omp parallel for schedule(static) if (team)
-    for (int L = 2; L <= LA; ++L) {
-      const float cl = Gvc ? -delt * CDZLB(KC) * RHP(L) * GVCSCLI(L) * SWBK2(L, KS) * AB(L, KS)
-                           : -delt * CDZLB(KC) * RHP(L) * AB(L, KS);
-      const float b = 1.0f / ((1.0f - cl) - cl * GAMVD(L, KS));
-      VDLOWER(L) = cl;
-      VDPIVOT(L) = b;
-      for (int f = 0; f < nf; ++f) c[f](L, KC) = (c[f](L, KC) - cl * c[f](L, KS)) * b;
-    }
-    for (int K = KS; K >= 1; --K) {
-#pragma omp parallel for schedule(static) if (team)
-      for (int L = 2; L <= LA; ++L)
-        for (int f = 0; f < nf; ++f) c[f](L, K) -= GAMVD(L, K) * c[f](L, K + 1);
+    for (int b = 0; b < blocks.count; ++b) {
+      const CellBlock blk = blocks[b];
+      for (int l = blk.l0; l < blk.l0 + blk.n; l += kCellBlock)
+        solve_run<Gvc>(c, nf, l, std::min(kCellBlock, blk.l0 + blk.n - l), delt);
     }
   }
 

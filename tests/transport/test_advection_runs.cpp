@@ -5,7 +5,9 @@
 // layer and on three. The restart file each run writes at its end must keep
 // the bytes of the model these cases were first run with, so that a
 // reordered sum, a lost clear of a work row or a lost boundary reset in the
-// advection shows as a changed checksum.
+// advection shows as a changed checksum. The alternative schemes (options
+// 4 and 5) run the same channel through their options on two and three
+// time levels.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -29,6 +31,21 @@ std::uint64_t checksum(const std::string& bytes) {
   return h;
 }
 
+// The channel c run with the class row `row` for salinity and dye and the
+// restart file at its end: the checksum of "RESTART.OUT", 0 when the run
+// fails or writes none.
+std::uint64_t restart_checksum(const testing::ChannelCase& c, const std::string& row) {
+  ScratchDir dir("advruns");
+  testing::write_channel(dir, c);
+  testing::replace_deck_line(dir, "C CARD 6 COMMENT", "1 1 0 0 0 0 0 0 0 0", row);
+  testing::replace_deck_line(dir, "C CARD 6 COMMENT", "1 1 0 0 0 0 0 0 0 0", row);
+  testing::replace_deck_line(dir, "C CARD 2 COMMENT", "0 0 0 0 0 0 0 0 1 0 0", "0 -1 0 0 0 0 0 0 1 0 0");
+  const testing::RunResult run = testing::run_tamo(dir);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(dir.exists("RESTART.OUT"));
+  return run.status == 0 && dir.exists("RESTART.OUT") ? checksum(dir.read("RESTART.OUT")) : 0;
+}
+
 struct OptionCase {
   int kc, advopt2, advopt3;
   std::uint64_t restart;  // checksum of "RESTART.OUT"
@@ -42,20 +59,34 @@ TEST(AdvectionRuns, EveryCorrectionAndLimiterOptionKeepsTheRestartBytes) {
     const std::string name =
         "KC " + std::to_string(c.kc) + " ADVOPT2 " + std::to_string(c.advopt2) + " ADVOPT3 " + std::to_string(c.advopt3);
     SCOPED_TRACE(name);
-    ScratchDir dir("advruns");
-    testing::write_channel(dir, {c.kc, 30.0, 0.0, 15.0, 0});
-    // Salinity and dye with the options of the case; the restart file at
-    // the end of the run.
+    // Salinity and dye with the options of the case.
     const std::string row = "1 1 0 " + std::to_string(c.advopt2) + " " + std::to_string(c.advopt3) + " 0 0 0 0 0";
-    testing::replace_deck_line(dir, "C CARD 6 COMMENT", "1 1 0 0 0 0 0 0 0 0", row);
-    testing::replace_deck_line(dir, "C CARD 6 COMMENT", "1 1 0 0 0 0 0 0 0 0", row);
-    testing::replace_deck_line(dir, "C CARD 2 COMMENT", "0 0 0 0 0 0 0 0 1 0 0", "0 -1 0 0 0 0 0 0 1 0 0");
-    const testing::RunResult run = testing::run_tamo(dir);
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    ASSERT_TRUE(dir.exists("RESTART.OUT"));
-    EXPECT_EQ(checksum(dir.read("RESTART.OUT")), c.restart) << "{" << c.kc << ", " << c.advopt2 << ", "
-                                                            << c.advopt3 << ", " << checksum(dir.read("RESTART.OUT"))
-                                                            << "ull},";
+    const std::uint64_t got = restart_checksum({c.kc, 30.0, 0.0, 15.0, 0}, row);
+    EXPECT_EQ(got, c.restart) << "{" << c.kc << ", " << c.advopt2 << ", " << c.advopt3 << ", " << got << "ull},";
+  }
+}
+
+struct AlternativeCase {
+  int kc;
+  bool three_level;
+  int advopt, advopt2, advopt3;
+  std::uint64_t restart;  // checksum of "RESTART.OUT"
+};
+
+TEST(AdvectionRuns, TheAlternativeSchemesKeepTheRestartBytes) {
+  const AlternativeCase cases[] = {
+#include "alternative_runs_expected.inc"
+  };
+  for (const AlternativeCase& c : cases) {
+    const std::string row = "1 1 " + std::to_string(c.advopt) + " " + std::to_string(c.advopt2) + " " +
+                            std::to_string(c.advopt3) + " 0 0 0 0 0";
+    SCOPED_TRACE("KC " + std::to_string(c.kc) + (c.three_level ? " three levels" : " two levels") + ", " + row);
+    testing::ChannelCase channel{c.kc, 30.0, 0.0, 15.0, 0};
+    channel.three_level = c.three_level;
+    channel.ncorper = c.three_level ? 4 : 0;
+    const std::uint64_t got = restart_checksum(channel, row);
+    EXPECT_EQ(got, c.restart) << "{" << c.kc << ", " << c.three_level << ", " << c.advopt << ", " << c.advopt2
+                              << ", " << c.advopt3 << ", " << got << "ull},";
   }
 }
 

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -256,8 +258,18 @@ TEST(AlternativeAdvection, CourantNumbersSplitBySignAndFlagReversals) {
   }
 }
 
+// The 800 cells of the basin fall in four blocks of a serial sweep and in
+// other ones on a team: salinity keeps the bits of the cell-by-cell
+// evaluation of the starting build on either.
 TEST(AlternativeAdvection, ThreadCountLeavesTheResultBitIdentical) {
-  for (const Options& o : {Options{4, 0, 0}, Options{5, 2, 2}}) {
+  struct Case {
+    Options o;
+    std::uint64_t bits;  // FNV-1a checksum of the bits of SAL after the run
+  };
+  for (const Case& c : {Case{{4, 0, 0}, 12075711190282774025ull},
+                        Case{{5, 2, 2}, 12777832904944875481ull},
+                        Case{{5, 1, 1}, 410765541594380332ull}}) {
+    const Options& o = c.o;
     SCOPED_TRACE(o.name());
     std::vector<float> fields[2];
     for (int t = 0; t < 2; ++t) {
@@ -280,6 +292,9 @@ TEST(AlternativeAdvection, ThreadCountLeavesTheResultBitIdentical) {
       fields[t].assign(SAL.data(), SAL.data() + SAL.size());
     }
     for (std::size_t i = 0; i < fields[0].size(); ++i) ASSERT_EQ(fields[0][i], fields[1][i]) << i;
+    std::uint64_t h = 1469598103934665603ull;
+    for (float f : fields[0]) h = (h ^ std::bit_cast<std::uint32_t>(f)) * 1099511628211ull;
+    EXPECT_EQ(h, c.bits) << "{{" << o.advopt << ", " << o.adif << ", " << o.fct << "}, " << h << "ull}";
   }
 }
 

@@ -1,9 +1,14 @@
 // Implicit vertical diffusion of the constituents: zero-flux bed and surface
 // keep the column content, a uniform column stays uniform, no diffusivity
-// changes nothing, and two equal layers relax by the analytic factor.
+// changes nothing, and two equal layers relax by the analytic factor; on
+// a basin of many blocks of columns, sigma and generalized layers, the
+// fields keep the bits of the column-by-column solve on any thread count.
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "control/setup.hpp"
@@ -125,6 +130,79 @@ TEST(VerticalDiffusion, DiffusesEverySwitchedClassAndRebuildsTheTotals) {
   EXPECT_FLOAT_EQ(SNDBT(L, 2), 3.0f);
   NSED = NSND = 0;
   KB = 0;
+}
+
+// FNV-1a checksum of the bits of salinity, temperature and dye over the
+// water cells and layers.
+std::uint64_t field_bits() {
+  std::uint64_t h = 1469598103934665603ull;
+  for (const RArr2* a : {&SAL, &TEM, &DYE})
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) h = (h ^ std::bit_cast<std::uint32_t>((*a)(L, K))) * 1099511628211ull;
+  return h;
+}
+
+// A 57 x 41 basin (2337 columns: nine whole blocks of 256 and a short one
+// in a serial pass, other edges on a team) with depths, diffusivities and
+// fields varying from cell to cell. On generalized layers cell L has
+// 1 + L mod KC active layers, the top ones, with the interface switches and
+// the reciprocal layer scale to match; the layers below keep their values.
+TEST(VerticalDiffusion, BlocksOfColumnsKeepTheBitsOfTheColumnSolveOnAnyTeam) {
+  struct Case {
+    bool gvc;
+    int kc;
+    std::uint64_t bits;  // field_bits() after two passes, from the column-by-column solve
+  };
+  const Case cases[] = {
+      {false, 2, 8681885729441012266ull}, {false, 5, 14548618035161209336ull},
+      {true, 2, 3424579726517037980ull},   {true, 5, 10068173746121902554ull},
+      {true, 21, 1606606670245114748ull},
+  };
+  const int threads = omp_get_max_threads();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.gvc ? "generalized" : "sigma") + " layers, KC " + std::to_string(c.kc));
+    ScratchDir dir("vdif_blocks");
+    testing::build_transport_basin(dir, 57, 41, c.kc);
+    TRANSW(1) = TRANSW(2) = TRANSW(3) = 1;
+    if (c.gvc) {
+      GVCSCLI.allocate(LC);
+      SWBK2.allocate(LC, Dim(0, KC));
+      SWBK2.fill(0.0f);
+    }
+    auto set = [&] {
+      for (int L = 2; L <= LA; ++L) {
+        HP(L) = 1.0f + 0.37f * float(L % 11);
+        RHP(L) = 1.0f / HP(L);
+        if (!c.gvc) continue;
+        const int active = 1 + L % KC;
+        GVCSCLI(L) = float(active) / float(KC);
+        for (int K = KC - active + 1; K < KC; ++K) SWBK2(L, K) = 1.0f;
+      }
+      for (int K = 1; K <= KS; ++K)
+        for (int L = 2; L <= LA; ++L) AB(L, K) = 1e-4f * float(1 + (L * 7 + K * 13) % 29);
+      for (int K = 1; K <= KC; ++K)
+        for (int L = 2; L <= LA; ++L) {
+          SAL(L, K) = float((L * K) % 31);
+          TEM(L, K) = 10.0f + 0.01f * float(L % 97) * float(K);
+          DYE(L, K) = L % 5 == 0 ? 100.0f / float(K) : 0.0f;
+        }
+    };
+    std::uint64_t got[2] = {};
+    for (int t = 0; t < 2; ++t) {
+      omp_set_num_threads(t == 0 ? 1 : 4);
+      set();
+      const float sal_below = c.gvc ? SAL(2 + 1, 1) : 0.0f;  // cell 3 of 1 + 3 mod KC active layers
+      for (int pass = 0; pass < 2; ++pass)
+        c.gvc ? diffuse_constituents_vertically_gvc(600.0f) : diffuse_constituents_vertically(600.0f);
+      if (c.gvc && 1 + 3 % KC < KC) {
+        EXPECT_EQ(SAL(3, 1), sal_below);
+      }
+      got[t] = field_bits();
+    }
+    omp_set_num_threads(threads);
+    EXPECT_EQ(got[0], c.bits) << "{" << c.gvc << ", " << c.kc << ", " << got[0] << "ull},";
+    EXPECT_EQ(got[1], got[0]) << "4 threads";
+  }
 }
 
 }  // namespace
