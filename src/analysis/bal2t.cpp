@@ -249,6 +249,35 @@ void boundary_fluxes(const BoundaryFields& f, double dt, double* o) {
                 [](int L, int, int K) { return face_stretch_v(L) * VHDX2(L, K); }, dt, o);
 }
 
+void keep_leapfrog_boundary_levels() {
+  if (!SALOBC2.allocated()) return;
+  auto keep = [](int L) {
+    for (int K = 1; K <= KC; ++K) {
+      SALOBC2(L, K) = SAL1(L, K);
+      DYEOBC2(L, K) = DYE1(L, K);
+      for (int n = 1; n <= NSED; ++n) SEDOBC2(L, K, n) = SED1(L, K, n);
+      for (int n = 1; n <= NSND; ++n) SNDOBC2(L, K, n) = SND1(L, K, n);
+    }
+  };
+  auto side = [&](const FArray<int, 1>& cells, int count, auto interior) {
+    for (int i = 1; i <= std::min(count, static_cast<int>(cells.size())); ++i) {
+      keep(cells(i));
+      keep(interior(cells(i)));
+    }
+  };
+  side(LOBS, NOBS, [](int L) { return LNCELL(L); });
+  side(LOBW, NOBW, [](int L) { return L + 1; });
+  side(LOBE, NOBE, [](int L) { return L - 1; });
+  side(LOBN, NOBN, [](int L) { return LSCELL(L); });
+  LOBCKEPT = N;
+}
+
+BoundaryFields three_level_boundary_fields(bool leapfrog) {
+  if (leapfrog && LOBCKEPT == N && SALOBC2.allocated())
+    return {&SALOBC2, &DYEOBC2, &H2P, &BUOY1, &SEDOBC2, &SNDOBC2};
+  return {&SAL1, &DYE1, &H2P, &BUOY1, &SED1, &SND1};
+}
+
 void balance_boundary_notes() {
   if (IBALSW <= 0) return;
   struct Side {

@@ -66,6 +66,19 @@ struct BoundaryFields {
 // classes of the fields given, in the order cohesive, sand, toxic.
 void boundary_fluxes(const BoundaryFields& f, double dt, double* out);
 
+// At the start of a three-level step: keeps the salt, dye and classes of
+// the open-boundary cells and their interior neighbours at the previous
+// level, from which the step's leapfrog pass advects through their faces
+// (the transport then shifts that level out).
+void keep_leapfrog_boundary_levels();
+
+// The fields whose open-boundary fluxes a three-level pass books: in the
+// leapfrog pass the levels kept at the step's start (the previous level
+// when none were kept in this step), in the correction pass the previous
+// level, from which it advects; the depth two back and the previous
+// buoyancy for the energies.
+BoundaryFields three_level_boundary_fields(bool leapfrog);
+
 // A concentration of one layer field, or of class n of a class field.
 struct ConcRef {
   const RArr2* a2 = nullptr;
