@@ -5,6 +5,9 @@
 // into its single-precision book.
 #pragma once
 
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "platform/farray.hpp"
@@ -79,12 +82,48 @@ void keep_leapfrog_boundary_levels();
 // buoyancy for the energies.
 BoundaryFields three_level_boundary_fields(bool leapfrog);
 
-// A concentration of one layer field, or of class n of a class field.
+// A concentration of one layer field (or the mean of two, as a two-level
+// correction pass drains its sources), or of class n of a class field.
 struct ConcRef {
   const RArr2* a2 = nullptr;
   const RArr3* a3 = nullptr;
   int n = 0;
-  float operator()(int L, int K) const { return a2 ? (*a2)(L, K) : (*a3)(L, K, n); }
+  const RArr2* mean_with = nullptr;
+  float operator()(int L, int K) const {
+    if (!a2) return (*a3)(L, K, n);
+    return mean_with ? 0.5f * ((*a2)(L, K) + (*mean_with)(L, K)) : (*a2)(L, K);
+  }
+};
+
+// What the two levels of a three-level run carry through a book's period.
+// A leapfrog pass builds the new level from the one two back over 2 DT, so
+// that the levels form two interleaved chains; a correction pass rebuilds
+// the present level from the previous one over DT, which ends the chain of
+// the present level and carries the other on. Each level carries the
+// beginning totals of the level it descends from at the period's start and
+// the sums of what crossed along its chain since (amounts), so that a book
+// balances the present level against what made it.
+struct LevelChains {
+  struct Carried {
+    double beg[4] = {0, 0, 0, 0}, sum[4] = {0, 0, 0, 0};
+  };
+  Carried present, previous;
+  // A period opens with the totals of the present and the previous level.
+  void open(std::initializer_list<double> now, std::initializer_list<double> before) {
+    present = previous = Carried{};
+    std::copy(now.begin(), now.end(), present.beg);
+    std::copy(before.begin(), before.end(), previous.beg);
+  }
+  // A leapfrog pass: the new level descends from the one two back, the
+  // present level becomes the previous one.
+  void leapfrog() { std::swap(present, previous); }
+  // A correction pass: the present level descends from the previous one.
+  void correct() { present = previous; }
+  // What crossed in the pass that built the present level, as rates over dt.
+  void add(std::initializer_list<double> rates, double dt) {
+    int i = 0;
+    for (double r : rates) present.sum[i++] += r * dt;
+  }
 };
 
 // Mass of constituent NC leaving over dt by point sources (outflows at the

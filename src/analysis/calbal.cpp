@@ -81,23 +81,9 @@ LevelBook& odd_book() {
 
 int period_of(const LevelBook& b) { return b.parity ? NLOGPER / 2 : NLOGPER; }
 
-// The water, salt and dye of the main book follow the chain of levels from
-// which the present level descends. A leapfrog pass builds the new level
-// from the one two back over 2 DT, so that its levels form two interleaved
-// chains; a correction pass rebuilds the present level from the previous
-// one over DT, which ends the chain of the present level and carries the
-// other on. Each of the two levels carries the beginning total of the
-// level it descends from at the period's start and what left along its
-// chain since (amounts, volume, salt, dye), so that the report balances
-// the present level against what made it; the beginning total is that of
-// the previous level at the period's start when the present level descends
-// from it.
-struct Carried {
-  double beg[3] = {0, 0, 0}, out[3] = {0, 0, 0};
-};
-struct Chains {
-  Carried present, previous;
-} chains;
+// The water, salt and dye of the main book follow the chain of levels that
+// the present level descends from (volume, salt, dye).
+LevelChains chains;
 
 // What leaves through the open boundaries in a pass (rates: volume, salt,
 // dye, potential and buoyancy energy), the salt and dye upwind at the level
@@ -108,17 +94,17 @@ void boundary_rates(bool leapfrog, double* o) {
 }
 
 // What the cells' volume sources, the sources, structures and pairs take
-// out (rates: volume, salt, dye) at the concentrations after advection.
-void source_rates(double* o) {
+// out (rates: volume, salt, dye) at the concentrations with which the pass
+// drains them: in a leapfrog pass the level it advects across (the previous
+// one after its transport), in a correction pass the mean of the levels.
+void source_rates(bool leapfrog, double* o) {
   double v = 0;
   for (int L = 2; L <= LA; ++L) v -= QSUME(L);
   o[0] = v;
-  o[1] = TRANSW(1) > 0 ? source_outflow(1, {&SAL}, {&SAL}, 1.0, false) : 0.0;
-  o[2] = TRANSW(3) > 0 ? source_outflow(3, {&DYE}, {&DYE}, 1.0, false) : 0.0;
-}
-
-void carry(Carried& c, const double* rates, double dt) {
-  for (int i = 0; i < 3; ++i) c.out[i] += rates[i] * dt;
+  const ConcRef sal = leapfrog ? ConcRef{&SAL1} : ConcRef{&SAL, nullptr, 0, &SAL1};
+  const ConcRef dye = leapfrog ? ConcRef{&DYE1} : ConcRef{&DYE, nullptr, 0, &DYE1};
+  o[1] = TRANSW(1) > 0 ? source_outflow(1, sal, sal, 1.0, false) : 0.0;
+  o[2] = TRANSW(3) > 0 ? source_outflow(3, dye, dye, 1.0, false) : 0.0;
 }
 
 // Stage 1: the beginning totals of a period that starts in this step.
@@ -138,8 +124,7 @@ void open_book(LevelBook& b) {
   b.DYEBEG = static_cast<float>(t.dye);
   if (b.parity) return;
   const BalanceTotals t1 = balance_totals(Level::previous, false);
-  chains.present = {{t.water, t.sal, t.dye}, {0, 0, 0}};
-  chains.previous = {{t1.water, t1.sal, t1.dye}, {0, 0, 0}};
+  chains.open({t.water, t.sal, t.dye}, {t1.water, t1.sal, t1.dye});
 }
 
 // Stage 2: outflow rates through the open boundaries, carrying the
@@ -154,10 +139,8 @@ void boundary_stage(LevelBook& b) {
     add(b.SALOUT, o[1]);
     add(b.DYEOUT, o[2]);
   } else {
-    const Carried two_back = chains.previous;
-    chains.previous = chains.present;
-    chains.present = two_back;
-    carry(chains.present, o, 2.0 * DT);
+    chains.leapfrog();
+    chains.add({o[0], o[1], o[2]}, 2.0 * DT);
   }
   add(b.PPEOUT, o[3]);
   add(b.BBEOUT, o[4]);
@@ -165,16 +148,16 @@ void boundary_stage(LevelBook& b) {
 
 // Stage 3: the cells' volume sources, the potential energy of the constant
 // source flows, and the salt and dye that the sources, structures and pairs
-// take out at the concentrations after advection.
+// take out at the level the leapfrog pass drains them from.
 void source_stage(LevelBook& b) {
   double o[3];
-  source_rates(o);
+  source_rates(true, o);
   if (b.parity) {
     add(b.VOLOUT, o[0]);
     if (TRANSW(1) > 0) add(b.SALOUT, o[1]);
     if (TRANSW(3) > 0) add(b.DYEOUT, o[2]);
   } else {
-    carry(chains.present, o, 2.0 * DT);
+    chains.add({o[0], o[1], o[2]}, 2.0 * DT);
   }
   add(b.PPEOUT, constant_source_energy(1.0));
 }
@@ -185,10 +168,9 @@ void source_stage(LevelBook& b) {
 void correction_stage() {
   double o[5], q[3];
   boundary_rates(false, o);
-  source_rates(q);
-  chains.present = chains.previous;
-  carry(chains.present, o, DT);
-  carry(chains.present, q, DT);
+  source_rates(false, q);
+  chains.correct();
+  chains.add({o[0] + q[0], o[1] + q[1], o[2] + q[2]}, DT);
 }
 
 // The stage-4 sums of the main book, kept for the parity book's stage 4
@@ -238,9 +220,9 @@ void close_book(LevelBook& b) {
     b.VOLBEG = static_cast<float>(chains.present.beg[0]);
     b.SALBEG = static_cast<float>(chains.present.beg[1]);
     b.DYEBEG = static_cast<float>(chains.present.beg[2]);
-    b.VOLOUT = static_cast<float>(chains.present.out[0]);
-    b.SALOUT = static_cast<float>(chains.present.out[1]);
-    b.DYEOUT = static_cast<float>(chains.present.out[2]);
+    b.VOLOUT = static_cast<float>(chains.present.sum[0]);
+    b.SALOUT = static_cast<float>(chains.present.sum[1]);
+    b.DYEOUT = static_cast<float>(chains.present.sum[2]);
   }
   const float ENEBEG = b.UUEBEG + b.VVEBEG + b.PPEBEG + b.BBEBEG;
   const float ENEOUT = b.UUEOUT + b.VVEOUT + b.PPEOUT + b.BBEOUT;

@@ -258,6 +258,7 @@ void one_pass() {
     m.CALBAL4();
     even ? m.CBALEV4() : m.CBALOD4();
   }
+  if (!leapfrog && IBUDGET > 0) budget_correction();
   frame::corner_depths(false, true);
   if (leapfrog && IHDIFF > 0) m.CALHDIFF();
   if (leapfrog) shift_stress_and_turbulence();
