@@ -61,6 +61,15 @@ struct BoundaryFields {
   const RArr3* sed = nullptr;
   const RArr3* snd = nullptr;
   const RArr3* tox = nullptr;
+  // The faces of a three-level leapfrog pass whose salt or dye the scheme
+  // does not take upwind from the level it advects from (sal, dye): the
+  // centred scheme (1) lets water in at the mean of the boundary cell and
+  // its neighbour at the present level before the pass (*_now), the
+  // mid-level upwind scheme (2) carries the mean of the two levels; 0 the
+  // upwind value of sal and dye.
+  int sal_scheme = 0, dye_scheme = 0;
+  const RArr2* sal_now = nullptr;
+  const RArr2* dye_now = nullptr;
 };
 
 // What leaves through the four open-boundary lists of the concentration
@@ -77,9 +86,10 @@ void keep_leapfrog_boundary_levels();
 
 // The fields whose open-boundary fluxes a three-level pass books: in the
 // leapfrog pass the levels kept at the step's start (the previous level
-// when none were kept in this step), in the correction pass the previous
-// level, from which it advects; the depth two back and the previous
-// buoyancy for the energies.
+// when none were kept in this step) with the face rule of the salt's and
+// the dye's scheme, in the correction pass the previous level, from which
+// it advects upwind; the depth two back and the previous buoyancy for the
+// energies.
 BoundaryFields three_level_boundary_fields(bool leapfrog);
 
 // A concentration of one layer field (or the mean of two, as a two-level

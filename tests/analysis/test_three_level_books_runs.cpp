@@ -6,7 +6,8 @@
 // previous one. The books close in every balance period when
 // the present level is balanced against the chain it descends from, and
 // the outflow through the open boundary carries the concentration that the
-// leapfrog advection took through the face, that of the level two back.
+// leapfrog advection took through the face: upwind at the level two back,
+// or by the centred and the mid-level upwind schemes their own values.
 // (Against the present levels at both ends, with every pass's flows
 // weighted by DT and the outflow at the previous level, the water books of
 // these runs were off by up to 2e-4 and the salt books by 4e-4 to 2e-3,
@@ -37,6 +38,7 @@ struct Estuary {
   double lowered;  // m the bed lies below the tidal flat's
   int ncorper = 4;
   double withdrawal = 0.0;  // m3/s drawn at cell (14, 3), spread over the layers
+  const char* class_row = "1 1 0 0 0 0 0 0 0 0";  // of salinity and dye: upwind advection
 };
 
 // 24 x 4 cells of 200 m; bed -6 + 7 (i - 2)/23 m less `lowered`, plus
@@ -48,7 +50,7 @@ struct Estuary {
 // budget period each.
 void write_estuary(const ScratchDir& dir, const Estuary& e) {
   const int nx = 24, ny = 4, steps = 1080;
-  testing::Deck d = testing::common_deck(nx, ny, e.kc, steps, 44712.0 / steps, steps, "1 1 0 0 0 0 0 0 0 0");
+  testing::Deck d = testing::common_deck(nx, ny, e.kc, steps, 44712.0 / steps, steps, e.class_row);
   d.card_number(1, "0 0 0 0 0 0 1 1 0")
       .card_number(2, "0 -1 0 0 0 0 0 0 1 0 0")
       .card_number(5, "0 0 0 0 1 0 0 0 0 0 0 0")
@@ -70,46 +72,54 @@ void write_estuary(const ScratchDir& dir, const Estuary& e) {
       [nx](int i, int, double) { return 30.0 * (1.0 - (i - 2.0) / nx); }, 200.0);
 }
 
-TEST(ThreeLevelBookRuns, WaterSaltAndDyeBooksAndBudgetsCloseUnderTheTideWithAndWithoutDrying) {
-  const Estuary cases[] = {
-      {"tidal flat, 3 layers", 3, 0.0},
-      {"deep estuary, 3 layers", 3, 4.0},
-      {"deep estuary, 1 layer", 1, 4.0},
-      {"tidal flat, 3 layers, a correction every fifth step", 3, 0.0, 5},
-      {"deep estuary, 3 layers, no correction pass", 3, 4.0, 100000},
-      {"deep estuary, 3 layers, a withdrawal of 5 m3/s", 3, 4.0, 4, 5.0},
-  };
-  for (const Estuary& e : cases) {
-    SCOPED_TRACE(e.name);
-    ScratchDir dir("books3");
-    write_estuary(dir, e);
-    const testing::RunResult run = testing::run_tamo(dir, 120, 1);
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    const std::vector<std::string> book = dir.lines("BAL.OUT");
-    const std::vector<std::size_t> periods = balance_test::block_starts(book);
-    ASSERT_EQ(periods.size(), 2u);
-    for (std::size_t b : periods) {
-      // The tide flushes salt out through the mouth ...
-      EXPECT_GT(balance_test::block_value(book, b, " VOLUME OUT", 1),
-                0.05f * balance_test::block_value(book, b, " FINAL VOLUME", 1));
-      // ... and the water, salt and dye books close.
-      for (int c = 0; c < 3; ++c)
-        EXPECT_LT(std::fabs(balance_test::block_value(book, b, " R VOL/END ER", c)), 2e-5) << "column " << c;
-    }
-    // So do the water and salt budgets (the last figure of a line, the
-    // error, against the one before, the ending amount).
-    for (const char* name : {"BUDGET2.OUT", "BUDGET3.OUT"}) {
-      const std::vector<std::string> lines = dir.lines(name);
-      ASSERT_EQ(lines.size(), 14u + 2u) << name;
-      for (std::size_t i = 14; i < lines.size(); ++i) {
-        std::istringstream line(lines[i]);
-        std::vector<double> v;
-        for (double x; line >> x;) v.push_back(x);
-        ASSERT_EQ(v.size(), 7u) << lines[i];
-        EXPECT_LT(std::fabs(v[6] / v[5]), 2e-5) << name << ": " << lines[i];
-      }
+// Runs the estuary; both tidal periods flush salt out through the mouth,
+// and the water, salt and dye books and the water and salt budgets of each
+// close to 2e-5.
+void expect_books_close(const Estuary& e) {
+  SCOPED_TRACE(e.name);
+  ScratchDir dir("books3");
+  write_estuary(dir, e);
+  const testing::RunResult run = testing::run_tamo(dir, 300, 1);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const std::vector<std::string> book = dir.lines("BAL.OUT");
+  const std::vector<std::size_t> periods = balance_test::block_starts(book);
+  ASSERT_EQ(periods.size(), 2u);
+  for (std::size_t b : periods) {
+    EXPECT_GT(balance_test::block_value(book, b, " VOLUME OUT", 1),
+              0.05f * balance_test::block_value(book, b, " FINAL VOLUME", 1));
+    for (int c = 0; c < 3; ++c)
+      EXPECT_LT(std::fabs(balance_test::block_value(book, b, " R VOL/END ER", c)), 2e-5) << "column " << c;
+  }
+  // A budget line: the period's last step, then its beginning, in, out,
+  // expected end, end and error.
+  for (const char* name : {"BUDGET2.OUT", "BUDGET3.OUT"}) {
+    const std::vector<std::string> lines = dir.lines(name);
+    ASSERT_EQ(lines.size(), 14u + 2u) << name;
+    for (std::size_t i = 14; i < lines.size(); ++i) {
+      std::istringstream line(lines[i]);
+      std::vector<double> v;
+      for (double x; line >> x;) v.push_back(x);
+      ASSERT_EQ(v.size(), 7u) << lines[i];
+      EXPECT_LT(std::fabs(v[6] / v[5]), 2e-5) << name << ": " << lines[i];
     }
   }
+}
+
+TEST(ThreeLevelBookRuns, BooksAndBudgetsCloseWithAndWithoutDryingWhateverTheCorrectionPeriod) {
+  for (const Estuary& e : {Estuary{"tidal flat, 3 layers", 3, 0.0}, Estuary{"deep estuary, 3 layers", 3, 4.0},
+                           Estuary{"deep estuary, 1 layer", 1, 4.0},
+                           Estuary{"tidal flat, 3 layers, a correction every fifth step", 3, 0.0, 5},
+                           Estuary{"deep estuary, 3 layers, no correction pass", 3, 4.0, 100000}})
+    expect_books_close(e);
+}
+
+TEST(ThreeLevelBookRuns, BooksAndBudgetsCloseWithAWithdrawalAndUnderTheCentredAndMidLevelSchemes) {
+  for (const Estuary& e :
+       {Estuary{"deep estuary, 3 layers, a withdrawal of 5 m3/s", 3, 4.0, 4, 5.0},
+        Estuary{"deep estuary, 3 layers, centred advection", 3, 4.0, 4, 0.0, "1 1 1 0 0 0 0 0 0 0"},
+        Estuary{"tidal flat, 3 layers, mid-level upwind advection, corrected and limited", 3, 0.0, 4, 0.0,
+                "1 1 2 1 1 0 0 0 0 0"}})
+    expect_books_close(e);
 }
 
 }  // namespace
