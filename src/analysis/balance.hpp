@@ -118,17 +118,27 @@ struct LevelChains {
     double beg[4] = {0, 0, 0, 0}, sum[4] = {0, 0, 0, 0};
   };
   Carried present, previous;
+  int leapfrog_step = -1;  // the step whose leapfrog pass was booked last
   // A period opens with the totals of the present and the previous level.
   void open(std::initializer_list<double> now, std::initializer_list<double> before) {
     present = previous = Carried{};
     std::copy(now.begin(), now.end(), present.beg);
     std::copy(before.begin(), before.end(), previous.beg);
   }
-  // A leapfrog pass: the new level descends from the one two back, the
-  // present level becomes the previous one.
-  void leapfrog() { std::swap(present, previous); }
-  // A correction pass: the present level descends from the previous one.
-  void correct() { present = previous; }
+  // A leapfrog pass of step n: the new level descends from the one two
+  // back, the present level becomes the previous one.
+  void leapfrog(int n) {
+    std::swap(present, previous);
+    leapfrog_step = n;
+  }
+  // A correction pass of step n: the present level descends from the
+  // previous one. False, and nothing changes, when no leapfrog pass of the
+  // step was booked (no transport step books the flows).
+  bool correct(int n) {
+    if (leapfrog_step != n) return false;
+    present = previous;
+    return true;
+  }
   // What crossed in the pass that built the present level, as rates over dt.
   void add(std::initializer_list<double> rates, double dt) {
     int i = 0;

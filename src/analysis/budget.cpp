@@ -206,7 +206,7 @@ void BUDGET2() {
   double vol, salt;
   boundary_rates(true, o, vol, salt);
   if (leapfrog_run()) {
-    chains.leapfrog();
+    chains.leapfrog(N);
     chains.add({vol, 0.0, salt, 0.0}, 2.0 * DT);
   } else {
     add(VOLMOUT, vol);
@@ -235,12 +235,11 @@ void BUDGET3() {
 }
 
 void budget_correction() {
-  if (!leapfrog_run()) return;
+  if (!leapfrog_run() || !chains.correct(N)) return;
   double* o = BAL2OUT.data();
   double out, salt_out, in, salt_in;
   boundary_rates(false, o, out, salt_out);
   source_rates(false, in, salt_in);
-  chains.correct();
   chains.add({out, in, salt_out, salt_in}, DT);
 }
 

@@ -139,7 +139,7 @@ void boundary_stage(LevelBook& b) {
     add(b.SALOUT, o[1]);
     add(b.DYEOUT, o[2]);
   } else {
-    chains.leapfrog();
+    chains.leapfrog(N);
     chains.add({o[0], o[1], o[2]}, 2.0 * DT);
   }
   add(b.PPEOUT, o[3]);
@@ -166,10 +166,10 @@ void source_stage(LevelBook& b) {
 // DT, with its own flows; in the main book the present level then carries
 // on the previous level's chain.
 void correction_stage() {
+  if (!chains.correct(N)) return;
   double o[5], q[3];
   boundary_rates(false, o);
   source_rates(false, q);
-  chains.correct();
   chains.add({o[0] + q[0], o[1] + q[1], o[2] + q[2]}, DT);
 }
 
