@@ -62,6 +62,10 @@ void BUDGET1();
 void BUDGET2();
 void BUDGET3();
 void BUDGET5();
+// After the correction pass of a three-level step: the pass's open-boundary
+// and source flows of water and salt into the budget, whose present level
+// that pass rebuilt from the previous one.
+void budget_correction();
 // The sand bed load that left the model in a sediment step of DTSEDSUM,
 // into the budget's sediment outflow.
 void budget_bed_load();

@@ -23,6 +23,11 @@
 // CELLAREA, PBMASK, SCONC, DZC, Z, G, GI, RDYFACU, RDXFACV, RHU, RHV,
 // GBUOYNOW, DT, DTDYN, IDTDYN, DTSEDSUM, NBALCNT, IBAL1ST, and in the
 // channel network LCTYPE, ACHX, ACHY. Written: the books of src/state/balance.hpp and BUDCOL.
+//
+// For the three-level books it also keeps, at the start of each step, the
+// open-boundary concentrations that the step's leapfrog pass advects from
+// (SALOBC2, DYEOBC2, SEDOBC2, SNDOBC2, LOBCKEPT) and takes the faces of the
+// centred and mid-level upwind schemes by ADVOPT and IADVALT.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -207,6 +212,15 @@ void BAL2T1() {
 
 namespace {
 
+// The concentration of c carried through the face between the boundary
+// cell L and its interior neighbour C, W the upwind one of the two (C when
+// the water leaves), by the scheme of BoundaryFields.
+inline float face_value(const RArr2& c, const RArr2* now, int scheme, int L, int C, int W, int K) {
+  if (scheme == 1) return W == C ? c(C, K) : 0.5f * ((*now)(L, K) + (*now)(C, K));
+  if (scheme == 2) return 0.5f * ((*now)(W, K) + c(W, K));
+  return c(W, K);
+}
+
 // One open-boundary side: boundary cells, interior neighbour, face flow and
 // the sign that makes the layer volume positive when water leaves.
 template <class Interior, class Flow>
@@ -220,8 +234,8 @@ void boundary_side(const BoundaryFields& f, const FArray<int, 1>& cells, int cou
       const double F = sign * DZC(K) * flow(L, C, K) * dt;
       const int W = F > 0.0 ? C : L;
       out[0] += F;
-      out[1] += F * sal(W, K);
-      out[2] += F * dye(W, K);
+      out[1] += F * face_value(sal, f.sal_now, f.sal_scheme, L, C, W, K);
+      out[2] += F * face_value(dye, f.dye_now, f.dye_scheme, L, C, W, K);
       out[3] += double(G) * F *
                 (0.5 * (double(BELV(L)) + BELV(C)) + zmid(K) * 0.25 * (double(HP(L)) + h2(L) + HP(C) + h2(C)));
       out[4] += double(GBUOYNOW) * F * (BELV(W) + zmid(K) * HP(W)) * buoy(W, K);
@@ -247,6 +261,52 @@ void boundary_fluxes(const BoundaryFields& f, double dt, double* o) {
                 [](int L, int, int K) { return face_stretch_u(L) * UHDY2(L, K); }, dt, o);
   boundary_side(f, LOBN, NOBN, 1.0, [](int L) { return LSCELL(L); },
                 [](int L, int, int K) { return face_stretch_v(L) * VHDX2(L, K); }, dt, o);
+}
+
+void keep_leapfrog_boundary_levels() {
+  if (!SALOBC2.allocated()) return;
+  auto keep = [](int L) {
+    for (int K = 1; K <= KC; ++K) {
+      SALOBC2(L, K) = SAL1(L, K);
+      DYEOBC2(L, K) = DYE1(L, K);
+      for (int n = 1; n <= NSED; ++n) SEDOBC2(L, K, n) = SED1(L, K, n);
+      for (int n = 1; n <= NSND; ++n) SNDOBC2(L, K, n) = SND1(L, K, n);
+    }
+  };
+  auto side = [&](const FArray<int, 1>& cells, int count, auto interior) {
+    for (int i = 1; i <= std::min(count, static_cast<int>(cells.size())); ++i) {
+      keep(cells(i));
+      keep(interior(cells(i)));
+    }
+  };
+  side(LOBS, NOBS, [](int L) { return LNCELL(L); });
+  side(LOBW, NOBW, [](int L) { return L + 1; });
+  side(LOBE, NOBE, [](int L) { return L - 1; });
+  side(LOBN, NOBN, [](int L) { return LSCELL(L); });
+  LOBCKEPT = N;
+}
+
+namespace {
+
+// The face rule of BoundaryFields for the class c in a leapfrog pass: the
+// centred (ADVOPT 1) and the mid-level upwind (ADVOPT 2) flux-corrected
+// schemes; the others take the face upwind.
+int leapfrog_face_scheme(int c) {
+  const int a = ADVOPT(c);
+  if (IADVALT == 1 && a >= 4) return 0;
+  return a == 1 || a == 2 ? a : 0;
+}
+
+}  // namespace
+
+BoundaryFields three_level_boundary_fields(bool leapfrog) {
+  if (!(leapfrog && LOBCKEPT == N && SALOBC2.allocated())) return {&SAL1, &DYE1, &H2P, &BUOY1, &SED1, &SND1};
+  BoundaryFields f{&SALOBC2, &DYEOBC2, &H2P, &BUOY1, &SEDOBC2, &SNDOBC2};
+  f.sal_scheme = leapfrog_face_scheme(1);
+  f.dye_scheme = leapfrog_face_scheme(3);
+  f.sal_now = &SAL1;
+  f.dye_now = &DYE1;
+  return f;
 }
 
 void balance_boundary_notes() {

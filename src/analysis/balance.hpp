@@ -5,6 +5,9 @@
 // into its single-precision book.
 #pragma once
 
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "platform/farray.hpp"
@@ -58,6 +61,15 @@ struct BoundaryFields {
   const RArr3* sed = nullptr;
   const RArr3* snd = nullptr;
   const RArr3* tox = nullptr;
+  // The faces of a three-level leapfrog pass whose salt or dye the scheme
+  // does not take upwind from the level it advects from (sal, dye): the
+  // centred scheme (1) lets water in at the mean of the boundary cell and
+  // its neighbour at the present level before the pass (*_now), the
+  // mid-level upwind scheme (2) carries the mean of the two levels; 0 the
+  // upwind value of sal and dye.
+  int sal_scheme = 0, dye_scheme = 0;
+  const RArr2* sal_now = nullptr;
+  const RArr2* dye_now = nullptr;
 };
 
 // What leaves through the four open-boundary lists of the concentration
@@ -66,12 +78,72 @@ struct BoundaryFields {
 // classes of the fields given, in the order cohesive, sand, toxic.
 void boundary_fluxes(const BoundaryFields& f, double dt, double* out);
 
-// A concentration of one layer field, or of class n of a class field.
+// At the start of a three-level step: keeps the salt, dye and classes of
+// the open-boundary cells and their interior neighbours at the previous
+// level, from which the step's leapfrog pass advects through their faces
+// (the transport then shifts that level out).
+void keep_leapfrog_boundary_levels();
+
+// The fields whose open-boundary fluxes a three-level pass books: in the
+// leapfrog pass the levels kept at the step's start (the previous level
+// when none were kept in this step) with the face rule of the salt's and
+// the dye's scheme, in the correction pass the previous level, from which
+// it advects upwind; the depth two back and the previous buoyancy for the
+// energies.
+BoundaryFields three_level_boundary_fields(bool leapfrog);
+
+// A concentration of one layer field (or the mean of two, as a two-level
+// correction pass drains its sources), or of class n of a class field.
 struct ConcRef {
   const RArr2* a2 = nullptr;
   const RArr3* a3 = nullptr;
   int n = 0;
-  float operator()(int L, int K) const { return a2 ? (*a2)(L, K) : (*a3)(L, K, n); }
+  const RArr2* mean_with = nullptr;
+  float operator()(int L, int K) const {
+    if (!a2) return (*a3)(L, K, n);
+    return mean_with ? 0.5f * ((*a2)(L, K) + (*mean_with)(L, K)) : (*a2)(L, K);
+  }
+};
+
+// What the two levels of a three-level run carry through a book's period.
+// A leapfrog pass builds the new level from the one two back over 2 DT, so
+// that the levels form two interleaved chains; a correction pass rebuilds
+// the present level from the previous one over DT, which ends the chain of
+// the present level and carries the other on. Each level carries the
+// beginning totals of the level it descends from at the period's start and
+// the sums of what crossed along its chain since (amounts), so that a book
+// balances the present level against what made it.
+struct LevelChains {
+  struct Carried {
+    double beg[4] = {0, 0, 0, 0}, sum[4] = {0, 0, 0, 0};
+  };
+  Carried present, previous;
+  int leapfrog_step = -1;  // the step whose leapfrog pass was booked last
+  // A period opens with the totals of the present and the previous level.
+  void open(std::initializer_list<double> now, std::initializer_list<double> before) {
+    present = previous = Carried{};
+    std::copy(now.begin(), now.end(), present.beg);
+    std::copy(before.begin(), before.end(), previous.beg);
+  }
+  // A leapfrog pass of step n: the new level descends from the one two
+  // back, the present level becomes the previous one.
+  void leapfrog(int n) {
+    std::swap(present, previous);
+    leapfrog_step = n;
+  }
+  // A correction pass of step n: the present level descends from the
+  // previous one. False, and nothing changes, when no leapfrog pass of the
+  // step was booked (no transport step books the flows).
+  bool correct(int n) {
+    if (leapfrog_step != n) return false;
+    present = previous;
+    return true;
+  }
+  // What crossed in the pass that built the present level, as rates over dt.
+  void add(std::initializer_list<double> rates, double dt) {
+    int i = 0;
+    for (double r : rates) present.sum[i++] += r * dt;
+  }
 };
 
 // Mass of constituent NC leaving over dt by point sources (outflows at the

@@ -10,7 +10,12 @@
 //
 // On three levels the opening of the first step and the report of step
 // NLOGPER read the previous-level depth and concentrations and the bed as it
-// was built.
+// was built for the sediment book; the water and salt books balance the
+// present level at the report against the leapfrog chain of levels it
+// descends from (LevelChains): the beginning totals of that chain's level
+// at the opening and the flows of its passes, 2 DT a leapfrog pass and DT
+// the correction pass, with the outflow at the open boundaries upwind at
+// the level the pass advects from.
 //
 // The channel network keeps the same books over its steps of DT: its
 // driver opens a period at the start of a step and feeds it after the
@@ -19,7 +24,7 @@
 // has two levels and the period runs from the start of its first step to
 // the end of its last.
 //
-// Fields read: HP, H1P, H2P, SAL, SAL1, SED, SED1, SND, SND1, SEDB, SNDB,
+// Fields read: HP, H1P, H2P, SAL, SAL1, SALOBC2, SED, SED1, SND, SND1, SEDB, SNDB,
 // SEDBINI, SNDBINI, UHDY2, VHDX2, QSUME, the source, structure and pair
 // tables with QSERT, CSERT, QWRSERT, CQWRSERT, CELLAREA, PBMASK, SCONC, DZC,
 // TRANSW, NCSED, NCSND, N, DT, TSTART, NLOGPER, and in the channel network
@@ -148,6 +153,37 @@ void write_headers() {
   }
 }
 
+// The water and salt of the budget on three levels follow the chain of
+// levels that the present level descends from (beginning volume and salt;
+// volume out, volume in, salt out, salt in); the channel network's steps
+// have two levels and keep the sums of their rates.
+LevelChains chains;
+
+bool leapfrog_run() { return I2TLMODE == 0 && I1DCHAN <= 0; }
+
+// Volume and salt leaving through the open boundaries (rates), the salt
+// upwind at the level the pass advects from; and the sediment's into o.
+void boundary_rates(bool leapfrog, double* o, double& vol, double& salt) {
+  std::fill(o, o + 5 + NSED + NSND, 0.0);
+  BoundaryFields f =
+      leapfrog_run() ? three_level_boundary_fields(leapfrog) : BoundaryFields{&SAL1, &DYE1, &H2P, &BUOY1};
+  f.sed = &SED1;
+  f.snd = &SND1;
+  boundary_fluxes(f, 1.0, o);
+  vol = o[0];
+  salt = o[1];
+}
+
+// Volume and salt the sources bring in (rates), the salt leaving by them at
+// the level the pass drains them from (a correction pass: the mean of the
+// levels).
+void source_rates(bool leapfrog, double& vol, double& salt) {
+  vol = 0;
+  for (int L = 2; L <= LA; ++L) vol += QSUME(L);
+  const ConcRef c = leapfrog ? ConcRef{&SAL1} : ConcRef{&SAL, nullptr, 0, &SAL1};
+  salt = TRANSW(1) >= 1 ? -source_outflow(1, c, c, 1.0, false) : 0.0;
+}
+
 }  // namespace
 
 void BUDGET1() {
@@ -159,30 +195,52 @@ void BUDGET1() {
   SEDBEG = BSEDBEG + SSEDBEG;
   VOLMBEG = t.vol;
   SMASSBEG = t.salt;
+  if (!leapfrog_run()) return;
+  const RArr1 &h = water_column(HP), &h1 = water_column(H1P);
+  const double v = water_volume(h), s = layer_mass(h, SAL);
+  chains.open({v, s}, {water_volume(h1), layer_mass(h1, SAL1)});
 }
 
 void BUDGET2() {
   double* o = BAL2OUT.data();
-  std::fill(o, o + 5 + NSED + NSND, 0.0);
-  boundary_fluxes({&SAL1, &DYE1, &H2P, &BUOY1, &SED1, &SND1}, 1.0, o);
-  add(VOLMOUT, o[0]);
-  add(SMASSOUT, o[1]);
+  double vol, salt;
+  boundary_rates(true, o, vol, salt);
+  if (leapfrog_run()) {
+    chains.leapfrog(N);
+    chains.add({vol, 0.0, salt, 0.0}, 2.0 * DT);
+  } else {
+    add(VOLMOUT, vol);
+    add(SMASSOUT, salt);
+  }
   double sed = 0;
   for (int q = 5; q < 5 + NSED + NSND; ++q) sed += o[q];
   add(SEDOUT, sed);
 }
 
 void BUDGET3() {
-  double v = 0;
-  for (int L = 2; L <= LA; ++L) v += QSUME(L);
-  add(VOLMIN, v);
-  if (TRANSW(1) >= 1) add(SMASSIN, -source_outflow(1, {&SAL1}, {&SAL1}, 1.0, false));
+  double vol, salt;
+  source_rates(true, vol, salt);
+  if (leapfrog_run()) {
+    chains.add({0.0, vol, 0.0, salt}, 2.0 * DT);
+  } else {
+    add(VOLMIN, vol);
+    if (TRANSW(1) >= 1) add(SMASSIN, salt);
+  }
   if (TRANSW(6) >= 1)
     for (int n = 1; n <= NSED; ++n)
       add(SEDIN, -source_outflow(NCSED(n), {nullptr, &SED1, n}, {nullptr, &SED, n}, 1.0, false));
   if (TRANSW(7) >= 1)
     for (int n = 1; n <= NSND; ++n)
       add(SEDIN, -source_outflow(NCSND(n), {nullptr, &SND1, n}, {nullptr, &SND, n}, 1.0, false));
+}
+
+void budget_correction() {
+  if (!leapfrog_run() || !chains.correct(N)) return;
+  double* o = BAL2OUT.data();
+  double out, salt_out, in, salt_in;
+  boundary_rates(false, o, out, salt_out);
+  source_rates(false, in, salt_in);
+  chains.add({out, in, salt_out, salt_in}, DT);
 }
 
 void budget_bed_load() {
@@ -203,6 +261,19 @@ void BUDGET5() {
   SSEDEND = t.suspended;
   SEDEND = BSEDEND + SSEDEND;
   for (float* x : {&SEDIN, &SEDOUT, &VOLMIN, &VOLMOUT, &SMASSIN, &SMASSOUT}) *x *= DT;
+  if (leapfrog_run()) {
+    // The water and salt of the present level against the chain it
+    // descends from.
+    const RArr1& h = water_column(HP);
+    VOLMEND = static_cast<float>(water_volume(h));
+    SMASSEND = static_cast<float>(layer_mass(h, SAL));
+    VOLMBEG = static_cast<float>(chains.present.beg[0]);
+    SMASSBEG = static_cast<float>(chains.present.beg[1]);
+    VOLMOUT = static_cast<float>(chains.present.sum[0]);
+    VOLMIN = static_cast<float>(chains.present.sum[1]);
+    SMASSOUT = static_cast<float>(chains.present.sum[2]);
+    SMASSIN = static_cast<float>(chains.present.sum[3]);
+  }
   SEDBMO = SEDBEG - SEDOUT + SEDIN;
   SEDERR = SEDEND - SEDBMO;
   const float VOLMBMO = VOLMBEG - VOLMOUT + VOLMIN, VOLMERR = VOLMEND - VOLMBMO;

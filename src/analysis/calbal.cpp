@@ -9,7 +9,10 @@
 // errors and the relative errors, and writes one block to its report.
 //
 // The main book ("BAL.OUT") covers NLOGPER steps and opens on the present
-// fields. The parity books ("BALE.OUT" fed in even steps, "BALO.OUT" in odd
+// fields; its water, salt and dye follow the leapfrog chain of levels that
+// the present level descends from (below), so that they close whatever the
+// two chains of the leapfrog and the correction passes make of them. The
+// parity books ("BALE.OUT" fed in even steps, "BALO.OUT" in odd
 // ones) cover NLOGPER/2 steps of their parity, open on the previous-level
 // fields and weight each of their steps by 2 DT.
 //
@@ -17,7 +20,9 @@
 // RH1U, RHV, RH1V, U, U1, V, V1, UHDY2, VHDX2, SAL, SAL1, DYE, DYE1, BUOY,
 // BUOY1, AV, AB, BSTRX, BSTRY, TAUSX, TAUSY, QSUME, the source, structure
 // and pair tables with QSERT, CSERT, QWRSERT, CQWRSERT, CELLAREA, PBMASK,
-// SCONC, DZC, Z, G, GI, RDYFACU, RDXFACV, GBUOYNOW, DT, N, NLOGPER. Written:
+// SCONC, DZC, Z, G, GI, RDYFACU, RDXFACV, GBUOYNOW, the open-boundary
+// concentrations kept at the step's start (SALOBC2, DYEOBC2), ISTL, DT, N,
+// NLOGPER. Written:
 // the books of src/state/balance.hpp, NBALCNT, NBALEVC, NBALODC, IBAL1ST,
 // IBALEV1ST, IBALOD1ST and the report files.
 #include <cmath>
@@ -76,6 +81,32 @@ LevelBook& odd_book() {
 
 int period_of(const LevelBook& b) { return b.parity ? NLOGPER / 2 : NLOGPER; }
 
+// The water, salt and dye of the main book follow the chain of levels that
+// the present level descends from (volume, salt, dye).
+LevelChains chains;
+
+// What leaves through the open boundaries in a pass (rates: volume, salt,
+// dye, potential and buoyancy energy), the salt and dye upwind at the level
+// the pass advects from.
+void boundary_rates(bool leapfrog, double* o) {
+  for (int i = 0; i < 5; ++i) o[i] = 0.0;
+  boundary_fluxes(three_level_boundary_fields(leapfrog), 1.0, o);
+}
+
+// What the cells' volume sources, the sources, structures and pairs take
+// out (rates: volume, salt, dye) at the concentrations with which the pass
+// drains them: in a leapfrog pass the level it advects across (the previous
+// one after its transport), in a correction pass the mean of the levels.
+void source_rates(bool leapfrog, double* o) {
+  double v = 0;
+  for (int L = 2; L <= LA; ++L) v -= QSUME(L);
+  o[0] = v;
+  const ConcRef sal = leapfrog ? ConcRef{&SAL1} : ConcRef{&SAL, nullptr, 0, &SAL1};
+  const ConcRef dye = leapfrog ? ConcRef{&DYE1} : ConcRef{&DYE, nullptr, 0, &DYE1};
+  o[1] = TRANSW(1) > 0 ? source_outflow(1, sal, sal, 1.0, false) : 0.0;
+  o[2] = TRANSW(3) > 0 ? source_outflow(3, dye, dye, 1.0, false) : 0.0;
+}
+
 // Stage 1: the beginning totals of a period that starts in this step.
 void open_book(LevelBook& b) {
   if (b.count > 1) return;
@@ -91,30 +122,55 @@ void open_book(LevelBook& b) {
   b.VVEBEG = static_cast<float>(t.vve);
   b.SALBEG = static_cast<float>(t.sal);
   b.DYEBEG = static_cast<float>(t.dye);
+  if (b.parity) return;
+  const BalanceTotals t1 = balance_totals(Level::previous, false);
+  chains.open({t.water, t.sal, t.dye}, {t1.water, t1.sal, t1.dye});
 }
 
 // Stage 2: outflow rates through the open boundaries, carrying the
-// previous-level concentrations and buoyancy of the upwind cell.
+// concentrations of the upwind cell at the level the leapfrog pass advects
+// from and the previous buoyancy. The main book moves its levels on as the
+// pass does: the new level descends from the one two back, over 2 DT.
 void boundary_stage(LevelBook& b) {
-  double o[5] = {0, 0, 0, 0, 0};
-  boundary_fluxes({&SAL1, &DYE1, &H2P, &BUOY1}, 1.0, o);
-  add(b.VOLOUT, o[0]);
-  add(b.SALOUT, o[1]);
-  add(b.DYEOUT, o[2]);
+  double o[5];
+  boundary_rates(true, o);
+  if (b.parity) {
+    add(b.VOLOUT, o[0]);
+    add(b.SALOUT, o[1]);
+    add(b.DYEOUT, o[2]);
+  } else {
+    chains.leapfrog(N);
+    chains.add({o[0], o[1], o[2]}, 2.0 * DT);
+  }
   add(b.PPEOUT, o[3]);
   add(b.BBEOUT, o[4]);
 }
 
 // Stage 3: the cells' volume sources, the potential energy of the constant
 // source flows, and the salt and dye that the sources, structures and pairs
-// take out at the concentrations after advection.
+// take out at the level the leapfrog pass drains them from.
 void source_stage(LevelBook& b) {
-  double v = 0;
-  for (int L = 2; L <= LA; ++L) v -= QSUME(L);
-  add(b.VOLOUT, v);
+  double o[3];
+  source_rates(true, o);
+  if (b.parity) {
+    add(b.VOLOUT, o[0]);
+    if (TRANSW(1) > 0) add(b.SALOUT, o[1]);
+    if (TRANSW(3) > 0) add(b.DYEOUT, o[2]);
+  } else {
+    chains.add({o[0], o[1], o[2]}, 2.0 * DT);
+  }
   add(b.PPEOUT, constant_source_energy(1.0));
-  if (TRANSW(1) > 0) add(b.SALOUT, source_outflow(1, {&SAL}, {&SAL}, 1.0, false));
-  if (TRANSW(3) > 0) add(b.DYEOUT, source_outflow(3, {&DYE}, {&DYE}, 1.0, false));
+}
+
+// A correction pass rebuilds the present level from the previous one over
+// DT, with its own flows; in the main book the present level then carries
+// on the previous level's chain.
+void correction_stage() {
+  if (!chains.correct(N)) return;
+  double o[5], q[3];
+  boundary_rates(false, o);
+  source_rates(false, q);
+  chains.add({o[0] + q[0], o[1] + q[1], o[2] + q[2]}, DT);
 }
 
 // The stage-4 sums of the main book, kept for the parity book's stage 4
@@ -126,6 +182,7 @@ struct WorkSums {
 
 // Stage 4: stress work, shear dissipation and buoyancy mixing as rates.
 void work_stage(LevelBook& b) {
+  if (!b.parity && ISTL == 2) correction_stage();
   WorkSums w;
   if (b.parity && last_work.pending)
     w = last_work;
@@ -156,9 +213,17 @@ void close_book(LevelBook& b) {
               VVEEND = static_cast<float>(t.vve), SALEND = static_cast<float>(t.sal),
               DYEEND = static_cast<float>(t.dye);
   const float f = b.parity ? 2.0f * DT : DT;
-  for (float* x : {&b.VOLOUT, &b.SALOUT, &b.DYEOUT, &b.PPEOUT, &b.UUEOUT, &b.VVEOUT, &b.BBEOUT, &b.UMOOUT,
-                   &b.VMOOUT})
-    *x *= f;
+  for (float* x : {&b.PPEOUT, &b.UUEOUT, &b.VVEOUT, &b.BBEOUT, &b.UMOOUT, &b.VMOOUT}) *x *= f;
+  if (b.parity) {
+    for (float* x : {&b.VOLOUT, &b.SALOUT, &b.DYEOUT}) *x *= f;
+  } else {
+    b.VOLBEG = static_cast<float>(chains.present.beg[0]);
+    b.SALBEG = static_cast<float>(chains.present.beg[1]);
+    b.DYEBEG = static_cast<float>(chains.present.beg[2]);
+    b.VOLOUT = static_cast<float>(chains.present.sum[0]);
+    b.SALOUT = static_cast<float>(chains.present.sum[1]);
+    b.DYEOUT = static_cast<float>(chains.present.sum[2]);
+  }
   const float ENEBEG = b.UUEBEG + b.VVEBEG + b.PPEBEG + b.BBEBEG;
   const float ENEOUT = b.UUEOUT + b.VVEOUT + b.PPEOUT + b.BBEOUT;
   const float ENEEND = UUEEND + VVEEND + PPEEND + BBEEND;

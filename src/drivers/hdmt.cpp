@@ -20,6 +20,7 @@
 #include <string>
 
 #include "analysis/analysis.hpp"
+#include "analysis/balance.hpp"
 #include "drivers/drivers.hpp"
 #include "drivers/frame.hpp"
 #include "drivers/members.hpp"
@@ -257,6 +258,7 @@ void one_pass() {
     m.CALBAL4();
     even ? m.CBALEV4() : m.CBALOD4();
   }
+  if (!leapfrog && IBUDGET > 0) budget_correction();
   frame::corner_depths(false, true);
   if (leapfrog && IHDIFF > 0) m.CALHDIFF();
   if (leapfrog) shift_stress_and_turbulence();
@@ -276,7 +278,9 @@ void one_step() {
   TIMEDAY = static_cast<float>(TIMESEC / 86400.0);
   pass::log_period_and_ramps(1);
   // Every step opens the books whose period starts in it, corrected or not,
-  // so that no period carries on the sums of the one before.
+  // so that no period carries on the sums of the one before; the books keep
+  // the open-boundary concentrations that the leapfrog pass advects from.
+  if (IBALSW > 0 || IBUDGET > 0) keep_leapfrog_boundary_levels();
   if (IBALSW > 0) {
     m.CALBAL1();
     N % 2 == 0 ? m.CBALEV1() : m.CBALOD1();

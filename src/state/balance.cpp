@@ -4,6 +4,7 @@
 
 #include "state/allocate.hpp"
 #include "state/bed.hpp"
+#include "state/controls.hpp"
 #include "state/hydro.hpp"
 
 namespace tamo {
@@ -31,6 +32,11 @@ void allocate_balance_fields() {
   for (DArr1* a : {&BAL4WB, &BAL4WS}) a->allocate(e.n);
   BAL2OUT.allocate(5 + e.nsed + e.nsnd + e.ntox);
   BUDCOL.allocate(e.n);
+  const bool books3 = I2TLMODE == 0 && (IBALSW > 0 || IBUDGET > 0);
+  for (RArr2* a : {&SALOBC2, &DYEOBC2}) allocate_if(books3, *a, e.n, e.k);
+  allocate_if(books3, SEDOBC2, e.n, e.k, e.nsed);
+  allocate_if(books3, SNDOBC2, e.n, e.k, e.nsnd);
+  LOBCKEPT = -1;
   // Fluxes of the wet/dry step and of the sediment, bed and toxic steps
   // that the books read; zero until those steps fill them.
   ensure_zero(QDRYLOSS, e.n);

@@ -62,6 +62,17 @@ extern DArr1 BAL4WB, BAL4WS;
 // and toxic classes.
 extern DArr1 BAL2OUT;
 
+// ---- Concentrations a leapfrog pass carries through the open boundaries ----
+// A three-level leapfrog pass advects from the level two back, which its
+// transport step then shifts out: the salt, dye and the cohesive and sand
+// classes of the open-boundary cells and their interior neighbours at that
+// level, kept at the start of each step (LOBCKEPT the step they were kept
+// in) for the outflows that the books add after the transport. Sized only
+// for three-level runs with a balance or a budget; other cells unused.
+extern RArr2 SALOBC2, DYEOBC2;
+extern RArr3 SEDOBC2, SNDOBC2;
+inline int LOBCKEPT = -1;
+
 // Sizes the per-class books from the class counts.
 void allocate_balance_fields();
 

@@ -126,7 +126,12 @@ TEST_F(ThreeLevelDriver, EveryNcorperthStepAddsACorrectionPass) {
 // The real books under the driver, with a source of 1 m3/s that the
 // transport double books as the transport step would: whichever steps are
 // corrected, every period opens, so each block books the source of its own
-// steps only.
+// steps only. The parity books weigh each of their steps by 2 DT; the main
+// book books the source over the chain of levels that its last level
+// descends from: 2 DT a period, but 3 DT in the period of steps 5 and 6
+// with a correction every third step, whose corrected step 6 rebuilds its
+// level from level 5, which the leapfrog built from level 3, the previous
+// level at the period's opening.
 TEST_F(ThreeLevelDriver, EveryBookPeriodOpensWhateverTheCorrectionPeriod) {
   for (int ncorper : {1, 3}) {
     SCOPED_TRACE("NCORPER " + std::to_string(ncorper));
@@ -158,8 +163,12 @@ TEST_F(ThreeLevelDriver, EveryBookPeriodOpensWhateverTheCorrectionPeriod) {
       SCOPED_TRACE(name);
       const auto f = dir.lines(name);
       const auto blocks = balance_test::block_starts(f);
-      EXPECT_EQ(blocks.size(), 4u);
-      for (std::size_t b : blocks) EXPECT_FLOAT_EQ(balance_test::block_value(f, b, " VOLUME OUT", 0), -2.0f * DT);
+      ASSERT_EQ(blocks.size(), 4u);
+      const bool main = std::string(name) == "BAL.OUT";
+      for (std::size_t i = 0; i < blocks.size(); ++i)
+        EXPECT_FLOAT_EQ(balance_test::block_value(f, blocks[i], " VOLUME OUT", 0),
+                        (main && ncorper == 3 && i == 2 ? -3.0f : -2.0f) * DT)
+            << "block " << i + 1;
     }
   }
 }

@@ -381,10 +381,10 @@ TEST(GvcThreeLevelRun, TheEstuaryFlatsDryOnGeneralizedLayers) {
   // The older level's outflow of a flat cell the drying closed no longer
   // empties it below zero: no depth is reported negative.
   EXPECT_EQ(dir.read("TAMOLOG.OUT").find("NEG DEPTH"), std::string::npos);
-  // The volume books of the cycle at the level of the sigma run on the same
-  // grid (every layer active), whose leapfrog books do not close exactly
-  // either (about 8e-4 here); round-off differences of the two momentum
-  // steps move single drying decisions, so the two are not equal.
+  // The volume book of the cycle closed to round-off, as is that of the
+  // sigma run on the same grid (every layer active): the book follows the
+  // leapfrog chain of levels that the present level descends from (before
+  // it did, both were off by about 8e-4 here).
   ScratchDir sigma("gvc3-flats-sigma");
   write_flats_on_generalized_layers(sigma, true);
   replace_deck_line(sigma, "C CARD 1:", "0 0 1 0 0 0 0 1 0", "0 0 0 0 0 0 0 1 0");
@@ -399,7 +399,8 @@ TEST(GvcThreeLevelRun, TheEstuaryFlatsDryOnGeneralizedLayers) {
   };
   const double eg = volume_error(dir), es = volume_error(sigma);
   std::printf("three levels, drying flats: R VOL/END %.4e, sigma run %.4e\n", eg, es);
-  EXPECT_LT(std::fabs(eg), 1.5 * std::fabs(es));
+  EXPECT_LT(std::fabs(eg), 1e-6);
+  EXPECT_LT(std::fabs(es), 1e-6);
 }
 
 }  // namespace

@@ -137,9 +137,9 @@ TEST(WetDryRuns, ThreeLevelTidalFlatsAndALinkRunToTheirEnd) {
   write_flats(plain_dir, {.iwetdry = 0, .flats = false, .three_level = true});
   const RunResult plain = run_tamo(plain_dir, 300);
   ASSERT_EQ(plain.status, 0) << plain.out;
-  double plain_err = 0.0;
-  for (double e : volume_errors(plain_dir, "BAL.OUT")) plain_err = std::max(plain_err, std::fabs(e));
-  ASSERT_GT(plain_err, 0.0);
+  const std::vector<double> plain_err = volume_errors(plain_dir, "BAL.OUT");
+  ASSERT_EQ(plain_err.size(), 1u);
+  EXPECT_LT(std::fabs(plain_err[0]), 1e-6);
 
   struct Case {
     const char* name;
@@ -162,7 +162,7 @@ TEST(WetDryRuns, ThreeLevelTidalFlatsAndALinkRunToTheirEnd) {
     EXPECT_EQ(std::filesystem::exists(dir.path() / "DRYWET.LOG"), c.flats.iwetdry > 0);
     const std::vector<double> err = volume_errors(dir, "BAL.OUT");
     ASSERT_EQ(err.size(), 1u);
-    for (double e : err) EXPECT_LT(std::fabs(e), 5.0 * plain_err) << e;
+    for (double e : err) EXPECT_LT(std::fabs(e), 1e-6) << e;
   }
 }
 

@@ -144,4 +144,26 @@ void write_channel(const ScratchDir& dir, const ChannelCase& c) {
       [&](int, int, double) { return c.channel; });
 }
 
+void west_tidal_mouth(Deck& d, int ny, const std::string& sediment_line) {
+  std::string elevation, concentration, values_in, sediment;
+  for (int j = 2; j <= ny + 1; ++j) {
+    elevation += values(2, j, 0, 1, 0) + "\n";
+    concentration += values(2, j, 60, 0, 0, 0, 0, 0, 0, 0) + "\n";
+    values_in += "0. 20. 0. 0.\n";
+    sediment += sediment_line + "\n";
+  }
+  const std::string counts = values(0, ny, 0, 0);
+  d.card_number(14, "1 1 0 0 0 0 0 0 0 0")
+      .card_number(15, "'M2' 44712.")
+      .card_number(16, values(counts, 1, 0, 0, "0."))
+      .card_number(17, "1 'MOUTH' 1. 0.")
+      .card_number(19, elevation)
+      .card_number(46, "0. 20. 0. 0 0 0. " + counts)
+      .card_number(52, concentration)
+      .card_number(53, values_in)
+      .card_number(54, sediment)
+      .card_number(55, values_in)
+      .card_number(56, sediment);
+}
+
 }  // namespace tamo::testing

@@ -58,4 +58,11 @@ struct ChannelCase {
 // river enters in its middle.
 void write_channel(const ScratchDir& dir, const ChannelCase& c);
 
+// The cards of a mouth along the west column (2, 2..ny+1) under an M2
+// tide of 1 m (44712 s): harmonic elevation boundary cells that are also
+// the concentration boundary cells, salinity and dye 0 coming in, the
+// inflow concentration recovering over 60 steps; each cell's line of the
+// sediment boundary cards is sediment_line.
+void west_tidal_mouth(Deck& d, int ny, const std::string& sediment_line = "NO SEDIMENT CLASSES: LINE PASSED OVER");
+
 }  // namespace tamo::testing
