@@ -45,25 +45,7 @@ void write_flat(const ScratchDir& dir, const Flat& f) {
   d.card_number(2, "0 -1 0 0 0 0 0 0 1 0 0");
   d.card_number(5, "0 0 0 0 1 0 0 0 0 0 0 0");
   d.card_number(7, values(2, steps, 0, 0, 1, 4, 0, 0, steps, 1, 0));
-  std::string el, ob, cval, csed;
-  for (int j = 2; j <= ny + 1; ++j) {
-    el += values(2, j, 0, 1, 0) + "\n";
-    ob += values(2, j, 60, 0, 0, 0, 0, 0, 0, 0) + "\n";
-    cval += "0. 20. 0. 0.\n";
-    csed += f.cohesive ? "20.\n" : "NO SEDIMENT CLASSES: LINE PASSED OVER\n";
-  }
-  const std::string counts = values(0, ny, 0, 0);
-  d.card_number(14, "1 1 0 0 0 0 0 0 0 0")
-      .card_number(15, "'M2' 44712.")
-      .card_number(16, values(counts, 1, 0, 0, "0."))
-      .card_number(17, "1 'MOUTH' 1. 0.")
-      .card_number(19, el)
-      .card_number(46, "0. 20. 0. 0 0 0. " + counts)
-      .card_number(52, ob)
-      .card_number(53, cval)
-      .card_number(54, csed)
-      .card_number(55, cval)
-      .card_number(56, csed);
+  testing::west_tidal_mouth(d, ny, f.cohesive ? "20." : "NO SEDIMENT CLASSES: LINE PASSED OVER");
   if (f.cohesive) {
     const std::string zero = "0 0 0 0 0 0 0 0 0 0";
     // Card 6: hydrodynamics, salinity and the cohesive class.
@@ -122,8 +104,7 @@ double last_column_depth(const ScratchDir& dir, const Flat& f, int j) {
 }
 
 // Under either driver the bank drains and the run keeps its volume over
-// both periods (two levels to 1e-6; three levels, whose leapfrog passes on
-// a draining bank give a few 1e-5, to 2e-4); the salinity stays finite (a
+// both periods to 1e-6 and its salt to 1e-4; the salinity stays finite (a
 // value that is not finite would stop the run); four threads give the
 // files of one. Under three levels the older level's outflow of a bank
 // cell the drying closed once drained it below a zero depth, and the
@@ -147,8 +128,10 @@ TEST(TidalFlatRuns, BothDriversDrainTheFlatWithFiniteSalinityOnAnyThreadCount) {
     const std::vector<std::string> book = serial.lines(three ? "BAL.OUT" : "BAL2T.OUT");
     const std::vector<std::size_t> periods = balance_test::block_starts(book);
     ASSERT_EQ(periods.size(), 2u);
-    for (std::size_t b : periods)
-      EXPECT_LT(std::fabs(balance_test::block_value(book, b, " R VOL/END ER", 0)), three ? 2e-4 : 1e-6);
+    for (std::size_t b : periods) {
+      EXPECT_LT(std::fabs(balance_test::block_value(book, b, " R VOL/END ER", 0)), 1e-6);
+      EXPECT_LT(std::fabs(balance_test::block_value(book, b, " R VOL/END ER", 1)), 1e-4) << "salt";
+    }
     EXPECT_EQ(serial.read("RESTART.OUT").find("NaN"), std::string::npos);
     // At the end the east column, 0.3 m deep at the start, has drained to
     // a film near the rewetting depth (0.10 m; the three-level passes leave
