@@ -668,11 +668,13 @@ void column_solve_gvc(TransportWork& w, const Form& f, int l0, int l1) {
       const float e0 = first ? 0.0f : eb[i], el0 = first ? 0.0f : elb[i];
       const float q0 = first ? 0.0f : qwb[i], ql0 = first ? 0.0f : qlwb[i];
       const float p = c.bqq - c.aq * e0, pl = c.bql - c.aq * el0;
+      // Both sides formed and one picked, so that the loop is vector code;
+      // an inactive interface's quotients are never kept.
       const bool a = act[i];
-      e[i] = a ? c.cq / p : 0.0f;
-      qw[i] = a ? (qw[i] - c.aq * q0) / p : 0.0f;
-      el[i] = a ? c.cq / pl : 0.0f;
-      qlw[i] = a ? (qlw[i] - c.aq * ql0) / pl : 0.0f;
+      e[i] = pick(a, c.cq / p, 0.0f);
+      qw[i] = pick(a, (qw[i] - c.aq * q0) / p, 0.0f);
+      el[i] = pick(a, c.cq / pl, 0.0f);
+      qlw[i] = pick(a, (qlw[i] - c.aq * ql0) / pl, 0.0f);
     }
   }
   back_substitute(w, l0, n);
@@ -688,10 +690,12 @@ void column_solve_gvc(TransportWork& w, const Form& f, int l0, int l1) {
 // and TURBLEN follow the form's update (1 with the limit, which then bounds
 // the length scale only, 2 without; any other update keeps them).
 //
-// Plain: a block of sigma layers computed throughout by a form that shifts
-// the levels, floors QQLEN after its divisions and TURBLEN at TLENMIN and
-// has no surface switch (the two-level forms and the older leapfrog pass):
-// the same values with no choice left to make per cell.
+// Plain: a block computed throughout by a form that shifts the levels,
+// floors QQLEN after its divisions and TURBLEN at TLENMIN and has no
+// surface switch (the two-level forms, the older leapfrog pass and the
+// leapfrog pass on generalized layers): the same values with no choice
+// left to make per cell but that of the bed interface of a
+// generalized-layer column.
 //
 // Aside (a shifting pass whose blocks read the entry values of their
 // neighbours while other blocks advance): the new values of a computed
@@ -770,10 +774,8 @@ void new_level(TransportWork& w, const Form& f, const float* on, const LevelStor
 // once per call.
 template <bool Gvc, bool Limit, bool Aside>
 void new_level(TransportWork& w, const Form& f, const float* on, bool all, const LevelStores& to, int l0, int l1) {
-  if constexpr (!Gvc) {
-    if (all && f.shift && !f.surface_switch && f.floor == LengthFloor::AfterDivisions && f.tlen_floor)
-      return new_level<Gvc, Limit, true, Aside>(w, f, on, to, l0, l1);
-  }
+  if (all && f.shift && !f.surface_switch && f.floor == LengthFloor::AfterDivisions && f.tlen_floor)
+    return new_level<Gvc, Limit, true, Aside>(w, f, on, to, l0, l1);
   new_level<Gvc, Limit, false, Aside>(w, f, on, to, l0, l1);
 }
 
