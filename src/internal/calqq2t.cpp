@@ -704,12 +704,16 @@ void column_solve_gvc(TransportWork& w, const Form& f, int l0, int l1) {
 // levels' storage, which is the shift. A cell not computed leaves every
 // level as it is here; at the bed interface of a generalized-layer column
 // the new QQ is its entry value.
-template <bool Gvc, bool Limit, bool Plain, bool Aside>
+//
+// All: every cell of the block is computed; Shift: the pass shifts the
+// levels in place (not Aside).
+template <bool Gvc, bool Limit, bool Plain, bool All, bool Aside, bool Shift>
 void new_level(TransportWork& w, const Form& f, const float* on, const LevelStores& to, int l0, int l1) {
+  static_assert(!Plain || All, "a plain block is computed throughout");
   const int n = l1 - l0 + 1;
   const float* sci = Gvc ? GVCSCLI.ptr(l0) : nullptr;
   const int* kbp = Gvc ? KGVCP.ptr(l0) : nullptr;
-  const bool dw = f.depth_weighted, shift = Plain || f.shift, tfloor = Plain || f.tlen_floor;
+  const bool dw = f.depth_weighted, tfloor = Plain || f.tlen_floor;
   const bool sw = !Plain && f.surface_switch;
   const bool between = !Plain && f.floor == LengthFloor::BetweenDivisions;
   const float sqrt_gh = std::sqrt(CTURBG), qqmin = QQMIN, qqlmin = QQLMIN, tlenmin = TLENMIN, g = G;
@@ -719,10 +723,10 @@ void new_level(TransportWork& w, const Form& f, const float* on, const LevelStor
     ConstRun qw = w.QQWORK.ptr(l0, k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const bool c = Plain || on[i] != 0.0f;
+      const bool c = All || on[i] != 0.0f;
       const bool keep = Gvc && k == kbp[i] - 1;
       const float q = qq[i];
-      if (!Aside) qq1[i] = pick(c && shift, q, qq1[i]);
+      if (!Aside && Shift) qq1[i] = pick(c, q, qq1[i]);
       const float qn = max_of(Gvc ? qw[i] * sci[i] * rhp[i] : qw[i] * rhp[i], qqmin);
       const float s = pbm[i];
       const float v = pick(sw, (1.0f - s) * qqmin + s * qn, qn);
@@ -743,9 +747,9 @@ void new_level(TransportWork& w, const Form& f, const float* on, const LevelStor
     for (int i = 0; i < n; ++i) {
       // Every choice below is formed both ways and picked, so that the
       // loop has no branch.
-      const bool c = (Plain || on[i] != 0.0f) & !(Gvc && k == kbp[i] - 1);
+      const bool c = (All || on[i] != 0.0f) & !(Gvc && k == kbp[i] - 1);
       const float q = qq[i], r = rhp[i], ql0 = qlen[i], s = pbm[i];
-      if (!Aside) qlen1[i] = pick(c && shift, ql0, qlen1[i]);
+      if (!Aside && Shift) qlen1[i] = pick(c, ql0, qlen1[i]);
       const float sol = Gvc ? qlw[i] * sci[i] * (r * r) : pick(dw && !between, qlw[i] * r * r, qlw[i] * r);
       float ql = max_of(sol, qqlmin);
       ql = pick(between, ql * r, ql);
@@ -770,15 +774,22 @@ void new_level(TransportWork& w, const Form& f, const float* on, const LevelStor
   }
 }
 
-// The new level with the stratification limit of the length scale chosen
-// once per call.
+// The new level with the block's and the form's choices made once per call
+// (a pass that puts its level aside always shifts).
 template <bool Gvc, bool Limit, bool Aside>
 void new_level(TransportWork& w, const Form& f, const float* on, bool all, const LevelStores& to, int l0, int l1) {
   if (all && f.shift && !f.surface_switch && f.floor == LengthFloor::AfterDivisions && f.tlen_floor)
-    return new_level<Gvc, Limit, true, Aside>(w, f, on, to, l0, l1);
-  new_level<Gvc, Limit, false, Aside>(w, f, on, to, l0, l1);
+    return new_level<Gvc, Limit, true, true, Aside, !Aside>(w, f, on, to, l0, l1);
+  if (Aside || f.shift)
+    return all ? new_level<Gvc, Limit, false, true, Aside, !Aside>(w, f, on, to, l0, l1)
+               : new_level<Gvc, Limit, false, false, Aside, !Aside>(w, f, on, to, l0, l1);
+  if constexpr (!Aside)
+    all ? new_level<Gvc, Limit, false, true, false, false>(w, f, on, to, l0, l1)
+        : new_level<Gvc, Limit, false, false, false, false>(w, f, on, to, l0, l1);
 }
 
+// The new level with the stratification limit of the length scale chosen
+// once per call.
 template <bool Gvc, bool Aside>
 void new_level(TransportWork& w, const Form& f, const float* on, bool all, const LevelStores& to, int l0, int l1) {
   if (ITURBOPT2 == 2 && (!Gvc || f.qqlen_update == 1))
