@@ -170,8 +170,9 @@ void closure_constants(int l0, int l1) {
 // carry the cell's layer scale, and an interface inside the inactive layers
 // of a wet cell has no mixing and no part in the extremes; a negative
 // product of the geometric blend is reported ("NEG VIS ") before the
-// arithmetic mean replaces it. All: every cell of the block is computed
-// (sigma layers), so each keeps its new values with no choice per cell.
+// arithmetic mean replaces it. All: every cell of the block is computed,
+// so each keeps its new values with no choice per cell (but that of its
+// active layers).
 template <bool kSecond, bool Gvc, Update update, bool All>
 void new_coefficients(const StabilityConstants& c, const float* on, int l0, int l1, float& avma_out,
                       float& avmi_out, float& abma_out, float& abmi_out) {
@@ -182,8 +183,10 @@ void new_coefficients(const StabilityConstants& c, const float* on, int l0, int 
   const float qimax = 1.0f / QQMIN, abdamp = ABDAMP;
   constexpr float inf = std::numeric_limits<float>::infinity();
   const int n = l1 - l0 + 1;
-  float avn_b[Gvc ? kBlock : 1], av0_b[Gvc ? kBlock : 1];
-  unsigned char neg[Gvc ? kBlock : 1], live[Gvc ? kBlock : 1];
+  // What the report of a negative product needs, kept per cell.
+  constexpr bool report = Gvc && update == Update::Geometric;
+  float avn_b[report ? kBlock : 1], av0_b[report ? kBlock : 1];
+  unsigned char neg[report ? kBlock : 1], live[report ? kBlock : 1];
   ConstRun hp = HP.ptr(l0), rhp = RHP.ptr(l0), pbm = PBMASK.ptr(l0);
   const float* sci = Gvc ? GVCSCLI.ptr(l0) : nullptr;
   // The extremes over the block, carried per vector lane: a cell that takes
@@ -227,18 +230,20 @@ void new_coefficients(const StabilityConstants& c, const float* on, int l0, int 
         const float pv = av0 * r * avn, pb = ab0 * r * abn;
         av = pick(pv >= 0.0f, std::sqrt(pv), 0.5f * (avh + av0));
         ab = pick(pb >= 0.0f, std::sqrt(pb), 0.5f * (abh + ab0));
-        if (Gvc) neg[i] = pv < 0.0f;
+        if (report) neg[i] = pv < 0.0f;
       }
       const bool c = All || on[i] != 0.0f;
       bool in = c;
       if (Gvc) {
         // Interfaces below the active column carry no mixing.
-        avn_b[i] = avn;
-        av0_b[i] = av0;
         in = in & (act[i] != 0);
-        live[i] = in;
         av = pick(act[i] != 0, av, 0.0f);
         ab = pick(act[i] != 0, ab, 0.0f);
+      }
+      if (report) {
+        avn_b[i] = avn;
+        av0_b[i] = av0;
+        live[i] = in;
       }
       avp[i] = All ? av : pick(c, av, av0);
       abp[i] = All ? pbm[i] * ab : pick(c, pbm[i] * ab, ab0);
@@ -247,7 +252,7 @@ void new_coefficients(const StabilityConstants& c, const float* on, int l0, int 
       abma = max_of(abma, pick(in, abn, -inf));
       abmi = min_of(abmi, pick(in, abn, inf));
     }
-    if (Gvc && update == Update::Geometric)
+    if (report)
       for (int i = 0; i < n; ++i)
         if (live[i] && neg[i]) report_negative_viscosity(l0 + i, k, av0_b[i], avn_b[i]);
   }
@@ -298,9 +303,7 @@ void new_coefficients(const StabilityConstants& c, Update update, int l0, int l1
                       float& abma, float& abmi) {
   float on[kBlock];
   const bool all = computed_cells<kSecond>(on, l0, l1);
-  if constexpr (!Gvc) {
-    if (all) return new_coefficients<kSecond, Gvc, true>(c, update, on, l0, l1, avma, avmi, abma, abmi);
-  }
+  if (all) return new_coefficients<kSecond, Gvc, true>(c, update, on, l0, l1, avma, avmi, abma, abmi);
   new_coefficients<kSecond, Gvc, false>(c, update, on, l0, l1, avma, avmi, abma, abmi);
 }
 

@@ -34,8 +34,16 @@
 // production in stable water), CTE6 (wall-proximity dissipation), CTURBG,
 // QQMIN, QQLMIN, TLENMIN, and N, DT, DT2, DTDYN, G, GBUOYNOW.
 // Fields written: QQ, QQ1, QQLEN, QQLEN1, TURBLEN at the interior
-// interfaces, QQ2, QQLEN2 (leapfrog passes) and BUOYVAR; the fluxes and
-// the column work live in the threads' scratch.
+// interfaces and BUOYVAR; the fluxes and the column work live in the
+// threads' scratch. A leapfrog pass uses the interior interfaces of QQ2,
+// QQLEN2 as its scratch (the advected level, then the new one) and leaves
+// them holding no level: nothing reads them before the next leapfrog pass
+// forms them again.
+//
+// Every member is one sweep over blocks of contiguous cells on the run's
+// threads; a block forms the face fluxes it reads itself, from levels no
+// block writes during the sweep, so that the result is the same on any
+// number of threads.
 //
 // A cell is computed when its depth is positive (and, in the two-level
 // closure-1 forms, when it is wet or IDTDHDT is 0); any other cell forms
@@ -92,35 +100,29 @@ struct BlockSlabs {
   float* ptr(int l, int k) const { return block->ptr(l - shift, base + k); }
 };
 
-// The work arrays of a call, (L = 1..LC, K = 1..KC): the advective fluxes
-// of QQ and QQLEN through the west and south face of each cell at each
-// interface, in the calling thread's TPSCR2, which neighbouring blocks
-// read (where each block forms the fluxes it reads, in the first rows of
-// the sweeping thread's TPSCR2); and, per block in the sweeping thread's
-// scratch, the vertical fluxes through the middle of each layer (TPSCR3),
+// The work arrays of the block of cells from l0, swept by the calling
+// thread, (L, K = 1..KC): the advective fluxes of QQ and QQLEN through the
+// west and south face of each cell of the span the block reads at each
+// interface, in the first rows of the thread's TPSCR2 (the sweep sets their
+// shift); the vertical fluxes through the middle of each layer (TPSCR3);
 // the explicit depth-weighted values, then the solutions of the column
-// equations, and
-// the elimination factors of the two column solves at each interior
-// interface (TPSCR4). They are temporaries of one call, so they live in the
-// threads' scratch blocks that hold nothing between the members, not in
-// storage of their own.
+// equations, and the elimination factors of the two column solves at each
+// interior interface (TPSCR4). They are temporaries of one call, so they
+// live in the threads' scratch blocks that hold nothing between the
+// members, not in storage of their own.
 struct TransportWork {
   BlockSlabs QQFLUXU, QQLFLUXU, QQFLUXV, QQLFLUXV;
   BlockSlabs QQWORK, QQLWORK, ELIMQQ, ELIMQQL, QQFLUXW, QQLFLUXW;
 };
 
-TransportWork transport_work() {
+TransportWork block_work(int l0) {
   ThreadScratch& s = thread_scratch();
   const int nl = std::max(NLAYM, 1);
-  return {{&s.TPSCR2, 0, 0}, {&s.TPSCR2, nl, 0}, {&s.TPSCR2, 2 * nl, 0}, {&s.TPSCR2, 3 * nl, 0}, {}, {}, {}, {}, {},
-          {}};
-}
-
-// The work of the block of cells from l0, swept by the calling thread.
-TransportWork block_work(const TransportWork& w, int l0) {
-  ThreadScratch& s = thread_scratch();
-  const int nl = std::max(NLAYM, 1);
-  TransportWork b = w;
+  TransportWork b;
+  b.QQFLUXU = {&s.TPSCR2, 0, 0};
+  b.QQLFLUXU = {&s.TPSCR2, nl, 0};
+  b.QQFLUXV = {&s.TPSCR2, 2 * nl, 0};
+  b.QQLFLUXV = {&s.TPSCR2, 3 * nl, 0};
   b.QQWORK = {&s.TPSCR4, 0, l0 - 2};
   b.QQLWORK = {&s.TPSCR4, nl, l0 - 2};
   b.ELIMQQ = {&s.TPSCR4, 2 * nl, l0 - 2};
@@ -138,10 +140,9 @@ inline float neg(float a) { return std::min(a, 0.0f); }
 // depth-squared weighting.
 enum class LengthFloor { AfterDivisions, BetweenDivisions };
 
-// What a pass does before its fluxes with the advected level QQ2, QQLEN2.
-// Only a leapfrog pass advects that level, and it forms it first, so a
-// two-level pass leaves it alone: twice the entry values there would be
-// read by nothing.
+// The advected level QQ2, QQLEN2 of a pass. Only a leapfrog pass advects
+// that level, and it forms it first, so a two-level pass leaves it alone:
+// twice the entry values there would be read by nothing.
 enum class Levels {
   EntryPlusOld,  // the sum of the entry and the previous level (leapfrog, mean advected)
   TwiceOld,      // twice the previous level (leapfrog, previous level advected)
@@ -162,6 +163,10 @@ struct Form {
   const RArr1* h_adv = &H1P;
   float flux_factor = 0.5f;
   bool centred = false;
+  // A leapfrog pass that advects a sum of two levels: the two parts of QQ
+  // and of QQLEN, from which the face fluxes form the advected level of
+  // their neighbours on the fly (null: the face fluxes read q_adv).
+  const RArr2 *q_sum_a = nullptr, *q_sum_b = nullptr, *ql_sum_a = nullptr, *ql_sum_b = nullptr;
   // The old level of the equations and its depth.
   const RArr2* q_old = &QQ;
   const RArr2* ql_old = &QQLEN;
@@ -177,6 +182,30 @@ struct Form {
   bool surface_switch = false;  // PBMASK = 0 cells set to the floors
   bool open_boundaries = true;  // no inflow of turbulence; boundary cells copy their neighbour
   int qqlen_update = 1;      // generalized layers: 1 with the stratification limit, 2 without, else frozen
+};
+
+// Where a pass puts its new level, and how the levels' storage then moves.
+enum class Moves {
+  // The blocks read no level the pass writes (a correction pass advects
+  // the previous level, closure 2 advects nothing): the new values replace
+  // the entry ones, after the shift has copied them.
+  InPlace,
+  // A two-level pass advects the entry level and shifts it: the new values
+  // go to QQ1, and the two levels exchange their storage.
+  Exchange,
+  // A leapfrog pass advects a level formed from the entry and previous
+  // ones and shifts: the new values go to QQ2, which holds the advected
+  // level of each block's cells until then, and the storage moves round,
+  // QQ taking that of QQ2, QQ1 that of QQ and QQ2 that of QQ1, so that the
+  // advected level of the pass is not kept.
+  Rotate,
+};
+
+struct LevelStores {
+  Moves moves = Moves::InPlace;
+  RArr2* q = &QQ;      // storage of the new QQ
+  RArr2* ql = &QQLEN;  // and of the new QQLEN
+  bool lengths = true;  // QQLEN and TURBLEN take new values (and QQLEN moves with QQ)
 };
 
 // f(l0, l1) over the blocks, shared by the team of the enclosing parallel
@@ -267,19 +296,27 @@ void vertical_fluxes(TransportWork& w, const Form& f, const float* on, int l0, i
   }
 }
 
-template <bool Gvc, bool Dw, bool Cen, bool All>
+//
+// The face fluxes of a cell read its west and south neighbours, whose
+// advected level a leapfrog pass may not have formed yet: with Sum they
+// form it from its two parts, the same sums the advected level holds.
+template <bool Gvc, bool Dw, bool Cen, bool All, bool Sum>
 void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
   const float ff = f.flux_factor;
   const int n = l1 - l0 + 1;
   ConstRun hadv = f.h_adv->ptr(l0);
   const int* lsc = LSCELL.ptr(l0);
-  const RArr2 &Q = *f.q_adv, &QL = *f.ql_adv;
+  const RArr2 &Q = Sum ? *f.q_sum_a : *f.q_adv, &QL = Sum ? *f.ql_sum_a : *f.ql_adv;
+  const RArr2 &QB = Sum ? *f.q_sum_b : Q, &QLB = Sum ? *f.ql_sum_b : QL;
   // The south faces read the south neighbour: at one offset along the runs
   // of the block where the neighbour rows are runs too, else from the table.
   const NeighbourRuns south(lsc, l0, n);
   for (int k = 1; k <= KS; ++k) {
     ConstRun u0 = UHDY2.ptr(l0, k), u1 = UHDY2.ptr(l0, k + 1), v0 = VHDX2.ptr(l0, k), v1 = VHDX2.ptr(l0, k + 1);
-    ConstRun q = Q.ptr(l0, k), ql = QL.ptr(l0, k);
+    ConstRun qa = Q.ptr(l0, k), qla = QL.ptr(l0, k), qb = QB.ptr(l0, k), qlb = QLB.ptr(l0, k);
+    // The advected level of the cell i places from the block's first one.
+    auto q = [qa, qb](int i) { return Sum ? qa[i] + qb[i] : qa[i]; };
+    auto ql = [qla, qlb](int i) { return Sum ? qla[i] + qlb[i] : qla[i]; };
     Run fqu = w.QQFLUXU.ptr(l0, k), flu = w.QQLFLUXU.ptr(l0, k), fqv = w.QQFLUXV.ptr(l0, k),
         flv = w.QQLFLUXV.ptr(l0, k);
     const unsigned char* au = Gvc ? flags(LGVCU.ptr(l0, k)) : nullptr;
@@ -295,10 +332,11 @@ void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
         const float hl = Dw ? hadv[i] : 1.0f;
         const float uf = ff * (u0[i] + u1[i]);
         const float vf = ff * (v0[i] + v1[i]);
-        const float a = Cen ? uf * (q[i - 1] + q[i]) : pos(uf) * q[i - 1] + neg(uf) * q[i];
-        const float b = Cen ? uf * (ql[i - 1] * hw + ql[i] * hl) : pos(uf) * ql[i - 1] * hw + neg(uf) * ql[i] * hl;
-        const float c = Cen ? vf * (q[ds] + q[i]) : pos(vf) * q[ds] + neg(vf) * q[i];
-        const float d = Cen ? vf * (ql[ds] * hs + ql[i] * hl) : pos(vf) * ql[ds] * hs + neg(vf) * ql[i] * hl;
+        const float qw = q(i - 1), qs = q(ds), qc = q(i), qlw = ql(i - 1), qls = ql(ds), qlc = ql(i);
+        const float a = Cen ? uf * (qw + qc) : pos(uf) * qw + neg(uf) * qc;
+        const float b = Cen ? uf * (qlw * hw + qlc * hl) : pos(uf) * qlw * hw + neg(uf) * qlc * hl;
+        const float c = Cen ? vf * (qs + qc) : pos(vf) * qs + neg(vf) * qc;
+        const float d = Cen ? vf * (qls * hs + qlc * hl) : pos(vf) * qls * hs + neg(vf) * qlc * hl;
         if (Gvc) {
           const bool cu = (on[i] != 0.0f) & au[i], cv = (on[i] != 0.0f) & av[i];
           fqu[i] = pick(cu, a * su[i], 0.0f);
@@ -324,15 +362,22 @@ void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
     for (int l = l0; l <= l1; ++l) w.QQFLUXU(l, k) = w.QQLFLUXU(l, k) = w.QQFLUXV(l, k) = w.QQLFLUXV(l, k) = 0.0f;
 }
 
-// Calls kernel(Dw, Cen, All) with the form's weighting and face values,
-// and whether the block is computed throughout, as constants of the
-// kernel's type, chosen once per call, so that the cell loops carry no
-// branch on them. Generalized vertical layers choose per cell.
+// Calls kernel(Dw, Cen, All, Sum) with the form's weighting and face
+// values, whether the block is computed throughout and whether the face
+// fluxes sum the parts of the advected level, as constants of the kernel's
+// type, chosen once per call, so that the cell loops carry no branch on
+// them. Generalized vertical layers choose per cell.
 template <bool Gvc, class Kernel>
 void with_flux_form(const Form& f, bool all, Kernel&& kernel) {
   using yes = std::true_type;
   using no = std::false_type;
-  auto face_values = [&](auto dw, auto every) { f.centred ? kernel(dw, yes{}, every) : kernel(dw, no{}, every); };
+  const bool sum = f.q_sum_a != nullptr;
+  auto face_values = [&](auto dw, auto every) {
+    if (f.centred)
+      kernel(dw, yes{}, every, no{});
+    else
+      sum ? kernel(dw, no{}, every, yes{}) : kernel(dw, no{}, every, no{});
+  };
   auto weighting = [&](auto every) { f.depth_weighted ? face_values(yes{}, every) : face_values(no{}, every); };
   if constexpr (Gvc)
     weighting(no{});
@@ -623,11 +668,13 @@ void column_solve_gvc(TransportWork& w, const Form& f, int l0, int l1) {
       const float e0 = first ? 0.0f : eb[i], el0 = first ? 0.0f : elb[i];
       const float q0 = first ? 0.0f : qwb[i], ql0 = first ? 0.0f : qlwb[i];
       const float p = c.bqq - c.aq * e0, pl = c.bql - c.aq * el0;
+      // Both sides formed and one picked, so that the loop is vector code;
+      // an inactive interface's quotients are never kept.
       const bool a = act[i];
-      e[i] = a ? c.cq / p : 0.0f;
-      qw[i] = a ? (qw[i] - c.aq * q0) / p : 0.0f;
-      el[i] = a ? c.cq / pl : 0.0f;
-      qlw[i] = a ? (qlw[i] - c.aq * ql0) / pl : 0.0f;
+      e[i] = pick(a, c.cq / p, 0.0f);
+      qw[i] = pick(a, (qw[i] - c.aq * q0) / p, 0.0f);
+      el[i] = pick(a, c.cq / pl, 0.0f);
+      qlw[i] = pick(a, (qlw[i] - c.aq * ql0) / pl, 0.0f);
     }
   }
   back_substitute(w, l0, n);
@@ -643,41 +690,48 @@ void column_solve_gvc(TransportWork& w, const Form& f, int l0, int l1) {
 // and TURBLEN follow the form's update (1 with the limit, which then bounds
 // the length scale only, 2 without; any other update keeps them).
 //
-// Plain: a block of sigma layers computed throughout by a form that shifts
-// the levels, floors QQLEN after its divisions and TURBLEN at TLENMIN and
-// has no surface switch (the two-level forms and the older leapfrog pass):
-// the same values with no choice left to make per cell.
+// Plain: a block computed throughout by a form that shifts the levels,
+// floors QQLEN after its divisions and TURBLEN at TLENMIN and has no
+// surface switch (the two-level forms, the older leapfrog pass and the
+// leapfrog pass on generalized layers): the same values with no choice
+// left to make per cell but that of the bed interface of a
+// generalized-layer column.
 //
-// Exchanged (a shifting pass on sigma layers whose blocks read the entry
-// values of their neighbours while other blocks advance): the new values
-// of a computed cell go to QQ1 and QQLEN1, and QQ, QQLEN keep the entry
-// values; the call then exchanges the two levels' storage, which is the
-// shift. A cell not computed leaves both levels as they are here.
-template <bool Gvc, bool Limit, bool Plain, bool Exchanged>
-void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
-  static_assert(!(Gvc && Exchanged), "generalized layers shift in place");
+// Aside (a shifting pass whose blocks read the entry values of their
+// neighbours while other blocks advance): the new values of a computed
+// cell go to the storage of another level (to, QQ1 or QQ2 and their QQLEN
+// twins), and QQ, QQLEN keep the entry values; the call then moves the
+// levels' storage, which is the shift. A cell not computed leaves every
+// level as it is here; at the bed interface of a generalized-layer column
+// the new QQ is its entry value.
+//
+// All: every cell of the block is computed; Shift: the pass shifts the
+// levels in place (not Aside).
+template <bool Gvc, bool Limit, bool Plain, bool All, bool Aside, bool Shift>
+void new_level(TransportWork& w, const Form& f, const float* on, const LevelStores& to, int l0, int l1) {
+  static_assert(!Plain || All, "a plain block is computed throughout");
   const int n = l1 - l0 + 1;
   const float* sci = Gvc ? GVCSCLI.ptr(l0) : nullptr;
   const int* kbp = Gvc ? KGVCP.ptr(l0) : nullptr;
-  const bool dw = f.depth_weighted, shift = Plain || f.shift, tfloor = Plain || f.tlen_floor;
+  const bool dw = f.depth_weighted, tfloor = Plain || f.tlen_floor;
   const bool sw = !Plain && f.surface_switch;
   const bool between = !Plain && f.floor == LengthFloor::BetweenDivisions;
   const float sqrt_gh = std::sqrt(CTURBG), qqmin = QQMIN, qqlmin = QQLMIN, tlenmin = TLENMIN, g = G;
   ConstRun rhp = RHP.ptr(l0), hp = HP.ptr(l0), pbm = PBMASK.ptr(l0);
   for (int k = 1; k <= KS; ++k) {
-    Run qq = QQ.ptr(l0, k), qq1 = QQ1.ptr(l0, k);
+    Run qq = QQ.ptr(l0, k), qq1 = (Aside ? *to.q : QQ1).ptr(l0, k);
     ConstRun qw = w.QQWORK.ptr(l0, k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const bool c = Plain || on[i] != 0.0f;
+      const bool c = All || on[i] != 0.0f;
       const bool keep = Gvc && k == kbp[i] - 1;
       const float q = qq[i];
-      if (!Exchanged) qq1[i] = pick(c && shift, q, qq1[i]);
+      if (!Aside && Shift) qq1[i] = pick(c, q, qq1[i]);
       const float qn = max_of(Gvc ? qw[i] * sci[i] * rhp[i] : qw[i] * rhp[i], qqmin);
       const float s = pbm[i];
       const float v = pick(sw, (1.0f - s) * qqmin + s * qn, qn);
-      if (Exchanged)
-        qq1[i] = pick(c, v, qq1[i]);
+      if (Aside)
+        qq1[i] = pick(c, pick(keep, q, v), qq1[i]);
       else
         qq[i] = pick(c && !keep, v, q);
     }
@@ -686,16 +740,16 @@ void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1)
   for (int k = 1; k <= KS; ++k) {
     const float dzig = DZIG(k);
     // QQ of the new level, as written above.
-    ConstRun qq = (Exchanged ? QQ1 : QQ).ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k), b0 = BUOY.ptr(l0, k),
+    ConstRun qq = (Aside ? *to.q : QQ).ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k), b0 = BUOY.ptr(l0, k),
              b1 = BUOY.ptr(l0, k + 1);
-    Run qlen = QQLEN.ptr(l0, k), qlen1 = QQLEN1.ptr(l0, k), turb = TURBLEN.ptr(l0, k);
+    Run qlen = QQLEN.ptr(l0, k), qlen1 = (Aside ? *to.ql : QQLEN1).ptr(l0, k), turb = TURBLEN.ptr(l0, k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       // Every choice below is formed both ways and picked, so that the
       // loop has no branch.
-      const bool c = (Plain || on[i] != 0.0f) & !(Gvc && k == kbp[i] - 1);
+      const bool c = (All || on[i] != 0.0f) & !(Gvc && k == kbp[i] - 1);
       const float q = qq[i], r = rhp[i], ql0 = qlen[i], s = pbm[i];
-      if (!Exchanged) qlen1[i] = pick(c && shift, ql0, qlen1[i]);
+      if (!Aside && Shift) qlen1[i] = pick(c, ql0, qlen1[i]);
       const float sol = Gvc ? qlw[i] * sci[i] * (r * r) : pick(dw && !between, qlw[i] * r * r, qlw[i] * r);
       float ql = max_of(sol, qqlmin);
       ql = pick(between, ql * r, ql);
@@ -711,7 +765,7 @@ void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1)
         if (!Gvc) ql = pick(stable, q * tl, ql);
       }
       tl = pick(sw, s * tl + (1.0f - s) * tlenmin, tl);
-      if (Exchanged)
+      if (Aside)
         qlen1[i] = pick(c, ql, qlen1[i]);
       else
         qlen[i] = pick(c, ql, ql0);
@@ -720,23 +774,28 @@ void new_level(TransportWork& w, const Form& f, const float* on, int l0, int l1)
   }
 }
 
-// The new level with the stratification limit of the length scale chosen
-// once per call.
-template <bool Gvc, bool Limit, bool Exchanged>
-void new_level(TransportWork& w, const Form& f, const float* on, bool all, int l0, int l1) {
-  if constexpr (!Gvc) {
-    if (all && f.shift && !f.surface_switch && f.floor == LengthFloor::AfterDivisions && f.tlen_floor)
-      return new_level<Gvc, Limit, true, Exchanged>(w, f, on, l0, l1);
-  }
-  new_level<Gvc, Limit, false, Exchanged>(w, f, on, l0, l1);
+// The new level with the block's and the form's choices made once per call
+// (a pass that puts its level aside always shifts).
+template <bool Gvc, bool Limit, bool Aside>
+void new_level(TransportWork& w, const Form& f, const float* on, bool all, const LevelStores& to, int l0, int l1) {
+  if (all && f.shift && !f.surface_switch && f.floor == LengthFloor::AfterDivisions && f.tlen_floor)
+    return new_level<Gvc, Limit, true, true, Aside, !Aside>(w, f, on, to, l0, l1);
+  if (Aside || f.shift)
+    return all ? new_level<Gvc, Limit, false, true, Aside, !Aside>(w, f, on, to, l0, l1)
+               : new_level<Gvc, Limit, false, false, Aside, !Aside>(w, f, on, to, l0, l1);
+  if constexpr (!Aside)
+    all ? new_level<Gvc, Limit, false, true, false, false>(w, f, on, to, l0, l1)
+        : new_level<Gvc, Limit, false, false, false, false>(w, f, on, to, l0, l1);
 }
 
-template <bool Gvc, bool Exchanged = false>
-void new_level(TransportWork& w, const Form& f, const float* on, bool all, int l0, int l1) {
+// The new level with the stratification limit of the length scale chosen
+// once per call.
+template <bool Gvc, bool Aside>
+void new_level(TransportWork& w, const Form& f, const float* on, bool all, const LevelStores& to, int l0, int l1) {
   if (ITURBOPT2 == 2 && (!Gvc || f.qqlen_update == 1))
-    new_level<Gvc, true, Exchanged>(w, f, on, all, l0, l1);
+    new_level<Gvc, true, Aside>(w, f, on, all, to, l0, l1);
   else
-    new_level<Gvc, false, Exchanged>(w, f, on, all, l0, l1);
+    new_level<Gvc, false, Aside>(w, f, on, all, to, l0, l1);
 }
 
 // Buoyancy variance of closure 2 at the interfaces of cells l0..l1,
@@ -778,30 +837,47 @@ void copy_boundary_values() {
   copy(LOBN, NOBN, [](int l) { return LSCELL(l); });
 }
 
-// Exchanges the values of QQ and QQ1, and of QQLEN and QQLEN1, at interface
-// k of the n cells from l.
-void exchange_values(int l, int n, int k) {
-  Run q = QQ.ptr(l, k), q1 = QQ1.ptr(l, k), ql = QQLEN.ptr(l, k), ql1 = QQLEN1.ptr(l, k);
-  for (int i = 0; i < n; ++i) {
-    std::swap(q[i], q1[i]);
-    std::swap(ql[i], ql1[i]);
-  }
+// Where a pass leaves values as they were but moves the storage of the
+// levels, the values at interface k of the n cells from l move the other
+// way first, so that every level holds its entry values there; QQ and its
+// levels (q), QQLEN and its levels (ql).
+void keep_values(Moves moves, bool q, bool ql, int l, int n, int k) {
+  auto keep = [moves, l, n, k](RArr2& a, RArr2& a1, RArr2& a2) {
+    Run p = a.ptr(l, k), p1 = a1.ptr(l, k);
+    if (moves == Moves::Exchange) {
+      for (int i = 0; i < n; ++i) std::swap(p[i], p1[i]);
+    } else {
+      Run p2 = a2.ptr(l, k);
+      for (int i = 0; i < n; ++i) {
+        const float t = p2[i];
+        p2[i] = p[i];
+        p[i] = p1[i];
+        p1[i] = t;
+      }
+    }
+  };
+  if (q) keep(QQ, QQ1, QQ2);
+  if (ql) keep(QQLEN, QQLEN1, QQLEN2);
 }
 
-// A two-level pass on sigma layers in one sweep over the blocks of cells.
-// Each block forms the face fluxes it reads (its own faces, the west face
-// of the cell after it and the south faces of its cells' north neighbours)
-// into the first rows of the sweeping thread's TPSCR2, where the cells of
-// the span take the rows from 1 on, from the entry values, which stay
-// in QQ and QQLEN for the whole sweep: the new values of the computed cells
-// go to QQ1 and QQLEN1 (new_level, Exchanged), and the levels' storage is
-// exchanged at the end, so that QQ1 and QQLEN1 hold the entry values. What
-// the pass leaves as it was (the cells not computed, the bed and surface
-// interfaces, the dummy cells) has its two values exchanged back: in the
-// block for the interfaces of its cells that no other block reads, after
-// the sweep for the rest.
-void exchanged_transport(const Form& f, float rampw) {
+// A pass in one sweep over the blocks of cells. Each block forms the face
+// fluxes it reads (its own faces, the west face of the cell after it and
+// the south faces of its cells' north neighbours) into the first rows of
+// the sweeping thread's TPSCR2, where the cells of the span take the rows
+// from 1 on, from the levels the pass advects, which no block writes while
+// the sweep runs: the new values go aside (to, new_level) where another
+// block would read them, and the storage of the levels moves at the end.
+// What such a pass leaves as it was (the cells not computed, the bed and
+// surface interfaces, the bed interface of a generalized-layer column for
+// QQLEN, the dummy cells) has its values moved back: in the block for the
+// interfaces of its cells that no other block reads, after the sweep for
+// the rest.
+template <bool Gvc>
+void swept_transport(const Form& f, const LevelStores& to, float rampw) {
   const SweepBlocks blocks(2, LA, true, kBlock);
+  const bool aside = to.moves != Moves::InPlace;
+  const bool buoyvar = f.surface_switch && CLASSOPT(0) >= 2;
+  const bool bed_lengths = Gvc && aside && to.lengths;
   const int k0 = QQ.lbound(2), k1 = QQ.ubound(2);
 #pragma omp parallel if (blocks.count > 1 && omp_get_max_threads() > 1)
   {
@@ -811,117 +887,99 @@ void exchanged_transport(const Form& f, float rampw) {
     kept.clear();
     for_blocks(blocks, [&](int l0, int l1) {
       const int n = l1 - l0 + 1;
-      TransportWork b = block_work(transport_work(), l0);
-      // The span lo..hi of the fluxes the block reads, and after it a row
-      // of zero fluxes, read for a north face on land: at most rows
-      // 1..LC - 1 of the scratch, since lo >= 2 and hi <= LC.
-      const int* lnc = LNCELL.ptr(l0);
-      int lo = l0, hi = l1 + 1;
-      for (int i = 0; i < n; ++i)
-        if (lnc[i] >= 2 && lnc[i] <= LA) lo = std::min(lo, lnc[i]), hi = std::max(hi, lnc[i]);
-      b.QQFLUXU.shift = b.QQLFLUXU.shift = b.QQFLUXV.shift = b.QQLFLUXV.shift = lo - 1;
-      int places[kBlock];
-      for (int i = 0; i < n; ++i) places[i] = (lnc[i] >= 2 && lnc[i] <= LA ? lnc[i] : hi + 1) - l0;
-      const int a = std::max(lo, 2), z = std::min(hi, LA);
-      if (static_cast<int>(span_on.size()) < z - a + 1) span_on.resize(z - a + 1 + kBlock);
-      const bool all_span = compute_mask(f, span_on.data(), a, z);
-      with_flux_form<false>(f, all_span, [&](auto dw, auto cen, auto every) {
-        fluxes<false, dw(), cen(), every()>(b, f, span_on.data(), a, z);
-      });
-      for (int k = 1; k <= KC; ++k)
-        for (int l = z + 1; l <= hi + 1; ++l)
-          b.QQFLUXU(l, k) = b.QQLFLUXU(l, k) = b.QQFLUXV(l, k) = b.QQLFLUXV(l, k) = 0.0f;
-      if (f.open_boundaries && NOBS + NOBW + NOBE + NOBN > 0) close_boundary_inflow(b, lo, hi);
-
+      TransportWork b = block_work(l0);
       float on[kBlock];
       const bool all = compute_mask(f, on, l0, l1);
-      with_flux_form<false>(f, all, [&](auto dw, auto cen, auto every) {
-        vertical_fluxes<false, dw(), cen(), every()>(b, f, on, l0, l1);
-      });
-      explicit_values<false>(b, f, rampw, places, l0, l1);
-      column_solve(b, f, l0, l1);
-      new_level<false, true>(b, f, on, all, l0, l1);
+      int places[kBlock];
+      if (f.advect) {
+        // The span lo..hi of the fluxes the block reads, and after it a row
+        // of zero fluxes, read for a north face on land: at most rows
+        // 1..LC - 1 of the scratch, since lo >= 2 and hi <= LC.
+        const int* lnc = LNCELL.ptr(l0);
+        int lo = l0, hi = l1 + 1;
+        for (int i = 0; i < n; ++i)
+          if (lnc[i] >= 2 && lnc[i] <= LA) lo = std::min(lo, lnc[i]), hi = std::max(hi, lnc[i]);
+        b.QQFLUXU.shift = b.QQLFLUXU.shift = b.QQFLUXV.shift = b.QQLFLUXV.shift = lo - 1;
+        for (int i = 0; i < n; ++i) places[i] = (lnc[i] >= 2 && lnc[i] <= LA ? lnc[i] : hi + 1) - l0;
+        const int a = std::max(lo, 2), z = std::min(hi, LA);
+        if (static_cast<int>(span_on.size()) < z - a + 1) span_on.resize(z - a + 1 + kBlock);
+        const bool all_span = compute_mask(f, span_on.data(), a, z);
+        with_flux_form<Gvc>(f, all_span, [&](auto dw, auto cen, auto every, auto sum) {
+          fluxes<Gvc, dw(), cen(), every(), sum()>(b, f, span_on.data(), a, z);
+        });
+        for (int k = 1; k <= KC; ++k)
+          for (int l = z + 1; l <= hi + 1; ++l)
+            b.QQFLUXU(l, k) = b.QQLFLUXU(l, k) = b.QQFLUXV(l, k) = b.QQLFLUXV(l, k) = 0.0f;
+        if (f.open_boundaries && NOBS + NOBW + NOBE + NOBN > 0) close_boundary_inflow(b, lo, hi);
+        // The advected level of the block's own cells, read by their
+        // vertical fluxes.
+        if (f.q_adv == &QQ2) advected_levels(f.levels, l0, l1);
+        with_flux_form<Gvc>(f, all, [&](auto dw, auto cen, auto every, auto) {
+          vertical_fluxes<Gvc, dw(), cen(), every()>(b, f, on, l0, l1);
+        });
+      }
+      explicit_values<Gvc>(b, f, rampw, f.advect ? places : nullptr, l0, l1);
+      if (Gvc)
+        column_solve_gvc(b, f, l0, l1);
+      else
+        column_solve(b, f, l0, l1);
+      if (aside)
+        new_level<Gvc, true>(b, f, on, all, to, l0, l1);
+      else
+        new_level<Gvc, false>(b, f, on, all, to, l0, l1);
+      if (buoyvar) buoyancy_variance(on, l0, l1);
+      if (!aside) return;
       for (int k = k0; k <= k1; ++k)
-        if (k < 1 || k > KS) exchange_values(l0, n, k);
+        if (k < 1 || k > KS) keep_values(to.moves, true, to.lengths, l0, n, k);
       if (!all)
         for (int i = 0; i < n; ++i)
           if (on[i] == 0.0f) kept.push_back(l0 + i);
     });
     // Every block has read its neighbours' entry values (the barrier
     // ending the sweep).
-    for (const int l : kept)
-      for (int k = 1; k <= KS; ++k) exchange_values(l, 1, k);
+    if (aside) {
+      for (const int l : kept)
+        for (int k = 1; k <= KS; ++k) keep_values(to.moves, true, to.lengths, l, 1, k);
+      if (bed_lengths) {
+#pragma omp for schedule(static) nowait
+        for (int bk = 0; bk < blocks.count; ++bk) {
+          const CellBlock c = blocks[bk];
+          for (int l = c.l0; l < c.l0 + c.n; ++l)
+            if (const int kb = KGVCP(l); kb > 1 && computed(f, l)) keep_values(to.moves, false, true, l, 1, kb - 1);
+        }
+      }
+    }
   }
-  const int lq = QQ.ubound(1);
-  for (int k = k0; k <= k1; ++k) {
-    exchange_values(1, 1, k);
-    if (LC <= lq) exchange_values(LC, lq - LC + 1, k);
+  if (aside) {
+    const int lq = QQ.ubound(1);
+    for (int k = k0; k <= k1; ++k) {
+      keep_values(to.moves, true, to.lengths, 1, 1, k);
+      if (LC <= lq) keep_values(to.moves, true, to.lengths, LC, lq - LC + 1, k);
+    }
+    std::swap(QQ, QQ1);
+    if (to.lengths) std::swap(QQLEN, QQLEN1);
+    if (to.moves == Moves::Rotate) {
+      std::swap(QQ, QQ2);
+      if (to.lengths) std::swap(QQLEN, QQLEN2);
+    }
   }
-  std::swap(QQ, QQ1);
-  std::swap(QQLEN, QQLEN1);
+  if (f.open_boundaries) copy_boundary_values();
 }
 
 template <bool Gvc = false>
 void turbulence_transport(const Form& f) {
-  TransportWork w = transport_work();
   const float rampw =
       N < NWVRAMP ? 0.5f - 0.5f * std::cos(PI * static_cast<float>(N) / static_cast<float>(NWVRAMP))
                   : 1.0f;
-  const bool buoyvar = f.surface_switch && CLASSOPT(0) >= 2;
-
-  // A pass that advects the entry values and shifts them to the previous
-  // level, on sigma layers: one sweep, the levels exchanged.
-  if (!Gvc && f.advect && f.shift && f.levels == Levels::Untouched && f.q_adv == &QQ && f.ql_adv == &QQLEN &&
-      !buoyvar) {
-    exchanged_transport(f, rampw);
-    if (f.open_boundaries) copy_boundary_values();
-    return;
+  LevelStores to;
+  to.lengths = !Gvc || f.qqlen_update == 1 || f.qqlen_update == 2;
+  if (f.advect && f.shift) {
+    const bool leapfrog = f.levels != Levels::Untouched;
+    to.moves = leapfrog ? Moves::Rotate : Moves::Exchange;
+    to.q = leapfrog ? &QQ2 : &QQ1;
+    to.ql = leapfrog ? &QQLEN2 : &QQLEN1;
   }
-  if (f.advect) {
-    // Faces of the dummy cells carry nothing.
-    for (int k = 1; k <= KC; ++k)
-      for (int l : {1, LC}) {
-        w.QQFLUXU(l, k) = w.QQLFLUXU(l, k) = w.QQFLUXV(l, k) = w.QQLFLUXV(l, k) = 0.0f;
-      }
-  }
-  // One parallel region: the face fluxes of every block are complete (the
-  // barrier ending their sweep) before a block takes the divergence.
-  const SweepBlocks blocks(2, LA, true, kBlock);
-#pragma omp parallel if (blocks.count > 1 && omp_get_max_threads() > 1)
-  {
-    if (f.advect) {
-      // A leapfrog pass advects a level it forms first, over all cells.
-      if (f.levels != Levels::Untouched)
-        for_blocks(blocks, [&](int l0, int l1) { advected_levels(f.levels, l0, l1); });
-      for_blocks(blocks, [&](int l0, int l1) {
-        float on[kBlock];
-        const bool all = compute_mask(f, on, l0, l1);
-        with_flux_form<Gvc>(f, all, [&](auto dw, auto cen, auto every) {
-          fluxes<Gvc, dw(), cen(), every()>(w, f, on, l0, l1);
-        });
-      });
-      if (f.open_boundaries && NOBS + NOBW + NOBE + NOBN > 0)
-#pragma omp single
-        close_boundary_inflow(w, 1, LC);
-    }
-    for_blocks(blocks, [&](int l0, int l1) {
-      TransportWork b = block_work(w, l0);
-      float on[kBlock];
-      const bool all = compute_mask(f, on, l0, l1);
-      if (f.advect)
-        with_flux_form<Gvc>(f, all, [&](auto dw, auto cen, auto every) {
-          vertical_fluxes<Gvc, dw(), cen(), every()>(b, f, on, l0, l1);
-        });
-      explicit_values<Gvc>(b, f, rampw, nullptr, l0, l1);
-      if (Gvc)
-        column_solve_gvc(b, f, l0, l1);
-      else
-        column_solve(b, f, l0, l1);
-      new_level<Gvc>(b, f, on, all, l0, l1);
-      if (buoyvar) buoyancy_variance(on, l0, l1);
-    });
-  }
-  if (f.open_boundaries) copy_boundary_values();
+  swept_transport<Gvc>(f, to, rampw);
 }
 
 // The forms of the closure-1 members. A two-level pass advances from the
@@ -957,6 +1015,9 @@ Form three_level_form(int ISTL, bool newer) {
     f.q_adv = &QQ, f.ql_adv = &QQLEN, f.h_adv = &H1P, f.flux_factor = 0.25f, f.centred = true;
   } else {
     f.q_adv = &QQ2, f.ql_adv = &QQLEN2, f.h_adv = &H2P, f.flux_factor = 0.25f;
+    const bool mean = f.levels == Levels::EntryPlusOld;
+    f.q_sum_a = mean ? &QQ : &QQ1, f.q_sum_b = &QQ1;
+    f.ql_sum_a = mean ? &QQLEN : &QQLEN1, f.ql_sum_b = &QQLEN1;
   }
   f.q_old = &QQ1, f.ql_old = &QQLEN1;
   f.h_base = correction ? &H1P : &H2P;

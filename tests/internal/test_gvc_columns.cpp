@@ -5,7 +5,7 @@
 // start their column at the bottom active layer and report a negative
 // viscosity product; the three-level turbulence transport likewise, with
 // and without breaking waves, and its correction pass keeps the previous
-// level.
+// level; every pass keeps what it does not advance on any thread count.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -421,6 +421,81 @@ TEST(GeneralizedColumns, ThreadCountLeavesTheResultBitIdentical) {
       serial = all;
     else
       EXPECT_TRUE(all == serial);
+  }
+}
+
+// Many blocks of cells with one to four active layers of four, flows
+// through every active face and a cell without depth, in each pass of the
+// two- and three-level members: the bed interface of an active column keeps
+// QQ, QQLEN and TURBLEN (its previous QQ taking the entry value where the
+// pass shifts), the interfaces at the bed and the surface keep every level
+// (the leapfrog pass's advected level too), the cell without depth keeps
+// all its values, and four threads give the serial result to the bit.
+TEST(GeneralizedColumns, EveryPassKeepsWhatItDoesNotAdvanceOnAnyThreadCount) {
+  struct Pass {
+    const char* what;
+    void (*run)();
+    bool shift, leapfrog;
+  };
+  const Pass passes[] = {
+      {"two-level", [] { CALQQ2TGVC(1); }, true, false},
+      {"leapfrog", [] { CALQQ1GVC(3); }, true, true},
+      {"correction", [] { CALQQ1GVC(2); }, false, false},
+  };
+  for (const Pass& p : passes) {
+    SCOPED_TRACE(p.what);
+    std::vector<float> serial;
+    for (int threads : {1, 4}) {
+      ASSERT_EQ(water_column_gvc(40, 30, 4, [](int i, int j) { return 1 + (i + j) % 4; }), 0);
+      apply(kOptions[2]);
+      stirred_state(1);
+      three_level_state();
+      for (int l = 2; l <= LA; ++l)
+        for (int k = 1; k <= KC; ++k) {
+          UHDY2(l, k) = 0.2f * static_cast<float>(l % 7) - 0.5f;
+          VHDX2(l, k) = 0.3f - 0.1f * static_cast<float>(l % 5);
+        }
+      const int none = cell(17, 11);
+      HP(none) = 0.0f;
+      const RArr2 q = QQ, q1 = QQ1, q2 = QQ2, ql = QQLEN, ql1 = QQLEN1, ql2 = QQLEN2, tl = TURBLEN;
+      const int before = omp_get_max_threads();
+      omp_set_num_threads(threads);
+      p.run();
+      omp_set_num_threads(before);
+      int bed = 0;
+      for (int l = 2; l <= LA; ++l) {
+        const int kb = KGVCP(l) - 1;
+        for (int k = 0; k <= KC; ++k) {
+          const bool edge = k == 0 || k == KC || l == none;
+          if (k == kb && !edge) {
+            ASSERT_EQ(QQ(l, k), q(l, k)) << l << " " << k;
+            ASSERT_EQ(QQ1(l, k), p.shift ? q(l, k) : q1(l, k)) << l << " " << k;
+            ASSERT_EQ(QQLEN(l, k), ql(l, k)) << l << " " << k;
+            ASSERT_EQ(QQLEN1(l, k), ql1(l, k)) << l << " " << k;
+            ASSERT_EQ(TURBLEN(l, k), tl(l, k)) << l << " " << k;
+            ++bed;
+          }
+          if (!edge) continue;
+          ASSERT_EQ(QQ(l, k), q(l, k)) << l << " " << k;
+          ASSERT_EQ(QQ1(l, k), q1(l, k)) << l << " " << k;
+          ASSERT_EQ(QQLEN(l, k), ql(l, k)) << l << " " << k;
+          ASSERT_EQ(QQLEN1(l, k), ql1(l, k)) << l << " " << k;
+          if (p.leapfrog && l != none) {
+            ASSERT_EQ(QQ2(l, k), q2(l, k)) << l << " " << k;
+            ASSERT_EQ(QQLEN2(l, k), ql2(l, k)) << l << " " << k;
+          }
+        }
+      }
+      EXPECT_GT(bed, (LA - 1) / 2);
+      std::vector<float> all;
+      for (const RArr2* a : {&QQ, &QQ1, &QQLEN, &QQLEN1, &TURBLEN})
+        for (int l = 2; l <= LA; ++l)
+          for (int k = 0; k <= KC; ++k) all.push_back((*a)(l, k));
+      if (threads == 1)
+        serial = all;
+      else
+        expect_bitwise(all, serial, p.what);
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 // Details of the two-level turbulence transport: floors, the length-scale
 // limit, dry cells and cells without depth, the dynamic step, the wave
-// source ramp, the clipping of the older form, open boundaries, and
-// threaded runs against serial ones.
+// source ramp, the clipping of the older form, open boundaries, threaded
+// runs against serial ones, and what every pass of either driver keeps.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -302,44 +302,69 @@ TEST(TurbulenceDetails, ThreadedStepsEqualSerialOnes) {
 // choices and mask a block that holds a dry cell: the wet cells of such a
 // block away from the dry one must come out bit for bit as in the block
 // that is wet throughout, serial or threaded.
-// Over a basin of several blocks of cells, swept by a team: the shift
-// hands the entry values to the previous level, and what the pass does not
-// compute (a dry cell, the bed and surface interfaces, the dummy cells)
-// keeps both its levels.
+// Over a basin of several blocks of cells, swept by a team, in each pass
+// of the two- and three-level members: a shifting pass hands the entry
+// values to the previous level, a correction pass leaves that level as it
+// was, and what the pass does not compute (a dry cell where the pass
+// computes wet cells only, a cell without depth, the bed and surface
+// interfaces, the dummy cells) keeps every level, the leapfrog pass's
+// advected level at the bed and the surface too.
 TEST(TurbulenceDetails, TheShiftKeepsTheEntryValuesAndWhatIsNotComputedKeepsBothLevels) {
-  for (bool old : {false, true}) {
-    water_column(60, 50, 5);
-    testing::varied_state();
-    for (int l = 1; l <= LC; ++l)
-      for (int k = 0; k <= KC; ++k) {
-        QQ1(l, k) = 1e-3f * static_cast<float>(1 + (7 * l + k) % 17);
-        QQLEN1(l, k) = 2e-4f * static_cast<float>(1 + (3 * l + k) % 11);
-      }
-    IDTDHDT = 1;
-    const int dry[] = {cell(1, 1), cell(30, 9), cell(60, 50)};
-    for (int l : dry) WETMASK(l) = false;
-    const RArr2 q = QQ, q1 = QQ1, ql = QQLEN, ql1 = QQLEN1;
-    const int saved = omp_get_max_threads();
-    omp_set_num_threads(4);
-    transport(old);
-    omp_set_num_threads(saved);
-    auto computed = [&](int l) { return l >= 2 && l <= LA && WETMASK(l); };
-    int moved = 0;
-    for (int l = 1; l <= LC; ++l)
-      for (int k = 0; k <= KC; ++k) {
-        if (computed(l) && k >= 1 && k <= KS) {
-          ASSERT_EQ(QQ1(l, k), q(l, k)) << old << " cell " << l << " interface " << k;
-          ASSERT_EQ(QQLEN1(l, k), ql(l, k)) << old << " cell " << l << " interface " << k;
-          moved += QQ(l, k) != q(l, k);
-        } else {
-          ASSERT_EQ(QQ(l, k), q(l, k)) << old << " cell " << l << " interface " << k;
-          ASSERT_EQ(QQ1(l, k), q1(l, k)) << old << " cell " << l << " interface " << k;
-          ASSERT_EQ(QQLEN(l, k), ql(l, k)) << old << " cell " << l << " interface " << k;
-          ASSERT_EQ(QQLEN1(l, k), ql1(l, k)) << old << " cell " << l << " interface " << k;
+  struct Pass {
+    const char* what;
+    void (*run)();
+    bool wet_only, shift, leapfrog;
+  };
+  const Pass passes[] = {
+      {"two-level", [] { CALQQ2T(1); }, true, true, false},
+      {"two-level, older form", [] { CALQQ2TOLD(1); }, true, true, false},
+      {"leapfrog", [] { CALQQ1(3); }, false, true, true},
+      {"leapfrog, older form", [] { CALQQ1OLD(3); }, false, true, true},
+      {"correction", [] { CALQQ1(2); }, false, false, false},
+  };
+  for (const Pass& p : passes)
+    for (int advopt : {0, 2}) {
+      SCOPED_TRACE(std::string(p.what) + ", ADVOPT " + std::to_string(advopt));
+      water_column(60, 50, 5);
+      testing::varied_state();
+      ADVOPT(0) = advopt;
+      DT2 = 2.0f * DT;
+      for (int l = 1; l <= LC; ++l)
+        for (int k = 0; k <= KC; ++k) {
+          QQ1(l, k) = 1e-3f * static_cast<float>(1 + (7 * l + k) % 17);
+          QQLEN1(l, k) = 2e-4f * static_cast<float>(1 + (3 * l + k) % 11);
+          QQ2(l, k) = 1e-3f * static_cast<float>(1 + (5 * l + k) % 13);
+          QQLEN2(l, k) = 2e-4f * static_cast<float>(1 + (2 * l + k) % 7);
         }
-      }
-    EXPECT_GT(moved, (LA - 4) * KS / 2) << "the computed cells move on";
-  }
+      IDTDHDT = 1;
+      for (int l : {cell(1, 1), cell(30, 9), cell(60, 50)}) WETMASK(l) = false;
+      testing::set_depth(cell(41, 17), 0.0f);
+      const RArr2 q = QQ, q1 = QQ1, q2 = QQ2, ql = QQLEN, ql1 = QQLEN1, ql2 = QQLEN2;
+      const int saved = omp_get_max_threads();
+      omp_set_num_threads(4);
+      p.run();
+      omp_set_num_threads(saved);
+      auto computed = [&](int l) { return l >= 2 && l <= LA && (!p.wet_only || WETMASK(l)) && HP(l) > 0.0f; };
+      int moved = 0;
+      for (int l = 1; l <= LC; ++l)
+        for (int k = 0; k <= KC; ++k) {
+          if (computed(l) && k >= 1 && k <= KS) {
+            ASSERT_EQ(QQ1(l, k), p.shift ? q(l, k) : q1(l, k)) << "cell " << l << " interface " << k;
+            ASSERT_EQ(QQLEN1(l, k), p.shift ? ql(l, k) : ql1(l, k)) << "cell " << l << " interface " << k;
+            moved += QQ(l, k) != q(l, k);
+          } else {
+            ASSERT_EQ(QQ(l, k), q(l, k)) << "cell " << l << " interface " << k;
+            ASSERT_EQ(QQ1(l, k), q1(l, k)) << "cell " << l << " interface " << k;
+            ASSERT_EQ(QQLEN(l, k), ql(l, k)) << "cell " << l << " interface " << k;
+            ASSERT_EQ(QQLEN1(l, k), ql1(l, k)) << "cell " << l << " interface " << k;
+            if (p.leapfrog && (k == 0 || k == KC)) {
+              ASSERT_EQ(QQ2(l, k), q2(l, k)) << "cell " << l << " interface " << k;
+              ASSERT_EQ(QQLEN2(l, k), ql2(l, k)) << "cell " << l << " interface " << k;
+            }
+          }
+        }
+      EXPECT_GT(moved, (LA - 4) * KS / 2) << "the computed cells move on";
+    }
 }
 
 TEST(TurbulenceDetails, ADryCellLeavesTheOtherCellsOfItsBlockAsInAWetBlock) {
