@@ -47,6 +47,9 @@ struct ThreeLevelDriver : ::testing::Test {
 
 // A three-level run of the basin at rest with every member a double.
 void set_three_level(int kc, int nsteps) {
+  // Three levels before the fields are sized: the leapfrog's older
+  // turbulence level exists only then.
+  I2TLMODE = 0;
   testing::set_basin_at_rest(kBasin, kc, nsteps, 4);
   I2TLMODE = 0;
   NCORPER = 0;
