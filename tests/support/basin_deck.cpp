@@ -89,7 +89,7 @@ void write_cells(const ScratchDir& dir, int nx, int ny, int kc, const std::funct
 
 void write_channel(const ScratchDir& dir, const ChannelCase& c) {
   const bool along_x = c.sides[0] == 'W' || c.sides[0] == 'E';
-  const int len = 10, wid = 4;
+  const int len = c.len, wid = c.wid;
   const int nx = along_x ? len : wid, ny = along_x ? wid : len;
   // The sides in card order (south, west, east, north): the elevation cells
   // of cards 18 to 21, and the concentration cells of cards 47, 52, 57, 62,

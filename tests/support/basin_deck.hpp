@@ -47,9 +47,10 @@ struct ChannelCase {
   bool three_level = false;    // three time levels (card 1 item 4 = 0) ...
   int ncorper = 0;             // ... with a correction pass every ncorper steps
   bool concentration_cells = true;  // the mouth's cells on the concentration boundary lists too
+  int len = 10, wid = 4;            // cells along and across the channel
 };
 
-// A channel 10 cells of 100 m long and 4 wide, 2 m deep, open at its mouth
+// A channel 10 cells of 100 m long and 4 wide (or len by wid), 2 m deep, open at its mouth
 // to a tide of 10 cm and 1000 s (the elevation and the concentration
 // boundary cells the same), closed at its head, where a river of 5 m3/s
 // enters as a point source spread over the layers: 200 steps of
