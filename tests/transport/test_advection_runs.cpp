@@ -73,6 +73,7 @@ TEST(AdvectionRuns, FourThreadsKeepTheSerialRestartBytesOnEveryOption) {
         testing::ChannelCase c{3, 30.0, 0.0, 15.0, 0};
         c.len = 60;
         c.wid = 12;
+        c.steps = 50;
         testing::write_channel(dir, c);
         const std::string row = "1 1 0 " + std::to_string(advopt2) + " " + std::to_string(advopt3) + " 0 0 0 0 0";
         testing::replace_deck_line(dir, "C CARD 6 COMMENT", "1 1 0 0 0 0 0 0 0 0", row);
