@@ -106,6 +106,10 @@ ObcSides master_sides(RArr3& couts, RArr3& coutw, RArr3& coute, RArr3& coutn, IA
 // cell and the interior.
 void clear_boundary_faces(const AdvectionScratch& w);
 
+// No anti-diffusive inflow or outflow (ADIN, ADOUT) in the interior
+// neighbour of a master open-boundary cell.
+void clear_boundary_neighbours(const AdvectionScratch& w);
+
 // What a pass reads of the scratch before writing it: the face fluxes
 // alone (a first-order pass), with the mid-level field (the upwind pass of
 // three levels), or everything (a pass with the anti-diffusive correction).

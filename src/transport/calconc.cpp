@@ -19,6 +19,7 @@
 // stretched layers.
 #include <omp.h>
 
+#include <algorithm>
 #include <string>
 
 #include "analysis/analysis.hpp"
@@ -51,19 +52,19 @@ namespace {
 template <class Scheme>
 void advect_member(Scheme scheme, int ITRCLS, int NC, RArr3& a, RArr3& b, int m) {
   const bool team = transport_team();
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 1; L <= LC; ++L) {
-      WRK3DA(L, K) = a(L, K, m);
-      WRK3DB(L, K) = b(L, K, m);
+  over_cell_blocks(1, LC, team, [&](int l0, int n) {
+    for (int K = 1; K <= KC; ++K) {
+      std::copy(a.ptr(l0, K, m), a.ptr(l0, K, m) + n, WRK3DA.ptr(l0, K));
+      std::copy(b.ptr(l0, K, m), b.ptr(l0, K, m) + n, WRK3DB.ptr(l0, K));
     }
+  });
   scheme(ITRCLS, NC, WRK3DA, WRK3DB);
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 1; L <= LC; ++L) {
-      a(L, K, m) = WRK3DA(L, K);
-      b(L, K, m) = WRK3DB(L, K);
+  over_cell_blocks(1, LC, team, [&](int l0, int n) {
+    for (int K = 1; K <= KC; ++K) {
+      std::copy(WRK3DA.ptr(l0, K), WRK3DA.ptr(l0, K) + n, a.ptr(l0, K, m));
+      std::copy(WRK3DB.ptr(l0, K), WRK3DB.ptr(l0, K) + n, b.ptr(l0, K, m));
     }
+  });
 }
 
 // One transport pass; threaded runs the flux-corrected advection as jobs.
@@ -163,13 +164,16 @@ void transport_step(int ISTL, int IS2TL, bool threaded) {
         for (int m = 1; m <= NSND; ++m) advect_member(caltran, 7, NCSND(m), SND, SND1, m);
     }
     if (!Gvc && ISETVEL == 99 && fct(6)) {
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-      for (int K = 1; K <= KC; ++K)
-        for (int L = 1; L <= LC; ++L) WRK3DA(L, K) = WRK3DB(L, K) = SEDAUX(L, K);
+      over_cell_blocks(1, LC, team, [](int l0, int n) {
+        for (int K = 1; K <= KC; ++K) {
+          std::copy(SEDAUX.ptr(l0, K), SEDAUX.ptr(l0, K) + n, WRK3DA.ptr(l0, K));
+          std::copy(SEDAUX.ptr(l0, K), SEDAUX.ptr(l0, K) + n, WRK3DB.ptr(l0, K));
+        }
+      });
       CALTRAN(ISTL, IS2TL, 9, NSED >= 1 ? NCSED(1) : 0, WRK3DA, WRK3DB);
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-      for (int K = 1; K <= KC; ++K)
-        for (int L = 1; L <= LC; ++L) SEDAUX(L, K) = WRK3DA(L, K);
+      over_cell_blocks(1, LC, team, [](int l0, int n) {
+        for (int K = 1; K <= KC; ++K) std::copy(WRK3DA.ptr(l0, K), WRK3DA.ptr(l0, K) + n, SEDAUX.ptr(l0, K));
+      });
     }
     timer.add_to(TSADV, &WTSADV);
 

@@ -18,7 +18,11 @@
 // whose cell is not a water cell, or whose layer or series lies outside the
 // tables, adds nothing (the input reader rejects such entries for the point
 // sources; for the others this keeps every index within its array).
+#include <omp.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <initializer_list>
 
 #include "forcing/forcing.hpp"
 #include "state/constituents.hpp"
@@ -68,6 +72,34 @@ int cell_at(int i, int j) {
   if (i < LIJMAP.lbound(1) || i > LIJMAP.ubound(1) || j < LIJMAP.lbound(2) || j > LIJMAP.ubound(2))
     return 0;
   return LIJMAP(i, j);
+}
+
+// The flux arrays set to zero, on the team in one piece of whole pages per
+// thread for each array, so that the pages no pass has written are only
+// read, as a serial clear leaves them.
+void clear_fluxes(std::initializer_list<RArr2*> arrays, bool team) {
+  if (!team) {
+    for (RArr2* a : arrays) a->fill(0.0f);
+    return;
+  }
+#pragma omp parallel
+  {
+    const std::uintptr_t t = static_cast<std::uintptr_t>(omp_get_thread_num());
+    const std::uintptr_t nt = static_cast<std::uintptr_t>(omp_get_num_threads());
+    constexpr std::uintptr_t page = 4096;
+    for (RArr2* a : arrays) {
+      const std::uintptr_t lo = reinterpret_cast<std::uintptr_t>(a->data());
+      const std::uintptr_t hi = lo + a->size() * sizeof(float);
+      auto cut = [&](std::uintptr_t i) {
+        if (i == 0) return lo;
+        if (i == nt) return hi;
+        const std::uintptr_t c = (lo + (hi - lo) / nt * i + page - 1) / page * page;
+        return std::min(c, hi);
+      };
+      const std::uintptr_t b0 = cut(t), b1 = cut(t + 1);
+      if (b1 > b0) clear_bytes(reinterpret_cast<void*>(b0), b1 - b0);
+    }
+  }
 }
 
 bool in(const auto& a, int d, int i) { return i >= a.lbound(d) && i <= a.ubound(d); }
@@ -198,7 +230,7 @@ void CALFQC(int ISTL, int IS2TL, int MVCLS, int NC, const RArr2& CON, const RArr
   // 1. Outflow concentration at the level of the pass; the fluxes start
   // from zero.
   outflow_level = {&CON, &CON1, wq, ISTL, IS2TL};
-  for (RArr2* a : {&FQSRC, &fin, &qin, &qout}) a->fill(0.0f);
+  clear_fluxes({&FQSRC, &fin, &qin, &qout}, team);
 
   if (wq) {
     // Water-quality variables: point sources drain at the old level (their
@@ -290,6 +322,7 @@ void CALFQC(int ISTL, int IS2TL, int MVCLS, int NC, const RArr2& CON, const RArr
   // 11. Heat carried by rain (and lost with evaporation) at the surface.
   if (NC == 2) {
     const int opt = CLASSOPT(2);
+#pragma omp parallel for schedule(static) if (team)
     for (int L = 2; L <= LA; ++L) {
       if (opt == 0 || opt == 3) {
         FQSRC(L, KC) += TEMREF * RAINFLX(L) * CELLAREA(L);

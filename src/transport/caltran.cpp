@@ -26,6 +26,8 @@
 // step: the job brings its source fluxes and its own copy of the outflow
 // memory, so that jobs running at once on different threads share no
 // writable storage; it lists no limiter diagnostics.
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -239,6 +241,16 @@ void clear_boundary_faces(const AdvectionScratch& w) {
     }
 }
 
+void clear_boundary_neighbours(const AdvectionScratch& w) {
+  for (const ObcSide& s : master_sides())
+    for (int i = 1; i <= s.count; ++i) {
+      const int L = s.lob(i);
+      if (L < 2 || L > LA) continue;
+      const int li = obc_face(s.side, L).interior;
+      for (int K = 1; K <= KC; ++K) w.ADIN(li, K) = w.ADOUT(li, K) = 0.0f;
+    }
+}
+
 void limit_antidiffusive_fluxes(const RArr2& C, const AdvectionScratch& w, float delt, const RArr1& depth,
                                 bool reciprocal, bool masked, void (*switch_off)(const AdvectionScratch&),
                                 bool gvc) {
@@ -324,13 +336,7 @@ void limit_antidiffusive_fluxes(const RArr2& C, const AdvectionScratch& w, float
       w.ADIN(L, K) = in;
       w.ADOUT(L, K) = out;
     }
-  for (const ObcSide& s : master_sides())
-    for (int i = 1; i <= s.count; ++i) {
-      const int L = s.lob(i);
-      if (L < 2 || L > LA) continue;
-      const int li = obc_face(s.side, L).interior;
-      for (int K = 1; K <= KC; ++K) w.ADIN(li, K) = w.ADOUT(li, K) = 0.0f;
-    }
+  clear_boundary_neighbours(w);
   if (switch_off) switch_off(w);
 #pragma omp parallel for collapse(2) schedule(static) if (team)
   for (int K = 1; K <= KC; ++K)
@@ -466,17 +472,66 @@ Pass fct_pass(int ISTL, int IS2TL, int cls, int NC) {
 // interfaces.
 namespace fused {
 
+// Whether the caller runs inside the one parallel region of a pass on the
+// team (each thread of it calling every sweep of the pass in turn).
+inline bool in_pass_region(bool team) { return team && omp_in_parallel(); }
+
 // f(l0, l1) over the blocks of the cells 2..LA (cells l0 <= L < l1), on
 // the team when it sweeps; each cell's values depend on fields the sweep
 // does not write, so the blocks give the same bits however they fall.
+// Within the region of a pass the team shares the blocks out and meets at
+// the sweep's end, one barrier a sweep; otherwise the sweep is a region of
+// its own.
 template <class F>
 void sweep(bool team, F&& f) {
+  if (in_pass_region(team)) {
+    const SweepBlocks blocks = SweepBlocks::on_team(2, LA, omp_get_num_threads());
+#pragma omp for schedule(static)
+    for (int b = 0; b < blocks.count; ++b) {
+      const CellBlock c = blocks[b];
+      f(c.l0, c.l0 + c.n);
+    }
+    return;
+  }
   const SweepBlocks blocks(2, LA, team);
 #pragma omp parallel for schedule(static) if (team)
   for (int b = 0; b < blocks.count; ++b) {
     const CellBlock c = blocks[b];
     f(c.l0, c.l0 + c.n);
   }
+}
+
+// f() on one thread of the pass's region (or on the caller outside one):
+// the few rows and boundary cells between two sweeps. With Wait the team
+// waits for it, as the next sweep reads what it writes; without, f touches
+// nothing the next sweep reads or writes, and the barrier at that sweep's
+// end sees it done.
+template <bool Wait, class F>
+void once(bool team, F&& f) {
+  if (!in_pass_region(team)) {
+    f();
+  } else if constexpr (Wait) {
+#pragma omp single
+    f();
+  } else {
+#pragma omp single nowait
+    f();
+  }
+}
+
+// Whether the pass has open-boundary cells on any side.
+inline bool any_open_boundary(const Pass& p) {
+  for (const ObcSide& s : sides_of(p))
+    if (s.count > 0) return true;
+  return false;
+}
+
+// The field from copied to to, every cell and layer, over blocks of cells
+// on the team when it sweeps.
+void copy_level(const RArr2& from, RArr2& to, bool team) {
+  over_cell_blocks(1, LC, team, [&](int l0, int n) {
+    for (int K = 1; K <= KC; ++K) std::copy(from.ptr(l0, K), from.ptr(l0, K) + n, to.ptr(l0, K));
+  });
 }
 
 // Runs of layer K of a scratch field and of a model field, from cell l.
@@ -648,7 +703,9 @@ void upwind(const Field& C1, const AdvectionScratch& w, bool team, const Store& 
 // and its dummy cells 1 and LC set to 0.
 void half_level(const Pass& p, const RArr2& CON, const RArr2& CON1, const RArr2& FQSRC, const AdvectionScratch& w,
                 bool team) {
-  for (int K = 1; K <= KC; ++K) clear_ends(w.CHALF, K);
+  once<false>(team, [&] {
+    for (int K = 1; K <= KC; ++K) clear_ends(w.CHALF, K);
+  });
   const float delt = p.delt;
   sweep(team, [&](int l0, int l1) {
     ConstRun ra = RCELLAREA.ptr(l0), h2 = H2P.ptr(l0);
@@ -736,17 +793,19 @@ inline float kept(float a, float ca, float cb) {
 // extremes (0).
 template <bool Limit, bool Gvc, bool Wet>
 void gradients(const RArr2& C, const AdvectionScratch& w, bool team) {
-  for (int K = 1; K <= KC; ++K) {
-    clear_ends(w.UGRAD, K);
-    clear_ends(w.VGRAD, K);
-    if (Limit) {
-      clear_ends(w.SMAX, K);
-      clear_ends(w.SMIN, K);
+  once<false>(team, [&] {
+    for (int K = 1; K <= KC; ++K) {
+      clear_ends(w.UGRAD, K);
+      clear_ends(w.VGRAD, K);
+      if (Limit) {
+        clear_ends(w.SMAX, K);
+        clear_ends(w.SMIN, K);
+      }
     }
-  }
-  for (int K = 1; K < KC; ++K) clear_ends(w.WGRAD, K);
-  std::fill(row(w.WGRAD, 0), row(w.WGRAD, 0) + LC, 0.0f);
-  std::fill(row(w.WGRAD, KC), row(w.WGRAD, KC) + LC, 0.0f);
+    for (int K = 1; K < KC; ++K) clear_ends(w.WGRAD, K);
+    std::fill(row(w.WGRAD, 0), row(w.WGRAD, 0) + LC, 0.0f);
+    std::fill(row(w.WGRAD, KC), row(w.WGRAD, KC) + LC, 0.0f);
+  });
   const float* rh = RHP.ptr(1);
   sweep(team, [&](int l0, int l1) {
     ConstRun rdx = RDXFACU.ptr(l0), rdy = RDYFACV.ptr(l0);
@@ -974,10 +1033,12 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
 // with Wet none in the cells that are not wet.
 template <bool Gvc, bool Wet>
 void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team) {
-  for (int K = 1; K <= KC; ++K) {
-    clear_ends(w.ADIN, K);
-    clear_ends(w.ADOUT, K);
-  }
+  once<false>(team, [&] {
+    for (int K = 1; K <= KC; ++K) {
+      clear_ends(w.ADIN, K);
+      clear_ends(w.ADOUT, K);
+    }
+  });
   const float delt = p.delt;
   sweep(team, [&](int l0, int l1) {
     ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0), gi = GVCSCLI.ptr(l0);
@@ -1009,13 +1070,8 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team)
       });
     }
   });
-  for (const ObcSide& s : adv::master_sides())
-    for (int i = 1; i <= s.count; ++i) {
-      const int L = s.lob(i);
-      if (L < 2 || L > LA) continue;
-      const int li = obc_face(s.side, L).interior;
-      for (int K = 1; K <= KC; ++K) w.ADIN(li, K) = w.ADOUT(li, K) = 0.0f;
-    }
+  if (!any_open_boundary(p)) return;
+  once<true>(team, [&] { adv::clear_boundary_neighbours(w); });
 }
 
 // The limited fluxes: the positive part times the smaller of the upstream
@@ -1103,7 +1159,7 @@ template <Kept F, AtSources S, bool Limit, bool Gvc, bool Wet>
 void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team) {
   gradients<Limit, Gvc, Wet>(CON, w, team);
   raw_fluxes<F, S, Limit, Gvc, Wet>(p, CON, w, team);
-  adv::clear_boundary_faces(w);
+  if (any_open_boundary(p)) once<true>(team, [&] { adv::clear_boundary_faces(w); });
   if constexpr (Limit) {
     ratios<Gvc, Wet>(p, CON, w, team);
     const int NC = p.NC;
@@ -1111,7 +1167,7 @@ void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team) {
                             ? Store{&AFLXU, &AFLXV, &AFLXW}
                             : Store{};
     limited_fluxes<Gvc, Wet>(w, team, store, NC);
-    if (store.u) store_edges(store, w, NC);
+    if (store.u) once<false>(team, [&] { store_edges(store, w, NC); });
   }
   corrected_update<Gvc, Wet>(p, CON, w, team);
 }
@@ -1140,12 +1196,12 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const Ad
   } else {
     upwind<Gvc, Wet>(CON1, w, team, store, NC);
   }
-  if (store.u) store_edges(store, w, NC);
+  if (store.u) once<false>(team, [&] { store_edges(store, w, NC); });
   if (limit)
     low_order_update<true, Gvc, Wet>(p, CON, CON1, FQSRC, w, team);
   else
     low_order_update<false, Gvc, Wet>(p, CON, CON1, FQSRC, w, team);
-  open_boundaries(p, CON, CON1, w);
+  if (any_open_boundary(p)) once<true>(team, [&] { open_boundaries(p, CON, CON1, w); });
   if (!corrected) return;
   const int f = p.fctopt;
   if constexpr (Wet) {
@@ -1153,7 +1209,7 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const Ad
       correct<Kept::velocity, AtSources::ignored, true, Gvc, true>(p, CON, w, team);
     else
       correct<Kept::velocity, AtSources::ignored, false, Gvc, true>(p, CON, w, team);
-    if (p.listing && f == 99) adv::fct_diagnostics(CON, w);
+    if (p.listing && f == 99) once<true>(team, [&] { adv::fct_diagnostics(CON, w); });
     return;
   }
   const Kept kf = f < 2 ? Kept::velocity : f == 3 ? Kept::whole : Kept::half;
@@ -1180,7 +1236,7 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const Ad
     by_sources.template operator()<Kept::whole>();
   else
     by_sources.template operator()<Kept::half>();
-  if (p.listing && f == 99) adv::fct_diagnostics(CON, w);
+  if (p.listing && f == 99) once<true>(team, [&] { adv::fct_diagnostics(CON, w); });
 }
 
 }  // namespace fused
@@ -1205,8 +1261,7 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
     // levels the old level is the field, and only the dummy rows of the
     // face fluxes (and of the mid-level field) are read before the sweeps
     // write them.
-    if (IS2TL == 1)
-      for (int K = 1; K <= KC; ++K) std::copy(CON.ptr(1, K), CON.ptr(1, K) + LC, CON1.ptr(1, K));
+    if (IS2TL == 1) fused::copy_level(CON, CON1, team);
     for (int K = 1; K <= KC; ++K) {
       fused::clear_ends(w.FLUXU, K);
       fused::clear_ends(w.FLUXV, K);
@@ -1221,12 +1276,22 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
           for (int L = 2; L <= LA; ++L) FQSRC(L, K) *= AUXFAC(L, K);
       }
     }
-    if (p.gvc)
-      fused::advect<true, false>(p, CON, CON1, *p.fqsrc, w, team);
-    else if (p.masked)
-      fused::advect<false, true>(p, CON, CON1, *p.fqsrc, w, team);
-    else
-      fused::advect<false, false>(p, CON, CON1, *p.fqsrc, w, team);
+    // On the team the pass is one parallel region, its sweeps sharing the
+    // blocks out with one barrier each.
+    auto pass = [&] {
+      if (p.gvc)
+        fused::advect<true, false>(p, CON, CON1, *p.fqsrc, w, team);
+      else if (p.masked)
+        fused::advect<false, true>(p, CON, CON1, *p.fqsrc, w, team);
+      else
+        fused::advect<false, false>(p, CON, CON1, *p.fqsrc, w, team);
+    };
+    if (team) {
+#pragma omp parallel
+      pass();
+    } else {
+      pass();
+    }
     return;
   }
   const bool corrected = p.adifopt != 0 && p.advopt != 1;

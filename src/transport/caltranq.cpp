@@ -260,13 +260,7 @@ void CALTRANQ(int ISTL, int ITRCLS, RArr2& QCON, RArr2& QCON1) {
         w.ADIN(L, K) = in;
         w.ADOUT(L, K) = out;
       }
-    for (const ObcSide& s : adv::master_sides())
-      for (int m = 1; m <= s.count; ++m) {
-        const int L = s.lob(m);
-        if (L < 2 || L > LA) continue;
-        const int li = obc_face(s.side, L).interior;
-        for (int K = 1; K <= KC; ++K) w.ADIN(li, K) = w.ADOUT(li, K) = 0.0f;
-      }
+    adv::clear_boundary_neighbours(w);
     clear_source_cell_sums(w);
     for (int K = 1; K <= KC; ++K)
       for (int L = 2; L <= LA; ++L) {

@@ -89,13 +89,13 @@ void write_cells(const ScratchDir& dir, int nx, int ny, int kc, const std::funct
 
 void write_channel(const ScratchDir& dir, const ChannelCase& c) {
   const bool along_x = c.sides[0] == 'W' || c.sides[0] == 'E';
-  const int len = 10, wid = 4;
+  const int len = c.len, wid = c.wid;
   const int nx = along_x ? len : wid, ny = along_x ? wid : len;
   // The sides in card order (south, west, east, north): the elevation cells
   // of cards 18 to 21, and the concentration cells of cards 47, 52, 57, 62,
   // each followed by its bottom, bottom-sediment, top and top-sediment rows.
   int count[4] = {0, 0, 0, 0}, listed[4] = {0, 0, 0, 0};
-  Deck d = common_deck(nx, ny, c.kc, 200, 10.0, 10, "1 1 0 0 0 0 0 0 0 0");
+  Deck d = common_deck(nx, ny, c.kc, c.steps, 10.0, 10, "1 1 0 0 0 0 0 0 0 0");
   for (std::size_t m = 0; m < c.sides.size(); ++m) {
     const char side = c.sides[m];
     std::string el, ob, cval, csed;
@@ -137,7 +137,7 @@ void write_channel(const ScratchDir& dir, const ChannelCase& c) {
       .card_number(26, "NO SEDIMENT CLASSES: LINE PASSED OVER")
       .card_number(46, "1. 20. 0. 0 0 0. " + listed_counts);
   if (c.three_level)
-    d.card_number(1, "0 0 0 0 0 0 1 1 0").card_number(7, values(1, 200, 0, 0, 1, c.ncorper, 0, 0, 10, 1, 0));
+    d.card_number(1, "0 0 0 0 0 0 1 1 0").card_number(7, values(1, c.steps, 0, 0, 1, c.ncorper, 0, 0, 10, 1, 0));
   d.write(dir);
   write_cells(
       dir, nx, ny, c.kc, [](int, int) { return -2.0; }, [](int, int) { return 0.0; },

@@ -47,12 +47,14 @@ struct ChannelCase {
   bool three_level = false;    // three time levels (card 1 item 4 = 0) ...
   int ncorper = 0;             // ... with a correction pass every ncorper steps
   bool concentration_cells = true;  // the mouth's cells on the concentration boundary lists too
+  int len = 10, wid = 4;            // cells along and across the channel
+  int steps = 200;                  // steps of the run
 };
 
-// A channel 10 cells of 100 m long and 4 wide, 2 m deep, open at its mouth
+// A channel 10 cells of 100 m long and 4 wide (or len by wid), 2 m deep, open at its mouth
 // to a tide of 10 cm and 1000 s (the elevation and the concentration
 // boundary cells the same), closed at its head, where a river of 5 m3/s
-// enters as a point source spread over the layers: 200 steps of
+// enters as a point source spread over the layers: 200 steps (or steps) of
 // 10 s with a balance period of 10 steps. Open at both ends, the
 // channel has the tide a quarter period later at its second end, and the
 // river enters in its middle.

@@ -161,5 +161,37 @@ TEST(AdvectionRuns, EveryRoadOfTheAdvectionKeepsTheRestartBytes) {
   }
 }
 
+// The same channel 60 cells long and 12 wide in three layers, cells enough
+// for the advection's sweeps to run on the OpenMP team: on every correction
+// and limiter option a run on four threads leaves the restart bytes of the
+// serial run, so that a sweep that starts before the boundary cells, the
+// boundary faces or the source fluxes of the step before it are done shows.
+TEST(AdvectionRuns, FourThreadsKeepTheSerialRestartBytesOnEveryOption) {
+  for (int advopt2 : {0, 1, 2})
+    for (int advopt3 : {0, 1, 2, 3}) {
+      const std::string name = "ADVOPT2 " + std::to_string(advopt2) + " ADVOPT3 " + std::to_string(advopt3);
+      SCOPED_TRACE(name);
+      std::string restart[2];
+      for (int run : {0, 1}) {
+        ScratchDir dir("advthreads");
+        testing::ChannelCase c{3, 30.0, 0.0, 15.0, 0};
+        c.len = 60;
+        c.wid = 12;
+        c.steps = 50;
+        testing::write_channel(dir, c);
+        const std::string row = "1 1 0 " + std::to_string(advopt2) + " " + std::to_string(advopt3) + " 0 0 0 0 0";
+        testing::replace_deck_line(dir, "C CARD 6 COMMENT", "1 1 0 0 0 0 0 0 0 0", row);
+        testing::replace_deck_line(dir, "C CARD 6 COMMENT", "1 1 0 0 0 0 0 0 0 0", row);
+        testing::replace_deck_line(dir, "C CARD 2 COMMENT", "0 0 0 0 0 0 0 0 1 0 0", "0 -1 0 0 0 0 0 0 1 0 0");
+        if (run == 1) testing::replace_deck_line(dir, "C CARD 1 COMMENT", "0 0 0 1 0 0 1 1 0", "0 0 0 1 0 0 4 1 0");
+        const testing::RunResult r = testing::run_tamo(dir);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        ASSERT_TRUE(dir.exists("RESTART.OUT"));
+        restart[run] = dir.read("RESTART.OUT");
+      }
+      EXPECT_TRUE(restart[0] == restart[1]);
+    }
+}
+
 }  // namespace
 }  // namespace tamo

@@ -1,7 +1,10 @@
 // The advective sediment and toxic flux sums of the budget series, by hand
-// on a row of three cells.
+// on a row of three cells, and the same sums serial and on the team.
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "state/transport.hpp"
 #include "support/grid_fixture.hpp"
 #include "support/scratch.hpp"
+#include "transport/team.hpp"
 #include "transport/transport.hpp"
 #include "transport/transport_fixture.hpp"
 
@@ -29,8 +33,10 @@ using testing::ScratchDir;
 // layer only; one toxic (advected), one cohesive and one sand class (not
 // advected); a source of 2 m3/s at 40 into B's bottom layer and a sink of
 // 1 m3/s from its top layer; sand bed load 0.5 along I and 0.25 along J.
-void build_row(const ScratchDir& dir) {
-  testing::build_transport_basin(dir, 3, 1, 2);
+// One toxic (advected), one cohesive and one sand class on a basin of nx
+// by ny cells in two layers, the budget series on.
+void build_classes(const ScratchDir& dir, int nx, int ny) {
+  testing::build_transport_basin(dir, nx, ny, 2);
   testing::allocate_source_tables();
   NTOX = NSED = NSND = 1;
   for (IArr1* a : {&NCTOX, &NCSED, &NCSND}) a->allocate(1);
@@ -44,6 +50,10 @@ void build_row(const ScratchDir& dir) {
   TRANSW(5) = 1;
   ITOXALL = 1;
   allocate_upwind_tables();  // their reader is on from here
+}
+
+void build_row(const ScratchDir& dir) {
+  build_classes(dir, 3, 1);
   UHDY2(cell(2, 1), 1) = 10.0f;
   UHDY2(cell(3, 1), 1) = -4.0f;
   testing::close_continuity(DT);
@@ -98,6 +108,49 @@ TEST(FluxSums, UpwindMassesOfEachFaceSourcesAndBedLoad) {
     EXPECT_FLOAT_EQ(SNDBLX(B, 1), 30.0f);
     EXPECT_FLOAT_EQ(SNDBLY(C, 1), 15.0f);
   }
+}
+
+// Every sum of every cell after three passes over a basin large enough for
+// the OpenMP team, flows of both signs and fields from a pseudo-random
+// sequence: the team's blocks take each cell's layers in the serial order.
+TEST(FluxSums, TheTeamGivesEveryCellTheSerialSums) {
+  std::vector<float> sums[2];
+  for (int run : {0, 1}) {
+    ScratchDir dir("teamsums");
+    build_classes(dir, 60, 20);
+    std::uint32_t seed = 2024u;
+    auto next = [&seed] {
+      seed = seed * 1664525u + 1013904223u;
+      return float(seed >> 8) * (1.0f / 16777216.0f);
+    };
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) {
+        UHDY2(L, K) = 20.0f * next() - 10.0f;
+        VHDX2(L, K) = 20.0f * next() - 10.0f;
+        LUPU(L, K) = UHDY2(L, K) >= 0.0f ? L - 1 : L;
+        LUPV(L, K) = VHDX2(L, K) >= 0.0f ? LSCELL(L) : L;
+        FQSRC(L, K) = 2.0f * next() - 1.0f;
+        SED1(L, K, 1) = 100.0f * next();
+        SND1(L, K, 1) = 1000.0f * next();
+        TOX1(L, K, 1) = 10.0f * next();
+        for (int M = 1; M <= 4; ++M) TOXPFW(L, K, M, 1) = next();
+        TOXFDW(L, K, 1) = next();
+        TOXCDW(L, K, 1) = next();
+      }
+    for (int L = 2; L <= LA; ++L) QSBDLDX(L, 1) = next(), QSBDLDY(L, 1) = next();
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(run == 0 ? 1 : 4);
+    EXPECT_EQ(transport_team(), run == 1);
+    for (int pass = 0; pass < 3; ++pass) advective_flux_sums(60.0f, FQSRC);
+    omp_set_num_threads(saved);
+    for (const RArr2* a : {&SEDADXC, &SEDADYC, &TOXADXC, &TOXADYC, &SNDBLX, &SNDBLY})
+      sums[run].insert(sums[run].end(), a->data(), a->data() + a->size());
+    for (const RArr1* a : {&TOXADXD, &TOXADYD, &TOXADXP, &TOXADYP, &TOXSRCP, &TOXSRCN})
+      sums[run].insert(sums[run].end(), a->data(), a->data() + a->size());
+  }
+  ITOXALL = 0;
+  ASSERT_EQ(sums[0].size(), sums[1].size());
+  EXPECT_EQ(std::memcmp(sums[0].data(), sums[1].data(), sums[0].size() * sizeof(float)), 0);
 }
 
 TEST(FluxSums, NotFormedWithoutTheSwitchOrAnAdvectedToxic) {
