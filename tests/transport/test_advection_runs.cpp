@@ -98,8 +98,8 @@ TEST(AdvectionRuns, TheAlternativeSchemesKeepTheRestartBytes) {
 // faces and the switched-off interfaces all show, and on sigma layers; and
 // the wet-cell tables of the alternative wetting and drying (IWETDRY < 0) in
 // the example estuary over one tidal cycle, with tidal flats on its banks
-// that dry and flood or (the cases whose limiter the drying flats drive to
-// a failed run) without.
+// that dry and flood or (the three-level cases whose unlimited correction
+// the drying flats drive to a failed surface solve) without.
 enum class Road { sigma, generalized, wet, wet_flats };
 
 struct RoadCase {
