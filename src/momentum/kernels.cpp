@@ -148,23 +148,25 @@ void shear_forcing(const ScratchSlabs& shu, const ScratchSlabs& shv, const RArr1
 // ramped in over the first NWVRAMP steps: its depth integral joins EXFUE,
 // EXFVE after their integration and each layer's share joins EXFU, EXFV
 // after the vertical advection, under the advection switches only.
+void wave_layer(int l0, int n, int k, float r) {
+  ConstRun s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
+  Run xue = EXFUE.ptr(l0), xve = EXFVE.ptr(l0);
+  ConstRun wx = WVFX.ptr(l0, k), wy = WVFY.ptr(l0, k);
+  Run xu = EXFU.ptr(l0, k), xv = EXFV.ptr(l0, k);
+  const float dz = DZC(k);
+#pragma omp simd
+  for (int i = 0; i < n; ++i) {
+    xue[i] += s2u[i] * r * dz * wx[i];
+    xve[i] += s2v[i] * r * dz * wy[i];
+    xu[i] += s2u[i] * r * wx[i];
+    xv[i] += s2v[i] * r * wy[i];
+  }
+}
+
 void wave_forcing() {
   const float r = wave_ramp();
   sweep_blocks([&](int l0, int n) {
-    ConstRun s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
-    Run xue = EXFUE.ptr(l0), xve = EXFVE.ptr(l0);
-    for (int k = 1; k <= KC; ++k) {
-      ConstRun wx = WVFX.ptr(l0, k), wy = WVFY.ptr(l0, k);
-      Run xu = EXFU.ptr(l0, k), xv = EXFV.ptr(l0, k);
-      const float dz = DZC(k);
-#pragma omp simd
-      for (int i = 0; i < n; ++i) {
-        xue[i] += s2u[i] * r * dz * wx[i];
-        xve[i] += s2v[i] * r * dz * wy[i];
-        xu[i] += s2u[i] * r * wx[i];
-        xv[i] += s2v[i] * r * wy[i];
-      }
-    }
+    for (int k = 1; k <= KC; ++k) wave_layer(l0, n, k, r);
   });
 }
 
