@@ -457,10 +457,16 @@ void by_face_form(const FaceForm& f, G&& g) {
 // one pass: layer transports tu, tv and vertical velocity tw carrying du,
 // dv, weight c on the horizontal transport sums and cw on the vertical
 // ones, first-order upwind or centred.
+// The pass first forms its level sums: with tf > 0 the transports UHDY2,
+// VHDX2 as tf times the sum of the two levels and W2 as the sum of the two
+// vertical velocities, with sum_velocities U2, V2 as the sums of the two
+// velocity levels.
 struct FluxScheme {
   const RArr2 *tu, *tv, *tw, *du, *dv;
   float c, cw;
   bool centred;
+  float tf = 0.0f;
+  bool sum_velocities = false;
 };
 
 // The flux of transport q carrying a on its upstream (q > 0) side and b on
@@ -553,9 +559,9 @@ void pass_columns(int l0, int n, const FluxScheme& s, const PassForm& p, const P
   }
 }
 
-// The leapfrog and correction passes of CALEXP, COSEXP and CALEXPGVC: the
-// schemes by ISTL and IMOMOPT, with the transports stretched by the face
-// layer scales on generalized layers.
+// One pass of the members built on the layer-force kernel (CALEXP,
+// COSEXP, CALEXPGVC, CALEXP2, CALEXP1): the scheme s, the jet momentum
+// with jets, the terms of p.
 //
 // Two sweeps over blocks of cells in one parallel region, the layer loop
 // inside: the level sums of the scheme, the Coriolis-curvature factor and
@@ -567,21 +573,9 @@ void pass_columns(int l0, int n, const FluxScheme& s, const PassForm& p, const P
 // column sweep runs on its own after the forces added between them
 // (vegetation, diffusion, body forces, non-hydrostatic pressure) when any
 // of those is on.
-void three_level_forcing(const PassForm& p) {
-  const int ISTL = p.istl;
+void pass_forcing(const PassForm& p, const FluxScheme& s, bool jets) {
   const PassWork w = pass_work();
-  const bool two = ISTL == 2 || IMOMOPT < 0 || IMOMOPT > 2;
-  const bool jets = (two || IMOMOPT == 0) && NQWR > 0;
-  // The mean transports of the two levels (W2 their sum, carried with
-  // weight 1/4), or for option 2 the sum of the two velocity levels.
-  FluxScheme s{&UHDY, &VHDX, &W, &U1, &V1, 0.5f, 0.5f, false};
-  if (two)
-    s = {&UHDY2, &VHDX2, &W2, &U1, &V1, 0.5f, 0.25f, false};
-  else if (IMOMOPT == 1)
-    s = {&UHDY, &VHDX, &W, &U, &V, 0.25f, 0.25f, true};
-  else if (IMOMOPT == 2)
-    s = {&UHDY, &VHDX, &W, &U2, &V2, 0.25f, 0.25f, false};
-  const bool sum_levels = two || IMOMOPT == 2;
+  const bool two = s.tf != 0.0f;
 
   // The dummy cells 1 and LC hold no Coriolis factor, depth integral or
   // shear right-hand side; with one layer there is no shear equation, its
@@ -616,17 +610,17 @@ void three_level_forcing(const PassForm& p) {
 #pragma omp for schedule(static) reduction(max : cfmax)
     for (int b = 0; b < blocks.count; ++b) {
       const auto [l0, n] = blocks[b];
-      if (sum_levels)
-        for (int k = 1; k <= KC; ++k) {
-          if (two) {
-            level_block(UHDY2, UHDY, UHDY1, 0.5f, l0, n, k);
-            level_block(VHDX2, VHDX, VHDX1, 0.5f, l0, n, k);
-            level_block(W2, W, W1, 1.0f, l0, n, k);
-          } else {
-            level_block(U2, U, U1, 1.0f, l0, n, k);
-            level_block(V2, V, V1, 1.0f, l0, n, k);
-          }
+      for (int k = 1; k <= (two || s.sum_velocities ? KC : 0); ++k) {
+        if (two) {
+          level_block(UHDY2, UHDY, UHDY1, s.tf, l0, n, k);
+          level_block(VHDX2, VHDX, VHDX1, s.tf, l0, n, k);
+          level_block(W2, W, W1, 1.0f, l0, n, k);
         }
+        if (s.sum_velocities) {
+          level_block(U2, U, U1, 1.0f, l0, n, k);
+          level_block(V2, V, V1, 1.0f, l0, n, k);
+        }
+      }
       if (jets)
         for (int k = 1; k <= KC; ++k) {
           std::fill_n(w.qmu.ptr(l0, k), n, 0.0f);
@@ -668,6 +662,25 @@ void three_level_forcing(const PassForm& p) {
         });
       },
       kForcingBlock);
+}
+
+// The leapfrog and correction passes of CALEXP, COSEXP and CALEXPGVC: the
+// schemes by ISTL and IMOMOPT, with the transports stretched by the face
+// layer scales on generalized layers. A correction pass (and a leapfrog
+// pass of an option beyond 2) carries U1, V1 with the mean transports of
+// the two levels, W2 the sum of the vertical velocities with weight 1/4;
+// option 2 the sum of the two velocity levels with weight 1/4.
+void three_level_forcing(const PassForm& p) {
+  const bool two = p.istl == 2 || IMOMOPT < 0 || IMOMOPT > 2;
+  const bool jets = (two || IMOMOPT == 0) && NQWR > 0;
+  FluxScheme s{&UHDY, &VHDX, &W, &U1, &V1, 0.5f, 0.5f, false};
+  if (two)
+    s = {&UHDY2, &VHDX2, &W2, &U1, &V1, 0.5f, 0.25f, false, 0.5f};
+  else if (IMOMOPT == 1)
+    s = {&UHDY, &VHDX, &W, &U, &V, 0.25f, 0.25f, true};
+  else if (IMOMOPT == 2)
+    s = {&UHDY, &VHDX, &W, &U2, &V2, 0.25f, 0.25f, false, 0.0f, true};
+  pass_forcing(p, s, jets);
 }
 
 }  // namespace
@@ -718,29 +731,22 @@ void reduced_forcing(int ISTL, ReducedScheme scheme) {
   PassForm p = pass_form(ISTL);
   p.metric_in_place = p.static_bed = true;
   p.waves = IWAVEOPT >= 2;
-  const PassWork w = pass_work();
-  clear_edges(w, false);
+  FluxScheme s{&UHDY, &VHDX, &W, &U1, &V1, 0.5f, 0.5f, false};
   switch (scheme) {
     case ReducedScheme::UpwindOld:
-      fluxes(w, false, UHDY, VHDX, W, U1, V1, 0.5f, 0.5f);
       break;
     case ReducedScheme::Centred:
-      fluxes(w, true, UHDY, VHDX, W, U, V, 0.25f, 0.25f);
+      s = {&UHDY, &VHDX, &W, &U, &V, 0.25f, 0.25f, true};
       break;
     case ReducedScheme::UpwindSum:
-      level_sum(U2, U1, U, 1.0f);
-      level_sum(V2, V1, V, 1.0f);
-      fluxes(w, false, UHDY, VHDX, W, U2, V2, 0.25f, 0.25f);
+      s = {&UHDY, &VHDX, &W, &U2, &V2, 0.25f, 0.25f, false, 0.0f, true};
       break;
     case ReducedScheme::TwoLevel:
       // The sums of the two levels, carried with weight 1/4.
-      level_sum(UHDY2, UHDY1, UHDY, 1.0f);
-      level_sum(VHDX2, VHDX1, VHDX, 1.0f);
-      level_sum(W2, W1, W, 1.0f);
-      fluxes(w, false, UHDY2, VHDX2, W2, U1, V1, 0.25f, 0.25f);
+      s = {&UHDY2, &VHDX2, &W2, &U1, &V1, 0.25f, 0.25f, false, 1.0f};
       break;
   }
-  forcing_tail(p, w, false);
+  pass_forcing(p, s, false);
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ float coriolis_block(int l0, int n, bool in_place, bool gvc, bool track, float r
 void fluxes(const PassWork& w, bool centred, const RArr2& tu, const RArr2& tv, const RArr2& tw,
             const RArr2& du, const RArr2& dv, float c, float cw, bool scaled = false);
 
-// Everything after the fluxes: Coriolis-curvature factor and CFMAX, layer
+// Everything after the fluxes of a member that forms them in the slabs of
+// w (the corner-transport upwind CALEXP9): Coriolis-curvature factor and CFMAX, layer
 // forces (with the jet slabs when jets), the added forces of the member,
 // depth integrals, vertical advection, the ramped wave forcing, baroclinic
 // force, shear right-hand sides and, in a correction pass, the surface
