@@ -479,7 +479,8 @@ inline float carried(float q, float a, float b) {
     return upwind(q, a, b);
 }
 
-// Per column of the n cells from l0, after every layer force: the depth
+// Per column of the n cells from l0, after every layer force (with
+// diffusion first the horizontal diffusion and body forces): the depth
 // integrals for the free-surface solve (on generalized layers at the open
 // faces only); the vertical advection of momentum, its interface fluxes
 // carried from layer to layer (on generalized layers in the active face
@@ -490,7 +491,9 @@ inline float carried(float q, float a, float b) {
 // The shear right-hand sides ramp the explicit terms in by ramp.
 template <bool Centred, bool Gvc, bool Faces>
 void pass_columns(int l0, int n, const FluxScheme& s, const PassForm& p, const PassWork& w,
-                  bool waves, float wave_r, float ramp) {
+                  bool diffusion, bool waves, float wave_r, float ramp) {
+  if (diffusion)
+    for (int k = 1; k <= KC; ++k) diffusion_and_body_layer(l0, n, k, p.extras, p.gvc, p.gvc);
   float cu[kForcingBlock], cv[kForcingBlock], eu[kForcingBlock], ev[kForcingBlock];
   layer_sums(l0, n, cu, cv, eu, ev);
   {
@@ -569,10 +572,11 @@ void pass_columns(int l0, int n, const FluxScheme& s, const PassForm& p, const P
 // momentum, per layer the horizontal momentum fluxes of the block and of
 // the rows beside it in block-local buffers, the blended Coriolis forces
 // and the flux divergence, and per column the depth integrals, the
-// vertical advection, the wave forcing and the shear right-hand sides. The
-// column sweep runs on its own after the forces added between them
-// (vegetation, diffusion, body forces, non-hydrostatic pressure) when any
-// of those is on.
+// vertical advection, the wave forcing and the shear right-hand sides, the
+// horizontal diffusion and body forces first. The column sweep runs on its
+// own after the forces added between them (vegetation, diffusion, body
+// forces, non-hydrostatic pressure) when vegetation drag or the
+// non-hydrostatic gradient is on.
 void pass_forcing(const PassForm& p, const FluxScheme& s, bool jets) {
   const PassWork w = pass_work();
   const bool two = s.tf != 0.0f;
@@ -593,10 +597,13 @@ void pass_forcing(const PassForm& p, const FluxScheme& s, bool jets) {
 
   const bool track = ICORFORM != 0;
   const float ramp = RAMPFAC;
-  const bool between = ((p.extras || p.vegetation) && IVEGSW > 0) ||
-                       diffusion_or_body_forces(p.extras, p.gvc, p.gvc) ||
-                       (p.extras && KC >= 2 && INONHYD > 0);
+  // The vegetation drag and the non-hydrostatic gradient read the
+  // neighbours' velocities and pressures and come before the diffusion and
+  // body forces, which act on each face alone: without the first two, the
+  // last join the column sweep.
+  const bool between = ((p.extras || p.vegetation) && IVEGSW > 0) || (p.extras && KC >= 2 && INONHYD > 0);
   const bool fused = !between;
+  const bool diffusion = fused && diffusion_or_body_forces(p.extras, p.gvc, p.gvc);
   const float wave_r = p.waves ? wave_ramp() : 0.0f;
   const FaceForm ff{s.centred, p.gvc, jets, p.faces};
   const LayerPass lp{.tu = s.tu, .tv = s.tv, .du = s.du, .dv = s.dv, .c = s.c, .zero1 = 0.0f,
@@ -645,7 +652,7 @@ void pass_forcing(const PassForm& p, const FluxScheme& s, bool jets) {
         constexpr LayerForm form{.stretched = G, .three_level = true, .faces = F,
                                  .jet_slabs = decltype(j)::value, .centred = C};
         layer_forces<form>(l0, n, lp);
-        if (fused) pass_columns<C, G, F>(l0, n, s, p, w, p.waves, wave_r, ramp);
+        if (fused) pass_columns<C, G, F>(l0, n, s, p, w, diffusion, p.waves, wave_r, ramp);
       });
     }
   }
@@ -658,7 +665,8 @@ void pass_forcing(const PassForm& p, const FluxScheme& s, bool jets) {
   sweep_blocks(
       [&](int l0, int n) {
         by_face_form(ff, [&](auto c, auto g, auto, auto f) {
-          pass_columns<decltype(c)::value, decltype(g)::value, decltype(f)::value>(l0, n, s, p, w, p.waves, wave_r, ramp);
+          pass_columns<decltype(c)::value, decltype(g)::value, decltype(f)::value>(l0, n, s, p, w, false, p.waves,
+                                                                                   wave_r, ramp);
         });
       },
       kForcingBlock);

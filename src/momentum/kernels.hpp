@@ -193,6 +193,10 @@ void jet_momentum(const ScratchSlabs& qmu, const ScratchSlabs& qmv);
 // on the active face layers (SUBK1, SVBK1).
 void diffusion_and_body_forces(bool body, bool gvc = false, bool gvc_diffusion = false);
 
+// The same for layer k of the n cells from l0, for a caller that sweeps
+// the blocks itself.
+void diffusion_and_body_layer(int l0, int n, int k, bool body, bool gvc = false, bool gvc_diffusion = false);
+
 // Whether diffusion_and_body_forces with these switches adds anything.
 inline bool diffusion_or_body_forces(bool body, bool gvc = false, bool gvc_diffusion = false) {
   return (IHDIFF > 0 && (!gvc || gvc_diffusion)) || (body && (IFBODY == 1 || IFBODY == 2 || IUVDASW > 0));
