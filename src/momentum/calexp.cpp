@@ -456,8 +456,7 @@ void by_face_form(const FaceForm& f, G&& g) {
 // The transports, carried velocities and weights of the momentum fluxes of
 // one pass: layer transports tu, tv and vertical velocity tw carrying du,
 // dv, weight c on the horizontal transport sums and cw on the vertical
-// ones, first-order upwind or centred.
-// The pass first forms its level sums: with tf > 0 the transports UHDY2,
+// ones, first-order upwind or centred. The pass first forms its level sums: with tf > 0 the transports UHDY2,
 // VHDX2 as tf times the sum of the two levels and W2 as the sum of the two
 // vertical velocities, with sum_velocities U2, V2 as the sums of the two
 // velocity levels.
@@ -485,10 +484,10 @@ inline float carried(float q, float a, float b) {
 // faces only); the vertical advection of momentum, its interface fluxes
 // carried from layer to layer (on generalized layers in the active face
 // layers only); with waves the radiation-stress forcing ramped by wave_r,
-// into the depth integrals and every layer; and, with two or more layers, the shear right-hand sides of each
-// interface as soon as both its layers are complete, with the surface
+// into the depth integrals and every layer; and, with two or more layers,
+// the shear right-hand sides of each interface (the explicit terms ramped
+// in by ramp) as soon as both its layers are complete, with the surface
 // stress share of a correction pass at the top one.
-// The shear right-hand sides ramp the explicit terms in by ramp.
 template <bool Centred, bool Gvc, bool Faces>
 void pass_columns(int l0, int n, const FluxScheme& s, const PassForm& p, const PassWork& w,
                   bool diffusion, bool waves, float wave_r, float ramp) {
@@ -665,8 +664,8 @@ void pass_forcing(const PassForm& p, const FluxScheme& s, bool jets) {
   sweep_blocks(
       [&](int l0, int n) {
         by_face_form(ff, [&](auto c, auto g, auto, auto f) {
-          pass_columns<decltype(c)::value, decltype(g)::value, decltype(f)::value>(l0, n, s, p, w, false, p.waves,
-                                                                                   wave_r, ramp);
+          constexpr bool C = decltype(c)::value, G = decltype(g)::value, F = decltype(f)::value;
+          pass_columns<C, G, F>(l0, n, s, p, w, false, p.waves, wave_r, ramp);
         });
       },
       kForcingBlock);
