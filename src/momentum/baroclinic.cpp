@@ -262,7 +262,14 @@ void baroclinic_forcing_gvc(float wo, float wn) {
 }
 
 void baroclinic_forcing_in_team(bool gvc) {
-  forces_by_form<false>(gvc && IMOMALT == 0 ? 3 : form_of_option(), kept_weight(), new_weight());
+  baroclinic_forcing_in_team(gvc, kept_weight(), new_weight(), false);
+}
+
+void baroclinic_forcing_in_team(bool gvc, float wo, float wn, bool static_bed) {
+  if (static_bed)
+    forces_by_form<true>(0, wo, wn);
+  else
+    forces_by_form<false>(gvc && IMOMALT == 0 ? 3 : form_of_option(), wo, wn);
 }
 
 }  // namespace tamo

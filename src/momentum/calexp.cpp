@@ -36,9 +36,11 @@
 // layers, in every layer of the face.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "forcing/forcing.hpp"
 #include "momentum/kernels.hpp"
+#include "momentum/layer_forces.hpp"
 #include "momentum/momentum.hpp"
 #include "momentum/pass.hpp"
 #include "platform/units.hpp"
@@ -77,6 +79,39 @@ PassForm pass_form(int istl) {
   return p;
 }
 
+float coriolis_block(int l0, int n, bool in_place, bool gvc, bool track, float ramp) {
+  const int* lnc = LNCELL.ptr(l0);
+  ConstRun dyu = DYFACU.ptr(l0), dxv = DXFACV.ptr(l0), dydi = DYDI.ptr(l0), dxdj = DXDJ.ptr(l0);
+  ConstRun cor = CORIOLIS.ptr(l0), area = CELLAREA.ptr(l0), h = HP.ptr(l0);
+  ConstRun ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0), sc = GVCSCL.ptr(l0);
+  float cfmax = 0.0f;
+  for (int k = 1; k <= KC; ++k) {
+    ConstRun u = U.ptr(l0, k), v = V.ptr(l0, k);
+    Run cc = CORCUR.ptr(l0, k);
+    auto factor = [&](int i) {
+      const int dn = lnc[i] - l0;
+      const float cu = in_place ? dyu[i + 1] - dyu[i] : dydi[i];
+      const float cv = in_place ? dxv[dn] - dxv[i] : dxdj[i];
+      return (0.5f * ramp * ((v[i] + v[dn]) * cu - (u[i] + u[i + 1]) * cv) + cor[i] * area[i]) *
+             h[i] * (gvc ? sc[i] : 1.0f);
+    };
+    if (!track) {
+#pragma omp simd
+      for (int i = 0; i < n; ++i) cc[i] = factor(i);
+      continue;
+    }
+    float m = 0.0f;
+#pragma omp simd reduction(max : m)
+    for (int i = 0; i < n; ++i) {
+      const float c = factor(i);
+      cc[i] = c;
+      m = max_of(m, std::fabs(c) * ra[i] * rh[i]);
+    }
+    cfmax = std::max(cfmax, m);
+  }
+  return cfmax;
+}
+
 // Every flux entry the sweeps do not write: the dummy cells 1 and LC of
 // the horizontal and vertical fluxes and of CORCUR, the bed and surface
 // interfaces of the vertical fluxes, the jet slabs when jets are added, the
@@ -111,14 +146,16 @@ void clear_edges(const PassWork& w, bool jets) {
   for (int l : {1, LC}) CORFUE(l) = CORFVE(l) = EXFUE(l) = EXFVE(l) = 0.0f;
 }
 
+void level_block(RArr2& out, const RArr2& a, const RArr2& b, float f, int l0, int n, int k) {
+  ConstRun x = a.ptr(l0, k), y = b.ptr(l0, k);
+  Run o = out.ptr(l0, k);
+#pragma omp simd
+  for (int i = 0; i < n; ++i) o[i] = f * (x[i] + y[i]);
+}
+
 void level_sum(RArr2& out, const RArr2& a, const RArr2& b, float f) {
   sweep_blocks([&](int l0, int n) {
-    for (int k = 1; k <= KC; ++k) {
-      ConstRun x = a.ptr(l0, k), y = b.ptr(l0, k);
-      Run o = out.ptr(l0, k);
-#pragma omp simd
-      for (int i = 0; i < n; ++i) o[i] = f * (x[i] + y[i]);
-    }
+    for (int k = 1; k <= KC; ++k) level_block(out, a, b, f, l0, n, k);
   });
 }
 
@@ -218,28 +255,7 @@ void coriolis_factor(bool in_place, bool gvc) {
 #pragma omp parallel for schedule(static) reduction(max : cfmax) if (LA > NPARCELLS)
   for (int b = 0; b < nb; ++b) {
     const CellBlock cb = cell_block(2, LA, b);
-    const int l0 = cb.l0, n = cb.n;
-    const int* lnc = LNCELL.ptr(l0);
-    ConstRun dyu = DYFACU.ptr(l0), dxv = DXFACV.ptr(l0), dydi = DYDI.ptr(l0), dxdj = DXDJ.ptr(l0);
-    ConstRun cor = CORIOLIS.ptr(l0), area = CELLAREA.ptr(l0), h = HP.ptr(l0);
-    ConstRun ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0), sc = GVCSCL.ptr(l0);
-    for (int k = 1; k <= KC; ++k) {
-      ConstRun u = U.ptr(l0, k), v = V.ptr(l0, k);
-      Run cc = CORCUR.ptr(l0, k);
-      float m = 0.0f;
-#pragma omp simd reduction(max : m)
-      for (int i = 0; i < n; ++i) {
-        const int dn = lnc[i] - l0;
-        const float cu = in_place ? dyu[i + 1] - dyu[i] : dydi[i];
-        const float cv = in_place ? dxv[dn] - dxv[i] : dxdj[i];
-        const float c = (0.5f * ramp * ((v[i] + v[dn]) * cu - (u[i] + u[i + 1]) * cv) +
-                         cor[i] * area[i]) *
-                        h[i] * (gvc ? sc[i] : 1.0f);
-        cc[i] = c;
-        m = max_of(m, std::fabs(c) * ra[i] * rh[i]);
-      }
-      cfmax = std::max(cfmax, m);
-    }
+    cfmax = std::max(cfmax, coriolis_block(cb.l0, cb.n, in_place, gvc, track, ramp));
   }
   if (track) CFMAX = std::max(CORCON, cfmax);
 }
@@ -413,35 +429,265 @@ void momentum_flux_file() {
   io::close(unit);
 }
 
-// The leapfrog and correction passes of CALEXP and CALEXPGVC: the schemes
-// by ISTL and IMOMOPT, with the transports stretched by the face layer
-// scales on generalized layers.
-void three_level_forcing(const PassForm& p) {
-  const int ISTL = p.istl;
-  const bool s = p.gvc;
-  const PassWork w = pass_work();
-  const bool two = ISTL == 2 || IMOMOPT < 0 || IMOMOPT > 2;
-  const bool jets = (two || IMOMOPT == 0) && NQWR > 0;
-  clear_edges(w, jets);
-  if (two) {
-    // Mean transports of the two levels; W2 holds the sum of the vertical
-    // velocities, carried with weight 1/4.
-    level_sum(UHDY2, UHDY, UHDY1, 0.5f);
-    level_sum(VHDX2, VHDX, VHDX1, 0.5f);
-    level_sum(W2, W, W1, 1.0f);
-    fluxes(w, false, UHDY2, VHDX2, W2, U1, V1, 0.5f, 0.25f, s);
-  } else if (IMOMOPT == 0) {
-    fluxes(w, false, UHDY, VHDX, W, U1, V1, 0.5f, 0.5f, s);
-  } else if (IMOMOPT == 1) {
-    fluxes(w, true, UHDY, VHDX, W, U, V, 0.25f, 0.25f, s);
-  } else {
-    // The mean of the two velocity levels, as their sum with weight 1/4.
-    level_sum(U2, U, U1, 1.0f);
-    level_sum(V2, V, V1, 1.0f);
-    fluxes(w, false, UHDY, VHDX, W, U2, V2, 0.25f, 0.25f, s);
+// The compile-time form of a pass's sweeps: centred or upwind fluxes,
+// generalized or sigma layers, jet slabs read, face switches applied.
+struct FaceForm {
+  bool centred, gvc, jets, faces;
+};
+
+// Calls g with the four switches of f as std::true_type or
+// std::false_type, so that each combination compiles to loops without
+// choices.
+template <class G>
+void by_face_form(const FaceForm& f, G&& g) {
+  auto as_type = [](bool v, auto&& h) {
+    if (v)
+      h(std::true_type{});
+    else
+      h(std::false_type{});
+  };
+  as_type(f.centred, [&](auto c) {
+    as_type(f.gvc, [&](auto gv) {
+      as_type(f.jets, [&](auto j) { as_type(f.faces, [&](auto fa) { g(c, gv, j, fa); }); });
+    });
+  });
+}
+
+// The transports, carried velocities and weights of the momentum fluxes of
+// one pass: layer transports tu, tv and vertical velocity tw carrying du,
+// dv, weight c on the horizontal transport sums and cw on the vertical
+// ones, first-order upwind or centred. The pass first forms its level sums: with tf > 0 the transports UHDY2,
+// VHDX2 as tf times the sum of the two levels and W2 as the sum of the two
+// vertical velocities, with sum_velocities U2, V2 as the sums of the two
+// velocity levels.
+struct FluxScheme {
+  const RArr2 *tu, *tv, *tw, *du, *dv;
+  float c, cw;
+  bool centred;
+  float tf = 0.0f;
+  bool sum_velocities = false;
+};
+
+// The flux of transport q carrying a on its upstream (q > 0) side and b on
+// its downstream one: upwind, or centred as q (a + b).
+template <bool Centred>
+inline float carried(float q, float a, float b) {
+  if constexpr (Centred)
+    return q * (a + b);
+  else
+    return upwind(q, a, b);
+}
+
+// Per column of the n cells from l0, after every layer force (with
+// diffusion first the horizontal diffusion and body forces): the depth
+// integrals for the free-surface solve (on generalized layers at the open
+// faces only); the vertical advection of momentum, its interface fluxes
+// carried from layer to layer (on generalized layers in the active face
+// layers only); with waves the radiation-stress forcing ramped by wave_r,
+// into the depth integrals and every layer; and, with two or more layers,
+// the shear right-hand sides of each interface (the explicit terms ramped
+// in by ramp) as soon as both its layers are complete, with the surface
+// stress share of a correction pass at the top one.
+template <bool Centred, bool Gvc, bool Faces>
+void pass_columns(int l0, int n, const FluxScheme& s, const PassForm& p, const PassWork& w,
+                  bool diffusion, bool waves, float wave_r, float ramp) {
+  if (diffusion)
+    for (int k = 1; k <= KC; ++k) diffusion_and_body_layer(l0, n, k, p.extras, p.gvc, p.gvc);
+  float cu[kForcingBlock], cv[kForcingBlock], eu[kForcingBlock], ev[kForcingBlock];
+  layer_sums(l0, n, cu, cv, eu, ev);
+  {
+    ConstRun sub = SUB.ptr(l0), svb = SVB.ptr(l0);
+    Run cue = CORFUE.ptr(l0), cve = CORFVE.ptr(l0), xue = EXFUE.ptr(l0), xve = EXFVE.ptr(l0);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      if constexpr (Gvc) {
+        cue[i] = cu[i] * sub[i], xue[i] = eu[i] * sub[i];
+        cve[i] = cv[i] * svb[i], xve[i] = ev[i] * svb[i];
+      } else {
+        cue[i] = cu[i], xue[i] = eu[i], cve[i] = cv[i], xve[i] = ev[i];
+      }
+    }
   }
-  if (jets) jet_momentum(w.qmu, w.qmv);
-  forcing_tail(p, w, jets);
+  const bool layered = KC >= 2;
+  const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
+  ConstRun au = AREAU.ptr(l0), av = AREAV.ptr(l0), s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
+  float wu[2][kForcingBlock], wv[2][kForcingBlock];
+  for (int i = 0; i < n; ++i) wu[0][i] = wv[0][i] = 0.0f;
+  const float cw = s.cw;
+  for (int k = 1; k <= KC; ++k) {
+    Run xu = EXFU.ptr(l0, k), xv = EXFV.ptr(l0, k);
+    if (layered) {
+      Run wu0 = wu[(k - 1) & 1], wv0 = wv[(k - 1) & 1], wu1 = wu[k & 1], wv1 = wv[k & 1];
+      if (k < KC) {
+        // Vertical momentum fluxes at interface k, the vertical velocity
+        // averaged to the face.
+        ConstRun wk = s.tw->ptr(l0, k), u0 = s.du->ptr(l0, k), u1 = s.du->ptr(l0, k + 1),
+                 v0 = s.dv->ptr(l0, k), v1 = s.dv->ptr(l0, k + 1);
+        south.each([&](auto s_of, int i0, int i1) {
+#pragma omp simd
+          for (int i = i0; i < i1; ++i) {
+            const float qu = cw * au[i] * (wk[i - 1] + wk[i]);
+            const float qv = cw * av[i] * (wk[s_of(i)] + wk[i]);
+            wu1[i] = carried<Centred>(qu, u0[i], u1[i]);
+            wv1[i] = carried<Centred>(qv, v0[i], v1[i]);
+          }
+        });
+      } else {
+        for (int i = 0; i < n; ++i) wu1[i] = wv1[i] = 0.0f;
+      }
+      ConstRun mku = Gvc ? SUBK1.ptr(l0, k) : s2u, mkv = Gvc ? SVBK1.ptr(l0, k) : s2v;
+      const float dzi = DZIC(k);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        float su = s2u[i], sv = s2v[i];
+        if constexpr (Gvc) su = s2u[i] * mku[i], sv = s2v[i] * mkv[i];
+        xu[i] += su * dzi * (wu1[i] - wu0[i]);
+        xv[i] += sv * dzi * (wv1[i] - wv0[i]);
+      }
+    }
+    if (waves) wave_layer(l0, n, k, wave_r);
+    if (layered && k >= 2)
+      shear_interface<Faces, Gvc, false>(l0, n, k - 1, w.shu, w.shv, H1U, H1V, U1, V1, p.delti, ramp);
+  }
+  // The correction pass adds the surface stress to the top interface.
+  if (!layered || p.istl != 2) return;
+  const float f = CDZFL(KS);
+  ConstRun tx = TAUSX.ptr(l0), ty = TAUSY.ptr(l0);
+  Run su = w.shu.ptr(l0, KS), sv = w.shv.ptr(l0, KS);
+#pragma omp simd
+  for (int i = 0; i < n; ++i) {
+    su[i] -= f * tx[i];
+    sv[i] -= f * ty[i];
+  }
+}
+
+// One pass of the members built on the layer-force kernel (CALEXP,
+// COSEXP, CALEXPGVC, CALEXP2, CALEXP1): the scheme s, the jet momentum
+// with jets, the terms of p.
+//
+// Two sweeps over blocks of cells in one parallel region, the layer loop
+// inside: the level sums of the scheme, the Coriolis-curvature factor and
+// the cleared jet slabs; then, after the baroclinic force and the jet
+// momentum, per layer the horizontal momentum fluxes of the block and of
+// the rows beside it in block-local buffers, the blended Coriolis forces
+// and the flux divergence, and per column the depth integrals, the
+// vertical advection, the wave forcing and the shear right-hand sides, the
+// horizontal diffusion and body forces first. The column sweep runs on its
+// own after the forces added between them (vegetation, diffusion, body
+// forces, non-hydrostatic pressure) when vegetation drag or the
+// non-hydrostatic gradient is on.
+void pass_forcing(const PassForm& p, const FluxScheme& s, bool jets) {
+  const PassWork w = pass_work();
+  const bool two = s.tf != 0.0f;
+
+  // The dummy cells 1 and LC hold no Coriolis factor, depth integral or
+  // shear right-hand side; with one layer there is no shear equation, its
+  // right-hand sides stay 0.
+  for (int l : {1, LC}) {
+    for (int k = 1; k <= KC; ++k) CORCUR(l, k) = 0.0f;
+    for (int k = 1; k <= KS; ++k) w.shu(l, k) = w.shv(l, k) = 0.0f;
+    CORFUE(l) = CORFVE(l) = EXFUE(l) = EXFVE(l) = 0.0f;
+  }
+  if (KC < 2)
+    for (int k = 1; k <= KS; ++k) {
+      std::fill(w.shu.ptr(1, k), w.shu.ptr(1, k) + LC, 0.0f);
+      std::fill(w.shv.ptr(1, k), w.shv.ptr(1, k) + LC, 0.0f);
+    }
+
+  const bool track = ICORFORM != 0;
+  const float ramp = RAMPFAC;
+  // The vegetation drag and the non-hydrostatic gradient read the
+  // neighbours' velocities and pressures and come before the diffusion and
+  // body forces, which act on each face alone: without the first two, the
+  // last join the column sweep.
+  const bool between = ((p.extras || p.vegetation) && IVEGSW > 0) || (p.extras && KC >= 2 && INONHYD > 0);
+  const bool fused = !between;
+  const bool diffusion = fused && diffusion_or_body_forces(p.extras, p.gvc, p.gvc);
+  const float wave_r = p.waves ? wave_ramp() : 0.0f;
+  const FaceForm ff{s.centred, p.gvc, jets, p.faces};
+  const LayerPass lp{.tu = s.tu, .tv = s.tv, .du = s.du, .dv = s.dv, .c = s.c, .zero1 = 0.0f,
+                     .w2 = WTL2, .w1 = 0.25f * WTL1, .qmu = w.qmu, .qmv = w.qmv, .jets = jets};
+
+  float cfmax = 0.0f;
+  const SweepBlocks blocks(2, LA, LA > NPARCELLS);
+  const SweepBlocks flux_blocks(2, LA, LA > NPARCELLS, kForcingBlock);
+#pragma omp parallel if (LA > NPARCELLS)
+  {
+#pragma omp for schedule(static) reduction(max : cfmax)
+    for (int b = 0; b < blocks.count; ++b) {
+      const auto [l0, n] = blocks[b];
+      for (int k = 1; k <= (two || s.sum_velocities ? KC : 0); ++k) {
+        if (two) {
+          level_block(UHDY2, UHDY, UHDY1, s.tf, l0, n, k);
+          level_block(VHDX2, VHDX, VHDX1, s.tf, l0, n, k);
+          level_block(W2, W, W1, 1.0f, l0, n, k);
+        }
+        if (s.sum_velocities) {
+          level_block(U2, U, U1, 1.0f, l0, n, k);
+          level_block(V2, V, V1, 1.0f, l0, n, k);
+        }
+      }
+      if (jets)
+        for (int k = 1; k <= KC; ++k) {
+          std::fill_n(w.qmu.ptr(l0, k), n, 0.0f);
+          std::fill_n(w.qmv.ptr(l0, k), n, 0.0f);
+        }
+      const float m = coriolis_block(l0, n, p.metric_in_place, p.gvc, track, ramp);
+      cfmax = std::max(cfmax, m);
+    }
+    // The baroclinic force at the interfaces depends on the density field
+    // alone: formed first, so that each interface's shear right-hand side
+    // follows as soon as its layers are done.
+    if (KC >= 2) baroclinic_forcing_in_team(p.gvc, WTL2, WTL1, p.static_bed);
+    if (jets) {
+#pragma omp single
+      jet_momentum(w.qmu, w.qmv);
+    }
+#pragma omp for schedule(static)
+    for (int b = 0; b < flux_blocks.count; ++b) {
+      const auto [l0, n] = flux_blocks[b];
+      by_face_form(ff, [&](auto c, auto g, auto j, auto f) {
+        constexpr bool C = decltype(c)::value, G = decltype(g)::value, F = decltype(f)::value;
+        constexpr LayerForm form{.stretched = G, .three_level = true, .faces = F,
+                                 .jet_slabs = decltype(j)::value, .centred = C};
+        layer_forces<form>(l0, n, lp);
+        if (fused) pass_columns<C, G, F>(l0, n, s, p, w, diffusion, p.waves, wave_r, ramp);
+      });
+    }
+  }
+  if (track) CFMAX = std::max(CORCON, cfmax);
+  if (fused) return;
+
+  if ((p.extras || p.vegetation) && IVEGSW > 0) vegetation_drag(p.gvc);
+  diffusion_and_body_forces(p.extras, p.gvc, p.gvc);
+  if (p.extras) nonhydrostatic_gradient(p.gvc);
+  sweep_blocks(
+      [&](int l0, int n) {
+        by_face_form(ff, [&](auto c, auto g, auto, auto f) {
+          constexpr bool C = decltype(c)::value, G = decltype(g)::value, F = decltype(f)::value;
+          pass_columns<C, G, F>(l0, n, s, p, w, false, p.waves, wave_r, ramp);
+        });
+      },
+      kForcingBlock);
+}
+
+// The leapfrog and correction passes of CALEXP, COSEXP and CALEXPGVC: the
+// schemes by ISTL and IMOMOPT, with the transports stretched by the face
+// layer scales on generalized layers. A correction pass (and a leapfrog
+// pass of an option beyond 2) carries U1, V1 with the mean transports of
+// the two levels, W2 the sum of the vertical velocities with weight 1/4;
+// option 2 the sum of the two velocity levels with weight 1/4.
+void three_level_forcing(const PassForm& p) {
+  const bool two = p.istl == 2 || IMOMOPT < 0 || IMOMOPT > 2;
+  const bool jets = (two || IMOMOPT == 0) && NQWR > 0;
+  FluxScheme s{&UHDY, &VHDX, &W, &U1, &V1, 0.5f, 0.5f, false};
+  if (two)
+    s = {&UHDY2, &VHDX2, &W2, &U1, &V1, 0.5f, 0.25f, false, 0.5f};
+  else if (IMOMOPT == 1)
+    s = {&UHDY, &VHDX, &W, &U, &V, 0.25f, 0.25f, true};
+  else if (IMOMOPT == 2)
+    s = {&UHDY, &VHDX, &W, &U2, &V2, 0.25f, 0.25f, false, 0.0f, true};
+  pass_forcing(p, s, jets);
 }
 
 }  // namespace
@@ -492,29 +738,22 @@ void reduced_forcing(int ISTL, ReducedScheme scheme) {
   PassForm p = pass_form(ISTL);
   p.metric_in_place = p.static_bed = true;
   p.waves = IWAVEOPT >= 2;
-  const PassWork w = pass_work();
-  clear_edges(w, false);
+  FluxScheme s{&UHDY, &VHDX, &W, &U1, &V1, 0.5f, 0.5f, false};
   switch (scheme) {
     case ReducedScheme::UpwindOld:
-      fluxes(w, false, UHDY, VHDX, W, U1, V1, 0.5f, 0.5f);
       break;
     case ReducedScheme::Centred:
-      fluxes(w, true, UHDY, VHDX, W, U, V, 0.25f, 0.25f);
+      s = {&UHDY, &VHDX, &W, &U, &V, 0.25f, 0.25f, true};
       break;
     case ReducedScheme::UpwindSum:
-      level_sum(U2, U1, U, 1.0f);
-      level_sum(V2, V1, V, 1.0f);
-      fluxes(w, false, UHDY, VHDX, W, U2, V2, 0.25f, 0.25f);
+      s = {&UHDY, &VHDX, &W, &U2, &V2, 0.25f, 0.25f, false, 0.0f, true};
       break;
     case ReducedScheme::TwoLevel:
       // The sums of the two levels, carried with weight 1/4.
-      level_sum(UHDY2, UHDY1, UHDY, 1.0f);
-      level_sum(VHDX2, VHDX1, VHDX, 1.0f);
-      level_sum(W2, W1, W, 1.0f);
-      fluxes(w, false, UHDY2, VHDX2, W2, U1, V1, 0.25f, 0.25f);
+      s = {&UHDY2, &VHDX2, &W2, &U1, &V1, 0.25f, 0.25f, false, 1.0f};
       break;
   }
-  forcing_tail(p, w, false);
+  pass_forcing(p, s, false);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "forcing/forcing.hpp"
 #include "input/satellite.hpp"
 #include "momentum/kernels.hpp"
+#include "momentum/layer_forces.hpp"
 #include "momentum/momentum.hpp"
 #include "platform/cells.hpp"
 #include "platform/fformat.hpp"
@@ -58,15 +59,6 @@ inline void by_grid(bool gvc, F&& f) {
     f(std::true_type{});
   else
     f(std::false_type{});
-}
-
-// Upwind product q u of layer k with the two-layer correction: the term
-// c du dq is added to every non-zero product, where du and dq are the
-// layer-2-minus-layer-1 differences of the upwind velocity and the transport.
-inline float corrected(float q, float dq, float up, float dup, float down, float ddown, float c) {
-  const float qu = q > 0.0f ? q * up : q * down;
-  const float du = q > 0.0f ? dup : ddown;
-  return qu != 0.0f ? qu + c * du * dq : 0.0f;
 }
 
 void write_corc1() {
@@ -132,94 +124,6 @@ void one_sided_coriolis() {
     }
   }
 }
-
-// Cells per block of the fused sweeps: the block's layer fluxes, with the
-// rows north and south of it, and its columns of forces stay in cache.
-constexpr int kForcingBlock = 512;
-
-// The water cells lo..hi whose layer fluxes the divergence of the n cells
-// from l0 reads: the block, the cell on either side of it and the water
-// cells north and south of its cells.
-struct FluxSpan {
-  int lo, hi;
-};
-
-FluxSpan flux_span(int l0, int n) {
-  int lo = std::max(2, l0 - 1), hi = std::min(LA, l0 + n);
-  const int *lnc = LNCELL.ptr(l0), *lsc = LSCELL.ptr(l0);
-  for (int i = 0; i < n; ++i)
-    for (int c : {lnc[i], lsc[i]})
-      if (c >= 2 && c <= LA) lo = std::min(lo, c), hi = std::max(hi, c);
-  return {lo, hi};
-}
-
-// The segments of a block's neighbour runs split again by where a companion
-// table t (the north-west cell beside the north one, the south-east beside
-// the south) lies: within a run whose neighbours lie at offset d, the
-// stretches whose companions all lie at d + s are read unit-stride on both
-// sides, the others through t. A row's end cells, whose companions lie
-// across the land, break a run into stretches of one row each.
-class CompanionRuns {
- public:
-  using Shifted = NeighbourRuns::Shifted;
-  using Gathered = NeighbourRuns::Gathered;
-
-  CompanionRuns(const NeighbourRuns& r, const int* t, int l0, int s) : t_(t), l0_(l0), s_(s) {
-    r.each([&](auto a, int i0, int i1) {
-      if constexpr (std::is_same_v<decltype(a), Shifted>) {
-        const int want = a.d + s;
-        auto beside = [&](int i) { return t[i] - (l0 + i) == want; };
-        int pending = i0;  // first cell not yet in a segment
-        for (int i = i0; i < i1;) {
-          if (!beside(i)) {
-            ++i;
-            continue;
-          }
-          int j = i + 1;
-          while (j < i1 && beside(j)) ++j;
-          if (j - i >= NeighbourRuns::kMinRun) {
-            if (pending < i) push(pending, i, a.d, kShifted);
-            push(i, j, a.d, kBoth);
-            pending = j;
-          }
-          i = j;
-        }
-        if (pending < i1) push(pending, i1, a.d, kShifted);
-      } else {
-        nb_ = a.nb;
-        push(i0, i1, 0, kNone);
-      }
-    });
-  }
-
-  // f(neighbour, companion, i0, i1) for each segment in cell order, each a
-  // Shifted or a Gathered index.
-  template <class F>
-  void each(F&& f) const {
-    for (int q = 0; q < count_; ++q) {
-      const Gathered c{t_, l0_};
-      switch (kind_[q]) {
-        case kBoth: f(Shifted{d_[q]}, Shifted{d_[q] + s_}, i0_[q], i1_[q]); break;
-        case kShifted: f(Shifted{d_[q]}, c, i0_[q], i1_[q]); break;
-        default: f(Gathered{nb_, l0_}, c, i0_[q], i1_[q]);
-      }
-    }
-  }
-
- private:
-  enum : unsigned char { kNone, kShifted, kBoth };
-  void push(int i0, int i1, int d, unsigned char kind) {
-    i0_[count_] = i0, i1_[count_] = i1, d_[count_] = d, kind_[count_] = kind;
-    ++count_;
-  }
-  const int* t_;
-  const int* nb_ = nullptr;
-  int l0_;
-  int s_;
-  int count_ = 0;
-  int i0_[kForcingBlock], i1_[kForcingBlock], d_[kForcingBlock];
-  unsigned char kind_[kForcingBlock];
-};
 
 // Whether an elevation boundary entry of flag 2 takes the one-sided
 // Coriolis-curvature forces at its inner face.
@@ -405,222 +309,14 @@ void two_level_forcing(bool gvc) {
     }
   };
 
-  // Horizontal momentum fluxes, first-order upwind with the transport
-  // averaged to the flux point: x-momentum through the cell centre (UU) and
-  // the south-west corner (VU), y-momentum through the corner (UV) and the
-  // centre (VV); the face Coriolis-curvature forces; the divergence of the
-  // fluxes plus the jet momentum. On stretched layers the layer forces of a
-  // face below its bottom active layer, Coriolis-curvature included, are
-  // masked off. Form: 0 sigma, 1 stretched, 2 sigma with the two-layer
-  // correction.
-  auto layers = [&](auto form, int l0, int n) {
-    constexpr int F = decltype(form)::value;
-    constexpr bool S = F == 1;
-    using Shifted = NeighbourRuns::Shifted;
-    // The VU and VV fluxes of the span's cells, then 0 (the dummy cells'
-    // fluxes) and for VV the scaled 0 of cell 1.
-    // Each thread's buffers grow to the widest span it meets and are kept,
-    // so that after the first step the sweep allocates nothing.
-    thread_local RArr2 halo;
-    const FluxSpan fs = flux_span(l0, n);
-    const int lo = fs.lo - l0;  // the span's first cell from the block's first
-    const int nspan = fs.hi - fs.lo + 1;
-    if (halo.extent(1) < nspan + 2) halo.ensure(nspan + 2 + kForcingBlock, 3);
-    Run vu = halo.ptr(1, 1), vv = halo.ptr(1, 2);
-    // The span's wet switches as factors 1 or 0, converted once for all
-    // layers; wb counts them from the block's first cell.
-    Run wf = halo.ptr(1, 3);
-    if constexpr (!S) {
-      const unsigned char* ms = flags(WETMASK.ptr(fs.lo));
-      for (int t = 0; t < nspan; ++t) wf[t] = ms[t] != 0 ? 1.0f : 0.0f;
-    }
-    ConstRun wb = wf - lo;
-    const float zero1 = 0.0f * SFULLC(1);  // the scaled fluxes of dummy cell 1
-    vu[nspan] = vv[nspan] = 0.0f;
-    vv[nspan + 1] = zero1;
-    const int *lnc = LNCELL.ptr(l0), *lsc = LSCELL.ptr(l0), *lnw = LNWCELL.ptr(l0), *lse = LSECELL.ptr(l0);
-    // Where in the span buffers each cell finds its north neighbour's VU and
-    // its south neighbour's VV.
-    int north[kForcingBlock], south[kForcingBlock];
-    for (int i = 0; i < n; ++i) {
-      const int cn = lnc[i], cs = lsc[i];
-      north[i] = cn >= 2 && cn <= LA ? cn - fs.lo : nspan;
-      south[i] = cs >= 2 && cs <= LA ? cs - fs.lo : (cs == 1 ? nspan + 1 : nspan);
-    }
-    // The block's and the span's cells in runs whose north or south
-    // neighbours lie at one offset: there every neighbour is read
-    // unit-stride.
-    const NeighbourRuns bn(lnc, l0, n), bs(lsc, l0, n);
-    const NeighbourRuns sn(LNCELL.ptr(fs.lo), fs.lo, nspan), ss(LSCELL.ptr(fs.lo), fs.lo, nspan);
-    // The runs split further by where the north-west cell beside the north
-    // one, and the south-east beside the south one, lie.
-    const CompanionRuns nw(bn, lnw, l0, -1), se(bs, lse, l0, 1);
-    // g(p, i0, i1) over the segments of runs r, p(i) the place in the span
-    // buffers of the neighbour of cell i: shifted where a run's neighbours
-    // are all water cells, from the list pos otherwise.
-    auto with_places = [&](const NeighbourRuns& r, const int* pos, auto&& g) {
-      r.each([&](auto a, int i0, int i1) {
-        if constexpr (std::is_same_v<decltype(a), Shifted>) {
-          if (l0 + i0 + a.d >= 2 && l0 + i1 - 1 + a.d <= LA) return g(Shifted{a.d - lo}, i0, i1);
-        }
-        g([pos](int i) { return pos[i]; }, i0, i1);
-      });
-    };
-    float uu[kForcingBlock + 1], uv[kForcingBlock + 1];  // cells l0-1.. and l0..
-    const unsigned char* m = flags(WETMASK.ptr(l0));
-    ConstRun sfc = SFULLC.ptr(l0), gu = GVCSCU.ptr(l0), gv = GVCSCV.ptr(l0);
-    ConstRun s1u = SMOMU1.ptr(l0), s1v = SMOMV1.ptr(l0), s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
-    const float cuu = EX2TPAR(1), cvv = EX2TPAR(2), cuv = EX2TPAR(3);
-    const float ccx = EX2TPAR(7), ccy = EX2TPAR(8);
-    for (int k = 1; k <= KC; ++k) {
-      ConstRun qu = UHDY.ptr(l0, k), qv = VHDX.ptr(l0, k), u = U.ptr(l0, k), v = V.ptr(l0, k);
-      auto wet = [&](int j) {
-        if constexpr (S) return 1.0f; else return wb[j];
-      };
-      auto fu = [&](int j) { if constexpr (S) return gu[j] * qu[j]; else return qu[j]; };
-      auto fv = [&](int j) { if constexpr (S) return gv[j] * qv[j]; else return qv[j]; };
-      // The fluxes of water cell l0 + j, its south neighbour at ds, its
-      // north neighbour at dn (all from l0).
-      auto f_uu = [&](int j) {
-        if constexpr (F == 2) {
-          const int l = l0 + j;
-          const float uc1 = 0.5f * (UHDY(l, 1) + UHDY(l + 1, 1)), uc2 = 0.5f * (UHDY(l, 2) + UHDY(l + 1, 2));
-          const float uc = k == 1 ? uc1 : uc2;
-          const float f = corrected(uc, uc2 - uc1, U(l, k), U(l, 2) - U(l, 1), U(l + 1, k),
-                                    U(l + 1, 2) - U(l + 1, 1), cuu);
-          return pick(m[j] != 0, f, 0.0f) * sfc[j];
-        } else {
-          return wet(j) * upwind(0.5f * (fu(j) + fu(j + 1)), u[j], u[j + 1]) * sfc[j];
-        }
-      };
-      auto f_vu = [&](int j, int ds) {
-        if constexpr (F == 2) {
-          const int l = l0 + j, ls = LSCELL(l);
-          const float v1 = 0.5f * (VHDX(l - 1, 1) + VHDX(l, 1)), v2 = 0.5f * (VHDX(l - 1, 2) + VHDX(l, 2));
-          const float f = corrected(k == 1 ? v1 : v2, v2 - v1, U(ls, k), U(ls, 2) - U(ls, 1), U(l, k),
-                                    U(l, 2) - U(l, 1), cuv);
-          return pick(m[j] != 0, f, 0.0f);
-        } else {
-          return wet(j) * upwind(0.5f * (fv(j - 1) + fv(j)), u[ds], u[j]);
-        }
-      };
-      auto f_uv = [&](int j, int ds) {
-        if constexpr (F == 2) {
-          const int l = l0 + j, ls = LSCELL(l);
-          const float u1 = 0.5f * (UHDY(ls, 1) + UHDY(l, 1)), u2 = 0.5f * (UHDY(ls, 2) + UHDY(l, 2));
-          const float f = corrected(k == 1 ? u1 : u2, u2 - u1, V(l - 1, k), V(l - 1, 2) - V(l - 1, 1), V(l, k),
-                                    V(l, 2) - V(l, 1), cuv);
-          return pick(m[j] != 0, f, 0.0f);
-        } else {
-          return wet(j) * upwind(0.5f * (fu(ds) + fu(j)), v[j - 1], v[j]);
-        }
-      };
-      auto f_vv = [&](int j, int dn) {
-        if constexpr (F == 2) {
-          const int l = l0 + j, ln = LNCELL(l);
-          const float v1 = 0.5f * (VHDX(l, 1) + VHDX(ln, 1)), v2 = 0.5f * (VHDX(l, 2) + VHDX(ln, 2));
-          const float f = corrected(k == 1 ? v1 : v2, v2 - v1, V(l, k), V(l, 2) - V(l, 1), V(ln, k),
-                                    V(ln, 2) - V(ln, 1), cvv);
-          return pick(m[j] != 0, f, 0.0f) * sfc[j];
-        } else {
-          return wet(j) * upwind(0.5f * (fv(j) + fv(dn)), v[j], v[dn]) * sfc[j];
-        }
-      };
-      uu[0] = l0 > 2 ? f_uu(-1) : zero1;
-#pragma omp simd
-      for (int i = 0; i < n; ++i) uu[i + 1] = f_uu(i);
-      bs.each([&](auto s_of, int i0, int i1) {
-#pragma omp simd
-        for (int i = i0; i < i1; ++i) uv[i] = f_uv(i, s_of(i));
-      });
-      uv[n] = l0 + n <= LA ? f_uv(n, LSCELL(l0 + n) - l0) : 0.0f;
-      // The span's runs are counted from its first cell, lo from l0.
-      ss.each([&](auto s_of, int t0, int t1) {
-#pragma omp simd
-        for (int t = t0; t < t1; ++t) vu[t] = f_vu(t + lo, s_of(t) + lo);
-      });
-      sn.each([&](auto n_of, int t0, int t1) {
-#pragma omp simd
-        for (int t = t0; t < t1; ++t) vv[t] = f_vv(t + lo, n_of(t) + lo);
-      });
-
-      // Face Coriolis-curvature forces.
-      ConstRun cc = CORCUR.ptr(l0, k);
-      Run cfu = CORFU.ptr(l0, k), cfv = CORFV.ptr(l0, k);
-      const float* mu = S ? SUBK1.ptr(l0, k) : nullptr;
-      const float* mv = S ? SVBK1.ptr(l0, k) : nullptr;
-      if constexpr (F == 2) {
-        for (int i = 0; i < n; ++i) {
-          const int l = l0 + i;
-          if (!m[i]) {
-            cfu[i] = cfv[i] = 0.0f;
-            continue;
-          }
-          const int ln = LNCELL(l), ls = LSCELL(l), lw = LNWCELL(l), le = LSECELL(l);
-          float vn[3], vw[3], ue[3], us[3];
-          for (int q = 1; q <= 2; ++q) {
-            vn[q] = V(l, q) + V(ln, q);
-            vw[q] = V(l - 1, q) + V(lw, q);
-            ue[q] = U(l, q) + U(l + 1, q);
-            us[q] = U(ls, q) + U(le, q);
-          }
-          auto dc = [](int c) { return CORCUR(c, 2) - CORCUR(c, 1); };
-          const float rx = ccx * (dc(l) * (vn[2] - vn[1]) + dc(l - 1) * (vw[2] - vw[1]));
-          const float ry = ccy * (dc(l) * (ue[2] - ue[1]) + dc(ls) * (us[2] - us[1]));
-          cfu[i] = 0.25f * s1u[i] * (CORCUR(l, k) * vn[k] + CORCUR(l - 1, k) * vw[k] + rx);
-          cfv[i] = 0.25f * s1v[i] * (CORCUR(l, k) * ue[k] + CORCUR(ls, k) * us[k] + ry);
-        }
-      } else {
-        nw.each([&](auto n_of, auto nw_of, int i0, int i1) {
-#pragma omp simd
-          for (int i = i0; i < i1; ++i) {
-            float f = wet(i) * 0.25f * s1u[i] * (cc[i] * (v[i] + v[n_of(i)]) + cc[i - 1] * (v[i - 1] + v[nw_of(i)]));
-            if constexpr (S) f *= mu[i];
-            cfu[i] = f;
-          }
-        });
-        se.each([&](auto s_of, auto se_of, int i0, int i1) {
-#pragma omp simd
-          for (int i = i0; i < i1; ++i) {
-            const int ds = s_of(i);
-            float f = wet(i) * 0.25f * s1v[i] * (cc[i] * (u[i] + u[i + 1]) + cc[ds] * (u[ds] + u[se_of(i)]));
-            if constexpr (S) f *= mv[i];
-            cfv[i] = f;
-          }
-        });
-      }
-
-      // Divergence of the fluxes plus the jet momentum q, at cell l0 + i,
-      // with the neighbour's flux at place p of the span buffers.
-      ConstRun vuc = vu - lo, vvc = vv - lo;  // the block's own cells
-      Run eu = EXFU.ptr(l0, k), ev = EXFV.ptr(l0, k);
-      auto div_u = [&](int i, int p, float q) {
-        const float e = wet(i) * s2u[i] * (uu[i + 1] - uu[i] + vu[p] - vuc[i] + q);
-        if constexpr (S) return e * mu[i]; else return e;
-      };
-      auto div_v = [&](int i, int p, float q) {
-        const float e = wet(i) * s2v[i] * (uv[i + 1] - uv[i] + vvc[i] - vv[p] + q);
-        if constexpr (S) return e * mv[i]; else return e;
-      };
-      with_places(bn, north, [&](auto p, int i0, int i1) {
-#pragma omp simd
-        for (int i = i0; i < i1; ++i) eu[i] = div_u(i, p(i), 0.0f);
-      });
-      with_places(bs, south, [&](auto p, int i0, int i1) {
-#pragma omp simd
-        for (int i = i0; i < i1; ++i) ev[i] = div_v(i, p(i), 0.0f);
-      });
-      if (jets)
-        for_each_jet_end([&](const JetEnd& e) {
-          const int i = jet_face_cell(e) - l0;
-          if (e.k != k || i < 0 || i >= n) return;
-          if (e.code == 1 || e.code == 3)
-            eu[i] = div_u(i, north[i], qmu(l0 + i, k));
-          else
-            ev[i] = div_v(i, south[i], qmv(l0 + i, k));
-        });
-    }
-  };
+  // The layer forces: horizontal momentum fluxes, first-order upwind with
+  // the transport averaged to the flux point, the face Coriolis-curvature
+  // forces and the divergence of the fluxes plus the jet momentum. On
+  // stretched layers the layer forces of a face below its bottom active
+  // layer, Coriolis-curvature included, are masked off.
+  // The flux of dummy cell 1 is its scaled 0.
+  const LayerPass lp{.tu = &UHDY, .tv = &VHDX, .du = &U, .dv = &V, .c = 0.5f, .zero1 = 0.0f * SFULLC(1),
+                     .w2 = 0.0f, .w1 = 0.25f, .qmu = qmu, .qmv = qmv, .jets = jets};
 
   // One parallel region for the coefficients, the baroclinic force, the
   // jets and the flux sweep: each ends in a barrier, as the fluxes read the
@@ -654,11 +350,11 @@ void two_level_forcing(bool gvc) {
     for (int b = 0; b < flux_blocks.count; ++b) {
       const auto [l0, n] = flux_blocks[b];
       if (two_layer)
-        layers(std::integral_constant<int, 2>{}, l0, n);
+        layer_forces<LayerForm{.wet = true, .two_layer = true}>(l0, n, lp);
       else if (gvc)
-        layers(std::integral_constant<int, 1>{}, l0, n);
+        layer_forces<LayerForm{.stretched = true}>(l0, n, lp);
       else
-        layers(std::integral_constant<int, 0>{}, l0, n);
+        layer_forces<LayerForm{.wet = true}>(l0, n, lp);
       if (fused) by_grid(gvc, [&](auto s) { columns(s, l0, n); });
     }
   }

@@ -51,32 +51,46 @@ void jet_momentum(const ScratchSlabs& qmu, const ScratchSlabs& qmv) {
   });
 }
 
-void diffusion_and_body_forces(bool with_body, bool gvc, bool gvc_diffusion) {
+void diffusion_and_body_layer(int l0, int n, int k, bool with_body, bool gvc, bool gvc_diffusion) {
   const bool body_all = with_body && (IFBODY == 1 || IUVDASW > 0);
-  const bool body_top = with_body && IFBODY == 2;
+  const bool body_top = with_body && IFBODY == 2 && k == KC;
   const bool diffusion = IHDIFF > 0 && (!gvc || gvc_diffusion);
-  const bool body = diffusion_or_body_forces(with_body, gvc, gvc_diffusion);
-#pragma omp parallel if (LA > NPARCELLS && body)
-  for (int k = 1; k <= (body ? KC : 0); ++k) {
-#pragma omp for schedule(static)
-    for (int l = 2; l <= LA; ++l) {
-      if (diffusion && WETMASK(l)) {
-        const float mu = gvc ? SUBK1(l, k) : 1.0f, mv = gvc ? SVBK1(l, k) : 1.0f;
-        EXFU(l, k) -= mu * SMOMU3(l) * (HDFUX(l, k) + HDFUY(l, k));
-        EXFV(l, k) -= mv * SMOMV3(l) * (HDFVX(l, k) + HDFVY(l, k));
-      }
-      const float au = gvc ? GVCSCU(l) * AREAU(l) : AREAU(l);
-      const float av = gvc ? GVCSCV(l) * AREAV(l) : AREAV(l);
-      if (body_all) {
-        EXFU(l, k) -= au * FBODYX(l, k);
-        EXFV(l, k) -= av * FBODYY(l, k);
-      }
-      if (body_top && k == KC) {
-        EXFU(l, k) -= au * FBODYX(l, k) / DZC(k);
-        EXFV(l, k) -= av * FBODYY(l, k) / DZC(k);
-      }
+  Run eu = EXFU.ptr(l0, k), ev = EXFV.ptr(l0, k);
+  const float dz = DZC(k);
+  if (diffusion) {
+    const unsigned char* wet = flags(WETMASK.ptr(l0));
+    ConstRun s3u = SMOMU3.ptr(l0), s3v = SMOMV3.ptr(l0);
+    ConstRun sku = gvc ? SUBK1.ptr(l0, k) : s3u, skv = gvc ? SVBK1.ptr(l0, k) : s3v;
+    ConstRun hux = HDFUX.ptr(l0, k), huy = HDFUY.ptr(l0, k), hvx = HDFVX.ptr(l0, k), hvy = HDFVY.ptr(l0, k);
+    for (int i = 0; i < n; ++i) {
+      if (!wet[i]) continue;
+      const float mu = gvc ? sku[i] : 1.0f, mv = gvc ? skv[i] : 1.0f;
+      eu[i] -= mu * s3u[i] * (hux[i] + huy[i]);
+      ev[i] -= mv * s3v[i] * (hvx[i] + hvy[i]);
     }
   }
+  if (!body_all && !body_top) return;
+  ConstRun au = AREAU.ptr(l0), av = AREAV.ptr(l0);
+  ConstRun gu = gvc ? GVCSCU.ptr(l0) : au, gv = gvc ? GVCSCV.ptr(l0) : av;
+  ConstRun bx = FBODYX.ptr(l0, k), by = FBODYY.ptr(l0, k);
+  for (int i = 0; i < n; ++i) {
+    const float fu = gvc ? gu[i] * au[i] : au[i], fv = gvc ? gv[i] * av[i] : av[i];
+    if (body_all) {
+      eu[i] -= fu * bx[i];
+      ev[i] -= fv * by[i];
+    }
+    if (body_top) {
+      eu[i] -= fu * bx[i] / dz;
+      ev[i] -= fv * by[i] / dz;
+    }
+  }
+}
+
+void diffusion_and_body_forces(bool with_body, bool gvc, bool gvc_diffusion) {
+  if (!diffusion_or_body_forces(with_body, gvc, gvc_diffusion)) return;
+  sweep_blocks([&](int l0, int n) {
+    for (int k = 1; k <= KC; ++k) diffusion_and_body_layer(l0, n, k, with_body, gvc, gvc_diffusion);
+  });
 }
 
 void nonhydrostatic_gradient(bool gvc) {
@@ -148,23 +162,25 @@ void shear_forcing(const ScratchSlabs& shu, const ScratchSlabs& shv, const RArr1
 // ramped in over the first NWVRAMP steps: its depth integral joins EXFUE,
 // EXFVE after their integration and each layer's share joins EXFU, EXFV
 // after the vertical advection, under the advection switches only.
+void wave_layer(int l0, int n, int k, float r) {
+  ConstRun s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
+  Run xue = EXFUE.ptr(l0), xve = EXFVE.ptr(l0);
+  ConstRun wx = WVFX.ptr(l0, k), wy = WVFY.ptr(l0, k);
+  Run xu = EXFU.ptr(l0, k), xv = EXFV.ptr(l0, k);
+  const float dz = DZC(k);
+#pragma omp simd
+  for (int i = 0; i < n; ++i) {
+    xue[i] += s2u[i] * r * dz * wx[i];
+    xve[i] += s2v[i] * r * dz * wy[i];
+    xu[i] += s2u[i] * r * wx[i];
+    xv[i] += s2v[i] * r * wy[i];
+  }
+}
+
 void wave_forcing() {
   const float r = wave_ramp();
   sweep_blocks([&](int l0, int n) {
-    ConstRun s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
-    Run xue = EXFUE.ptr(l0), xve = EXFVE.ptr(l0);
-    for (int k = 1; k <= KC; ++k) {
-      ConstRun wx = WVFX.ptr(l0, k), wy = WVFY.ptr(l0, k);
-      Run xu = EXFU.ptr(l0, k), xv = EXFV.ptr(l0, k);
-      const float dz = DZC(k);
-#pragma omp simd
-      for (int i = 0; i < n; ++i) {
-        xue[i] += s2u[i] * r * dz * wx[i];
-        xve[i] += s2v[i] * r * dz * wy[i];
-        xu[i] += s2u[i] * r * wx[i];
-        xv[i] += s2v[i] * r * wy[i];
-      }
-    }
+    for (int k = 1; k <= KC; ++k) wave_layer(l0, n, k, r);
   });
 }
 

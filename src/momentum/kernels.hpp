@@ -1,11 +1,14 @@
 // Pieces shared by the explicit momentum routines of both time schemes:
-// the block sweep over the water cells, the upwind product, the momentum of
+// the block sweep over the water cells, the blocks of the fused forcing
+// sweeps with the span of cells whose fluxes a block reads and the runs of
+// its north-west and south-east companions, the upwind product, the momentum of
 // the withdrawal-return jets, the horizontal diffusion and body forces, the
 // non-hydrostatic pressure gradient and the right-hand sides of the
 // interface shear equations.
 #pragma once
 
 #include <algorithm>
+#include <type_traits>
 
 #include "platform/cells.hpp"
 #include "platform/farray.hpp"
@@ -84,6 +87,94 @@ inline int jet_face_cell(const JetEnd& e) {
   }
 }
 
+// Cells per block of the fused sweeps: the block's layer fluxes, with the
+// rows north and south of it, and its columns of forces stay in cache.
+constexpr int kForcingBlock = 512;
+
+// The water cells lo..hi whose layer fluxes the divergence of the n cells
+// from l0 reads: the block, the cell on either side of it and the water
+// cells north and south of its cells.
+struct FluxSpan {
+  int lo, hi;
+};
+
+inline FluxSpan flux_span(int l0, int n) {
+  int lo = std::max(2, l0 - 1), hi = std::min(LA, l0 + n);
+  const int *lnc = LNCELL.ptr(l0), *lsc = LSCELL.ptr(l0);
+  for (int i = 0; i < n; ++i)
+    for (int c : {lnc[i], lsc[i]})
+      if (c >= 2 && c <= LA) lo = std::min(lo, c), hi = std::max(hi, c);
+  return {lo, hi};
+}
+
+// The segments of a block's neighbour runs split again by where a companion
+// table t (the north-west cell beside the north one, the south-east beside
+// the south) lies: within a run whose neighbours lie at offset d, the
+// stretches whose companions all lie at d + s are read unit-stride on both
+// sides, the others through t. A row's end cells, whose companions lie
+// across the land, break a run into stretches of one row each.
+class CompanionRuns {
+ public:
+  using Shifted = NeighbourRuns::Shifted;
+  using Gathered = NeighbourRuns::Gathered;
+
+  CompanionRuns(const NeighbourRuns& r, const int* t, int l0, int s) : t_(t), l0_(l0), s_(s) {
+    r.each([&](auto a, int i0, int i1) {
+      if constexpr (std::is_same_v<decltype(a), Shifted>) {
+        const int want = a.d + s;
+        auto beside = [&](int i) { return t[i] - (l0 + i) == want; };
+        int pending = i0;  // first cell not yet in a segment
+        for (int i = i0; i < i1;) {
+          if (!beside(i)) {
+            ++i;
+            continue;
+          }
+          int j = i + 1;
+          while (j < i1 && beside(j)) ++j;
+          if (j - i >= NeighbourRuns::kMinRun) {
+            if (pending < i) push(pending, i, a.d, kShifted);
+            push(i, j, a.d, kBoth);
+            pending = j;
+          }
+          i = j;
+        }
+        if (pending < i1) push(pending, i1, a.d, kShifted);
+      } else {
+        nb_ = a.nb;
+        push(i0, i1, 0, kNone);
+      }
+    });
+  }
+
+  // f(neighbour, companion, i0, i1) for each segment in cell order, each a
+  // Shifted or a Gathered index.
+  template <class F>
+  void each(F&& f) const {
+    for (int q = 0; q < count_; ++q) {
+      const Gathered c{t_, l0_};
+      switch (kind_[q]) {
+        case kBoth: f(Shifted{d_[q]}, Shifted{d_[q] + s_}, i0_[q], i1_[q]); break;
+        case kShifted: f(Shifted{d_[q]}, c, i0_[q], i1_[q]); break;
+        default: f(Gathered{nb_, l0_}, c, i0_[q], i1_[q]);
+      }
+    }
+  }
+
+ private:
+  enum : unsigned char { kNone, kShifted, kBoth };
+  void push(int i0, int i1, int d, unsigned char kind) {
+    i0_[count_] = i0, i1_[count_] = i1, d_[count_] = d, kind_[count_] = kind;
+    ++count_;
+  }
+  const int* t_;
+  const int* nb_ = nullptr;
+  int l0_;
+  int s_;
+  int count_ = 0;
+  int i0_[kForcingBlock], i1_[kForcingBlock], d_[kForcingBlock];
+  unsigned char kind_[kForcingBlock];
+};
+
 // Depth integrals (sums of DZC times the layer values) of CORFU, CORFV,
 // EXFU, EXFV over the n cells from l0 into cu, cv, eu, ev.
 void layer_sums(int l0, int n, Run cu, Run cv, Run eu, Run ev);
@@ -101,6 +192,10 @@ void jet_momentum(const ScratchSlabs& qmu, const ScratchSlabs& qmv);
 // layer scales GVCSCU, GVCSCV, and the diffusion only with gvc_diffusion,
 // on the active face layers (SUBK1, SVBK1).
 void diffusion_and_body_forces(bool body, bool gvc = false, bool gvc_diffusion = false);
+
+// The same for layer k of the n cells from l0, for a caller that sweeps
+// the blocks itself.
+void diffusion_and_body_layer(int l0, int n, int k, bool body, bool gvc = false, bool gvc_diffusion = false);
 
 // Whether diffusion_and_body_forces with these switches adds anything.
 inline bool diffusion_or_body_forces(bool body, bool gvc = false, bool gvc_diffusion = false) {
@@ -168,5 +263,8 @@ inline void shear_interface(int l0, int n, int k, const ScratchSlabs& shu, const
 // first NWVRAMP steps: its depth integral into EXFUE, EXFVE and each
 // layer's share into EXFU, EXFV, under the advection switches only.
 void wave_forcing();
+// The same for layer k of the n cells from l0, ramp factor r, for a caller
+// that sweeps the blocks itself.
+void wave_layer(int l0, int n, int k, float r);
 
 }  // namespace tamo::momentum_detail

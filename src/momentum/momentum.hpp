@@ -79,6 +79,10 @@ void baroclinic_forcing_gvc(float wo, float wn);
 // baroclinic_forcing_gvc()) shared by the team of an enclosing parallel
 // region: every thread of it calls this, and it ends in a barrier.
 void baroclinic_forcing_in_team(bool gvc);
+// The same with the kept force weighted, wo BCF + wn force (a three-level
+// pass passes WTL2, WTL1); with static_bed the basic form with the bed
+// height taken as minus the static depth.
+void baroclinic_forcing_in_team(bool gvc, float wo, float wn, bool static_bed);
 // Horizontal strain rates, eddy viscosities AHCELL, AHCORN and the finished
 // diffusion terms HDFUX, HDFUY, HDFVX, HDFVY that the next momentum forcing
 // subtracts.

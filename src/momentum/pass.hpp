@@ -40,8 +40,17 @@ PassWork pass_work();
 // interfaces, the jet slabs when jets are added).
 void clear_edges(const PassWork& w, bool jets);
 
-// out = f (a + b) for layers 1..KC of the water cells.
+// out = f (a + b) for layers 1..KC of the water cells; level_block the
+// same for layer k of the n cells from l0.
 void level_sum(RArr2& out, const RArr2& a, const RArr2& b, float f);
+void level_block(RArr2& out, const RArr2& a, const RArr2& b, float f, int l0, int n, int k);
+
+// The Coriolis-curvature factor CORCUR (m3/s) of the n cells from l0 in
+// every layer: the Coriolis part and the grid-curvature part ramped in by
+// ramp, the curvature metric stored (DYDI, DXDJ) or with in_place as the
+// face-width differences, with gvc times the layer scale GVCSCL. Returns,
+// with track, the largest frequency of the cells, else 0.
+float coriolis_block(int l0, int n, bool in_place, bool gvc, bool track, float ramp);
 
 // Horizontal and vertical momentum fluxes of transports tu, tv, tw carrying
 // du, dv: first-order upwind or centred, weight c on the horizontal
@@ -50,7 +59,8 @@ void level_sum(RArr2& out, const RArr2& a, const RArr2& b, float f);
 void fluxes(const PassWork& w, bool centred, const RArr2& tu, const RArr2& tv, const RArr2& tw,
             const RArr2& du, const RArr2& dv, float c, float cw, bool scaled = false);
 
-// Everything after the fluxes: Coriolis-curvature factor and CFMAX, layer
+// Everything after the fluxes of a member that forms them in the slabs of
+// w (the corner-transport upwind CALEXP9): Coriolis-curvature factor and CFMAX, layer
 // forces (with the jet slabs when jets), the added forces of the member,
 // depth integrals, vertical advection, the ramped wave forcing, baroclinic
 // force, shear right-hand sides and, in a correction pass, the surface

@@ -549,42 +549,47 @@ TEST(LayerTransportPredictor, KeptCoriolisForcesAndTheRampOfTheAdvection) {
 }
 
 // On a basin above the threading threshold one and four threads give the
-// same forcing, bit for bit, for every member, with a wave field on.
+// same forcing, bit for bit, for every member, with a wave field on, with
+// the horizontal diffusion added between the layer forces and the column
+// sweep and without it (the column sweep inside the layer sweep).
 TEST(ThreeLevelMomentum, ThreadsDoNotChangeTheForcing) {
   std::vector<std::string> map(72, "9" + std::string(70, '.') + "9");
   map.front() = map.back() = std::string(72, '9');
   const int before = omp_get_max_threads();
-  for (const Member& m : kMembers) {
-    std::vector<float> runs[2];
-    for (int t = 0; t < 2; ++t) {
-      ScratchDir dir("exp3");
-      ASSERT_EQ(testing::run_with_logs(dir,
-                                       [&] {
-                                         omp_set_num_threads(t == 0 ? 1 : 4);
-                                         three_level_basin(map, 3, bumpy_bed);
-                                         uneven_state();
-                                         ASSERT_GT(LA - 1, NPARCELLS);
-                                         IHDIFF = 1;
-                                         IWAVEOPT = 2;
-                                         NWVRAMP = 0;
-                                         for (int k = 1; k <= KC; ++k)
-                                           for (int l = 1; l <= LC; ++l) {
-                                             WVFX(l, k) = 1e-3f * std::cos(0.3f * l + k);
-                                             WVFY(l, k) = 1e-3f * std::sin(0.2f * l - k);
-                                           }
-                                         IMOMOPT = m.option;
-                                         m.run(m.istl);
-                                         IWAVEOPT = 0;
-                                       }),
-                0);
-      for (int l = 2; l <= LA; ++l) {
-        runs[t].insert(runs[t].end(), {EXFUE(l), EXFVE(l), CORFUE(l), CORFVE(l)});
-        for (int k = 1; k <= KS; ++k) runs[t].insert(runs[t].end(), {shear_u(l, k), shear_v(l, k)});
+  for (const int diffusion : {1, 0}) {
+    for (const Member& m : kMembers) {
+      SCOPED_TRACE(diffusion);
+      std::vector<float> runs[2];
+      for (int t = 0; t < 2; ++t) {
+        ScratchDir dir("exp3");
+        ASSERT_EQ(testing::run_with_logs(dir,
+                                         [&] {
+                                           omp_set_num_threads(t == 0 ? 1 : 4);
+                                           three_level_basin(map, 3, bumpy_bed);
+                                           uneven_state();
+                                           ASSERT_GT(LA - 1, NPARCELLS);
+                                           IHDIFF = diffusion;
+                                           IWAVEOPT = 2;
+                                           NWVRAMP = 0;
+                                           for (int k = 1; k <= KC; ++k)
+                                             for (int l = 1; l <= LC; ++l) {
+                                               WVFX(l, k) = 1e-3f * std::cos(0.3f * l + k);
+                                               WVFY(l, k) = 1e-3f * std::sin(0.2f * l - k);
+                                             }
+                                           IMOMOPT = m.option;
+                                           m.run(m.istl);
+                                           IWAVEOPT = 0;
+                                         }),
+                  0);
+        for (int l = 2; l <= LA; ++l) {
+          runs[t].insert(runs[t].end(), {EXFUE(l), EXFVE(l), CORFUE(l), CORFVE(l)});
+          for (int k = 1; k <= KS; ++k) runs[t].insert(runs[t].end(), {shear_u(l, k), shear_v(l, k)});
+        }
       }
+      omp_set_num_threads(before);
+      ASSERT_EQ(runs[0].size(), runs[1].size());
+      for (std::size_t i = 0; i < runs[0].size(); ++i) ASSERT_EQ(runs[0][i], runs[1][i]) << m.name << " " << i;
     }
-    omp_set_num_threads(before);
-    ASSERT_EQ(runs[0].size(), runs[1].size());
-    for (std::size_t i = 0; i < runs[0].size(); ++i) ASSERT_EQ(runs[0][i], runs[1][i]) << m.name << " " << i;
   }
 }
 
