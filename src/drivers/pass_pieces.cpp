@@ -162,6 +162,38 @@ void over_team_blocks(F&& f) {
 
 }  // namespace
 
+namespace {
+
+bool same_bounds(const RArr2& a, const RArr2& b) {
+  for (int d = 1; d <= 2; ++d)
+    if (a.lbound(d) != b.lbound(d) || a.ubound(d) != b.ubound(d)) return false;
+  return true;
+}
+
+// a and b exchange the values of the water cells 2..LA in the layers
+// 1..KC, and keep every other value (dummy cells, the bed interface), by
+// exchanging their storage and then those few values back; fields of
+// different bounds exchange the values one by one.
+void exchange_water_values(RArr2& a, RArr2& b) {
+  if (!a.allocated() || !b.allocated() || !same_bounds(a, b)) {
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) std::swap(a(L, K), b(L, K));
+    return;
+  }
+  std::swap(a, b);
+  const int la = LA, kc = KC;
+  for (int K = a.lbound(2); K <= a.ubound(2); ++K) {
+    const bool layer = K >= 1 && K <= kc;
+    for (int L = a.lbound(1); L <= a.ubound(1); ++L) {
+      if (layer && L == 2) L = la + 1;
+      if (L > a.ubound(1)) break;
+      std::swap(a(L, K), b(L, K));
+    }
+  }
+}
+
+}  // namespace
+
 void shift_layer_levels(bool two_back) {
   struct Shift {
     const RArr2* from;
@@ -170,14 +202,16 @@ void shift_layer_levels(bool two_back) {
   };
   const Shift shifts[] = {{&W, &W1, &W2}, {&V, &V1, &V2}, {&U, &U1, &U2}, {&VHDX, &VHDX1, &VHDX2},
                           {&UHDY, &UHDY1, &UHDY2}};
+  // The level two back takes the storage of the previous one, which then
+  // takes the new level's values: one copy per field, not two.
+  if (two_back)
+    for (const Shift& s : shifts) exchange_water_values(*s.back, *s.to);
   const int kc = KC;
   over_team_blocks([&](int l0, int n) {
     for (const Shift& s : shifts)
       for (int K = 1; K <= kc; ++K) {
-        float* to = s.to->ptr(l0, K);
-        if (two_back) std::copy(to, to + n, s.back->ptr(l0, K));
         const float* from = s.from->ptr(l0, K);
-        std::copy(from, from + n, to);
+        std::copy(from, from + n, s.to->ptr(l0, K));
       }
   });
 }
