@@ -149,6 +149,13 @@ void boundary_rows(float deltd2, float delti, const RArr1* top) {
 // negative depth ends the run after the crash dump, the solver copy of the
 // equation, its face terms and, with courant, the Courant maxima.
 void negative_depths(int istl, bool courant) {
+  // A threaded search first: the reporting path below runs only when a
+  // depth is negative.
+  const int la = LA;
+  int any = 0;
+#pragma omp parallel for schedule(static) reduction(| : any) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) any |= (HP(L) < 0.0f) | (HU(L) < 0.0f) | (HV(L) < 0.0f);
+  if (any == 0) return;
   bool found = false;
   for (const RArr1* h : {&HP, &HU, &HV})
     for (int L = 2; L <= LA; ++L)
