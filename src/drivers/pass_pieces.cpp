@@ -486,17 +486,17 @@ void buoyancy(bool copy_previous) {
   if (!BUOYZERO) both_levels_zero = false;
   const bool was_zero = BUOYZERO, were_zero = both_levels_zero;
   // Zeros copied onto zeros, or cleared again, change nothing.
-  if (copy_previous && !were_zero) {
-#pragma omp parallel for collapse(2) schedule(static) if (frame::wide())
-    for (int K = 1; K <= KC; ++K)
-      for (int L = 2; L <= LA; ++L) BUOY1(L, K) = BUOY(L, K);
-  }
+  const int kc = KC;
+  if (copy_previous && !were_zero)
+    over_team_blocks([kc](int l0, int n) {
+      for (int K = 1; K <= kc; ++K) std::copy_n(BUOY.ptr(l0, K), n, BUOY1.ptr(l0, K));
+    });
   if (BSC > 1.0E-6f) {
     members().CALBUOY();
   } else if (!was_zero) {
-#pragma omp parallel for collapse(2) schedule(static) if (frame::wide())
-    for (int K = 1; K <= KC; ++K)
-      for (int L = 2; L <= LA; ++L) BUOY(L, K) = 0.0f;
+    over_team_blocks([kc](int l0, int n) {
+      for (int K = 1; K <= kc; ++K) std::fill_n(BUOY.ptr(l0, K), n, 0.0f);
+    });
     BUOYZERO = true;
   }
   both_levels_zero = BUOYZERO && (copy_previous ? was_zero : were_zero);
