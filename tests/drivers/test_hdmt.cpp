@@ -213,8 +213,9 @@ TEST_F(ThreeLevelDriver, LeapfrogPassesShiftTheLevelsAndTheCorrectionPassNothing
           EXPECT_EQ(a(1, K), stamp);
           EXPECT_EQ(a(LC, K), stamp);
         }
-        if (a.lbound(2) == 0)
+        if (a.lbound(2) == 0) {
           for (int L = 2; L <= LA; ++L) EXPECT_EQ(a(L, 0), stamp);
+        }
       }
     for (int L = 2; L <= LA; ++L) {
       for (int K : {0, KC}) {
