@@ -17,6 +17,7 @@
 // BSLRY, BSLRZ, TBCE..TBCS, CFLU..CFLC, BUOY1, the water-quality transports
 // (UHDYWQ, VHDXWQ, UWQ, VWQ, WWQ, HPWQ, HPWQ1), and the clock: N, TIMESEC,
 // TIMEDAY, ISTL, WTL1, WTL2, NCORCNT.
+#include <algorithm>
 #include <string>
 
 #include "analysis/analysis.hpp"
@@ -26,6 +27,7 @@
 #include "drivers/members.hpp"
 #include "drivers/pass_pieces.hpp"
 #include "momentum/momentum.hpp"
+#include "platform/cells.hpp"
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
 #include "state/clock.hpp"
@@ -183,19 +185,60 @@ void first_step_setup() {
 
 // ---- The pass -----------------------------------------------------------------
 
+// The turbulence levels of n cells at one interface, each field a run
+// from the first cell.
+template <bool Sum>
+void shift_turbulence_run(int n, Run qq2, Run qq1, ConstRun qq) {
+  for (int i = 0; i < n; ++i) {
+    qq2[i] = Sum ? qq[i] + qq1[i] : 2.0f * qq1[i];
+    qq1[i] = qq[i];
+  }
+}
+
+// The turbulence levels of the n cells from l0 at interface K.
+template <bool Sum>
+void shift_turbulence_block(int l0, int n, int K) {
+  shift_turbulence_run<Sum>(n, QQ2.ptr(l0, K), QQ1.ptr(l0, K), QQ.ptr(l0, K));
+}
+
+// The same at each cell's own bed interface (generalized layers).
+template <bool Sum>
+void shift_turbulence_bed_gvc(int l0, int n) {
+  for (int L = l0; L < l0 + n; ++L) {
+    const int K = bed_interface(L);
+    QQ2(L, K) = Sum ? QQ(L, K) + QQ1(L, K) : 2.0f * QQ1(L, K);
+    QQ1(L, K) = QQ(L, K);
+  }
+}
+
+// Blocks of the members' sweeps; the bed and the surface interface are
+// apart on every grid, so each is shifted over a whole block in turn.
+template <bool Sum>
+void shift_stress_and_turbulence_blocks() {
+  if (LA < 2) return;
+  const int kc = KC;
+  const SweepBlocks blocks(2, LA, frame::wide());
+#pragma omp parallel for schedule(static) if (frame::wide())
+  for (int b = 0; b < blocks.count; ++b) {
+    const auto [l0, n] = blocks[b];
+    std::copy_n(BSTRX.ptr(l0), n, BSTRX1.ptr(l0));
+    std::copy_n(BSTRY.ptr(l0), n, BSTRY1.ptr(l0));
+    if (gvc)
+      shift_turbulence_bed_gvc<Sum>(l0, n);
+    else
+      shift_turbulence_block<Sum>(l0, n, 0);
+    shift_turbulence_block<Sum>(l0, n, kc);
+  }
+}
+
 // The bottom stress and turbulence levels move back one level at the bed
 // and the surface; the level two back of the bed and surface turbulence is
 // the sum of the two newer ones (momentum option 2) or twice the previous.
 void shift_stress_and_turbulence() {
-#pragma omp parallel for schedule(static) if (frame::wide())
-  for (int L = 2; L <= LA; ++L) {
-    BSTRX1(L) = BSTRX(L);
-    BSTRY1(L) = BSTRY(L);
-    for (int K : {bed_interface(L), KC}) {
-      QQ2(L, K) = IMOMOPT == 2 ? QQ(L, K) + QQ1(L, K) : 2.0f * QQ1(L, K);
-      QQ1(L, K) = QQ(L, K);
-    }
-  }
+  if (IMOMOPT == 2)
+    shift_stress_and_turbulence_blocks<true>();
+  else
+    shift_stress_and_turbulence_blocks<false>();
 }
 
 void external_solve() {
@@ -236,7 +279,12 @@ void one_pass() {
   external_solve();
   pass::log_line_and_solver_extremes();
   if (leapfrog) {
-    pass::shift_layer_levels(true);
+    // On generalized layers the velocity member keeps the values below
+    // each column's active layers: their levels are copied.
+    if (gvc)
+      pass::shift_layer_levels(true);
+    else
+      pass::rotate_layer_levels();
     if (IMOMOPT <= 2 || IMOMOPT >= 9) pass::update_surface_stress();
   }
   {

@@ -162,24 +162,109 @@ void over_team_blocks(F&& f) {
 
 }  // namespace
 
-void shift_layer_levels(bool two_back) {
-  struct Shift {
-    const RArr2* from;
-    RArr2* to;
-    RArr2* back;
-  };
-  const Shift shifts[] = {{&W, &W1, &W2}, {&V, &V1, &V2}, {&U, &U1, &U2}, {&VHDX, &VHDX1, &VHDX2},
-                          {&UHDY, &UHDY1, &UHDY2}};
+namespace {
+
+bool same_bounds(const RArr2& a, const RArr2& b) {
+  for (int d = 1; d <= 2; ++d)
+    if (a.lbound(d) != b.lbound(d) || a.ubound(d) != b.ubound(d)) return false;
+  return true;
+}
+
+// f(L, K) for every entry of a field shaped like a outside the water cells
+// 2..LA of the layers 1..KC (the dummy cells, the bed interface).
+template <class F>
+void outside_water(const RArr2& a, F&& f) {
+  const int la = LA, kc = KC;
+  for (int K = a.lbound(2); K <= a.ubound(2); ++K) {
+    const bool layer = K >= 1 && K <= kc;
+    for (int L = a.lbound(1); L <= a.ubound(1); ++L) {
+      if (layer && L == 2) L = la + 1;
+      if (L > a.ubound(1)) break;
+      f(L, K);
+    }
+  }
+}
+
+// a and b exchange the values of the water cells 2..LA in the layers
+// 1..KC, and keep every other value, by exchanging their storage and then
+// those few values back; fields of different bounds exchange the values
+// one by one.
+void exchange_water_values(RArr2& a, RArr2& b) {
+  if (!a.allocated() || !b.allocated() || !same_bounds(a, b)) {
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) std::swap(a(L, K), b(L, K));
+    return;
+  }
+  std::swap(a, b);
+  outside_water(a, [&](int L, int K) { std::swap(a(L, K), b(L, K)); });
+}
+
+// The water values of a1 move to a2 and those of a to a1, every other
+// value staying in place, by passing the storage round (a takes that of
+// a2, whose water values are then stale); fields of different bounds shift
+// value by value, a keeping its values.
+void rotate_water_values(RArr2& a, RArr2& a1, RArr2& a2) {
+  if (!a.allocated() || !a1.allocated() || !a2.allocated() || !same_bounds(a, a1) ||
+      !same_bounds(a, a2)) {
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L) {
+        a2(L, K) = a1(L, K);
+        a1(L, K) = a(L, K);
+      }
+    return;
+  }
+  RArr2 t = std::move(a2);
+  a2 = std::move(a1);
+  a1 = std::move(a);
+  a = std::move(t);
+  outside_water(a, [&](int L, int K) {
+    const float v = a(L, K);
+    a(L, K) = a1(L, K);
+    a1(L, K) = a2(L, K);
+    a2(L, K) = v;
+  });
+}
+
+struct LayerLevels {
+  RArr2 *now, *one_back, *two_back;
+};
+
+// The layer fields in the order of their shift.
+const LayerLevels kLayerLevels[] = {{&W, &W1, &W2}, {&V, &V1, &V2}, {&U, &U1, &U2},
+                                    {&VHDX, &VHDX1, &VHDX2}, {&UHDY, &UHDY1, &UHDY2}};
+
+// The bottom and the surface layer of U and V from U1 and V1: the layers
+// read before the velocity member rewrites the new level.
+void restore_read_layers() {
   const int kc = KC;
   over_team_blocks([&](int l0, int n) {
-    for (const Shift& s : shifts)
+    for (int K = 1; K <= kc; K += std::max(kc - 1, 1)) {
+      std::copy(U1.ptr(l0, K), U1.ptr(l0, K) + n, U.ptr(l0, K));
+      std::copy(V1.ptr(l0, K), V1.ptr(l0, K) + n, V.ptr(l0, K));
+    }
+  });
+}
+
+}  // namespace
+
+void shift_layer_levels(bool two_back) {
+  // The level two back takes the storage of the previous one, which then
+  // takes the new level's values: one copy per field, not two.
+  if (two_back)
+    for (const LayerLevels& s : kLayerLevels) exchange_water_values(*s.two_back, *s.one_back);
+  const int kc = KC;
+  over_team_blocks([&](int l0, int n) {
+    for (const LayerLevels& s : kLayerLevels)
       for (int K = 1; K <= kc; ++K) {
-        float* to = s.to->ptr(l0, K);
-        if (two_back) std::copy(to, to + n, s.back->ptr(l0, K));
-        const float* from = s.from->ptr(l0, K);
-        std::copy(from, from + n, to);
+        const float* from = s.now->ptr(l0, K);
+        std::copy(from, from + n, s.one_back->ptr(l0, K));
       }
   });
+}
+
+void rotate_layer_levels() {
+  for (const LayerLevels& s : kLayerLevels) rotate_water_values(*s.now, *s.one_back, *s.two_back);
+  restore_read_layers();
 }
 
 void swap_layer_levels() {
@@ -188,13 +273,7 @@ void swap_layer_levels() {
   std::swap(U, U1);
   std::swap(VHDX, VHDX1);
   std::swap(UHDY, UHDY1);
-  const int kc = KC;
-  over_team_blocks([&](int l0, int n) {
-    for (int K = 1; K <= kc; K += std::max(kc - 1, 1)) {
-      std::copy(U1.ptr(l0, K), U1.ptr(l0, K) + n, U.ptr(l0, K));
-      std::copy(V1.ptr(l0, K), V1.ptr(l0, K) + n, V.ptr(l0, K));
-    }
-  });
+  restore_read_layers();
 }
 
 void one_layer_velocities() {
@@ -452,17 +531,17 @@ void buoyancy(bool copy_previous) {
   if (!BUOYZERO) both_levels_zero = false;
   const bool was_zero = BUOYZERO, were_zero = both_levels_zero;
   // Zeros copied onto zeros, or cleared again, change nothing.
-  if (copy_previous && !were_zero) {
-#pragma omp parallel for collapse(2) schedule(static) if (frame::wide())
-    for (int K = 1; K <= KC; ++K)
-      for (int L = 2; L <= LA; ++L) BUOY1(L, K) = BUOY(L, K);
-  }
+  const int kc = KC;
+  if (copy_previous && !were_zero)
+    over_team_blocks([kc](int l0, int n) {
+      for (int K = 1; K <= kc; ++K) std::copy_n(BUOY.ptr(l0, K), n, BUOY1.ptr(l0, K));
+    });
   if (BSC > 1.0E-6f) {
     members().CALBUOY();
   } else if (!was_zero) {
-#pragma omp parallel for collapse(2) schedule(static) if (frame::wide())
-    for (int K = 1; K <= KC; ++K)
-      for (int L = 2; L <= LA; ++L) BUOY(L, K) = 0.0f;
+    over_team_blocks([kc](int l0, int n) {
+      for (int K = 1; K <= kc; ++K) std::fill_n(BUOY.ptr(l0, K), n, 0.0f);
+    });
     BUOYZERO = true;
   }
   both_levels_zero = BUOYZERO && (copy_previous ? was_zero : were_zero);

@@ -65,6 +65,14 @@ void shift_layer_levels(bool two_back);
 // and V (bottom friction, ice drag), take the new level's values again.
 void swap_layer_levels();
 
+// The same three-level shift for a leapfrog pass on sigma layers
+// (shift_layer_levels with two_back): the levels pass their storage round,
+// the new level taking that of the level two back, and again only the
+// bottom and the surface layer of U and V take the new level's values
+// before the velocity member rewrites it. Every value outside the water
+// cells and layers stays with its field.
+void rotate_layer_levels();
+
 // One-layer runs: the layer flows and velocities from the depth-integrated
 // flows of the solve.
 void one_layer_velocities();

@@ -149,6 +149,13 @@ void boundary_rows(float deltd2, float delti, const RArr1* top) {
 // negative depth ends the run after the crash dump, the solver copy of the
 // equation, its face terms and, with courant, the Courant maxima.
 void negative_depths(int istl, bool courant) {
+  // A threaded search first: the reporting path below runs only when a
+  // depth is negative.
+  const int la = LA;
+  int any = 0;
+#pragma omp parallel for schedule(static) reduction(| : any) if (la > kThreadCells)
+  for (int L = 2; L <= la; ++L) any |= (HP(L) < 0.0f) | (HU(L) < 0.0f) | (HV(L) < 0.0f);
+  if (any == 0) return;
   bool found = false;
   for (const RArr1* h : {&HP, &HU, &HV})
     for (int L = 2; L <= LA; ++L)
@@ -193,26 +200,31 @@ ThreeLevelTimes three_level_fixed_terms(int istl, bool gvc) {
   // implicit friction.
   if (BSC > 1.0e-6f && gvc) buoyancy_face_forcing_gvc(WTL2, WTL1);
   if (BSC > 1.0e-6f && !gvc) buoyancy_face_forcing(WTL2, WTL1);
-  solve_face_depths(three);
   // One layer: the explicit bed stress of a leapfrog pass is that of the
   // level the pass starts from. Taken at the centred level, a damping term
   // grows the leapfrog's computational mode, and on a thin film the
   // surface swings cell to cell until the system loses its diagonal.
   BedStresses bed;
   if (three && KC == 1) bed = {&BSTRX1, &BSTRY1};
-  explicit_face_transports(t.delt, t.deltd2, UHDY1E, VHDX1E, P1, HUSOLV, HVSOLV, bed);
-  if (IEQDUMP > 0) dump_fuv(istl);
-  friction_factors(t.delt, IVEGSW >= 0, gvc);
+  if (IEQDUMP <= 0 && IVEGSW >= 0) {
+    // One sweep, the face switches restored in it.
+    explicit_drag_restore(t.delt, t.deltd2,
+                          {UHDY1E, VHDX1E, P1, HUSOLV, HVSOLV,
+                           three ? SolveDepths::Present : SolveDepths::Mean, bed},
+                          gvc);
+  } else {
+    solve_face_depths(three);
+    explicit_face_transports(t.delt, t.deltd2, UHDY1E, VHDX1E, P1, HUSOLV, HVSOLV, bed);
+    if (IEQDUMP > 0) dump_fuv(istl);
+    friction_factors(t.delt, IVEGSW >= 0, gvc);
+    restore_faces_and_clear();
+  }
 
-  // Face switches restored, boundary rows, limited sources, the old
-  // level's storage and divergence (before the leapfrog shift), then the
-  // level shift.
-  restore_faces_and_clear();
+  // Boundary rows, limited sources, the old level's storage and divergence
+  // (before the leapfrog shift), then the level shift.
   harmonic_phases(harmonic_time());
   if (NELW + NELE + NELS + NELN > 0) boundary_rows(t.deltd2, delti, nullptr);
-  withdrawal_limit(t.delt, gvc);
-  old_level_continuity(t.delt, P1, UHDY1E, VHDX1E);
-  if (three) level_shifts();
+  three_level_old_level(t.delt, gvc, three);
   return t;
 }
 
@@ -232,10 +244,17 @@ void three_level_surface(int ISTL, bool gvc) {
 
   // The system on the shifted levels, its solve, the new transports and
   // depths.
-  right_side();
-  if (IEQDUMP > 0) dump_fp(ISTL);
-  coefficients(t.delt, HUSOLV, HVSOLV);
-  const float ccmin = finish_system(ISTL, HUSOLV, HVSOLV, true);
+  float ccmin;
+  if (IEQDUMP > 0) {
+    right_side();
+    dump_fp(ISTL);
+    coefficients(t.delt, HUSOLV, HVSOLV);
+    ccmin = finish_system(ISTL, HUSOLV, HVSOLV, true);
+  } else {
+    int lmin = 2;
+    const float m = rows_and_smallest_diagonal(t.delt, HUSOLV, HVSOLV, lmin);
+    ccmin = finish_system(m, lmin, ISTL, HUSOLV, HVSOLV, true);
+  }
   solver_copies(ccmin);
   threaded_solve(ISTL);
   if (IEQDUMP > 0) dump_equation(ISTL, HUSOLV, HVSOLV);

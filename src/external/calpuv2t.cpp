@@ -334,6 +334,32 @@ void save_face_depth_cells(int l0, int n) {
 
 void save_face_depths() { for_cell_blocks(save_face_depth_cells); }
 
+namespace {
+
+// The face depths of the surface gradient of the n cells from l0, as the
+// pass forms them.
+void solve_depth_cells(const PassLevels& lv, int l0, int n) {
+  switch (lv.depths) {
+    case SolveDepths::Kept:
+      return;
+    case SolveDepths::Present:
+      copy_run(lv.hu, HU, l0, n);
+      copy_run(lv.hv, HV, l0, n);
+      return;
+    case SolveDepths::Mean: {
+      ConstRun hu = HU.ptr(l0), hv = HV.ptr(l0), h1u = H1U.ptr(l0), h1v = H1V.ptr(l0);
+      Run su = lv.hu.ptr(l0), sv = lv.hv.ptr(l0);
+      for (int i = 0; i < n; ++i) {
+        su[i] = 0.5f * (hu[i] + h1u[i]);
+        sv[i] = 0.5f * (hv[i] + h1v[i]);
+      }
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 // What the implicit face damping takes in: the ratio of the bottom-layer
 // velocity to the depth mean (layered), the vegetation drag, the
 // assimilation damping, the bottom velocity at each face's bottom active
@@ -501,13 +527,17 @@ void restore_dummy_faces(bool north_in_lc, bool north_in_1) {
   FP(1) = FPEXPL(1) = FP(lc) = FPEXPL(lc) = 0.0f;
 }
 
-// The explicit transports on HUOLD, HVOLD, their full drag and the faces
-// restored in one sweep of blocks: each cell's transports read its own
-// switches before the restore of its own block sets them back.
-void explicit_drag_restore(float dt, float hdt, bool gvc, bool save_depths) {
+}  // namespace
+
+// Each cell's transports read its own switches before the restore of its
+// own block sets them back, and its own face depths, formed first in the
+// block.
+void explicit_drag_restore(float dt, float hdt, const PassLevels& lv, bool gvc) {
   RFRICU(1) = RFRICV(1) = RFRICU(LC) = RFRICV(LC) = 0.0f;
   const RArr1& gu = surface_conductance_u();
   const RArr1& gv = surface_conductance_v();
+  const RArr1& bx = lv.bed.x ? *lv.bed.x : BSTRX;
+  const RArr1& by = lv.bed.y ? *lv.bed.y : BSTRY;
   with_drag_form(gvc, [&](auto form) {
     constexpr Drag D = decltype(form)::value;
     const int la = LA;
@@ -516,16 +546,14 @@ void explicit_drag_restore(float dt, float hdt, bool gvc, bool save_depths) {
 #pragma omp parallel for schedule(static) reduction(|| : north_in_lc, north_in_1) if (la > kThreadCells)
     for (int b = 0; b < nb; ++b) {
       const CellBlock c = cell_block(2, la, b);
-      if (save_depths) save_face_depth_cells(c.l0, c.n);
-      explicit_block(c.l0, c.n, dt, hdt, UHDYE, VHDXE, P, HUOLD, HVOLD, gu, gv, BSTRX, BSTRY);
+      solve_depth_cells(lv, c.l0, c.n);
+      explicit_block(c.l0, c.n, dt, hdt, lv.qu, lv.qv, lv.p0, lv.hu, lv.hv, gu, gv, bx, by);
       drag_block<D>(c.l0, c.n, dt);
       restore_block(c.l0, c.n, north_in_lc, north_in_1);
     }
     restore_dummy_faces(north_in_lc, north_in_1);
   });
 }
-
-}  // namespace
 
 void restore_faces_and_clear() {
   const int la = LA;
@@ -784,7 +812,7 @@ float finish_system(float ccmin, int lmin, int istl, const RArr1& hu, const RArr
   return ccmin;
 }
 
-float rows_and_smallest_diagonal(float dt, int& lmin) {
+float rows_and_smallest_diagonal(float dt, const RArr1& hu, const RArr1& hv, int& lmin) {
   const float hg = 0.5f * G, g = G;
   const bool gw = IGWATER > 0;
   const float c = 0.25f * G * dt, dti = 1.0f / dt;
@@ -797,7 +825,7 @@ float rows_and_smallest_diagonal(float dt, int& lmin) {
   for (int b = 0; b < nb; ++b) {
     const CellBlock k = cell_block(2, la, b);
     right_side_block(k.l0, k.n, hg, g, gw);
-    coefficient_block<kLiveRounding>(k.l0, k.n, c, dt, dti, HUOLD, HVOLD, gu, gv);
+    coefficient_block<kLiveRounding>(k.l0, k.n, c, dt, dti, hu, hv, gu, gv);
     block_minimum<kLiveRounding>(m, b, k.l0, k.n);
   }
   return combined_minimum<kLiveRounding>(m, nb, lmin);
@@ -1085,7 +1113,10 @@ void fixed_face_terms(float dt, float hdt, bool gvc) {
 void fixed_terms(float dt, bool gvc, bool save_depths) {
   const float hdt = 0.5f * dt;
   if (I2TLMODE != 2 && IEQDUMP <= 0 && KC >= 1) {
-    explicit_drag_restore(dt, hdt, gvc, save_depths);
+    explicit_drag_restore(dt, hdt,
+                          {UHDYE, VHDXE, P, HUOLD, HVOLD,
+                           save_depths ? SolveDepths::Present : SolveDepths::Kept},
+                          gvc);
   } else {
     if (save_depths) save_face_depths();
     fixed_face_terms(dt, hdt, gvc);
@@ -1101,6 +1132,18 @@ void fixed_terms(float dt, bool gvc, bool save_depths) {
     shift_level_cells(l0, n);
     old_level_cells<kLiveRounding>(l0, l0 + n - 1, dt, P, UHDYE, VHDXE);
   });
+}
+
+void three_level_old_level(float dt, bool gvc, bool shift) {
+  const bool limit = IGWATER >= 0;
+  auto old = [&](int l0, int n) {
+    if (limit) withdrawal_cells(l0, l0 + n - 1, dt, H1P, gvc);
+    old_level_cells<kLiveRounding>(l0, l0 + n - 1, dt, P1, UHDY1E, VHDX1E);
+  };
+  if (shift)
+    for_cell_blocks(old, shift_level_cells);
+  else
+    for_cell_blocks(old);
 }
 
 void divergence_report(float dt, const OldLevel& o) {
@@ -1287,7 +1330,7 @@ void two_level_step(bool gvc) {
     ccmin = finish_system(kLevel, HUOLD, HVOLD, false);
   } else {
     int lmin = 2;
-    const float m = rows_and_smallest_diagonal(dt, lmin);
+    const float m = rows_and_smallest_diagonal(dt, HUOLD, HVOLD, lmin);
     ccmin = finish_system(m, lmin, kLevel, HUOLD, HVOLD, false);
   }
   solver_copies(ccmin);

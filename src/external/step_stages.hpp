@@ -120,6 +120,27 @@ void old_level_continuity(float dt, const RArr1& p0, const RArr1& qu, const RArr
 void right_side();
 void dump_fp(int istl);
 
+// How a pass forms the face depths of its surface gradient: kept as they
+// stand, the present ones (HU, HV), or the mean of the present and the
+// previous ones (H1U, H1V).
+enum class SolveDepths { Kept, Present, Mean };
+
+// The levels a pass starts from: the old transports qu, qv and potential
+// p0, the face depths hu, hv of the surface gradient, formed as depths
+// says, and the explicit bed stresses (BSTRX, BSTRY when not given).
+struct PassLevels {
+  const RArr1 &qu, &qv, &p0;
+  RArr1 &hu, &hv;
+  SolveDepths depths;
+  BedStresses bed = {};
+};
+
+// The face depths of the pass, the explicit face transports over dt from
+// its levels (explicit_face_transports), their full drag (friction_factors
+// with drag) and the faces restored with the right sides cleared
+// (restore_faces_and_clear), in one sweep of blocks.
+void explicit_drag_restore(float dt, float hdt, const PassLevels& lv, bool gvc);
+
 // The part of the two-level step before the first solve that no face
 // closing of the step changes: explicit transports on HUOLD, HVOLD (with the
 // switches as they stand) and "FUV.OUT", friction factors, switches restored
@@ -156,12 +177,12 @@ float finish_system(int istl, const RArr1& hu, const RArr1& hv, bool negative_pr
 // The same from a smallest diagonal ccmin at cell lmin found already.
 float finish_system(float ccmin, int lmin, int istl, const RArr1& hu, const RArr1& hv,
                     bool negative_prescribes);
-// The right side (right_side), the coefficients on HUOLD, HVOLD
+// The right side (right_side), the coefficients on the face depths hu, hv
 // (coefficients) and the smallest diagonal and its cell (smallest_diagonal)
 // in one sweep of blocks: a cell's row reads only its neighbours' face terms
 // that the sweeps before formed, and a block's smallest diagonal only the
 // block's own rows.
-float rows_and_smallest_diagonal(float dt, int& lmin);
+float rows_and_smallest_diagonal(float dt, const RArr1& hu, const RArr1& hv, int& lmin);
 // A non-positive diagonal cannot be solved: the cell reported, the system
 // dumped to "EQCOEFNEGDIA.OUT" with the face depths hu, hv, the crash dump
 // written, the run stopped.
@@ -227,6 +248,13 @@ void withdrawal_limit(float dt, bool gvc = false);
 // The channel step limits by the latest depth: h in place of H1P (the
 // wet-or-dry test of the soil-water form stays on H1P).
 void withdrawal_limit(float dt, const RArr1& h, bool gvc = false);
+
+// The withdrawal limit of a three-level pass over dt (withdrawal_limit)
+// and the storage and divergence of the "1" level (old_level_continuity of
+// P1, UHDY1E, VHDX1E) in one sweep; with shift the level shift
+// (level_shifts) in a second sweep of the same parallel region, after a
+// barrier, since the divergence of a cell reads faces of other blocks.
+void three_level_old_level(float dt, bool gvc, bool shift);
 
 // The present level of depths, transports, P, face velocities and the
 // groundwater surface becomes the previous one, the previous one the one

@@ -177,8 +177,9 @@ TEST_F(ThreeLevelDriver, EveryBookPeriodOpensWhateverTheCorrectionPeriod) {
 }
 
 // Levels stamped 1 (two back), 2 (one back) and 3 (new): one corrected step
-// shifts the layer fields once, and the bed and surface turbulence levels
-// only at interfaces 0 and KC, by the rule of the momentum option.
+// shifts the layer fields of the water cells once, and the bed and surface
+// turbulence levels only at interfaces 0 and KC, by the rule of the
+// momentum option.
 TEST_F(ThreeLevelDriver, LeapfrogPassesShiftTheLevelsAndTheCorrectionPassNothing) {
   for (int imomopt : {0, 2}) {
     SCOPED_TRACE("IMOMOPT " + std::to_string(imomopt));
@@ -202,6 +203,22 @@ TEST_F(ThreeLevelDriver, LeapfrogPassesShiftTheLevelsAndTheCorrectionPassNothing
         EXPECT_EQ(UHDY2(L, K), 2.0f);
         EXPECT_EQ(W1(L, K), 3.0f);
         EXPECT_EQ(VHDX1(L, K), 3.0f);
+      }
+    // The levels change places in the water cells alone: the dummy cells
+    // and the bed interface of W keep each field's own stamp.
+    const RArr2* levels[][3] = {{&U2, &U1, &U}, {&V2, &V1, &V}, {&W2, &W1, &W},
+                                {&UHDY2, &UHDY1, &UHDY}, {&VHDX2, &VHDX1, &VHDX}};
+    for (const auto& f : levels)
+      for (int lv = 0; lv < 3; ++lv) {
+        const RArr2& a = *f[lv];
+        const float stamp = 1.0f + static_cast<float>(lv);
+        for (int K = a.lbound(2); K <= KC; ++K) {
+          EXPECT_EQ(a(1, K), stamp);
+          EXPECT_EQ(a(LC, K), stamp);
+        }
+        if (a.lbound(2) == 0) {
+          for (int L = 2; L <= LA; ++L) EXPECT_EQ(a(L, 0), stamp);
+        }
       }
     for (int L = 2; L <= LA; ++L) {
       for (int K : {0, KC}) {
