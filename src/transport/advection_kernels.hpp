@@ -1,15 +1,33 @@
 // Point formulas shared by the flux-corrected advection routines: the
-// positive and negative parts of a flow, the stored form of an
-// anti-diffusive flux, and the return of an open-boundary concentration
-// from its last outflow value to the inflow value.
+// positive and negative parts of a flow, the limiter's bounds through the
+// open faces, the stored form of an anti-diffusive flux, and the return of
+// an open-boundary concentration from its last outflow value to the inflow
+// value.
 #pragma once
 
 #include <algorithm>
 
+#include "platform/cells.hpp"
 #include "platform/farray.hpp"
 #include "transport/advection_scratch.hpp"
 
 namespace tamo::adv {
+
+// The limiter's bounds of cell i widened by the extremes smax, smin of its
+// four horizontal neighbours (north in, east i + 1, south is, west i - 1),
+// each through its open face only: the face switches sn, se, ss, sw are 1
+// or 0, and a closed face offers 0 as a maximum and 1e6 as a minimum.
+inline void widen_by_neighbours(float& cmax, float& cmin, const float* smax, const float* smin, int i, int in,
+                                int is, float sn, float se, float ss, float sw) {
+  cmax = max_of(cmax, smax[in] * sn);
+  cmax = max_of(cmax, smax[i + 1] * se);
+  cmax = max_of(cmax, smax[is] * ss);
+  cmax = max_of(cmax, smax[i - 1] * sw);
+  cmin = min_of(cmin, smin[in] * sn + (1.0f - sn) * 1e6f);
+  cmin = min_of(cmin, smin[i + 1] * se + (1.0f - se) * 1e6f);
+  cmin = min_of(cmin, smin[is] * ss + (1.0f - ss) * 1e6f);
+  cmin = min_of(cmin, smin[i - 1] * sw + (1.0f - sw) * 1e6f);
+}
 
 inline float pos(float x) { return x > 0.0f ? x : 0.0f; }
 inline float neg(float x) { return x < 0.0f ? x : 0.0f; }

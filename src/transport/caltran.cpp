@@ -963,14 +963,7 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
             cmin = min_of(cmin, sminu[i]);
             const int in = nth(i), is = sth(i);
             const float sn = svb[in], se = sub[i + 1], ss = svb[i], sw = sub[i];
-            cmax = max_of(cmax, smax[in] * sn);
-            cmax = max_of(cmax, smax[i + 1] * se);
-            cmax = max_of(cmax, smax[is] * ss);
-            cmax = max_of(cmax, smax[i - 1] * sw);
-            cmin = min_of(cmin, smin[in] * sn + (1.0f - sn) * 1e6f);
-            cmin = min_of(cmin, smin[i + 1] * se + (1.0f - se) * 1e6f);
-            cmin = min_of(cmin, smin[is] * ss + (1.0f - ss) * 1e6f);
-            cmin = min_of(cmin, smin[i - 1] * sw + (1.0f - sw) * 1e6f);
+            adv::widen_by_neighbours(cmax, cmin, smax, smin, i, in, is, sn, se, ss, sw);
             const bool active = Gvc ? K >= kb[i] : Wet ? wet[i] != 0 : true;
             cmaxr[i] = pick(active, cmax, 0.0f);
             cminr[i] = pick(active, cmin, 0.0f);

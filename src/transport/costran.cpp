@@ -502,14 +502,7 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
           float cmax = max_of(max_of(smax0[i], smaxm[i]), smax1[i]);
           float cmin = min_of(min_of(smin0[i], sminm[i]), smin1[i]);
           const float sn = svb[in], se = sub[i + 1], ss = svb[i], sw = sub[i];
-          cmax = max_of(cmax, smax[in] * sn);
-          cmax = max_of(cmax, smax[i + 1] * se);
-          cmax = max_of(cmax, smax[is] * ss);
-          cmax = max_of(cmax, smax[i - 1] * sw);
-          cmin = min_of(cmin, smin[in] * sn + (1.0f - sn) * 1e6f);
-          cmin = min_of(cmin, smin[i + 1] * se + (1.0f - se) * 1e6f);
-          cmin = min_of(cmin, smin[is] * ss + (1.0f - ss) * 1e6f);
-          cmin = min_of(cmin, smin[i - 1] * sw + (1.0f - sw) * 1e6f);
+          adv::widen_by_neighbours(cmax, cmin, smax, smin, i, in, is, sn, se, ss, sw);
           cmaxr[i] = cmax;
           cminr[i] = cmin;
           const float g = delt * sc[i] * rh[i];
