@@ -97,35 +97,30 @@ void friction_block(const FaceSet& f, int istl, int l0, int n) {
   const float avbot = AVBKGK;
   Run fric = f.fric.ptr(l0);
   ConstRun h = f.h.ptr(l0), h1 = f.h1.ptr(l0), stb = f.stb.ptr(l0), c0 = f.cross.ptr(l0), c1 = f.cross1.ptr(l0);
-  if (Gvc) {
-    for (int i = 0; i < n; ++i) {
-      const int l = l0 + i, kb = (*f.kb)(l);
-      const float q1 = std::sqrt(f.vel1(l, kb) * f.vel1(l, kb) + c1[i] * c1[i]);
-      if (istl == 3) {
-        fric[i] = avbot / h1[i] + stb[i] * q1;
-      } else {
-        const float q0 = std::sqrt(f.vel(l, kb) * f.vel(l, kb) + c0[i] * c0[i]);
-        float fr = stb[i] * std::sqrt(q1 * q0);
-        if (avbot >= 1.0e-5f) fr += avbot / std::sqrt(h1[i] * h[i]);
-        fric[i] = fr;
-      }
-    }
-    return;
-  }
   ConstRun v0 = f.vel.ptr(l0, 1), v1 = f.vel1.ptr(l0, 1);
+  // The bottom active layer of face i lies (kb - 1) layers above layer 1.
+  const int* kb = Gvc ? f.kb->ptr(l0) : nullptr;
+  const int ld0 = Gvc ? static_cast<int>(f.vel.ptr(l0, 2) - v0) : 0;
+  const int ld1 = Gvc ? static_cast<int>(f.vel1.ptr(l0, 2) - v1) : 0;
+  auto at = [kb](ConstRun v, int ld, int i) { return Gvc ? v[i + (kb[i] - 1) * ld] : v[i]; };
   if (istl == 3) {
 #pragma omp simd
-    for (int i = 0; i < n; ++i) fric[i] = avbot / h1[i] + stb[i] * std::sqrt(v1[i] * v1[i] + c1[i] * c1[i]);
+    for (int i = 0; i < n; ++i) {
+      const float b1 = at(v1, ld1, i);
+      fric[i] = avbot / h1[i] + stb[i] * std::sqrt(b1 * b1 + c1[i] * c1[i]);
+    }
   } else if (avbot >= 1.0e-5f) {
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const float q1 = std::sqrt(v1[i] * v1[i] + c1[i] * c1[i]), q0 = std::sqrt(v0[i] * v0[i] + c0[i] * c0[i]);
+      const float b1 = at(v1, ld1, i), b0 = at(v0, ld0, i);
+      const float q1 = std::sqrt(b1 * b1 + c1[i] * c1[i]), q0 = std::sqrt(b0 * b0 + c0[i] * c0[i]);
       fric[i] = stb[i] * std::sqrt(q1 * q0) + avbot / std::sqrt(h1[i] * h[i]);
     }
   } else {
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const float q1 = std::sqrt(v1[i] * v1[i] + c1[i] * c1[i]), q0 = std::sqrt(v0[i] * v0[i] + c0[i] * c0[i]);
+      const float b1 = at(v1, ld1, i), b0 = at(v0, ld0, i);
+      const float q1 = std::sqrt(b1 * b1 + c1[i] * c1[i]), q0 = std::sqrt(b0 * b0 + c0[i] * c0[i]);
       fric[i] = stb[i] * std::sqrt(q1 * q0);
     }
   }
@@ -183,9 +178,9 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
       const float beta = 1.0f / (1.0f + d * cp * h[i] * rav[i]);
       const float s = (in[i] - fr[i] * cf * he[i] * rh[i]) * beta;
       const bool a = !Gvc || kbp[i] == 1;
-      un[i] = a ? beta : 0.0f;
-      cu[i] = a ? cl * beta : 0.0f;
-      sh[i] = a ? s : 0.0f;
+      un[i] = pick(a, beta, 0.0f);
+      cu[i] = pick(a, cl * beta, 0.0f);
+      sh[i] = pick(a, s, 0.0f);
     }
   }
   for (int k = 2; k <= ks; ++k) {
@@ -201,11 +196,11 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
       float u = -cf * unb[i] * beta;
       if (Gvc) {
         const bool bottom = k == kbp[i], act = k >= kbp[i];
-        s = bottom ? (in[i] - fr[i] * cf * he[i] * rh[i]) * beta : s;
-        u = bottom ? beta : u;
-        cu[i] = act ? cl * beta : 0.0f;
-        sh[i] = act ? s : 0.0f;
-        un[i] = act ? u : 0.0f;
+        s = pick(bottom, (in[i] - fr[i] * cf * he[i] * rh[i]) * beta, s);
+        u = pick(bottom, beta, u);
+        cu[i] = pick(act, cl * beta, 0.0f);
+        sh[i] = pick(act, s, 0.0f);
+        un[i] = pick(act, u, 0.0f);
       } else {
         cu[i] = cl * beta;
         sh[i] = s;
@@ -232,7 +227,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     const float cm = CDZZM(k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const float s = Gvc ? (k >= kbp[i] ? fr[i] * za[i] * rav[i] : 0.0f) : fr[i] * cm * rav[i];
+      const float s = Gvc ? pick(k >= kbp[i], fr[i] * za[i] * rav[i], 0.0f) : fr[i] * cm * rav[i];
       num[i] += s * sh[i];
       den[i] += s * un[i];
     }
@@ -253,7 +248,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     for (int i = 0; i < n; ++i) {
       sh[i] = h[i] * dzg * rav[i] * (sh[i] - num[i] * un[i]);
       if (Gvc)
-        acc[i] += k >= kbp[i] ? gz[i] * sh[i] : 0.0f;
+        acc[i] += pick(k >= kbp[i], gz[i] * sh[i], 0.0f);
       else
         acc[i] += zk * sh[i];
     }
@@ -277,7 +272,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
       ConstRun m = f.mask->ptr(l0, k);
 #pragma omp simd
       for (int i = 0; i < n; ++i) {
-        run[i] = k >= kbp[i] ? (run[i] - sh[i]) * m[i] : 0.0f;
+        run[i] = pick(k >= kbp[i], (run[i] - sh[i]) * m[i], 0.0f);
         q[i] = run[i] * width[i];
       }
     } else {
@@ -320,7 +315,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     acc[i] = 0.0f;
     if (Gvc) {
       const bool all_open = den[i] == static_cast<float>(kc - kbp[i] + 1);
-      den[i] = all_open ? 1.0f : (thick[i] > 0.0f ? 1.0f / (sc[i] * thick[i]) : 0.0f);
+      den[i] = pick(all_open, 1.0f, pick(thick[i] > 0.0f, 1.0f / (sc[i] * thick[i]), 0.0f));
     }
   }
   // The corrected layer flows, the velocities and, in a two-level pass,
@@ -332,7 +327,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       if (Gvc) {
-        q[i] -= m[i] != 0.0f ? num[i] * den[i] : 0.0f;
+        q[i] -= pick(m[i] != 0.0f, num[i] * den[i], 0.0f);
         vel[i] = q[i] * rh[i] * rwidth[i];
         acc[i] += sc[i] * dz * q[i];
       } else {
