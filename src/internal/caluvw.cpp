@@ -369,8 +369,13 @@ void shear_solve(const SweepBlocks& blocks, const FaceSet& fu, const FaceSet& fv
 // share of the depth-integrated divergence carry their layer scales, W is
 // formed from the cell's bottom active interface up (the bed of the active
 // column holds 0) and switched by SWBK1.
+//
+// With means set the pass mean W2 is formed while the interfaces are at
+// hand, with W1 in a two-level pass, with the level two steps back that W2
+// holds in a three-level pass: one interface behind, as the interface
+// above still reads the old level.
 template <bool Gvc>
-void vertical_velocity(const SweepBlocks& blocks, int istl) {
+void vertical_velocity(const SweepBlocks& blocks, int istl, bool means) {
   const bool two = istl == 2;
   const RArr2& uo = two ? UHDY1 : UHDY2;
   const RArr2& vo = two ? VHDX1 : VHDX2;
@@ -394,6 +399,7 @@ void vertical_velocity(const SweepBlocks& blocks, int istl) {
     const float* sv = Gvc ? GVCSCV.ptr(l0) : nullptr;
     const float* sc = Gvc ? GVCSCL.ptr(l0) : nullptr;
     const int* kbp = Gvc ? KGVCP.ptr(l0) : nullptr;
+    auto mean_w = [&](int k) { pass_mean(W2.ptr(l0, k), W.ptr(l0, k), two ? W1.ptr(l0, k) : nullptr, n); };
     for (int k = 1; k <= KS; ++k) {
       Run w = W.ptr(l0, k);
       ConstRun wb = W.ptr(l0, k - 1), wob = wo.ptr(l0, k - 1), wok = wo.ptr(l0, k), q = QSUM.ptr(l0, k);
@@ -418,10 +424,12 @@ void vertical_velocity(const SweepBlocks& blocks, int istl) {
           }
         }
       });
-      // The pass mean of W while the interface is at hand.
-      if (two) pass_mean(W2.ptr(l0, k), w, W1.ptr(l0, k), n);
+      if (means && k > 1) mean_w(k - 1);
     }
-    if (two) pass_mean(W2.ptr(l0, KC), W.ptr(l0, KC), W1.ptr(l0, KC), n);
+    if (means) {
+      mean_w(KS);
+      mean_w(KC);
+    }
   }
 }
 
@@ -496,9 +504,11 @@ void open_boundary_faces(Refresh refresh) {
 // their weighted flow from the partner to the host. The layer flows of a
 // face carry its layer scale on generalized vertical layers. Two sweeps
 // shared by the team of the enclosing parallel region, then the channel
-// links on one thread.
+// links on one thread. With means set (a three-level pass) the first sweep
+// forms the pass means UHDY2, VHDX2, U2, V2 of the faces 2..LA with the
+// level two steps back that they hold, each layer just before it is summed.
 template <bool Gvc>
-void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSlabs& qv) {
+void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSlabs& qv, bool means) {
   const RArr1& hold = istl == 3 ? H2P : H1P;
   // The volume a wet/dry drain took from a cell stays out of it.
   const bool drain = IWETDRY > 0 && IDRYOPT < 0 && QDRYLOSS.allocated();
@@ -513,7 +523,15 @@ void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSla
       std::fill(sv, sv + n, 0.0f);
       const float* scu = Gvc ? GVCSCU.ptr(l0) : nullptr;
       const float* scv = Gvc ? GVCSCV.ptr(l0) : nullptr;
+      // The block's faces among 2..LA: a from its first cell, m of them.
+      const int a = std::max(l0, 2) - l0, m = std::max(std::min(l0 + n - 1, LA) + 1 - l0 - a, 0);
       for (int k = 1; k <= KC; ++k) {
+        if (means && m > 0) {
+          pass_mean(UHDY2.ptr(l0 + a, k), UHDY.ptr(l0 + a, k), nullptr, m);
+          pass_mean(VHDX2.ptr(l0 + a, k), VHDX.ptr(l0 + a, k), nullptr, m);
+          pass_mean(U2.ptr(l0 + a, k), U.ptr(l0 + a, k), nullptr, m);
+          pass_mean(V2.ptr(l0 + a, k), V.ptr(l0 + a, k), nullptr, m);
+        }
         ConstRun u = UHDY2.ptr(l0, k), v = VHDX2.ptr(l0, k);
         const float dz = DZC(k);
 #pragma omp simd
@@ -578,6 +596,10 @@ void layer_velocities(int ISTL) {
   // in the sweeps that compute them.
   const bool two = ISTL == 2;
   const bool fused = two && KC > 1;
+  // A three-level pass forms them in the sweeps of W and of the depth,
+  // after the open-boundary faces are set; with the wave drift, which
+  // joins the means before the depth is summed, in a sweep of their own.
+  const bool three_means = ISTL == 3 && KC > 1 && IWVDRIFT == 0;
   if (fused) {
     fu.hdy1 = &UHDY1, fu.hdy2 = &UHDY2, fu.vel2 = &U2;
     fv.hdy1 = &VHDX1, fv.hdy2 = &VHDX2, fv.vel2 = &V2;
@@ -598,7 +620,7 @@ void layer_velocities(int ISTL) {
   {
     if (KC > 1) {
       shear_solve<Gvc>(blocks, fu, fv, sdelti, ISTL);
-      if (ISTL == 2 || ISTL == 3) vertical_velocity<Gvc>(blocks, ISTL);
+      if (ISTL == 2 || ISTL == 3) vertical_velocity<Gvc>(blocks, ISTL, fused || three_means);
     }
 
     // The faces set there take their means again (the means cover the
@@ -619,7 +641,7 @@ void layer_velocities(int ISTL) {
     // Advecting fields: the mean of the pass's two levels (in a three-level
     // pass the level two steps back, which the means hold on entry). The
     // wave drift joins a block's means after them, on the same thread.
-    if (!fused || IWVDRIFT > 0) {
+    if (!(fused || three_means) || IWVDRIFT > 0) {
 #pragma omp for schedule(static)
       for (int b = 0; b < blocks.count; ++b) {
         const auto [l0, n] = blocks[b];
@@ -651,7 +673,7 @@ void layer_velocities(int ISTL) {
       }
     }
 
-    if (KC > 1) depth_update<Gvc>(ISTL, delt, {&ts.TPSCR4, 0}, {&ts.TPSCR4, 1});
+    if (KC > 1) depth_update<Gvc>(ISTL, delt, {&ts.TPSCR4, 0}, {&ts.TPSCR4, 1}, three_means);
 
     // Running maxima of the Courant numbers of the faces, the interfaces and
     // the Coriolis-curvature frequency.
