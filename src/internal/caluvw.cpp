@@ -183,6 +183,13 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
       sh[i] = pick(a, s, 0.0f);
     }
   }
+  // On generalized layers the bottom-stress term of each face's bottom
+  // active interface, in num while the forward sweep reaches it (a face
+  // with one active layer has none and takes interface 1's coefficient).
+  if (Gvc) {
+#pragma omp simd
+    for (int i = 0; i < n; ++i) num[i] = fr[i] * CDZFU(std::min(kbp[i], ks)) * he[i] * rh[i];
+  }
   for (int k = 2; k <= ks; ++k) {
     Run sh = sh_at(k), un = un_at(k), cu = cu_at(k);
     ConstRun shb = sh_at(k - 1), unb = un_at(k - 1), cub = cu_at(k - 1);
@@ -192,18 +199,16 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     for (int i = 0; i < n; ++i) {
       const float d = Gvc ? sc[i] * delti : delti;
       const float beta = 1.0f / (1.0f + d * cp * h[i] * rav[i] - cf * cub[i]);
-      float s = (in[i] - cf * shb[i]) * beta;
-      float u = -cf * unb[i] * beta;
+      const float u = -cf * unb[i] * beta;
       if (Gvc) {
         const bool bottom = k == kbp[i], act = k >= kbp[i];
-        s = pick(bottom, (in[i] - fr[i] * cf * he[i] * rh[i]) * beta, s);
-        u = pick(bottom, beta, u);
+        const float s = (in[i] - pick(bottom, num[i], cf * shb[i])) * beta;
         cu[i] = pick(act, cl * beta, 0.0f);
         sh[i] = pick(act, s, 0.0f);
-        un[i] = pick(act, u, 0.0f);
+        un[i] = pick(act, pick(bottom, beta, u), 0.0f);
       } else {
         cu[i] = cl * beta;
-        sh[i] = s;
+        sh[i] = (in[i] - cf * shb[i]) * beta;
         un[i] = u;
       }
     }
