@@ -404,6 +404,12 @@ void vertical_velocity(const SweepBlocks& blocks, int istl, bool means) {
     const float* sv = Gvc ? GVCSCV.ptr(l0) : nullptr;
     const float* sc = Gvc ? GVCSCL.ptr(l0) : nullptr;
     const int* kbp = Gvc ? KGVCP.ptr(l0) : nullptr;
+    // The layer share of both levels' depth-integrated divergence takes the
+    // cell's layer scale, the same at every interface.
+    if (Gvc) {
+#pragma omp simd
+      for (int i = 0; i < n; ++i) diveo[i] = sc[i] * (dive[i] + diveo[i]);
+    }
     auto mean_w = [&](int k) { pass_mean(W2.ptr(l0, k), W.ptr(l0, k), two ? W1.ptr(l0, k) : nullptr, n); };
     for (int k = 1; k <= KS; ++k) {
       Run w = W.ptr(l0, k);
@@ -417,7 +423,7 @@ void vertical_velocity(const SweepBlocks& blocks, int istl, bool means) {
           const int d = nth(i);  // the north neighbour, from the block's first cell
           if (Gvc) {
             const float t = su[i + 1] * (un[i + 1] + u1[i + 1]) - su[i] * (un[i] + u1[i]) +
-                            sv[d] * (vn[d] + v1[d]) - sv[i] * (vn[i] + v1[i]) - sc[i] * (dive[i] + diveo[i]);
+                            sv[d] * (vn[d] + v1[d]) - sv[i] * (vn[i] + v1[i]) - diveo[i];
             const float wn =
                 swk[i] * (ra[i] * (2.0f * (q[i] - dz * sc[i] * qe[i]) - dz * t) + wb[i] - wok[i] + wob[i]);
             w[i] = pick(k >= kbp[i], wn, w[i]);
