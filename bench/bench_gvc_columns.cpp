@@ -9,13 +9,16 @@
 // on the same state with every layer taken as active: the buoyancy
 // integrals (CALEBIGVC, CALEBI), the vertical mixing (CALAVBGVC, CALAVB),
 // the turbulence transport (CALQQ2TGVC, CALQQ2T), the layer velocities
-// (CALUVWGVC, CALUVW, with the shear forcing restored before each call),
+// (CALUVWGVC, CALUVW, with the shear forcing restored before each call, in
+// a two-level pass and in a leapfrog pass of three levels),
 // the flux-corrected advection of salinity (CALTRANGVC, CALTRAN), the
 // vertical diffusion and the surface heat balance (CALHTEXGVC, CALHTEX).
 // Reports ns per cell-layer and call, serial and on four threads, and the
 // ratio of the generalized member to its twin.
 //
-// Usage: bench_gvc_columns [calls | quick]   (default 10; quick: a 40 x 40 basin, one call)
+// Usage: bench_gvc_columns [calls | quick] [MEMBER]
+//   calls defaults to 10; quick: a 40 x 40 basin, one call; MEMBER: only
+//   the members whose name starts with it (e.g. "layer").
 #include <omp.h>
 
 #include <algorithm>
@@ -162,8 +165,8 @@ void set_state() {
       su += GVCSCU(L) * DZC(k) * UHDY2(L, k);
       sv += GVCSCV(L) * DZC(k) * VHDX2(L, k);
     }
-    UHDYE(L) = UHDY1E(L) = su;
-    VHDXE(L) = VHDX1E(L) = sv;
+    UHDYE(L) = UHDY1E(L) = UHDY2E(L) = su;
+    VHDXE(L) = VHDX1E(L) = VHDX2E(L) = sv;
     UHE(L) = su / kDx;
     VHE(L) = sv / kDx;
   }
@@ -241,6 +244,15 @@ int main(int argc, char** argv) {
            restore_shear_forcing();
            CALUVW(2, 1);
          }},
+        {"layer velocities (3)",
+         [] {
+           restore_shear_forcing();
+           CALUVWGVC(3, 1);
+         },
+         [] {
+           restore_shear_forcing();
+           CALUVW(3, 1);
+         }},
         {"advection of salinity", [] { CALTRANGVC(2, 1, 1, 1, SAL, SAL1); }, [] { CALTRAN(2, 1, 1, 1, SAL, SAL1); }},
         {"vertical diffusion", [] { diffuse_constituents_vertically_gvc(DT); },
          [] { diffuse_constituents_vertically(DT); }},
@@ -249,7 +261,9 @@ int main(int argc, char** argv) {
     std::printf("%d x %d cells, %d layers (3 to 10 active), %d calls\n", NX, NY, kKc, calls);
     std::printf("%-22s %10s %10s %7s %10s %10s %7s   ns per cell-layer per call\n", "member", "gvc 1", "sigma 1",
                 "ratio", "gvc 4", "sigma 4", "ratio");
+    const std::string only = argc > 2 ? argv[2] : "";
     for (const Pair& p : pairs) {
+      if (std::string(p.name).rfind(only, 0) != 0) continue;
       double t[2][2];
       // Each of the two measured in turn, twice, the better kept, so that
       // neither pays for the thread team's first use after the other.

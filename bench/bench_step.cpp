@@ -28,6 +28,9 @@
 //                              two levels, HDMT2TGVC and HDMTGVC
 //   bench_step three           only the 200x200x10 basin on three levels
 //                              (60 steps), HDMTGVC beside HDMT
+//   bench_step two             only the 200x200x10 basin on two levels
+//                              (100 steps), HDMT2TGVC beside HDMT2T, 1 and
+//                              4 threads
 //   bench_step deck DIR [NI NJ KC STEPS [GRID [SALT_HEAT]]]
 //                              only writes the input into DIR (for timing
 //                              two builds of the model on the same deck);
@@ -343,10 +346,15 @@ int main(int argc, char** argv) {
   }
   const bool quick = tamo::bench::quick_run(argc, argv);
   const bool three = argc > 1 && std::strcmp(argv[1], "three") == 0;
+  const bool two = argc > 1 && std::strcmp(argv[1], "two") == 0;
   return tamo::bench::run_in_scratch("tamo_bench_step", false, [&] {
     if (three) {
       const bool ok = bench_basin({200, 200, 10, 60, Grid::Gvc3}, {1, 4}, 3);
       return bench_basin({200, 200, 10, 60, Grid::Sigma3}, {1, 4}, 3) && ok ? 0 : 1;
+    }
+    if (two) {
+      const bool ok = bench_basin({200, 200, 10, 100, Grid::Gvc2}, {1, 4}, 3);
+      return bench_basin({200, 200, 10, 100}, {1, 4}, 3) && ok ? 0 : 1;
     }
     if (quick) {
       bool ok = bench_basin({24, 20, 5, 10}, {1, 2}, 1);

@@ -97,35 +97,30 @@ void friction_block(const FaceSet& f, int istl, int l0, int n) {
   const float avbot = AVBKGK;
   Run fric = f.fric.ptr(l0);
   ConstRun h = f.h.ptr(l0), h1 = f.h1.ptr(l0), stb = f.stb.ptr(l0), c0 = f.cross.ptr(l0), c1 = f.cross1.ptr(l0);
-  if (Gvc) {
-    for (int i = 0; i < n; ++i) {
-      const int l = l0 + i, kb = (*f.kb)(l);
-      const float q1 = std::sqrt(f.vel1(l, kb) * f.vel1(l, kb) + c1[i] * c1[i]);
-      if (istl == 3) {
-        fric[i] = avbot / h1[i] + stb[i] * q1;
-      } else {
-        const float q0 = std::sqrt(f.vel(l, kb) * f.vel(l, kb) + c0[i] * c0[i]);
-        float fr = stb[i] * std::sqrt(q1 * q0);
-        if (avbot >= 1.0e-5f) fr += avbot / std::sqrt(h1[i] * h[i]);
-        fric[i] = fr;
-      }
-    }
-    return;
-  }
   ConstRun v0 = f.vel.ptr(l0, 1), v1 = f.vel1.ptr(l0, 1);
+  // The bottom active layer of face i lies (kb - 1) layers above layer 1.
+  const int* kb = Gvc ? f.kb->ptr(l0) : nullptr;
+  const int ld0 = Gvc ? static_cast<int>(f.vel.ptr(l0, 2) - v0) : 0;
+  const int ld1 = Gvc ? static_cast<int>(f.vel1.ptr(l0, 2) - v1) : 0;
+  auto at = [kb](ConstRun v, int ld, int i) { return Gvc ? v[i + (kb[i] - 1) * ld] : v[i]; };
   if (istl == 3) {
 #pragma omp simd
-    for (int i = 0; i < n; ++i) fric[i] = avbot / h1[i] + stb[i] * std::sqrt(v1[i] * v1[i] + c1[i] * c1[i]);
+    for (int i = 0; i < n; ++i) {
+      const float b1 = at(v1, ld1, i);
+      fric[i] = avbot / h1[i] + stb[i] * std::sqrt(b1 * b1 + c1[i] * c1[i]);
+    }
   } else if (avbot >= 1.0e-5f) {
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const float q1 = std::sqrt(v1[i] * v1[i] + c1[i] * c1[i]), q0 = std::sqrt(v0[i] * v0[i] + c0[i] * c0[i]);
+      const float b1 = at(v1, ld1, i), b0 = at(v0, ld0, i);
+      const float q1 = std::sqrt(b1 * b1 + c1[i] * c1[i]), q0 = std::sqrt(b0 * b0 + c0[i] * c0[i]);
       fric[i] = stb[i] * std::sqrt(q1 * q0) + avbot / std::sqrt(h1[i] * h[i]);
     }
   } else {
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const float q1 = std::sqrt(v1[i] * v1[i] + c1[i] * c1[i]), q0 = std::sqrt(v0[i] * v0[i] + c0[i] * c0[i]);
+      const float b1 = at(v1, ld1, i), b0 = at(v0, ld0, i);
+      const float q1 = std::sqrt(b1 * b1 + c1[i] * c1[i]), q0 = std::sqrt(b0 * b0 + c0[i] * c0[i]);
       fric[i] = stb[i] * std::sqrt(q1 * q0);
     }
   }
@@ -183,10 +178,17 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
       const float beta = 1.0f / (1.0f + d * cp * h[i] * rav[i]);
       const float s = (in[i] - fr[i] * cf * he[i] * rh[i]) * beta;
       const bool a = !Gvc || kbp[i] == 1;
-      un[i] = a ? beta : 0.0f;
-      cu[i] = a ? cl * beta : 0.0f;
-      sh[i] = a ? s : 0.0f;
+      un[i] = pick(a, beta, 0.0f);
+      cu[i] = pick(a, cl * beta, 0.0f);
+      sh[i] = pick(a, s, 0.0f);
     }
+  }
+  // On generalized layers the bottom-stress term of each face's bottom
+  // active interface, in num while the forward sweep reaches it (a face
+  // with one active layer has none and takes interface 1's coefficient).
+  if (Gvc) {
+#pragma omp simd
+    for (int i = 0; i < n; ++i) num[i] = fr[i] * CDZFU(std::min(kbp[i], ks)) * he[i] * rh[i];
   }
   for (int k = 2; k <= ks; ++k) {
     Run sh = sh_at(k), un = un_at(k), cu = cu_at(k);
@@ -197,18 +199,16 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     for (int i = 0; i < n; ++i) {
       const float d = Gvc ? sc[i] * delti : delti;
       const float beta = 1.0f / (1.0f + d * cp * h[i] * rav[i] - cf * cub[i]);
-      float s = (in[i] - cf * shb[i]) * beta;
-      float u = -cf * unb[i] * beta;
+      const float u = -cf * unb[i] * beta;
       if (Gvc) {
         const bool bottom = k == kbp[i], act = k >= kbp[i];
-        s = bottom ? (in[i] - fr[i] * cf * he[i] * rh[i]) * beta : s;
-        u = bottom ? beta : u;
-        cu[i] = act ? cl * beta : 0.0f;
-        sh[i] = act ? s : 0.0f;
-        un[i] = act ? u : 0.0f;
+        const float s = (in[i] - pick(bottom, num[i], cf * shb[i])) * beta;
+        cu[i] = pick(act, cl * beta, 0.0f);
+        sh[i] = pick(act, s, 0.0f);
+        un[i] = pick(act, pick(bottom, beta, u), 0.0f);
       } else {
         cu[i] = cl * beta;
-        sh[i] = s;
+        sh[i] = (in[i] - cf * shb[i]) * beta;
         un[i] = u;
       }
     }
@@ -232,7 +232,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     const float cm = CDZZM(k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const float s = Gvc ? (k >= kbp[i] ? fr[i] * za[i] * rav[i] : 0.0f) : fr[i] * cm * rav[i];
+      const float s = Gvc ? pick(k >= kbp[i], fr[i] * za[i] * rav[i], 0.0f) : fr[i] * cm * rav[i];
       num[i] += s * sh[i];
       den[i] += s * un[i];
     }
@@ -253,7 +253,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     for (int i = 0; i < n; ++i) {
       sh[i] = h[i] * dzg * rav[i] * (sh[i] - num[i] * un[i]);
       if (Gvc)
-        acc[i] += k >= kbp[i] ? gz[i] * sh[i] : 0.0f;
+        acc[i] += pick(k >= kbp[i], gz[i] * sh[i], 0.0f);
       else
         acc[i] += zk * sh[i];
     }
@@ -277,7 +277,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
       ConstRun m = f.mask->ptr(l0, k);
 #pragma omp simd
       for (int i = 0; i < n; ++i) {
-        run[i] = k >= kbp[i] ? (run[i] - sh[i]) * m[i] : 0.0f;
+        run[i] = pick(k >= kbp[i], (run[i] - sh[i]) * m[i], 0.0f);
         q[i] = run[i] * width[i];
       }
     } else {
@@ -320,7 +320,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     acc[i] = 0.0f;
     if (Gvc) {
       const bool all_open = den[i] == static_cast<float>(kc - kbp[i] + 1);
-      den[i] = all_open ? 1.0f : (thick[i] > 0.0f ? 1.0f / (sc[i] * thick[i]) : 0.0f);
+      den[i] = pick(all_open, 1.0f, pick(thick[i] > 0.0f, 1.0f / (sc[i] * thick[i]), 0.0f));
     }
   }
   // The corrected layer flows, the velocities and, in a two-level pass,
@@ -332,7 +332,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       if (Gvc) {
-        q[i] -= m[i] != 0.0f ? num[i] * den[i] : 0.0f;
+        q[i] -= pick(m[i] != 0.0f, num[i] * den[i], 0.0f);
         vel[i] = q[i] * rh[i] * rwidth[i];
         acc[i] += sc[i] * dz * q[i];
       } else {
@@ -374,8 +374,13 @@ void shear_solve(const SweepBlocks& blocks, const FaceSet& fu, const FaceSet& fv
 // share of the depth-integrated divergence carry their layer scales, W is
 // formed from the cell's bottom active interface up (the bed of the active
 // column holds 0) and switched by SWBK1.
+//
+// With means set the pass mean W2 is formed while the interfaces are at
+// hand, with W1 in a two-level pass, with the level two steps back that W2
+// holds in a three-level pass: one interface behind, as the interface
+// above still reads the old level.
 template <bool Gvc>
-void vertical_velocity(const SweepBlocks& blocks, int istl) {
+void vertical_velocity(const SweepBlocks& blocks, int istl, bool means) {
   const bool two = istl == 2;
   const RArr2& uo = two ? UHDY1 : UHDY2;
   const RArr2& vo = two ? VHDX1 : VHDX2;
@@ -399,6 +404,13 @@ void vertical_velocity(const SweepBlocks& blocks, int istl) {
     const float* sv = Gvc ? GVCSCV.ptr(l0) : nullptr;
     const float* sc = Gvc ? GVCSCL.ptr(l0) : nullptr;
     const int* kbp = Gvc ? KGVCP.ptr(l0) : nullptr;
+    // The layer share of both levels' depth-integrated divergence takes the
+    // cell's layer scale, the same at every interface.
+    if (Gvc) {
+#pragma omp simd
+      for (int i = 0; i < n; ++i) diveo[i] = sc[i] * (dive[i] + diveo[i]);
+    }
+    auto mean_w = [&](int k) { pass_mean(W2.ptr(l0, k), W.ptr(l0, k), two ? W1.ptr(l0, k) : nullptr, n); };
     for (int k = 1; k <= KS; ++k) {
       Run w = W.ptr(l0, k);
       ConstRun wb = W.ptr(l0, k - 1), wob = wo.ptr(l0, k - 1), wok = wo.ptr(l0, k), q = QSUM.ptr(l0, k);
@@ -411,7 +423,7 @@ void vertical_velocity(const SweepBlocks& blocks, int istl) {
           const int d = nth(i);  // the north neighbour, from the block's first cell
           if (Gvc) {
             const float t = su[i + 1] * (un[i + 1] + u1[i + 1]) - su[i] * (un[i] + u1[i]) +
-                            sv[d] * (vn[d] + v1[d]) - sv[i] * (vn[i] + v1[i]) - sc[i] * (dive[i] + diveo[i]);
+                            sv[d] * (vn[d] + v1[d]) - sv[i] * (vn[i] + v1[i]) - diveo[i];
             const float wn =
                 swk[i] * (ra[i] * (2.0f * (q[i] - dz * sc[i] * qe[i]) - dz * t) + wb[i] - wok[i] + wob[i]);
             w[i] = pick(k >= kbp[i], wn, w[i]);
@@ -423,10 +435,12 @@ void vertical_velocity(const SweepBlocks& blocks, int istl) {
           }
         }
       });
-      // The pass mean of W while the interface is at hand.
-      if (two) pass_mean(W2.ptr(l0, k), w, W1.ptr(l0, k), n);
+      if (means && k > 1) mean_w(k - 1);
     }
-    if (two) pass_mean(W2.ptr(l0, KC), W.ptr(l0, KC), W1.ptr(l0, KC), n);
+    if (means) {
+      mean_w(KS);
+      mean_w(KC);
+    }
   }
 }
 
@@ -501,9 +515,11 @@ void open_boundary_faces(Refresh refresh) {
 // their weighted flow from the partner to the host. The layer flows of a
 // face carry its layer scale on generalized vertical layers. Two sweeps
 // shared by the team of the enclosing parallel region, then the channel
-// links on one thread.
+// links on one thread. With means set (a three-level pass) the first sweep
+// forms the pass means UHDY2, VHDX2, U2, V2 of the faces 2..LA with the
+// level two steps back that they hold, each layer just before it is summed.
 template <bool Gvc>
-void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSlabs& qv) {
+void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSlabs& qv, bool means) {
   const RArr1& hold = istl == 3 ? H2P : H1P;
   // The volume a wet/dry drain took from a cell stays out of it.
   const bool drain = IWETDRY > 0 && IDRYOPT < 0 && QDRYLOSS.allocated();
@@ -518,7 +534,15 @@ void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSla
       std::fill(sv, sv + n, 0.0f);
       const float* scu = Gvc ? GVCSCU.ptr(l0) : nullptr;
       const float* scv = Gvc ? GVCSCV.ptr(l0) : nullptr;
+      // The block's faces among 2..LA: a from its first cell, m of them.
+      const int a = std::max(l0, 2) - l0, m = std::max(std::min(l0 + n - 1, LA) + 1 - l0 - a, 0);
       for (int k = 1; k <= KC; ++k) {
+        if (means && m > 0) {
+          pass_mean(UHDY2.ptr(l0 + a, k), UHDY.ptr(l0 + a, k), nullptr, m);
+          pass_mean(VHDX2.ptr(l0 + a, k), VHDX.ptr(l0 + a, k), nullptr, m);
+          pass_mean(U2.ptr(l0 + a, k), U.ptr(l0 + a, k), nullptr, m);
+          pass_mean(V2.ptr(l0 + a, k), V.ptr(l0 + a, k), nullptr, m);
+        }
         ConstRun u = UHDY2.ptr(l0, k), v = VHDX2.ptr(l0, k);
         const float dz = DZC(k);
 #pragma omp simd
@@ -583,6 +607,10 @@ void layer_velocities(int ISTL) {
   // in the sweeps that compute them.
   const bool two = ISTL == 2;
   const bool fused = two && KC > 1;
+  // A three-level pass forms them in the sweeps of W and of the depth,
+  // after the open-boundary faces are set; with the wave drift, which
+  // joins the means before the depth is summed, in a sweep of their own.
+  const bool three_means = ISTL == 3 && KC > 1 && IWVDRIFT == 0;
   if (fused) {
     fu.hdy1 = &UHDY1, fu.hdy2 = &UHDY2, fu.vel2 = &U2;
     fv.hdy1 = &VHDX1, fv.hdy2 = &VHDX2, fv.vel2 = &V2;
@@ -603,7 +631,7 @@ void layer_velocities(int ISTL) {
   {
     if (KC > 1) {
       shear_solve<Gvc>(blocks, fu, fv, sdelti, ISTL);
-      if (ISTL == 2 || ISTL == 3) vertical_velocity<Gvc>(blocks, ISTL);
+      if (ISTL == 2 || ISTL == 3) vertical_velocity<Gvc>(blocks, ISTL, fused || three_means);
     }
 
     // The faces set there take their means again (the means cover the
@@ -624,7 +652,7 @@ void layer_velocities(int ISTL) {
     // Advecting fields: the mean of the pass's two levels (in a three-level
     // pass the level two steps back, which the means hold on entry). The
     // wave drift joins a block's means after them, on the same thread.
-    if (!fused || IWVDRIFT > 0) {
+    if (!(fused || three_means) || IWVDRIFT > 0) {
 #pragma omp for schedule(static)
       for (int b = 0; b < blocks.count; ++b) {
         const auto [l0, n] = blocks[b];
@@ -656,7 +684,7 @@ void layer_velocities(int ISTL) {
       }
     }
 
-    if (KC > 1) depth_update<Gvc>(ISTL, delt, {&ts.TPSCR4, 0}, {&ts.TPSCR4, 1});
+    if (KC > 1) depth_update<Gvc>(ISTL, delt, {&ts.TPSCR4, 0}, {&ts.TPSCR4, 1}, three_means);
 
     // Running maxima of the Courant numbers of the faces, the interfaces and
     // the Coriolis-curvature frequency.

@@ -178,13 +178,19 @@ TEST(LayerVelocities, LayerFlowsContinuityAndDepthAgreeWithTheExternalSolve) {
 // next face inward, shifted to its own depth-integrated flow, unless the
 // elevation entry at the same list position has flag 2; a position past
 // the elevation list counts as an unused entry.
+// In a two-level pass the advecting means take the previous level, in a
+// three-level pass the level two steps back that they hold on entry.
 TEST(LayerVelocities, OpenBoundaryFaceCopiesTheInnerLayerStructure) {
   struct Case {
     int nel, flag;
     bool copied;
+    int istl;
   };
-  for (const Case c : {Case{0, 0, true}, Case{1, 1, true}, Case{1, 2, false}}) {
+  for (const Case c : {Case{0, 0, true, 2}, Case{1, 1, true, 2}, Case{1, 2, false, 2}, Case{0, 0, true, 3},
+                       Case{1, 2, false, 3}}) {
+    SCOPED_TRACE(c.istl);
     ScratchDir dir("uvw");
+    RArr2 uhdy2, u2, vhdx2, v2, w2;
     ASSERT_EQ(testing::run_with_logs(dir,
                                      [&] {
                                        testing::flow_basin({"999999", "9....9", "999999"}, 2);
@@ -201,7 +207,23 @@ TEST(LayerVelocities, OpenBoundaryFaceCopiesTheInnerLayerStructure) {
                                        testing::layer_flows_to_velocities();
                                        // Shear forcing on the inner face only.
                                        shear_u()(4, 1) = 2e-4f;
-                                       CALUVW(2, 1);
+                                       // The means held from two steps back.
+                                       for (int l = 2; l <= LA; ++l) {
+                                         H2P(l) = H1P(l);
+                                         UHDY2E(l) = UHDY1E(l);
+                                         VHDX2E(l) = VHDX1E(l);
+                                         for (int k = 1; k <= KC; ++k) {
+                                           UHDY2(l, k) = 30.0f + l + k;
+                                           U2(l, k) = 0.1f * k;
+                                           VHDX2(l, k) = 2.0f - l;
+                                           V2(l, k) = -0.05f * l;
+                                           W2(l, k) = k < KC ? 1e-4f * l : 0.0f;
+                                         }
+                                       }
+                                       uhdy2 = c.istl == 3 ? UHDY2 : UHDY1, u2 = c.istl == 3 ? U2 : U1;
+                                       vhdx2 = c.istl == 3 ? VHDX2 : VHDX1, v2 = c.istl == 3 ? V2 : V1;
+                                       w2 = c.istl == 3 ? W2 : W1;
+                                       CALUVW(c.istl, 1);
                                      }),
               0);
     const float inner = UHDY(4, 2) - UHDY(4, 1);
@@ -218,11 +240,11 @@ TEST(LayerVelocities, OpenBoundaryFaceCopiesTheInnerLayerStructure) {
     // boundary face's included.
     for (int k = 1; k <= KC; ++k)
       for (int l = 2; l <= LA; ++l) {
-        EXPECT_EQ(UHDY2(l, k), 0.5f * (UHDY(l, k) + UHDY1(l, k))) << l << " " << k;
-        EXPECT_EQ(U2(l, k), 0.5f * (U(l, k) + U1(l, k))) << l << " " << k;
-        EXPECT_EQ(VHDX2(l, k), 0.5f * (VHDX(l, k) + VHDX1(l, k))) << l << " " << k;
-        EXPECT_EQ(V2(l, k), 0.5f * (V(l, k) + V1(l, k))) << l << " " << k;
-        EXPECT_EQ(W2(l, k), 0.5f * (W(l, k) + W1(l, k))) << l << " " << k;
+        EXPECT_EQ(UHDY2(l, k), 0.5f * (UHDY(l, k) + uhdy2(l, k))) << l << " " << k;
+        EXPECT_EQ(U2(l, k), 0.5f * (U(l, k) + u2(l, k))) << l << " " << k;
+        EXPECT_EQ(VHDX2(l, k), 0.5f * (VHDX(l, k) + vhdx2(l, k))) << l << " " << k;
+        EXPECT_EQ(V2(l, k), 0.5f * (V(l, k) + v2(l, k))) << l << " " << k;
+        EXPECT_EQ(W2(l, k), 0.5f * (W(l, k) + w2(l, k))) << l << " " << k;
       }
   }
   NOBW = NELW = 0;
