@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 #include "platform/cells.hpp"
@@ -743,7 +744,10 @@ void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC
       ConstRun fwb = row(w.FLUXW, K - 1, l0), fwt = row(w.FLUXW, K, l0);
       const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, K)) : nullptr;
       const float dzic = DZIC(K);
-      north.each([&](auto nth, int i0, int i1) {
+      // The level the limiter's bounds start from, chosen outside the cell
+      // loop so that the loop stays vector code.
+      auto cells = [&](auto three_levels, auto nth, int i0, int i1) {
+        constexpr bool Three = decltype(three_levels)::value;
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
           const float c1l = c1[i];
@@ -756,13 +760,19 @@ void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC
             chlo = pick(code == 1, m1 * h1[i] + delt * fq[i] * ra[i], pick(code == 2, m1 * h1[i], chlo));
           }
           const float s = sc[i], cl = c[i];
-          if constexpr (Limit) old[i] = three ? cl : c1l;
+          if constexpr (Limit) old[i] = Three ? cl : c1l;
           if (lold) c1[i] = s * cl + (1.0f - s) * c1l;
           if constexpr (Gvc)
             c[i] = pick(act[i] != 0, s * chlo * (gi[i] * rh[i]) + (1.0f - s) * cl, cl);
           else
             c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
         }
+      };
+      north.each([&](auto nth, int i0, int i1) {
+        if (three)
+          cells(std::true_type{}, nth, i0, i1);
+        else
+          cells(std::false_type{}, nth, i0, i1);
       });
     }
   });
