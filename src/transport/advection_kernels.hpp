@@ -32,6 +32,15 @@ inline void widen_by_neighbours(float& cmax, float& cmin, const float* smax, con
 inline float pos(float x) { return x > 0.0f ? x : 0.0f; }
 inline float neg(float x) { return x < 0.0f ? x : 0.0f; }
 
+// A raw anti-diffusive flux q through a face after the limiter: its positive
+// part times the smaller of the upstream cell's outflow fraction and the
+// downstream cell's inflow fraction, its negative part times the smaller of
+// the upstream inflow and the downstream outflow fraction (upstream being
+// the west, south or lower cell of the face).
+inline float limited_flux(float q, float out_up, float in_down, float in_up, float out_down) {
+  return min_of(out_up, in_down) * pos(q) + min_of(in_up, out_down) * neg(q);
+}
+
 // Velocity form of an anti-diffusive flux: the flux as a velocity times the
 // upwind one of the two concentrations.
 inline float velocity_form(float a, float ca, float cb) {

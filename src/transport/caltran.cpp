@@ -1096,8 +1096,8 @@ void limited_fluxes(const AdvectionScratch& w, bool team, const Store& store, in
         for (int i = i0; i < i1; ++i) {
           const int is = sth(i);
           const float u = fu[i], v = fv[i];
-          const float f = min_of(rout[i - 1], rin[i]) * pos(u) + min_of(rin[i - 1], rout[i]) * neg(u);
-          const float g = min_of(rout[is], rin[i]) * pos(v) + min_of(rin[is], rout[i]) * neg(v);
+          const float f = adv::limited_flux(u, rout[i - 1], rin[i], rin[i - 1], rout[i]);
+          const float g = adv::limited_flux(v, rout[is], rin[i], rin[is], rout[i]);
           fu[i] = Wet ? pick(wet[i] != 0, f, pos(u)) : f;
           fv[i] = Wet ? pick(wet[i] != 0, g, pos(v)) : g;
         }
@@ -1113,7 +1113,7 @@ void limited_fluxes(const AdvectionScratch& w, bool team, const Store& store, in
       ConstRun swb = Gvc ? SWBK2.ptr(1, K) : nullptr;
       for (int L = l0; L < l1; ++L) {
         const float f = fw[L - 1];
-        const float g = min_of(rout[L - 1], rinu[L - 1]) * pos(f) + min_of(rin[L - 1], routu[L - 1]) * neg(f);
+        const float g = adv::limited_flux(f, rout[L - 1], rinu[L - 1], rin[L - 1], routu[L - 1]);
         fw[L - 1] = Gvc ? g * swb[L - 1] : Wet ? pick(wet[L - l0] != 0, g, pos(f)) : g;
       }
       if (store.u) std::copy(fw + l0 - 1, fw + l1 - 1, store.w->ptr(l0, K, NC));

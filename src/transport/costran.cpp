@@ -541,8 +541,8 @@ void limited_fluxes(const AdvectionScratch& w) {
         for (int i = i0; i < i1; ++i) {
           const int is = sth(i);
           const float u = fu[i], v = fv[i];
-          fu[i] = min_of(rout[i - 1], rin[i]) * pos(u) + min_of(rin[i - 1], rout[i]) * neg(u);
-          fv[i] = min_of(rout[is], rin[i]) * pos(v) + min_of(rin[is], rout[i]) * neg(v);
+          fu[i] = adv::limited_flux(u, rout[i - 1], rin[i], rin[i - 1], rout[i]);
+          fv[i] = adv::limited_flux(v, rout[is], rin[i], rin[is], rout[i]);
         }
       });
     }
@@ -553,7 +553,7 @@ void limited_fluxes(const AdvectionScratch& w) {
 #pragma omp simd
       for (int i = 0; i < n; ++i) {
         const float f = fw[i];
-        fw[i] = min_of(rout[i], rinu[i]) * pos(f) + min_of(rin[i], routu[i]) * neg(f);
+        fw[i] = adv::limited_flux(f, rout[i], rinu[i], rin[i], routu[i]);
       }
     }
   });
