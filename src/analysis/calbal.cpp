@@ -90,7 +90,12 @@ LevelChains chains;
 // the pass advects from.
 void boundary_rates(bool leapfrog, double* o) {
   for (int i = 0; i < 5; ++i) o[i] = 0.0;
-  boundary_fluxes(three_level_boundary_fields(leapfrog), 1.0, o);
+  // The book has no sediment lines: the classes are left out, so that only
+  // the five rates are written.
+  BoundaryFields f = three_level_boundary_fields(leapfrog);
+  f.sed = f.snd = nullptr;
+  f.tox = nullptr;
+  boundary_fluxes(f, 1.0, o);
 }
 
 // What the cells' volume sources, the sources, structures and pairs take
