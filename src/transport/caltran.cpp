@@ -1257,6 +1257,16 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
   // network) the old level is the field. A first-order pass reads only the
   // face fluxes (and the upwind pass of three levels its mid-level field),
   // so the arrays of the correction and its limiter stay untouched.
+  // The source fluxes of CALFQC into the shared arrays; the auxiliary field
+  // scales them by AUXFAC.
+  auto source_fluxes = [&] {
+    CALFQC(ISTL, IS2TL, p.MVCLS, NC, CON, CON1, FQSRCIN, QSRCIN, QSRCOUT);
+    if (p.aux) {
+#pragma omp parallel for collapse(2) schedule(static) if (team)
+      for (int K = 1; K <= KC; ++K)
+        for (int L = 2; L <= LA; ++L) FQSRC(L, K) *= AUXFAC(L, K);
+    }
+  };
   const bool three = ISTL == 3;
   if (!(p.masked && p.gvc) && !p.chan && (p.advopt == 0 || p.advopt == 2)) {
     // The upwind pass of the block sweeps, sigma or generalized layers or
@@ -1271,14 +1281,7 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
     }
     std::fill(fused::row(w.FLUXW, 0), fused::row(w.FLUXW, 0) + LC, 0.0f);
     std::fill(fused::row(w.FLUXW, KC), fused::row(w.FLUXW, KC) + LC, 0.0f);
-    if (own_sources) {
-      CALFQC(ISTL, IS2TL, p.MVCLS, NC, CON, CON1, FQSRCIN, QSRCIN, QSRCOUT);
-      if (p.aux) {
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-        for (int K = 1; K <= KC; ++K)
-          for (int L = 2; L <= LA; ++L) FQSRC(L, K) *= AUXFAC(L, K);
-      }
-    }
+    if (own_sources) source_fluxes();
     // On the team the pass is one parallel region, its sweeps sharing the
     // blocks out with one barrier each.
     auto pass = [&] {
@@ -1303,15 +1306,8 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
                                                      : adv::Cleared::fluxes;
   adv::clear_work_arrays(w, IS2TL == 1 || p.chan ? &CON1 : nullptr, &CON, what);
 
-  // 3, 4. Source fluxes; the auxiliary field scales them by AUXFAC.
-  if (own_sources) {
-    CALFQC(ISTL, IS2TL, p.MVCLS, NC, CON, CON1, FQSRCIN, QSRCIN, QSRCOUT);
-    if (p.aux) {
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-      for (int K = 1; K <= KC; ++K)
-        for (int L = 2; L <= LA; ++L) FQSRC(L, K) *= AUXFAC(L, K);
-    }
-  }
+  // 3, 4. Source fluxes.
+  if (own_sources) source_fluxes();
   const RArr2& FQSRC = *p.fqsrc;
 
   // 5. Face fluxes.
