@@ -356,8 +356,18 @@ void derived_fields(bool form_a, bool form_b, bool replace_b, int l0, int l1) {
     });
   }
   if (form_a) {
-    if (!Gvc)
-      for (int l = l0; l <= l1; ++l) QQDIF(l, 1) = 0.205f * AV(l, 1);
+    // On generalized layers the first active interface of a column takes
+    // its own viscosity alone, as the bed interface of a sigma column does.
+    const int* kbp = Gvc ? KGVCP.ptr(l0) : nullptr;
+    if (KS >= 1) {
+      ConstRun av1 = AV.ptr(l0, 1);
+      Run qd = QQDIF.ptr(l0, 1);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) {
+        const float d = 0.205f * av1[i];
+        qd[i] = Gvc ? pick(kbp[i] == 1, d, 0.0f) : d;
+      }
+    }
     for (int k = 2; k <= KS; ++k) {
       ConstRun av0 = AV.ptr(l0, k - 1), av1 = AV.ptr(l0, k);
       Run qd = QQDIF.ptr(l0, k);
@@ -365,16 +375,15 @@ void derived_fields(bool form_a, bool form_b, bool replace_b, int l0, int l1) {
 #pragma omp simd
       for (int i = 0; i < n; ++i) {
         const float d = 0.205f * (av0[i] + av1[i]);
-        qd[i] = Gvc ? pick(act[i] != 0, d, 0.0f) : d;
+        qd[i] = Gvc ? pick(kbp[i] == k, 0.205f * av1[i], pick(act[i] != 0, d, 0.0f)) : d;
       }
     }
-    if (Gvc)
-      for (int l = l0; l <= l1; ++l) {
-        const int kb = KGVCP(l);
-        if (kb > 1) QQDIF(l, 1) = 0.0f;
-        if (kb < KC) QQDIF(l, kb) = 0.205f * AV(l, kb);
-      }
-    for (int l = l0; l <= l1; ++l) QQDIF(l, KC) = 0.205f * AV(l, KS);
+    {
+      ConstRun avs = AV.ptr(l0, KS);
+      Run qd = QQDIF.ptr(l0, KC);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) qd[i] = 0.205f * avs[i];
+    }
   }
   if (form_b) {
     // From the closure's own velocity and length scales, l q / HP = TURBLEN

@@ -640,18 +640,12 @@ void column_solve_gvc(TransportWork& w, const Form& f, int l0, int l1) {
   const float* b1n = neutral_b1(f, b1_run, n);
   {
     ConstRun rhp = RHP.ptr(l0), sci = GVCSCLI.ptr(l0);
+#pragma omp simd
     for (int i = 0; i < n; ++i) rs[i] = rhp[i] * sci[i];
   }
-  for (int l = l0; l <= l1; ++l) {
-    const int kb = KGVCP(l);
-    if (kb < KC) w.QQWORK(l, kb) += delt * CDZLT(kb) * QQDIF(l, kb) * QQ(l, kb - 1);
-  }
-  {
-    Run qws = w.QQWORK.ptr(l0, KS);
-    ConstRun dtop = QQDIF.ptr(l0, KC), qtop = QQ.ptr(l0, KC);
-    const float cus = CDZIU(KS);
-    for (int i = 0; i < n; ++i) qws[i] += delt * cus * dtop[i] * qtop[i];
-  }
+  const int* kbp = KGVCP.ptr(l0);
+  ConstRun dtop = QQDIF.ptr(l0, KC), qtop = QQ.ptr(l0, KC);
+  const float cus = CDZIU(KS);
   for (int k = 1; k <= KS; ++k) {
     ColumnRuns r(l0, k, b1n);
     r.rhp = rs;
@@ -661,18 +655,26 @@ void column_solve_gvc(TransportWork& w, const Form& f, int l0, int l1) {
     const int kb = k > 1 ? k - 1 : k;  // the interface below (unused at the first)
     ConstRun eb = w.ELIMQQ.ptr(l0, kb), elb = w.ELIMQQL.ptr(l0, kb);
     ConstRun qwb = w.QQWORK.ptr(l0, kb), qlwb = w.QQLWORK.ptr(l0, kb);
-    const bool first = k == 1;
+    // The value of QQ on the interface below, which is the bed of the
+    // columns whose first active interface this is.
+    ConstRun qbed = QQ.ptr(l0, k - 1);
+    const bool first = k == 1, top = k == KS;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       const Column c = column<true>(r, i, delt, 1.0f, cte6);
       const float e0 = first ? 0.0f : eb[i], el0 = first ? 0.0f : elb[i];
       const float q0 = first ? 0.0f : qwb[i], ql0 = first ? 0.0f : qlwb[i];
+      // The bed value enters at the first active interface, the surface
+      // value at the last interface, in that order.
+      float rq = qw[i];
+      rq = pick(kbp[i] == k, rq + delt * r.cl * r.qqdif0[i] * qbed[i], rq);
+      rq = pick(top, rq + delt * cus * dtop[i] * qtop[i], rq);
       const float p = c.bqq - c.aq * e0, pl = c.bql - c.aq * el0;
       // Both sides formed and one picked, so that the loop is vector code;
       // an inactive interface's quotients are never kept.
       const bool a = act[i];
       e[i] = pick(a, c.cq / p, 0.0f);
-      qw[i] = pick(a, (qw[i] - c.aq * q0) / p, 0.0f);
+      qw[i] = pick(a, (rq - c.aq * q0) / p, 0.0f);
       el[i] = pick(a, c.cq / pl, 0.0f);
       qlw[i] = pick(a, (qlw[i] - c.aq * ql0) / pl, 0.0f);
     }
