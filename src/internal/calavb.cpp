@@ -28,7 +28,9 @@
 //
 // CALAVBGVC is closure 1 on generalized vertical layers: a cell's
 // active layers KGVCP..KC are GVCSCL times thicker, so the stored values and
-// GH carry GVCSCLI; interfaces below the active column have no mixing, and
+// GH carry GVCSCLI (the loops over the blocks of water cells test a layer
+// against KGVCP, which LGVCP repeats per layer); interfaces below the
+// active column have no mixing, and
 // the face inverses and QQDIF are formed on the active layers only (also
 // read: KGVCP, GVCSCLI, LGVCP, LGVCU, LGVCV, IL, JL).
 //
@@ -189,6 +191,7 @@ void new_coefficients(const StabilityConstants& c, const float* on, int l0, int 
   unsigned char neg[report ? kBlock : 1], live[report ? kBlock : 1];
   ConstRun hp = HP.ptr(l0), rhp = RHP.ptr(l0), pbm = PBMASK.ptr(l0);
   const float* sci = Gvc ? GVCSCLI.ptr(l0) : nullptr;
+  const int* kbp = Gvc ? KGVCP.ptr(l0) : nullptr;
   // The extremes over the block, carried per vector lane: a cell that takes
   // no part enters as an infinity that changes no extreme.
   float avma = avma_out, avmi = avmi_out, abma = abma_out, abmi = abmi_out;
@@ -198,7 +201,6 @@ void new_coefficients(const StabilityConstants& c, const float* on, int l0, int 
     // B1 and B2 of the cells enter closure 2 alone (closure 1 holds no B2).
     ConstRun tb1 = TURBB1.ptr(l0, k), tb2 = kSecond ? TURBB2.ptr(l0, k) : nullptr;
     Run avp = AV.ptr(l0, k), abp = AB.ptr(l0, k);
-    const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, k)) : nullptr;
 #pragma omp simd reduction(max : avma, abma) reduction(min : avmi, abmi)
     for (int i = 0; i < n; ++i) {
       const float h = hp[i];
@@ -236,9 +238,9 @@ void new_coefficients(const StabilityConstants& c, const float* on, int l0, int 
       bool in = c;
       if (Gvc) {
         // Interfaces below the active column carry no mixing.
-        in = in & (act[i] != 0);
-        av = pick(act[i] != 0, av, 0.0f);
-        ab = pick(act[i] != 0, ab, 0.0f);
+        in = in & (k >= kbp[i]);
+        av = pick(k >= kbp[i], av, 0.0f);
+        ab = pick(k >= kbp[i], ab, 0.0f);
       }
       if (report) {
         avn_b[i] = avn;
@@ -315,12 +317,12 @@ void lower_bounds(int l0, int l1) {
   const int n = l1 - l0 + 1;
   ConstRun rhp = RHP.ptr(l0);
   const float avmin = AVMINF, abmin = ABMINF;
+  const int* kbp = Gvc ? KGVCP.ptr(l0) : nullptr;
   for (int k = 1; k <= KS; ++k) {
     Run av = AV.ptr(l0, k), ab = AB.ptr(l0, k);
-    const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, k)) : nullptr;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const bool in = !Gvc || act[i] != 0;
+      const bool in = !Gvc || k >= kbp[i];
       av[i] = pick(in, max_of(av[i], avmin * rhp[i]), av[i]);
       ab[i] = pick(in, max_of(ab[i], abmin * rhp[i]), ab[i]);
     }
@@ -371,11 +373,10 @@ void derived_fields(bool form_a, bool form_b, bool replace_b, int l0, int l1) {
     for (int k = 2; k <= KS; ++k) {
       ConstRun av0 = AV.ptr(l0, k - 1), av1 = AV.ptr(l0, k);
       Run qd = QQDIF.ptr(l0, k);
-      const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, k)) : nullptr;
 #pragma omp simd
       for (int i = 0; i < n; ++i) {
         const float d = 0.205f * (av0[i] + av1[i]);
-        qd[i] = Gvc ? pick(kbp[i] == k, 0.205f * av1[i], pick(act[i] != 0, d, 0.0f)) : d;
+        qd[i] = Gvc ? pick(kbp[i] == k, 0.205f * av1[i], pick(k >= kbp[i], d, 0.0f)) : d;
       }
     }
     {

@@ -55,7 +55,10 @@
 // GVCPROX): the layers KGVCP..KC of a cell are GVCSCL times thicker, fluxes
 // pass through active layers only, every cell of positive depth is
 // computed, and QQLEN follows CLASSOPT(0) (1 with the stratification limit
-// of the length scale, 2 without). The buoyancy production carries the
+// of the length scale, 2 without). A layer of a water cell is active from its bottom
+// active layer KGVCP up (LGVCP holds the same), so the cell kernels test the
+// layer against the block's run of KGVCP, which the vector loops read like
+// a field, not a flag per layer and cell. The buoyancy production carries the
 // stretch GVCSCL, which the stored diffusivity AB divides out, with and
 // without waves; the three-level form adds the wave source of the sigma
 // form, the two-level one has none.
@@ -278,18 +281,18 @@ void vertical_fluxes(TransportWork& w, const Form& f, const float* on, int l0, i
   const int n = l1 - l0 + 1;
   ConstRun area = CELLAREA.ptr(l0), hadv = f.h_adv->ptr(l0);
   const RArr2 &Q = *f.q_adv, &QL = *f.ql_adv;
+  const int* kbp = Gvc ? KGVCP.ptr(l0) : nullptr;
   for (int k = 1; k <= KC; ++k) {
     ConstRun w0 = W2.ptr(l0, k - 1), w1 = W2.ptr(l0, k), q0 = Q.ptr(l0, k - 1), q1 = Q.ptr(l0, k);
     ConstRun ql0 = QL.ptr(l0, k - 1), ql1 = QL.ptr(l0, k);
     Run fq = w.QQFLUXW.ptr(l0, k), fl = w.QQLFLUXW.ptr(l0, k);
-    const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, k)) : nullptr;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       const float wb = ff * area[i] * (w0[i] + w1[i]);
       const float q = Cen ? wb * (q0[i] + q1[i]) : pos(wb) * q0[i] + neg(wb) * q1[i];
       float ql = Cen ? wb * (ql0[i] + ql1[i]) : pos(wb) * ql0[i] + neg(wb) * ql1[i];
       if (Dw) ql *= hadv[i];
-      const bool c = Gvc ? (on[i] != 0.0f) & act[i] : All || on[i] != 0.0f;
+      const bool c = Gvc ? (All || on[i] != 0.0f) & (k >= kbp[i]) : All || on[i] != 0.0f;
       fq[i] = All && !Gvc ? q : pick(c, q, 0.0f);
       fl[i] = All && !Gvc ? ql : pick(c, ql, 0.0f);
     }
@@ -338,7 +341,8 @@ void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
         const float c = Cen ? vf * (qs + qc) : pos(vf) * qs + neg(vf) * qc;
         const float d = Cen ? vf * (qls * hs + qlc * hl) : pos(vf) * qls * hs + neg(vf) * qlc * hl;
         if (Gvc) {
-          const bool cu = (on[i] != 0.0f) & au[i], cv = (on[i] != 0.0f) & av[i];
+          const bool c0 = All || on[i] != 0.0f;
+          const bool cu = c0 & au[i], cv = c0 & av[i];
           fqu[i] = pick(cu, a * su[i], 0.0f);
           flu[i] = pick(cu, b * su[i], 0.0f);
           fqv[i] = pick(cv, c * sv[i], 0.0f);
@@ -366,7 +370,8 @@ void fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
 // values, whether the block is computed throughout and whether the face
 // fluxes sum the parts of the advected level, as constants of the kernel's
 // type, chosen once per call, so that the cell loops carry no branch on
-// them. Generalized vertical layers choose per cell.
+// them. On generalized vertical layers the active layers of each cell and
+// face are still chosen per value.
 template <bool Gvc, class Kernel>
 void with_flux_form(const Form& f, bool all, Kernel&& kernel) {
   using yes = std::true_type;
@@ -379,10 +384,7 @@ void with_flux_form(const Form& f, bool all, Kernel&& kernel) {
       sum ? kernel(dw, no{}, every, yes{}) : kernel(dw, no{}, every, no{});
   };
   auto weighting = [&](auto every) { f.depth_weighted ? face_values(yes{}, every) : face_values(no{}, every); };
-  if constexpr (Gvc)
-    weighting(no{});
-  else
-    all ? weighting(yes{}) : weighting(no{});
+  all ? weighting(yes{}) : weighting(no{});
 }
 
 // Cell of entry i of a boundary list, 0 when the entry names no water cell.
@@ -435,6 +437,7 @@ void explicit_values(TransportWork& w, const Form& f, float rampw, const int* pl
   // The north faces read the north neighbour, at one offset along the runs
   // of the block where the neighbour rows are runs too.
   const NeighbourRuns north(LNCELL.ptr(l0), l0, n);
+  const int* kbp = Gvc ? KGVCP.ptr(l0) : nullptr;
   for (int k = 1; k <= KS; ++k) {
     const float dzig = DZIG(k), dzigsq = DZIGSQ(k);
     ConstRun fu = w.QQFLUXU.ptr(l0, k), flu = w.QQLFLUXU.ptr(l0, k);
@@ -450,7 +453,6 @@ void explicit_values(TransportWork& w, const Form& f, float rampw, const int* pl
     const float* wd1 = Waves ? WVDISS.ptr(l0, k + 1) : nullptr;
     const float sfdn = Waves ? WVDSFDN(k) : 0.0f, sfup = Waves ? WVDSFUP(k) : 0.0f;
     Run qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
-    const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, k)) : nullptr;
     const float* sc = Gvc ? GVCSCL.ptr(l0) : nullptr;
     north.each([&](auto nth, int i0, int i1) {
       auto cells = [&](auto at) {  // at(i): the place of the north face's fluxes
@@ -485,8 +487,8 @@ void explicit_values(TransportWork& w, const Form& f, float rampw, const int* pl
             ql += cte4 * tl * delt * (ps + pb + pw);
           }
           const float qn = qq + 2.0f * delt * (ps + pb + pw);
-          qw[i] = Gvc ? pick(act[i], qn, 0.0f) : qn;
-          qlw[i] = Gvc ? pick(act[i], ql, 0.0f) : ql;
+          qw[i] = Gvc ? pick(k >= kbp[i], qn, 0.0f) : qn;
+          qlw[i] = Gvc ? pick(k >= kbp[i], ql, 0.0f) : ql;
         }
       };
       if (!Adv || !places) return cells(nth);
@@ -650,7 +652,6 @@ void column_solve_gvc(TransportWork& w, const Form& f, int l0, int l1) {
     ColumnRuns r(l0, k, b1n);
     r.rhp = rs;
     r.proxw = GVCPROX.ptr(l0, k);
-    const unsigned char* act = flags(LGVCP.ptr(l0, k));
     Run e = w.ELIMQQ.ptr(l0, k), el = w.ELIMQQL.ptr(l0, k), qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
     const int kb = k > 1 ? k - 1 : k;  // the interface below (unused at the first)
     ConstRun eb = w.ELIMQQ.ptr(l0, kb), elb = w.ELIMQQL.ptr(l0, kb);
@@ -672,7 +673,7 @@ void column_solve_gvc(TransportWork& w, const Form& f, int l0, int l1) {
       const float p = c.bqq - c.aq * e0, pl = c.bql - c.aq * el0;
       // Both sides formed and one picked, so that the loop is vector code;
       // an inactive interface's quotients are never kept.
-      const bool a = act[i];
+      const bool a = k >= kbp[i];
       e[i] = pick(a, c.cq / p, 0.0f);
       qw[i] = pick(a, (rq - c.aq * q0) / p, 0.0f);
       el[i] = pick(a, c.cq / pl, 0.0f);
