@@ -659,26 +659,36 @@ void column_solve_gvc(TransportWork& w, const Form& f, int l0, int l1) {
     // The value of QQ on the interface below, which is the bed of the
     // columns whose first active interface this is.
     ConstRun qbed = QQ.ptr(l0, k - 1);
-    const bool first = k == 1, top = k == KS;
+    const bool top = k == KS;
+    // The first interface has no elimination below it: its loop reads no
+    // row below (zeros in its place), chosen once per row rather than per
+    // value.
+    auto row = [&](auto first_row) {
+      constexpr bool first = decltype(first_row)::value;
 #pragma omp simd
-    for (int i = 0; i < n; ++i) {
-      const Column c = column<true>(r, i, delt, 1.0f, cte6);
-      const float e0 = first ? 0.0f : eb[i], el0 = first ? 0.0f : elb[i];
-      const float q0 = first ? 0.0f : qwb[i], ql0 = first ? 0.0f : qlwb[i];
-      // The bed value enters at the first active interface, the surface
-      // value at the last interface, in that order.
-      float rq = qw[i];
-      rq = pick(kbp[i] == k, rq + delt * r.cl * r.qqdif0[i] * qbed[i], rq);
-      rq = pick(top, rq + delt * cus * dtop[i] * qtop[i], rq);
-      const float p = c.bqq - c.aq * e0, pl = c.bql - c.aq * el0;
-      // Both sides formed and one picked, so that the loop is vector code;
-      // an inactive interface's quotients are never kept.
-      const bool a = k >= kbp[i];
-      e[i] = pick(a, c.cq / p, 0.0f);
-      qw[i] = pick(a, (rq - c.aq * q0) / p, 0.0f);
-      el[i] = pick(a, c.cq / pl, 0.0f);
-      qlw[i] = pick(a, (qlw[i] - c.aq * ql0) / pl, 0.0f);
-    }
+      for (int i = 0; i < n; ++i) {
+        const Column c = column<true>(r, i, delt, 1.0f, cte6);
+        const float e0 = first ? 0.0f : eb[i], el0 = first ? 0.0f : elb[i];
+        const float q0 = first ? 0.0f : qwb[i], ql0 = first ? 0.0f : qlwb[i];
+        // The bed value enters at the first active interface, the surface
+        // value at the last interface, in that order.
+        float rq = qw[i];
+        rq = pick(kbp[i] == k, rq + delt * r.cl * r.qqdif0[i] * qbed[i], rq);
+        rq = pick(top, rq + delt * cus * dtop[i] * qtop[i], rq);
+        const float p = c.bqq - c.aq * e0, pl = c.bql - c.aq * el0;
+        // Both sides formed and one picked, so that the loop is vector code;
+        // an inactive interface's quotients are never kept.
+        const bool a = k >= kbp[i];
+        e[i] = pick(a, c.cq / p, 0.0f);
+        qw[i] = pick(a, (rq - c.aq * q0) / p, 0.0f);
+        el[i] = pick(a, c.cq / pl, 0.0f);
+        qlw[i] = pick(a, (qlw[i] - c.aq * ql0) / pl, 0.0f);
+      }
+    };
+    if (k == 1)
+      row(std::true_type{});
+    else
+      row(std::false_type{});
   }
   back_substitute(w, l0, n);
 }
