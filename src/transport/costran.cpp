@@ -36,7 +36,9 @@
 // the cell loops become vector code with the same operations in the same
 // order as a cell-by-cell evaluation.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <tuple>
 #include <type_traits>
 
 #include "platform/cells.hpp"
@@ -67,6 +69,71 @@ void over_blocks(bool team, F&& f) {
 #pragma omp parallel for schedule(static) if (team)
   for (int b = 0; b < blocks.count; ++b)
     for (int l = blocks[b].l0, end = l + blocks[b].n; l < end; l += kCellBlock) f(l, std::min(l + kCellBlock, end));
+}
+
+// One past the last cell a block of cells l0 <= L < l1 reads from its
+// neighbours further on: its east neighbour and its north neighbours (a
+// north neighbour of LC is no cell).
+inline int north_reach(int l0, int l1) {
+  int r = std::min(l1 + 1, LA + 1);
+  const int* ln = LNCELL.ptr(l0);
+  for (int i = 0; i < l1 - l0; ++i) r = std::max(r, ln[i] <= LA ? ln[i] + 1 : r);
+  return r;
+}
+
+// Cells per block of a chain of stages: a few rows, so that the stages
+// between a block and the blocks its north neighbours lie in stay in the
+// level-2 cache.
+inline constexpr int kChainBlock = 256;
+
+// Stages f0, f1, ... of one pass, each f(l0, l1) over the cells 2..LA.
+// Stage s of a cell reads stage s - 1 at the cell, its layers, its west and
+// south neighbours and the cells up to its north_reach, and writes only its
+// own cells; no stage writes what an earlier stage reads at another cell
+// before that stage has passed it. On the team every stage is one sweep;
+// on one thread the stages run chained, block by block, each stage of a
+// block as soon as the stage before has covered every cell it reads, so
+// that a block's fields are still in cache when the next stage takes them.
+// Both orders give the same bits: every cell sees the same inputs.
+template <class... F>
+class Chain {
+ public:
+  explicit Chain(F&... f) : f_(f...) { done_.fill(2); }
+  void run() { advance<sizeof...(F) - 1>(LA + 1); }
+
+ private:
+  template <std::size_t S>
+  void advance(int upto) {
+    int& d = done_[S];
+    while (d < upto) {
+      const int l1 = std::min(d + kChainBlock, LA + 1);
+      if constexpr (S > 0) advance<S - 1>(north_reach(d, l1));
+      std::get<S>(f_)(d, l1);
+      d = l1;
+    }
+  }
+  std::tuple<F&...> f_;
+  std::array<int, sizeof...(F)> done_{};
+};
+
+template <class... F>
+void over_chain(bool team, F&&... f) {
+  if (team)
+    (over_blocks(true, f), ...);
+  else
+    Chain<std::remove_reference_t<F>...>(f...).run();
+}
+
+// Whether every cell's north neighbour is the dummy cell LC or a cell whose
+// south neighbour is the cell itself, as on any grid of rows and columns:
+// then the flux through a cell's north face can be formed from the cell's
+// own values as the face's south side.
+inline bool north_south_paired() {
+  for (int L = 2; L <= LA; ++L) {
+    const int n = LNCELL(L);
+    if (n != LC && (n < 2 || n > LA || LSCELL(n) != L)) return false;
+  }
+  return true;
 }
 
 // Runs of layer K of a model field and of a scratch field from cell l.
@@ -245,11 +312,10 @@ Pass alternative_pass(int ISTL, int IS2TL, int ITRCLS, int NC) {
   return p;
 }
 
-// Steps common to both schemes up to the first inner updates: clears the
-// flux rows the sweeps read but do not write, sets the old level on
-// two-level runs, forms the sources and the first updates CX, CY, CZ of the
-// old level, then the face fields (FZF only for option 5).
-void low_order_faces(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScratch& w, bool zface) {
+// Steps common to both schemes before their sweeps: clears the flux rows
+// the sweeps read but do not write, sets the old level on two-level runs
+// and forms the sources.
+void prepare(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScratch& w) {
   const bool team = transport_team();
   for (int K = 1; K <= KC; ++K)
     for (const int L : {1, LC}) {
@@ -266,8 +332,13 @@ void low_order_faces(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScra
     for (int K = 1; K <= KC; ++K) std::copy(CON.ptr(1, K), CON.ptr(1, K) + LC, CON1.ptr(1, K));
   }
   CALFQC(p.ISTL, p.IS2TL, p.MVCLS, p.NC, CON, CON1, FQSRCIN, QSRCIN, QSRCOUT);
+}
 
-  over_blocks(team, [&](int l0, int l1) {
+// The stages of both schemes up to their outer fluxes, each f(l0, l1) over
+// a block of cells: the first updates CX, CY, CZ of the old level, then the
+// face fields (FZF only for option 5).
+auto first_updates(const RArr2& CON1) {
+  return [&CON1](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
     for (int K = 1; K <= KC; ++K) {
@@ -285,8 +356,10 @@ void low_order_faces(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScra
         });
       });
     }
-  });
-  over_blocks(team, [&](int l0, int l1) {
+  };
+}
+auto face_fields(const RArr2& CON1, bool zface) {
+  return [&CON1, zface](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
     for (int K = 1; K <= KC; ++K) {
@@ -318,18 +391,17 @@ void low_order_faces(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScra
         });
       });
     }
-  });
+  };
 }
 
-// The low-order update from the fluxes in w, the saved field of the
-// limiter when a correction follows, the level shift, the new field and the
-// open-boundary cells.
-void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScratch& w, bool corrected) {
-  const bool team = transport_team();
+// The stage of the low-order update from the fluxes in w: the saved field
+// of the limiter when a correction follows, the level shift and the new
+// field. The open-boundary cells follow after the last stage.
+auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScratch& w, bool corrected) {
   const bool three = p.ISTL == 3;
   const bool save = corrected && p.fctopt != 0, lold = p.lold;
   const float dt = p.delt;
-  over_blocks(team, [&](int l0, int l1) {
+  return [&CON, &CON1, &w, three, save, lold, dt](int l0, int l1) {
     const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
     ConstRun hold = (three ? H2P : H1P).ptr(l0), ra = RCELLAREA.ptr(l0), sc = SCONC.ptr(l0), rh = RHP.ptr(l0);
     for (int K = 1; K <= KC; ++K) {
@@ -338,8 +410,10 @@ void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScr
       ConstRun fwb = row(w.FLUXW, K - 1, l0), fwt = row(w.FLUXW, K, l0);
       const float dzic = DZIC(K);
       north.each([&](auto nth, int i0, int i1) {
-        if (save)
+        if (save) {
+#pragma omp simd
           for (int i = i0; i < i1; ++i) old[i] = three ? c[i] : c1[i];
+        }
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
           const float chlo = c1[i] * hold[i] + dt * ((fq[i] * dzic + fu[i] - fu[i + 1] + fv[i] - fv[nth(i)]) * ra[i] +
@@ -350,8 +424,7 @@ void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScr
         }
       });
     }
-  });
-  open_boundaries(p, CON, CON1, w);
+  };
 }
 
 // How a raw anti-diffusive flux is kept (stored_flux by the limiter
@@ -478,6 +551,7 @@ void raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w)
 // interior neighbours of the open-boundary cells. On one layer, and at the
 // bed and the surface, the further layers repeat one already taken, which
 // leaves a bound as it is bit for bit.
+template <bool Diagnostics>
 void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
   for (int K = 1; K <= KC; ++K) w.ADIN(1, K) = w.ADIN(LC, K) = w.ADOUT(1, K) = w.ADOUT(LC, K) = 0.0f;
   const float delt = p.delt;
@@ -492,7 +566,8 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
                sminm = row(w.SMIN, km, l0), smax1 = row(w.SMAX, k1, l0), smin1 = row(w.SMIN, k1, l0);
       ConstRun c = C.ptr(l0, K), fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
       ConstRun fwb = row(w.FLUXW, K - 1, l0), fwt = row(w.FLUXW, K, l0);
-      Run cmaxr = row(w.CMAX, K, l0), cminr = row(w.CMIN, K, l0), rin = row(w.ADIN, K, l0),
+      [[maybe_unused]] Run cmaxr = row(w.CMAX, K, l0), cminr = row(w.CMIN, K, l0);
+      Run rin = row(w.ADIN, K, l0),
           rout = row(w.ADOUT, K, l0);
       const float dzic = DZIC(K);
       north_south(north, south, [&](auto nth, auto sth, int i0, int i1) {
@@ -503,8 +578,10 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
           float cmin = min_of(min_of(smin0[i], sminm[i]), smin1[i]);
           const float sn = svb[in], se = sub[i + 1], ss = svb[i], sw = sub[i];
           adv::widen_by_neighbours(cmax, cmin, smax, smin, i, in, is, sn, se, ss, sw);
-          cmaxr[i] = cmax;
-          cminr[i] = cmin;
+          if constexpr (Diagnostics) {
+            cmaxr[i] = cmax;
+            cminr[i] = cmin;
+          }
           const float g = delt * sc[i] * rh[i];
           const float ul = fu[i], ue = fu[i + 1], vl = fv[i], vn = fv[in], wb = fwb[i], wt = fwt[i];
           float fin = g * ((pos(wb) - neg(wt)) * dzic + (pos(ul) - neg(ue) + pos(vl) - neg(vn)) * ra[i]);
@@ -559,26 +636,56 @@ void limited_fluxes(const AdvectionScratch& w) {
   });
 }
 
-// The corrected layer masses and concentrations.
+// The corrected layer masses and concentrations. With Limited the limiter
+// is applied to the raw fluxes as the update takes them, each face of a
+// cell limited from the fractions of the two cells beside it (the north
+// face from the cell's own fractions, which needs north_south_paired).
+template <bool Limited>
 void corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
   const float delt = p.delt;
   over_blocks(transport_team(), [&](int l0, int l1) {
     ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), hp = HP.ptr(l0), rh = RHP.ptr(l0);
-    const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
+    const int n = l1 - l0;
+    const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
     for (int K = 1; K <= KC; ++K) {
       Run c = CON.ptr(l0, K);
       ConstRun fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0), fwb = row(w.FLUXW, K - 1, l0),
                fwt = row(w.FLUXW, K, l0);
       const float dzic = DZIC(K);
-      north.each([&](auto nth, int i0, int i1) {
+      if constexpr (Limited) {
+        // The fractions of the layer, of the layer below and of the layer
+        // above (the layer itself where there is none: its face carries 0).
+        ConstRun rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
+        ConstRun rinb = row(w.ADIN, K > 1 ? K - 1 : K, l0), routb = row(w.ADOUT, K > 1 ? K - 1 : K, l0);
+        ConstRun rint = row(w.ADIN, K < KC ? K + 1 : K, l0), routt = row(w.ADOUT, K < KC ? K + 1 : K, l0);
+        const bool bed = K == 1, top = K == KC;
+        const int last = LA - l0;  // index of cell LA: its east face is the dummy cell's
+        north_south(north, south, [&](auto nth, auto sth, int i0, int i1) {
 #pragma omp simd
-        for (int i = i0; i < i1; ++i) {
-          const float cl = c[i], s = sc[i];
-          const float chlo = cl * hp[i] + delt * (ra[i] * (fu[i] - fu[i + 1] + fv[i] - fv[nth(i)]) +
-                                                  dzic * (fwb[i] - fwt[i]));
-          c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
-        }
-      });
+          for (int i = i0; i < i1; ++i) {
+            const int in = nth(i), is = sth(i);
+            const float cl = c[i], s = sc[i];
+            const float ui = adv::limited_flux(fu[i], rout[i - 1], rin[i], rin[i - 1], rout[i]);
+            const float ue = pick(i >= last, 0.0f, adv::limited_flux(fu[i + 1], rout[i], rin[i + 1], rin[i], rout[i + 1]));
+            const float vi = adv::limited_flux(fv[i], rout[is], rin[i], rin[is], rout[i]);
+            const float vn = pick(in > last, 0.0f, adv::limited_flux(fv[in], rout[i], rin[in], rin[i], rout[in]));
+            const float wb = pick(bed, 0.0f, adv::limited_flux(fwb[i], routb[i], rin[i], rinb[i], rout[i]));
+            const float wt = pick(top, 0.0f, adv::limited_flux(fwt[i], rout[i], rint[i], rin[i], routt[i]));
+            const float chlo = cl * hp[i] + delt * (ra[i] * (ui - ue + vi - vn) + dzic * (wb - wt));
+            c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
+          }
+        });
+      } else {
+        north.each([&](auto nth, int i0, int i1) {
+#pragma omp simd
+          for (int i = i0; i < i1; ++i) {
+            const float cl = c[i], s = sc[i];
+            const float chlo = cl * hp[i] + delt * (ra[i] * (fu[i] - fu[i + 1] + fv[i] - fv[nth(i)]) +
+                                                    dzic * (fwb[i] - fwt[i]));
+            c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
+          }
+        });
+      }
     }
   });
 }
@@ -590,11 +697,20 @@ void corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
 void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
   raw_antidiffusion(p, CON, w);
   adv::clear_boundary_faces(w);
-  if (p.fctopt != 0) {
-    ratios(p, CON, w);
-    limited_fluxes(w);
+  if (p.fctopt == 0) {
+    corrected_update<false>(p, CON, w);
+    return;
   }
-  corrected_update(p, CON, w);
+  if (p.fctopt == 99)
+    ratios<true>(p, CON, w);
+  else
+    ratios<false>(p, CON, w);
+  if (north_south_paired()) {
+    corrected_update<true>(p, CON, w);
+  } else {
+    limited_fluxes(w);
+    corrected_update<false>(p, CON, w);
+  }
   if (p.fctopt == 99) adv::fct_diagnostics(CON, w);
 }
 
@@ -603,11 +719,10 @@ void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
 void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
   const Pass p = alternative_pass(ISTL, IS2TL, ITRCLS, NC);
   const AdvectionScratch w = advection_scratch();
-  const bool team = transport_team();
-  low_order_faces(p, CON, CON1, w, true);
+  prepare(p, CON, CON1, w);
 
   // Upwind fluxes of the face fields.
-  over_blocks(team, [&](int l0, int l1) {
+  auto fluxes = [&](int l0, int l1) {
     const NeighbourRuns south(LSCELL.ptr(l0), l0, l1 - l0);
     for (int K = 1; K <= KC; ++K) {
       ConstRun qu = UHDY2.ptr(l0, K), qv = VHDX2.ptr(l0, K), fx = COSFXF.ptr(l0, K), fy = COSFYF.ptr(l0, K);
@@ -627,23 +742,24 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
 #pragma omp simd
       for (int i = 0; i < l1 - l0; ++i) fw[i] = pos(ww[i]) * fz[i] + neg(ww[i]) * fzu[i];
     }
-  });
-  low_order_update(p, CON, CON1, w, p.adifopt != 0);
+  };
+  over_chain(transport_team(), first_updates(CON1), face_fields(CON1, true), fluxes,
+             low_order_update(p, CON, CON1, w, p.adifopt != 0));
+  open_boundaries(p, CON, CON1, w);
   if (p.adifopt != 0) correct(p, CON, w);
 }
 
 void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
   const Pass p = alternative_pass(ISTL, IS2TL, ITRCLS, NC);
   const AdvectionScratch w = advection_scratch();
-  const bool team = transport_team();
-  low_order_faces(p, CON, CON1, w, false);
+  prepare(p, CON, CON1, w);
   const float dt = p.delt;
 
   // Superbee face values: a far-upwind value only behind an open face, the
   // downwind test on the horizontal faces only. The west face of cell 2
   // has no far-upwind cell and is taken on its own, so that no run reads
   // before the first cell.
-  over_blocks(team, [&](int l0, int l1) {
+  auto fluxes = [&](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
     const int* ls = LSCELL.ptr(l0);
@@ -698,8 +814,10 @@ void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) 
         fw[i] = pick(q != 0.0f, q * f, 0.0f);
       }
     }
-  });
-  low_order_update(p, CON, CON1, w, false);
+  };
+  over_chain(transport_team(), first_updates(CON1), face_fields(CON1, false), fluxes,
+             low_order_update(p, CON, CON1, w, false));
+  open_boundaries(p, CON, CON1, w);
 }
 
 }  // namespace tamo
