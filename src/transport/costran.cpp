@@ -394,37 +394,104 @@ auto face_fields(const RArr2& CON1, bool zface) {
   };
 }
 
-// The stage of the low-order update from the fluxes in w: the saved field
-// of the limiter when a correction follows, the level shift and the new
-// field. The open-boundary cells follow after the last stage.
+// The stage of the low-order update: the saved field of the limiter when a
+// correction follows, the level shift and the new field. The fluxes come
+// from w, or with Upwind are the upwind fluxes of the face fields FXF, FYF,
+// FZF formed in place, each block's west faces and vertical fluxes as rows
+// of its own and the flux of a north face from the cell's values as the
+// face's south side (which needs north_south_paired). The open-boundary
+// cells follow after the last stage.
+template <bool Upwind>
 auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScratch& w, bool corrected) {
   const bool three = p.ISTL == 3;
   const bool save = corrected && p.fctopt != 0, lold = p.lold;
   const float dt = p.delt;
   return [&CON, &CON1, &w, three, save, lold, dt](int l0, int l1) {
-    const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
+    const int n = l1 - l0, last = LA - l0;
+    const NeighbourRuns north(LNCELL.ptr(l0), l0, n);
     ConstRun hold = (three ? H2P : H1P).ptr(l0), ra = RCELLAREA.ptr(l0), sc = SCONC.ptr(l0), rh = RHP.ptr(l0);
+    // With Upwind: the west-face fluxes of the block's cells and of the cell
+    // after it, and the vertical fluxes below and above the layer.
+    [[maybe_unused]] alignas(64) float west[kCellBlock + 1], vertical[2][kCellBlock];
+    float *below = vertical[0], *above = vertical[1];
+    if constexpr (Upwind) std::fill_n(below, n, 0.0f);
     for (int K = 1; K <= KC; ++K) {
       Run c = CON.ptr(l0, K), c1 = CON1.ptr(l0, K), old = save ? row(w.CONOLD, K, l0) : nullptr;
-      ConstRun fq = FQSRC.ptr(l0, K), fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
+      ConstRun fq = FQSRC.ptr(l0, K), qv = VHDX2.ptr(l0, K), fy = COSFYF.ptr(l0, K);
+      ConstRun fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
       ConstRun fwb = row(w.FLUXW, K - 1, l0), fwt = row(w.FLUXW, K, l0);
+      if constexpr (Upwind) {
+        ConstRun qu = UHDY2.ptr(l0, K), fx = COSFXF.ptr(l0, K);
+#pragma omp simd
+        for (int i = 0; i <= n; ++i) west[i] = pos(qu[i]) * fx[i - 1] + neg(qu[i]) * fx[i];
+        if (l1 > LA) west[n] = 0.0f;  // no flux into the dummy cell LC
+        if (K < KC) {
+          ConstRun ww = W2.ptr(l0, K), fz = COSFZF.ptr(l0, K), fzu = COSFZF.ptr(l0, K + 1);
+#pragma omp simd
+          for (int i = 0; i < n; ++i) above[i] = pos(ww[i]) * fz[i] + neg(ww[i]) * fzu[i];
+        } else {
+          std::fill_n(above, n, 0.0f);
+        }
+        fu = west;
+        fwb = below;
+        fwt = above;
+      }
       const float dzic = DZIC(K);
-      north.each([&](auto nth, int i0, int i1) {
+      auto cells = [&](auto nth, auto sth, int i0, int i1) {
         if (save) {
 #pragma omp simd
           for (int i = i0; i < i1; ++i) old[i] = three ? c[i] : c1[i];
         }
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
-          const float chlo = c1[i] * hold[i] + dt * ((fq[i] * dzic + fu[i] - fu[i + 1] + fv[i] - fv[nth(i)]) * ra[i] +
+          float fs, fn;
+          if constexpr (Upwind) {
+            const int in = nth(i);
+            fs = pos(qv[i]) * fy[sth(i)] + neg(qv[i]) * fy[i];
+            fn = pick(in > last, 0.0f, pos(qv[in]) * fy[i] + neg(qv[in]) * fy[in]);
+          } else {
+            fs = fv[i];
+            fn = fv[nth(i)];
+          }
+          const float chlo = c1[i] * hold[i] + dt * ((fq[i] * dzic + fu[i] - fu[i + 1] + fs - fn) * ra[i] +
                                                      (fwb[i] - fwt[i]) * dzic);
           const float s = sc[i], cl = c[i];
           c1[i] = pick(lold, s * cl + (1.0f - s) * c1[i], c1[i]);
           c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
         }
-      });
+      };
+      if constexpr (Upwind) {
+        const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
+        north_south(north, south, cells);
+      } else {
+        north.each([&](auto nth, int i0, int i1) { cells(nth, nth, i0, i1); });
+      }
+      if constexpr (Upwind) std::swap(below, above);
     }
   };
+}
+
+// The upwind fluxes of the face fields through the inner faces of the
+// open-boundary cells, which the open-boundary step takes from w when the
+// low-order update formed them in place (a face of a dummy cell keeps its 0).
+void boundary_face_fluxes(const Pass& p, const AdvectionScratch& w) {
+  for (const ObcSide& s : sides_of(p))
+    for (int i = 1; i <= s.count; ++i) {
+      const int L = s.lob(i);
+      if (L < 2 || L > LA) continue;
+      const ObcFace f = obc_face(s.side, L);
+      const int m = f.face;
+      if (m < 2 || m > LA) continue;
+      for (int K = 1; K <= KC; ++K) {
+        if (f.u) {
+          const float u = UHDY2(m, K);
+          w.FLUXU(m, K) = pos(u) * COSFXF(m - 1, K) + neg(u) * COSFXF(m, K);
+        } else {
+          const float v = VHDX2(m, K);
+          w.FLUXV(m, K) = pos(v) * COSFYF(LSCELL(m), K) + neg(v) * COSFYF(m, K);
+        }
+      }
+    }
 }
 
 // How a raw anti-diffusive flux is kept (stored_flux by the limiter
@@ -743,8 +810,15 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
       for (int i = 0; i < l1 - l0; ++i) fw[i] = pos(ww[i]) * fz[i] + neg(ww[i]) * fzu[i];
     }
   };
-  over_chain(transport_team(), first_updates(CON1), face_fields(CON1, true), fluxes,
-             low_order_update(p, CON, CON1, w, p.adifopt != 0));
+  const bool team = transport_team(), corrected = p.adifopt != 0;
+  if (north_south_paired()) {
+    over_chain(team, first_updates(CON1), face_fields(CON1, true),
+               low_order_update<true>(p, CON, CON1, w, corrected));
+    boundary_face_fluxes(p, w);
+  } else {
+    over_chain(team, first_updates(CON1), face_fields(CON1, true), fluxes,
+               low_order_update<false>(p, CON, CON1, w, corrected));
+  }
   open_boundaries(p, CON, CON1, w);
   if (p.adifopt != 0) correct(p, CON, w);
 }
@@ -816,7 +890,7 @@ void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) 
     }
   };
   over_chain(transport_team(), first_updates(CON1), face_fields(CON1, false), fluxes,
-             low_order_update(p, CON, CON1, w, false));
+             low_order_update<false>(p, CON, CON1, w, false));
   open_boundaries(p, CON, CON1, w);
 }
 
