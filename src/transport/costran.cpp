@@ -189,10 +189,11 @@ inline Rows layer_rows(const LayerView& F, int K, int l) {
 inline float x_of(const float* f, const float* rev, const float* crp, const float* crn, int i) {
   return f[i] + rev[i] * (crp[i] * (f[i] - f[i - 1]) + crn[i + 1] * (f[i + 1] - f[i]));
 }
+// For y, crn_north[i] is the negative part of the north neighbour of cell i.
 template <class N, class S>
-inline float y_of(const float* f, const float* rev, const float* crp, const float* crn, N nth, S sth, int i) {
+inline float y_of(const float* f, const float* rev, const float* crp, const float* crn_north, N nth, S sth, int i) {
   const int in = nth(i);
-  return f[i] + rev[i] * (crp[i] * (f[i] - f[sth(i)]) + crn[in] * (f[in] - f[i]));
+  return f[i] + rev[i] * (crp[i] * (f[i] - f[sth(i)]) + crn_north[i] * (f[in] - f[i]));
 }
 // No lower term in the bottom layer, no upper term in the surface layer,
 // the identity with one layer; pb is CRWPOS of the interface below, nt
@@ -210,14 +211,87 @@ inline float z_of(const Rows& f, const float* rev, const float* pb, const float*
     return c + rev[i] * (pb[i] * (c - f.b[i]) + nt[i] * (f.t[i] - c));
 }
 
-// The Courant-number rows of layer K from cell l.
-struct Courant {
-  const float *up, *un, *vp, *vn, *wpb, *wnt, *ur, *vr, *wr;
+// The step and the time level of this step's Courant numbers, which the
+// sweeps of the schemes form again from the flows, bit for bit as
+// alternative_courant_numbers stores them, rather than read nine fields.
+struct CourantStep {
+  float delt = 0.0f;
+  int istl = 2;
 };
-inline Courant courant(int K, int l) {
-  return {CRUPOS.ptr(l, K), CRUNEG.ptr(l, K), CRVPOS.ptr(l, K), CRVNEG.ptr(l, K), CRWPOS.ptr(l, K - 1),
-          CRWNEG.ptr(l, K),  UREVS.ptr(l, K),  VREVS.ptr(l, K),  WREVS.ptr(l, K)};
+CourantStep courant_step;
+
+// The vertical Courant number of interface K (above layer K) of the cells
+// l0 <= L < l0 + n split by sign into wp and wn: the flow over the layer
+// depth, the mean of the two time levels on two-level passes.
+inline void vertical_courant(int istl, float D, int K, int l0, int n, Run wp, Run wn) {
+  ConstRun w = W2.ptr(l0, K), hp = HP.ptr(l0), h1 = H1P.ptr(l0);
+  const float dzig = DZIG(K);
+  if (istl == 3) {
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const float cw = w[i] * D * dzig / h1[i];
+      wp[i] = max_of(cw, 0.0f);
+      wn[i] = min_of(cw, 0.0f);
+    }
+  } else {
+    const float dt2 = 2.0f * D;
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const float cw = w[i] * dt2 * dzig / (hp[i] + h1[i]);
+      wp[i] = max_of(cw, 0.0f);
+      wn[i] = min_of(cw, 0.0f);
+    }
+  }
 }
+
+// The Courant numbers a block's cells take in layer K, formed layer by layer
+// from the bed up (the vertical ones carry from one interface to the next):
+// up, vp, ur, vr, wr of the cell, un of the cell from index 0 to n (so that
+// un[i + 1] is its east neighbour's, 0 in the dummy cell LC), vn of the
+// cell's north neighbour (0 for a dummy cell), wpb of the interface below and wnt of
+// the interface above (0 at the bed and the surface).
+struct CourantRows {
+  alignas(64) float up[kCellBlock], un[kCellBlock + 1], vp[kCellBlock], vn[kCellBlock];
+  alignas(64) float ur[kCellBlock], vr[kCellBlock], wr[kCellBlock], wpb[kCellBlock], wnt[kCellBlock];
+  alignas(64) float wp_next[kCellBlock];  // CRWPOS of the interface above, for the next layer
+
+  void layer(int K, int l0, int n, const NeighbourRuns& north) {
+    const float D = courant_step.delt;
+    const int last = LA - l0;
+    ConstRun rdx = RDXFACU.ptr(l0), rdy = RDYFACV.ptr(l0);
+    ConstRun u = U2.ptr(l0, K), v = V2.ptr(l0, K), w = W2.ptr(l0, K), wb = W2.ptr(l0, K - 1);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const float cu = rdx[i] * D * u[i];
+      const float cv = rdy[i] * D * v[i];
+      up[i] = max_of(cu, 0.0f);
+      vp[i] = max_of(cv, 0.0f);
+      ur[i] = pick(u[i] * u[i + 1] < 0.0f, 0.0f, -1.0f);
+      wr[i] = pick(w[i] * wb[i] < 0.0f, 0.0f, -1.0f);
+    }
+#pragma omp simd
+    for (int i = 0; i <= n; ++i) un[i] = min_of(rdx[i] * D * u[i], 0.0f);
+    if (n > last) un[n] = 0.0f;
+    north.each([&](auto nth, int i0, int i1) {
+#pragma omp simd
+      for (int i = i0; i < i1; ++i) {
+        const int in = nth(i);
+        vr[i] = pick(v[i] * v[in] < 0.0f, 0.0f, -1.0f);
+        vn[i] = pick((in > last) | (in < 2 - l0), 0.0f, min_of(rdy[in] * D * v[in], 0.0f));
+      }
+    });
+    if (K == 1)
+      std::fill_n(wpb, n, 0.0f);
+    else
+      std::copy_n(wp_next, n, wpb);
+    const bool vertical = KC >= 2 && (courant_step.istl == 2 || courant_step.istl == 3);
+    if (!vertical || K == KC) {
+      std::fill_n(wnt, n, 0.0f);
+      return;
+    }
+    vertical_courant(courant_step.istl, D, K, l0, n, wp_next, wnt);
+  }
+};
 
 // Superbee face value, formed without a branch: the limiter's ratio r is
 // taken on both sides of each test and the outcome selected.
@@ -236,6 +310,7 @@ inline float superbee(float cu, float cd, float cuu, bool has_cuu, bool downwind
 
 void alternative_courant_numbers(int ISTL, float DELT) {
   const bool team = transport_team();
+  courant_step = {DELT, ISTL};
   // Dummy cells and the bed and surface interfaces hold 0.
   for (int K = 1; K <= KC; ++K)
     for (const int L : {1, LC})
@@ -246,7 +321,7 @@ void alternative_courant_numbers(int ISTL, float DELT) {
   over_blocks(team, [&](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n);
-    ConstRun rdx = RDXFACU.ptr(l0), rdy = RDYFACV.ptr(l0), hp = HP.ptr(l0), h1 = H1P.ptr(l0);
+    ConstRun rdx = RDXFACU.ptr(l0), rdy = RDYFACV.ptr(l0);
     for (int K = 1; K <= KC; ++K) {
       ConstRun u = U2.ptr(l0, K), v = V2.ptr(l0, K), w = W2.ptr(l0, K), wb = W2.ptr(l0, K - 1);
       Run up = CRUPOS.ptr(l0, K), un = CRUNEG.ptr(l0, K), vp = CRVPOS.ptr(l0, K), vn = CRVNEG.ptr(l0, K);
@@ -265,25 +340,7 @@ void alternative_courant_numbers(int ISTL, float DELT) {
           wr[i] = pick(w[i] * wb[i] < 0.0f, 0.0f, -1.0f);
         }
       });
-      if (!vertical || K == KC) continue;
-      Run wp = CRWPOS.ptr(l0, K), wn = CRWNEG.ptr(l0, K);
-      const float dzig = DZIG(K);
-      if (ISTL == 3) {
-#pragma omp simd
-        for (int i = 0; i < n; ++i) {
-          const float cw = w[i] * DELT * dzig / h1[i];
-          wp[i] = max_of(cw, 0.0f);
-          wn[i] = min_of(cw, 0.0f);
-        }
-      } else {
-        const float dt2 = 2.0f * DELT;
-#pragma omp simd
-        for (int i = 0; i < n; ++i) {
-          const float cw = w[i] * dt2 * dzig / (hp[i] + h1[i]);
-          wp[i] = max_of(cw, 0.0f);
-          wn[i] = min_of(cw, 0.0f);
-        }
-      }
+      if (vertical && K < KC) vertical_courant(ISTL, DELT, K, l0, n, CRWPOS.ptr(l0, K), CRWNEG.ptr(l0, K));
     }
   });
 }
@@ -341,9 +398,10 @@ auto first_updates(const RArr2& CON1) {
   return [&CON1](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
+    CourantRows cr;
     for (int K = 1; K <= KC; ++K) {
       const Rows c1 = layer_rows(CON1, K, l0);
-      const Courant cr = courant(K, l0);
+      cr.layer(K, l0, n, north);
       Run cx = COSCX.ptr(l0, K), cy = COSCY.ptr(l0, K), cz = COSCZ.ptr(l0, K);
       by_layer(K, [&](auto z) {
         north_south(north, south, [&](auto nth, auto sth, int i0, int i1) {
@@ -362,10 +420,11 @@ auto face_fields(const RArr2& CON1, bool zface) {
   return [&CON1, zface](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
+    CourantRows cr;
     for (int K = 1; K <= KC; ++K) {
       ConstRun c1 = CON1.ptr(l0, K);
       const Rows cx = layer_rows(COSCX, K, l0), cy = layer_rows(COSCY, K, l0), cz = layer_rows(COSCZ, K, l0);
-      const Courant cr = courant(K, l0);
+      cr.layer(K, l0, n, north);
       Run fx = COSFXF.ptr(l0, K), fy = COSFYF.ptr(l0, K), fz = COSFZF.ptr(l0, K);
       by_layer(K, [&](auto z) {
         constexpr Layer Z = decltype(z)::value;
