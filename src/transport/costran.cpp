@@ -620,11 +620,10 @@ void raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w)
           smin[i] = min_of(c[i], old[i]);
         }
       }
-    }
-    for (int K = 1; K < KC; ++K) {
-      ConstRun c = C.ptr(l0, K), cup = C.ptr(l0, K + 1), ww = W2.ptr(l0, K);
-      ConstRun fqi = FQSRCIN.ptr(l0, K), qsi = QSRCIN.ptr(l0, K), fqiu = FQSRCIN.ptr(l0, K + 1),
-               qsiu = QSRCIN.ptr(l0, K + 1);
+      // The interface above the layer, while the layer's fields are in cache.
+      if (K == KC) continue;
+      ConstRun cup = C.ptr(l0, K + 1), ww = W2.ptr(l0, K);
+      ConstRun fqiu = FQSRCIN.ptr(l0, K + 1), qsiu = QSRCIN.ptr(l0, K + 1);
       Run fw = row(w.FLUXW, K, l0);
       const float dzig = DZIG(K), dziu = DZIG(K + 1);
 #pragma omp simd
