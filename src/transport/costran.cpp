@@ -72,10 +72,10 @@ void over_blocks(bool team, F&& f) {
 }
 
 // One past the last cell a block of cells l0 <= L < l1 reads from its
-// neighbours further on: its east neighbour and its north neighbours (a
+// neighbours further on: the two cells after it and its north neighbours (a
 // north neighbour of LC is no cell).
 inline int north_reach(int l0, int l1) {
-  int r = std::min(l1 + 1, LA + 1);
+  int r = std::min(l1 + 2, LA + 1);
   const int* ln = LNCELL.ptr(l0);
   for (int i = 0; i < l1 - l0; ++i) r = std::max(r, ln[i] <= LA ? ln[i] + 1 : r);
   return r;
@@ -306,6 +306,52 @@ inline float superbee(float cu, float cd, float cuu, bool has_cuu, bool downwind
   return cu * w + 0.5f * (cu + cd) * (1.0f - w);
 }
 
+// The superbee fluxes of option 4 through the west faces of layer K of the
+// cells from l0: a far-upwind value only behind an open face, the downwind
+// test on the horizontal faces only. The west face of cell 2 has no
+// far-upwind cell and is taken on its own.
+struct SuperbeeX {
+  ConstRun qu, F, rau, rhu, sub, sc;
+  float dt;
+  SuperbeeX(int l0, int K, float delt)
+      : qu(UHDY2.ptr(l0, K)), F(COSFXF.ptr(l0, K)), rau(RAREAU.ptr(l0)), rhu(RHU.ptr(l0)), sub(SUB.ptr(l0)),
+        sc(SCONC.ptr(l0)), dt(delt) {}
+  // The face of cell i: on inflow from the west the far-upwind value
+  // far_west behind a face of switch open_west.
+  float face(int i, float far_west, float open_west) const {
+    const float u = qu[i];
+    const float c = dt * std::fabs(u) * rau[i] * rhu[i];
+    const bool east = u > 0.0f;
+    const bool far = pick(east, open_west, sub[i + 1]) > 0.5f;
+    const float f = superbee(pick(east, F[i - 1], F[i]), pick(east, F[i], F[i - 1]), pick(east, far_west, F[i + 1]),
+                             far, pick(east, sc[i], sc[i - 1]) > 0.5f, c);
+    return pick(u != 0.0f, u * f, 0.0f);
+  }
+  // The faces of the cells i0 <= i < i1 (cell l0 + i0 not cell 2) into f.
+  void faces(int i0, int i1, float* __restrict__ f) const {
+#pragma omp simd
+    for (int i = i0; i < i1; ++i) f[i] = face(i, F[i - 2], sub[i - 1]);
+  }
+};
+
+// The superbee fluxes of option 4 through interface K (above layer K) of
+// the n cells from l0 into f, the face values from the x face field.
+void superbee_z(int l0, int n, int K, float dt, float* __restrict__ fw) {
+  ConstRun ww = W2.ptr(l0, K), F = COSFXF.ptr(l0, K), Fu = COSFXF.ptr(l0, K + 1), rh = RHP.ptr(l0);
+  ConstRun Fb = K > 1 ? COSFXF.ptr(l0, K - 1) : F, Ft = K < KC - 1 ? COSFXF.ptr(l0, K + 2) : Fu;
+  const float dtdz = dt * DZIC(K);
+  const bool far_below = K > 1, far_above = K < KC - 1;
+#pragma omp simd
+  for (int i = 0; i < n; ++i) {
+    const float q = ww[i];
+    const float c = dtdz * std::fabs(q) * rh[i];
+    const bool up = q > 0.0f;
+    const float f = superbee(pick(up, F[i], Fu[i]), pick(up, Fu[i], F[i]), pick(up, Fb[i], Ft[i]),
+                             up ? far_below : far_above, true, c);
+    fw[i] = pick(q != 0.0f, q * f, 0.0f);
+  }
+}
+
 }  // namespace
 
 void alternative_courant_numbers(int ISTL, float DELT) {
@@ -453,44 +499,57 @@ auto face_fields(const RArr2& CON1, bool zface) {
   };
 }
 
+// Where the low-order update takes its horizontal and vertical fluxes:
+// all from w; all upwind fluxes of the face fields, formed in place; or the
+// south faces from w and the west faces and interfaces as superbee fluxes
+// formed in place.
+enum class Faces { stored, upwind, superbee };
+
 // The stage of the low-order update: the saved field of the limiter when a
-// correction follows, the level shift and the new field. The fluxes come
-// from w, or with Upwind are the upwind fluxes of the face fields FXF, FYF,
-// FZF formed in place, each block's west faces and vertical fluxes as rows
-// of its own and the flux of a north face from the cell's values as the
-// face's south side (which needs north_south_paired). The open-boundary
-// cells follow after the last stage.
-template <bool Upwind>
+// correction follows, the level shift and the new field. Fluxes formed in
+// place are the block's west faces (of its cells and of the cell after it)
+// and its interfaces below and above the layer as rows of its own, and
+// with upwind fluxes the flux of a north face from the cell's values as
+// the face's south side (which needs north_south_paired). The
+// open-boundary cells follow after the last stage.
+template <Faces X>
 auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScratch& w, bool corrected) {
   const bool three = p.ISTL == 3;
   const bool save = corrected && p.fctopt != 0, lold = p.lold;
   const float dt = p.delt;
   return [&CON, &CON1, &w, three, save, lold, dt](int l0, int l1) {
+    constexpr bool in_place = X != Faces::stored;
     const int n = l1 - l0, last = LA - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n);
     ConstRun hold = (three ? H2P : H1P).ptr(l0), ra = RCELLAREA.ptr(l0), sc = SCONC.ptr(l0), rh = RHP.ptr(l0);
-    // With Upwind: the west-face fluxes of the block's cells and of the cell
-    // after it, and the vertical fluxes below and above the layer.
     [[maybe_unused]] alignas(64) float west[kCellBlock + 1], vertical[2][kCellBlock];
     float *below = vertical[0], *above = vertical[1];
-    if constexpr (Upwind) std::fill_n(below, n, 0.0f);
+    if constexpr (in_place) std::fill_n(below, n, 0.0f);
     for (int K = 1; K <= KC; ++K) {
       Run c = CON.ptr(l0, K), c1 = CON1.ptr(l0, K), old = save ? row(w.CONOLD, K, l0) : nullptr;
       ConstRun fq = FQSRC.ptr(l0, K), qv = VHDX2.ptr(l0, K), fy = COSFYF.ptr(l0, K);
       ConstRun fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
       ConstRun fwb = row(w.FLUXW, K - 1, l0), fwt = row(w.FLUXW, K, l0);
-      if constexpr (Upwind) {
+      if constexpr (X == Faces::upwind) {
         ConstRun qu = UHDY2.ptr(l0, K), fx = COSFXF.ptr(l0, K);
 #pragma omp simd
         for (int i = 0; i <= n; ++i) west[i] = pos(qu[i]) * fx[i - 1] + neg(qu[i]) * fx[i];
-        if (l1 > LA) west[n] = 0.0f;  // no flux into the dummy cell LC
         if (K < KC) {
           ConstRun ww = W2.ptr(l0, K), fz = COSFZF.ptr(l0, K), fzu = COSFZF.ptr(l0, K + 1);
 #pragma omp simd
           for (int i = 0; i < n; ++i) above[i] = pos(ww[i]) * fz[i] + neg(ww[i]) * fzu[i];
-        } else {
-          std::fill_n(above, n, 0.0f);
         }
+      } else if constexpr (X == Faces::superbee) {
+        const SuperbeeX x(l0, K, dt);
+        const int first = l0 == 2 ? 1 : 0;
+        if (first == 1) west[0] = x.face(0, 0.0f, 0.0f);
+        x.faces(first, n, west);
+        if (l1 <= LA) west[n] = x.face(n, x.F[n - 2], x.sub[n - 1]);
+        if (K < KC) superbee_z(l0, n, K, dt, above);
+      }
+      if constexpr (in_place) {
+        if (l1 > LA) west[n] = 0.0f;  // no flux into the dummy cell LC
+        if (K == KC) std::fill_n(above, n, 0.0f);
         fu = west;
         fwb = below;
         fwt = above;
@@ -504,7 +563,7 @@ auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScr
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
           float fs, fn;
-          if constexpr (Upwind) {
+          if constexpr (X == Faces::upwind) {
             const int in = nth(i);
             fs = pos(qv[i]) * fy[sth(i)] + neg(qv[i]) * fy[i];
             fn = pick(in > last, 0.0f, pos(qv[in]) * fy[i] + neg(qv[in]) * fy[in]);
@@ -519,30 +578,34 @@ auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScr
           c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
         }
       };
-      if constexpr (Upwind) {
+      if constexpr (X == Faces::upwind) {
         const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
         north_south(north, south, cells);
       } else {
         north.each([&](auto nth, int i0, int i1) { cells(nth, nth, i0, i1); });
       }
-      if constexpr (Upwind) std::swap(below, above);
+      if constexpr (in_place) std::swap(below, above);
     }
   };
 }
 
-// The upwind fluxes of the face fields through the inner faces of the
-// open-boundary cells, which the open-boundary step takes from w when the
-// low-order update formed them in place (a face of a dummy cell keeps its 0).
-void boundary_face_fluxes(const Pass& p, const AdvectionScratch& w) {
+// The fluxes through the inner faces of the open-boundary cells that the
+// open-boundary step takes from w, where the low-order update formed them
+// in place (the south faces of option 4 are in w already; a face of a
+// dummy cell keeps its 0).
+void boundary_face_fluxes(const Pass& p, const AdvectionScratch& w, Faces x) {
   for (const ObcSide& s : sides_of(p))
     for (int i = 1; i <= s.count; ++i) {
       const int L = s.lob(i);
       if (L < 2 || L > LA) continue;
       const ObcFace f = obc_face(s.side, L);
       const int m = f.face;
-      if (m < 2 || m > LA) continue;
+      if (m < 2 || m > LA || (x == Faces::superbee && !f.u)) continue;
       for (int K = 1; K <= KC; ++K) {
-        if (f.u) {
+        if (x == Faces::superbee) {
+          const SuperbeeX sx(m, K, p.delt);
+          w.FLUXU(m, K) = m == 2 ? sx.face(0, 0.0f, 0.0f) : sx.face(0, sx.F[-2], sx.sub[-1]);
+        } else if (f.u) {
           const float u = UHDY2(m, K);
           w.FLUXU(m, K) = pos(u) * COSFXF(m - 1, K) + neg(u) * COSFXF(m, K);
         } else {
@@ -871,11 +934,11 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
   const bool team = transport_team(), corrected = p.adifopt != 0;
   if (north_south_paired()) {
     over_chain(team, first_updates(CON1), face_fields(CON1, true),
-               low_order_update<true>(p, CON, CON1, w, corrected));
-    boundary_face_fluxes(p, w);
+               low_order_update<Faces::upwind>(p, CON, CON1, w, corrected));
+    boundary_face_fluxes(p, w, Faces::upwind);
   } else {
     over_chain(team, first_updates(CON1), face_fields(CON1, true), fluxes,
-               low_order_update<false>(p, CON, CON1, w, corrected));
+               low_order_update<Faces::stored>(p, CON, CON1, w, corrected));
   }
   open_boundaries(p, CON, CON1, w);
   if (p.adifopt != 0) correct(p, CON, w);
@@ -887,34 +950,16 @@ void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) 
   prepare(p, CON, CON1, w);
   const float dt = p.delt;
 
-  // Superbee face values: a far-upwind value only behind an open face, the
-  // downwind test on the horizontal faces only. The west face of cell 2
-  // has no far-upwind cell and is taken on its own, so that no run reads
-  // before the first cell.
+  // Superbee fluxes through the south faces; those through the west faces
+  // and the interfaces the update forms in place.
   auto fluxes = [&](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
     const int* ls = LSCELL.ptr(l0);
-    ConstRun rau = RAREAU.ptr(l0), rav = RAREAV.ptr(l0), rhu = RHU.ptr(l0), rhv = RHV.ptr(l0);
-    ConstRun sub = SUB.ptr(l0), svb = SVB.ptr(l0), sc = SCONC.ptr(l0), rh = RHP.ptr(l0);
-    const int first = l0 == 2 ? 1 : 0;
+    ConstRun rav = RAREAV.ptr(l0), rhv = RHV.ptr(l0), svb = SVB.ptr(l0), sc = SCONC.ptr(l0);
     for (int K = 1; K <= KC; ++K) {
-      ConstRun qu = UHDY2.ptr(l0, K), qv = VHDX2.ptr(l0, K), F = COSFXF.ptr(l0, K), G = COSFYF.ptr(l0, K);
-      Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
-      // The x face of cell i: on inflow from the west the far-upwind value
-      // far_west behind a face of switch open_west.
-      auto x_face = [&](int i, float far_west, float open_west) {
-        const float u = qu[i];
-        const float c = dt * std::fabs(u) * rau[i] * rhu[i];
-        const bool east = u > 0.0f;
-        const bool far = pick(east, open_west, sub[i + 1]) > 0.5f;
-        const float f = superbee(pick(east, F[i - 1], F[i]), pick(east, F[i], F[i - 1]),
-                                 pick(east, far_west, F[i + 1]), far, pick(east, sc[i], sc[i - 1]) > 0.5f, c);
-        return pick(u != 0.0f, u * f, 0.0f);
-      };
-      if (first == 1) fu[0] = x_face(0, 0.0f, 0.0f);
-#pragma omp simd
-      for (int i = first; i < n; ++i) fu[i] = x_face(i, F[i - 2], sub[i - 1]);
+      ConstRun qv = VHDX2.ptr(l0, K), G = COSFYF.ptr(l0, K);
+      Run fv = row(w.FLUXV, K, l0);
       north_south(north, south, [&](auto nth, auto sth, int i0, int i1) {
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
@@ -930,25 +975,10 @@ void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) 
         }
       });
     }
-    for (int K = 1; K < KC; ++K) {
-      ConstRun ww = W2.ptr(l0, K), F = COSFXF.ptr(l0, K), Fu = COSFXF.ptr(l0, K + 1);
-      ConstRun Fb = K > 1 ? COSFXF.ptr(l0, K - 1) : F, Ft = K < KC - 1 ? COSFXF.ptr(l0, K + 2) : Fu;
-      Run fw = row(w.FLUXW, K, l0);
-      const float dtdz = dt * DZIC(K);
-      const bool far_below = K > 1, far_above = K < KC - 1;
-#pragma omp simd
-      for (int i = 0; i < n; ++i) {
-        const float q = ww[i];
-        const float c = dtdz * std::fabs(q) * rh[i];
-        const bool up = q > 0.0f;
-        const float f = superbee(pick(up, F[i], Fu[i]), pick(up, Fu[i], F[i]), pick(up, Fb[i], Ft[i]),
-                                 up ? far_below : far_above, true, c);
-        fw[i] = pick(q != 0.0f, q * f, 0.0f);
-      }
-    }
   };
   over_chain(transport_team(), first_updates(CON1), face_fields(CON1, false), fluxes,
-             low_order_update<false>(p, CON, CON1, w, false));
+             low_order_update<Faces::superbee>(p, CON, CON1, w, false));
+  boundary_face_fluxes(p, w, Faces::superbee);
   open_boundaries(p, CON, CON1, w);
 }
 
