@@ -29,12 +29,16 @@
 // scratch; their sweeps thread like the flux-corrected scheme's and give
 // the same result on any number of threads.
 //
-// Each stage is one sweep over blocks of consecutive cells, the layer loop
-// outside and a unit-stride loop over the block's cells inside, the north
-// and south neighbours read as runs at one offset where the rows of the
-// grid allow; a choice per cell is formed on both sides and selected, so
-// the cell loops become vector code with the same operations in the same
-// order as a cell-by-cell evaluation.
+// Each stage works on blocks of consecutive cells, the layer loop outside
+// and a unit-stride loop over the block's cells inside, the north and
+// south neighbours read as runs at one offset where the rows of the grid
+// allow; a choice per cell is formed on both sides and selected, so the
+// cell loops become vector code with the same operations in the same order
+// as a cell-by-cell evaluation. On the team each stage is one sweep; on one
+// thread the low-order stages run chained block by block. The Courant
+// numbers are formed again from the flows per block, and the low-order
+// update forms the fluxes of its west faces and interfaces (and, for
+// option 5, all its fluxes) in place rather than reading stored fields.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -81,9 +85,9 @@ inline int north_reach(int l0, int l1) {
   return r;
 }
 
-// Cells per block of a chain of stages: a few rows, so that the stages
-// between a block and the blocks its north neighbours lie in stay in the
-// level-2 cache.
+// Cells per block of a chain of stages: the sweeps' block, so that a
+// stage's rows of a block are still in cache when the next stage takes
+// them (smaller blocks measured slower).
 inline constexpr int kChainBlock = 256;
 
 // Stages f0, f1, ... of one pass, each f(l0, l1) over the cells 2..LA.
