@@ -29,14 +29,20 @@
 // scratch; their sweeps thread like the flux-corrected scheme's and give
 // the same result on any number of threads.
 //
-// Each stage is one sweep over blocks of consecutive cells, the layer loop
-// outside and a unit-stride loop over the block's cells inside, the north
-// and south neighbours read as runs at one offset where the rows of the
-// grid allow; a choice per cell is formed on both sides and selected, so
-// the cell loops become vector code with the same operations in the same
-// order as a cell-by-cell evaluation.
+// Each stage works on blocks of consecutive cells, the layer loop outside
+// and a unit-stride loop over the block's cells inside, the north and
+// south neighbours read as runs at one offset where the rows of the grid
+// allow; a choice per cell is formed on both sides and selected, so the
+// cell loops become vector code with the same operations in the same order
+// as a cell-by-cell evaluation. On the team each stage is one sweep; on one
+// thread the low-order stages run chained block by block. The Courant
+// numbers are formed again from the flows per block, and the low-order
+// update forms the fluxes of its west faces and interfaces (and, for
+// option 5, all its fluxes) in place rather than reading stored fields.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <tuple>
 #include <type_traits>
 
 #include "platform/cells.hpp"
@@ -67,6 +73,71 @@ void over_blocks(bool team, F&& f) {
 #pragma omp parallel for schedule(static) if (team)
   for (int b = 0; b < blocks.count; ++b)
     for (int l = blocks[b].l0, end = l + blocks[b].n; l < end; l += kCellBlock) f(l, std::min(l + kCellBlock, end));
+}
+
+// One past the last cell a block of cells l0 <= L < l1 reads from its
+// neighbours further on: the two cells after it and its north neighbours (a
+// north neighbour of LC is no cell).
+inline int north_reach(int l0, int l1) {
+  int r = std::min(l1 + 2, LA + 1);
+  const int* ln = LNCELL.ptr(l0);
+  for (int i = 0; i < l1 - l0; ++i) r = std::max(r, ln[i] <= LA ? ln[i] + 1 : r);
+  return r;
+}
+
+// Cells per block of a chain of stages: the sweeps' block, so that a
+// stage's rows of a block are still in cache when the next stage takes
+// them (smaller blocks measured slower).
+inline constexpr int kChainBlock = 256;
+
+// Stages f0, f1, ... of one pass, each f(l0, l1) over the cells 2..LA.
+// Stage s of a cell reads stage s - 1 at the cell, its layers, its west and
+// south neighbours and the cells up to its north_reach, and writes only its
+// own cells; no stage writes what an earlier stage reads at another cell
+// before that stage has passed it. On the team every stage is one sweep;
+// on one thread the stages run chained, block by block, each stage of a
+// block as soon as the stage before has covered every cell it reads, so
+// that a block's fields are still in cache when the next stage takes them.
+// Both orders give the same bits: every cell sees the same inputs.
+template <class... F>
+class Chain {
+ public:
+  explicit Chain(F&... f) : f_(f...) { done_.fill(2); }
+  void run() { advance<sizeof...(F) - 1>(LA + 1); }
+
+ private:
+  template <std::size_t S>
+  void advance(int upto) {
+    int& d = done_[S];
+    while (d < upto) {
+      const int l1 = std::min(d + kChainBlock, LA + 1);
+      if constexpr (S > 0) advance<S - 1>(north_reach(d, l1));
+      std::get<S>(f_)(d, l1);
+      d = l1;
+    }
+  }
+  std::tuple<F&...> f_;
+  std::array<int, sizeof...(F)> done_{};
+};
+
+template <class... F>
+void over_chain(bool team, F&&... f) {
+  if (team)
+    (over_blocks(true, f), ...);
+  else
+    Chain<std::remove_reference_t<F>...>(f...).run();
+}
+
+// Whether every cell's north neighbour is the dummy cell LC or a cell whose
+// south neighbour is the cell itself, as on any grid of rows and columns:
+// then the flux through a cell's north face can be formed from the cell's
+// own values as the face's south side.
+inline bool north_south_paired() {
+  for (int L = 2; L <= LA; ++L) {
+    const int n = LNCELL(L);
+    if (n != LC && (n < 2 || n > LA || LSCELL(n) != L)) return false;
+  }
+  return true;
 }
 
 // Runs of layer K of a model field and of a scratch field from cell l.
@@ -122,10 +193,11 @@ inline Rows layer_rows(const LayerView& F, int K, int l) {
 inline float x_of(const float* f, const float* rev, const float* crp, const float* crn, int i) {
   return f[i] + rev[i] * (crp[i] * (f[i] - f[i - 1]) + crn[i + 1] * (f[i + 1] - f[i]));
 }
+// For y, crn_north[i] is the negative part of the north neighbour of cell i.
 template <class N, class S>
-inline float y_of(const float* f, const float* rev, const float* crp, const float* crn, N nth, S sth, int i) {
+inline float y_of(const float* f, const float* rev, const float* crp, const float* crn_north, N nth, S sth, int i) {
   const int in = nth(i);
-  return f[i] + rev[i] * (crp[i] * (f[i] - f[sth(i)]) + crn[in] * (f[in] - f[i]));
+  return f[i] + rev[i] * (crp[i] * (f[i] - f[sth(i)]) + crn_north[i] * (f[in] - f[i]));
 }
 // No lower term in the bottom layer, no upper term in the surface layer,
 // the identity with one layer; pb is CRWPOS of the interface below, nt
@@ -143,14 +215,87 @@ inline float z_of(const Rows& f, const float* rev, const float* pb, const float*
     return c + rev[i] * (pb[i] * (c - f.b[i]) + nt[i] * (f.t[i] - c));
 }
 
-// The Courant-number rows of layer K from cell l.
-struct Courant {
-  const float *up, *un, *vp, *vn, *wpb, *wnt, *ur, *vr, *wr;
+// The step and the time level of this step's Courant numbers, which the
+// sweeps of the schemes form again from the flows, bit for bit as
+// alternative_courant_numbers stores them, rather than read nine fields.
+struct CourantStep {
+  float delt = 0.0f;
+  int istl = 2;
 };
-inline Courant courant(int K, int l) {
-  return {CRUPOS.ptr(l, K), CRUNEG.ptr(l, K), CRVPOS.ptr(l, K), CRVNEG.ptr(l, K), CRWPOS.ptr(l, K - 1),
-          CRWNEG.ptr(l, K),  UREVS.ptr(l, K),  VREVS.ptr(l, K),  WREVS.ptr(l, K)};
+CourantStep courant_step;
+
+// The vertical Courant number of interface K (above layer K) of the cells
+// l0 <= L < l0 + n split by sign into wp and wn: the flow over the layer
+// depth, the mean of the two time levels on two-level passes.
+inline void vertical_courant(int istl, float D, int K, int l0, int n, Run wp, Run wn) {
+  ConstRun w = W2.ptr(l0, K), hp = HP.ptr(l0), h1 = H1P.ptr(l0);
+  const float dzig = DZIG(K);
+  if (istl == 3) {
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const float cw = w[i] * D * dzig / h1[i];
+      wp[i] = max_of(cw, 0.0f);
+      wn[i] = min_of(cw, 0.0f);
+    }
+  } else {
+    const float dt2 = 2.0f * D;
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const float cw = w[i] * dt2 * dzig / (hp[i] + h1[i]);
+      wp[i] = max_of(cw, 0.0f);
+      wn[i] = min_of(cw, 0.0f);
+    }
+  }
 }
+
+// The Courant numbers a block's cells take in layer K, formed layer by layer
+// from the bed up (the vertical ones carry from one interface to the next):
+// up, vp, ur, vr, wr of the cell, un of the cell from index 0 to n (so that
+// un[i + 1] is its east neighbour's, 0 in the dummy cell LC), vn of the
+// cell's north neighbour (0 for a dummy cell), wpb of the interface below and wnt of
+// the interface above (0 at the bed and the surface).
+struct CourantRows {
+  alignas(64) float up[kCellBlock], un[kCellBlock + 1], vp[kCellBlock], vn[kCellBlock];
+  alignas(64) float ur[kCellBlock], vr[kCellBlock], wr[kCellBlock], wpb[kCellBlock], wnt[kCellBlock];
+  alignas(64) float wp_next[kCellBlock];  // CRWPOS of the interface above, for the next layer
+
+  void layer(int K, int l0, int n, const NeighbourRuns& north) {
+    const float D = courant_step.delt;
+    const int last = LA - l0;
+    ConstRun rdx = RDXFACU.ptr(l0), rdy = RDYFACV.ptr(l0);
+    ConstRun u = U2.ptr(l0, K), v = V2.ptr(l0, K), w = W2.ptr(l0, K), wb = W2.ptr(l0, K - 1);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const float cu = rdx[i] * D * u[i];
+      const float cv = rdy[i] * D * v[i];
+      up[i] = max_of(cu, 0.0f);
+      vp[i] = max_of(cv, 0.0f);
+      ur[i] = pick(u[i] * u[i + 1] < 0.0f, 0.0f, -1.0f);
+      wr[i] = pick(w[i] * wb[i] < 0.0f, 0.0f, -1.0f);
+    }
+#pragma omp simd
+    for (int i = 0; i <= n; ++i) un[i] = min_of(rdx[i] * D * u[i], 0.0f);
+    if (n > last) un[n] = 0.0f;
+    north.each([&](auto nth, int i0, int i1) {
+#pragma omp simd
+      for (int i = i0; i < i1; ++i) {
+        const int in = nth(i);
+        vr[i] = pick(v[i] * v[in] < 0.0f, 0.0f, -1.0f);
+        vn[i] = pick((in > last) | (in < 2 - l0), 0.0f, min_of(rdy[in] * D * v[in], 0.0f));
+      }
+    });
+    if (K == 1)
+      std::fill_n(wpb, n, 0.0f);
+    else
+      std::copy_n(wp_next, n, wpb);
+    const bool vertical = KC >= 2 && (courant_step.istl == 2 || courant_step.istl == 3);
+    if (!vertical || K == KC) {
+      std::fill_n(wnt, n, 0.0f);
+      return;
+    }
+    vertical_courant(courant_step.istl, D, K, l0, n, wp_next, wnt);
+  }
+};
 
 // Superbee face value, formed without a branch: the limiter's ratio r is
 // taken on both sides of each test and the outcome selected.
@@ -165,10 +310,57 @@ inline float superbee(float cu, float cd, float cuu, bool has_cuu, bool downwind
   return cu * w + 0.5f * (cu + cd) * (1.0f - w);
 }
 
+// The superbee fluxes of option 4 through the west faces of layer K of the
+// cells from l0: a far-upwind value only behind an open face, the downwind
+// test on the horizontal faces only. The west face of cell 2 has no
+// far-upwind cell and is taken on its own.
+struct SuperbeeX {
+  ConstRun qu, F, rau, rhu, sub, sc;
+  float dt;
+  SuperbeeX(int l0, int K, float delt)
+      : qu(UHDY2.ptr(l0, K)), F(COSFXF.ptr(l0, K)), rau(RAREAU.ptr(l0)), rhu(RHU.ptr(l0)), sub(SUB.ptr(l0)),
+        sc(SCONC.ptr(l0)), dt(delt) {}
+  // The face of cell i: on inflow from the west the far-upwind value
+  // far_west behind a face of switch open_west.
+  float face(int i, float far_west, float open_west) const {
+    const float u = qu[i];
+    const float c = dt * std::fabs(u) * rau[i] * rhu[i];
+    const bool east = u > 0.0f;
+    const bool far = pick(east, open_west, sub[i + 1]) > 0.5f;
+    const float f = superbee(pick(east, F[i - 1], F[i]), pick(east, F[i], F[i - 1]), pick(east, far_west, F[i + 1]),
+                             far, pick(east, sc[i], sc[i - 1]) > 0.5f, c);
+    return pick(u != 0.0f, u * f, 0.0f);
+  }
+  // The faces of the cells i0 <= i < i1 (cell l0 + i0 not cell 2) into f.
+  void faces(int i0, int i1, float* __restrict__ f) const {
+#pragma omp simd
+    for (int i = i0; i < i1; ++i) f[i] = face(i, F[i - 2], sub[i - 1]);
+  }
+};
+
+// The superbee fluxes of option 4 through interface K (above layer K) of
+// the n cells from l0 into f, the face values from the x face field.
+void superbee_z(int l0, int n, int K, float dt, float* __restrict__ fw) {
+  ConstRun ww = W2.ptr(l0, K), F = COSFXF.ptr(l0, K), Fu = COSFXF.ptr(l0, K + 1), rh = RHP.ptr(l0);
+  ConstRun Fb = K > 1 ? COSFXF.ptr(l0, K - 1) : F, Ft = K < KC - 1 ? COSFXF.ptr(l0, K + 2) : Fu;
+  const float dtdz = dt * DZIC(K);
+  const bool far_below = K > 1, far_above = K < KC - 1;
+#pragma omp simd
+  for (int i = 0; i < n; ++i) {
+    const float q = ww[i];
+    const float c = dtdz * std::fabs(q) * rh[i];
+    const bool up = q > 0.0f;
+    const float f = superbee(pick(up, F[i], Fu[i]), pick(up, Fu[i], F[i]), pick(up, Fb[i], Ft[i]),
+                             up ? far_below : far_above, true, c);
+    fw[i] = pick(q != 0.0f, q * f, 0.0f);
+  }
+}
+
 }  // namespace
 
 void alternative_courant_numbers(int ISTL, float DELT) {
   const bool team = transport_team();
+  courant_step = {DELT, ISTL};
   // Dummy cells and the bed and surface interfaces hold 0.
   for (int K = 1; K <= KC; ++K)
     for (const int L : {1, LC})
@@ -179,7 +371,7 @@ void alternative_courant_numbers(int ISTL, float DELT) {
   over_blocks(team, [&](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n);
-    ConstRun rdx = RDXFACU.ptr(l0), rdy = RDYFACV.ptr(l0), hp = HP.ptr(l0), h1 = H1P.ptr(l0);
+    ConstRun rdx = RDXFACU.ptr(l0), rdy = RDYFACV.ptr(l0);
     for (int K = 1; K <= KC; ++K) {
       ConstRun u = U2.ptr(l0, K), v = V2.ptr(l0, K), w = W2.ptr(l0, K), wb = W2.ptr(l0, K - 1);
       Run up = CRUPOS.ptr(l0, K), un = CRUNEG.ptr(l0, K), vp = CRVPOS.ptr(l0, K), vn = CRVNEG.ptr(l0, K);
@@ -198,25 +390,7 @@ void alternative_courant_numbers(int ISTL, float DELT) {
           wr[i] = pick(w[i] * wb[i] < 0.0f, 0.0f, -1.0f);
         }
       });
-      if (!vertical || K == KC) continue;
-      Run wp = CRWPOS.ptr(l0, K), wn = CRWNEG.ptr(l0, K);
-      const float dzig = DZIG(K);
-      if (ISTL == 3) {
-#pragma omp simd
-        for (int i = 0; i < n; ++i) {
-          const float cw = w[i] * DELT * dzig / h1[i];
-          wp[i] = max_of(cw, 0.0f);
-          wn[i] = min_of(cw, 0.0f);
-        }
-      } else {
-        const float dt2 = 2.0f * DELT;
-#pragma omp simd
-        for (int i = 0; i < n; ++i) {
-          const float cw = w[i] * dt2 * dzig / (hp[i] + h1[i]);
-          wp[i] = max_of(cw, 0.0f);
-          wn[i] = min_of(cw, 0.0f);
-        }
-      }
+      if (vertical && K < KC) vertical_courant(ISTL, DELT, K, l0, n, CRWPOS.ptr(l0, K), CRWNEG.ptr(l0, K));
     }
   });
 }
@@ -245,11 +419,10 @@ Pass alternative_pass(int ISTL, int IS2TL, int ITRCLS, int NC) {
   return p;
 }
 
-// Steps common to both schemes up to the first inner updates: clears the
-// flux rows the sweeps read but do not write, sets the old level on
-// two-level runs, forms the sources and the first updates CX, CY, CZ of the
-// old level, then the face fields (FZF only for option 5).
-void low_order_faces(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScratch& w, bool zface) {
+// Steps common to both schemes before their sweeps: clears the flux rows
+// the sweeps read but do not write, sets the old level on two-level runs
+// and forms the sources.
+void prepare(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScratch& w) {
   const bool team = transport_team();
   for (int K = 1; K <= KC; ++K)
     for (const int L : {1, LC}) {
@@ -266,13 +439,19 @@ void low_order_faces(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScra
     for (int K = 1; K <= KC; ++K) std::copy(CON.ptr(1, K), CON.ptr(1, K) + LC, CON1.ptr(1, K));
   }
   CALFQC(p.ISTL, p.IS2TL, p.MVCLS, p.NC, CON, CON1, FQSRCIN, QSRCIN, QSRCOUT);
+}
 
-  over_blocks(team, [&](int l0, int l1) {
+// The stages of both schemes up to their outer fluxes, each f(l0, l1) over
+// a block of cells: the first updates CX, CY, CZ of the old level, then the
+// face fields (FZF only for option 5).
+auto first_updates(const RArr2& CON1) {
+  return [&CON1](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
+    CourantRows cr;
     for (int K = 1; K <= KC; ++K) {
       const Rows c1 = layer_rows(CON1, K, l0);
-      const Courant cr = courant(K, l0);
+      cr.layer(K, l0, n, north);
       Run cx = COSCX.ptr(l0, K), cy = COSCY.ptr(l0, K), cz = COSCZ.ptr(l0, K);
       by_layer(K, [&](auto z) {
         north_south(north, south, [&](auto nth, auto sth, int i0, int i1) {
@@ -285,14 +464,17 @@ void low_order_faces(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScra
         });
       });
     }
-  });
-  over_blocks(team, [&](int l0, int l1) {
+  };
+}
+auto face_fields(const RArr2& CON1, bool zface) {
+  return [&CON1, zface](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
+    CourantRows cr;
     for (int K = 1; K <= KC; ++K) {
       ConstRun c1 = CON1.ptr(l0, K);
       const Rows cx = layer_rows(COSCX, K, l0), cy = layer_rows(COSCY, K, l0), cz = layer_rows(COSCZ, K, l0);
-      const Courant cr = courant(K, l0);
+      cr.layer(K, l0, n, north);
       Run fx = COSFXF.ptr(l0, K), fy = COSFYF.ptr(l0, K), fz = COSFZF.ptr(l0, K);
       by_layer(K, [&](auto z) {
         constexpr Layer Z = decltype(z)::value;
@@ -318,40 +500,124 @@ void low_order_faces(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScra
         });
       });
     }
-  });
+  };
 }
 
-// The low-order update from the fluxes in w, the saved field of the
-// limiter when a correction follows, the level shift, the new field and the
-// open-boundary cells.
-void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScratch& w, bool corrected) {
-  const bool team = transport_team();
+// Where the low-order update takes its horizontal and vertical fluxes:
+// all from w; all upwind fluxes of the face fields, formed in place; or the
+// south faces from w and the west faces and interfaces as superbee fluxes
+// formed in place.
+enum class Faces { stored, upwind, superbee };
+
+// The stage of the low-order update: the saved field of the limiter when a
+// correction follows, the level shift and the new field. Fluxes formed in
+// place are the block's west faces (of its cells and of the cell after it)
+// and its interfaces below and above the layer as rows of its own, and
+// with upwind fluxes the flux of a north face from the cell's values as
+// the face's south side (which needs north_south_paired). The
+// open-boundary cells follow after the last stage.
+template <Faces X>
+auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScratch& w, bool corrected) {
   const bool three = p.ISTL == 3;
   const bool save = corrected && p.fctopt != 0, lold = p.lold;
   const float dt = p.delt;
-  over_blocks(team, [&](int l0, int l1) {
-    const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
+  return [&CON, &CON1, &w, three, save, lold, dt](int l0, int l1) {
+    constexpr bool in_place = X != Faces::stored;
+    const int n = l1 - l0, last = LA - l0;
+    const NeighbourRuns north(LNCELL.ptr(l0), l0, n);
     ConstRun hold = (three ? H2P : H1P).ptr(l0), ra = RCELLAREA.ptr(l0), sc = SCONC.ptr(l0), rh = RHP.ptr(l0);
+    [[maybe_unused]] alignas(64) float west[kCellBlock + 1], vertical[2][kCellBlock];
+    float *below = vertical[0], *above = vertical[1];
+    if constexpr (in_place) std::fill_n(below, n, 0.0f);
     for (int K = 1; K <= KC; ++K) {
       Run c = CON.ptr(l0, K), c1 = CON1.ptr(l0, K), old = save ? row(w.CONOLD, K, l0) : nullptr;
-      ConstRun fq = FQSRC.ptr(l0, K), fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
+      ConstRun fq = FQSRC.ptr(l0, K), qv = VHDX2.ptr(l0, K), fy = COSFYF.ptr(l0, K);
+      ConstRun fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
       ConstRun fwb = row(w.FLUXW, K - 1, l0), fwt = row(w.FLUXW, K, l0);
+      if constexpr (X == Faces::upwind) {
+        ConstRun qu = UHDY2.ptr(l0, K), fx = COSFXF.ptr(l0, K);
+#pragma omp simd
+        for (int i = 0; i <= n; ++i) west[i] = pos(qu[i]) * fx[i - 1] + neg(qu[i]) * fx[i];
+        if (K < KC) {
+          ConstRun ww = W2.ptr(l0, K), fz = COSFZF.ptr(l0, K), fzu = COSFZF.ptr(l0, K + 1);
+#pragma omp simd
+          for (int i = 0; i < n; ++i) above[i] = pos(ww[i]) * fz[i] + neg(ww[i]) * fzu[i];
+        }
+      } else if constexpr (X == Faces::superbee) {
+        const SuperbeeX x(l0, K, dt);
+        const int first = l0 == 2 ? 1 : 0;
+        if (first == 1) west[0] = x.face(0, 0.0f, 0.0f);
+        x.faces(first, n, west);
+        if (l1 <= LA) west[n] = x.face(n, x.F[n - 2], x.sub[n - 1]);
+        if (K < KC) superbee_z(l0, n, K, dt, above);
+      }
+      if constexpr (in_place) {
+        if (l1 > LA) west[n] = 0.0f;  // no flux into the dummy cell LC
+        if (K == KC) std::fill_n(above, n, 0.0f);
+        fu = west;
+        fwb = below;
+        fwt = above;
+      }
       const float dzic = DZIC(K);
-      north.each([&](auto nth, int i0, int i1) {
-        if (save)
+      auto cells = [&](auto nth, auto sth, int i0, int i1) {
+        if (save) {
+#pragma omp simd
           for (int i = i0; i < i1; ++i) old[i] = three ? c[i] : c1[i];
+        }
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
-          const float chlo = c1[i] * hold[i] + dt * ((fq[i] * dzic + fu[i] - fu[i + 1] + fv[i] - fv[nth(i)]) * ra[i] +
+          float fs, fn;
+          if constexpr (X == Faces::upwind) {
+            const int in = nth(i);
+            fs = pos(qv[i]) * fy[sth(i)] + neg(qv[i]) * fy[i];
+            fn = pick(in > last, 0.0f, pos(qv[in]) * fy[i] + neg(qv[in]) * fy[in]);
+          } else {
+            fs = fv[i];
+            fn = fv[nth(i)];
+          }
+          const float chlo = c1[i] * hold[i] + dt * ((fq[i] * dzic + fu[i] - fu[i + 1] + fs - fn) * ra[i] +
                                                      (fwb[i] - fwt[i]) * dzic);
           const float s = sc[i], cl = c[i];
           c1[i] = pick(lold, s * cl + (1.0f - s) * c1[i], c1[i]);
           c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
         }
-      });
+      };
+      if constexpr (X == Faces::upwind) {
+        const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
+        north_south(north, south, cells);
+      } else {
+        north.each([&](auto nth, int i0, int i1) { cells(nth, nth, i0, i1); });
+      }
+      if constexpr (in_place) std::swap(below, above);
     }
-  });
-  open_boundaries(p, CON, CON1, w);
+  };
+}
+
+// The fluxes through the inner faces of the open-boundary cells that the
+// open-boundary step takes from w, where the low-order update formed them
+// in place (the south faces of option 4 are in w already; a face of a
+// dummy cell keeps its 0).
+void boundary_face_fluxes(const Pass& p, const AdvectionScratch& w, Faces x) {
+  for (const ObcSide& s : sides_of(p))
+    for (int i = 1; i <= s.count; ++i) {
+      const int L = s.lob(i);
+      if (L < 2 || L > LA) continue;
+      const ObcFace f = obc_face(s.side, L);
+      const int m = f.face;
+      if (m < 2 || m > LA || (x == Faces::superbee && !f.u)) continue;
+      for (int K = 1; K <= KC; ++K) {
+        if (x == Faces::superbee) {
+          const SuperbeeX sx(m, K, p.delt);
+          w.FLUXU(m, K) = m == 2 ? sx.face(0, 0.0f, 0.0f) : sx.face(0, sx.F[-2], sx.sub[-1]);
+        } else if (f.u) {
+          const float u = UHDY2(m, K);
+          w.FLUXU(m, K) = pos(u) * COSFXF(m - 1, K) + neg(u) * COSFXF(m, K);
+        } else {
+          const float v = VHDX2(m, K);
+          w.FLUXV(m, K) = pos(v) * COSFYF(LSCELL(m), K) + neg(v) * COSFYF(m, K);
+        }
+      }
+    }
 }
 
 // How a raw anti-diffusive flux is kept (stored_flux by the limiter
@@ -421,11 +687,10 @@ void raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w)
           smin[i] = min_of(c[i], old[i]);
         }
       }
-    }
-    for (int K = 1; K < KC; ++K) {
-      ConstRun c = C.ptr(l0, K), cup = C.ptr(l0, K + 1), ww = W2.ptr(l0, K);
-      ConstRun fqi = FQSRCIN.ptr(l0, K), qsi = QSRCIN.ptr(l0, K), fqiu = FQSRCIN.ptr(l0, K + 1),
-               qsiu = QSRCIN.ptr(l0, K + 1);
+      // The interface above the layer, while the layer's fields are in cache.
+      if (K == KC) continue;
+      ConstRun cup = C.ptr(l0, K + 1), ww = W2.ptr(l0, K);
+      ConstRun fqiu = FQSRCIN.ptr(l0, K + 1), qsiu = QSRCIN.ptr(l0, K + 1);
       Run fw = row(w.FLUXW, K, l0);
       const float dzig = DZIG(K), dziu = DZIG(K + 1);
 #pragma omp simd
@@ -478,6 +743,7 @@ void raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w)
 // interior neighbours of the open-boundary cells. On one layer, and at the
 // bed and the surface, the further layers repeat one already taken, which
 // leaves a bound as it is bit for bit.
+template <bool Diagnostics>
 void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
   for (int K = 1; K <= KC; ++K) w.ADIN(1, K) = w.ADIN(LC, K) = w.ADOUT(1, K) = w.ADOUT(LC, K) = 0.0f;
   const float delt = p.delt;
@@ -492,7 +758,8 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
                sminm = row(w.SMIN, km, l0), smax1 = row(w.SMAX, k1, l0), smin1 = row(w.SMIN, k1, l0);
       ConstRun c = C.ptr(l0, K), fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
       ConstRun fwb = row(w.FLUXW, K - 1, l0), fwt = row(w.FLUXW, K, l0);
-      Run cmaxr = row(w.CMAX, K, l0), cminr = row(w.CMIN, K, l0), rin = row(w.ADIN, K, l0),
+      [[maybe_unused]] Run cmaxr = row(w.CMAX, K, l0), cminr = row(w.CMIN, K, l0);
+      Run rin = row(w.ADIN, K, l0),
           rout = row(w.ADOUT, K, l0);
       const float dzic = DZIC(K);
       north_south(north, south, [&](auto nth, auto sth, int i0, int i1) {
@@ -503,8 +770,10 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
           float cmin = min_of(min_of(smin0[i], sminm[i]), smin1[i]);
           const float sn = svb[in], se = sub[i + 1], ss = svb[i], sw = sub[i];
           adv::widen_by_neighbours(cmax, cmin, smax, smin, i, in, is, sn, se, ss, sw);
-          cmaxr[i] = cmax;
-          cminr[i] = cmin;
+          if constexpr (Diagnostics) {
+            cmaxr[i] = cmax;
+            cminr[i] = cmin;
+          }
           const float g = delt * sc[i] * rh[i];
           const float ul = fu[i], ue = fu[i + 1], vl = fv[i], vn = fv[in], wb = fwb[i], wt = fwt[i];
           float fin = g * ((pos(wb) - neg(wt)) * dzic + (pos(ul) - neg(ue) + pos(vl) - neg(vn)) * ra[i]);
@@ -559,26 +828,56 @@ void limited_fluxes(const AdvectionScratch& w) {
   });
 }
 
-// The corrected layer masses and concentrations.
+// The corrected layer masses and concentrations. With Limited the limiter
+// is applied to the raw fluxes as the update takes them, each face of a
+// cell limited from the fractions of the two cells beside it (the north
+// face from the cell's own fractions, which needs north_south_paired).
+template <bool Limited>
 void corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
   const float delt = p.delt;
   over_blocks(transport_team(), [&](int l0, int l1) {
     ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), hp = HP.ptr(l0), rh = RHP.ptr(l0);
-    const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
+    const int n = l1 - l0;
+    const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
     for (int K = 1; K <= KC; ++K) {
       Run c = CON.ptr(l0, K);
       ConstRun fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0), fwb = row(w.FLUXW, K - 1, l0),
                fwt = row(w.FLUXW, K, l0);
       const float dzic = DZIC(K);
-      north.each([&](auto nth, int i0, int i1) {
+      if constexpr (Limited) {
+        // The fractions of the layer, of the layer below and of the layer
+        // above (the layer itself where there is none: its face carries 0).
+        ConstRun rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
+        ConstRun rinb = row(w.ADIN, K > 1 ? K - 1 : K, l0), routb = row(w.ADOUT, K > 1 ? K - 1 : K, l0);
+        ConstRun rint = row(w.ADIN, K < KC ? K + 1 : K, l0), routt = row(w.ADOUT, K < KC ? K + 1 : K, l0);
+        const bool bed = K == 1, top = K == KC;
+        const int last = LA - l0;  // index of cell LA: its east face is the dummy cell's
+        north_south(north, south, [&](auto nth, auto sth, int i0, int i1) {
 #pragma omp simd
-        for (int i = i0; i < i1; ++i) {
-          const float cl = c[i], s = sc[i];
-          const float chlo = cl * hp[i] + delt * (ra[i] * (fu[i] - fu[i + 1] + fv[i] - fv[nth(i)]) +
-                                                  dzic * (fwb[i] - fwt[i]));
-          c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
-        }
-      });
+          for (int i = i0; i < i1; ++i) {
+            const int in = nth(i), is = sth(i);
+            const float cl = c[i], s = sc[i];
+            const float ui = adv::limited_flux(fu[i], rout[i - 1], rin[i], rin[i - 1], rout[i]);
+            const float ue = pick(i >= last, 0.0f, adv::limited_flux(fu[i + 1], rout[i], rin[i + 1], rin[i], rout[i + 1]));
+            const float vi = adv::limited_flux(fv[i], rout[is], rin[i], rin[is], rout[i]);
+            const float vn = pick(in > last, 0.0f, adv::limited_flux(fv[in], rout[i], rin[in], rin[i], rout[in]));
+            const float wb = pick(bed, 0.0f, adv::limited_flux(fwb[i], routb[i], rin[i], rinb[i], rout[i]));
+            const float wt = pick(top, 0.0f, adv::limited_flux(fwt[i], rout[i], rint[i], rin[i], routt[i]));
+            const float chlo = cl * hp[i] + delt * (ra[i] * (ui - ue + vi - vn) + dzic * (wb - wt));
+            c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
+          }
+        });
+      } else {
+        north.each([&](auto nth, int i0, int i1) {
+#pragma omp simd
+          for (int i = i0; i < i1; ++i) {
+            const float cl = c[i], s = sc[i];
+            const float chlo = cl * hp[i] + delt * (ra[i] * (fu[i] - fu[i + 1] + fv[i] - fv[nth(i)]) +
+                                                    dzic * (fwb[i] - fwt[i]));
+            c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
+          }
+        });
+      }
     }
   });
 }
@@ -590,11 +889,20 @@ void corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
 void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
   raw_antidiffusion(p, CON, w);
   adv::clear_boundary_faces(w);
-  if (p.fctopt != 0) {
-    ratios(p, CON, w);
-    limited_fluxes(w);
+  if (p.fctopt == 0) {
+    corrected_update<false>(p, CON, w);
+    return;
   }
-  corrected_update(p, CON, w);
+  if (p.fctopt == 99)
+    ratios<true>(p, CON, w);
+  else
+    ratios<false>(p, CON, w);
+  if (north_south_paired()) {
+    corrected_update<true>(p, CON, w);
+  } else {
+    limited_fluxes(w);
+    corrected_update<false>(p, CON, w);
+  }
   if (p.fctopt == 99) adv::fct_diagnostics(CON, w);
 }
 
@@ -603,11 +911,10 @@ void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
 void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
   const Pass p = alternative_pass(ISTL, IS2TL, ITRCLS, NC);
   const AdvectionScratch w = advection_scratch();
-  const bool team = transport_team();
-  low_order_faces(p, CON, CON1, w, true);
+  prepare(p, CON, CON1, w);
 
   // Upwind fluxes of the face fields.
-  over_blocks(team, [&](int l0, int l1) {
+  auto fluxes = [&](int l0, int l1) {
     const NeighbourRuns south(LSCELL.ptr(l0), l0, l1 - l0);
     for (int K = 1; K <= KC; ++K) {
       ConstRun qu = UHDY2.ptr(l0, K), qv = VHDX2.ptr(l0, K), fx = COSFXF.ptr(l0, K), fy = COSFYF.ptr(l0, K);
@@ -627,46 +934,36 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
 #pragma omp simd
       for (int i = 0; i < l1 - l0; ++i) fw[i] = pos(ww[i]) * fz[i] + neg(ww[i]) * fzu[i];
     }
-  });
-  low_order_update(p, CON, CON1, w, p.adifopt != 0);
+  };
+  const bool team = transport_team(), corrected = p.adifopt != 0;
+  if (north_south_paired()) {
+    over_chain(team, first_updates(CON1), face_fields(CON1, true),
+               low_order_update<Faces::upwind>(p, CON, CON1, w, corrected));
+    boundary_face_fluxes(p, w, Faces::upwind);
+  } else {
+    over_chain(team, first_updates(CON1), face_fields(CON1, true), fluxes,
+               low_order_update<Faces::stored>(p, CON, CON1, w, corrected));
+  }
+  open_boundaries(p, CON, CON1, w);
   if (p.adifopt != 0) correct(p, CON, w);
 }
 
 void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
   const Pass p = alternative_pass(ISTL, IS2TL, ITRCLS, NC);
   const AdvectionScratch w = advection_scratch();
-  const bool team = transport_team();
-  low_order_faces(p, CON, CON1, w, false);
+  prepare(p, CON, CON1, w);
   const float dt = p.delt;
 
-  // Superbee face values: a far-upwind value only behind an open face, the
-  // downwind test on the horizontal faces only. The west face of cell 2
-  // has no far-upwind cell and is taken on its own, so that no run reads
-  // before the first cell.
-  over_blocks(team, [&](int l0, int l1) {
+  // Superbee fluxes through the south faces; those through the west faces
+  // and the interfaces the update forms in place.
+  auto fluxes = [&](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
     const int* ls = LSCELL.ptr(l0);
-    ConstRun rau = RAREAU.ptr(l0), rav = RAREAV.ptr(l0), rhu = RHU.ptr(l0), rhv = RHV.ptr(l0);
-    ConstRun sub = SUB.ptr(l0), svb = SVB.ptr(l0), sc = SCONC.ptr(l0), rh = RHP.ptr(l0);
-    const int first = l0 == 2 ? 1 : 0;
+    ConstRun rav = RAREAV.ptr(l0), rhv = RHV.ptr(l0), svb = SVB.ptr(l0), sc = SCONC.ptr(l0);
     for (int K = 1; K <= KC; ++K) {
-      ConstRun qu = UHDY2.ptr(l0, K), qv = VHDX2.ptr(l0, K), F = COSFXF.ptr(l0, K), G = COSFYF.ptr(l0, K);
-      Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
-      // The x face of cell i: on inflow from the west the far-upwind value
-      // far_west behind a face of switch open_west.
-      auto x_face = [&](int i, float far_west, float open_west) {
-        const float u = qu[i];
-        const float c = dt * std::fabs(u) * rau[i] * rhu[i];
-        const bool east = u > 0.0f;
-        const bool far = pick(east, open_west, sub[i + 1]) > 0.5f;
-        const float f = superbee(pick(east, F[i - 1], F[i]), pick(east, F[i], F[i - 1]),
-                                 pick(east, far_west, F[i + 1]), far, pick(east, sc[i], sc[i - 1]) > 0.5f, c);
-        return pick(u != 0.0f, u * f, 0.0f);
-      };
-      if (first == 1) fu[0] = x_face(0, 0.0f, 0.0f);
-#pragma omp simd
-      for (int i = first; i < n; ++i) fu[i] = x_face(i, F[i - 2], sub[i - 1]);
+      ConstRun qv = VHDX2.ptr(l0, K), G = COSFYF.ptr(l0, K);
+      Run fv = row(w.FLUXV, K, l0);
       north_south(north, south, [&](auto nth, auto sth, int i0, int i1) {
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
@@ -682,24 +979,11 @@ void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) 
         }
       });
     }
-    for (int K = 1; K < KC; ++K) {
-      ConstRun ww = W2.ptr(l0, K), F = COSFXF.ptr(l0, K), Fu = COSFXF.ptr(l0, K + 1);
-      ConstRun Fb = K > 1 ? COSFXF.ptr(l0, K - 1) : F, Ft = K < KC - 1 ? COSFXF.ptr(l0, K + 2) : Fu;
-      Run fw = row(w.FLUXW, K, l0);
-      const float dtdz = dt * DZIC(K);
-      const bool far_below = K > 1, far_above = K < KC - 1;
-#pragma omp simd
-      for (int i = 0; i < n; ++i) {
-        const float q = ww[i];
-        const float c = dtdz * std::fabs(q) * rh[i];
-        const bool up = q > 0.0f;
-        const float f = superbee(pick(up, F[i], Fu[i]), pick(up, Fu[i], F[i]), pick(up, Fb[i], Ft[i]),
-                                 up ? far_below : far_above, true, c);
-        fw[i] = pick(q != 0.0f, q * f, 0.0f);
-      }
-    }
-  });
-  low_order_update(p, CON, CON1, w, false);
+  };
+  over_chain(transport_team(), first_updates(CON1), face_fields(CON1, false), fluxes,
+             low_order_update<Faces::superbee>(p, CON, CON1, w, false));
+  boundary_face_fluxes(p, w, Faces::superbee);
+  open_boundaries(p, CON, CON1, w);
 }
 
 }  // namespace tamo
