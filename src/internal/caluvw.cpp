@@ -140,10 +140,11 @@ void friction_block(const FaceSet& f, int istl, int l0, int n) {
 // flows its layer masks, and the mismatch with the external flow is taken
 // off the open active layers alone, so that they still sum to it.
 // The calling thread's buffers of three column arrays of a block of faces
-// over ks interfaces, grown at its first solve with that many interfaces.
+// over ks interfaces and one over the ks + 1 layers, grown at its first
+// solve with that many interfaces.
 float* column_buffers(int ks) {
   thread_local std::vector<float> buf;
-  const std::size_t need = std::size_t{3} * kCellBlock * static_cast<std::size_t>(ks);
+  const std::size_t need = kCellBlock * (std::size_t{4} * static_cast<std::size_t>(ks) + 1);
   if (buf.size() < need) buf.resize(need);
   return buf.data();
 }
@@ -166,6 +167,8 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
   auto sh_at = [buf](int k) { return buf + (k - 1) * kCellBlock; };
   auto un_at = [buf, ks](int k) { return buf + (ks + k - 1) * kCellBlock; };
   auto cu_at = [buf, ks](int k) { return buf + (2 * ks + k - 1) * kCellBlock; };
+  // The layer flows before their shift to the external flow, layers 1..kc.
+  auto q_at = [buf, ks](int k) { return buf + (3 * ks + k - 1) * kCellBlock; };
   // Interface 1 carries the bottom stress of the depth-averaged velocity
   // (on generalized layers the bottom active interface, wherever it is).
   {
@@ -259,10 +262,10 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     }
   }
   // Layer flows from the surface down, the running flow per unit width in
-  // run, times the face width as they are stored.
+  // run, times the face width, kept in the block's buffer until shifted.
   float run[kCellBlock];
   {
-    Run q = f.hdy.ptr(l0, kc);
+    Run q = q_at(kc);
     ConstRun m = Gvc ? f.mask->ptr(l0, kc) : sw;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
@@ -271,7 +274,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     }
   }
   for (int k = ks; k >= 1; --k) {
-    Run q = f.hdy.ptr(l0, k);
+    Run q = q_at(k);
     ConstRun sh = sh_at(k);
     if (Gvc) {
       ConstRun m = f.mask->ptr(l0, k);
@@ -296,7 +299,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     if (Gvc) thick[i] = 0.0f;
   }
   for (int k = 1; k <= kc; ++k) {
-    ConstRun q = f.hdy.ptr(l0, k);
+    ConstRun q = q_at(k);
     const float dz = DZC(k);
     const float* m = Gvc ? f.mask->ptr(l0, k) : nullptr;
 #pragma omp simd
@@ -327,16 +330,17 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
   // their pass means with the previous level while the layer is at hand.
   for (int k = 1; k <= kc; ++k) {
     Run q = f.hdy.ptr(l0, k), vel = f.vel.ptr(l0, k);
+    ConstRun q0 = q_at(k);
     const float dz = DZC(k);
     const float* m = Gvc ? f.mask->ptr(l0, k) : nullptr;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       if (Gvc) {
-        q[i] -= pick(m[i] != 0.0f, num[i] * den[i], 0.0f);
+        q[i] = q0[i] - pick(m[i] != 0.0f, num[i] * den[i], 0.0f);
         vel[i] = q[i] * rh[i] * rwidth[i];
         acc[i] += sc[i] * dz * q[i];
       } else {
-        q[i] -= num[i];
+        q[i] = q0[i] - num[i];
         vel[i] = q[i] * rh[i] * rwidth[i];
         acc[i] += dz * q[i];
       }
