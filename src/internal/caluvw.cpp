@@ -71,7 +71,31 @@ struct FaceSet {
   // block is at hand; null otherwise.
   const RArr2* hdy1 = nullptr;
   RArr2 *hdy2 = nullptr, *vel2 = nullptr;
+  // With the means also the thickness-weighted sums of hdy2 over the
+  // layers, per face, that the depth update reads (null otherwise).
+  const ScratchSlabs* sums = nullptr;
 };
+
+// One layer's share of a face's thickness-weighted flow sum: the layer
+// thickness DZC times the face's layer scale on generalized vertical layers
+// times the layer flow, added to the sum over n faces.
+template <bool Gvc>
+inline void add_layer_flow(Run sum, ConstRun q, const float* scale, float dz, int n) {
+#pragma omp simd
+  for (int i = 0; i < n; ++i) sum[i] += (Gvc ? scale[i] * dz : dz) * q[i];
+}
+
+// The thickness-weighted sums over the layers of the pass means UHDY2,
+// VHDX2 of cell l's west and south faces, into the sums qu, qv.
+template <bool Gvc>
+void face_sums(int l, const ScratchSlabs& qu, const ScratchSlabs& qv) {
+  qu(l, 1) = 0.0f;
+  qv(l, 1) = 0.0f;
+  for (int k = 1; k <= KC; ++k) {
+    add_layer_flow<Gvc>(qu.ptr(l, 1), UHDY2.ptr(l, k), Gvc ? GVCSCU.ptr(l) : nullptr, DZC(k), 1);
+    add_layer_flow<Gvc>(qv.ptr(l, 1), VHDX2.ptr(l, k), Gvc ? GVCSCV.ptr(l) : nullptr, DZC(k), 1);
+  }
+}
 
 // Mean of a field's new and previous level, 0.5 (x + x1), over n cells;
 // without a previous level (previous == nullptr) the mean held in out takes
@@ -328,6 +352,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
   }
   // The corrected layer flows, the velocities and, in a two-level pass,
   // their pass means with the previous level while the layer is at hand.
+  if (f.sums != nullptr) std::fill(f.sums->ptr(l0, 1), f.sums->ptr(l0, 1) + n, 0.0f);
   for (int k = 1; k <= kc; ++k) {
     Run q = f.hdy.ptr(l0, k), vel = f.vel.ptr(l0, k);
     ConstRun q0 = q_at(k);
@@ -348,6 +373,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     if (f.hdy2 != nullptr) {
       pass_mean(f.hdy2->ptr(l0, k), q, f.hdy1->ptr(l0, k), n);
       pass_mean(f.vel2->ptr(l0, k), vel, f.vel1.ptr(l0, k), n);
+      if (f.sums != nullptr) add_layer_flow<Gvc>(f.sums->ptr(l0, 1), f.hdy2->ptr(l0, k), sc, dz, n);
     }
   }
 #pragma omp simd
@@ -357,6 +383,10 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
 // The shear solve of the U and then the V faces of each block, their
 // friction factors first: one sweep over the blocks, shared by the team
 // of the enclosing parallel region.
+//
+// With the face sums of the means formed there, the threads of the first
+// and the last block also sum the faces of cells 1 and LC, outside the
+// blocks, which the depth update reads as well.
 template <bool Gvc>
 void shear_solve(const SweepBlocks& blocks, const FaceSet& fu, const FaceSet& fv, float delti, int istl) {
 #pragma omp for schedule(static)
@@ -365,6 +395,10 @@ void shear_solve(const SweepBlocks& blocks, const FaceSet& fu, const FaceSet& fv
     for (const FaceSet* f : {&fu, &fv}) {
       friction_block<Gvc>(*f, istl, c.l0, c.n);
       shear_block<Gvc>(*f, delti, c.l0, c.n);
+    }
+    if (fu.sums != nullptr) {
+      if (b == 0) face_sums<Gvc>(1, *fu.sums, *fv.sums);
+      if (b == blocks.count - 1) face_sums<Gvc>(LC, *fu.sums, *fv.sums);
     }
   }
 }
@@ -514,6 +548,21 @@ void open_boundary_faces(Refresh refresh) {
     }
 }
 
+// The depth and its inverse of the n cells from l0 from the face sums qu,
+// qv of the advecting flows.
+void cell_depths(int istl, float delt, const ScratchSlabs& qu, const ScratchSlabs& qv, int l0, int n) {
+  const RArr1& hold = istl == 3 ? H2P : H1P;
+  // The volume a wet/dry drain took from a cell stays out of it.
+  const bool drain = IWETDRY > 0 && IDRYOPT < 0 && QDRYLOSS.allocated();
+  for (int l = l0; l < l0 + n; ++l) {
+    float net = QSUME(l) + qu(l, 1) - qu(l + 1, 1) + qv(l, 1) - qv(LNCELL(l), 1);
+    if (IGWATER > 0) net -= INFILQ(l) + EVAPQ(l);
+    if (drain) net -= QDRYLOSS(l);
+    HP(l) = PBMASK(l) * (hold(l) + delt * RCELLAREA(l) * net) + (1.0f - PBMASK(l)) * (GI * P(l) - BELV(l));
+    RHP(l) = HP(l) != 0.0f ? 1.0f / HP(l) : 0.0f;
+  }
+}
+
 // Depth of the pass from continuity of the advecting flows; open-boundary
 // cells take the depth of the solved surface. Sub-grid channel links move
 // their weighted flow from the partner to the host. The layer flows of a
@@ -522,14 +571,18 @@ void open_boundary_faces(Refresh refresh) {
 // links on one thread. With means set (a three-level pass) the first sweep
 // forms the pass means UHDY2, VHDX2, U2, V2 of the faces 2..LA with the
 // level two steps back that they hold, each layer just before it is summed.
+//
+// With sums_ready the face sums are already in qu, qv (formed with the
+// means of a two-level pass) and the first sweep is left out; without
+// depths the caller forms the depths block by block after the sweep
+// (cell_depths), without the channel links.
 template <bool Gvc>
-void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSlabs& qv, bool means) {
-  const RArr1& hold = istl == 3 ? H2P : H1P;
-  // The volume a wet/dry drain took from a cell stays out of it.
-  const bool drain = IWETDRY > 0 && IDRYOPT < 0 && QDRYLOSS.allocated();
+void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSlabs& qv, bool means,
+                  bool sums_ready, bool depths) {
   {
     // Thickness-weighted sums over the layers, cell by cell in layer order.
     const SweepBlocks blocks(1, LC, LA > NPARCELLS);
+    if (!sums_ready)
 #pragma omp for schedule(static)
     for (int b = 0; b < blocks.count; ++b) {
       const auto [l0, n] = blocks[b];
@@ -547,24 +600,14 @@ void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSla
           pass_mean(U2.ptr(l0 + a, k), U.ptr(l0 + a, k), nullptr, m);
           pass_mean(V2.ptr(l0 + a, k), V.ptr(l0 + a, k), nullptr, m);
         }
-        ConstRun u = UHDY2.ptr(l0, k), v = VHDX2.ptr(l0, k);
-        const float dz = DZC(k);
-#pragma omp simd
-        for (int i = 0; i < n; ++i) {
-          su[i] += (Gvc ? scu[i] * dz : dz) * u[i];
-          sv[i] += (Gvc ? scv[i] * dz : dz) * v[i];
-        }
+        add_layer_flow<Gvc>(su, UHDY2.ptr(l0, k), scu, DZC(k), n);
+        add_layer_flow<Gvc>(sv, VHDX2.ptr(l0, k), scv, DZC(k), n);
       }
     }
+    if (!depths) return;
+    const SweepBlocks cells(2, LA, LA > NPARCELLS);
 #pragma omp for schedule(static)
-    for (int l = 2; l <= LA; ++l) {
-      float net = QSUME(l) + qu(l, 1) - qu(l + 1, 1) + qv(l, 1) - qv(LNCELL(l), 1);
-      if (IGWATER > 0) net -= INFILQ(l) + EVAPQ(l);
-      if (drain) net -= QDRYLOSS(l);
-      HP(l) = PBMASK(l) * (hold(l) + delt * RCELLAREA(l) * net) +
-              (1.0f - PBMASK(l)) * (GI * P(l) - BELV(l));
-      RHP(l) = HP(l) != 0.0f ? 1.0f / HP(l) : 0.0f;
-    }
+    for (int b = 0; b < cells.count; ++b) cell_depths(istl, delt, qu, qv, cells[b].l0, cells[b].n);
   }
   if (NMDCH > 0)
 #pragma omp single
@@ -619,6 +662,11 @@ void layer_velocities(int ISTL) {
     fu.hdy1 = &UHDY1, fu.hdy2 = &UHDY2, fu.vel2 = &U2;
     fv.hdy1 = &VHDX1, fv.hdy2 = &VHDX2, fv.vel2 = &V2;
   }
+  // The depth update's face sums of the means: formed with the means when
+  // nothing joins them later (no wave drift), else in a sweep of their own.
+  const ScratchSlabs qu{&ts.TPSCR4, 0}, qv{&ts.TPSCR4, 1};
+  const bool sums_ready = fused && IWVDRIFT == 0;
+  if (sums_ready) fu.sums = &qu, fv.sums = &qv;
 
   // One parallel region: each sweep ends in the barrier of its loop, as
   // the next one reads what the neighbours' blocks wrote (W the layer flows
@@ -631,6 +679,7 @@ void layer_velocities(int ISTL) {
   const float sdelti = I2TLMODE == 2 && ISTL == 2 ? 2.0f * delti : delti;
   const SweepBlocks blocks(2, LA, LA > NPARCELLS);
   const bool open_faces = I1DCHAN >= 0 && NOBS + NOBW + NOBE + NOBN > 0;
+  const bool block_depths = KC > 1 && NMDCH == 0;
 #pragma omp parallel if (LA > NPARCELLS)
   {
     if (KC > 1) {
@@ -642,7 +691,7 @@ void layer_velocities(int ISTL) {
     // faces 2..LA).
     if (open_faces)
 #pragma omp single
-      open_boundary_faces<Gvc>([fused](int l, int k, bool u_face) {
+      open_boundary_faces<Gvc>([&](int l, int k, bool u_face) {
         if (!fused || l < 2 || l > LA) return;
         if (u_face) {
           UHDY2(l, k) = 0.5f * (UHDY(l, k) + UHDY1(l, k));
@@ -651,6 +700,9 @@ void layer_velocities(int ISTL) {
           VHDX2(l, k) = 0.5f * (VHDX(l, k) + VHDX1(l, k));
           V2(l, k) = 0.5f * (V(l, k) + V1(l, k));
         }
+        // Each side sets all layers of its faces, the top one last: the
+        // face's sums are formed again from its final means.
+        if (sums_ready && k == KC) face_sums<Gvc>(l, qu, qv);
       });
 
     // Advecting fields: the mean of the pass's two levels (in a three-level
@@ -688,13 +740,15 @@ void layer_velocities(int ISTL) {
       }
     }
 
-    if (KC > 1) depth_update<Gvc>(ISTL, delt, {&ts.TPSCR4, 0}, {&ts.TPSCR4, 1}, three_means);
+    if (KC > 1) depth_update<Gvc>(ISTL, delt, qu, qv, three_means, sums_ready, !block_depths);
 
     // Running maxima of the Courant numbers of the faces, the interfaces and
-    // the Coriolis-curvature frequency.
+    // the Coriolis-curvature frequency, after the block's new depths where
+    // no channel link moves them.
 #pragma omp for schedule(static)
     for (int b = 0; b < blocks.count; ++b) {
       const auto [l0, n] = blocks[b];
+      if (block_depths) cell_depths(ISTL, delt, qu, qv, l0, n);
       ConstRun rdxu = RDXFACU.ptr(l0), rdyv = RDYFACV.ptr(l0), rhp = RHP.ptr(l0), ra = RCELLAREA.ptr(l0);
       for (int k = 1; k <= KC; ++k) {
         Run cu = CFLU.ptr(l0, k), cv = CFLV.ptr(l0, k), cw = CFLW.ptr(l0, k), cc = CFLC.ptr(l0, k);
