@@ -74,7 +74,20 @@ struct FaceSet {
   // With the means also the thickness-weighted sums of hdy2 over the
   // layers, per face, that the depth update reads (null otherwise).
   const ScratchSlabs* sums = nullptr;
+  // Where no open-boundary face is set after the solve, the running maxima
+  // of the faces' Courant numbers (step times speed over the face's
+  // distance, 1 / rdist) are raised as the velocities are formed.
+  RArr2* courant = nullptr;
+  const RArr1* rdist = nullptr;
+  float delt = 0.0f;
 };
+
+// Raises the running maxima cfl of the Courant numbers step x |speed| x
+// inverse distance of n faces or cells.
+inline void raise_courant(Run cfl, ConstRun speed, ConstRun rdist, float delt, int n) {
+#pragma omp simd
+  for (int i = 0; i < n; ++i) cfl[i] = max_of(cfl[i], delt * std::fabs(speed[i] * rdist[i]));
+}
 
 // One layer's share of a face's thickness-weighted flow sum: the layer
 // thickness DZC times the face's layer scale on generalized vertical layers
@@ -370,6 +383,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
         acc[i] += dz * q[i];
       }
     }
+    if (f.courant != nullptr) raise_courant(f.courant->ptr(l0, k), vel, f.rdist->ptr(l0), f.delt, n);
     if (f.hdy2 != nullptr) {
       pass_mean(f.hdy2->ptr(l0, k), q, f.hdy1->ptr(l0, k), n);
       pass_mean(f.vel2->ptr(l0, k), vel, f.vel1.ptr(l0, k), n);
@@ -680,6 +694,11 @@ void layer_velocities(int ISTL) {
   const SweepBlocks blocks(2, LA, LA > NPARCELLS);
   const bool open_faces = I1DCHAN >= 0 && NOBS + NOBW + NOBE + NOBN > 0;
   const bool block_depths = KC > 1 && NMDCH == 0;
+  const bool faces_courant = KC > 1 && !open_faces;
+  if (faces_courant) {
+    fu.courant = &CFLU, fu.rdist = &RDXFACU, fu.delt = delt;
+    fv.courant = &CFLV, fv.rdist = &RDYFACV, fv.delt = delt;
+  }
 #pragma omp parallel if (LA > NPARCELLS)
   {
     if (KC > 1) {
@@ -751,15 +770,16 @@ void layer_velocities(int ISTL) {
       if (block_depths) cell_depths(ISTL, delt, qu, qv, l0, n);
       ConstRun rdxu = RDXFACU.ptr(l0), rdyv = RDYFACV.ptr(l0), rhp = RHP.ptr(l0), ra = RCELLAREA.ptr(l0);
       for (int k = 1; k <= KC; ++k) {
-        Run cu = CFLU.ptr(l0, k), cv = CFLV.ptr(l0, k), cw = CFLW.ptr(l0, k), cc = CFLC.ptr(l0, k);
-        ConstRun u = U.ptr(l0, k), v = V.ptr(l0, k), w = W.ptr(l0, k), cor = CORCUR.ptr(l0, k);
+        if (!faces_courant) {
+          raise_courant(CFLU.ptr(l0, k), U.ptr(l0, k), rdxu, delt, n);
+          raise_courant(CFLV.ptr(l0, k), V.ptr(l0, k), rdyv, delt, n);
+        }
+        Run cw = CFLW.ptr(l0, k), cc = CFLC.ptr(l0, k);
+        ConstRun w = W.ptr(l0, k), cor = CORCUR.ptr(l0, k);
         const float dzig = DZIG(k);
 #pragma omp simd
         for (int i = 0; i < n; ++i) {
-          const float xu = delt * std::fabs(u[i] * rdxu[i]), xv = delt * std::fabs(v[i] * rdyv[i]);
           const float xw = delt * std::fabs(w[i] * rhp[i] * dzig), xc = delt * std::fabs(cor[i] * ra[i] * rhp[i]);
-          cu[i] = max_of(cu[i], xu);
-          cv[i] = max_of(cv[i], xv);
           cw[i] = max_of(cw[i], xw);
           cc[i] = max_of(cc[i], xc);
         }
