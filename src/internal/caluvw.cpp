@@ -128,35 +128,44 @@ void pass_mean(Run out, ConstRun x, const float* previous, int n) {
 // coefficient times the bottom speed (the geometric mean of the previous
 // and the current level in a two-level pass), plus the viscous part
 // AVBKGK / depth. The speed is that of the face's bottom active layer on
-// generalized vertical layers (a gather), of layer 1 on sigma layers.
+// generalized vertical layers, of layer 1 on sigma layers.
 template <bool Gvc>
 void friction_block(const FaceSet& f, int istl, int l0, int n) {
   const float avbot = AVBKGK;
   Run fric = f.fric.ptr(l0);
   ConstRun h = f.h.ptr(l0), h1 = f.h1.ptr(l0), stb = f.stb.ptr(l0), c0 = f.cross.ptr(l0), c1 = f.cross1.ptr(l0);
   ConstRun v0 = f.vel.ptr(l0, 1), v1 = f.vel1.ptr(l0, 1);
-  // The bottom active layer of face i lies (kb - 1) layers above layer 1.
-  const int* kb = Gvc ? f.kb->ptr(l0) : nullptr;
-  const int ld0 = Gvc ? static_cast<int>(f.vel.ptr(l0, 2) - v0) : 0;
-  const int ld1 = Gvc ? static_cast<int>(f.vel1.ptr(l0, 2) - v1) : 0;
-  auto at = [kb](ConstRun v, int ld, int i) { return Gvc ? v[i + (kb[i] - 1) * ld] : v[i]; };
+  // On generalized layers the bottom speeds of both levels, copied run by
+  // run of faces with one bottom active layer.
+  float bot0[Gvc ? kCellBlock : 1], bot1[Gvc ? kCellBlock : 1];
+  if (Gvc) {
+    const int* kb = f.kb->ptr(l0);
+    for (int i0 = 0; i0 < n;) {
+      int i1 = i0 + 1;
+      while (i1 < n && kb[i1] == kb[i0]) ++i1;
+      if (istl != 3) std::copy(f.vel.ptr(l0 + i0, kb[i0]), f.vel.ptr(l0 + i0, kb[i0]) + (i1 - i0), bot0 + i0);
+      std::copy(f.vel1.ptr(l0 + i0, kb[i0]), f.vel1.ptr(l0 + i0, kb[i0]) + (i1 - i0), bot1 + i0);
+      i0 = i1;
+    }
+  }
+  ConstRun s0 = Gvc ? bot0 : v0, s1 = Gvc ? bot1 : v1;
   if (istl == 3) {
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const float b1 = at(v1, ld1, i);
+      const float b1 = s1[i];
       fric[i] = avbot / h1[i] + stb[i] * std::sqrt(b1 * b1 + c1[i] * c1[i]);
     }
   } else if (avbot >= 1.0e-5f) {
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const float b1 = at(v1, ld1, i), b0 = at(v0, ld0, i);
+      const float b1 = s1[i], b0 = s0[i];
       const float q1 = std::sqrt(b1 * b1 + c1[i] * c1[i]), q0 = std::sqrt(b0 * b0 + c0[i] * c0[i]);
       fric[i] = stb[i] * std::sqrt(q1 * q0) + avbot / std::sqrt(h1[i] * h[i]);
     }
   } else {
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const float b1 = at(v1, ld1, i), b0 = at(v0, ld0, i);
+      const float b1 = s1[i], b0 = s0[i];
       const float q1 = std::sqrt(b1 * b1 + c1[i] * c1[i]), q0 = std::sqrt(b0 * b0 + c0[i] * c0[i]);
       fric[i] = stb[i] * std::sqrt(q1 * q0);
     }
@@ -177,11 +186,11 @@ void friction_block(const FaceSet& f, int istl, int l0, int n) {
 // flows its layer masks, and the mismatch with the external flow is taken
 // off the open active layers alone, so that they still sum to it.
 // The calling thread's buffers of three column arrays of a block of faces
-// over ks interfaces and one over the ks + 1 layers, grown at its first
+// over ks interfaces and two over the ks + 1 layers, grown at its first
 // solve with that many interfaces.
 float* column_buffers(int ks) {
   thread_local std::vector<float> buf;
-  const std::size_t need = kCellBlock * (std::size_t{4} * static_cast<std::size_t>(ks) + 1);
+  const std::size_t need = kCellBlock * (std::size_t{5} * static_cast<std::size_t>(ks) + 2);
   if (buf.size() < need) buf.resize(need);
   return buf.data();
 }
@@ -206,6 +215,8 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
   auto cu_at = [buf, ks](int k) { return buf + (2 * ks + k - 1) * kCellBlock; };
   // The layer flows before their shift to the external flow, layers 1..kc.
   auto q_at = [buf, ks](int k) { return buf + (3 * ks + k - 1) * kCellBlock; };
+  // On generalized layers the layer masks, read once.
+  auto m_at = [buf, ks](int k) { return buf + (4 * ks + k) * kCellBlock; };
   // Interface 1 carries the bottom stress of the depth-averaged velocity
   // (on generalized layers the bottom active interface, wherever it is).
   {
@@ -304,6 +315,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
   {
     Run q = q_at(kc);
     ConstRun m = Gvc ? f.mask->ptr(l0, kc) : sw;
+    if (Gvc) std::copy(m, m + n, m_at(kc));
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       run[i] = acc[i] * m[i];
@@ -315,8 +327,10 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     ConstRun sh = sh_at(k);
     if (Gvc) {
       ConstRun m = f.mask->ptr(l0, k);
+      Run mc = m_at(k);
 #pragma omp simd
       for (int i = 0; i < n; ++i) {
+        mc[i] = m[i];
         run[i] = pick(k >= kbp[i], (run[i] - sh[i]) * m[i], 0.0f);
         q[i] = run[i] * width[i];
       }
@@ -338,7 +352,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
   for (int k = 1; k <= kc; ++k) {
     ConstRun q = q_at(k);
     const float dz = DZC(k);
-    const float* m = Gvc ? f.mask->ptr(l0, k) : nullptr;
+    const float* m = Gvc ? m_at(k) : nullptr;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       if (Gvc) {
@@ -370,7 +384,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     Run q = f.hdy.ptr(l0, k), vel = f.vel.ptr(l0, k);
     ConstRun q0 = q_at(k);
     const float dz = DZC(k);
-    const float* m = Gvc ? f.mask->ptr(l0, k) : nullptr;
+    const float* m = Gvc ? m_at(k) : nullptr;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       if (Gvc) {
