@@ -431,6 +431,43 @@ void shear_solve(const SweepBlocks& blocks, const FaceSet& fu, const FaceSet& fv
   }
 }
 
+// The depth and its inverse of the n cells from l0 from the face sums qu,
+// qv of the advecting flows.
+void cell_depths(int istl, float delt, const ScratchSlabs& qu, const ScratchSlabs& qv, int l0, int n) {
+  const RArr1& hold = istl == 3 ? H2P : H1P;
+  // The volume a wet/dry drain took from a cell stays out of it.
+  const bool drain = IWETDRY > 0 && IDRYOPT < 0 && QDRYLOSS.allocated();
+  for (int l = l0; l < l0 + n; ++l) {
+    float net = QSUME(l) + qu(l, 1) - qu(l + 1, 1) + qv(l, 1) - qv(LNCELL(l), 1);
+    if (IGWATER > 0) net -= INFILQ(l) + EVAPQ(l);
+    if (drain) net -= QDRYLOSS(l);
+    HP(l) = PBMASK(l) * (hold(l) + delt * RCELLAREA(l) * net) + (1.0f - PBMASK(l)) * (GI * P(l) - BELV(l));
+    RHP(l) = HP(l) != 0.0f ? 1.0f / HP(l) : 0.0f;
+  }
+}
+
+// Raises the running maxima of the Courant numbers of the n cells from l0
+// in every layer: of the interfaces (W over the layer's height) and of the
+// Coriolis-curvature frequency, and with faces of the U and V faces.
+void cell_courant(int l0, int n, float delt, bool faces) {
+  ConstRun rdxu = RDXFACU.ptr(l0), rdyv = RDYFACV.ptr(l0), rhp = RHP.ptr(l0), ra = RCELLAREA.ptr(l0);
+  for (int k = 1; k <= KC; ++k) {
+    if (faces) {
+      raise_courant(CFLU.ptr(l0, k), U.ptr(l0, k), rdxu, delt, n);
+      raise_courant(CFLV.ptr(l0, k), V.ptr(l0, k), rdyv, delt, n);
+    }
+    Run cw = CFLW.ptr(l0, k), cc = CFLC.ptr(l0, k);
+    ConstRun w = W.ptr(l0, k), cor = CORCUR.ptr(l0, k);
+    const float dzig = DZIG(k);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const float xw = delt * std::fabs(w[i] * rhp[i] * dzig), xc = delt * std::fabs(cor[i] * ra[i] * rhp[i]);
+      cw[i] = max_of(cw[i], xw);
+      cc[i] = max_of(cc[i], xc);
+    }
+  }
+}
+
 // Vertical velocity from continuity, integrated upward: the sum of the new
 // and the old level's W at interface K grows by the layer's net sources and
 // both levels' flux divergences in excess of the layer's share of the
@@ -445,8 +482,13 @@ void shear_solve(const SweepBlocks& blocks, const FaceSet& fu, const FaceSet& fv
 // hand, with W1 in a two-level pass, with the level two steps back that W2
 // holds in a three-level pass: one interface behind, as the interface
 // above still reads the old level.
+//
+// With sums (the face sums of the advecting flows in *qu, *qv) each block
+// also takes its new depths and the Courant maxima of its cells (step delt)
+// once its W is formed.
 template <bool Gvc>
-void vertical_velocity(const SweepBlocks& blocks, int istl, bool means) {
+void vertical_velocity(const SweepBlocks& blocks, int istl, bool means, const ScratchSlabs* qu,
+                       const ScratchSlabs* qv, float delt) {
   const bool two = istl == 2;
   const RArr2& uo = two ? UHDY1 : UHDY2;
   const RArr2& vo = two ? VHDX1 : VHDX2;
@@ -506,6 +548,10 @@ void vertical_velocity(const SweepBlocks& blocks, int istl, bool means) {
     if (means) {
       mean_w(KS);
       mean_w(KC);
+    }
+    if (qu != nullptr) {
+      cell_depths(istl, delt, *qu, *qv, l0, n);
+      cell_courant(l0, n, delt, false);
     }
   }
 }
@@ -574,21 +620,6 @@ void open_boundary_faces(Refresh refresh) {
       V(l, k) = v_of(l, k);
       refresh(l, k, false);
     }
-}
-
-// The depth and its inverse of the n cells from l0 from the face sums qu,
-// qv of the advecting flows.
-void cell_depths(int istl, float delt, const ScratchSlabs& qu, const ScratchSlabs& qv, int l0, int n) {
-  const RArr1& hold = istl == 3 ? H2P : H1P;
-  // The volume a wet/dry drain took from a cell stays out of it.
-  const bool drain = IWETDRY > 0 && IDRYOPT < 0 && QDRYLOSS.allocated();
-  for (int l = l0; l < l0 + n; ++l) {
-    float net = QSUME(l) + qu(l, 1) - qu(l + 1, 1) + qv(l, 1) - qv(LNCELL(l), 1);
-    if (IGWATER > 0) net -= INFILQ(l) + EVAPQ(l);
-    if (drain) net -= QDRYLOSS(l);
-    HP(l) = PBMASK(l) * (hold(l) + delt * RCELLAREA(l) * net) + (1.0f - PBMASK(l)) * (GI * P(l) - BELV(l));
-    RHP(l) = HP(l) != 0.0f ? 1.0f / HP(l) : 0.0f;
-  }
 }
 
 // Depth of the pass from continuity of the advecting flows; open-boundary
@@ -709,6 +740,10 @@ void layer_velocities(int ISTL) {
   const bool open_faces = I1DCHAN >= 0 && NOBS + NOBW + NOBE + NOBN > 0;
   const bool block_depths = KC > 1 && NMDCH == 0;
   const bool faces_courant = KC > 1 && !open_faces;
+  // With the face sums formed in the shear sweep and nothing changing the
+  // flows after W, the W sweep forms the new depths and the cells' Courant
+  // maxima too.
+  const bool cells_in_w = faces_courant && sums_ready && block_depths;
   if (faces_courant) {
     fu.courant = &CFLU, fu.rdist = &RDXFACU, fu.delt = delt;
     fv.courant = &CFLV, fv.rdist = &RDYFACV, fv.delt = delt;
@@ -717,7 +752,8 @@ void layer_velocities(int ISTL) {
   {
     if (KC > 1) {
       shear_solve<Gvc>(blocks, fu, fv, sdelti, ISTL);
-      if (ISTL == 2 || ISTL == 3) vertical_velocity<Gvc>(blocks, ISTL, fused || three_means);
+      if (ISTL == 2 || ISTL == 3)
+        vertical_velocity<Gvc>(blocks, ISTL, fused || three_means, cells_in_w ? &qu : nullptr, &qv, delt);
     }
 
     // The faces set there take their means again (the means cover the
@@ -778,27 +814,13 @@ void layer_velocities(int ISTL) {
     // Running maxima of the Courant numbers of the faces, the interfaces and
     // the Coriolis-curvature frequency, after the block's new depths where
     // no channel link moves them.
+    if (!cells_in_w)
 #pragma omp for schedule(static)
-    for (int b = 0; b < blocks.count; ++b) {
-      const auto [l0, n] = blocks[b];
-      if (block_depths) cell_depths(ISTL, delt, qu, qv, l0, n);
-      ConstRun rdxu = RDXFACU.ptr(l0), rdyv = RDYFACV.ptr(l0), rhp = RHP.ptr(l0), ra = RCELLAREA.ptr(l0);
-      for (int k = 1; k <= KC; ++k) {
-        if (!faces_courant) {
-          raise_courant(CFLU.ptr(l0, k), U.ptr(l0, k), rdxu, delt, n);
-          raise_courant(CFLV.ptr(l0, k), V.ptr(l0, k), rdyv, delt, n);
-        }
-        Run cw = CFLW.ptr(l0, k), cc = CFLC.ptr(l0, k);
-        ConstRun w = W.ptr(l0, k), cor = CORCUR.ptr(l0, k);
-        const float dzig = DZIG(k);
-#pragma omp simd
-        for (int i = 0; i < n; ++i) {
-          const float xw = delt * std::fabs(w[i] * rhp[i] * dzig), xc = delt * std::fabs(cor[i] * ra[i] * rhp[i]);
-          cw[i] = max_of(cw[i], xw);
-          cc[i] = max_of(cc[i], xc);
-        }
+      for (int b = 0; b < blocks.count; ++b) {
+        const auto [l0, n] = blocks[b];
+        if (block_depths) cell_depths(ISTL, delt, qu, qv, l0, n);
+        cell_courant(l0, n, delt, !faces_courant);
       }
-    }
   }
 
   if (KC > 1 && INONHYD > 0) CALPNHS();
