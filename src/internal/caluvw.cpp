@@ -641,26 +641,27 @@ void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSla
   {
     // Thickness-weighted sums over the layers, cell by cell in layer order.
     const SweepBlocks blocks(1, LC, LA > NPARCELLS);
-    if (!sums_ready)
+    if (!sums_ready) {
 #pragma omp for schedule(static)
-    for (int b = 0; b < blocks.count; ++b) {
-      const auto [l0, n] = blocks[b];
-      Run su = qu.ptr(l0, 1), sv = qv.ptr(l0, 1);
-      std::fill(su, su + n, 0.0f);
-      std::fill(sv, sv + n, 0.0f);
-      const float* scu = Gvc ? GVCSCU.ptr(l0) : nullptr;
-      const float* scv = Gvc ? GVCSCV.ptr(l0) : nullptr;
-      // The block's faces among 2..LA: a from its first cell, m of them.
-      const int a = std::max(l0, 2) - l0, m = std::max(std::min(l0 + n - 1, LA) + 1 - l0 - a, 0);
-      for (int k = 1; k <= KC; ++k) {
-        if (means && m > 0) {
-          pass_mean(UHDY2.ptr(l0 + a, k), UHDY.ptr(l0 + a, k), nullptr, m);
-          pass_mean(VHDX2.ptr(l0 + a, k), VHDX.ptr(l0 + a, k), nullptr, m);
-          pass_mean(U2.ptr(l0 + a, k), U.ptr(l0 + a, k), nullptr, m);
-          pass_mean(V2.ptr(l0 + a, k), V.ptr(l0 + a, k), nullptr, m);
+      for (int b = 0; b < blocks.count; ++b) {
+        const auto [l0, n] = blocks[b];
+        Run su = qu.ptr(l0, 1), sv = qv.ptr(l0, 1);
+        std::fill(su, su + n, 0.0f);
+        std::fill(sv, sv + n, 0.0f);
+        const float* scu = Gvc ? GVCSCU.ptr(l0) : nullptr;
+        const float* scv = Gvc ? GVCSCV.ptr(l0) : nullptr;
+        // The block's faces among 2..LA: a from its first cell, m of them.
+        const int a = std::max(l0, 2) - l0, m = std::max(std::min(l0 + n - 1, LA) + 1 - l0 - a, 0);
+        for (int k = 1; k <= KC; ++k) {
+          if (means && m > 0) {
+            pass_mean(UHDY2.ptr(l0 + a, k), UHDY.ptr(l0 + a, k), nullptr, m);
+            pass_mean(VHDX2.ptr(l0 + a, k), VHDX.ptr(l0 + a, k), nullptr, m);
+            pass_mean(U2.ptr(l0 + a, k), U.ptr(l0 + a, k), nullptr, m);
+            pass_mean(V2.ptr(l0 + a, k), V.ptr(l0 + a, k), nullptr, m);
+          }
+          add_layer_flow<Gvc>(su, UHDY2.ptr(l0, k), scu, DZC(k), n);
+          add_layer_flow<Gvc>(sv, VHDX2.ptr(l0, k), scv, DZC(k), n);
         }
-        add_layer_flow<Gvc>(su, UHDY2.ptr(l0, k), scu, DZC(k), n);
-        add_layer_flow<Gvc>(sv, VHDX2.ptr(l0, k), scv, DZC(k), n);
       }
     }
     if (!depths) return;
