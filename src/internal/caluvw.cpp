@@ -68,7 +68,9 @@ struct FaceSet {
   RArr2 *mask = nullptr, *gz = nullptr, *gza = nullptr;
   // In a two-level pass the pass means of the layer flows and velocities
   // (hdy2, vel2) are formed with the previous level hdy1, vel1 while the
-  // block is at hand; null otherwise.
+  // block is at hand; in a three-level pass without hdy2 the means of the
+  // velocities alone (vel2) with the level two steps back that vel2 holds;
+  // null otherwise.
   const RArr2* hdy1 = nullptr;
   RArr2 *hdy2 = nullptr, *vel2 = nullptr;
   // With the means also the thickness-weighted sums of hdy2 over the
@@ -402,6 +404,8 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
       pass_mean(f.hdy2->ptr(l0, k), q, f.hdy1->ptr(l0, k), n);
       pass_mean(f.vel2->ptr(l0, k), vel, f.vel1.ptr(l0, k), n);
       if (f.sums != nullptr) add_layer_flow<Gvc>(f.sums->ptr(l0, 1), f.hdy2->ptr(l0, k), sc, dz, n);
+    } else if (f.vel2 != nullptr) {
+      pass_mean(f.vel2->ptr(l0, k), vel, nullptr, n);
     }
   }
 #pragma omp simd
@@ -631,13 +635,14 @@ void open_boundary_faces(Refresh refresh) {
 // forms the pass means UHDY2, VHDX2, U2, V2 of the faces 2..LA with the
 // level two steps back that they hold, each layer just before it is summed.
 //
+// With means but not velocity_means U2 and V2 are left to the caller.
 // With sums_ready the face sums are already in qu, qv (formed with the
 // means of a two-level pass) and the first sweep is left out; without
 // depths the caller forms the depths block by block after the sweep
 // (cell_depths), without the channel links.
 template <bool Gvc>
 void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSlabs& qv, bool means,
-                  bool sums_ready, bool depths) {
+                  bool velocity_means, bool sums_ready, bool depths) {
   {
     // Thickness-weighted sums over the layers, cell by cell in layer order.
     const SweepBlocks blocks(1, LC, LA > NPARCELLS);
@@ -656,8 +661,10 @@ void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSla
           if (means && m > 0) {
             pass_mean(UHDY2.ptr(l0 + a, k), UHDY.ptr(l0 + a, k), nullptr, m);
             pass_mean(VHDX2.ptr(l0 + a, k), VHDX.ptr(l0 + a, k), nullptr, m);
-            pass_mean(U2.ptr(l0 + a, k), U.ptr(l0 + a, k), nullptr, m);
-            pass_mean(V2.ptr(l0 + a, k), V.ptr(l0 + a, k), nullptr, m);
+            if (velocity_means) {
+              pass_mean(U2.ptr(l0 + a, k), U.ptr(l0 + a, k), nullptr, m);
+              pass_mean(V2.ptr(l0 + a, k), V.ptr(l0 + a, k), nullptr, m);
+            }
           }
           add_layer_flow<Gvc>(su, UHDY2.ptr(l0, k), scu, DZC(k), n);
           add_layer_flow<Gvc>(sv, VHDX2.ptr(l0, k), scv, DZC(k), n);
@@ -749,6 +756,12 @@ void layer_velocities(int ISTL) {
     fu.courant = &CFLU, fu.rdist = &RDXFACU, fu.delt = delt;
     fv.courant = &CFLV, fv.rdist = &RDYFACV, fv.delt = delt;
   }
+  // In a three-level pass the means of the velocities are formed in the
+  // shear sweep where no open-boundary face changes them after; those of
+  // the layer flows, which W still reads at the level two steps back, in
+  // the depth sweep.
+  const bool velocity_means = three_means && !open_faces;
+  if (velocity_means) fu.vel2 = &U2, fv.vel2 = &V2;
 #pragma omp parallel if (LA > NPARCELLS)
   {
     if (KC > 1) {
@@ -810,7 +823,7 @@ void layer_velocities(int ISTL) {
       }
     }
 
-    if (KC > 1) depth_update<Gvc>(ISTL, delt, qu, qv, three_means, sums_ready, !block_depths);
+    if (KC > 1) depth_update<Gvc>(ISTL, delt, qu, qv, three_means, !velocity_means, sums_ready, !block_depths);
 
     // Running maxima of the Courant numbers of the faces, the interfaces and
     // the Coriolis-curvature frequency, after the block's new depths where
