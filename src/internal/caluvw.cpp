@@ -68,10 +68,49 @@ struct FaceSet {
   RArr2 *mask = nullptr, *gz = nullptr, *gza = nullptr;
   // In a two-level pass the pass means of the layer flows and velocities
   // (hdy2, vel2) are formed with the previous level hdy1, vel1 while the
-  // block is at hand; null otherwise.
+  // block is at hand; in a three-level pass without hdy2 the means of the
+  // velocities alone (vel2) with the level two steps back that vel2 holds;
+  // null otherwise.
   const RArr2* hdy1 = nullptr;
   RArr2 *hdy2 = nullptr, *vel2 = nullptr;
+  // With the means also the thickness-weighted sums of hdy2 over the
+  // layers, per face, that the depth update reads (null otherwise).
+  const ScratchSlabs* sums = nullptr;
+  // Where no open-boundary face is set after the solve, the running maxima
+  // of the faces' Courant numbers (step times speed over the face's
+  // distance, 1 / rdist) are raised as the velocities are formed.
+  RArr2* courant = nullptr;
+  const RArr1* rdist = nullptr;
+  float delt = 0.0f;
 };
+
+// Raises the running maxima cfl of the Courant numbers step x |speed| x
+// inverse distance of n faces or cells.
+inline void raise_courant(Run cfl, ConstRun speed, ConstRun rdist, float delt, int n) {
+#pragma omp simd
+  for (int i = 0; i < n; ++i) cfl[i] = max_of(cfl[i], delt * std::fabs(speed[i] * rdist[i]));
+}
+
+// One layer's share of a face's thickness-weighted flow sum: the layer
+// thickness DZC times the face's layer scale on generalized vertical layers
+// times the layer flow, added to the sum over n faces.
+template <bool Gvc>
+inline void add_layer_flow(Run sum, ConstRun q, const float* scale, float dz, int n) {
+#pragma omp simd
+  for (int i = 0; i < n; ++i) sum[i] += (Gvc ? scale[i] * dz : dz) * q[i];
+}
+
+// The thickness-weighted sums over the layers of the pass means UHDY2,
+// VHDX2 of cell l's west and south faces, into the sums qu, qv.
+template <bool Gvc>
+void face_sums(int l, const ScratchSlabs& qu, const ScratchSlabs& qv) {
+  qu(l, 1) = 0.0f;
+  qv(l, 1) = 0.0f;
+  for (int k = 1; k <= KC; ++k) {
+    add_layer_flow<Gvc>(qu.ptr(l, 1), UHDY2.ptr(l, k), Gvc ? GVCSCU.ptr(l) : nullptr, DZC(k), 1);
+    add_layer_flow<Gvc>(qv.ptr(l, 1), VHDX2.ptr(l, k), Gvc ? GVCSCV.ptr(l) : nullptr, DZC(k), 1);
+  }
+}
 
 // Mean of a field's new and previous level, 0.5 (x + x1), over n cells;
 // without a previous level (previous == nullptr) the mean held in out takes
@@ -91,35 +130,44 @@ void pass_mean(Run out, ConstRun x, const float* previous, int n) {
 // coefficient times the bottom speed (the geometric mean of the previous
 // and the current level in a two-level pass), plus the viscous part
 // AVBKGK / depth. The speed is that of the face's bottom active layer on
-// generalized vertical layers (a gather), of layer 1 on sigma layers.
+// generalized vertical layers, of layer 1 on sigma layers.
 template <bool Gvc>
 void friction_block(const FaceSet& f, int istl, int l0, int n) {
   const float avbot = AVBKGK;
   Run fric = f.fric.ptr(l0);
   ConstRun h = f.h.ptr(l0), h1 = f.h1.ptr(l0), stb = f.stb.ptr(l0), c0 = f.cross.ptr(l0), c1 = f.cross1.ptr(l0);
   ConstRun v0 = f.vel.ptr(l0, 1), v1 = f.vel1.ptr(l0, 1);
-  // The bottom active layer of face i lies (kb - 1) layers above layer 1.
-  const int* kb = Gvc ? f.kb->ptr(l0) : nullptr;
-  const int ld0 = Gvc ? static_cast<int>(f.vel.ptr(l0, 2) - v0) : 0;
-  const int ld1 = Gvc ? static_cast<int>(f.vel1.ptr(l0, 2) - v1) : 0;
-  auto at = [kb](ConstRun v, int ld, int i) { return Gvc ? v[i + (kb[i] - 1) * ld] : v[i]; };
+  // On generalized layers the bottom speeds of both levels, copied run by
+  // run of faces with one bottom active layer.
+  float bot0[Gvc ? kCellBlock : 1], bot1[Gvc ? kCellBlock : 1];
+  if (Gvc) {
+    const int* kb = f.kb->ptr(l0);
+    for (int i0 = 0; i0 < n;) {
+      int i1 = i0 + 1;
+      while (i1 < n && kb[i1] == kb[i0]) ++i1;
+      if (istl != 3) std::copy(f.vel.ptr(l0 + i0, kb[i0]), f.vel.ptr(l0 + i0, kb[i0]) + (i1 - i0), bot0 + i0);
+      std::copy(f.vel1.ptr(l0 + i0, kb[i0]), f.vel1.ptr(l0 + i0, kb[i0]) + (i1 - i0), bot1 + i0);
+      i0 = i1;
+    }
+  }
+  ConstRun s0 = Gvc ? bot0 : v0, s1 = Gvc ? bot1 : v1;
   if (istl == 3) {
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const float b1 = at(v1, ld1, i);
+      const float b1 = s1[i];
       fric[i] = avbot / h1[i] + stb[i] * std::sqrt(b1 * b1 + c1[i] * c1[i]);
     }
   } else if (avbot >= 1.0e-5f) {
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const float b1 = at(v1, ld1, i), b0 = at(v0, ld0, i);
+      const float b1 = s1[i], b0 = s0[i];
       const float q1 = std::sqrt(b1 * b1 + c1[i] * c1[i]), q0 = std::sqrt(b0 * b0 + c0[i] * c0[i]);
       fric[i] = stb[i] * std::sqrt(q1 * q0) + avbot / std::sqrt(h1[i] * h[i]);
     }
   } else {
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const float b1 = at(v1, ld1, i), b0 = at(v0, ld0, i);
+      const float b1 = s1[i], b0 = s0[i];
       const float q1 = std::sqrt(b1 * b1 + c1[i] * c1[i]), q0 = std::sqrt(b0 * b0 + c0[i] * c0[i]);
       fric[i] = stb[i] * std::sqrt(q1 * q0);
     }
@@ -140,10 +188,11 @@ void friction_block(const FaceSet& f, int istl, int l0, int n) {
 // flows its layer masks, and the mismatch with the external flow is taken
 // off the open active layers alone, so that they still sum to it.
 // The calling thread's buffers of three column arrays of a block of faces
-// over ks interfaces, grown at its first solve with that many interfaces.
+// over ks interfaces and two over the ks + 1 layers, grown at its first
+// solve with that many interfaces.
 float* column_buffers(int ks) {
   thread_local std::vector<float> buf;
-  const std::size_t need = std::size_t{3} * kCellBlock * static_cast<std::size_t>(ks);
+  const std::size_t need = kCellBlock * (std::size_t{5} * static_cast<std::size_t>(ks) + 2);
   if (buf.size() < need) buf.resize(need);
   return buf.data();
 }
@@ -166,6 +215,10 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
   auto sh_at = [buf](int k) { return buf + (k - 1) * kCellBlock; };
   auto un_at = [buf, ks](int k) { return buf + (ks + k - 1) * kCellBlock; };
   auto cu_at = [buf, ks](int k) { return buf + (2 * ks + k - 1) * kCellBlock; };
+  // The layer flows before their shift to the external flow, layers 1..kc.
+  auto q_at = [buf, ks](int k) { return buf + (3 * ks + k - 1) * kCellBlock; };
+  // On generalized layers the layer masks, read once.
+  auto m_at = [buf, ks](int k) { return buf + (4 * ks + k) * kCellBlock; };
   // Interface 1 carries the bottom stress of the depth-averaged velocity
   // (on generalized layers the bottom active interface, wherever it is).
   {
@@ -259,11 +312,12 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     }
   }
   // Layer flows from the surface down, the running flow per unit width in
-  // run, times the face width as they are stored.
+  // run, times the face width, kept in the block's buffer until shifted.
   float run[kCellBlock];
   {
-    Run q = f.hdy.ptr(l0, kc);
+    Run q = q_at(kc);
     ConstRun m = Gvc ? f.mask->ptr(l0, kc) : sw;
+    if (Gvc) std::copy(m, m + n, m_at(kc));
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       run[i] = acc[i] * m[i];
@@ -271,12 +325,14 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     }
   }
   for (int k = ks; k >= 1; --k) {
-    Run q = f.hdy.ptr(l0, k);
+    Run q = q_at(k);
     ConstRun sh = sh_at(k);
     if (Gvc) {
       ConstRun m = f.mask->ptr(l0, k);
+      Run mc = m_at(k);
 #pragma omp simd
       for (int i = 0; i < n; ++i) {
+        mc[i] = m[i];
         run[i] = pick(k >= kbp[i], (run[i] - sh[i]) * m[i], 0.0f);
         q[i] = run[i] * width[i];
       }
@@ -296,9 +352,9 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     if (Gvc) thick[i] = 0.0f;
   }
   for (int k = 1; k <= kc; ++k) {
-    ConstRun q = f.hdy.ptr(l0, k);
+    ConstRun q = q_at(k);
     const float dz = DZC(k);
-    const float* m = Gvc ? f.mask->ptr(l0, k) : nullptr;
+    const float* m = Gvc ? m_at(k) : nullptr;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       if (Gvc) {
@@ -325,25 +381,31 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
   }
   // The corrected layer flows, the velocities and, in a two-level pass,
   // their pass means with the previous level while the layer is at hand.
+  if (f.sums != nullptr) std::fill(f.sums->ptr(l0, 1), f.sums->ptr(l0, 1) + n, 0.0f);
   for (int k = 1; k <= kc; ++k) {
     Run q = f.hdy.ptr(l0, k), vel = f.vel.ptr(l0, k);
+    ConstRun q0 = q_at(k);
     const float dz = DZC(k);
-    const float* m = Gvc ? f.mask->ptr(l0, k) : nullptr;
+    const float* m = Gvc ? m_at(k) : nullptr;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       if (Gvc) {
-        q[i] -= pick(m[i] != 0.0f, num[i] * den[i], 0.0f);
+        q[i] = q0[i] - pick(m[i] != 0.0f, num[i] * den[i], 0.0f);
         vel[i] = q[i] * rh[i] * rwidth[i];
         acc[i] += sc[i] * dz * q[i];
       } else {
-        q[i] -= num[i];
+        q[i] = q0[i] - num[i];
         vel[i] = q[i] * rh[i] * rwidth[i];
         acc[i] += dz * q[i];
       }
     }
+    if (f.courant != nullptr) raise_courant(f.courant->ptr(l0, k), vel, f.rdist->ptr(l0), f.delt, n);
     if (f.hdy2 != nullptr) {
       pass_mean(f.hdy2->ptr(l0, k), q, f.hdy1->ptr(l0, k), n);
       pass_mean(f.vel2->ptr(l0, k), vel, f.vel1.ptr(l0, k), n);
+      if (f.sums != nullptr) add_layer_flow<Gvc>(f.sums->ptr(l0, 1), f.hdy2->ptr(l0, k), sc, dz, n);
+    } else if (f.vel2 != nullptr) {
+      pass_mean(f.vel2->ptr(l0, k), vel, nullptr, n);
     }
   }
 #pragma omp simd
@@ -353,6 +415,10 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
 // The shear solve of the U and then the V faces of each block, their
 // friction factors first: one sweep over the blocks, shared by the team
 // of the enclosing parallel region.
+//
+// With the face sums of the means formed there, the threads of the first
+// and the last block also sum the faces of cells 1 and LC, outside the
+// blocks, which the depth update reads as well.
 template <bool Gvc>
 void shear_solve(const SweepBlocks& blocks, const FaceSet& fu, const FaceSet& fv, float delti, int istl) {
 #pragma omp for schedule(static)
@@ -361,6 +427,47 @@ void shear_solve(const SweepBlocks& blocks, const FaceSet& fu, const FaceSet& fv
     for (const FaceSet* f : {&fu, &fv}) {
       friction_block<Gvc>(*f, istl, c.l0, c.n);
       shear_block<Gvc>(*f, delti, c.l0, c.n);
+    }
+    if (fu.sums != nullptr) {
+      if (b == 0) face_sums<Gvc>(1, *fu.sums, *fv.sums);
+      if (b == blocks.count - 1) face_sums<Gvc>(LC, *fu.sums, *fv.sums);
+    }
+  }
+}
+
+// The depth and its inverse of the n cells from l0 from the face sums qu,
+// qv of the advecting flows.
+void cell_depths(int istl, float delt, const ScratchSlabs& qu, const ScratchSlabs& qv, int l0, int n) {
+  const RArr1& hold = istl == 3 ? H2P : H1P;
+  // The volume a wet/dry drain took from a cell stays out of it.
+  const bool drain = IWETDRY > 0 && IDRYOPT < 0 && QDRYLOSS.allocated();
+  for (int l = l0; l < l0 + n; ++l) {
+    float net = QSUME(l) + qu(l, 1) - qu(l + 1, 1) + qv(l, 1) - qv(LNCELL(l), 1);
+    if (IGWATER > 0) net -= INFILQ(l) + EVAPQ(l);
+    if (drain) net -= QDRYLOSS(l);
+    HP(l) = PBMASK(l) * (hold(l) + delt * RCELLAREA(l) * net) + (1.0f - PBMASK(l)) * (GI * P(l) - BELV(l));
+    RHP(l) = HP(l) != 0.0f ? 1.0f / HP(l) : 0.0f;
+  }
+}
+
+// Raises the running maxima of the Courant numbers of the n cells from l0
+// in every layer: of the interfaces (W over the layer's height) and of the
+// Coriolis-curvature frequency, and with faces of the U and V faces.
+void cell_courant(int l0, int n, float delt, bool faces) {
+  ConstRun rdxu = RDXFACU.ptr(l0), rdyv = RDYFACV.ptr(l0), rhp = RHP.ptr(l0), ra = RCELLAREA.ptr(l0);
+  for (int k = 1; k <= KC; ++k) {
+    if (faces) {
+      raise_courant(CFLU.ptr(l0, k), U.ptr(l0, k), rdxu, delt, n);
+      raise_courant(CFLV.ptr(l0, k), V.ptr(l0, k), rdyv, delt, n);
+    }
+    Run cw = CFLW.ptr(l0, k), cc = CFLC.ptr(l0, k);
+    ConstRun w = W.ptr(l0, k), cor = CORCUR.ptr(l0, k);
+    const float dzig = DZIG(k);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const float xw = delt * std::fabs(w[i] * rhp[i] * dzig), xc = delt * std::fabs(cor[i] * ra[i] * rhp[i]);
+      cw[i] = max_of(cw[i], xw);
+      cc[i] = max_of(cc[i], xc);
     }
   }
 }
@@ -379,8 +486,13 @@ void shear_solve(const SweepBlocks& blocks, const FaceSet& fu, const FaceSet& fv
 // hand, with W1 in a two-level pass, with the level two steps back that W2
 // holds in a three-level pass: one interface behind, as the interface
 // above still reads the old level.
+//
+// With sums (the face sums of the advecting flows in *qu, *qv) each block
+// also takes its new depths and the Courant maxima of its cells (step delt)
+// once its W is formed.
 template <bool Gvc>
-void vertical_velocity(const SweepBlocks& blocks, int istl, bool means) {
+void vertical_velocity(const SweepBlocks& blocks, int istl, bool means, const ScratchSlabs* qu,
+                       const ScratchSlabs* qv, float delt) {
   const bool two = istl == 2;
   const RArr2& uo = two ? UHDY1 : UHDY2;
   const RArr2& vo = two ? VHDX1 : VHDX2;
@@ -440,6 +552,10 @@ void vertical_velocity(const SweepBlocks& blocks, int istl, bool means) {
     if (means) {
       mean_w(KS);
       mean_w(KC);
+    }
+    if (qu != nullptr) {
+      cell_depths(istl, delt, *qu, *qv, l0, n);
+      cell_courant(l0, n, delt, false);
     }
   }
 }
@@ -518,49 +634,47 @@ void open_boundary_faces(Refresh refresh) {
 // links on one thread. With means set (a three-level pass) the first sweep
 // forms the pass means UHDY2, VHDX2, U2, V2 of the faces 2..LA with the
 // level two steps back that they hold, each layer just before it is summed.
+//
+// With means but not velocity_means U2 and V2 are left to the caller.
+// With sums_ready the face sums are already in qu, qv (formed with the
+// means of a two-level pass) and the first sweep is left out; without
+// depths the caller forms the depths block by block after the sweep
+// (cell_depths), without the channel links.
 template <bool Gvc>
-void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSlabs& qv, bool means) {
-  const RArr1& hold = istl == 3 ? H2P : H1P;
-  // The volume a wet/dry drain took from a cell stays out of it.
-  const bool drain = IWETDRY > 0 && IDRYOPT < 0 && QDRYLOSS.allocated();
+void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSlabs& qv, bool means,
+                  bool velocity_means, bool sums_ready, bool depths) {
   {
     // Thickness-weighted sums over the layers, cell by cell in layer order.
     const SweepBlocks blocks(1, LC, LA > NPARCELLS);
+    if (!sums_ready) {
 #pragma omp for schedule(static)
-    for (int b = 0; b < blocks.count; ++b) {
-      const auto [l0, n] = blocks[b];
-      Run su = qu.ptr(l0, 1), sv = qv.ptr(l0, 1);
-      std::fill(su, su + n, 0.0f);
-      std::fill(sv, sv + n, 0.0f);
-      const float* scu = Gvc ? GVCSCU.ptr(l0) : nullptr;
-      const float* scv = Gvc ? GVCSCV.ptr(l0) : nullptr;
-      // The block's faces among 2..LA: a from its first cell, m of them.
-      const int a = std::max(l0, 2) - l0, m = std::max(std::min(l0 + n - 1, LA) + 1 - l0 - a, 0);
-      for (int k = 1; k <= KC; ++k) {
-        if (means && m > 0) {
-          pass_mean(UHDY2.ptr(l0 + a, k), UHDY.ptr(l0 + a, k), nullptr, m);
-          pass_mean(VHDX2.ptr(l0 + a, k), VHDX.ptr(l0 + a, k), nullptr, m);
-          pass_mean(U2.ptr(l0 + a, k), U.ptr(l0 + a, k), nullptr, m);
-          pass_mean(V2.ptr(l0 + a, k), V.ptr(l0 + a, k), nullptr, m);
-        }
-        ConstRun u = UHDY2.ptr(l0, k), v = VHDX2.ptr(l0, k);
-        const float dz = DZC(k);
-#pragma omp simd
-        for (int i = 0; i < n; ++i) {
-          su[i] += (Gvc ? scu[i] * dz : dz) * u[i];
-          sv[i] += (Gvc ? scv[i] * dz : dz) * v[i];
+      for (int b = 0; b < blocks.count; ++b) {
+        const auto [l0, n] = blocks[b];
+        Run su = qu.ptr(l0, 1), sv = qv.ptr(l0, 1);
+        std::fill(su, su + n, 0.0f);
+        std::fill(sv, sv + n, 0.0f);
+        const float* scu = Gvc ? GVCSCU.ptr(l0) : nullptr;
+        const float* scv = Gvc ? GVCSCV.ptr(l0) : nullptr;
+        // The block's faces among 2..LA: a from its first cell, m of them.
+        const int a = std::max(l0, 2) - l0, m = std::max(std::min(l0 + n - 1, LA) + 1 - l0 - a, 0);
+        for (int k = 1; k <= KC; ++k) {
+          if (means && m > 0) {
+            pass_mean(UHDY2.ptr(l0 + a, k), UHDY.ptr(l0 + a, k), nullptr, m);
+            pass_mean(VHDX2.ptr(l0 + a, k), VHDX.ptr(l0 + a, k), nullptr, m);
+            if (velocity_means) {
+              pass_mean(U2.ptr(l0 + a, k), U.ptr(l0 + a, k), nullptr, m);
+              pass_mean(V2.ptr(l0 + a, k), V.ptr(l0 + a, k), nullptr, m);
+            }
+          }
+          add_layer_flow<Gvc>(su, UHDY2.ptr(l0, k), scu, DZC(k), n);
+          add_layer_flow<Gvc>(sv, VHDX2.ptr(l0, k), scv, DZC(k), n);
         }
       }
     }
+    if (!depths) return;
+    const SweepBlocks cells(2, LA, LA > NPARCELLS);
 #pragma omp for schedule(static)
-    for (int l = 2; l <= LA; ++l) {
-      float net = QSUME(l) + qu(l, 1) - qu(l + 1, 1) + qv(l, 1) - qv(LNCELL(l), 1);
-      if (IGWATER > 0) net -= INFILQ(l) + EVAPQ(l);
-      if (drain) net -= QDRYLOSS(l);
-      HP(l) = PBMASK(l) * (hold(l) + delt * RCELLAREA(l) * net) +
-              (1.0f - PBMASK(l)) * (GI * P(l) - BELV(l));
-      RHP(l) = HP(l) != 0.0f ? 1.0f / HP(l) : 0.0f;
-    }
+    for (int b = 0; b < cells.count; ++b) cell_depths(istl, delt, qu, qv, cells[b].l0, cells[b].n);
   }
   if (NMDCH > 0)
 #pragma omp single
@@ -615,6 +729,11 @@ void layer_velocities(int ISTL) {
     fu.hdy1 = &UHDY1, fu.hdy2 = &UHDY2, fu.vel2 = &U2;
     fv.hdy1 = &VHDX1, fv.hdy2 = &VHDX2, fv.vel2 = &V2;
   }
+  // The depth update's face sums of the means: formed with the means when
+  // nothing joins them later (no wave drift), else in a sweep of their own.
+  const ScratchSlabs qu{&ts.TPSCR4, 0}, qv{&ts.TPSCR4, 1};
+  const bool sums_ready = fused && IWVDRIFT == 0;
+  if (sums_ready) fu.sums = &qu, fv.sums = &qv;
 
   // One parallel region: each sweep ends in the barrier of its loop, as
   // the next one reads what the neighbours' blocks wrote (W the layer flows
@@ -627,18 +746,35 @@ void layer_velocities(int ISTL) {
   const float sdelti = I2TLMODE == 2 && ISTL == 2 ? 2.0f * delti : delti;
   const SweepBlocks blocks(2, LA, LA > NPARCELLS);
   const bool open_faces = I1DCHAN >= 0 && NOBS + NOBW + NOBE + NOBN > 0;
+  const bool block_depths = KC > 1 && NMDCH == 0;
+  const bool faces_courant = KC > 1 && !open_faces;
+  // With the face sums formed in the shear sweep and nothing changing the
+  // flows after W, the W sweep forms the new depths and the cells' Courant
+  // maxima too.
+  const bool cells_in_w = faces_courant && sums_ready && block_depths;
+  if (faces_courant) {
+    fu.courant = &CFLU, fu.rdist = &RDXFACU, fu.delt = delt;
+    fv.courant = &CFLV, fv.rdist = &RDYFACV, fv.delt = delt;
+  }
+  // In a three-level pass the means of the velocities are formed in the
+  // shear sweep where no open-boundary face changes them after; those of
+  // the layer flows, which W still reads at the level two steps back, in
+  // the depth sweep.
+  const bool velocity_means = three_means && !open_faces;
+  if (velocity_means) fu.vel2 = &U2, fv.vel2 = &V2;
 #pragma omp parallel if (LA > NPARCELLS)
   {
     if (KC > 1) {
       shear_solve<Gvc>(blocks, fu, fv, sdelti, ISTL);
-      if (ISTL == 2 || ISTL == 3) vertical_velocity<Gvc>(blocks, ISTL, fused || three_means);
+      if (ISTL == 2 || ISTL == 3)
+        vertical_velocity<Gvc>(blocks, ISTL, fused || three_means, cells_in_w ? &qu : nullptr, &qv, delt);
     }
 
     // The faces set there take their means again (the means cover the
     // faces 2..LA).
     if (open_faces)
 #pragma omp single
-      open_boundary_faces<Gvc>([fused](int l, int k, bool u_face) {
+      open_boundary_faces<Gvc>([&](int l, int k, bool u_face) {
         if (!fused || l < 2 || l > LA) return;
         if (u_face) {
           UHDY2(l, k) = 0.5f * (UHDY(l, k) + UHDY1(l, k));
@@ -647,6 +783,9 @@ void layer_velocities(int ISTL) {
           VHDX2(l, k) = 0.5f * (VHDX(l, k) + VHDX1(l, k));
           V2(l, k) = 0.5f * (V(l, k) + V1(l, k));
         }
+        // Each side sets all layers of its faces, the top one last: the
+        // face's sums are formed again from its final means.
+        if (sums_ready && k == KC) face_sums<Gvc>(l, qu, qv);
       });
 
     // Advecting fields: the mean of the pass's two levels (in a three-level
@@ -684,29 +823,18 @@ void layer_velocities(int ISTL) {
       }
     }
 
-    if (KC > 1) depth_update<Gvc>(ISTL, delt, {&ts.TPSCR4, 0}, {&ts.TPSCR4, 1}, three_means);
+    if (KC > 1) depth_update<Gvc>(ISTL, delt, qu, qv, three_means, !velocity_means, sums_ready, !block_depths);
 
     // Running maxima of the Courant numbers of the faces, the interfaces and
-    // the Coriolis-curvature frequency.
+    // the Coriolis-curvature frequency, after the block's new depths where
+    // no channel link moves them.
+    if (!cells_in_w)
 #pragma omp for schedule(static)
-    for (int b = 0; b < blocks.count; ++b) {
-      const auto [l0, n] = blocks[b];
-      ConstRun rdxu = RDXFACU.ptr(l0), rdyv = RDYFACV.ptr(l0), rhp = RHP.ptr(l0), ra = RCELLAREA.ptr(l0);
-      for (int k = 1; k <= KC; ++k) {
-        Run cu = CFLU.ptr(l0, k), cv = CFLV.ptr(l0, k), cw = CFLW.ptr(l0, k), cc = CFLC.ptr(l0, k);
-        ConstRun u = U.ptr(l0, k), v = V.ptr(l0, k), w = W.ptr(l0, k), cor = CORCUR.ptr(l0, k);
-        const float dzig = DZIG(k);
-#pragma omp simd
-        for (int i = 0; i < n; ++i) {
-          const float xu = delt * std::fabs(u[i] * rdxu[i]), xv = delt * std::fabs(v[i] * rdyv[i]);
-          const float xw = delt * std::fabs(w[i] * rhp[i] * dzig), xc = delt * std::fabs(cor[i] * ra[i] * rhp[i]);
-          cu[i] = max_of(cu[i], xu);
-          cv[i] = max_of(cv[i], xv);
-          cw[i] = max_of(cw[i], xw);
-          cc[i] = max_of(cc[i], xc);
-        }
+      for (int b = 0; b < blocks.count; ++b) {
+        const auto [l0, n] = blocks[b];
+        if (block_depths) cell_depths(ISTL, delt, qu, qv, l0, n);
+        cell_courant(l0, n, delt, !faces_courant);
       }
-    }
   }
 
   if (KC > 1 && INONHYD > 0) CALPNHS();

@@ -458,5 +458,33 @@ TEST(LayerVelocitiesGvc, StretchedLayersCarryTheExternalFlowAndCloseContinuity) 
   EXPECT_NEAR(UHDY(one, KC), UHDYE(one) / (GVCSCU(one) * DZC(KC)), 1e-5f * std::fabs(UHDY(one, KC)));
 }
 
+// A west open boundary on the slope: the boundary face takes the layer
+// structure of the face inward, whose layer scale differs, and the new
+// depths of the cells on either side of it are the continuity of the final
+// advecting means, the boundary face's included.
+TEST(LayerVelocitiesGvc, OpenBoundaryFaceEntersTheNewDepth) {
+  ScratchDir dir("uvw_open");
+  stretched_pass([](int i, int) { return i <= 3 ? 4 : 7 - i; });
+  NOBW = 1;
+  LOBW.allocate(1);
+  LOBW(1) = LIJMAP(2, 3);
+  NELW = 0;
+  const int le = LOBW(1) + 1;
+  ASSERT_NE(GVCSCU(le), GVCSCU(le + 1));
+  ASSERT_EQ(testing::run_with_logs(dir, [] { CALUVWGVC(2, 1); }), 0);
+  NOBW = 0;
+  EXPECT_EQ(UHDY2(le, 2), 0.5f * (UHDY(le, 2) + UHDY1(le, 2)));
+  auto sum = [](const RArr2& q, const RArr1& scale, int l) {
+    double s = 0.0;
+    for (int k = 1; k <= KC; ++k) s += scale(l) * DZC(k) * q(l, k);
+    return s;
+  };
+  for (const int l : {le - 1, le}) {
+    const double net = QSUME(l) + sum(UHDY2, GVCSCU, l) - sum(UHDY2, GVCSCU, l + 1) + sum(VHDX2, GVCSCV, l) -
+                       sum(VHDX2, GVCSCV, LNCELL(l));
+    EXPECT_NEAR(HP(l), H1P(l) + DT * RCELLAREA(l) * net, 1e-6 * H1P(l)) << l;
+  }
+}
+
 }  // namespace
 }  // namespace tamo
