@@ -42,6 +42,8 @@ bool integrals_of_zero_buoyancy(float g) {
 
 }  // namespace
 
+bool buoyancy_integrals_zero() { return integrals_of_zero_buoyancy(GBUOYNOW); }
+
 void CALEBI() {
   if (LA < 2 || KC < 1) return;
   const float g = GBUOYNOW;
