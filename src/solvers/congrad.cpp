@@ -18,6 +18,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -55,6 +56,42 @@ FivePoint classified_copy() {
   return classify_system(CGCC.data(), CGCS.data(), CGCW.data(), CGCE.data(), CGCN.data(),
                          CGCCI.data(), LNCELL.data(), LA);
 }
+
+// The dummy cell LC holds a zero value throughout a solve, and no water
+// cell's row reads its own couplings. While a solve runs, its south and west
+// couplings take the couplings of the water cells to it (the north coupling
+// of every cell whose north neighbour is land, where they agree bit for bit,
+// and the east coupling of cell LA): the symmetric sweeps, which read a
+// north (east) coupling as the south (west) coupling of the neighbour, then
+// serve a grid with a coast, and every sweep gives the bits it gave before.
+// The dummy's couplings are restored when the solve ends.
+class DummyCouplings {
+ public:
+  DummyCouplings() : lc_(LC), cs_(CGCS(LC)), cw_(CGCW(LC)) {
+    const int la = LA, lc = lc_;
+    const int* ln = LNCELL.data();
+    const float* cn = CGCN.data();
+    int first = 0;
+    unsigned differ = 0;
+    for (int L = 2; L <= la; ++L)
+      if (ln[L - 1] == lc) {
+        if (first == 0) first = L;
+        differ |= std::bit_cast<unsigned>(cn[L - 1]) ^ std::bit_cast<unsigned>(cn[first - 1]);
+      }
+    if (first != 0 && differ == 0) CGCS(lc) = CGCN(first);
+    if (la >= 2) CGCW(lc) = CGCE(la);
+  }
+  ~DummyCouplings() {
+    CGCS(lc_) = cs_;
+    CGCW(lc_) = cw_;
+  }
+  DummyCouplings(const DummyCouplings&) = delete;
+  DummyCouplings& operator=(const DummyCouplings&) = delete;
+
+ private:
+  int lc_;
+  float cs_, cw_;
+};
 
 enum class CapReport { CrashDump, Channel, Plain };
 
@@ -404,6 +441,7 @@ void grid_domain_cg(int nthreads) {
     P(2) = CGFP(2) / CGCC(2);
     return;
   }
+  const DummyCouplings dummy;
   if (LA - 1 <= NPARCELLS) {
     one_domain_cg(false, CapReport::CrashDump);
     return;
@@ -436,6 +474,7 @@ void CONGRADCH(int /*ISTL*/) {
 void CONGRADPD(int /*ISTL*/) {
   if (LA < 2) return;
   SectionTimer timer;
+  const DummyCouplings dummy;
   // Domains of LDW cells from cell 2 on; the last one ends at LA whatever
   // the decomposition says, so that every water cell is swept exactly once.
   int ndom = NDM >= 1 && LDW >= 1 ? NDM : 1;
