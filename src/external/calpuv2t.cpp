@@ -203,6 +203,14 @@ void gather_rows(int n, const int* c, const int* k, bool shared, float* d, float
     return;
   }
   const float *pd = BDEPGVC.data(), *pm = BMOMGVC.data(), *pb = BINTGVC.data();
+  // The rows asked for ahead of the gather, so that their lines arrive
+  // together rather than one miss after another.
+  for (int i = 0; i < n; i += 8) {
+    const std::ptrdiff_t o = BDEPGVC.ptr(c[i], k[i]) - pd;
+    __builtin_prefetch(pd + o);
+    __builtin_prefetch(pm + o);
+    __builtin_prefetch(pb + o);
+  }
   for (int i = 0; i < n; ++i) {
     const std::ptrdiff_t o = BDEPGVC.ptr(c[i], k[i]) - pd;
     d[i] = pd[o];
@@ -450,9 +458,18 @@ void drag_block(int l0, int n, float dt) {
     const float* ub = U.ptr(l0, 1);
     const float* vb = V.ptr(l0, 1);
     if constexpr (D.gvc) {
+      // Layer K of a face lies (K - 1) layer lengths beyond its layer 1.
+      const int su = U.extent(1), sv = V.extent(1);
+      const int *ku = KGVCU.ptr(l0), *kv = KGVCV.ptr(l0);
+      // The rows the gather reads, asked for ahead of it so that their
+      // lines arrive together rather than one miss after another.
+      for (int i = 0; i < n; i += 8) {
+        __builtin_prefetch(ub + i + (ku[i] - 1) * su);
+        __builtin_prefetch(vb + i + (kv[i] - 1) * sv);
+      }
       for (int i = 0; i < n; ++i) {
-        ug[i] = U(l0 + i, KGVCU(l0 + i));
-        vg[i] = V(l0 + i, KGVCV(l0 + i));
+        ug[i] = ub[i + (ku[i] - 1) * su];
+        vg[i] = vb[i + (kv[i] - 1) * sv];
       }
       ub = ug;
       vb = vg;
