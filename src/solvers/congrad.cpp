@@ -14,7 +14,11 @@
 // the curvature d.Ad; the update of P and of the residual with r.z and r.r;
 // the new search direction d = CGCCI*r + beta*d (the preconditioned residual
 // is formed where it is used instead of being stored). On threads the
-// direction and the next product are one sweep.
+// direction and the next product are one sweep. A copy whose east and north
+// couplings are bitwise its neighbours' west and south ones is swept on
+// those two alone; the closed cell LC takes, for the length of the solve,
+// the couplings of the coast cells to it, so that a grid with a coast
+// qualifies.
 #include <omp.h>
 
 #include <algorithm>
