@@ -68,11 +68,27 @@ FivePoint classified_copy() {
 // and the east coupling of cell LA): the symmetric sweeps, which read a
 // north (east) coupling as the south (west) coupling of the neighbour, then
 // serve a grid with a coast, and every sweep gives the bits it gave before.
-// The dummy's couplings are restored when the solve ends.
+// The dummy's couplings are restored when the solve ends, and before a
+// failed solve lists the system.
+struct SavedDummy {
+  bool held = false;
+  int lc = 0;
+  float cs = 0.0f, cw = 0.0f;
+};
+SavedDummy saved_dummy;
+
+void restore_dummy_couplings() {
+  if (!saved_dummy.held) return;
+  CGCS(saved_dummy.lc) = saved_dummy.cs;
+  CGCW(saved_dummy.lc) = saved_dummy.cw;
+  saved_dummy.held = false;
+}
+
 class DummyCouplings {
  public:
-  DummyCouplings() : lc_(LC), cs_(CGCS(LC)), cw_(CGCW(LC)) {
-    const int la = LA, lc = lc_;
+  DummyCouplings() {
+    const int la = LA, lc = LC;
+    saved_dummy = SavedDummy{true, lc, CGCS(lc), CGCW(lc)};
     const int* ln = LNCELL.data();
     const float* cn = CGCN.data();
     int first = 0;
@@ -85,24 +101,23 @@ class DummyCouplings {
     if (first != 0 && differ == 0) CGCS(lc) = CGCN(first);
     if (la >= 2) CGCW(lc) = CGCE(la);
   }
-  ~DummyCouplings() {
-    CGCS(lc_) = cs_;
-    CGCW(lc_) = cw_;
-  }
+  ~DummyCouplings() { restore_dummy_couplings(); }
   DummyCouplings(const DummyCouplings&) = delete;
   DummyCouplings& operator=(const DummyCouplings&) = delete;
-
- private:
-  int lc_;
-  float cs_, cw_;
 };
+
+[[noreturn]] void fail_listing_system(bool not_finite) {
+  restore_dummy_couplings();
+  solver_detail::fail_with_crash_dump(not_finite);
+}
 
 enum class CapReport { CrashDump, Channel, Plain };
 
 [[noreturn]] void cap_failure(CapReport report, bool not_finite) {
+  restore_dummy_couplings();
   switch (report) {
     case CapReport::CrashDump:
-      solver_detail::fail_with_crash_dump(not_finite);
+      fail_listing_system(not_finite);
     case CapReport::Channel:
       solver_detail::fail_channel_solve(not_finite);
     case CapReport::Plain:
@@ -416,12 +431,12 @@ void threaded_cg(int ndom, int nthreads) {
   rounds.used_up_to(last_round);
   ITER = iter_out;
   RSQ = rsq_out;
-  if (status != Done) solver_detail::fail_with_crash_dump(status == NotFinite);
+  if (status != Done) fail_listing_system(status == NotFinite);
 
   float rsq = 0.0f;
   for (int k = 0; k < ndom; ++k) rsq = rsq + lane_sum(sums[k].fin);
   RSQ = rsq;
-  if (!std::isfinite(rsq)) solver_detail::fail_with_crash_dump(true);
+  if (!std::isfinite(rsq)) fail_listing_system(true);
 }
 
 }  // namespace
