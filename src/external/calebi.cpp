@@ -9,6 +9,7 @@
 // touched when the buoyancy is known to be zero, nor below the bottom active
 // layer of a generalized-layer column).
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "external/external.hpp"
@@ -41,6 +42,8 @@ bool integrals_of_zero_buoyancy(float g) {
 }
 
 }  // namespace
+
+bool buoyancy_integrals_zero() { return integrals_of_zero_buoyancy(GBUOYNOW); }
 
 void CALEBI() {
   if (LA < 2 || KC < 1) return;
@@ -190,8 +193,16 @@ void CALEBIGVC() {
   for (int blk = 0; blk < nb; ++blk) {
     const CellBlock c = cell_block(2, la, blk);
     if (zero) {
+      // A row that holds +0 already (as after every earlier call of such a
+      // run) is only read: storing over it would cost each line a round
+      // trip to memory.
       for (int K = 1; K <= kc; ++K)
-        for (RArr2* a : {&BINTGVC, &BMOMGVC, &BDEPGVC}) std::fill_n(a->ptr(c.l0, K), c.n, 0.0f);
+        for (RArr2* a : {&BINTGVC, &BMOMGVC, &BDEPGVC}) {
+          float* row = a->ptr(c.l0, K);
+          unsigned held = 0;
+          for (int i = 0; i < c.n; ++i) held |= std::bit_cast<unsigned>(row[i]);
+          if (held != 0) std::fill_n(row, c.n, 0.0f);
+        }
       continue;
     }
     gvc_column_integrals(c.l0, c.n, g, kc, KGVCP.ptr(c.l0), bsum);

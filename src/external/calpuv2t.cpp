@@ -183,10 +183,40 @@ void two_level_buoyancy_forcing_gvc() {
 
 namespace {
 
-// The integrals of rows k of the cells c, gathered: the row of a face's
-// bottom active layer differs from face to face.
-void gather_rows(int n, const int* c, const int* k, const RArr2& a, float* to) {
-  for (int i = 0; i < n; ++i) to[i] = a(c[i], k[i]);
+bool same_layout(const RArr2& a, const RArr2& b) {
+  for (int d = 1; d <= 2; ++d)
+    if (a.lbound(d) != b.lbound(d) || a.ubound(d) != b.ubound(d)) return false;
+  return true;
+}
+
+// The three integrals of rows k of the cells c, gathered: the row of a
+// face's bottom active layer differs from face to face. The three are
+// allocated together, so one offset serves all three (shared); each takes
+// its own otherwise.
+void gather_rows(int n, const int* c, const int* k, bool shared, float* d, float* m, float* b) {
+  if (!shared) {
+    for (int i = 0; i < n; ++i) {
+      d[i] = BDEPGVC(c[i], k[i]);
+      m[i] = BMOMGVC(c[i], k[i]);
+      b[i] = BINTGVC(c[i], k[i]);
+    }
+    return;
+  }
+  const float *pd = BDEPGVC.data(), *pm = BMOMGVC.data(), *pb = BINTGVC.data();
+  // The rows asked for ahead of the gather, so that their lines arrive
+  // together rather than one miss after another.
+  for (int i = 0; i < n; i += 8) {
+    const std::ptrdiff_t o = BDEPGVC.ptr(c[i], k[i]) - pd;
+    __builtin_prefetch(pd + o);
+    __builtin_prefetch(pm + o);
+    __builtin_prefetch(pb + o);
+  }
+  for (int i = 0; i < n; ++i) {
+    const std::ptrdiff_t o = BDEPGVC.ptr(c[i], k[i]) - pd;
+    d[i] = pd[o];
+    m[i] = pm[o];
+    b[i] = pb[o];
+  }
 }
 
 // The force and conductance of n consecutive faces of one direction on
@@ -212,6 +242,11 @@ void face_force_run_gvc(int n, float wo, float wn, float gi, ConstRun hwfac, Con
 
 void buoyancy_face_forcing_gvc(float wo, float wn) {
   CALEBIGVC();
+  const bool shared = same_layout(BDEPGVC, BMOMGVC) && same_layout(BDEPGVC, BINTGVC);
+  // Water of the reference density everywhere: every integral is +0, and
+  // a run of +0 stands for the gathered rows.
+  const bool zero = buoyancy_integrals_zero();
+  static const float zeros[kCellBlock] = {};
   const float gi = GI;
   for_cell_blocks([&](int l0, int n) {
     // Virtual beds (BELV itself where every layer is active) of the cells
@@ -233,12 +268,13 @@ void buoyancy_face_forcing_gvc(float wo, float wn) {
         in[kCellBlock];
     auto faces = [&](const int* nb, const int* k, ConstRun vbn, ConstRun hwfac, ConstRun h,
                      ConstRun gs, ConstRun gcond, ConstRun rfac, Run baro, Run gcondb) {
-      gather_rows(n, cells, k, BDEPGVC, d);
-      gather_rows(n, nb, k, BDEPGVC, dn);
-      gather_rows(n, cells, k, BMOMGVC, m);
-      gather_rows(n, nb, k, BMOMGVC, mn);
-      gather_rows(n, cells, k, BINTGVC, ic);
-      gather_rows(n, nb, k, BINTGVC, in);
+      if (zero) {
+        face_force_run_gvc(n, wo, wn, gi, hwfac, h, gs, vb + 1, vbn, zeros, zeros, zeros, zeros,
+                           zeros, zeros, gcond, rfac, baro, gcondb);
+        return;
+      }
+      gather_rows(n, cells, k, shared, d, m, ic);
+      gather_rows(n, nb, k, shared, dn, mn, in);
       face_force_run_gvc(n, wo, wn, gi, hwfac, h, gs, vb + 1, vbn, d, dn, m, mn, in, ic, gcond,
                          rfac, baro, gcondb);
     };
@@ -422,9 +458,18 @@ void drag_block(int l0, int n, float dt) {
     const float* ub = U.ptr(l0, 1);
     const float* vb = V.ptr(l0, 1);
     if constexpr (D.gvc) {
+      // Layer K of a face lies (K - 1) layer lengths beyond its layer 1.
+      const int su = U.extent(1), sv = V.extent(1);
+      const int *ku = KGVCU.ptr(l0), *kv = KGVCV.ptr(l0);
+      // The rows the gather reads, asked for ahead of it so that their
+      // lines arrive together rather than one miss after another.
+      for (int i = 0; i < n; i += 8) {
+        __builtin_prefetch(ub + i + (ku[i] - 1) * su);
+        __builtin_prefetch(vb + i + (kv[i] - 1) * sv);
+      }
       for (int i = 0; i < n; ++i) {
-        ug[i] = U(l0 + i, KGVCU(l0 + i));
-        vg[i] = V(l0 + i, KGVCV(l0 + i));
+        ug[i] = ub[i + (ku[i] - 1) * su];
+        vg[i] = vb[i + (kv[i] - 1) * sv];
       }
       ub = ug;
       vb = vg;

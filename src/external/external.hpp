@@ -61,6 +61,9 @@ void CALEBI();
 // Their partial sums from each layer to the surface over the active layers
 // of the generalized vertical grid: BINTGVC, BMOMGVC, BDEPGVC (L, 1..KC).
 void CALEBIGVC();
+// Whether both, called now, make every integral +0: water of the
+// reference density in every cell.
+bool buoyancy_integrals_zero();
 
 // Repairing negative-depth check: reports, sets the depth to HDRYTH and
 // marks the cell dry (IDRYST = 2, WETMASK false).

@@ -14,10 +14,15 @@
 // the curvature d.Ad; the update of P and of the residual with r.z and r.r;
 // the new search direction d = CGCCI*r + beta*d (the preconditioned residual
 // is formed where it is used instead of being stored). On threads the
-// direction and the next product are one sweep.
+// direction and the next product are one sweep. A copy whose east and north
+// couplings are bitwise its neighbours' west and south ones is swept on
+// those two alone; the closed cell LC takes, for the length of the solve,
+// the couplings of the coast cells to it, so that a grid with a coast
+// qualifies.
 #include <omp.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -56,12 +61,63 @@ FivePoint classified_copy() {
                          CGCCI.data(), LNCELL.data(), LA);
 }
 
+// The dummy cell LC holds a zero value throughout a solve, and no water
+// cell's row reads its own couplings. While a solve runs, its south and west
+// couplings take the couplings of the water cells to it (the north coupling
+// of every cell whose north neighbour is land, where they agree bit for bit,
+// and the east coupling of cell LA): the symmetric sweeps, which read a
+// north (east) coupling as the south (west) coupling of the neighbour, then
+// serve a grid with a coast, and every sweep gives the bits it gave before.
+// The dummy's couplings are restored when the solve ends, and before a
+// failed solve lists the system.
+struct SavedDummy {
+  bool held = false;
+  int lc = 0;
+  float cs = 0.0f, cw = 0.0f;
+};
+SavedDummy saved_dummy;
+
+void restore_dummy_couplings() {
+  if (!saved_dummy.held) return;
+  CGCS(saved_dummy.lc) = saved_dummy.cs;
+  CGCW(saved_dummy.lc) = saved_dummy.cw;
+  saved_dummy.held = false;
+}
+
+class DummyCouplings {
+ public:
+  DummyCouplings() {
+    const int la = LA, lc = LC;
+    saved_dummy = SavedDummy{true, lc, CGCS(lc), CGCW(lc)};
+    const int* ln = LNCELL.data();
+    const float* cn = CGCN.data();
+    int first = 0;
+    unsigned differ = 0;
+    for (int L = 2; L <= la; ++L)
+      if (ln[L - 1] == lc) {
+        if (first == 0) first = L;
+        differ |= std::bit_cast<unsigned>(cn[L - 1]) ^ std::bit_cast<unsigned>(cn[first - 1]);
+      }
+    if (first != 0 && differ == 0) CGCS(lc) = CGCN(first);
+    if (la >= 2) CGCW(lc) = CGCE(la);
+  }
+  ~DummyCouplings() { restore_dummy_couplings(); }
+  DummyCouplings(const DummyCouplings&) = delete;
+  DummyCouplings& operator=(const DummyCouplings&) = delete;
+};
+
+[[noreturn]] void fail_listing_system(bool not_finite) {
+  restore_dummy_couplings();
+  solver_detail::fail_with_crash_dump(not_finite);
+}
+
 enum class CapReport { CrashDump, Channel, Plain };
 
 [[noreturn]] void cap_failure(CapReport report, bool not_finite) {
+  restore_dummy_couplings();
   switch (report) {
     case CapReport::CrashDump:
-      solver_detail::fail_with_crash_dump(not_finite);
+      fail_listing_system(not_finite);
     case CapReport::Channel:
       solver_detail::fail_channel_solve(not_finite);
     case CapReport::Plain:
@@ -375,12 +431,12 @@ void threaded_cg(int ndom, int nthreads) {
   rounds.used_up_to(last_round);
   ITER = iter_out;
   RSQ = rsq_out;
-  if (status != Done) solver_detail::fail_with_crash_dump(status == NotFinite);
+  if (status != Done) fail_listing_system(status == NotFinite);
 
   float rsq = 0.0f;
   for (int k = 0; k < ndom; ++k) rsq = rsq + lane_sum(sums[k].fin);
   RSQ = rsq;
-  if (!std::isfinite(rsq)) solver_detail::fail_with_crash_dump(true);
+  if (!std::isfinite(rsq)) fail_listing_system(true);
 }
 
 }  // namespace
@@ -404,6 +460,7 @@ void grid_domain_cg(int nthreads) {
     P(2) = CGFP(2) / CGCC(2);
     return;
   }
+  const DummyCouplings dummy;
   if (LA - 1 <= NPARCELLS) {
     one_domain_cg(false, CapReport::CrashDump);
     return;
@@ -436,6 +493,7 @@ void CONGRADCH(int /*ISTL*/) {
 void CONGRADPD(int /*ISTL*/) {
   if (LA < 2) return;
   SectionTimer timer;
+  const DummyCouplings dummy;
   // Domains of LDW cells from cell 2 on; the last one ends at LA whatever
   // the decomposition says, so that every water cell is swept exactly once.
   int ndom = NDM >= 1 && LDW >= 1 ? NDM : 1;

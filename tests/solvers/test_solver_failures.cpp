@@ -97,6 +97,26 @@ TEST(SolverFailure, CongradAtTheCapDumpsTheSystemClosesTheLogAndStops) {
   EXPECT_NEAR(std::stod(row.substr(10 + 10 * 13, 13)), P(L), 1e-4 * std::fabs(P(L)) + 1e-5);
 }
 
+// A coast as the model assembles it (every coupling to the closed cell LC
+// a -0): the listing of a failed solve shows the closed cell's own
+// couplings, +0, not those the solve lent it from its coast.
+TEST(SolverFailure, TheListingShowsTheClosedCellsOwnCouplings) {
+  ScratchDir dir("cgcapcoast");
+  Basin b(small_basin());
+  for (int L = 2; L <= LA; ++L)
+    if (LNCELL(L) == LC) CGCN(L) = -0.0f;
+  CGCE(LA) = -0.0f;
+  CGCS(LC) = CGCW(LC) = 0.0f;
+  RSQTOL = 1e-20f;
+  MAXITER = 2;
+  const Outcome o = run_failing(dir, [] { CONGRAD(3); });
+  EXPECT_EQ(o.status, 1);
+  ASSERT_EQ(static_cast<int>(o.log.size()), LC);
+  EXPECT_EQ(o.log[LC - 1].substr(10, 26), "   0.0000E+00   0.0000E+00");
+  EXPECT_FALSE(std::signbit(CGCS(LC)));
+  EXPECT_FALSE(std::signbit(CGCW(LC)));
+}
+
 TEST(SolverFailure, NotANumberInTheSystemFailsAtOnceWithItsOwnLine) {
   ScratchDir dir("cgnan");
   Basin b(small_basin());

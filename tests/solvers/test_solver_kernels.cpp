@@ -4,6 +4,7 @@
 // themselves only where they apply.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -134,6 +135,41 @@ TEST(SolverKernels, SolveOnTheShortFormsMatchesTheFiveCoefficientSolve) {
   EXPECT_EQ(ITER, iter);
   ASSERT_EQ(fast.size(), five.size());
   for (std::size_t i = 0; i < fast.size(); ++i) ASSERT_EQ(fast[i], five[i]) << "cell " << i + 1;
+  EXPECT_LT(b.relative_error(), 1e-4);
+}
+
+// A coast as the model assembles it: every cell whose north neighbour is
+// the closed cell LC couples to it with -0 (and so does cell LA through its
+// east face), while the closed cell's own couplings are +0. The solve gives
+// the bits and iterations of the same system with one of those couplings
+// +0 (which only the five-coefficient sweeps can take), and leaves the
+// closed cell's couplings as they were.
+TEST(SolverKernels, ACoastOfNegativeZeroCouplingsSolvesAsTheFiveCoefficientSystem) {
+  Basin b(island_basin());
+  auto solve = [&](bool one_positive) {
+    b.load_scaled();
+    int coast = 0;
+    for (int L = 2; L <= LA; ++L)
+      if (LNCELL(L) == LC) {
+        CGCN(L) = -0.0f;
+        ++coast;
+      }
+    EXPECT_GT(coast, 2);
+    if (one_positive) CGCN(b.cell(2, b.ny())) = 0.0f;
+    CGCE(LA) = -0.0f;
+    CGCS(LC) = CGCW(LC) = 0.0f;
+    RSQTOL = 1e-10f;
+    MAXITER = 1000;
+    CONGRAD(3);
+    EXPECT_FALSE(std::signbit(CGCS(LC)));
+    EXPECT_FALSE(std::signbit(CGCW(LC)));
+    return std::vector<float>(P.data(), P.data() + LC);
+  };
+  const std::vector<float> coast = solve(false);
+  const int iter = ITER;
+  const std::vector<float> five = solve(true);
+  EXPECT_EQ(ITER, iter);
+  EXPECT_TRUE(same_bits(coast, five));
   EXPECT_LT(b.relative_error(), 1e-4);
 }
 
