@@ -75,12 +75,16 @@ void clear_courant_maxima() {
 
 namespace {
 
-// The pass's corner depths and the cross-face velocities of the bottom layer
-// on sigma layers (the bottom layer is layer 1 everywhere), each cell's
-// operations as in corner_depths(). The fields are reached through
-// restrict-qualified pointers indexed by cell number, so that the loop over
-// a block's cells becomes vector code with the neighbours gathered.
-void corner_depths_sigma(bool plain_mean) {
+// The pass's corner depths and the cross-face velocities of the bottom
+// layer, each cell's operations as in corner_depths(): on sigma layers
+// layer 1 everywhere, on generalized layers the bottom layer of the face
+// the velocity serves (KGVCV for UATV, KGVCU for VATU), read in the cell's
+// neighbours at the field's stride between layers. The fields are reached
+// through restrict-qualified pointers indexed by cell number, so that the
+// loop over a block's cells becomes vector code with the neighbours
+// gathered.
+template <bool Gvc>
+void corner_depths_sweep(bool plain_mean) {
   const float* __restrict__ hp = by_cell(HP);
   const float* __restrict__ h1p = by_cell(H1P);
   const float* __restrict__ sub = by_cell(SUBINI);
@@ -94,6 +98,9 @@ void corner_depths_sigma(bool plain_mean) {
   const int* __restrict__ lsec = by_cell(LSECELL);
   const int* __restrict__ lnc = by_cell(LNCELL);
   const int* __restrict__ lnwc = by_cell(LNWCELL);
+  const int* __restrict__ kbu = Gvc ? by_cell(KGVCU) : nullptr;
+  const int* __restrict__ kbv = Gvc ? by_cell(KGVCV) : nullptr;
+  const std::ptrdiff_t ldu = U.extent(1), ldv = V.extent(1);
   float* __restrict__ hpcor = by_cell(HPCOR);
   float* __restrict__ uatv = by_cell(UATV);
   float* __restrict__ vatu = by_cell(VATU);
@@ -118,8 +125,10 @@ void corner_depths_sigma(bool plain_mean) {
 #pragma omp simd
     for (int L = l0; L < l1; ++L) {
       const int LS = lsc[L], LSE = lsec[L], LN = lnc[L], LNW = lnwc[L];
-      uatv[L] = 0.25f * (hp[LS] * (u[LS] + u[LSE]) + hp[L] * (u[L] + u[L + 1])) * rhv[L];
-      vatu[L] = 0.25f * (hp[L] * (v[L] + v[LN]) + hp[L - 1] * (v[L - 1] + v[LNW])) * rhu[L];
+      // Offsets of the bottom layers from layer 1.
+      const std::ptrdiff_t ou = Gvc ? (kbv[L] - 1) * ldu : 0, ov = Gvc ? (kbu[L] - 1) * ldv : 0;
+      uatv[L] = 0.25f * (hp[LS] * (u[LS + ou] + u[LSE + ou]) + hp[L] * (u[L + ou] + u[L + 1 + ou])) * rhv[L];
+      vatu[L] = 0.25f * (hp[L] * (v[L + ov] + v[LN + ov]) + hp[L - 1] * (v[L - 1 + ov] + v[LNW + ov])) * rhu[L];
     }
   }
 }
@@ -127,8 +136,11 @@ void corner_depths_sigma(bool plain_mean) {
 }  // namespace
 
 void corner_depths(bool setup, bool plain_mean) {
-  if (!setup && !gvc) {
-    corner_depths_sigma(plain_mean);
+  if (!setup) {
+    if (gvc)
+      corner_depths_sweep<true>(plain_mean);
+    else
+      corner_depths_sweep<false>(plain_mean);
     return;
   }
 #pragma omp parallel for schedule(static) if (wide())
