@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "platform/cells.hpp"
@@ -22,6 +23,13 @@ namespace {
 // 1 where the cell keeps the plain face weights (cells 1..LC).
 std::vector<int> corner_excluded;
 bool gvc = false;
+
+// A field of cells (or the first layer of a layered one) indexed by cell
+// number: the pointer's element L is cell L.
+template <class A>
+auto by_cell(A& a) {
+  return a.ptr(1) - 1;
+}
 }  // namespace
 
 void set_generalized_layers(bool on) { gvc = on; }
@@ -67,28 +75,35 @@ void clear_courant_maxima() {
 
 namespace {
 
-// The pass's corner depths and the cross-face velocities of the bottom layer
-// on sigma layers (the bottom layer is layer 1 everywhere), each cell's
-// operations as in corner_depths(). The fields are reached through
-// restrict-qualified pointers indexed by cell number, so that the loop over
-// a block's cells becomes vector code with the neighbours gathered.
-void corner_depths_sigma(bool plain_mean) {
-  const float* __restrict__ hp = HP.ptr(1) - 1;
-  const float* __restrict__ h1p = H1P.ptr(1) - 1;
-  const float* __restrict__ sub = SUBINI.ptr(1) - 1;
-  const float* __restrict__ svb = SVBINI.ptr(1) - 1;
+// The pass's corner depths and the cross-face velocities of the bottom
+// layer, each cell's operations as in corner_depths(): on sigma layers
+// layer 1 everywhere, on generalized layers the bottom layer of the face
+// the velocity serves (KGVCV for UATV, KGVCU for VATU), read in the cell's
+// neighbours at the field's stride between layers. The fields are reached
+// through restrict-qualified pointers indexed by cell number, so that the
+// loop over a block's cells becomes vector code with the neighbours
+// gathered.
+template <bool Gvc>
+void corner_depths_sweep(bool plain_mean) {
+  const float* __restrict__ hp = by_cell(HP);
+  const float* __restrict__ h1p = by_cell(H1P);
+  const float* __restrict__ sub = by_cell(SUBINI);
+  const float* __restrict__ svb = by_cell(SVBINI);
   const float* __restrict__ u = U.ptr(1, 1) - 1;
   const float* __restrict__ v = V.ptr(1, 1) - 1;
-  const float* __restrict__ rhu = RHU.ptr(1) - 1;
-  const float* __restrict__ rhv = RHV.ptr(1) - 1;
-  const int* __restrict__ lsc = LSCELL.ptr(1) - 1;
-  const int* __restrict__ lswc = LSWCELL.ptr(1) - 1;
-  const int* __restrict__ lsec = LSECELL.ptr(1) - 1;
-  const int* __restrict__ lnc = LNCELL.ptr(1) - 1;
-  const int* __restrict__ lnwc = LNWCELL.ptr(1) - 1;
-  float* __restrict__ hpcor = HPCOR.ptr(1) - 1;
-  float* __restrict__ uatv = UATV.ptr(1) - 1;
-  float* __restrict__ vatu = VATU.ptr(1) - 1;
+  const float* __restrict__ rhu = by_cell(RHU);
+  const float* __restrict__ rhv = by_cell(RHV);
+  const int* __restrict__ lsc = by_cell(LSCELL);
+  const int* __restrict__ lswc = by_cell(LSWCELL);
+  const int* __restrict__ lsec = by_cell(LSECELL);
+  const int* __restrict__ lnc = by_cell(LNCELL);
+  const int* __restrict__ lnwc = by_cell(LNWCELL);
+  const int* __restrict__ kbu = Gvc ? by_cell(KGVCU) : nullptr;
+  const int* __restrict__ kbv = Gvc ? by_cell(KGVCV) : nullptr;
+  const std::ptrdiff_t ldu = U.extent(1), ldv = V.extent(1);
+  float* __restrict__ hpcor = by_cell(HPCOR);
+  float* __restrict__ uatv = by_cell(UATV);
+  float* __restrict__ vatu = by_cell(VATU);
   // The blocks of the members' sweeps: each thread takes the cells it
   // works on there, in shares of one size.
   const SweepBlocks blocks(2, LA, wide());
@@ -110,8 +125,10 @@ void corner_depths_sigma(bool plain_mean) {
 #pragma omp simd
     for (int L = l0; L < l1; ++L) {
       const int LS = lsc[L], LSE = lsec[L], LN = lnc[L], LNW = lnwc[L];
-      uatv[L] = 0.25f * (hp[LS] * (u[LS] + u[LSE]) + hp[L] * (u[L] + u[L + 1])) * rhv[L];
-      vatu[L] = 0.25f * (hp[L] * (v[L] + v[LN]) + hp[L - 1] * (v[L - 1] + v[LNW])) * rhu[L];
+      // Offsets of the bottom layers from layer 1.
+      const std::ptrdiff_t ou = Gvc ? (kbv[L] - 1) * ldu : 0, ov = Gvc ? (kbu[L] - 1) * ldv : 0;
+      uatv[L] = 0.25f * (hp[LS] * (u[LS + ou] + u[LSE + ou]) + hp[L] * (u[L + ou] + u[L + 1 + ou])) * rhv[L];
+      vatu[L] = 0.25f * (hp[L] * (v[L + ov] + v[LN + ov]) + hp[L - 1] * (v[L - 1 + ov] + v[LNW + ov])) * rhu[L];
     }
   }
 }
@@ -119,8 +136,11 @@ void corner_depths_sigma(bool plain_mean) {
 }  // namespace
 
 void corner_depths(bool setup, bool plain_mean) {
-  if (!setup && !gvc) {
-    corner_depths_sigma(plain_mean);
+  if (!setup) {
+    if (gvc)
+      corner_depths_sweep<true>(plain_mean);
+    else
+      corner_depths_sweep<false>(plain_mean);
     return;
   }
 #pragma omp parallel for schedule(static) if (wide())
@@ -145,17 +165,66 @@ void corner_depths(bool setup, bool plain_mean) {
 }
 
 namespace {
+
+// The values of a field of layers (or interfaces) at one layer per cell,
+// read or written by cell number: layer k0 in every cell on sigma layers,
+// on generalized layers the cell's own, k0 plus its bottom active layer
+// less 1, reached at the field's stride between layers.
+struct LayerAt {
+  float* __restrict__ base;  // cell L of layer k0 at base[L]
+  std::ptrdiff_t ld;         // stride between layers
+  const int* __restrict__ kb;  // bottom active layers by cell number (generalized layers)
+  template <bool Gvc>
+  float& at(int L) const {
+    return Gvc ? base[L + (kb[L] - 1) * ld] : base[L];
+  }
+};
+
+template <class A>
+LayerAt layer_at(A& a, int k0, const IArr1* kb) {
+  return {const_cast<float*>(a.ptr(1, k0)) - 1, static_cast<std::ptrdiff_t>(a.extent(1)),
+          kb ? by_cell(*kb) : nullptr};
+}
+
 // Drag coefficient times the speed from the face velocity and the
 // cross-face velocity, plus the laminar term, times the face velocity; the
-// face velocity of the face's bottom layer.
+// face velocity of the face's bottom layer. A vector loop over each block
+// of the members' sweeps, the bottom-layer velocities gathered on
+// generalized layers.
+template <bool Gvc>
+void bottom_stress_sweep(const RArr2& UU, const RArr2& VV, const RArr1& vatu, const RArr1& uatv,
+                         const RArr1& rhu, const RArr1& rhv, RArr1& bx, RArr1& by) {
+  if (LA < 2) return;
+  const LayerAt ub = layer_at(UU, 1, Gvc ? &KGVCU : nullptr), vb = layer_at(VV, 1, Gvc ? &KGVCV : nullptr);
+  const float* __restrict__ stbx = by_cell(STBX);
+  const float* __restrict__ stby = by_cell(STBY);
+  const float* __restrict__ va = by_cell(vatu);
+  const float* __restrict__ ua = by_cell(uatv);
+  const float* __restrict__ ru = by_cell(rhu);
+  const float* __restrict__ rv = by_cell(rhv);
+  float* __restrict__ ox = by_cell(bx);
+  float* __restrict__ oy = by_cell(by);
+  const float lam = AVBKGK;
+  const SweepBlocks blocks(2, LA, wide());
+#pragma omp parallel for schedule(static) if (wide())
+  for (int b = 0; b < blocks.count; ++b) {
+    const auto [l0, n] = blocks[b];
+    const int l1 = l0 + n;
+#pragma omp simd
+    for (int L = l0; L < l1; ++L) {
+      const float u = ub.at<Gvc>(L), v = vb.at<Gvc>(L);
+      ox[L] = (stbx[L] * std::sqrt(va[L] * va[L] + u * u) + lam * ru[L]) * u;
+      oy[L] = (stby[L] * std::sqrt(ua[L] * ua[L] + v * v) + lam * rv[L]) * v;
+    }
+  }
+}
+
 void bottom_stress(const RArr2& UU, const RArr2& VV, const RArr1& vatu, const RArr1& uatv,
                    const RArr1& rhu, const RArr1& rhv, RArr1& bx, RArr1& by) {
-#pragma omp parallel for schedule(static) if (wide())
-  for (int L = 2; L <= LA; ++L) {
-    const float u = UU(L, bottom_layer_u(L)), v = VV(L, bottom_layer_v(L));
-    bx(L) = (STBX(L) * std::sqrt(vatu(L) * vatu(L) + u * u) + AVBKGK * rhu(L)) * u;
-    by(L) = (STBY(L) * std::sqrt(uatv(L) * uatv(L) + v * v) + AVBKGK * rhv(L)) * v;
-  }
+  if (gvc)
+    bottom_stress_sweep<true>(UU, VV, vatu, uatv, rhu, rhv, bx, by);
+  else
+    bottom_stress_sweep<false>(UU, VV, vatu, uatv, rhu, rhv, bx, by);
 }
 }  // namespace
 
@@ -212,6 +281,94 @@ int boundary_form() {
 
 namespace {
 
+// The stresses of one level, by cell number, and the turbulence values they
+// set.
+struct BoundaryLevel {
+  const float* __restrict__ bx;
+  const float* __restrict__ by;
+  const float* __restrict__ sx;
+  const float* __restrict__ sy;
+  LayerAt bed, top;  // Q at the bed interface (from 0) and at KC
+};
+
+// The bed and surface turbulence values of the cells l0..l1-1 in the
+// forms without waves (1 plain, 2 closed-face corrected, 4 without face
+// weights): a vector loop, the east neighbours at the next cell, the north
+// ones gathered through the cell table, the bed interface of each cell
+// reached at the field's stride on generalized layers.
+template <int Form, bool Gvc>
+void boundary_block(const BoundaryLevel& lv, int l0, int l1) {
+  const float* __restrict__ bx = lv.bx;
+  const float* __restrict__ by = lv.by;
+  const float* __restrict__ sx = lv.sx;
+  const float* __restrict__ sy = lv.sy;
+  const float* __restrict__ ue = by_cell(UCWGTE);
+  const float* __restrict__ uw = by_cell(UCWGTW);
+  const float* __restrict__ vn = by_cell(VCWGTN);
+  const float* __restrict__ vs = by_cell(VCWGTS);
+  const float* __restrict__ te = by_cell(TBCE);
+  const float* __restrict__ tw = by_cell(TBCW);
+  const float* __restrict__ tn = by_cell(TBCN);
+  const float* __restrict__ ts = by_cell(TBCS);
+  const int* __restrict__ lnc = by_cell(LNCELL);
+  float* __restrict__ top = lv.top.base;
+  const float fac = CTE2P667;
+#pragma omp simd
+  for (int L = l0; L < l1; ++L) {
+    const int LN = lnc[L];
+    float qb = 0.0f, qs = 0.0f;
+    if constexpr (Form == 1) {
+      const float ssx = ue[L] * sx[L + 1] + uw[L] * sx[L];
+      const float ssy = vn[L] * sy[LN] + vs[L] * sy[L];
+      const float bbx = ue[L] * bx[L + 1] + uw[L] * bx[L];
+      const float bby = vn[L] * by[LN] + vs[L] * by[L];
+      qb = 0.5f * fac * std::sqrt(bbx * bbx + bby * bby);
+      qs = 0.5f * fac * std::sqrt(ssx * ssx + ssy * ssy);
+    } else if constexpr (Form == 4) {
+      const float bbx = bx[L + 1] + bx[L], bby = by[LN] + by[L];
+      const float ssx = sx[L + 1] + sx[L], ssy = sy[LN] + sy[L];
+      qb = 0.5f * fac * std::sqrt(bbx * bbx + bby * bby);
+      qs = 0.5f * fac * std::sqrt(ssx * ssx + ssy * ssy);
+    } else {
+      const float ssx = ue[L] * sx[L + 1] + uw[L] * sx[L];
+      const float ssy = vn[L] * sy[LN] + vs[L] * sy[L];
+      const float bbx = te[L] * ue[L] * bx[L + 1] + tw[L] * uw[L] * bx[L];
+      const float bby = tn[L] * vn[L] * by[LN] + ts[L] * vs[L] * by[L];
+      qb = fac * std::sqrt(bbx * bbx + bby * bby);
+      qs = 0.5f * fac * std::sqrt(ssx * ssx + ssy * ssy);
+    }
+    lv.bed.at<Gvc>(L) = qb;
+    top[L] = qs;
+  }
+}
+
+template <int Form>
+void boundary_block(const BoundaryLevel& lv, int l0, int l1) {
+  if (gvc)
+    boundary_block<Form, true>(lv, l0, l1);
+  else
+    boundary_block<Form, false>(lv, l0, l1);
+}
+
+// The wave form, cell by cell: the angle between current and waves.
+void wave_boundary(const RArr1& BX, const RArr1& BY, const RArr1& SX, const RArr1& SY, const RArr2& UU,
+                   const RArr2& VV, RArr2& Q, int l0, int l1) {
+  const float fac = CTE2P667;
+  for (int L = l0; L < l1; ++L) {
+    const int LN = LNCELL(L);
+    const int KB = bottom_layer(L), KQ = KB - 1;  // bottom active layer, bed interface
+    const float bx = BX(L) + BX(L + 1), by = BY(L) + BY(LN);
+    const float tc = 0.5f * std::sqrt(bx * bx + by * by);
+    const float phi = std::atan2(0.5f * SFULLC(L) * (VV(L, KB) + VV(LN, KB)),
+                                 0.5f * SFULLC(L) * (UU(L, KB) + UU(L + 1, KB)) + 1.0E-12f);
+    const float tw = WVTAUB(L);
+    const float arg = (4.0f / PI * tw * std::cos(phi - WVDIR(L)) + tc) * tc + 0.5f * tw * tw;
+    Q(L, KQ) = fac * std::sqrt(std::max(0.0f, arg));
+    const float ssx = SX(L) + SX(L + 1), ssy = SY(L) + SY(LN);
+    Q(L, KC) = 0.5f * fac * std::sqrt(ssx * ssx + ssy * ssy);
+  }
+}
+
 // The forms of boundary_form(), and 4: the plain sums of the two faces'
 // stresses without face weights.
 bool boundary_values(int form, bool previous_level) {
@@ -223,15 +380,18 @@ bool boundary_values(int form, bool previous_level) {
   const RArr2& UU = previous_level ? U1 : U;
   const RArr2& VV = previous_level ? V1 : V;
   RArr2& Q = previous_level ? QQ1 : QQ;
-  const float fac = CTE2P667;
   if (form == 2) closed_face_weights();
+  const int la = LA;
+  if (la < 2) return true;
+  const BoundaryLevel lv{by_cell(BX), by_cell(BY), by_cell(SX), by_cell(SY),
+                         layer_at(Q, 0, gvc ? &KGVCP : nullptr), layer_at(Q, KC, nullptr)};
+  const SweepBlocks blocks(2, la, wide());
   // With plain face weights each thread sets those of the cells it then
   // forms the values of, in the same parallel region: no barrier between,
   // as the values do not read the weights.
-  const int la = LA;
 #pragma omp parallel if (wide())
   {
-    if (form == 1 && la >= 2) {
+    if (form == 1) {
       float* __restrict__ e = TBCE.ptr(2);
       float* __restrict__ w = TBCW.ptr(2);
       float* __restrict__ n = TBCN.ptr(2);
@@ -240,36 +400,14 @@ bool boundary_values(int form, bool previous_level) {
       for (int i = 0; i <= la - 2; ++i) e[i] = w[i] = n[i] = s[i] = 1.0f;
     }
 #pragma omp for schedule(static)
-    for (int L = 2; L <= la; ++L) {
-      const int LN = LNCELL(L);
-      const int KB = bottom_layer(L), KQ = KB - 1;  // bottom active layer, bed interface
-      const float sx = UCWGTE(L) * SX(L + 1) + UCWGTW(L) * SX(L);
-      const float sy = VCWGTN(L) * SY(LN) + VCWGTS(L) * SY(L);
-      if (form == 1) {
-        const float bx = UCWGTE(L) * BX(L + 1) + UCWGTW(L) * BX(L);
-        const float by = VCWGTN(L) * BY(LN) + VCWGTS(L) * BY(L);
-        Q(L, KQ) = 0.5f * fac * std::sqrt(bx * bx + by * by);
-        Q(L, KC) = 0.5f * fac * std::sqrt(sx * sx + sy * sy);
-      } else if (form == 4) {
-        const float bx = BX(L + 1) + BX(L), by = BY(LN) + BY(L);
-        const float ssx = SX(L + 1) + SX(L), ssy = SY(LN) + SY(L);
-        Q(L, KQ) = 0.5f * fac * std::sqrt(bx * bx + by * by);
-        Q(L, KC) = 0.5f * fac * std::sqrt(ssx * ssx + ssy * ssy);
-      } else if (form == 2) {
-        const float bx = TBCE(L) * UCWGTE(L) * BX(L + 1) + TBCW(L) * UCWGTW(L) * BX(L);
-        const float by = TBCN(L) * VCWGTN(L) * BY(LN) + TBCS(L) * VCWGTS(L) * BY(L);
-        Q(L, KQ) = fac * std::sqrt(bx * bx + by * by);
-        Q(L, KC) = 0.5f * fac * std::sqrt(sx * sx + sy * sy);
-      } else {
-        const float bx = BX(L) + BX(L + 1), by = BY(L) + BY(LN);
-        const float tc = 0.5f * std::sqrt(bx * bx + by * by);
-        const float phi = std::atan2(0.5f * SFULLC(L) * (VV(L, KB) + VV(LN, KB)),
-                                     0.5f * SFULLC(L) * (UU(L, KB) + UU(L + 1, KB)) + 1.0E-12f);
-        const float tw = WVTAUB(L);
-        const float arg = (4.0f / PI * tw * std::cos(phi - WVDIR(L)) + tc) * tc + 0.5f * tw * tw;
-        Q(L, KQ) = fac * std::sqrt(std::max(0.0f, arg));
-        const float ssx = SX(L) + SX(L + 1), ssy = SY(L) + SY(LN);
-        Q(L, KC) = 0.5f * fac * std::sqrt(ssx * ssx + ssy * ssy);
+    for (int b = 0; b < blocks.count; ++b) {
+      const auto [l0, n] = blocks[b];
+      const int l1 = l0 + n;
+      switch (form) {
+        case 1: boundary_block<1>(lv, l0, l1); break;
+        case 2: boundary_block<2>(lv, l0, l1); break;
+        case 4: boundary_block<4>(lv, l0, l1); break;
+        default: wave_boundary(BX, BY, SX, SY, UU, VV, Q, l0, l1); break;
       }
     }
   }

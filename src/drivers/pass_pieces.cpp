@@ -9,6 +9,8 @@
 // output counters and next steps.
 #include "drivers/pass_pieces.hpp"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -148,12 +150,16 @@ namespace {
 
 // f(l0, n) for each block of the water cells, on the team's threads as the
 // members' sweeps share the blocks out, so that each thread touches the
-// cells it goes on to work on.
+// cells it goes on to work on. f reads or writes `runs` runs of a block's
+// cells (the layers of the fields it copies or clears): the team starts on
+// a wide grid, or where that work is as large as a wide grid's loop over
+// eight fields of one level.
 template <class F>
-void over_team_blocks(F&& f) {
+void over_team_blocks(int runs, F&& f) {
   if (LA < 2) return;
-  const SweepBlocks blocks(2, LA, frame::wide());
-#pragma omp parallel for schedule(static) if (frame::wide())
+  const bool team = frame::wide() || (static_cast<long>(LA) * runs > 32000L && omp_get_max_threads() > 1);
+  const SweepBlocks blocks(2, LA, team);
+#pragma omp parallel for schedule(static) if (team)
   for (int b = 0; b < blocks.count; ++b) {
     const auto [l0, n] = blocks[b];
     f(l0, n);
@@ -237,7 +243,7 @@ const LayerLevels kLayerLevels[] = {{&W, &W1, &W2}, {&V, &V1, &V2}, {&U, &U1, &U
 // read before the velocity member rewrites the new level.
 void restore_read_layers() {
   const int kc = KC;
-  over_team_blocks([&](int l0, int n) {
+  over_team_blocks(8, [&](int l0, int n) {
     for (int K = 1; K <= kc; K += std::max(kc - 1, 1)) {
       std::copy(U1.ptr(l0, K), U1.ptr(l0, K) + n, U.ptr(l0, K));
       std::copy(V1.ptr(l0, K), V1.ptr(l0, K) + n, V.ptr(l0, K));
@@ -253,7 +259,7 @@ void shift_layer_levels(bool two_back) {
   if (two_back)
     for (const LayerLevels& s : kLayerLevels) exchange_water_values(*s.two_back, *s.one_back);
   const int kc = KC;
-  over_team_blocks([&](int l0, int n) {
+  over_team_blocks(2 * 5 * kc, [&](int l0, int n) {
     for (const LayerLevels& s : kLayerLevels)
       for (int K = 1; K <= kc; ++K) {
         const float* from = s.now->ptr(l0, K);
@@ -533,13 +539,13 @@ void buoyancy(bool copy_previous) {
   // Zeros copied onto zeros, or cleared again, change nothing.
   const int kc = KC;
   if (copy_previous && !were_zero)
-    over_team_blocks([kc](int l0, int n) {
+    over_team_blocks(2 * kc, [kc](int l0, int n) {
       for (int K = 1; K <= kc; ++K) std::copy_n(BUOY.ptr(l0, K), n, BUOY1.ptr(l0, K));
     });
   if (BSC > 1.0E-6f) {
     members().CALBUOY();
   } else if (!was_zero) {
-    over_team_blocks([kc](int l0, int n) {
+    over_team_blocks(kc, [kc](int l0, int n) {
       for (int K = 1; K <= kc; ++K) std::fill_n(BUOY.ptr(l0, K), n, 0.0f);
     });
     BUOYZERO = true;
