@@ -99,8 +99,10 @@ TEST(AdvectionRuns, TheAlternativeSchemesKeepTheRestartBytes) {
 // the wet-cell tables of the alternative wetting and drying (IWETDRY < 0) in
 // the example estuary over one tidal cycle, with tidal flats on its banks
 // that dry and flood or (the three-level cases whose unlimited correction
-// the drying flats drive to a failed surface solve) without.
-enum class Road { sigma, generalized, wet, wet_flats };
+// the drying flats drive to a failed surface solve) without; and the channel
+// again with the horizontal diffusion of the old level that the centred
+// option adds to its face fluxes (IHDIFF 2).
+enum class Road { sigma, generalized, wet, wet_flats, sigma_diffusing, generalized_diffusing };
 
 struct RoadCase {
   Road road;
@@ -114,14 +116,20 @@ struct RoadCase {
 void write_road(const ScratchDir& dir, const RoadCase& c) {
   const std::string row = "1 1 " + std::to_string(c.advopt) + " " + std::to_string(c.advopt2) + " " +
                           std::to_string(c.advopt3) + " 0 0 0 0 0";
-  if (c.road == Road::sigma || c.road == Road::generalized) {
+  const bool diffusing = c.road == Road::sigma_diffusing || c.road == Road::generalized_diffusing;
+  if (c.road == Road::sigma || c.road == Road::generalized || diffusing) {
     testing::ChannelCase channel{3, 30.0, 0.0, 15.0, 0};
     channel.three_level = c.three;
     testing::write_channel(dir, channel);
     testing::replace_deck_line(dir, "C CARD 6 COMMENT", "1 1 0 0 0 0 0 0 0 0", row);
     testing::replace_deck_line(dir, "C CARD 6 COMMENT", "1 1 0 0 0 0 0 0 0 0", row);
     testing::replace_deck_line(dir, "C CARD 2 COMMENT", "0 0 0 0 0 0 0 0 1 0 0", "0 -1 0 0 0 0 0 0 1 0 0");
-    if (c.road == Road::generalized) {
+    if (diffusing) {  // with the wall roughness the closed faces' wall shear takes
+      testing::replace_deck_line(dir, "C CARD 5 COMMENT", "0 0 0 0 0 0 0 0 0 0 0 0", "0 2 0 0 0 0 0 0 0 0 0 0");
+      testing::replace_deck_line(dir, "C CARD 12 COMMENT", "1. 0.2 1E-4 1E-6 1E-7 1E-8 0. 0. 0.",
+                                 "1. 0.2 1E-4 1E-6 1E-7 1E-8 0. 0. 0.01");
+    }
+    if (c.road == Road::generalized || c.road == Road::generalized_diffusing) {
       testing::replace_deck_line(dir, "C CARD 1 COMMENT", c.three ? "0 0 0 0 0 0 1 1 0" : "0 0 0 1 0 0 1 1 0",
                                  c.three ? "0 0 1 0 0 0 1 1 0" : "0 0 1 1 0 0 1 1 0");
       testing::write_gvc_files(dir, 10, 4, [](int i, int) { return i % 3 == 0 ? 2 : 3; });
@@ -144,7 +152,7 @@ TEST(AdvectionRuns, EveryRoadOfTheAdvectionKeepsTheRestartBytes) {
   const RoadCase cases[] = {
 #include "advection_roads_expected.inc"
   };
-  const char* roads[] = {"sigma", "generalized", "wet", "wet_flats"};
+  const char* roads[] = {"sigma", "generalized", "wet", "wet_flats", "sigma_diffusing", "generalized_diffusing"};
   for (const RoadCase& c : cases) {
     const std::string name = std::string(roads[static_cast<int>(c.road)]) + (c.three ? " three" : " two") +
                              " levels ADVOPT " + std::to_string(c.advopt) + " " + std::to_string(c.advopt2) + " " +
