@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/basin_deck.hpp"
 #include "support/deck.hpp"
@@ -171,34 +172,56 @@ TEST(AdvectionRuns, EveryRoadOfTheAdvectionKeepsTheRestartBytes) {
 
 // The same channel 60 cells long and 12 wide in three layers, cells enough
 // for the advection's sweeps to run on the OpenMP team: on every correction
-// and limiter option a run on four threads leaves the restart bytes of the
-// serial run, so that a sweep that starts before the boundary cells, the
-// boundary faces or the source fluxes of the step before it are done shows.
+// and limiter option, and with the centred option on two and three levels
+// with the horizontal diffusion of the old level, a run on four threads
+// leaves the restart bytes of the serial run, so that a sweep that starts
+// before the boundary cells, the boundary faces or the source fluxes of the
+// step before it are done shows.
 TEST(AdvectionRuns, FourThreadsKeepTheSerialRestartBytesOnEveryOption) {
+  struct Options {
+    bool three;
+    int advopt, advopt2, advopt3, ihdiff;
+  };
+  std::vector<Options> cases;
   for (int advopt2 : {0, 1, 2})
-    for (int advopt3 : {0, 1, 2, 3}) {
-      const std::string name = "ADVOPT2 " + std::to_string(advopt2) + " ADVOPT3 " + std::to_string(advopt3);
-      SCOPED_TRACE(name);
-      std::string restart[2];
-      for (int run : {0, 1}) {
-        ScratchDir dir("advthreads");
-        testing::ChannelCase c{3, 30.0, 0.0, 15.0, 0};
-        c.len = 60;
-        c.wid = 12;
-        c.steps = 50;
-        testing::write_channel(dir, c);
-        const std::string row = "1 1 0 " + std::to_string(advopt2) + " " + std::to_string(advopt3) + " 0 0 0 0 0";
-        testing::replace_deck_line(dir, "C CARD 6 COMMENT", "1 1 0 0 0 0 0 0 0 0", row);
-        testing::replace_deck_line(dir, "C CARD 6 COMMENT", "1 1 0 0 0 0 0 0 0 0", row);
-        testing::replace_deck_line(dir, "C CARD 2 COMMENT", "0 0 0 0 0 0 0 0 1 0 0", "0 -1 0 0 0 0 0 0 1 0 0");
-        if (run == 1) testing::replace_deck_line(dir, "C CARD 1 COMMENT", "0 0 0 1 0 0 1 1 0", "0 0 0 1 0 0 4 1 0");
-        const testing::RunResult r = testing::run_tamo(dir);
-        ASSERT_EQ(r.status, 0) << r.out << r.err;
-        ASSERT_TRUE(dir.exists("RESTART.OUT"));
-        restart[run] = dir.read("RESTART.OUT");
+    for (int advopt3 : {0, 1, 2, 3}) cases.push_back({false, 0, advopt2, advopt3, 0});
+  cases.push_back({true, 1, 0, 0, 2});
+  cases.push_back({false, 1, 0, 0, 2});
+  for (const Options& o : cases) {
+    const std::string name = std::string(o.three ? "three" : "two") + " levels ADVOPT " +
+                             std::to_string(o.advopt) + " " + std::to_string(o.advopt2) + " " +
+                             std::to_string(o.advopt3) + " IHDIFF " + std::to_string(o.ihdiff);
+    SCOPED_TRACE(name);
+    std::string restart[2];
+    for (int run : {0, 1}) {
+      ScratchDir dir("advthreads");
+      testing::ChannelCase c{3, 30.0, 0.0, 15.0, 0};
+      c.len = 60;
+      c.wid = 12;
+      c.steps = 50;
+      c.three_level = o.three;
+      testing::write_channel(dir, c);
+      const std::string row = "1 1 " + std::to_string(o.advopt) + " " + std::to_string(o.advopt2) + " " +
+                              std::to_string(o.advopt3) + " 0 0 0 0 0";
+      testing::replace_deck_line(dir, "C CARD 6 COMMENT", "1 1 0 0 0 0 0 0 0 0", row);
+      testing::replace_deck_line(dir, "C CARD 6 COMMENT", "1 1 0 0 0 0 0 0 0 0", row);
+      testing::replace_deck_line(dir, "C CARD 2 COMMENT", "0 0 0 0 0 0 0 0 1 0 0", "0 -1 0 0 0 0 0 0 1 0 0");
+      if (o.ihdiff != 0) {
+        testing::replace_deck_line(dir, "C CARD 5 COMMENT", "0 0 0 0 0 0 0 0 0 0 0 0",
+                                   "0 " + std::to_string(o.ihdiff) + " 0 0 0 0 0 0 0 0 0 0");
+        testing::replace_deck_line(dir, "C CARD 12 COMMENT", "1. 0.2 1E-4 1E-6 1E-7 1E-8 0. 0. 0.",
+                                   "1. 0.2 1E-4 1E-6 1E-7 1E-8 0. 0. 0.01");
       }
-      EXPECT_TRUE(restart[0] == restart[1]);
+      const std::string card1 = o.three ? "0 0 0 0 0 0 1 1 0" : "0 0 0 1 0 0 1 1 0";
+      if (run == 1)
+        testing::replace_deck_line(dir, "C CARD 1 COMMENT", card1, o.three ? "0 0 0 0 0 0 4 1 0" : "0 0 0 1 0 0 4 1 0");
+      const testing::RunResult r = testing::run_tamo(dir);
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      ASSERT_TRUE(dir.exists("RESTART.OUT"));
+      restart[run] = dir.read("RESTART.OUT");
     }
+    EXPECT_TRUE(restart[0] == restart[1]);
+  }
 }
 
 }  // namespace
