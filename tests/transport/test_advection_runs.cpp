@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/basin_deck.hpp"
+#include "support/channel_deck.hpp"
 #include "support/deck.hpp"
 #include "support/flats_deck.hpp"
 #include "support/scratch.hpp"
@@ -102,8 +103,10 @@ TEST(AdvectionRuns, TheAlternativeSchemesKeepTheRestartBytes) {
 // that dry and flood or (the three-level cases whose unlimited correction
 // the drying flats drive to a failed surface solve) without; and the channel
 // again with the horizontal diffusion of the old level that the centred
-// option adds to its face fluxes (IHDIFF 2).
-enum class Road { sigma, generalized, wet, wet_flats, sigma_diffusing, generalized_diffusing };
+// option adds to its face fluxes (IHDIFF 2); and the channel network of a
+// tidal main channel and a river branch (its areas of flow in place of the
+// depths, the velocity form of the correction).
+enum class Road { sigma, generalized, wet, wet_flats, sigma_diffusing, generalized_diffusing, network };
 
 struct RoadCase {
   Road road;
@@ -117,6 +120,15 @@ struct RoadCase {
 void write_road(const ScratchDir& dir, const RoadCase& c) {
   const std::string row = "1 1 " + std::to_string(c.advopt) + " " + std::to_string(c.advopt2) + " " +
                           std::to_string(c.advopt3) + " 0 0 0 0 0";
+  if (c.road == Road::network) {
+    testing::write_channel_network(dir, 100, false, [&](testing::Deck& d) {
+      // The salinity into the restart file too (the last column).
+      std::string classes = "1 0 0 0 0 0 0 0 0 0\n" + row.substr(0, row.size() - 1) + "1";
+      for (int k = 2; k <= 8; ++k) classes += "\n0 0 0 0 0 0 0 0 0 0";
+      d.card_number(6, classes).card_number(2, "0 -1 0 0 0 0 0 1 1 0 0");
+    });
+    return;
+  }
   const bool diffusing = c.road == Road::sigma_diffusing || c.road == Road::generalized_diffusing;
   if (c.road == Road::sigma || c.road == Road::generalized || diffusing) {
     testing::ChannelCase channel{3, 30.0, 0.0, 15.0, 0};
@@ -153,7 +165,8 @@ TEST(AdvectionRuns, EveryRoadOfTheAdvectionKeepsTheRestartBytes) {
   const RoadCase cases[] = {
 #include "advection_roads_expected.inc"
   };
-  const char* roads[] = {"sigma", "generalized", "wet", "wet_flats", "sigma_diffusing", "generalized_diffusing"};
+  const char* roads[] = {"sigma",   "generalized",      "wet", "wet_flats", "sigma_diffusing", "generalized_diffusing",
+                         "network"};
   for (const RoadCase& c : cases) {
     const std::string name = std::string(roads[static_cast<int>(c.road)]) + (c.three ? " three" : " two") +
                              " levels ADVOPT " + std::to_string(c.advopt) + " " + std::to_string(c.advopt2) + " " +
