@@ -53,6 +53,7 @@
 #include "transport/advection_kernels.hpp"
 #include "transport/advection_scratch.hpp"
 #include "transport/caltran_centred.hpp"
+#include "transport/caltran_channel.hpp"
 #include "transport/pass_sweeps.hpp"
 #include "transport/team.hpp"
 #include "transport/transport.hpp"
@@ -1239,21 +1240,46 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
     }
   };
   const bool three = ISTL == 3;
-  const bool centred_option = !p.chan && p.advopt == 1;
-  if (centred_option || (!(p.masked && p.gvc) && !p.chan && (p.advopt == 0 || p.advopt == 2))) {
-    // The upwind pass and the pass of the centred option of the block
-    // sweeps, sigma or generalized layers or the wet-cell tables (on sigma
-    // layers, but for the centred option), two or three levels: on two
-    // levels the old level is the field, and only the dummy rows of the
-    // face fluxes (and of the mid-level field) are read before the sweeps
-    // write them.
-    if (IS2TL == 1) fused::copy_level(CON, CON1, team);
+  // What a pass of the block sweeps reads of the scratch before writing it:
+  // the dummy rows of the face fluxes; and the old level, which on two
+  // levels is the field.
+  auto first_reads = [&](bool shift) {
+    if (shift) fused::copy_level(CON, CON1, team);
     for (int K = 1; K <= KC; ++K) {
       fused::clear_ends(w.FLUXU, K);
       fused::clear_ends(w.FLUXV, K);
     }
     std::fill(row(w.FLUXW, 0), row(w.FLUXW, 0) + LC, 0.0f);
     std::fill(row(w.FLUXW, KC), row(w.FLUXW, KC) + LC, 0.0f);
+  };
+  if (p.chan) {
+    // The channel network, two levels, whose old level is the field: the
+    // upwind fluxes of the old level (with the centred option and IHDIFF 2
+    // the horizontal diffusion of the old level added), the low-order step
+    // and the open-boundary cells in sweeps of their own; the correction,
+    // which reads every work array, after those are cleared.
+    const bool corrected = p.adifopt != 0 && p.advopt != 1;
+    if (corrected)
+      adv::clear_work_arrays(w, &CON1, &CON, adv::Cleared::all);
+    else
+      first_reads(true);
+    if (own_sources) source_fluxes();
+    fused::upwind<false, false>(CON1, w, team, fused::Store{}, NC);
+    if (p.advopt == 1 && IHDIFF == 2) finish_upwind_faces(p, CON1, w, team);
+    channel_low_order_update(p, CON, CON1, *p.fqsrc, w, team, corrected && p.fctopt != 0);
+    open_boundaries(p, CON, CON1, w);
+    if (corrected) antidiffusion(p, CON, w);
+    return;
+  }
+  const bool centred_option = p.advopt == 1;
+  if (centred_option || (!(p.masked && p.gvc) && (p.advopt == 0 || p.advopt == 2))) {
+    // The upwind pass and the pass of the centred option of the block
+    // sweeps, sigma or generalized layers or the wet-cell tables (on sigma
+    // layers, but for the centred option), two or three levels: on two
+    // levels the old level is the field, and only the dummy rows of the
+    // face fluxes (and of the mid-level field) are read before the sweeps
+    // write them.
+    first_reads(IS2TL == 1);
     if (own_sources) source_fluxes();
     // On the team the pass is one parallel region, its sweeps sharing the
     // blocks out with one barrier each.
@@ -1283,35 +1309,20 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
     }
     return;
   }
-  const bool corrected = p.adifopt != 0 && p.advopt != 1;
+  // The step-by-step pass: generalized vertical layers with the wet-cell
+  // tables, and ADVOPT 3 (the upwind step of ADVOPT 0).
+  const bool corrected = p.adifopt != 0;
   const adv::Cleared what = corrected ? adv::Cleared::all
                             : three && p.advopt == 2 ? adv::Cleared::fluxes_and_half_level
                                                      : adv::Cleared::fluxes;
-  adv::clear_work_arrays(w, IS2TL == 1 || p.chan ? &CON1 : nullptr, &CON, what);
+  adv::clear_work_arrays(w, IS2TL == 1 ? &CON1 : nullptr, &CON, what);
 
   // 3, 4. Source fluxes.
   if (own_sources) source_fluxes();
   const RArr2& FQSRC = *p.fqsrc;
 
   // 5. Face fluxes.
-  if (three && p.advopt == 1) {
-    // Centred fluxes of the present level.
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-    for (int K = 1; K <= KC; ++K)
-      for (int L = 2; L <= LA; ++L) {
-        const int LS = LSCELL(L);
-        w.FLUXU(L, K) = UHDY2(L, K) * 0.5f * (CON(L - 1, K) + CON(L, K));
-        w.FLUXV(L, K) = VHDX2(L, K) * 0.5f * (CON(LS, K) + CON(L, K));
-      }
-    // Outflow through the face between a boundary cell and the interior
-    // is taken upwind from the interior cell.
-    centred_outflow_faces(CON1, w);
-    if (KC > 1) {
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-      for (int K = 1; K <= KS; ++K)
-        for (int L = 2; L <= LA; ++L) w.FLUXW(L, K) = W2(L, K) * 0.5f * (CON(L, K) + CON(L, K + 1));
-    }
-  } else if (three && p.advopt == 2) {
+  if (three && p.advopt == 2) {
     // Upwind fluxes of the mid-level concentration.
 #pragma omp parallel for collapse(2) schedule(static) if (team)
     for (int K = 1; K <= KC; ++K)
@@ -1334,7 +1345,7 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
           w.FLUXW(L, K) = pos(ww) * w.CHALF(L, K) + neg(ww) * w.CHALF(L, K + 1);
         }
     }
-  } else if (!p.masked || p.chan) {
+  } else if (!p.masked) {
     adv::upwind_fluxes(UHDY2, VHDX2, W2, CON1, w);
   } else {
     // Upwind fluxes from the index tables, wet cells only; the faces of
@@ -1357,7 +1368,7 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
   // 6. Low-order fluxes to the store of the residual averaging.
   // (Constituent numbers outside the store, as the auxiliary field has
   // without cohesive classes, are not stored.)
-  if (!p.gvc && !p.chan && IRESAVG == 0 && NC >= 1 && NC <= MFLXU.ubound(3)) {
+  if (!p.gvc && IRESAVG == 0 && NC >= 1 && NC <= MFLXU.ubound(3)) {
 #pragma omp parallel for collapse(2) schedule(static) if (team)
     for (int K = 1; K <= KC; ++K)
       for (int L = 1; L <= LC; ++L) {
@@ -1369,8 +1380,6 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
       for (int L = 1; L <= LC; ++L) MFLXW(L, K, NC) = w.FLUXW(L, K);
   }
 
-  // 7. Horizontal diffusion of the old level with the centred option.
-  if (p.advopt == 1 && IHDIFF == 2) CALDIFF(ISTL, NC, CON1);
   // Generalized vertical layers: the face fluxes through the stretched face
   // layers.
   if (p.gvc) {
@@ -1385,11 +1394,8 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
   // 8. Low-order layer masses (of the active layers, stretched, on
   // generalized vertical layers; an isolated cell's mass too, so that the
   // conversion by 1 / stretch below returns its concentration).
-  // In the channel network the area of the level the step starts from
-  // weighs the old field, and a source enters undivided by the layer share.
-  const RArr1& hold = p.chan ? ACHSTART : three ? H2P : H1P;
-  const bool isolated = !three && p.masked && !p.chan;
-  const bool vertical = three || !p.chan;
+  const RArr1& hold = three ? H2P : H1P;
+  const bool isolated = !three && p.masked;
 #pragma omp parallel for collapse(2) schedule(static) if (team)
   for (int K = 1; K <= KC; ++K)
     for (int L = 2; L <= LA; ++L) {
@@ -1402,11 +1408,11 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
         w.CHLO(L, K) = c1 * H1P(L);
       } else {
         const int LN = LNCELL(L);
-        const float src = p.chan ? FQSRC(L, K) : FQSRC(L, K) * DZIC(K);
+        const float src = FQSRC(L, K) * DZIC(K);
         w.CHLO(L, K) = c1 * hold(L) +
                        p.delt * (RCELLAREA(L) * (src + w.FLUXU(L, K) - w.FLUXU(L + 1, K) + w.FLUXV(L, K) -
                                                  w.FLUXV(LN, K)) +
-                                 (vertical ? DZIC(K) * (w.FLUXW(L, K - 1) - w.FLUXW(L, K)) : 0.0f));
+                                 DZIC(K) * (w.FLUXW(L, K - 1) - w.FLUXW(L, K)));
       }
     }
 
@@ -1419,7 +1425,7 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
       if (fct) w.CONOLD(L, K) = three ? CON(L, K) : CON1(L, K);
       if (p.lold) CON1(L, K) = SCONC(L) * CON(L, K) + (1.0f - SCONC(L)) * CON1(L, K);
       if (!active(p, L, K)) continue;
-      const float r = p.chan ? RACHNEW(L) : p.gvc ? GVCSCLI(L) * RHP(L) : RHP(L);
+      const float r = p.gvc ? GVCSCLI(L) * RHP(L) : RHP(L);
       CON(L, K) = SCONC(L) * w.CHLO(L, K) * r + (1.0f - SCONC(L)) * CON(L, K);
       if (corrected) w.CHALF(L, K) = 0.0f;
     }
