@@ -41,6 +41,7 @@ namespace {
 // widened by the dummy cell 1 or LC where the block starts or ends the
 // sweep's cells, copied to the store s of constituent NC.
 void store_row(const LayerView& v, RArr3& s, int K, int NC, int l0, int l1) {
+  if (l1 <= l0) return;  // an empty block of a team's sweep
   const int a = l0 == 2 ? 1 : l0, b = l1 == LA + 1 ? LC + 1 : l1;
   std::copy(row(v, K, a), row(v, K, a) + (b - a), s.ptr(a, K, NC));
 }
