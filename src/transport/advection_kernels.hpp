@@ -41,6 +41,15 @@ inline float limited_flux(float q, float out_up, float in_down, float in_up, flo
   return min_of(out_up, in_down) * pos(q) + min_of(in_up, out_down) * neg(q);
 }
 
+// Horizontal diffusive mass flux through a face per unit layer fraction,
+// positive from the cell a on its west or south to the cell b: half the
+// face switch sw times the face width, its depth h, the sum ah of the two
+// cells' diffusivities (m2/s) and the difference of the concentrations
+// over the distance between the centres (rdist its reciprocal).
+inline float diffusive_face_flux(float sw, float width, float h, float ah, float ca, float cb, float rdist) {
+  return 0.5f * sw * width * h * ah * (ca - cb) * rdist;
+}
+
 // Velocity form of an anti-diffusive flux: the flux as a velocity times the
 // upwind one of the two concentrations.
 inline float velocity_form(float a, float ca, float cb) {

@@ -11,6 +11,7 @@
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
+#include "transport/advection_kernels.hpp"
 #include "transport/advection_scratch.hpp"
 #include "transport/team.hpp"
 #include "transport/transport.hpp"
@@ -23,14 +24,14 @@ void CALDIFF(int ISTL, int NC, const RArr2& C) {
 #pragma omp parallel for collapse(2) schedule(static) if (team)
   for (int K = 1; K <= KC; ++K)
     for (int L = 2; L <= LA; ++L)
-      w.FLUXU(L, K) += 0.5f * SUB(L) * DYFACU(L) * HU(L) * (AHCELL(L, K) + AHCELL(L - 1, K)) *
-                       (C(L - 1, K) - C(L, K)) * RDXFACU(L);
+      w.FLUXU(L, K) += adv::diffusive_face_flux(SUB(L), DYFACU(L), HU(L), AHCELL(L, K) + AHCELL(L - 1, K),
+                                                C(L - 1, K), C(L, K), RDXFACU(L));
 #pragma omp parallel for collapse(2) schedule(static) if (team)
   for (int K = 1; K <= KC; ++K)
     for (int L = 2; L <= LA; ++L) {
       const int LS = LSCELL(L);
-      w.FLUXV(L, K) += 0.5f * SVB(L) * DXFACV(L) * HV(L) * (AHCELL(LS, K) + AHCELL(L, K)) *
-                       (C(LS, K) - C(L, K)) * RDYFACV(L);
+      w.FLUXV(L, K) += adv::diffusive_face_flux(SVB(L), DXFACV(L), HV(L), AHCELL(LS, K) + AHCELL(L, K),
+                                                C(LS, K), C(L, K), RDYFACV(L));
     }
 }
 

@@ -52,6 +52,9 @@
 #include "transport/advection_common.hpp"
 #include "transport/advection_kernels.hpp"
 #include "transport/advection_scratch.hpp"
+#include "transport/caltran_centred.hpp"
+#include "transport/caltran_channel.hpp"
+#include "transport/pass_sweeps.hpp"
 #include "transport/team.hpp"
 #include "transport/transport.hpp"
 
@@ -473,53 +476,6 @@ Pass fct_pass(int ISTL, int IS2TL, int cls, int NC) {
 // interfaces.
 namespace fused {
 
-// Whether the caller runs inside the one parallel region of a pass on the
-// team (each thread of it calling every sweep of the pass in turn).
-inline bool in_pass_region(bool team) { return team && omp_in_parallel(); }
-
-// f(l0, l1) over the blocks of the cells 2..LA (cells l0 <= L < l1), on
-// the team when it sweeps; each cell's values depend on fields the sweep
-// does not write, so the blocks give the same bits however they fall.
-// Within the region of a pass the team shares the blocks out and meets at
-// the sweep's end, one barrier a sweep; otherwise the sweep is a region of
-// its own.
-template <class F>
-void sweep(bool team, F&& f) {
-  if (in_pass_region(team)) {
-    const SweepBlocks blocks = SweepBlocks::on_team(2, LA, omp_get_num_threads());
-#pragma omp for schedule(static)
-    for (int b = 0; b < blocks.count; ++b) {
-      const CellBlock c = blocks[b];
-      f(c.l0, c.l0 + c.n);
-    }
-    return;
-  }
-  const SweepBlocks blocks(2, LA, team);
-#pragma omp parallel for schedule(static) if (team)
-  for (int b = 0; b < blocks.count; ++b) {
-    const CellBlock c = blocks[b];
-    f(c.l0, c.l0 + c.n);
-  }
-}
-
-// f() on one thread of the pass's region (or on the caller outside one):
-// the few rows and boundary cells between two sweeps. With Wait the team
-// waits for it, as the next sweep reads what it writes; without, f touches
-// nothing the next sweep reads or writes, and the barrier at that sweep's
-// end sees it done.
-template <bool Wait, class F>
-void once(bool team, F&& f) {
-  if (!in_pass_region(team)) {
-    f();
-  } else if constexpr (Wait) {
-#pragma omp single
-    f();
-  } else {
-#pragma omp single nowait
-    f();
-  }
-}
-
 // Whether the pass has open-boundary cells on any side.
 inline bool any_open_boundary(const Pass& p) {
   for (const ObcSide& s : sides_of(p))
@@ -534,11 +490,6 @@ void copy_level(const RArr2& from, RArr2& to, bool team) {
     for (int K = 1; K <= KC; ++K) std::copy(from.ptr(l0, K), from.ptr(l0, K) + n, to.ptr(l0, K));
   });
 }
-
-// Runs of layer K of a scratch field and of a model field, from cell l.
-inline float* row(const LayerView& v, int K, int l = 1) { return &v(l, K); }
-inline const float* row(const RArr2& a, int K, int l = 1) { return a.ptr(l, K); }
-inline float* row(RArr2& a, int K, int l = 1) { return a.ptr(l, K); }
 
 // The cells of a block split where N neighbour tables at once lie at one
 // constant offset each (the north, south, north-west and south-east cells
@@ -1244,6 +1195,27 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const Ad
 
 }  // namespace fused
 
+// The pass of the centred option (ADVOPT 1), which no correction follows:
+// its face fluxes, the low-order step and the open-boundary cells. Gvc: on
+// generalized vertical layers; Wet: with the wet-cell tables on two levels.
+// On two levels the fluxes are upwind of the old level, stored before the
+// diffusion joins them and they pass through the stretched face layers.
+template <bool Gvc, bool Wet>
+void centred(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const AdvectionScratch& w, bool team) {
+  if (p.ISTL == 3) {
+    centred_face_fluxes(p, CON, CON1, w, team);
+  } else {
+    const int NC = p.NC;
+    const fused::Store store =
+        !Gvc && IRESAVG == 0 && NC >= 1 && NC <= MFLXU.ubound(3) ? fused::Store{&MFLXU, &MFLXV, &MFLXW} : fused::Store{};
+    fused::upwind<false, Wet>(CON1, w, team, store, NC);
+    if (store.u) once<false>(team, [&] { fused::store_edges(store, w, NC); });
+    if (Gvc || IHDIFF == 2) finish_upwind_faces(p, CON1, w, team);
+  }
+  fused::low_order_update<false, Gvc, Wet>(p, CON, CON1, FQSRC, w, team);
+  if (fused::any_open_boundary(p)) once<true>(team, [&] { open_boundaries(p, CON, CON1, w); });
+}
+
 // The advection of one field under the settings p. With own_sources the
 // call builds the source fluxes itself (CALFQC into the shared arrays,
 // scaled by AUXFAC for the auxiliary field); otherwise p brings them.
@@ -1268,24 +1240,61 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
     }
   };
   const bool three = ISTL == 3;
-  if (!(p.masked && p.gvc) && !p.chan && (p.advopt == 0 || p.advopt == 2)) {
-    // The upwind pass of the block sweeps, sigma or generalized layers or
-    // the wet-cell tables on sigma layers, two or three levels: on two
-    // levels the old level is the field, and only the dummy rows of the
-    // face fluxes (and of the mid-level field) are read before the sweeps
-    // write them.
-    if (IS2TL == 1) fused::copy_level(CON, CON1, team);
+  // What a pass of the block sweeps reads of the scratch before writing it:
+  // the dummy rows of the face fluxes; and the old level, which on two
+  // levels is the field.
+  auto first_reads = [&](bool shift) {
+    if (shift) fused::copy_level(CON, CON1, team);
     for (int K = 1; K <= KC; ++K) {
       fused::clear_ends(w.FLUXU, K);
       fused::clear_ends(w.FLUXV, K);
     }
-    std::fill(fused::row(w.FLUXW, 0), fused::row(w.FLUXW, 0) + LC, 0.0f);
-    std::fill(fused::row(w.FLUXW, KC), fused::row(w.FLUXW, KC) + LC, 0.0f);
+    std::fill(row(w.FLUXW, 0), row(w.FLUXW, 0) + LC, 0.0f);
+    std::fill(row(w.FLUXW, KC), row(w.FLUXW, KC) + LC, 0.0f);
+  };
+  if (p.chan) {
+    // The channel network, two levels, whose old level is the field: the
+    // upwind fluxes of the old level (with the centred option and IHDIFF 2
+    // the horizontal diffusion of the old level added), the low-order step
+    // and the open-boundary cells in sweeps of their own; the correction,
+    // which reads every work array, after those are cleared.
+    const bool corrected = p.adifopt != 0 && p.advopt != 1;
+    if (corrected)
+      adv::clear_work_arrays(w, &CON1, &CON, adv::Cleared::all);
+    else
+      first_reads(true);
+    if (own_sources) source_fluxes();
+    fused::upwind<false, false>(CON1, w, team, fused::Store{}, NC);
+    if (p.advopt == 1 && IHDIFF == 2) finish_upwind_faces(p, CON1, w, team);
+    channel_low_order_update(p, CON, CON1, *p.fqsrc, w, team, corrected && p.fctopt != 0);
+    open_boundaries(p, CON, CON1, w);
+    if (corrected) antidiffusion(p, CON, w);
+    return;
+  }
+  const bool centred_option = p.advopt == 1;
+  if (centred_option || (!(p.masked && p.gvc) && (p.advopt == 0 || p.advopt == 2))) {
+    // The upwind pass and the pass of the centred option of the block
+    // sweeps, sigma or generalized layers or the wet-cell tables (on sigma
+    // layers, but for the centred option), two or three levels: on two
+    // levels the old level is the field, and only the dummy rows of the
+    // face fluxes (and of the mid-level field) are read before the sweeps
+    // write them.
+    first_reads(IS2TL == 1);
     if (own_sources) source_fluxes();
     // On the team the pass is one parallel region, its sweeps sharing the
     // blocks out with one barrier each.
+    const bool wet = p.masked && ISTL == 2;
     auto pass = [&] {
-      if (p.gvc)
+      if (centred_option) {
+        if (p.gvc && wet)
+          centred<true, true>(p, CON, CON1, *p.fqsrc, w, team);
+        else if (p.gvc)
+          centred<true, false>(p, CON, CON1, *p.fqsrc, w, team);
+        else if (wet)
+          centred<false, true>(p, CON, CON1, *p.fqsrc, w, team);
+        else
+          centred<false, false>(p, CON, CON1, *p.fqsrc, w, team);
+      } else if (p.gvc)
         fused::advect<true, false>(p, CON, CON1, *p.fqsrc, w, team);
       else if (p.masked)
         fused::advect<false, true>(p, CON, CON1, *p.fqsrc, w, team);
@@ -1300,51 +1309,20 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
     }
     return;
   }
-  const bool corrected = p.adifopt != 0 && p.advopt != 1;
+  // The step-by-step pass: generalized vertical layers with the wet-cell
+  // tables, and ADVOPT 3 (the upwind step of ADVOPT 0).
+  const bool corrected = p.adifopt != 0;
   const adv::Cleared what = corrected ? adv::Cleared::all
                             : three && p.advopt == 2 ? adv::Cleared::fluxes_and_half_level
                                                      : adv::Cleared::fluxes;
-  adv::clear_work_arrays(w, IS2TL == 1 || p.chan ? &CON1 : nullptr, &CON, what);
+  adv::clear_work_arrays(w, IS2TL == 1 ? &CON1 : nullptr, &CON, what);
 
   // 3, 4. Source fluxes.
   if (own_sources) source_fluxes();
   const RArr2& FQSRC = *p.fqsrc;
 
   // 5. Face fluxes.
-  if (three && p.advopt == 1) {
-    // Centred fluxes of the present level.
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-    for (int K = 1; K <= KC; ++K)
-      for (int L = 2; L <= LA; ++L) {
-        const int LS = LSCELL(L);
-        w.FLUXU(L, K) = UHDY2(L, K) * 0.5f * (CON(L - 1, K) + CON(L, K));
-        w.FLUXV(L, K) = VHDX2(L, K) * 0.5f * (CON(LS, K) + CON(L, K));
-      }
-    // Outflow through the face between a boundary cell and the interior
-    // is taken upwind from the interior cell.
-    for (const ObcSide& s : adv::master_sides())
-      for (int i = 1; i <= s.count; ++i) {
-        const int L = s.lob(i);
-        if (L < 2 || L > LA) continue;
-        for (int K = 1; K <= KC; ++K) {
-          if (s.side == 'S') {
-            const int LN = LNCELL(L);
-            if (VHDX2(LN, K) < 0.0f) w.FLUXV(LN, K) = VHDX2(LN, K) * CON1(LN, K);
-          } else if (s.side == 'W') {
-            if (UHDY2(L + 1, K) < 0.0f) w.FLUXU(L + 1, K) = UHDY2(L + 1, K) * CON1(L + 1, K);
-          } else if (s.side == 'E') {
-            if (UHDY2(L, K) > 0.0f) w.FLUXU(L, K) = UHDY2(L, K) * CON1(L - 1, K);
-          } else {
-            if (VHDX2(L, K) > 0.0f) w.FLUXV(L, K) = VHDX2(L, K) * CON1(LSCELL(L), K);
-          }
-        }
-      }
-    if (KC > 1) {
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-      for (int K = 1; K <= KS; ++K)
-        for (int L = 2; L <= LA; ++L) w.FLUXW(L, K) = W2(L, K) * 0.5f * (CON(L, K) + CON(L, K + 1));
-    }
-  } else if (three && p.advopt == 2) {
+  if (three && p.advopt == 2) {
     // Upwind fluxes of the mid-level concentration.
 #pragma omp parallel for collapse(2) schedule(static) if (team)
     for (int K = 1; K <= KC; ++K)
@@ -1367,7 +1345,7 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
           w.FLUXW(L, K) = pos(ww) * w.CHALF(L, K) + neg(ww) * w.CHALF(L, K + 1);
         }
     }
-  } else if (!p.masked || p.chan) {
+  } else if (!p.masked) {
     adv::upwind_fluxes(UHDY2, VHDX2, W2, CON1, w);
   } else {
     // Upwind fluxes from the index tables, wet cells only; the faces of
@@ -1390,7 +1368,7 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
   // 6. Low-order fluxes to the store of the residual averaging.
   // (Constituent numbers outside the store, as the auxiliary field has
   // without cohesive classes, are not stored.)
-  if (!p.gvc && !p.chan && IRESAVG == 0 && NC >= 1 && NC <= MFLXU.ubound(3)) {
+  if (!p.gvc && IRESAVG == 0 && NC >= 1 && NC <= MFLXU.ubound(3)) {
 #pragma omp parallel for collapse(2) schedule(static) if (team)
     for (int K = 1; K <= KC; ++K)
       for (int L = 1; L <= LC; ++L) {
@@ -1402,8 +1380,6 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
       for (int L = 1; L <= LC; ++L) MFLXW(L, K, NC) = w.FLUXW(L, K);
   }
 
-  // 7. Horizontal diffusion of the old level with the centred option.
-  if (p.advopt == 1 && IHDIFF == 2) CALDIFF(ISTL, NC, CON1);
   // Generalized vertical layers: the face fluxes through the stretched face
   // layers.
   if (p.gvc) {
@@ -1418,11 +1394,8 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
   // 8. Low-order layer masses (of the active layers, stretched, on
   // generalized vertical layers; an isolated cell's mass too, so that the
   // conversion by 1 / stretch below returns its concentration).
-  // In the channel network the area of the level the step starts from
-  // weighs the old field, and a source enters undivided by the layer share.
-  const RArr1& hold = p.chan ? ACHSTART : three ? H2P : H1P;
-  const bool isolated = !three && p.masked && !p.chan;
-  const bool vertical = three || !p.chan;
+  const RArr1& hold = three ? H2P : H1P;
+  const bool isolated = !three && p.masked;
 #pragma omp parallel for collapse(2) schedule(static) if (team)
   for (int K = 1; K <= KC; ++K)
     for (int L = 2; L <= LA; ++L) {
@@ -1435,11 +1408,11 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
         w.CHLO(L, K) = c1 * H1P(L);
       } else {
         const int LN = LNCELL(L);
-        const float src = p.chan ? FQSRC(L, K) : FQSRC(L, K) * DZIC(K);
+        const float src = FQSRC(L, K) * DZIC(K);
         w.CHLO(L, K) = c1 * hold(L) +
                        p.delt * (RCELLAREA(L) * (src + w.FLUXU(L, K) - w.FLUXU(L + 1, K) + w.FLUXV(L, K) -
                                                  w.FLUXV(LN, K)) +
-                                 (vertical ? DZIC(K) * (w.FLUXW(L, K - 1) - w.FLUXW(L, K)) : 0.0f));
+                                 DZIC(K) * (w.FLUXW(L, K - 1) - w.FLUXW(L, K)));
       }
     }
 
@@ -1452,7 +1425,7 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
       if (fct) w.CONOLD(L, K) = three ? CON(L, K) : CON1(L, K);
       if (p.lold) CON1(L, K) = SCONC(L) * CON(L, K) + (1.0f - SCONC(L)) * CON1(L, K);
       if (!active(p, L, K)) continue;
-      const float r = p.chan ? RACHNEW(L) : p.gvc ? GVCSCLI(L) * RHP(L) : RHP(L);
+      const float r = p.gvc ? GVCSCLI(L) * RHP(L) : RHP(L);
       CON(L, K) = SCONC(L) * w.CHLO(L, K) * r + (1.0f - SCONC(L)) * CON(L, K);
       if (corrected) w.CHALF(L, K) = 0.0f;
     }

@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/basin_deck.hpp"
+#include "support/channel_deck.hpp"
 #include "support/deck.hpp"
 #include "support/flats_deck.hpp"
 #include "support/scratch.hpp"
@@ -99,8 +101,12 @@ TEST(AdvectionRuns, TheAlternativeSchemesKeepTheRestartBytes) {
 // the wet-cell tables of the alternative wetting and drying (IWETDRY < 0) in
 // the example estuary over one tidal cycle, with tidal flats on its banks
 // that dry and flood or (the three-level cases whose unlimited correction
-// the drying flats drive to a failed surface solve) without.
-enum class Road { sigma, generalized, wet, wet_flats };
+// the drying flats drive to a failed surface solve) without; and the channel
+// again with the horizontal diffusion of the old level that the centred
+// option adds to its face fluxes (IHDIFF 2); and the channel network of a
+// tidal main channel and a river branch (its areas of flow in place of the
+// depths, the velocity form of the correction).
+enum class Road { sigma, generalized, wet, wet_flats, sigma_diffusing, generalized_diffusing, network };
 
 struct RoadCase {
   Road road;
@@ -114,14 +120,29 @@ struct RoadCase {
 void write_road(const ScratchDir& dir, const RoadCase& c) {
   const std::string row = "1 1 " + std::to_string(c.advopt) + " " + std::to_string(c.advopt2) + " " +
                           std::to_string(c.advopt3) + " 0 0 0 0 0";
-  if (c.road == Road::sigma || c.road == Road::generalized) {
+  if (c.road == Road::network) {
+    testing::write_channel_network(dir, 100, false, [&](testing::Deck& d) {
+      // The salinity into the restart file too (the last column).
+      std::string classes = "1 0 0 0 0 0 0 0 0 0\n" + row.substr(0, row.size() - 1) + "1";
+      for (int k = 2; k <= 8; ++k) classes += "\n0 0 0 0 0 0 0 0 0 0";
+      d.card_number(6, classes).card_number(2, "0 -1 0 0 0 0 0 1 1 0 0");
+    });
+    return;
+  }
+  const bool diffusing = c.road == Road::sigma_diffusing || c.road == Road::generalized_diffusing;
+  if (c.road == Road::sigma || c.road == Road::generalized || diffusing) {
     testing::ChannelCase channel{3, 30.0, 0.0, 15.0, 0};
     channel.three_level = c.three;
     testing::write_channel(dir, channel);
     testing::replace_deck_line(dir, "C CARD 6 COMMENT", "1 1 0 0 0 0 0 0 0 0", row);
     testing::replace_deck_line(dir, "C CARD 6 COMMENT", "1 1 0 0 0 0 0 0 0 0", row);
     testing::replace_deck_line(dir, "C CARD 2 COMMENT", "0 0 0 0 0 0 0 0 1 0 0", "0 -1 0 0 0 0 0 0 1 0 0");
-    if (c.road == Road::generalized) {
+    if (diffusing) {  // with the wall roughness the closed faces' wall shear takes
+      testing::replace_deck_line(dir, "C CARD 5 COMMENT", "0 0 0 0 0 0 0 0 0 0 0 0", "0 2 0 0 0 0 0 0 0 0 0 0");
+      testing::replace_deck_line(dir, "C CARD 12 COMMENT", "1. 0.2 1E-4 1E-6 1E-7 1E-8 0. 0. 0.",
+                                 "1. 0.2 1E-4 1E-6 1E-7 1E-8 0. 0. 0.01");
+    }
+    if (c.road == Road::generalized || c.road == Road::generalized_diffusing) {
       testing::replace_deck_line(dir, "C CARD 1 COMMENT", c.three ? "0 0 0 0 0 0 1 1 0" : "0 0 0 1 0 0 1 1 0",
                                  c.three ? "0 0 1 0 0 0 1 1 0" : "0 0 1 1 0 0 1 1 0");
       testing::write_gvc_files(dir, 10, 4, [](int i, int) { return i % 3 == 0 ? 2 : 3; });
@@ -144,7 +165,8 @@ TEST(AdvectionRuns, EveryRoadOfTheAdvectionKeepsTheRestartBytes) {
   const RoadCase cases[] = {
 #include "advection_roads_expected.inc"
   };
-  const char* roads[] = {"sigma", "generalized", "wet", "wet_flats"};
+  const char* roads[] = {"sigma",   "generalized",      "wet", "wet_flats", "sigma_diffusing", "generalized_diffusing",
+                         "network"};
   for (const RoadCase& c : cases) {
     const std::string name = std::string(roads[static_cast<int>(c.road)]) + (c.three ? " three" : " two") +
                              " levels ADVOPT " + std::to_string(c.advopt) + " " + std::to_string(c.advopt2) + " " +
@@ -163,34 +185,56 @@ TEST(AdvectionRuns, EveryRoadOfTheAdvectionKeepsTheRestartBytes) {
 
 // The same channel 60 cells long and 12 wide in three layers, cells enough
 // for the advection's sweeps to run on the OpenMP team: on every correction
-// and limiter option a run on four threads leaves the restart bytes of the
-// serial run, so that a sweep that starts before the boundary cells, the
-// boundary faces or the source fluxes of the step before it are done shows.
+// and limiter option, and with the centred option on two and three levels
+// with the horizontal diffusion of the old level, a run on four threads
+// leaves the restart bytes of the serial run, so that a sweep that starts
+// before the boundary cells, the boundary faces or the source fluxes of the
+// step before it are done shows.
 TEST(AdvectionRuns, FourThreadsKeepTheSerialRestartBytesOnEveryOption) {
+  struct Options {
+    bool three;
+    int advopt, advopt2, advopt3, ihdiff;
+  };
+  std::vector<Options> cases;
   for (int advopt2 : {0, 1, 2})
-    for (int advopt3 : {0, 1, 2, 3}) {
-      const std::string name = "ADVOPT2 " + std::to_string(advopt2) + " ADVOPT3 " + std::to_string(advopt3);
-      SCOPED_TRACE(name);
-      std::string restart[2];
-      for (int run : {0, 1}) {
-        ScratchDir dir("advthreads");
-        testing::ChannelCase c{3, 30.0, 0.0, 15.0, 0};
-        c.len = 60;
-        c.wid = 12;
-        c.steps = 50;
-        testing::write_channel(dir, c);
-        const std::string row = "1 1 0 " + std::to_string(advopt2) + " " + std::to_string(advopt3) + " 0 0 0 0 0";
-        testing::replace_deck_line(dir, "C CARD 6 COMMENT", "1 1 0 0 0 0 0 0 0 0", row);
-        testing::replace_deck_line(dir, "C CARD 6 COMMENT", "1 1 0 0 0 0 0 0 0 0", row);
-        testing::replace_deck_line(dir, "C CARD 2 COMMENT", "0 0 0 0 0 0 0 0 1 0 0", "0 -1 0 0 0 0 0 0 1 0 0");
-        if (run == 1) testing::replace_deck_line(dir, "C CARD 1 COMMENT", "0 0 0 1 0 0 1 1 0", "0 0 0 1 0 0 4 1 0");
-        const testing::RunResult r = testing::run_tamo(dir);
-        ASSERT_EQ(r.status, 0) << r.out << r.err;
-        ASSERT_TRUE(dir.exists("RESTART.OUT"));
-        restart[run] = dir.read("RESTART.OUT");
+    for (int advopt3 : {0, 1, 2, 3}) cases.push_back({false, 0, advopt2, advopt3, 0});
+  cases.push_back({true, 1, 0, 0, 2});
+  cases.push_back({false, 1, 0, 0, 2});
+  for (const Options& o : cases) {
+    const std::string name = std::string(o.three ? "three" : "two") + " levels ADVOPT " +
+                             std::to_string(o.advopt) + " " + std::to_string(o.advopt2) + " " +
+                             std::to_string(o.advopt3) + " IHDIFF " + std::to_string(o.ihdiff);
+    SCOPED_TRACE(name);
+    std::string restart[2];
+    for (int run : {0, 1}) {
+      ScratchDir dir("advthreads");
+      testing::ChannelCase c{3, 30.0, 0.0, 15.0, 0};
+      c.len = 60;
+      c.wid = 12;
+      c.steps = 50;
+      c.three_level = o.three;
+      testing::write_channel(dir, c);
+      const std::string row = "1 1 " + std::to_string(o.advopt) + " " + std::to_string(o.advopt2) + " " +
+                              std::to_string(o.advopt3) + " 0 0 0 0 0";
+      testing::replace_deck_line(dir, "C CARD 6 COMMENT", "1 1 0 0 0 0 0 0 0 0", row);
+      testing::replace_deck_line(dir, "C CARD 6 COMMENT", "1 1 0 0 0 0 0 0 0 0", row);
+      testing::replace_deck_line(dir, "C CARD 2 COMMENT", "0 0 0 0 0 0 0 0 1 0 0", "0 -1 0 0 0 0 0 0 1 0 0");
+      if (o.ihdiff != 0) {
+        testing::replace_deck_line(dir, "C CARD 5 COMMENT", "0 0 0 0 0 0 0 0 0 0 0 0",
+                                   "0 " + std::to_string(o.ihdiff) + " 0 0 0 0 0 0 0 0 0 0");
+        testing::replace_deck_line(dir, "C CARD 12 COMMENT", "1. 0.2 1E-4 1E-6 1E-7 1E-8 0. 0. 0.",
+                                   "1. 0.2 1E-4 1E-6 1E-7 1E-8 0. 0. 0.01");
       }
-      EXPECT_TRUE(restart[0] == restart[1]);
+      const std::string card1 = o.three ? "0 0 0 0 0 0 1 1 0" : "0 0 0 1 0 0 1 1 0";
+      if (run == 1)
+        testing::replace_deck_line(dir, "C CARD 1 COMMENT", card1, o.three ? "0 0 0 0 0 0 4 1 0" : "0 0 0 1 0 0 4 1 0");
+      const testing::RunResult r = testing::run_tamo(dir);
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      ASSERT_TRUE(dir.exists("RESTART.OUT"));
+      restart[run] = dir.read("RESTART.OUT");
     }
+    EXPECT_TRUE(restart[0] == restart[1]);
+  }
 }
 
 }  // namespace
