@@ -298,39 +298,49 @@ enum class FaceMask { None, Faces, Layers };
 template <bool Jets, FaceMask Mask>
 void assemble_layer_forces(const PassWork& w) {
   const float w2 = WTL2, w1 = 0.25f * WTL1;
-  sweep_blocks([&](int l0, int n) {
-    const int *lnc = LNCELL.ptr(l0), *lsc = LSCELL.ptr(l0), *lnw = LNWCELL.ptr(l0),
-              *lse = LSECELL.ptr(l0);
-    ConstRun s1u = SMOMU1.ptr(l0), s1v = SMOMV1.ptr(l0), s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
-    ConstRun sub = SUB.ptr(l0), svb = SVB.ptr(l0);
-    for (int k = 1; k <= KC; ++k) {
-      ConstRun cc = CORCUR.ptr(l0, k), u = U.ptr(l0, k), v = V.ptr(l0, k);
-      ConstRun xuu = w.fuu.ptr(l0, k), xvu = w.fvu.ptr(l0, k), xuv = w.fuv.ptr(l0, k),
-               xvv = w.fvv.ptr(l0, k);
-      ConstRun ju = w.qmu.ptr(l0, k), jv = w.qmv.ptr(l0, k);
-      Run cfu = CORFU.ptr(l0, k), cfv = CORFV.ptr(l0, k), eu = EXFU.ptr(l0, k), ev = EXFV.ptr(l0, k);
-      ConstRun mku = Mask == FaceMask::Layers ? SUBK1.ptr(l0, k) : sub;
-      ConstRun mkv = Mask == FaceMask::Layers ? SVBK1.ptr(l0, k) : svb;
+  sweep_blocks(
+      [&](int l0, int n) {
+        const int *lnc = LNCELL.ptr(l0), *lsc = LSCELL.ptr(l0);
+        // The neighbours read unit-stride along the runs of one offset.
+        const NeighbourRuns bn(lnc, l0, n), bs(lsc, l0, n);
+        const CompanionRuns nw(bn, LNWCELL.ptr(l0), l0, -1), se(bs, LSECELL.ptr(l0), l0, 1);
+        ConstRun s1u = SMOMU1.ptr(l0), s1v = SMOMV1.ptr(l0), s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
+        ConstRun sub = SUB.ptr(l0), svb = SVB.ptr(l0);
+        for (int k = 1; k <= KC; ++k) {
+          ConstRun cc = CORCUR.ptr(l0, k), u = U.ptr(l0, k), v = V.ptr(l0, k);
+          ConstRun xuu = w.fuu.ptr(l0, k), xvu = w.fvu.ptr(l0, k), xuv = w.fuv.ptr(l0, k),
+                   xvv = w.fvv.ptr(l0, k);
+          ConstRun ju = w.qmu.ptr(l0, k), jv = w.qmv.ptr(l0, k);
+          Run cfu = CORFU.ptr(l0, k), cfv = CORFV.ptr(l0, k), eu = EXFU.ptr(l0, k), ev = EXFV.ptr(l0, k);
+          ConstRun mku = Mask == FaceMask::Layers ? SUBK1.ptr(l0, k) : sub;
+          ConstRun mkv = Mask == FaceMask::Layers ? SVBK1.ptr(l0, k) : svb;
+          nw.each([&](auto n_of, auto nw_of, int i0, int i1) {
 #pragma omp simd
-      for (int i = 0; i < n; ++i) {
-        const int dn = lnc[i] - l0, ds = lsc[i] - l0;
-        const float su = Mask == FaceMask::None ? 1.0f : mku[i];
-        const float sv = Mask == FaceMask::None ? 1.0f : mkv[i];
-        float mu = xuu[i] - xuu[i - 1] + xvu[dn] - xvu[i];
-        float mv = xuv[i + 1] - xuv[i] + xvv[i] - xvv[ds];
-        if constexpr (Jets) {
-          mu += ju[i];
-          mv += jv[i];
+            for (int i = i0; i < i1; ++i) {
+              const int dn = n_of(i);
+              const float su = Mask == FaceMask::None ? 1.0f : mku[i];
+              float mu = xuu[i] - xuu[i - 1] + xvu[dn] - xvu[i];
+              if constexpr (Jets) mu += ju[i];
+              cfu[i] = su * (w2 * cfu[i] +
+                             w1 * s1u[i] * (cc[i] * (v[i] + v[dn]) + cc[i - 1] * (v[i - 1] + v[nw_of(i)])));
+              eu[i] = su * s2u[i] * mu;
+            }
+          });
+          se.each([&](auto s_of, auto se_of, int i0, int i1) {
+#pragma omp simd
+            for (int i = i0; i < i1; ++i) {
+              const int ds = s_of(i);
+              const float sv = Mask == FaceMask::None ? 1.0f : mkv[i];
+              float mv = xuv[i + 1] - xuv[i] + xvv[i] - xvv[ds];
+              if constexpr (Jets) mv += jv[i];
+              cfv[i] = sv * (w2 * cfv[i] +
+                             w1 * s1v[i] * (cc[i] * (u[i] + u[i + 1]) + cc[ds] * (u[ds] + u[se_of(i)])));
+              ev[i] = sv * s2v[i] * mv;
+            }
+          });
         }
-        cfv[i] = sv * (w2 * cfv[i] +
-                       w1 * s1v[i] * (cc[i] * (u[i] + u[i + 1]) + cc[ds] * (u[ds] + u[lse[i] - l0])));
-        cfu[i] = su * (w2 * cfu[i] +
-                       w1 * s1u[i] * (cc[i] * (v[i] + v[dn]) + cc[i - 1] * (v[i - 1] + v[lnw[i] - l0])));
-        eu[i] = su * s2u[i] * mu;
-        ev[i] = sv * s2v[i] * mv;
-      }
-    }
-  });
+      },
+      kForcingBlock);
 }
 
 // Vegetation drag at the open faces (with gvc the active face layers) from
