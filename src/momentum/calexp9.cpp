@@ -66,12 +66,14 @@ void ensure_courant_fields() {
 // samples, each sample the present level (Three) or the sum of the present
 // and previous levels. A sample is u/DXFACU, v/DYFACV or w/(H DZC) with the
 // depth of its level; the vertical samples of the dummy cells are 0.
+// Returns the largest magnitude among them.
 template <bool Three>
-void centre_numbers(int l0, int n, float f) {
+float centre_numbers(int l0, int n, float f) {
   const int *lnc = LNCELL.ptr(l0), *lsc = LSCELL.ptr(l0);
   const NeighbourRuns north(lnc, l0, n), south(lsc, l0, n);
   ConstRun rdx = RDXFACU.ptr(l0), rdy = RDYFACV.ptr(l0), hp = HP.ptr(l0), h1p = H1P.ptr(l0);
   const int la = LA;
+  float most = 0.0f;
   for (int k = 1; k <= KC; ++k) {
     ConstRun u = U.ptr(l0, k), u1 = U1.ptr(l0, k), v = V.ptr(l0, k), v1 = V1.ptr(l0, k);
     const float dz = DZC(k);
@@ -85,17 +87,25 @@ void centre_numbers(int l0, int n, float f) {
     Run uctr = UCTR.ptr(l0, k), vctr = VCTR.ptr(l0, k), wctr = WCTR.ptr(l0, k);
     Run ucor = UCOR.ptr(l0, k), vcor = VCOR.ptr(l0, k);
     north.each([&](auto n_of, int i0, int i1) {
-#pragma omp simd
+      float m = most;
+#pragma omp simd reduction(max : m)
       for (int i = i0; i < i1; ++i) {
-        uctr[i] = f * (su(i) + su(i + 1));
-        vctr[i] = f * (sv(i) + sv(n_of(i)));
-        wctr[i] = f * (sw(i, k) + sw(i, k - 1));
-        vcor[i] = f * (sv(i) + sv(i - 1));
+        const float a = f * (su(i) + su(i + 1)), b = f * (sv(i) + sv(n_of(i)));
+        const float c = f * (sw(i, k) + sw(i, k - 1)), d = f * (sv(i) + sv(i - 1));
+        uctr[i] = a, vctr[i] = b, wctr[i] = c, vcor[i] = d;
+        m = max_of(max_of(max_of(max_of(m, std::fabs(a)), std::fabs(b)), std::fabs(c)), std::fabs(d));
       }
+      most = m;
     });
     south.each([&](auto s_of, int i0, int i1) {
-#pragma omp simd
-      for (int i = i0; i < i1; ++i) ucor[i] = f * (su(i) + su(s_of(i)));
+      float m = most;
+#pragma omp simd reduction(max : m)
+      for (int i = i0; i < i1; ++i) {
+        const float a = f * (su(i) + su(s_of(i)));
+        ucor[i] = a;
+        m = max_of(m, std::fabs(a));
+      }
+      most = m;
     });
     if (k == KC) continue;
     ConstRun ua = U.ptr(l0, k + 1), u1a = U1.ptr(l0, k + 1), va = V.ptr(l0, k + 1), v1a = V1.ptr(l0, k + 1);
@@ -103,55 +113,81 @@ void centre_numbers(int l0, int n, float f) {
     auto sva = [&](int j) { return (Three ? va[j] : va[j] + v1a[j]) * rdy[j]; };
     Run uabu = UABU.ptr(l0, k), vabv = VABV.ptr(l0, k), wabu = WABU.ptr(l0, k), wabv = WABV.ptr(l0, k);
     south.each([&](auto s_of, int i0, int i1) {
-#pragma omp simd
+      float m = most;
+#pragma omp simd reduction(max : m)
       for (int i = i0; i < i1; ++i) {
         const int ds = s_of(i);
         const float here = sw(i, k);
-        uabu[i] = f * (su(i) + sua(i));
-        vabv[i] = f * (sv(i) + sva(i));
-        wabu[i] = f * (here + pick(l0 + i - 1 >= 2, sw(i - 1, k), 0.0f));
-        wabv[i] = f * (here + pick(l0 + ds >= 2 && l0 + ds <= la, sw(ds, k), 0.0f));
+        const float a = f * (su(i) + sua(i)), b = f * (sv(i) + sva(i));
+        const float c = f * (here + pick(l0 + i - 1 >= 2, sw(i - 1, k), 0.0f));
+        const float d = f * (here + pick(l0 + ds >= 2 && l0 + ds <= la, sw(ds, k), 0.0f));
+        uabu[i] = a, vabv[i] = b, wabu[i] = c, wabv[i] = d;
+        m = max_of(max_of(max_of(max_of(m, std::fabs(a)), std::fabs(b)), std::fabs(c)), std::fabs(d));
       }
+      most = m;
     });
   }
+  return most;
 }
 
 // The corner means of the Courant numbers of the n cells from l0: the
 // vertical one at the south-west corner, the horizontal ones on the
-// interfaces at the faces.
-void corner_numbers(int l0, int n) {
+// interfaces at the faces. Returns the largest magnitude among them.
+float corner_numbers(int l0, int n) {
   const int *lnc = LNCELL.ptr(l0), *lsc = LSCELL.ptr(l0);
   const NeighbourRuns north(lnc, l0, n), south(lsc, l0, n);
   // The south-west cell beside the south one, the south-east beside the
   // south one, the north-west beside the north one.
   const CompanionRuns sw(south, LSWCELL.ptr(l0), l0, -1), se(south, LSECELL.ptr(l0), l0, 1);
   const CompanionRuns nw(north, LNWCELL.ptr(l0), l0, -1);
+  float most = 0.0f;
   for (int k = 1; k <= KC; ++k) {
     ConstRun wctr = WCTR.ptr(l0, k);
     Run wcor = WCOR.ptr(l0, k);
     sw.each([&](auto s_of, auto sw_of, int i0, int i1) {
-#pragma omp simd
-      for (int i = i0; i < i1; ++i) wcor[i] = 0.25f * (wctr[i] + wctr[i - 1] + wctr[s_of(i)] + wctr[sw_of(i)]);
+      float m = most;
+#pragma omp simd reduction(max : m)
+      for (int i = i0; i < i1; ++i) {
+        const float a = 0.25f * (wctr[i] + wctr[i - 1] + wctr[s_of(i)] + wctr[sw_of(i)]);
+        wcor[i] = a;
+        m = max_of(m, std::fabs(a));
+      }
+      most = m;
     });
     if (k == KC) continue;
     ConstRun uabu = UABU.ptr(l0, k), vabv = VABV.ptr(l0, k);
     Run uabv = UABV.ptr(l0, k), vabu = VABU.ptr(l0, k);
     se.each([&](auto s_of, auto se_of, int i0, int i1) {
-#pragma omp simd
-      for (int i = i0; i < i1; ++i) uabv[i] = 0.25f * (uabu[s_of(i)] + uabu[se_of(i)] + uabu[i + 1] + uabu[i]);
+      float m = most;
+#pragma omp simd reduction(max : m)
+      for (int i = i0; i < i1; ++i) {
+        const float a = 0.25f * (uabu[s_of(i)] + uabu[se_of(i)] + uabu[i + 1] + uabu[i]);
+        uabv[i] = a;
+        m = max_of(m, std::fabs(a));
+      }
+      most = m;
     });
     nw.each([&](auto n_of, auto nw_of, int i0, int i1) {
-#pragma omp simd
-      for (int i = i0; i < i1; ++i) vabu[i] = 0.25f * (vabv[n_of(i)] + vabv[nw_of(i)] + vabv[i] + vabv[i - 1]);
+      float m = most;
+#pragma omp simd reduction(max : m)
+      for (int i = i0; i < i1; ++i) {
+        const float a = 0.25f * (vabv[n_of(i)] + vabv[nw_of(i)] + vabv[i] + vabv[i - 1]);
+        vabu[i] = a;
+        m = max_of(m, std::fabs(a));
+      }
+      most = m;
     });
   }
+  return most;
 }
 
 // Courant numbers of the pass: dt times the mean of the samples, one per
 // velocity point in a leapfrog pass (present level), two in a correction
 // pass (present and previous level). The corner means read the numbers of
-// the neighbours: a second sweep after the first.
-void courant_numbers(bool three, float dt) {
+// the neighbours: a second sweep after the first. A correction pass forms
+// the mean transports and vertical velocities of the two levels in the
+// first. Returns the largest magnitude of a Courant number.
+float courant_numbers(bool three, float dt) {
   const float f = three ? 0.5f * dt : 0.25f * dt;
   // What the sweeps below do not write reads as zero: the dummy cells, and
   // the interfaces 0 and KC (an earlier grid may have left values there).
@@ -162,27 +198,33 @@ void courant_numbers(bool three, float dt) {
     for (int k : {0, KC}) std::fill(a->ptr(1, k), a->ptr(1, k) + LC, 0.0f);
   }
   const SweepBlocks blocks(2, LA, LA > NPARCELLS, kForcingBlock);
+  float most = 0.0f;
 #pragma omp parallel if (LA > NPARCELLS)
   {
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) reduction(max : most)
     for (int b = 0; b < blocks.count; ++b) {
       const auto [l0, n] = blocks[b];
-      if (three)
-        centre_numbers<true>(l0, n, f);
-      else
-        centre_numbers<false>(l0, n, f);
+      if (!three)
+        for (int k = 1; k <= KC; ++k) {
+          level_block(UHDY2, UHDY, UHDY1, 0.5f, l0, n, k);
+          level_block(VHDX2, VHDX, VHDX1, 0.5f, l0, n, k);
+          level_block(W2, W, W1, 0.5f, l0, n, k);
+        }
+      most = max_of(most, three ? centre_numbers<true>(l0, n, f) : centre_numbers<false>(l0, n, f));
     }
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) reduction(max : most)
     for (int b = 0; b < blocks.count; ++b) {
       const auto [l0, n] = blocks[b];
-      corner_numbers(l0, n);
+      most = max_of(most, corner_numbers(l0, n));
     }
   }
+  return most;
 }
 
 // Every Courant number above 1 in magnitude, layer by layer, in the order
 // of the labels; the interface numbers of layer K are those of its top.
-void courant_report() {
+// Without any (above: the largest magnitude of all) no layer is scanned.
+void courant_report(float above) {
   struct Entry {
     const char* label;
     const RArr2* c;
@@ -195,7 +237,7 @@ void courant_report() {
   std::vector<std::string>& out = report_buffer();
   out.clear();
   const int n = LA - 1;
-  for (int k = 1; k <= KC; ++k) {
+  for (int k = 1; k <= (above > 1.0f ? KC : 0); ++k) {
     // Most layers hold no number above 1: find out with one vector sweep
     // over each of the twelve rows before the ordered scan.
     float most = 0.0f;
@@ -357,14 +399,7 @@ void CALEXP9(int ISTL) {
   ensure_courant_fields();
   const PassWork w = pass_work();
   clear_edges(w, false);
-  if (!three) {
-    // Mean transports and vertical velocities of the two levels.
-    level_sum(UHDY2, UHDY, UHDY1, 0.5f);
-    level_sum(VHDX2, VHDX, VHDX1, 0.5f);
-    level_sum(W2, W, W1, 0.5f);
-  }
-  courant_numbers(three, p.delt);
-  courant_report();
+  courant_report(courant_numbers(three, p.delt));
   const RArr2 &tu = three ? UHDY : UHDY2, &tv = three ? VHDX : VHDX2, &tw = three ? W : W2;
   sweep_blocks(
       [&](int l0, int n) {
