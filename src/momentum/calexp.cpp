@@ -181,12 +181,6 @@ void level_block(RArr2& out, const RArr2& a, const RArr2& b, float f, int l0, in
   for (int i = 0; i < n; ++i) o[i] = f * (x[i] + y[i]);
 }
 
-void level_sum(RArr2& out, const RArr2& a, const RArr2& b, float f) {
-  sweep_blocks([&](int l0, int n) {
-    for (int k = 1; k <= KC; ++k) level_block(out, a, b, f, l0, n, k);
-  });
-}
-
 // Horizontal momentum fluxes of layer transports tu, tv carrying the
 // velocities du, dv with weight c on the sum of the two transports:
 // first-order upwind, or centred (c (q1 + q2)(u1 + u2)); the cell-centre
