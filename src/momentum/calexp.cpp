@@ -79,37 +79,65 @@ PassForm pass_form(int istl) {
   return p;
 }
 
-float coriolis_block(int l0, int n, bool in_place, bool gvc, bool track, float ramp) {
+namespace {
+
+// h(std::true_type) or h(std::false_type) as v holds, so that a switch of
+// a sweep compiles to loops without the choice.
+template <class H>
+decltype(auto) as_type(bool v, H&& h) {
+  if (v) return h(std::true_type{});
+  return h(std::false_type{});
+}
+
+// The Coriolis-curvature factor of one block with the metric form, the
+// layer scale and the frequency tracking fixed at compile time, the north
+// neighbours read unit-stride along each run of one offset.
+template <bool InPlace, bool Gvc, bool Track>
+float coriolis_block_of(int l0, int n, float ramp) {
   const int* lnc = LNCELL.ptr(l0);
   ConstRun dyu = DYFACU.ptr(l0), dxv = DXFACV.ptr(l0), dydi = DYDI.ptr(l0), dxdj = DXDJ.ptr(l0);
   ConstRun cor = CORIOLIS.ptr(l0), area = CELLAREA.ptr(l0), h = HP.ptr(l0);
   ConstRun ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0), sc = GVCSCL.ptr(l0);
+  const NeighbourRuns north(lnc, l0, n);
   float cfmax = 0.0f;
   for (int k = 1; k <= KC; ++k) {
     ConstRun u = U.ptr(l0, k), v = V.ptr(l0, k);
     Run cc = CORCUR.ptr(l0, k);
-    auto factor = [&](int i) {
-      const int dn = lnc[i] - l0;
-      const float cu = in_place ? dyu[i + 1] - dyu[i] : dydi[i];
-      const float cv = in_place ? dxv[dn] - dxv[i] : dxdj[i];
-      return (0.5f * ramp * ((v[i] + v[dn]) * cu - (u[i] + u[i + 1]) * cv) + cor[i] * area[i]) *
-             h[i] * (gvc ? sc[i] : 1.0f);
-    };
-    if (!track) {
-#pragma omp simd
-      for (int i = 0; i < n; ++i) cc[i] = factor(i);
-      continue;
-    }
     float m = 0.0f;
-#pragma omp simd reduction(max : m)
-    for (int i = 0; i < n; ++i) {
-      const float c = factor(i);
-      cc[i] = c;
-      m = max_of(m, std::fabs(c) * ra[i] * rh[i]);
-    }
-    cfmax = std::max(cfmax, m);
+    north.each([&](auto n_of, int i0, int i1) {
+      // Locals, so that the vector loop holds them in registers.
+      const float r = ramp;
+      float mm = m;
+#pragma omp simd reduction(max : mm)
+      for (int i = i0; i < i1; ++i) {
+        const int dn = n_of(i);
+        float cu, cv;
+        if constexpr (InPlace)
+          cu = dyu[i + 1] - dyu[i], cv = dxv[dn] - dxv[i];
+        else
+          cu = dydi[i], cv = dxdj[i];
+        float c = (0.5f * r * ((v[i] + v[dn]) * cu - (u[i] + u[i + 1]) * cv) + cor[i] * area[i]) * h[i];
+        if constexpr (Gvc) c *= sc[i];
+        cc[i] = c;
+        if constexpr (Track) mm = max_of(mm, std::fabs(c) * ra[i] * rh[i]);
+      }
+      m = mm;
+    });
+    if constexpr (Track) cfmax = std::max(cfmax, m);
   }
   return cfmax;
+}
+
+}  // namespace
+
+float coriolis_block(int l0, int n, bool in_place, bool gvc, bool track, float ramp) {
+  return as_type(in_place, [&](auto ip) {
+    return as_type(gvc, [&](auto g) {
+      return as_type(track, [&](auto t) {
+        return coriolis_block_of<decltype(ip)::value, decltype(g)::value, decltype(t)::value>(l0, n, ramp);
+      });
+    });
+  });
 }
 
 // Every flux entry the sweeps do not write: the dummy cells 1 and LC of
@@ -151,12 +179,6 @@ void level_block(RArr2& out, const RArr2& a, const RArr2& b, float f, int l0, in
   Run o = out.ptr(l0, k);
 #pragma omp simd
   for (int i = 0; i < n; ++i) o[i] = f * (x[i] + y[i]);
-}
-
-void level_sum(RArr2& out, const RArr2& a, const RArr2& b, float f) {
-  sweep_blocks([&](int l0, int n) {
-    for (int k = 1; k <= KC; ++k) level_block(out, a, b, f, l0, n, k);
-  });
 }
 
 // Horizontal momentum fluxes of layer transports tu, tv carrying the
@@ -270,39 +292,49 @@ enum class FaceMask { None, Faces, Layers };
 template <bool Jets, FaceMask Mask>
 void assemble_layer_forces(const PassWork& w) {
   const float w2 = WTL2, w1 = 0.25f * WTL1;
-  sweep_blocks([&](int l0, int n) {
-    const int *lnc = LNCELL.ptr(l0), *lsc = LSCELL.ptr(l0), *lnw = LNWCELL.ptr(l0),
-              *lse = LSECELL.ptr(l0);
-    ConstRun s1u = SMOMU1.ptr(l0), s1v = SMOMV1.ptr(l0), s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
-    ConstRun sub = SUB.ptr(l0), svb = SVB.ptr(l0);
-    for (int k = 1; k <= KC; ++k) {
-      ConstRun cc = CORCUR.ptr(l0, k), u = U.ptr(l0, k), v = V.ptr(l0, k);
-      ConstRun xuu = w.fuu.ptr(l0, k), xvu = w.fvu.ptr(l0, k), xuv = w.fuv.ptr(l0, k),
-               xvv = w.fvv.ptr(l0, k);
-      ConstRun ju = w.qmu.ptr(l0, k), jv = w.qmv.ptr(l0, k);
-      Run cfu = CORFU.ptr(l0, k), cfv = CORFV.ptr(l0, k), eu = EXFU.ptr(l0, k), ev = EXFV.ptr(l0, k);
-      ConstRun mku = Mask == FaceMask::Layers ? SUBK1.ptr(l0, k) : sub;
-      ConstRun mkv = Mask == FaceMask::Layers ? SVBK1.ptr(l0, k) : svb;
+  sweep_blocks(
+      [&](int l0, int n) {
+        const int *lnc = LNCELL.ptr(l0), *lsc = LSCELL.ptr(l0);
+        // The neighbours read unit-stride along the runs of one offset.
+        const NeighbourRuns bn(lnc, l0, n), bs(lsc, l0, n);
+        const CompanionRuns nw(bn, LNWCELL.ptr(l0), l0, -1), se(bs, LSECELL.ptr(l0), l0, 1);
+        ConstRun s1u = SMOMU1.ptr(l0), s1v = SMOMV1.ptr(l0), s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
+        ConstRun sub = SUB.ptr(l0), svb = SVB.ptr(l0);
+        for (int k = 1; k <= KC; ++k) {
+          ConstRun cc = CORCUR.ptr(l0, k), u = U.ptr(l0, k), v = V.ptr(l0, k);
+          ConstRun xuu = w.fuu.ptr(l0, k), xvu = w.fvu.ptr(l0, k), xuv = w.fuv.ptr(l0, k),
+                   xvv = w.fvv.ptr(l0, k);
+          ConstRun ju = w.qmu.ptr(l0, k), jv = w.qmv.ptr(l0, k);
+          Run cfu = CORFU.ptr(l0, k), cfv = CORFV.ptr(l0, k), eu = EXFU.ptr(l0, k), ev = EXFV.ptr(l0, k);
+          ConstRun mku = Mask == FaceMask::Layers ? SUBK1.ptr(l0, k) : sub;
+          ConstRun mkv = Mask == FaceMask::Layers ? SVBK1.ptr(l0, k) : svb;
+          nw.each([&](auto n_of, auto nw_of, int i0, int i1) {
 #pragma omp simd
-      for (int i = 0; i < n; ++i) {
-        const int dn = lnc[i] - l0, ds = lsc[i] - l0;
-        const float su = Mask == FaceMask::None ? 1.0f : mku[i];
-        const float sv = Mask == FaceMask::None ? 1.0f : mkv[i];
-        float mu = xuu[i] - xuu[i - 1] + xvu[dn] - xvu[i];
-        float mv = xuv[i + 1] - xuv[i] + xvv[i] - xvv[ds];
-        if constexpr (Jets) {
-          mu += ju[i];
-          mv += jv[i];
+            for (int i = i0; i < i1; ++i) {
+              const int dn = n_of(i);
+              const float su = Mask == FaceMask::None ? 1.0f : mku[i];
+              float mu = xuu[i] - xuu[i - 1] + xvu[dn] - xvu[i];
+              if constexpr (Jets) mu += ju[i];
+              cfu[i] = su * (w2 * cfu[i] +
+                             w1 * s1u[i] * (cc[i] * (v[i] + v[dn]) + cc[i - 1] * (v[i - 1] + v[nw_of(i)])));
+              eu[i] = su * s2u[i] * mu;
+            }
+          });
+          se.each([&](auto s_of, auto se_of, int i0, int i1) {
+#pragma omp simd
+            for (int i = i0; i < i1; ++i) {
+              const int ds = s_of(i);
+              const float sv = Mask == FaceMask::None ? 1.0f : mkv[i];
+              float mv = xuv[i + 1] - xuv[i] + xvv[i] - xvv[ds];
+              if constexpr (Jets) mv += jv[i];
+              cfv[i] = sv * (w2 * cfv[i] +
+                             w1 * s1v[i] * (cc[i] * (u[i] + u[i + 1]) + cc[ds] * (u[ds] + u[se_of(i)])));
+              ev[i] = sv * s2v[i] * mv;
+            }
+          });
         }
-        cfv[i] = sv * (w2 * cfv[i] +
-                       w1 * s1v[i] * (cc[i] * (u[i] + u[i + 1]) + cc[ds] * (u[ds] + u[lse[i] - l0])));
-        cfu[i] = su * (w2 * cfu[i] +
-                       w1 * s1u[i] * (cc[i] * (v[i] + v[dn]) + cc[i - 1] * (v[i - 1] + v[lnw[i] - l0])));
-        eu[i] = su * s2u[i] * mu;
-        ev[i] = sv * s2v[i] * mv;
-      }
-    }
-  });
+      },
+      kForcingBlock);
 }
 
 // Vegetation drag at the open faces (with gvc the active face layers) from
@@ -440,12 +472,6 @@ struct FaceForm {
 // choices.
 template <class G>
 void by_face_form(const FaceForm& f, G&& g) {
-  auto as_type = [](bool v, auto&& h) {
-    if (v)
-      h(std::true_type{});
-    else
-      h(std::false_type{});
-  };
   as_type(f.centred, [&](auto c) {
     as_type(f.gvc, [&](auto gv) {
       as_type(f.jets, [&](auto j) { as_type(f.faces, [&](auto fa) { g(c, gv, j, fa); }); });
@@ -509,6 +535,11 @@ void pass_columns(int l0, int n, const FluxScheme& s, const PassForm& p, const P
     }
   }
   const bool layered = KC >= 2;
+  bool dry = false;
+  if (!Gvc && layered) {
+    const unsigned char* m = flags(WETMASK.ptr(l0));
+    for (int i = 0; i < n; ++i) dry |= m[i] == 0;
+  }
   const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
   ConstRun au = AREAU.ptr(l0), av = AREAV.ptr(l0), s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
   float wu[2][kForcingBlock], wv[2][kForcingBlock];
@@ -546,8 +577,14 @@ void pass_columns(int l0, int n, const FluxScheme& s, const PassForm& p, const P
       }
     }
     if (waves) wave_layer(l0, n, k, wave_r);
-    if (layered && k >= 2)
-      shear_interface<Faces, Gvc, false>(l0, n, k - 1, w.shu, w.shv, H1U, H1V, U1, V1, p.delti, ramp);
+    if (layered && k >= 2) {
+      // A dry cell keeps its right-hand sides: a block without one writes
+      // them without reading them first.
+      if (dry)
+        shear_interface<Faces, Gvc, false>(l0, n, k - 1, w.shu, w.shv, H1U, H1V, U1, V1, p.delti, ramp);
+      else
+        shear_interface<Faces, Gvc, true>(l0, n, k - 1, w.shu, w.shv, H1U, H1V, U1, V1, p.delti, ramp);
+    }
   }
   // The correction pass adds the surface stress to the top interface.
   if (!layered || p.istl != 2) return;

@@ -61,11 +61,133 @@ void ensure_courant_fields() {
   for (RArr2* a : {&UABU, &VABU, &WABU, &UABV, &VABV, &WABV}) a->ensure(n, Dim(0, k));
 }
 
+// Courant numbers of the n cells from l0 at the cell centres, the
+// south-west corners and the layer interfaces: f times the sum of two
+// samples, each sample the present level (Three) or the sum of the present
+// and previous levels. A sample is u/DXFACU, v/DYFACV or w/(H DZC) with the
+// depth of its level; the vertical samples of the dummy cells are 0.
+// Returns the largest magnitude among them.
+template <bool Three>
+float centre_numbers(int l0, int n, float f) {
+  const int *lnc = LNCELL.ptr(l0), *lsc = LSCELL.ptr(l0);
+  const NeighbourRuns north(lnc, l0, n), south(lsc, l0, n);
+  ConstRun rdx = RDXFACU.ptr(l0), rdy = RDYFACV.ptr(l0), hp = HP.ptr(l0), h1p = H1P.ptr(l0);
+  const int la = LA;
+  float most = 0.0f;
+  for (int k = 1; k <= KC; ++k) {
+    ConstRun u = U.ptr(l0, k), u1 = U1.ptr(l0, k), v = V.ptr(l0, k), v1 = V1.ptr(l0, k);
+    const float dz = DZC(k);
+    auto su = [&](int j) { return (Three ? u[j] : u[j] + u1[j]) * rdx[j]; };
+    auto sv = [&](int j) { return (Three ? v[j] : v[j] + v1[j]) * rdy[j]; };
+    // Vertical sample at interface m of cell l0 + j over layer k.
+    auto sw = [&](int j, int m) {
+      const float s = W.ptr(l0, m)[j] / (hp[j] * dz);
+      return Three ? s : s + W1.ptr(l0, m)[j] / (h1p[j] * dz);
+    };
+    Run uctr = UCTR.ptr(l0, k), vctr = VCTR.ptr(l0, k), wctr = WCTR.ptr(l0, k);
+    Run ucor = UCOR.ptr(l0, k), vcor = VCOR.ptr(l0, k);
+    north.each([&](auto n_of, int i0, int i1) {
+      float m = most;
+#pragma omp simd reduction(max : m)
+      for (int i = i0; i < i1; ++i) {
+        const float a = f * (su(i) + su(i + 1)), b = f * (sv(i) + sv(n_of(i)));
+        const float c = f * (sw(i, k) + sw(i, k - 1)), d = f * (sv(i) + sv(i - 1));
+        uctr[i] = a, vctr[i] = b, wctr[i] = c, vcor[i] = d;
+        m = max_of(max_of(max_of(max_of(m, std::fabs(a)), std::fabs(b)), std::fabs(c)), std::fabs(d));
+      }
+      most = m;
+    });
+    south.each([&](auto s_of, int i0, int i1) {
+      float m = most;
+#pragma omp simd reduction(max : m)
+      for (int i = i0; i < i1; ++i) {
+        const float a = f * (su(i) + su(s_of(i)));
+        ucor[i] = a;
+        m = max_of(m, std::fabs(a));
+      }
+      most = m;
+    });
+    if (k == KC) continue;
+    ConstRun ua = U.ptr(l0, k + 1), u1a = U1.ptr(l0, k + 1), va = V.ptr(l0, k + 1), v1a = V1.ptr(l0, k + 1);
+    auto sua = [&](int j) { return (Three ? ua[j] : ua[j] + u1a[j]) * rdx[j]; };
+    auto sva = [&](int j) { return (Three ? va[j] : va[j] + v1a[j]) * rdy[j]; };
+    Run uabu = UABU.ptr(l0, k), vabv = VABV.ptr(l0, k), wabu = WABU.ptr(l0, k), wabv = WABV.ptr(l0, k);
+    south.each([&](auto s_of, int i0, int i1) {
+      float m = most;
+#pragma omp simd reduction(max : m)
+      for (int i = i0; i < i1; ++i) {
+        const int ds = s_of(i);
+        const float here = sw(i, k);
+        const float a = f * (su(i) + sua(i)), b = f * (sv(i) + sva(i));
+        const float c = f * (here + pick(l0 + i - 1 >= 2, sw(i - 1, k), 0.0f));
+        const float d = f * (here + pick(l0 + ds >= 2 && l0 + ds <= la, sw(ds, k), 0.0f));
+        uabu[i] = a, vabv[i] = b, wabu[i] = c, wabv[i] = d;
+        m = max_of(max_of(max_of(max_of(m, std::fabs(a)), std::fabs(b)), std::fabs(c)), std::fabs(d));
+      }
+      most = m;
+    });
+  }
+  return most;
+}
+
+// The corner means of the Courant numbers of the n cells from l0: the
+// vertical one at the south-west corner, the horizontal ones on the
+// interfaces at the faces. Returns the largest magnitude among them.
+float corner_numbers(int l0, int n) {
+  const int *lnc = LNCELL.ptr(l0), *lsc = LSCELL.ptr(l0);
+  const NeighbourRuns north(lnc, l0, n), south(lsc, l0, n);
+  // The south-west cell beside the south one, the south-east beside the
+  // south one, the north-west beside the north one.
+  const CompanionRuns sw(south, LSWCELL.ptr(l0), l0, -1), se(south, LSECELL.ptr(l0), l0, 1);
+  const CompanionRuns nw(north, LNWCELL.ptr(l0), l0, -1);
+  float most = 0.0f;
+  for (int k = 1; k <= KC; ++k) {
+    ConstRun wctr = WCTR.ptr(l0, k);
+    Run wcor = WCOR.ptr(l0, k);
+    sw.each([&](auto s_of, auto sw_of, int i0, int i1) {
+      float m = most;
+#pragma omp simd reduction(max : m)
+      for (int i = i0; i < i1; ++i) {
+        const float a = 0.25f * (wctr[i] + wctr[i - 1] + wctr[s_of(i)] + wctr[sw_of(i)]);
+        wcor[i] = a;
+        m = max_of(m, std::fabs(a));
+      }
+      most = m;
+    });
+    if (k == KC) continue;
+    ConstRun uabu = UABU.ptr(l0, k), vabv = VABV.ptr(l0, k);
+    Run uabv = UABV.ptr(l0, k), vabu = VABU.ptr(l0, k);
+    se.each([&](auto s_of, auto se_of, int i0, int i1) {
+      float m = most;
+#pragma omp simd reduction(max : m)
+      for (int i = i0; i < i1; ++i) {
+        const float a = 0.25f * (uabu[s_of(i)] + uabu[se_of(i)] + uabu[i + 1] + uabu[i]);
+        uabv[i] = a;
+        m = max_of(m, std::fabs(a));
+      }
+      most = m;
+    });
+    nw.each([&](auto n_of, auto nw_of, int i0, int i1) {
+      float m = most;
+#pragma omp simd reduction(max : m)
+      for (int i = i0; i < i1; ++i) {
+        const float a = 0.25f * (vabv[n_of(i)] + vabv[nw_of(i)] + vabv[i] + vabv[i - 1]);
+        vabu[i] = a;
+        m = max_of(m, std::fabs(a));
+      }
+      most = m;
+    });
+  }
+  return most;
+}
+
 // Courant numbers of the pass: dt times the mean of the samples, one per
 // velocity point in a leapfrog pass (present level), two in a correction
-// pass (present and previous level). A sample is u/DXFACU, v/DYFACV or
-// w/(H DZC) with the depth of its level.
-void courant_numbers(bool three, float dt) {
+// pass (present and previous level). The corner means read the numbers of
+// the neighbours: a second sweep after the first. A correction pass forms
+// the mean transports and vertical velocities of the two levels in the
+// first. Returns the largest magnitude of a Courant number.
+float courant_numbers(bool three, float dt) {
   const float f = three ? 0.5f * dt : 0.25f * dt;
   // What the sweeps below do not write reads as zero: the dummy cells, and
   // the interfaces 0 and KC (an earlier grid may have left values there).
@@ -75,51 +197,34 @@ void courant_numbers(bool three, float dt) {
     for (int k = 0; k <= KC; ++k) (*a)(1, k) = (*a)(LC, k) = 0.0f;
     for (int k : {0, KC}) std::fill(a->ptr(1, k), a->ptr(1, k) + LC, 0.0f);
   }
-  auto su = [three](int l, int k) { return (three ? U(l, k) : U(l, k) + U1(l, k)) * RDXFACU(l); };
-  auto sv = [three](int l, int k) { return (three ? V(l, k) : V(l, k) + V1(l, k)) * RDYFACV(l); };
-  // Vertical velocity at interface m over the layer thickness of layer k of
-  // cell l, 0 in the dummy cells.
-  auto sw = [three](int l, int m, int k) {
-    if (l < 2 || l > LA) return 0.0f;
-    const float s = W(l, m) / (HP(l) * DZC(k));
-    return three ? s : s + W1(l, m) / (H1P(l) * DZC(k));
-  };
-  const int la = LA;
-#pragma omp parallel if (la > NPARCELLS)
+  const SweepBlocks blocks(2, LA, LA > NPARCELLS, kForcingBlock);
+  float most = 0.0f;
+#pragma omp parallel if (LA > NPARCELLS)
   {
-    for (int k = 1; k <= KC; ++k) {
-#pragma omp for schedule(static)
-      for (int l = 2; l <= la; ++l) {
-        UCTR(l, k) = f * (su(l, k) + su(l + 1, k));
-        VCTR(l, k) = f * (sv(l, k) + sv(LNCELL(l), k));
-        WCTR(l, k) = f * (sw(l, k, k) + sw(l, k - 1, k));
-        UCOR(l, k) = f * (su(l, k) + su(LSCELL(l), k));
-        VCOR(l, k) = f * (sv(l, k) + sv(l - 1, k));
-      }
-#pragma omp for schedule(static)
-      for (int l = 2; l <= la; ++l)
-        WCOR(l, k) = 0.25f * (WCTR(l, k) + WCTR(l - 1, k) + WCTR(LSCELL(l), k) + WCTR(LSWCELL(l), k));
+#pragma omp for schedule(static) reduction(max : most)
+    for (int b = 0; b < blocks.count; ++b) {
+      const auto [l0, n] = blocks[b];
+      if (!three)
+        for (int k = 1; k <= KC; ++k) {
+          level_block(UHDY2, UHDY, UHDY1, 0.5f, l0, n, k);
+          level_block(VHDX2, VHDX, VHDX1, 0.5f, l0, n, k);
+          level_block(W2, W, W1, 0.5f, l0, n, k);
+        }
+      most = max_of(most, three ? centre_numbers<true>(l0, n, f) : centre_numbers<false>(l0, n, f));
     }
-    for (int k = 1; k < KC; ++k) {
-#pragma omp for schedule(static)
-      for (int l = 2; l <= la; ++l) {
-        UABU(l, k) = f * (su(l, k) + su(l, k + 1));
-        VABV(l, k) = f * (sv(l, k) + sv(l, k + 1));
-        WABU(l, k) = f * (sw(l, k, k) + sw(l - 1, k, k));
-        WABV(l, k) = f * (sw(l, k, k) + sw(LSCELL(l), k, k));
-      }
-#pragma omp for schedule(static)
-      for (int l = 2; l <= la; ++l) {
-        UABV(l, k) = 0.25f * (UABU(LSCELL(l), k) + UABU(LSECELL(l), k) + UABU(l + 1, k) + UABU(l, k));
-        VABU(l, k) = 0.25f * (VABV(LNCELL(l), k) + VABV(LNWCELL(l), k) + VABV(l, k) + VABV(l - 1, k));
-      }
+#pragma omp for schedule(static) reduction(max : most)
+    for (int b = 0; b < blocks.count; ++b) {
+      const auto [l0, n] = blocks[b];
+      most = max_of(most, corner_numbers(l0, n));
     }
   }
+  return most;
 }
 
 // Every Courant number above 1 in magnitude, layer by layer, in the order
 // of the labels; the interface numbers of layer K are those of its top.
-void courant_report() {
+// Without any (above: the largest magnitude of all) no layer is scanned.
+void courant_report(float above) {
   struct Entry {
     const char* label;
     const RArr2* c;
@@ -132,7 +237,7 @@ void courant_report() {
   std::vector<std::string>& out = report_buffer();
   out.clear();
   const int n = LA - 1;
-  for (int k = 1; k <= KC; ++k) {
+  for (int k = 1; k <= (above > 1.0f ? KC : 0); ++k) {
     // Most layers hold no number above 1: find out with one vector sweep
     // over each of the twelve rows before the ordered scan.
     float most = 0.0f;
@@ -162,87 +267,124 @@ void courant_report() {
   io::close(unit);
 }
 
-// Cells next to l, held inside 1..LC (the dummy cells carry no velocity).
-inline int east(int l) { return l < LC ? l + 1 : LC; }
-inline int west(int l) { return l > 1 ? l - 1 : 1; }
+// The fields of layer k read by cell number: x[l] is x(l, k); the cell
+// tables likewise.
+inline const float* by_cell(const RArr2& x, int k) { return x.ptr(1, k) - 1; }
+inline const int* by_cell(const IArr1& t) { return t.ptr(1) - 1; }
 
-// Face value of velocity x in layer k: upstream point p, transverse
-// neighbours q (upstream side) and qb (its negative neighbour), Courant
-// numbers ct, cw; the vertical terms kept only inside the column.
-inline float face_value(const RArr2& x, int k, int p, int q, int qb, float ct, float cw) {
-  float v = x(p, k) - 0.5f * ct * (x(q, k) - x(qb, k));
-  const bool vertical = KC > 1 && !(k == 1 && cw >= 0.0f) && !(k == KC && cw <= 0.0f);
-  if (!vertical) return v;
-  const int kk = cw >= 0.0f ? k : k + 1;
-  const float dz = x(p, kk) - x(p, kk - 1);
-  const float dtz = x(q, kk) - x(q, kk - 1) - x(qb, kk) + x(qb, kk - 1);
-  return v - 0.5f * cw * dz + ct * cw / 3.0f * dtz;
+// Face value of the velocity x of layer k (read by cell number, layers
+// apart by stride s) along a flux: upstream point p, transverse neighbours
+// q (upstream side) and qb (its negative neighbour), Courant numbers ct,
+// cw; the vertical terms kept only inside the column (two or more layers,
+// s > 0: k above the bed or cw < 0, k below the surface or cw > 0). Without the vertical
+// terms both interface reads fall on layer k, so that every read stays
+// inside the field.
+inline float face_value(const float* x, int s, bool bed, bool top, int p, int q, int qb, float ct, float cw) {
+  const float v = x[p] - 0.5f * ct * (x[q] - x[qb]);
+  const bool up = cw >= 0.0f;
+  const bool vertical = s != 0 && !(bed && up) && !(top && cw <= 0.0f);
+  // Layers kk and kk - 1, kk = k for an upward flux, k + 1 otherwise.
+  const int hi = vertical && !up ? s : 0, lo = vertical && up ? -s : 0;
+  const float dz = x[p + hi] - x[p + lo];
+  const float dtz = x[q + hi] - x[q + lo] - x[qb + hi] + x[qb + lo];
+  return pick(vertical, v - 0.5f * cw * dz + ct * cw / 3.0f * dtz, v);
 }
 
-void horizontal_fluxes(const PassWork& w, const RArr2& tu, const RArr2& tv) {
-  const int la = LA;
-#pragma omp parallel if (la > NPARCELLS)
+// The horizontal momentum fluxes of the n cells from l0 in every layer,
+// transports tu, tv. The cells next to a cell are held inside 1..LC (the
+// dummy cells carry no velocity).
+void horizontal_block(const PassWork& w, const RArr2& tu, const RArr2& tv, int l0, int n) {
+  const int *lnc = by_cell(LNCELL), *lsc = by_cell(LSCELL);
+  const int lc = LC;
+  auto east = [lc](int l) { return l < lc ? l + 1 : lc; };
+  auto west = [](int l) { return l > 1 ? l - 1 : 1; };
+  ConstRun sfc = SFULLC.ptr(l0);
   for (int k = 1; k <= KC; ++k) {
-#pragma omp for schedule(static)
-    for (int l = 2; l <= la; ++l) {
-      const int ln = LNCELL(l), ls = LSCELL(l);
+    const float *u1 = by_cell(U1, k), *v1 = by_cell(V1, k);
+    // Layer k of U1 and V1 lies one stride from its neighbours; with one
+    // layer no vertical term is taken.
+    const int s = KC > 1 ? static_cast<int>(U1.ptr(1, 2) - U1.ptr(1, 1)) : 0;
+    const int sv = KC > 1 ? static_cast<int>(V1.ptr(1, 2) - V1.ptr(1, 1)) : 0;
+    const bool bed = k == 1, top = k == KC;
+    ConstRun uctr = UCTR.ptr(l0, k), vctr = VCTR.ptr(l0, k), wctr = WCTR.ptr(l0, k);
+    ConstRun ucor = UCOR.ptr(l0, k), vcor = VCOR.ptr(l0, k), wcor = WCOR.ptr(l0, k);
+    ConstRun qu = tu.ptr(l0, k), qv = tv.ptr(l0, k);
+    const float* qvc = by_cell(tv, k);
+    const float* quc = by_cell(tu, k);
+    Run xuu = w.fuu.ptr(l0, k), xvv = w.fvv.ptr(l0, k), xvu = w.fvu.ptr(l0, k), xuv = w.fuv.ptr(l0, k);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const int l = l0 + i, ln = lnc[l], ls = lsc[l];
       {  // x-momentum through the centre, y transverse
-        const float cp = UCTR(l, k), ct = VCTR(l, k), cw = WCTR(l, k);
+        const float cp = uctr[i], ct = vctr[i], cw = wctr[i];
         const int p = cp >= 0.0f ? l : east(l);
-        const int q = ct >= 0.0f ? p : LNCELL(p);
-        w.fuu(l, k) = SFULLC(l) * 0.5f * (tu(l, k) + tu(east(l), k)) *
-                      face_value(U1, k, p, q, LSCELL(q), ct, cw);
+        const int pn = lnc[p], q = ct >= 0.0f ? p : pn;
+        xuu[i] = sfc[i] * 0.5f * (qu[i] + quc[east(l)]) * face_value(u1, s, bed, top, p, q, lsc[q], ct, cw);
       }
       {  // y-momentum through the centre, x transverse
-        const float cp = VCTR(l, k), ct = UCTR(l, k), cw = WCTR(l, k);
+        const float cp = vctr[i], ct = uctr[i], cw = wctr[i];
         const int p = cp >= 0.0f ? l : ln;
         const int q = ct >= 0.0f ? p : east(p);
-        w.fvv(l, k) = SFULLC(l) * 0.5f * (tv(l, k) + tv(ln, k)) *
-                      face_value(V1, k, p, q, west(q), ct, cw);
+        xvv[i] = sfc[i] * 0.5f * (qv[i] + qvc[ln]) * face_value(v1, sv, bed, top, p, q, west(q), ct, cw);
       }
       {  // x-momentum through the south-west corner, x transverse
-        const float cp = VCOR(l, k), ct = UCOR(l, k), cw = WCOR(l, k);
+        const float cp = vcor[i], ct = ucor[i], cw = wcor[i];
         const int p = cp >= 0.0f ? ls : l;
         const int q = ct >= 0.0f ? p : east(p);
-        w.fvu(l, k) = 0.5f * (tv(l - 1, k) + tv(l, k)) * face_value(U1, k, p, q, west(q), ct, cw);
+        xvu[i] = 0.5f * (qv[i - 1] + qv[i]) * face_value(u1, s, bed, top, p, q, west(q), ct, cw);
       }
       {  // y-momentum through the south-west corner, y transverse
-        const float cp = UCOR(l, k), ct = VCOR(l, k), cw = WCOR(l, k);
+        const float cp = ucor[i], ct = vcor[i], cw = wcor[i];
         const int p = cp >= 0.0f ? l - 1 : l;
-        const int q = ct >= 0.0f ? p : LNCELL(p);
-        w.fuv(l, k) = 0.5f * (tu(l, k) + tu(ls, k)) * face_value(V1, k, p, q, LSCELL(q), ct, cw);
+        const int pn = lnc[p], q = ct >= 0.0f ? p : pn;
+        xuv[i] = 0.5f * (qu[i] + quc[ls]) * face_value(v1, sv, bed, top, p, q, lsc[q], ct, cw);
       }
     }
   }
 }
 
-// Face value of x on interface k at the face of cell l towards lb, from the
-// upwind layer and the horizontal differences on the upstream sides.
-inline float interface_value(const RArr2& x, int l, int k, float cw, float cx, float cy) {
-  const int kk = cw >= 0.0f ? k : k + 1;
-  const int px = cx >= 0.0f ? l : east(l);
-  const int py = cy >= 0.0f ? l : LNCELL(l);
-  const float dx = x(px, kk) - x(west(px), kk);
-  const float dy = x(py, kk) - x(LSCELL(py), kk);
-  const int pw = west(px);
-  const float cross = cy > 0.0f
-                          ? x(px, kk) - x(LSCELL(px), kk) - x(pw, kk) + x(LSCELL(pw), kk)
-                          : x(LNCELL(px), kk) - x(px, kk) - x(LNCELL(pw), kk) + x(pw, kk);
-  return x(l, kk) - 0.5f * (cx * dx + cy * dy) + cx * cy / 3.0f * cross;
+// Face value of x (read by cell number, o on from layer k to the upwind
+// layer) on the interface at the face of cell l, from the horizontal
+// differences on the upstream sides.
+inline float interface_value(const float* layer_k, int o, const int* lnc, const int* lsc, int lc, int l,
+                             float cx, float cy) {
+  auto x = [layer_k, o](int c) { return layer_k[c + o]; };
+  const int px = cx >= 0.0f ? l : (l < lc ? l + 1 : lc);
+  const int ln = lnc[l], py = cy >= 0.0f ? l : ln;
+  const int pw = px > 1 ? px - 1 : 1;
+  const float dx = x(px) - x(pw);
+  const float dy = x(py) - x(lsc[py]);
+  // Both sides read, so that the choice is a select.
+  const float south = x(px) - x(lsc[px]) - x(pw) + x(lsc[pw]);
+  const float north = x(lnc[px]) - x(px) - x(lnc[pw]) + x(pw);
+  const float cross = pick(cy > 0.0f, south, north);
+  return x(l) - 0.5f * (cx * dx + cy * dy) + cx * cy / 3.0f * cross;
 }
 
-void vertical_fluxes(const PassWork& w, const RArr2& tw) {
-  if (KC < 2) return;
-  const int la = LA;
-#pragma omp parallel if (la > NPARCELLS)
+// The vertical momentum fluxes of the n cells from l0 at the interior
+// interfaces, vertical velocity tw.
+void vertical_block(const PassWork& w, const RArr2& tw, int l0, int n) {
+  const int *lnc = by_cell(LNCELL), *lsc = by_cell(LSCELL);
+  const int lc = LC;
+  ConstRun area = CELLAREA.ptr(l0);
+  const float* areac = CELLAREA.ptr(1) - 1;
   for (int k = 1; k <= KS; ++k) {
-#pragma omp for schedule(static)
-    for (int l = 2; l <= la; ++l) {
-      const int ls = LSCELL(l);
-      w.fwu(l, k) = 0.5f * (CELLAREA(l) * tw(l, k) + CELLAREA(l - 1) * tw(l - 1, k)) *
-                    interface_value(U1, l, k, WABU(l, k), UABU(l, k), VABU(l, k));
-      w.fwv(l, k) = 0.5f * (CELLAREA(l) * tw(l, k) + CELLAREA(ls) * tw(ls, k)) *
-                    interface_value(V1, l, k, WABV(l, k), UABV(l, k), VABV(l, k));
+    // The upwind layer: k for an upward flux, k + 1 (s on) otherwise.
+    const float *u0 = by_cell(U1, k), *v0 = by_cell(V1, k);
+    const int su = static_cast<int>(U1.ptr(1, k + 1) - U1.ptr(1, k));
+    const int sv = static_cast<int>(V1.ptr(1, k + 1) - V1.ptr(1, k));
+    ConstRun wk = tw.ptr(l0, k);
+    const float* wc = by_cell(tw, k);
+    ConstRun wabu = WABU.ptr(l0, k), uabu = UABU.ptr(l0, k), vabu = VABU.ptr(l0, k);
+    ConstRun wabv = WABV.ptr(l0, k), uabv = UABV.ptr(l0, k), vabv = VABV.ptr(l0, k);
+    Run xu = w.fwu.ptr(l0, k), xv = w.fwv.ptr(l0, k);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const int l = l0 + i, ls = lsc[l];
+      const float iu = interface_value(u0, wabu[i] >= 0.0f ? 0 : su, lnc, lsc, lc, l, uabu[i], vabu[i]);
+      const float iv = interface_value(v0, wabv[i] >= 0.0f ? 0 : sv, lnc, lsc, lc, l, uabv[i], vabv[i]);
+      xu[i] = 0.5f * (area[i] * wk[i] + areac[l - 1] * wc[l - 1]) * iu;
+      xv[i] = 0.5f * (area[i] * wk[i] + areac[ls] * wc[ls]) * iv;
     }
   }
 }
@@ -257,16 +399,14 @@ void CALEXP9(int ISTL) {
   ensure_courant_fields();
   const PassWork w = pass_work();
   clear_edges(w, false);
-  if (!three) {
-    // Mean transports and vertical velocities of the two levels.
-    level_sum(UHDY2, UHDY, UHDY1, 0.5f);
-    level_sum(VHDX2, VHDX, VHDX1, 0.5f);
-    level_sum(W2, W, W1, 0.5f);
-  }
-  courant_numbers(three, p.delt);
-  courant_report();
-  horizontal_fluxes(w, three ? UHDY : UHDY2, three ? VHDX : VHDX2);
-  vertical_fluxes(w, three ? W : W2);
+  courant_report(courant_numbers(three, p.delt));
+  const RArr2 &tu = three ? UHDY : UHDY2, &tv = three ? VHDX : VHDX2, &tw = three ? W : W2;
+  sweep_blocks(
+      [&](int l0, int n) {
+        horizontal_block(w, tu, tv, l0, n);
+        if (KC >= 2) vertical_block(w, tw, l0, n);
+      },
+      kForcingBlock);
   forcing_tail(p, w, false);
 }
 

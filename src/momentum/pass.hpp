@@ -40,9 +40,7 @@ PassWork pass_work();
 // interfaces, the jet slabs when jets are added).
 void clear_edges(const PassWork& w, bool jets);
 
-// out = f (a + b) for layers 1..KC of the water cells; level_block the
-// same for layer k of the n cells from l0.
-void level_sum(RArr2& out, const RArr2& a, const RArr2& b, float f);
+// out = f (a + b) for layer k of the n cells from l0.
 void level_block(RArr2& out, const RArr2& a, const RArr2& b, float f, int l0, int n, int k);
 
 // The Coriolis-curvature factor CORCUR (m3/s) of the n cells from l0 in
