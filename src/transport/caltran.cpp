@@ -551,7 +551,7 @@ template <int N>
 class JointRuns {
  public:
   // t holds the table entries of the block's first cell l0.
-  JointRuns(const std::array<const int*, N>& t, int l0, int n) : t_(t), l0_(l0) {
+  JointRuns(const std::array<const int*, N>& t, int l0, int n) : t_(t), l0_(l0), n_(n) {
     if (n > kCellBlock) {
       push(0, n, -1);
       return;
@@ -580,7 +580,26 @@ class JointRuns {
     each(f, std::make_index_sequence<N>{});
   }
 
+  // As each(), in whole chunks (whole_chunks), for a kernel whose cells
+  // write nothing that any cell reads.
+  template <class F>
+  void each_in_chunks(F&& f) const {
+    each_in_chunks(f, std::make_index_sequence<N>{});
+  }
+
  private:
+  template <class F, std::size_t... K>
+  void each_in_chunks(F& f, std::index_sequence<K...>) const {
+    constexpr int W = NeighbourRuns::kMinRun;
+    for (int s = 0; s < count_; ++s) {
+      const int r = at_[s];
+      if (r < 0)
+        whole_chunks<W>(i0_[s], i1_[s], 0, n_, [&](int a, int b) { f(NeighbourRuns::Gathered{t_[K], l0_}..., a, b); });
+      else
+        whole_chunks<W>(i0_[s], i1_[s], i0_[s], i1_[s],
+                        [&](int a, int b) { f(NeighbourRuns::Shifted{t_[K][r] - (l0_ + r)}..., a, b); });
+    }
+  }
   template <class F, std::size_t... K>
   void each(F& f, std::index_sequence<K...>) const {
     for (int s = 0; s < count_; ++s) {
@@ -599,6 +618,7 @@ class JointRuns {
   }
   std::array<const int*, N> t_;
   int l0_;
+  int n_;
   int count_ = 0;
   // The segments' cells and the cell of a run whose offsets hold on it (-1
   // on a stretch).
@@ -646,37 +666,9 @@ void upwind(const Field& C1, const AdvectionScratch& w, bool team, const Store& 
     const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
     ConstRun su = GVCSCU.ptr(l0), sv = GVCSCV.ptr(l0);
     const unsigned char* wet = Tables ? flags(WETMASK.ptr(l0)) : nullptr;
-    for (int K = 1; K <= KC; ++K) {
-      ConstRun qu = row(UHDY2, K, l0), qv = row(VHDX2, K, l0), c1 = row(C1, K, l0);
-      Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
-      if constexpr (Tables) {
-        ConstRun c1k = row(C1, K);
-        const int *lu = LUPU.ptr(l0, K), *lv = LUPV.ptr(l0, K);
-#pragma omp simd
-        for (int i = 0; i < n; ++i) {
-          const bool on = wet[i] != 0;
-          const int mu = on ? lu[i] : l0 + i, mv = on ? lv[i] : l0 + i;
-          fu[i] = pick(on, qu[i] * c1k[mu - 1], 0.0f);
-          fv[i] = pick(on, qv[i] * c1k[mv - 1], 0.0f);
-        }
-      } else {
-        south.each([&](auto sth, int i0, int i1) {
-#pragma omp simd
-          for (int i = i0; i < i1; ++i) {
-            const float u = qu[i], v = qv[i];
-            const float f = pos(u) * c1[i - 1] + neg(u) * c1[i];
-            const float g = pos(v) * c1[sth(i)] + neg(v) * c1[i];
-            fu[i] = Gvc ? f * su[i] : f;
-            fv[i] = Gvc ? g * sv[i] : g;
-          }
-        });
-      }
-      if (store.u) {
-        std::copy(fu, fu + n, store.u->ptr(l0, K, NC));
-        std::copy(fv, fv + n, store.v->ptr(l0, K, NC));
-      }
-    }
-    for (int K = 1; K < KC; ++K) {
+    // The interface K between layers K and K + 1, swept while both layers
+    // are still in cache.
+    auto interface = [&](int K) {
       ConstRun qw = W2.ptr(1, K), c1 = row(C1, K), c1u = row(C1, K + 1);
       Run fw = row(w.FLUXW, K);
       if constexpr (Tables) {
@@ -695,6 +687,37 @@ void upwind(const Field& C1, const AdvectionScratch& w, bool team, const Store& 
         }
       }
       if (store.u) std::copy(fw + l0 - 1, fw + l1 - 1, store.w->ptr(l0, K, NC));
+    };
+    for (int K = 1; K <= KC; ++K) {
+      ConstRun qu = row(UHDY2, K, l0), qv = row(VHDX2, K, l0), c1 = row(C1, K, l0);
+      Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
+      if constexpr (Tables) {
+        ConstRun c1k = row(C1, K);
+        const int *lu = LUPU.ptr(l0, K), *lv = LUPV.ptr(l0, K);
+#pragma omp simd
+        for (int i = 0; i < n; ++i) {
+          const bool on = wet[i] != 0;
+          const int mu = on ? lu[i] : l0 + i, mv = on ? lv[i] : l0 + i;
+          fu[i] = pick(on, qu[i] * c1k[mu - 1], 0.0f);
+          fv[i] = pick(on, qv[i] * c1k[mv - 1], 0.0f);
+        }
+      } else {
+        south.each_in_chunks([&](auto sth, int i0, int i1) {
+#pragma omp simd
+          for (int i = i0; i < i1; ++i) {
+            const float u = qu[i], v = qv[i];
+            const float f = pos(u) * c1[i - 1] + neg(u) * c1[i];
+            const float g = pos(v) * c1[sth(i)] + neg(v) * c1[i];
+            fu[i] = Gvc ? f * su[i] : f;
+            fv[i] = Gvc ? g * sv[i] : g;
+          }
+        });
+      }
+      if (store.u) {
+        std::copy(fu, fu + n, store.u->ptr(l0, K, NC));
+        std::copy(fv, fv + n, store.v->ptr(l0, K, NC));
+      }
+      if (K < KC) interface(K);
     }
   });
 }
@@ -822,10 +845,27 @@ void gradients(const RArr2& C, const AdvectionScratch& w, bool team) {
     const NeighbourRuns south(LSCELL.ptr(l0), l0, l1 - l0);
     // With Wet only the wet cells have terms and extremes (0 elsewhere).
     const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
+    // The interface K between layers K and K + 1, swept while both layers
+    // are still in cache.
+    auto interface = [&](int K) {
+      ConstRun c = row(C, K), cu = row(C, K + 1), w2 = W2.ptr(1, K);
+      Run wg = row(w.WGRAD, K);
+      const float dzig = DZIG(K);
+      if constexpr (Gvc) {
+        ConstRun gi = GVCSCLI.ptr(1);
+        for (int L = l0; L < l1; ++L)
+          wg[L - 1] = w2[L - 1] * dzig * (cu[L - 1] - c[L - 1]) * rh[L - 1] * gi[L - 1];
+      } else if constexpr (Wet) {
+        for (int L = l0; L < l1; ++L)
+          wg[L - 1] = pick(wet[L - l0] != 0, w2[L - 1] * dzig * (cu[L - 1] - c[L - 1]) * rh[L - 1], 0.0f);
+      } else {
+        for (int L = l0; L < l1; ++L) wg[L - 1] = w2[L - 1] * dzig * (cu[L - 1] - c[L - 1]) * rh[L - 1];
+      }
+    };
     for (int K = 1; K <= KC; ++K) {
       ConstRun c = row(C, K, l0), u2 = row(U2, K, l0), v2 = row(V2, K, l0);
       Run ug = row(w.UGRAD, K, l0), vg = row(w.VGRAD, K, l0);
-      south.each([&](auto sth, int i0, int i1) {
+      south.each_in_chunks([&](auto sth, int i0, int i1) {
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
           const float gu = u2[i] * (c[i] - c[i - 1]) * rdx[i];
@@ -844,21 +884,7 @@ void gradients(const RArr2& C, const AdvectionScratch& w, bool team) {
           smin[i] = Gvc || Wet ? pick(act[i] != 0, lo, 0.0f) : lo;
         }
       }
-    }
-    for (int K = 1; K < KC; ++K) {
-      ConstRun c = row(C, K), cu = row(C, K + 1), w2 = W2.ptr(1, K);
-      Run wg = row(w.WGRAD, K);
-      const float dzig = DZIG(K);
-      if constexpr (Gvc) {
-        ConstRun gi = GVCSCLI.ptr(1);
-        for (int L = l0; L < l1; ++L)
-          wg[L - 1] = w2[L - 1] * dzig * (cu[L - 1] - c[L - 1]) * rh[L - 1] * gi[L - 1];
-      } else if constexpr (Wet) {
-        for (int L = l0; L < l1; ++L)
-          wg[L - 1] = pick(wet[L - l0] != 0, w2[L - 1] * dzig * (cu[L - 1] - c[L - 1]) * rh[L - 1], 0.0f);
-      } else {
-        for (int L = l0; L < l1; ++L) wg[L - 1] = w2[L - 1] * dzig * (cu[L - 1] - c[L - 1]) * rh[L - 1];
-      }
+      if (K < KC) interface(K);
     }
   });
 }
@@ -887,6 +913,52 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
     // The block's runs along which the north, south, north-west and
     // south-east neighbours lie at one offset each.
     const JointRuns<4> runs({LNCELL.ptr(l0), LSCELL.ptr(l0), LNWCELL.ptr(l0), LSECELL.ptr(l0)}, l0, n);
+    // The interface K between layers K and K + 1, swept while both layers
+    // are still in cache.
+    auto interface = [&](int K) {
+      ConstRun c = row(C, K, l0), cu = row(C, K + 1, l0), w2 = W2.ptr(l0, K);
+      ConstRun ug = row(w.UGRAD, K, l0), vg = row(w.VGRAD, K, l0), ugu = row(w.UGRAD, K + 1, l0),
+               vgu = row(w.VGRAD, K + 1, l0);
+      ConstRun wgb = row(w.WGRAD, K - 1, l0), wgm = row(w.WGRAD, K, l0), wgt = row(w.WGRAD, K + 1, l0);
+      ConstRun fqi = row(FQSRCIN, K, l0), qsi = row(QSRCIN, K, l0), fqiu = row(FQSRCIN, K + 1, l0),
+               qsiu = row(QSRCIN, K + 1, l0);
+      Run fw = row(w.FLUXW, K, l0);
+      const float dzig = DZIG(K), dzigu = DZIG(K + 1);
+      if constexpr (Wet) {
+        ConstRun qs = row(QSUM, K, l0), qsu = row(QSUM, K + 1, l0);
+        runs.each_in_chunks([&](auto nth, auto, auto, auto, int i0, int i1) {
+#pragma omp simd
+          for (int i = i0; i < i1; ++i) {
+            const int in = nth(i);
+            const float ww = w2[i], aw = std::fabs(ww), cl = c[i], clu = cu[i];
+            const float a = aw * (clu - cl) * (1.0f - delta * dzig * rh[i] * aw) -
+                            delta4 * ww * (ug[i] + ug[i + 1] + ugu[i] + ugu[i + 1] + vg[i] + vg[in] + vgu[i] + vgu[in]);
+            const float f = adv::velocity_form(a, cl, clu);
+            fw[i] = pick(wet[i] == 0 || std::fabs(qs[i]) > 1e-12f || std::fabs(qsu[i]) > 1e-12f, 0.0f, f);
+          }
+        });
+        return;
+      }
+      runs.each_in_chunks([&](auto nth, auto, auto, auto, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) {
+          const int in = nth(i);
+          const float ww = w2[i], cl = c[i], clu = cu[i];
+          const float s = pick(ww >= 0.0f, ug[i] + ug[i + 1] + vg[i] + vg[in] + wgb[i] + wgm[i],
+                               ugu[i] + ugu[i + 1] + vgu[i] + vgu[in] + wgm[i] + wgt[i]);
+          float a = std::fabs(ww) * (clu - cl);
+          if constexpr (S == AtSources::included) {
+            const float sz = delta * dzig * (fqi[i] - qsi[i] * cl);
+            const float szu = delta * dzigu * (fqiu[i] - qsiu[i] * clu);
+            a += (pos(ww) * sz + neg(ww) * szu) * ra[i] * (Gvc ? rh[i] * gi[i] : rh[i]);
+          }
+          a -= 0.5f * delta * ww * s;
+          float f = kept<F>(a, cl, clu);
+          if constexpr (S == AtSources::uncorrected) f = pick(qsi[i] > 0.0f || qsiu[i] > 0.0f, 0.0f, f);
+          fw[i] = f;
+        }
+      });
+    };
     for (int K = 1; K <= KC; ++K) {
       ConstRun c = row(C, K, l0), qu = row(UHDY2, K, l0), qv = row(VHDX2, K, l0);
       ConstRun ug = row(w.UGRAD, K, l0), vg = row(w.VGRAD, K, l0), wgb = row(w.WGRAD, K - 1, l0),
@@ -896,7 +968,7 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
       const float dzic = DZIC(K);
       if constexpr (Wet) {
         ConstRun qs = row(QSUM, K, l0);
-        runs.each([&](auto nth, auto sth, auto nwt, auto set, int i0, int i1) {
+        runs.each_in_chunks([&](auto nth, auto sth, auto nwt, auto set, int i0, int i1) {
 #pragma omp simd
           for (int i = i0; i < i1; ++i) {
             const int in = nth(i), is = sth(i), ise = set(i);
@@ -918,7 +990,7 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
           }
         });
       } else {
-      runs.each([&](auto nth, auto sth, auto nwt, auto set, int i0, int i1) {
+      runs.each_in_chunks([&](auto nth, auto sth, auto nwt, auto set, int i0, int i1) {
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
           const int is = sth(i);
@@ -962,7 +1034,7 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
         ConstRun smaxu = row(w.SMAX, ku, l0), sminu = row(w.SMIN, ku, l0);
         ConstRun sub = Gvc ? SUBK2.ptr(l0, K) : SUB.ptr(l0), svb = Gvc ? SVBK2.ptr(l0, K) : SVB.ptr(l0);
         Run cmaxr = row(w.CMAX, K, l0), cminr = row(w.CMIN, K, l0);
-        runs.each([&](auto nth, auto sth, auto, auto, int i0, int i1) {
+        runs.each_in_chunks([&](auto nth, auto sth, auto, auto, int i0, int i1) {
 #pragma omp simd
           for (int i = i0; i < i1; ++i) {
             const bool below = Gvc ? K > kb[i] : true;
@@ -980,50 +1052,7 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
           }
         });
       }
-    }
-    for (int K = 1; K < KC; ++K) {
-      ConstRun c = row(C, K, l0), cu = row(C, K + 1, l0), w2 = W2.ptr(l0, K);
-      ConstRun ug = row(w.UGRAD, K, l0), vg = row(w.VGRAD, K, l0), ugu = row(w.UGRAD, K + 1, l0),
-               vgu = row(w.VGRAD, K + 1, l0);
-      ConstRun wgb = row(w.WGRAD, K - 1, l0), wgm = row(w.WGRAD, K, l0), wgt = row(w.WGRAD, K + 1, l0);
-      ConstRun fqi = row(FQSRCIN, K, l0), qsi = row(QSRCIN, K, l0), fqiu = row(FQSRCIN, K + 1, l0),
-               qsiu = row(QSRCIN, K + 1, l0);
-      Run fw = row(w.FLUXW, K, l0);
-      const float dzig = DZIG(K), dzigu = DZIG(K + 1);
-      if constexpr (Wet) {
-        ConstRun qs = row(QSUM, K, l0), qsu = row(QSUM, K + 1, l0);
-        runs.each([&](auto nth, auto, auto, auto, int i0, int i1) {
-#pragma omp simd
-          for (int i = i0; i < i1; ++i) {
-            const int in = nth(i);
-            const float ww = w2[i], aw = std::fabs(ww), cl = c[i], clu = cu[i];
-            const float a = aw * (clu - cl) * (1.0f - delta * dzig * rh[i] * aw) -
-                            delta4 * ww * (ug[i] + ug[i + 1] + ugu[i] + ugu[i + 1] + vg[i] + vg[in] + vgu[i] + vgu[in]);
-            const float f = adv::velocity_form(a, cl, clu);
-            fw[i] = pick(wet[i] == 0 || std::fabs(qs[i]) > 1e-12f || std::fabs(qsu[i]) > 1e-12f, 0.0f, f);
-          }
-        });
-        continue;
-      }
-      runs.each([&](auto nth, auto, auto, auto, int i0, int i1) {
-#pragma omp simd
-        for (int i = i0; i < i1; ++i) {
-          const int in = nth(i);
-          const float ww = w2[i], cl = c[i], clu = cu[i];
-          const float s = pick(ww >= 0.0f, ug[i] + ug[i + 1] + vg[i] + vg[in] + wgb[i] + wgm[i],
-                               ugu[i] + ugu[i + 1] + vgu[i] + vgu[in] + wgm[i] + wgt[i]);
-          float a = std::fabs(ww) * (clu - cl);
-          if constexpr (S == AtSources::included) {
-            const float sz = delta * dzig * (fqi[i] - qsi[i] * cl);
-            const float szu = delta * dzigu * (fqiu[i] - qsiu[i] * clu);
-            a += (pos(ww) * sz + neg(ww) * szu) * ra[i] * (Gvc ? rh[i] * gi[i] : rh[i]);
-          }
-          a -= 0.5f * delta * ww * s;
-          float f = kept<F>(a, cl, clu);
-          if constexpr (S == AtSources::uncorrected) f = pick(qsi[i] > 0.0f || qsiu[i] > 0.0f, 0.0f, f);
-          fw[i] = f;
-        }
-      });
+      if (K < KC) interface(K);
     }
   });
 }
@@ -1053,7 +1082,7 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team)
       Run rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
       const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, K)) : Wet ? flags(WETMASK.ptr(l0)) : nullptr;
       const float dzic = DZIC(K);
-      north.each([&](auto nth, int i0, int i1) {
+      north.each_in_chunks([&](auto nth, int i0, int i1) {
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
           const float g = Gvc ? delt * sc[i] * rh[i] * gi[i] : delt * sc[i] * rh[i];
@@ -1088,6 +1117,19 @@ void limited_fluxes(const AdvectionScratch& w, bool team, const Store& store, in
     const int n = l1 - l0;
     const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
     const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
+    // The interface K between layers K and K + 1, swept while both layers
+    // are still in cache.
+    auto interface = [&](int K) {
+      ConstRun rin = row(w.ADIN, K), rout = row(w.ADOUT, K), rinu = row(w.ADIN, K + 1), routu = row(w.ADOUT, K + 1);
+      Run fw = row(w.FLUXW, K);
+      ConstRun swb = Gvc ? SWBK2.ptr(1, K) : nullptr;
+      for (int L = l0; L < l1; ++L) {
+        const float f = fw[L - 1];
+        const float g = adv::limited_flux(f, rout[L - 1], rinu[L - 1], rin[L - 1], routu[L - 1]);
+        fw[L - 1] = Gvc ? g * swb[L - 1] : Wet ? pick(wet[L - l0] != 0, g, pos(f)) : g;
+      }
+      if (store.u) std::copy(fw + l0 - 1, fw + l1 - 1, store.w->ptr(l0, K, NC));
+    };
     for (int K = 1; K <= KC; ++K) {
       ConstRun rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
       Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
@@ -1106,17 +1148,7 @@ void limited_fluxes(const AdvectionScratch& w, bool team, const Store& store, in
         std::copy(fu, fu + n, store.u->ptr(l0, K, NC));
         std::copy(fv, fv + n, store.v->ptr(l0, K, NC));
       }
-    }
-    for (int K = 1; K < KC; ++K) {
-      ConstRun rin = row(w.ADIN, K), rout = row(w.ADOUT, K), rinu = row(w.ADIN, K + 1), routu = row(w.ADOUT, K + 1);
-      Run fw = row(w.FLUXW, K);
-      ConstRun swb = Gvc ? SWBK2.ptr(1, K) : nullptr;
-      for (int L = l0; L < l1; ++L) {
-        const float f = fw[L - 1];
-        const float g = adv::limited_flux(f, rout[L - 1], rinu[L - 1], rin[L - 1], routu[L - 1]);
-        fw[L - 1] = Gvc ? g * swb[L - 1] : Wet ? pick(wet[L - l0] != 0, g, pos(f)) : g;
-      }
-      if (store.u) std::copy(fw + l0 - 1, fw + l1 - 1, store.w->ptr(l0, K, NC));
+      if (K < KC) interface(K);
     }
   });
 }
