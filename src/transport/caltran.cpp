@@ -652,7 +652,8 @@ void store_edges(const Store& st, const AdvectionScratch& w, int NC) {
     for (int L : {1, LC}) SW(L, K, NC) = w.FLUXW(L, K);
 }
 
-// Upwind fluxes of the field C1 (the old level, or the mid-level field of
+// The kernel f(l0, l1) of a block of cells l0 <= L < l1 that forms the
+// upwind fluxes of the field C1 (the old level, or the mid-level field of
 // three levels) into FLUXU, FLUXV, FLUXW and, with store, the flux store
 // of constituent NC (the rows of the cells 2..LA). On generalized layers
 // (Gvc) the horizontal fluxes pass through the stretched face layers.
@@ -660,8 +661,8 @@ void store_edges(const Store& st, const AdvectionScratch& w, int NC) {
 // the upwind cell and layer of LUPU, LUPV, KUPW, and the faces of the cells
 // that are not wet carry nothing.
 template <bool Gvc, bool Tables, class Field>
-void upwind(const Field& C1, const AdvectionScratch& w, bool team, const Store& store, int NC) {
-  sweep(team, [&](int l0, int l1) {
+auto upwind_blocks(const Field& C1, const AdvectionScratch& w, Store store, int NC) {
+  return [&C1, &w, store, NC](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
     ConstRun su = GVCSCU.ptr(l0), sv = GVCSCV.ptr(l0);
@@ -719,7 +720,7 @@ void upwind(const Field& C1, const AdvectionScratch& w, bool team, const Store& 
       }
       if (K < KC) interface(K);
     }
-  });
+  };
 }
 
 // The mid-level field CHALF of the upwind step of three levels (ADVOPT 2):
@@ -742,8 +743,8 @@ void half_level(const Pass& p, const RArr2& CON, const RArr2& CON1, const RArr2&
   });
 }
 
-// The low-order step of the layer masses and the conversion to
-// concentrations, with the shift of the old level and, with Limit, the
+// The kernel f(l0, l1) of a block of cells of the low-order step of the
+// layer masses and the conversion to concentrations, with the shift of the old level and, with Limit, the
 // field the limiter's bounds start from (the old level on two levels, the
 // present one on three, whose old masses take the depth H2P of the level
 // before last). On generalized layers (Gvc) the masses are those of the
@@ -752,11 +753,10 @@ void half_level(const Pass& p, const RArr2& CON, const RArr2& CON1, const RArr2&
 // 1) keeps its mass and takes its source, and one closed off (IDRYST 2)
 // only keeps its mass.
 template <bool Limit, bool Gvc, bool Wet>
-void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const AdvectionScratch& w,
-                      bool team) {
+auto low_order_blocks(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const AdvectionScratch& w) {
   const float delt = p.delt;
   const bool lold = p.lold, three = p.ISTL == 3;
-  sweep(team, [&](int l0, int l1) {
+  return [delt, lold, three, &CON, &CON1, &FQSRC, &w](int l0, int l1) {
     ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), h1 = (three ? H2P : H1P).ptr(l0), rh = RHP.ptr(l0);
     ConstRun gs = GVCSCL.ptr(l0), gi = GVCSCLI.ptr(l0);
     const int* dry = Wet && !three ? IDRYST.ptr(l0) : nullptr;
@@ -798,7 +798,36 @@ void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC
           cells(std::false_type{}, nth, i0, i1);
       });
     }
-  });
+  };
+}
+
+// Whether each cell's south neighbour comes before it in the cell order
+// and its north neighbour after it (either may be a dummy cell), as in a
+// map numbered row by row from the south.
+bool rows_in_order() {
+  for (int L = 2; L <= LA; ++L) {
+    const int s = LSCELL(L), n = LNCELL(L);
+    if ((s > L && s != LC) || (n < L && n != 1)) return false;
+  }
+  return true;
+}
+
+// The upwind fluxes (up) and the low-order step (low) of each block in
+// turn, on one thread, from the last block to the first, so that a
+// block's fluxes are still in cache for its step. This gives the fields of
+// the two sweeps one after the other, bit for bit, when the rows are in
+// order: a block's fluxes read the old level of its own and earlier cells
+// only, which the steps of the later blocks have not touched, and its step
+// reads the fluxes of its own faces and of the east and north faces of
+// its cells, which its block and the later ones have formed.
+template <class Up, class Low>
+void upwind_then_step(Up& up, Low& low) {
+  const SweepBlocks blocks(2, LA, false);
+  for (int b = blocks.count - 1; b >= 0; --b) {
+    const CellBlock c = blocks[b];
+    up(c.l0, c.l0 + c.n);
+    low(c.l0, c.l0 + c.n);
+  }
 }
 
 // How the raw anti-diffusive flux is kept: its velocity form, whole, or
@@ -1225,17 +1254,30 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const Ad
   const bool limit = corrected && p.fctopt != 0;
   const Store store =
       !Gvc && IRESAVG == 0 && NC >= 1 && NC <= MFLXU.ubound(3) ? Store{&MFLXU, &MFLXV, &MFLXW} : Store{};
+  // The upwind fluxes of a block (up) and the low-order step, chained
+  // block by block on one thread where the cell map allows.
+  auto first_order = [&](auto up) {
+    auto step = [&](auto low) {
+      if (!team && !Wet && rows_in_order()) {
+        upwind_then_step(up, low);
+        if (store.u) store_edges(store, w, NC);
+        return;
+      }
+      sweep(team, up);
+      if (store.u) once<false>(team, [&] { store_edges(store, w, NC); });
+      sweep(team, low);
+    };
+    if (limit)
+      step(low_order_blocks<true, Gvc, Wet>(p, CON, CON1, FQSRC, w));
+    else
+      step(low_order_blocks<false, Gvc, Wet>(p, CON, CON1, FQSRC, w));
+  };
   if (p.ISTL == 3 && p.advopt == 2) {
     half_level(p, CON, CON1, FQSRC, w, team);
-    upwind<Gvc, false>(w.CHALF, w, team, store, NC);
+    first_order(upwind_blocks<Gvc, false>(w.CHALF, w, store, NC));
   } else {
-    upwind<Gvc, Wet>(CON1, w, team, store, NC);
+    first_order(upwind_blocks<Gvc, Wet>(CON1, w, store, NC));
   }
-  if (store.u) once<false>(team, [&] { store_edges(store, w, NC); });
-  if (limit)
-    low_order_update<true, Gvc, Wet>(p, CON, CON1, FQSRC, w, team);
-  else
-    low_order_update<false, Gvc, Wet>(p, CON, CON1, FQSRC, w, team);
   if (any_open_boundary(p)) once<true>(team, [&] { open_boundaries(p, CON, CON1, w); });
   if (!corrected) return;
   const int f = p.fctopt;
