@@ -830,6 +830,25 @@ void upwind_then_step(Up& up, Low& low) {
   }
 }
 
+// The limiter's ratios (ratios) and the limited fluxes (limited) of each
+// block in turn, on one thread, from the first block to the last, so that
+// a block's fluxes and ratios are still in cache for its limited fluxes.
+// With the rows in order and no open boundary this gives the fields of the
+// two sweeps one after the other, bit for bit: a block's ratios read the
+// raw fluxes of its own faces and of the east and north faces of its
+// cells, which only the later blocks will limit, and its limited fluxes
+// read the ratios of its own cells and of their west and south neighbours,
+// which its block and the earlier ones have formed.
+template <class Ratios, class Limited>
+void ratios_then_limited(Ratios& ratios, Limited& limited) {
+  const SweepBlocks blocks(2, LA, false);
+  for (int b = 0; b < blocks.count; ++b) {
+    const CellBlock c = blocks[b];
+    ratios(c.l0, c.l0 + c.n);
+    limited(c.l0, c.l0 + c.n);
+  }
+}
+
 // How the raw anti-diffusive flux is kept: its velocity form, whole, or
 // halved (stored_flux by the limiter option).
 enum class Kept { velocity, whole, half };
@@ -1086,22 +1105,17 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
   });
 }
 
-// The admissible fractions of each cell's anti-diffusive outflow (ADOUT)
-// and inflow (ADIN), from the positive and negative parts of the raw
-// fluxes; none in the dummy cells and in the interior neighbours of the
-// open-boundary cells. On generalized layers (Gvc) the sums are those of
+// The kernel f(l0, l1) of a block of cells that forms the admissible
+// fractions of each cell's anti-diffusive outflow (ADOUT) and inflow
+// (ADIN), from the positive and negative parts of the raw fluxes (the
+// caller sets none in the dummy cells and in the interior neighbours of
+// the open-boundary cells). On generalized layers (Gvc) the sums are those of
 // the stretched layers, and none in the layers below the active column;
 // with Wet none in the cells that are not wet.
 template <bool Gvc, bool Wet>
-void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team) {
-  once<false>(team, [&] {
-    for (int K = 1; K <= KC; ++K) {
-      clear_ends(w.ADIN, K);
-      clear_ends(w.ADOUT, K);
-    }
-  });
+auto ratio_blocks(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
   const float delt = p.delt;
-  sweep(team, [&](int l0, int l1) {
+  return [delt, &C, &w](int l0, int l1) {
     ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0), gi = GVCSCLI.ptr(l0);
     const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
     for (int K = 1; K <= KC; ++K) {
@@ -1130,19 +1144,18 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team)
         }
       });
     }
-  });
-  if (!any_open_boundary(p)) return;
-  once<true>(team, [&] { adv::clear_boundary_neighbours(w); });
+  };
 }
 
-// The limited fluxes: the positive part times the smaller of the upstream
+// The kernel f(l0, l1) of a block of cells that forms the limited fluxes:
+// the positive part times the smaller of the upstream
 // outflow and the downstream inflow fraction, the negative part likewise;
 // with store, into the flux store of constituent NC too. On generalized
 // layers (Gvc) the vertical fluxes pass only between two active layers;
 // with Wet the faces of a cell that is not wet keep the positive part.
 template <bool Gvc, bool Wet>
-void limited_fluxes(const AdvectionScratch& w, bool team, const Store& store, int NC) {
-  sweep(team, [&](int l0, int l1) {
+auto limited_blocks(const AdvectionScratch& w, Store store, int NC) {
+  return [&w, store, NC](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
     const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
@@ -1179,7 +1192,7 @@ void limited_fluxes(const AdvectionScratch& w, bool team, const Store& store, in
       }
       if (K < KC) interface(K);
     }
-  });
+  };
 }
 
 // The corrected layer masses and concentrations (on generalized layers,
@@ -1225,12 +1238,26 @@ void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team) {
   raw_fluxes<F, S, Limit, Gvc, Wet>(p, CON, w, team);
   if (any_open_boundary(p)) once<true>(team, [&] { adv::clear_boundary_faces(w); });
   if constexpr (Limit) {
-    ratios<Gvc, Wet>(p, CON, w, team);
     const int NC = p.NC;
     const Store store = !Gvc && !Wet && IRESAVG == 0 && NC >= 1 && NC <= AFLXU.ubound(3)
                             ? Store{&AFLXU, &AFLXV, &AFLXW}
                             : Store{};
-    limited_fluxes<Gvc, Wet>(w, team, store, NC);
+    auto ratios = ratio_blocks<Gvc, Wet>(p, CON, w);
+    auto limited = limited_blocks<Gvc, Wet>(w, store, NC);
+    once<false>(team, [&] {
+      for (int K = 1; K <= KC; ++K) {
+        clear_ends(w.ADIN, K);
+        clear_ends(w.ADOUT, K);
+      }
+    });
+    const bool open = any_open_boundary(p);
+    if (!team && !open && rows_in_order()) {
+      ratios_then_limited(ratios, limited);
+    } else {
+      sweep(team, ratios);
+      if (open) once<true>(team, [&] { adv::clear_boundary_neighbours(w); });
+      sweep(team, limited);
+    }
     if (store.u) once<false>(team, [&] { store_edges(store, w, NC); });
   }
   corrected_update<Gvc, Wet>(p, CON, w, team);
