@@ -1309,11 +1309,11 @@ void centred(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const A
     const int NC = p.NC;
     const fused::Store store =
         !Gvc && IRESAVG == 0 && NC >= 1 && NC <= MFLXU.ubound(3) ? fused::Store{&MFLXU, &MFLXV, &MFLXW} : fused::Store{};
-    fused::upwind<false, Wet>(CON1, w, team, store, NC);
+    sweep(team, fused::upwind_blocks<false, Wet>(CON1, w, store, NC));
     if (store.u) once<false>(team, [&] { fused::store_edges(store, w, NC); });
     if (Gvc || IHDIFF == 2) finish_upwind_faces(p, CON1, w, team);
   }
-  fused::low_order_update<false, Gvc, Wet>(p, CON, CON1, FQSRC, w, team);
+  sweep(team, fused::low_order_blocks<false, Gvc, Wet>(p, CON, CON1, FQSRC, w));
   if (fused::any_open_boundary(p)) once<true>(team, [&] { open_boundaries(p, CON, CON1, w); });
 }
 
@@ -1365,7 +1365,7 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
     else
       first_reads(true);
     if (own_sources) source_fluxes();
-    fused::upwind<false, false>(CON1, w, team, fused::Store{}, NC);
+    sweep(team, fused::upwind_blocks<false, false>(CON1, w, fused::Store{}, NC));
     if (p.advopt == 1 && IHDIFF == 2) finish_upwind_faces(p, CON1, w, team);
     channel_low_order_update(p, CON, CON1, *p.fqsrc, w, team, corrected && p.fctopt != 0);
     open_boundaries(p, CON, CON1, w);
