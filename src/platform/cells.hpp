@@ -128,25 +128,6 @@ class SweepBlocks {
   int threads_ = 0, units_ = 0, per_thread_ = 0;  // dealt out in vectors when threads_ > 0
 };
 
-// f(a, a + W) over chunks of W cells that cover the cells i0 <= i < i1 and
-// lie within lo..hi - 1 (at least W cells): the chunks step by W from i0,
-// and one that would pass hi starts at hi - W instead, overlapping the one
-// before. Each chunk is then one whole vector loop of known length, with
-// no remainder swept cell by cell. Only for a kernel whose cells write
-// nothing that any cell reads, so that a cell swept twice gives the same
-// bits; with fewer than W cells in lo..hi, f(i0, i1) once.
-template <int W, class F>
-inline void whole_chunks(int i0, int i1, int lo, int hi, F&& f) {
-  if (hi - lo < W) {
-    f(i0, i1);
-    return;
-  }
-  for (int a = i0; a < i1; a += W) {
-    const int b = std::min(a, hi - W);
-    f(b, b + W);
-  }
-}
-
 // The cells of a block split by where one neighbour of each lies (its north
 // or south cell, from a neighbour table): runs of consecutive cells whose
 // neighbours lie at one constant offset, as in the rows of a rectangular
@@ -172,7 +153,7 @@ class NeighbourRuns {
 
   // nb points at the table entry of the block's first cell l0. A block
   // longer than the segment store is swept through the table whole.
-  NeighbourRuns(const int* nb, int l0, int n) : nb_(nb), l0_(l0), n_(n) {
+  NeighbourRuns(const int* nb, int l0, int n) : nb_(nb), l0_(l0) {
     if (n > kMaxSegments) {
       push(0, n, kGathered);
       return;
@@ -203,18 +184,6 @@ class NeighbourRuns {
         f(Shifted{d_[s]}, i0_[s], i1_[s]);
   }
 
-  // As each(), in whole chunks of kMinRun cells, for a kernel whose cells
-  // write nothing that any cell reads, so that a cell swept twice comes out
-  // the same: see whole_chunks.
-  template <class F>
-  void each_in_chunks(F&& f) const {
-    for (int s = 0; s < count_; ++s)
-      if (d_[s] == kGathered)
-        whole_chunks<kMinRun>(i0_[s], i1_[s], 0, n_, [&](int a, int b) { f(Gathered{nb_, l0_}, a, b); });
-      else
-        whole_chunks<kMinRun>(i0_[s], i1_[s], i0_[s], i1_[s], [&](int a, int b) { f(Shifted{d_[s]}, a, b); });
-  }
-
  private:
   static constexpr int kMaxSegments = 1024;
   static constexpr int kGathered = -0x7fffffff;
@@ -224,7 +193,6 @@ class NeighbourRuns {
   }
   const int* nb_;
   int l0_;
-  int n_;
   int count_ = 0;
   int i0_[kMaxSegments], i1_[kMaxSegments], d_[kMaxSegments];
 };

@@ -502,7 +502,7 @@ template <int N>
 class JointRuns {
  public:
   // t holds the table entries of the block's first cell l0.
-  JointRuns(const std::array<const int*, N>& t, int l0, int n) : t_(t), l0_(l0), n_(n) {
+  JointRuns(const std::array<const int*, N>& t, int l0, int n) : t_(t), l0_(l0) {
     if (n > kCellBlock) {
       push(0, n, -1);
       return;
@@ -531,26 +531,7 @@ class JointRuns {
     each(f, std::make_index_sequence<N>{});
   }
 
-  // As each(), in whole chunks (whole_chunks), for a kernel whose cells
-  // write nothing that any cell reads.
-  template <class F>
-  void each_in_chunks(F&& f) const {
-    each_in_chunks(f, std::make_index_sequence<N>{});
-  }
-
  private:
-  template <class F, std::size_t... K>
-  void each_in_chunks(F& f, std::index_sequence<K...>) const {
-    constexpr int W = NeighbourRuns::kMinRun;
-    for (int s = 0; s < count_; ++s) {
-      const int r = at_[s];
-      if (r < 0)
-        whole_chunks<W>(i0_[s], i1_[s], 0, n_, [&](int a, int b) { f(NeighbourRuns::Gathered{t_[K], l0_}..., a, b); });
-      else
-        whole_chunks<W>(i0_[s], i1_[s], i0_[s], i1_[s],
-                        [&](int a, int b) { f(NeighbourRuns::Shifted{t_[K][r] - (l0_ + r)}..., a, b); });
-    }
-  }
   template <class F, std::size_t... K>
   void each(F& f, std::index_sequence<K...>) const {
     for (int s = 0; s < count_; ++s) {
@@ -569,7 +550,6 @@ class JointRuns {
   }
   std::array<const int*, N> t_;
   int l0_;
-  int n_;
   int count_ = 0;
   // The segments' cells and the cell of a run whose offsets hold on it (-1
   // on a stretch).
@@ -603,8 +583,7 @@ void store_edges(const Store& st, const AdvectionScratch& w, int NC) {
     for (int L : {1, LC}) SW(L, K, NC) = w.FLUXW(L, K);
 }
 
-// The kernel f(l0, l1) of a block of cells l0 <= L < l1 that forms the
-// upwind fluxes of the field C1 (the old level, or the mid-level field of
+// Upwind fluxes of the field C1 (the old level, or the mid-level field of
 // three levels) into FLUXU, FLUXV, FLUXW and, with store, the flux store
 // of constituent NC (the rows of the cells 2..LA). On generalized layers
 // (Gvc) the horizontal fluxes pass through the stretched face layers.
@@ -612,15 +591,43 @@ void store_edges(const Store& st, const AdvectionScratch& w, int NC) {
 // the upwind cell and layer of LUPU, LUPV, KUPW, and the faces of the cells
 // that are not wet carry nothing.
 template <bool Gvc, bool Tables, class Field>
-auto upwind_blocks(const Field& C1, const AdvectionScratch& w, Store store, int NC) {
-  return [&C1, &w, store, NC](int l0, int l1) {
+void upwind(const Field& C1, const AdvectionScratch& w, bool team, const Store& store, int NC) {
+  sweep(team, [&](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
     ConstRun su = GVCSCU.ptr(l0), sv = GVCSCV.ptr(l0);
     const unsigned char* wet = Tables ? flags(WETMASK.ptr(l0)) : nullptr;
-    // The interface K between layers K and K + 1, swept while both layers
-    // are still in cache.
-    auto interface = [&](int K) {
+    for (int K = 1; K <= KC; ++K) {
+      ConstRun qu = row(UHDY2, K, l0), qv = row(VHDX2, K, l0), c1 = row(C1, K, l0);
+      Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
+      if constexpr (Tables) {
+        ConstRun c1k = row(C1, K);
+        const int *lu = LUPU.ptr(l0, K), *lv = LUPV.ptr(l0, K);
+#pragma omp simd
+        for (int i = 0; i < n; ++i) {
+          const bool on = wet[i] != 0;
+          const int mu = on ? lu[i] : l0 + i, mv = on ? lv[i] : l0 + i;
+          fu[i] = pick(on, qu[i] * c1k[mu - 1], 0.0f);
+          fv[i] = pick(on, qv[i] * c1k[mv - 1], 0.0f);
+        }
+      } else {
+        south.each([&](auto sth, int i0, int i1) {
+#pragma omp simd
+          for (int i = i0; i < i1; ++i) {
+            const float u = qu[i], v = qv[i];
+            const float f = pos(u) * c1[i - 1] + neg(u) * c1[i];
+            const float g = pos(v) * c1[sth(i)] + neg(v) * c1[i];
+            fu[i] = Gvc ? f * su[i] : f;
+            fv[i] = Gvc ? g * sv[i] : g;
+          }
+        });
+      }
+      if (store.u) {
+        std::copy(fu, fu + n, store.u->ptr(l0, K, NC));
+        std::copy(fv, fv + n, store.v->ptr(l0, K, NC));
+      }
+    }
+    for (int K = 1; K < KC; ++K) {
       ConstRun qw = W2.ptr(1, K), c1 = row(C1, K), c1u = row(C1, K + 1);
       Run fw = row(w.FLUXW, K);
       if constexpr (Tables) {
@@ -639,39 +646,8 @@ auto upwind_blocks(const Field& C1, const AdvectionScratch& w, Store store, int 
         }
       }
       if (store.u) std::copy(fw + l0 - 1, fw + l1 - 1, store.w->ptr(l0, K, NC));
-    };
-    for (int K = 1; K <= KC; ++K) {
-      ConstRun qu = row(UHDY2, K, l0), qv = row(VHDX2, K, l0), c1 = row(C1, K, l0);
-      Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
-      if constexpr (Tables) {
-        ConstRun c1k = row(C1, K);
-        const int *lu = LUPU.ptr(l0, K), *lv = LUPV.ptr(l0, K);
-#pragma omp simd
-        for (int i = 0; i < n; ++i) {
-          const bool on = wet[i] != 0;
-          const int mu = on ? lu[i] : l0 + i, mv = on ? lv[i] : l0 + i;
-          fu[i] = pick(on, qu[i] * c1k[mu - 1], 0.0f);
-          fv[i] = pick(on, qv[i] * c1k[mv - 1], 0.0f);
-        }
-      } else {
-        south.each_in_chunks([&](auto sth, int i0, int i1) {
-#pragma omp simd
-          for (int i = i0; i < i1; ++i) {
-            const float u = qu[i], v = qv[i];
-            const float f = pos(u) * c1[i - 1] + neg(u) * c1[i];
-            const float g = pos(v) * c1[sth(i)] + neg(v) * c1[i];
-            fu[i] = Gvc ? f * su[i] : f;
-            fv[i] = Gvc ? g * sv[i] : g;
-          }
-        });
-      }
-      if (store.u) {
-        std::copy(fu, fu + n, store.u->ptr(l0, K, NC));
-        std::copy(fv, fv + n, store.v->ptr(l0, K, NC));
-      }
-      if (K < KC) interface(K);
     }
-  };
+  });
 }
 
 // The mid-level field CHALF of the upwind step of three levels (ADVOPT 2):
@@ -694,8 +670,8 @@ void half_level(const Pass& p, const RArr2& CON, const RArr2& CON1, const RArr2&
   });
 }
 
-// The kernel f(l0, l1) of a block of cells of the low-order step of the
-// layer masses and the conversion to concentrations, with the shift of the old level and, with Limit, the
+// The low-order step of the layer masses and the conversion to
+// concentrations, with the shift of the old level and, with Limit, the
 // field the limiter's bounds start from (the old level on two levels, the
 // present one on three, whose old masses take the depth H2P of the level
 // before last). On generalized layers (Gvc) the masses are those of the
@@ -704,10 +680,11 @@ void half_level(const Pass& p, const RArr2& CON, const RArr2& CON1, const RArr2&
 // 1) keeps its mass and takes its source, and one closed off (IDRYST 2)
 // only keeps its mass.
 template <bool Limit, bool Gvc, bool Wet>
-auto low_order_blocks(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const AdvectionScratch& w) {
+void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const AdvectionScratch& w,
+                      bool team) {
   const float delt = p.delt;
   const bool lold = p.lold, three = p.ISTL == 3;
-  return [delt, lold, three, &CON, &CON1, &FQSRC, &w](int l0, int l1) {
+  sweep(team, [&](int l0, int l1) {
     ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), h1 = (three ? H2P : H1P).ptr(l0), rh = RHP.ptr(l0);
     ConstRun gs = GVCSCL.ptr(l0), gi = GVCSCLI.ptr(l0);
     const int* dry = Wet && !three ? IDRYST.ptr(l0) : nullptr;
@@ -749,55 +726,7 @@ auto low_order_blocks(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC
           cells(std::false_type{}, nth, i0, i1);
       });
     }
-  };
-}
-
-// Whether each cell's south neighbour comes before it in the cell order
-// and its north neighbour after it (either may be a dummy cell), as in a
-// map numbered row by row from the south.
-bool rows_in_order() {
-  for (int L = 2; L <= LA; ++L) {
-    const int s = LSCELL(L), n = LNCELL(L);
-    if ((s > L && s != LC) || (n < L && n != 1)) return false;
-  }
-  return true;
-}
-
-// The upwind fluxes (up) and the low-order step (low) of each block in
-// turn, on one thread, from the last block to the first, so that a
-// block's fluxes are still in cache for its step. This gives the fields of
-// the two sweeps one after the other, bit for bit, when the rows are in
-// order: a block's fluxes read the old level of its own and earlier cells
-// only, which the steps of the later blocks have not touched, and its step
-// reads the fluxes of its own faces and of the east and north faces of
-// its cells, which its block and the later ones have formed.
-template <class Up, class Low>
-void upwind_then_step(Up& up, Low& low) {
-  const SweepBlocks blocks(2, LA, false);
-  for (int b = blocks.count - 1; b >= 0; --b) {
-    const CellBlock c = blocks[b];
-    up(c.l0, c.l0 + c.n);
-    low(c.l0, c.l0 + c.n);
-  }
-}
-
-// The limiter's ratios (ratios) and the limited fluxes (limited) of each
-// block in turn, on one thread, from the first block to the last, so that
-// a block's fluxes and ratios are still in cache for its limited fluxes.
-// With the rows in order and no open boundary this gives the fields of the
-// two sweeps one after the other, bit for bit: a block's ratios read the
-// raw fluxes of its own faces and of the east and north faces of its
-// cells, which only the later blocks will limit, and its limited fluxes
-// read the ratios of its own cells and of their west and south neighbours,
-// which its block and the earlier ones have formed.
-template <class Ratios, class Limited>
-void ratios_then_limited(Ratios& ratios, Limited& limited) {
-  const SweepBlocks blocks(2, LA, false);
-  for (int b = 0; b < blocks.count; ++b) {
-    const CellBlock c = blocks[b];
-    ratios(c.l0, c.l0 + c.n);
-    limited(c.l0, c.l0 + c.n);
-  }
+  });
 }
 
 // How the raw anti-diffusive flux is kept: its velocity form, whole, or
@@ -844,27 +773,10 @@ void gradients(const RArr2& C, const AdvectionScratch& w, bool team) {
     const NeighbourRuns south(LSCELL.ptr(l0), l0, l1 - l0);
     // With Wet only the wet cells have terms and extremes (0 elsewhere).
     const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
-    // The interface K between layers K and K + 1, swept while both layers
-    // are still in cache.
-    auto interface = [&](int K) {
-      ConstRun c = row(C, K), cu = row(C, K + 1), w2 = W2.ptr(1, K);
-      Run wg = row(w.WGRAD, K);
-      const float dzig = DZIG(K);
-      if constexpr (Gvc) {
-        ConstRun gi = GVCSCLI.ptr(1);
-        for (int L = l0; L < l1; ++L)
-          wg[L - 1] = w2[L - 1] * dzig * (cu[L - 1] - c[L - 1]) * rh[L - 1] * gi[L - 1];
-      } else if constexpr (Wet) {
-        for (int L = l0; L < l1; ++L)
-          wg[L - 1] = pick(wet[L - l0] != 0, w2[L - 1] * dzig * (cu[L - 1] - c[L - 1]) * rh[L - 1], 0.0f);
-      } else {
-        for (int L = l0; L < l1; ++L) wg[L - 1] = w2[L - 1] * dzig * (cu[L - 1] - c[L - 1]) * rh[L - 1];
-      }
-    };
     for (int K = 1; K <= KC; ++K) {
       ConstRun c = row(C, K, l0), u2 = row(U2, K, l0), v2 = row(V2, K, l0);
       Run ug = row(w.UGRAD, K, l0), vg = row(w.VGRAD, K, l0);
-      south.each_in_chunks([&](auto sth, int i0, int i1) {
+      south.each([&](auto sth, int i0, int i1) {
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
           const float gu = u2[i] * (c[i] - c[i - 1]) * rdx[i];
@@ -883,7 +795,21 @@ void gradients(const RArr2& C, const AdvectionScratch& w, bool team) {
           smin[i] = Gvc || Wet ? pick(act[i] != 0, lo, 0.0f) : lo;
         }
       }
-      if (K < KC) interface(K);
+    }
+    for (int K = 1; K < KC; ++K) {
+      ConstRun c = row(C, K), cu = row(C, K + 1), w2 = W2.ptr(1, K);
+      Run wg = row(w.WGRAD, K);
+      const float dzig = DZIG(K);
+      if constexpr (Gvc) {
+        ConstRun gi = GVCSCLI.ptr(1);
+        for (int L = l0; L < l1; ++L)
+          wg[L - 1] = w2[L - 1] * dzig * (cu[L - 1] - c[L - 1]) * rh[L - 1] * gi[L - 1];
+      } else if constexpr (Wet) {
+        for (int L = l0; L < l1; ++L)
+          wg[L - 1] = pick(wet[L - l0] != 0, w2[L - 1] * dzig * (cu[L - 1] - c[L - 1]) * rh[L - 1], 0.0f);
+      } else {
+        for (int L = l0; L < l1; ++L) wg[L - 1] = w2[L - 1] * dzig * (cu[L - 1] - c[L - 1]) * rh[L - 1];
+      }
     }
   });
 }
@@ -912,52 +838,6 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
     // The block's runs along which the north, south, north-west and
     // south-east neighbours lie at one offset each.
     const JointRuns<4> runs({LNCELL.ptr(l0), LSCELL.ptr(l0), LNWCELL.ptr(l0), LSECELL.ptr(l0)}, l0, n);
-    // The interface K between layers K and K + 1, swept while both layers
-    // are still in cache.
-    auto interface = [&](int K) {
-      ConstRun c = row(C, K, l0), cu = row(C, K + 1, l0), w2 = W2.ptr(l0, K);
-      ConstRun ug = row(w.UGRAD, K, l0), vg = row(w.VGRAD, K, l0), ugu = row(w.UGRAD, K + 1, l0),
-               vgu = row(w.VGRAD, K + 1, l0);
-      ConstRun wgb = row(w.WGRAD, K - 1, l0), wgm = row(w.WGRAD, K, l0), wgt = row(w.WGRAD, K + 1, l0);
-      ConstRun fqi = row(FQSRCIN, K, l0), qsi = row(QSRCIN, K, l0), fqiu = row(FQSRCIN, K + 1, l0),
-               qsiu = row(QSRCIN, K + 1, l0);
-      Run fw = row(w.FLUXW, K, l0);
-      const float dzig = DZIG(K), dzigu = DZIG(K + 1);
-      if constexpr (Wet) {
-        ConstRun qs = row(QSUM, K, l0), qsu = row(QSUM, K + 1, l0);
-        runs.each_in_chunks([&](auto nth, auto, auto, auto, int i0, int i1) {
-#pragma omp simd
-          for (int i = i0; i < i1; ++i) {
-            const int in = nth(i);
-            const float ww = w2[i], aw = std::fabs(ww), cl = c[i], clu = cu[i];
-            const float a = aw * (clu - cl) * (1.0f - delta * dzig * rh[i] * aw) -
-                            delta4 * ww * (ug[i] + ug[i + 1] + ugu[i] + ugu[i + 1] + vg[i] + vg[in] + vgu[i] + vgu[in]);
-            const float f = adv::velocity_form(a, cl, clu);
-            fw[i] = pick(wet[i] == 0 || std::fabs(qs[i]) > 1e-12f || std::fabs(qsu[i]) > 1e-12f, 0.0f, f);
-          }
-        });
-        return;
-      }
-      runs.each_in_chunks([&](auto nth, auto, auto, auto, int i0, int i1) {
-#pragma omp simd
-        for (int i = i0; i < i1; ++i) {
-          const int in = nth(i);
-          const float ww = w2[i], cl = c[i], clu = cu[i];
-          const float s = pick(ww >= 0.0f, ug[i] + ug[i + 1] + vg[i] + vg[in] + wgb[i] + wgm[i],
-                               ugu[i] + ugu[i + 1] + vgu[i] + vgu[in] + wgm[i] + wgt[i]);
-          float a = std::fabs(ww) * (clu - cl);
-          if constexpr (S == AtSources::included) {
-            const float sz = delta * dzig * (fqi[i] - qsi[i] * cl);
-            const float szu = delta * dzigu * (fqiu[i] - qsiu[i] * clu);
-            a += (pos(ww) * sz + neg(ww) * szu) * ra[i] * (Gvc ? rh[i] * gi[i] : rh[i]);
-          }
-          a -= 0.5f * delta * ww * s;
-          float f = kept<F>(a, cl, clu);
-          if constexpr (S == AtSources::uncorrected) f = pick(qsi[i] > 0.0f || qsiu[i] > 0.0f, 0.0f, f);
-          fw[i] = f;
-        }
-      });
-    };
     for (int K = 1; K <= KC; ++K) {
       ConstRun c = row(C, K, l0), qu = row(UHDY2, K, l0), qv = row(VHDX2, K, l0);
       ConstRun ug = row(w.UGRAD, K, l0), vg = row(w.VGRAD, K, l0), wgb = row(w.WGRAD, K - 1, l0),
@@ -967,7 +847,7 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
       const float dzic = DZIC(K);
       if constexpr (Wet) {
         ConstRun qs = row(QSUM, K, l0);
-        runs.each_in_chunks([&](auto nth, auto sth, auto nwt, auto set, int i0, int i1) {
+        runs.each([&](auto nth, auto sth, auto nwt, auto set, int i0, int i1) {
 #pragma omp simd
           for (int i = i0; i < i1; ++i) {
             const int in = nth(i), is = sth(i), ise = set(i);
@@ -989,7 +869,7 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
           }
         });
       } else {
-      runs.each_in_chunks([&](auto nth, auto sth, auto nwt, auto set, int i0, int i1) {
+      runs.each([&](auto nth, auto sth, auto nwt, auto set, int i0, int i1) {
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
           const int is = sth(i);
@@ -1033,7 +913,7 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
         ConstRun smaxu = row(w.SMAX, ku, l0), sminu = row(w.SMIN, ku, l0);
         ConstRun sub = Gvc ? SUBK2.ptr(l0, K) : SUB.ptr(l0), svb = Gvc ? SVBK2.ptr(l0, K) : SVB.ptr(l0);
         Run cmaxr = row(w.CMAX, K, l0), cminr = row(w.CMIN, K, l0);
-        runs.each_in_chunks([&](auto nth, auto sth, auto, auto, int i0, int i1) {
+        runs.each([&](auto nth, auto sth, auto, auto, int i0, int i1) {
 #pragma omp simd
           for (int i = i0; i < i1; ++i) {
             const bool below = Gvc ? K > kb[i] : true;
@@ -1051,22 +931,70 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
           }
         });
       }
-      if (K < KC) interface(K);
+    }
+    for (int K = 1; K < KC; ++K) {
+      ConstRun c = row(C, K, l0), cu = row(C, K + 1, l0), w2 = W2.ptr(l0, K);
+      ConstRun ug = row(w.UGRAD, K, l0), vg = row(w.VGRAD, K, l0), ugu = row(w.UGRAD, K + 1, l0),
+               vgu = row(w.VGRAD, K + 1, l0);
+      ConstRun wgb = row(w.WGRAD, K - 1, l0), wgm = row(w.WGRAD, K, l0), wgt = row(w.WGRAD, K + 1, l0);
+      ConstRun fqi = row(FQSRCIN, K, l0), qsi = row(QSRCIN, K, l0), fqiu = row(FQSRCIN, K + 1, l0),
+               qsiu = row(QSRCIN, K + 1, l0);
+      Run fw = row(w.FLUXW, K, l0);
+      const float dzig = DZIG(K), dzigu = DZIG(K + 1);
+      if constexpr (Wet) {
+        ConstRun qs = row(QSUM, K, l0), qsu = row(QSUM, K + 1, l0);
+        runs.each([&](auto nth, auto, auto, auto, int i0, int i1) {
+#pragma omp simd
+          for (int i = i0; i < i1; ++i) {
+            const int in = nth(i);
+            const float ww = w2[i], aw = std::fabs(ww), cl = c[i], clu = cu[i];
+            const float a = aw * (clu - cl) * (1.0f - delta * dzig * rh[i] * aw) -
+                            delta4 * ww * (ug[i] + ug[i + 1] + ugu[i] + ugu[i + 1] + vg[i] + vg[in] + vgu[i] + vgu[in]);
+            const float f = adv::velocity_form(a, cl, clu);
+            fw[i] = pick(wet[i] == 0 || std::fabs(qs[i]) > 1e-12f || std::fabs(qsu[i]) > 1e-12f, 0.0f, f);
+          }
+        });
+        continue;
+      }
+      runs.each([&](auto nth, auto, auto, auto, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) {
+          const int in = nth(i);
+          const float ww = w2[i], cl = c[i], clu = cu[i];
+          const float s = pick(ww >= 0.0f, ug[i] + ug[i + 1] + vg[i] + vg[in] + wgb[i] + wgm[i],
+                               ugu[i] + ugu[i + 1] + vgu[i] + vgu[in] + wgm[i] + wgt[i]);
+          float a = std::fabs(ww) * (clu - cl);
+          if constexpr (S == AtSources::included) {
+            const float sz = delta * dzig * (fqi[i] - qsi[i] * cl);
+            const float szu = delta * dzigu * (fqiu[i] - qsiu[i] * clu);
+            a += (pos(ww) * sz + neg(ww) * szu) * ra[i] * (Gvc ? rh[i] * gi[i] : rh[i]);
+          }
+          a -= 0.5f * delta * ww * s;
+          float f = kept<F>(a, cl, clu);
+          if constexpr (S == AtSources::uncorrected) f = pick(qsi[i] > 0.0f || qsiu[i] > 0.0f, 0.0f, f);
+          fw[i] = f;
+        }
+      });
     }
   });
 }
 
-// The kernel f(l0, l1) of a block of cells that forms the admissible
-// fractions of each cell's anti-diffusive outflow (ADOUT) and inflow
-// (ADIN), from the positive and negative parts of the raw fluxes (the
-// caller sets none in the dummy cells and in the interior neighbours of
-// the open-boundary cells). On generalized layers (Gvc) the sums are those of
+// The admissible fractions of each cell's anti-diffusive outflow (ADOUT)
+// and inflow (ADIN), from the positive and negative parts of the raw
+// fluxes; none in the dummy cells and in the interior neighbours of the
+// open-boundary cells. On generalized layers (Gvc) the sums are those of
 // the stretched layers, and none in the layers below the active column;
 // with Wet none in the cells that are not wet.
 template <bool Gvc, bool Wet>
-auto ratio_blocks(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
+void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team) {
+  once<false>(team, [&] {
+    for (int K = 1; K <= KC; ++K) {
+      clear_ends(w.ADIN, K);
+      clear_ends(w.ADOUT, K);
+    }
+  });
   const float delt = p.delt;
-  return [delt, &C, &w](int l0, int l1) {
+  sweep(team, [&](int l0, int l1) {
     ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0), gi = GVCSCLI.ptr(l0);
     const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
     for (int K = 1; K <= KC; ++K) {
@@ -1076,7 +1004,7 @@ auto ratio_blocks(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
       Run rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
       const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, K)) : Wet ? flags(WETMASK.ptr(l0)) : nullptr;
       const float dzic = DZIC(K);
-      north.each_in_chunks([&](auto nth, int i0, int i1) {
+      north.each([&](auto nth, int i0, int i1) {
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
           const float g = Gvc ? delt * sc[i] * rh[i] * gi[i] : delt * sc[i] * rh[i];
@@ -1095,34 +1023,22 @@ auto ratio_blocks(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
         }
       });
     }
-  };
+  });
+  if (!any_open_boundary(p)) return;
+  once<true>(team, [&] { adv::clear_boundary_neighbours(w); });
 }
 
-// The kernel f(l0, l1) of a block of cells that forms the limited fluxes:
-// the positive part times the smaller of the upstream
+// The limited fluxes: the positive part times the smaller of the upstream
 // outflow and the downstream inflow fraction, the negative part likewise;
 // with store, into the flux store of constituent NC too. On generalized
 // layers (Gvc) the vertical fluxes pass only between two active layers;
 // with Wet the faces of a cell that is not wet keep the positive part.
 template <bool Gvc, bool Wet>
-auto limited_blocks(const AdvectionScratch& w, Store store, int NC) {
-  return [&w, store, NC](int l0, int l1) {
+void limited_fluxes(const AdvectionScratch& w, bool team, const Store& store, int NC) {
+  sweep(team, [&](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
     const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
-    // The interface K between layers K and K + 1, swept while both layers
-    // are still in cache.
-    auto interface = [&](int K) {
-      ConstRun rin = row(w.ADIN, K), rout = row(w.ADOUT, K), rinu = row(w.ADIN, K + 1), routu = row(w.ADOUT, K + 1);
-      Run fw = row(w.FLUXW, K);
-      ConstRun swb = Gvc ? SWBK2.ptr(1, K) : nullptr;
-      for (int L = l0; L < l1; ++L) {
-        const float f = fw[L - 1];
-        const float g = adv::limited_flux(f, rout[L - 1], rinu[L - 1], rin[L - 1], routu[L - 1]);
-        fw[L - 1] = Gvc ? g * swb[L - 1] : Wet ? pick(wet[L - l0] != 0, g, pos(f)) : g;
-      }
-      if (store.u) std::copy(fw + l0 - 1, fw + l1 - 1, store.w->ptr(l0, K, NC));
-    };
     for (int K = 1; K <= KC; ++K) {
       ConstRun rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
       Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
@@ -1141,9 +1057,19 @@ auto limited_blocks(const AdvectionScratch& w, Store store, int NC) {
         std::copy(fu, fu + n, store.u->ptr(l0, K, NC));
         std::copy(fv, fv + n, store.v->ptr(l0, K, NC));
       }
-      if (K < KC) interface(K);
     }
-  };
+    for (int K = 1; K < KC; ++K) {
+      ConstRun rin = row(w.ADIN, K), rout = row(w.ADOUT, K), rinu = row(w.ADIN, K + 1), routu = row(w.ADOUT, K + 1);
+      Run fw = row(w.FLUXW, K);
+      ConstRun swb = Gvc ? SWBK2.ptr(1, K) : nullptr;
+      for (int L = l0; L < l1; ++L) {
+        const float f = fw[L - 1];
+        const float g = adv::limited_flux(f, rout[L - 1], rinu[L - 1], rin[L - 1], routu[L - 1]);
+        fw[L - 1] = Gvc ? g * swb[L - 1] : Wet ? pick(wet[L - l0] != 0, g, pos(f)) : g;
+      }
+      if (store.u) std::copy(fw + l0 - 1, fw + l1 - 1, store.w->ptr(l0, K, NC));
+    }
+  });
 }
 
 // The corrected layer masses and concentrations (on generalized layers,
@@ -1189,26 +1115,12 @@ void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team) {
   raw_fluxes<F, S, Limit, Gvc, Wet>(p, CON, w, team);
   if (any_open_boundary(p)) once<true>(team, [&] { adv::clear_boundary_faces(w); });
   if constexpr (Limit) {
+    ratios<Gvc, Wet>(p, CON, w, team);
     const int NC = p.NC;
     const Store store = !Gvc && !Wet && IRESAVG == 0 && NC >= 1 && NC <= AFLXU.ubound(3)
                             ? Store{&AFLXU, &AFLXV, &AFLXW}
                             : Store{};
-    auto ratios = ratio_blocks<Gvc, Wet>(p, CON, w);
-    auto limited = limited_blocks<Gvc, Wet>(w, store, NC);
-    once<false>(team, [&] {
-      for (int K = 1; K <= KC; ++K) {
-        clear_ends(w.ADIN, K);
-        clear_ends(w.ADOUT, K);
-      }
-    });
-    const bool open = any_open_boundary(p);
-    if (!team && !open && rows_in_order()) {
-      ratios_then_limited(ratios, limited);
-    } else {
-      sweep(team, ratios);
-      if (open) once<true>(team, [&] { adv::clear_boundary_neighbours(w); });
-      sweep(team, limited);
-    }
+    limited_fluxes<Gvc, Wet>(w, team, store, NC);
     if (store.u) once<false>(team, [&] { store_edges(store, w, NC); });
   }
   corrected_update<Gvc, Wet>(p, CON, w, team);
@@ -1232,30 +1144,17 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const Ad
   const bool limit = corrected && p.fctopt != 0;
   const Store store =
       !Gvc && IRESAVG == 0 && NC >= 1 && NC <= MFLXU.ubound(3) ? Store{&MFLXU, &MFLXV, &MFLXW} : Store{};
-  // The upwind fluxes of a block (up) and the low-order step, chained
-  // block by block on one thread where the cell map allows.
-  auto first_order = [&](auto up) {
-    auto step = [&](auto low) {
-      if (!team && !Wet && rows_in_order()) {
-        upwind_then_step(up, low);
-        if (store.u) store_edges(store, w, NC);
-        return;
-      }
-      sweep(team, up);
-      if (store.u) once<false>(team, [&] { store_edges(store, w, NC); });
-      sweep(team, low);
-    };
-    if (limit)
-      step(low_order_blocks<true, Gvc, Wet>(p, CON, CON1, FQSRC, w));
-    else
-      step(low_order_blocks<false, Gvc, Wet>(p, CON, CON1, FQSRC, w));
-  };
   if (p.ISTL == 3 && p.advopt == 2) {
     half_level(p, CON, CON1, FQSRC, w, team);
-    first_order(upwind_blocks<Gvc, false>(w.CHALF, w, store, NC));
+    upwind<Gvc, false>(w.CHALF, w, team, store, NC);
   } else {
-    first_order(upwind_blocks<Gvc, Wet>(CON1, w, store, NC));
+    upwind<Gvc, Wet>(CON1, w, team, store, NC);
   }
+  if (store.u) once<false>(team, [&] { store_edges(store, w, NC); });
+  if (limit)
+    low_order_update<true, Gvc, Wet>(p, CON, CON1, FQSRC, w, team);
+  else
+    low_order_update<false, Gvc, Wet>(p, CON, CON1, FQSRC, w, team);
   if (any_open_boundary(p)) once<true>(team, [&] { open_boundaries(p, CON, CON1, w); });
   if (!corrected) return;
   const int f = p.fctopt;
@@ -1309,11 +1208,11 @@ void centred(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const A
     const int NC = p.NC;
     const fused::Store store =
         !Gvc && IRESAVG == 0 && NC >= 1 && NC <= MFLXU.ubound(3) ? fused::Store{&MFLXU, &MFLXV, &MFLXW} : fused::Store{};
-    sweep(team, fused::upwind_blocks<false, Wet>(CON1, w, store, NC));
+    fused::upwind<false, Wet>(CON1, w, team, store, NC);
     if (store.u) once<false>(team, [&] { fused::store_edges(store, w, NC); });
     if (Gvc || IHDIFF == 2) finish_upwind_faces(p, CON1, w, team);
   }
-  sweep(team, fused::low_order_blocks<false, Gvc, Wet>(p, CON, CON1, FQSRC, w));
+  fused::low_order_update<false, Gvc, Wet>(p, CON, CON1, FQSRC, w, team);
   if (fused::any_open_boundary(p)) once<true>(team, [&] { open_boundaries(p, CON, CON1, w); });
 }
 
@@ -1365,7 +1264,7 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
     else
       first_reads(true);
     if (own_sources) source_fluxes();
-    sweep(team, fused::upwind_blocks<false, false>(CON1, w, fused::Store{}, NC));
+    fused::upwind<false, false>(CON1, w, team, fused::Store{}, NC);
     if (p.advopt == 1 && IHDIFF == 2) finish_upwind_faces(p, CON1, w, team);
     channel_low_order_update(p, CON, CON1, *p.fqsrc, w, team, corrected && p.fctopt != 0);
     open_boundaries(p, CON, CON1, w);

@@ -96,46 +96,6 @@ TEST(NeighbourRuns, ABlockLongerThanTheSegmentStoreGoesThroughTheTable) {
   EXPECT_EQ(got[0].i1, 2000);
 }
 
-// The chunked sweep of a kernel that may sweep a cell twice: every cell at
-// least once, each chunk a whole vector loop of kMinRun cells within the
-// block (all of a block shorter than that at once), a run's chunks within
-// the run, and every cell of a chunk given the neighbour of the table.
-TEST(NeighbourRuns, ChunksCoverEveryCellInWholeLoopsWithTheTablesNeighbours) {
-  constexpr int W = NeighbourRuns::kMinRun;
-  std::vector<int> mixed = reach_north(3, 10);
-  mixed[14] = 1;
-  std::vector<int> alternating;
-  for (int i = 0; i < 21; ++i) alternating.push_back(i % 2 ? 1 : 40);
-  const std::vector<std::vector<int>> tables = {reach_north(2, 20), reach_north(3, 13), mixed, alternating,
-                                                {12, 13, 14}, {}};
-  for (const std::vector<int>& nb : tables) {
-    const int n = static_cast<int>(nb.size());
-    SCOPED_TRACE(std::to_string(n) + " cells");
-    const NeighbourRuns runs(nb.data(), 2, n);
-    std::vector<int> seen(n, 0);
-    // The runs of the plain sweep, which a shifted chunk must lie in.
-    std::vector<Segment> segments;
-    runs.each([&](auto at, int i0, int i1) {
-      segments.push_back({std::is_same_v<decltype(at), NeighbourRuns::Shifted>, i0, i1});
-    });
-    runs.each_in_chunks([&](auto at, int i0, int i1) {
-      ASSERT_GE(i0, 0);
-      ASSERT_LE(i1, n);
-      if (n >= W) EXPECT_EQ(i1 - i0, W) << i0;
-      if (std::is_same_v<decltype(at), NeighbourRuns::Shifted>) {
-        bool inside = false;
-        for (const Segment& s : segments) inside = inside || (s.shifted && s.i0 <= i0 && i1 <= s.i1);
-        EXPECT_TRUE(inside) << i0;
-      }
-      for (int i = i0; i < i1; ++i) {
-        EXPECT_EQ(at(i), nb[i] - 2) << "cell " << i;
-        ++seen[i];
-      }
-    });
-    for (int i = 0; i < n; ++i) EXPECT_GE(seen[i], 1) << "cell " << i;
-  }
-}
-
 TEST(Pick, ChoosesBitForBitWithoutTouchingTheOtherValue) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   EXPECT_EQ(pick(true, 1.5f, nan), 1.5f);
