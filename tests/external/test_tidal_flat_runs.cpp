@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "analysis/balance_fixture.hpp"
@@ -114,38 +115,46 @@ double last_column_depth(const ScratchDir& dir, const Flat& f, int j) {
 // six layers the two-level step drained a bank cell below a zero depth
 // through the faces its drying had closed, as the three-level pass once
 // did, and its salinity turned to NaN after 700 steps.
-TEST(TidalFlatRuns, BothDriversDrainTheFlatWithFiniteSalinityOnAnyThreadCount) {
-  for (int kc : {3, 1, 6})
-  for (bool three : {false, true}) {
-    SCOPED_TRACE(std::string(three ? "three time levels, " : "two time levels, ") + std::to_string(kc) + " layers");
-    Flat f;
-    f.three_level = three;
-    f.kc = kc;
-    ScratchDir serial("flat1");
-    write_flat(serial, f);
-    const testing::RunResult one = testing::run_tamo(serial, 300, 1);
-    ASSERT_EQ(one.status, 0) << one.out << one.err;
-    const std::vector<std::string> book = serial.lines(three ? "BAL.OUT" : "BAL2T.OUT");
-    const std::vector<std::size_t> periods = balance_test::block_starts(book);
-    ASSERT_EQ(periods.size(), 2u);
-    for (std::size_t b : periods) {
-      EXPECT_LT(std::fabs(balance_test::block_value(book, b, " R VOL/END ER", 0)), 1e-6);
-      EXPECT_LT(std::fabs(balance_test::block_value(book, b, " R VOL/END ER", 1)), 1e-4) << "salt";
-    }
-    EXPECT_EQ(serial.read("RESTART.OUT").find("NaN"), std::string::npos);
-    // At the end the east column, 0.3 m deep at the start, has drained to
-    // a film near the rewetting depth (0.10 m; the three-level passes leave
-    // up to 0.102 m in the shallowest row).
-    for (int j : {3, 7, 11}) EXPECT_LT(last_column_depth(serial, f, j), 0.11) << "row " << j;
+//
+// One test per layer count and driver, so that their runs go side by side.
+class TidalFlatDrain : public ::testing::TestWithParam<std::tuple<int, bool>> {};
 
-    f.threads = 4;
-    ScratchDir dir("flat4");
-    write_flat(dir, f);
-    const testing::RunResult four = testing::run_tamo(dir, 300, 4);
-    ASSERT_EQ(four.status, 0) << four.out << four.err;
-    expect_same_files(serial, dir);
+TEST_P(TidalFlatDrain, TheFlatDrainsWithFiniteSalinityOnAnyThreadCount) {
+  const auto [kc, three] = GetParam();
+  Flat f;
+  f.three_level = three;
+  f.kc = kc;
+  ScratchDir serial("flat1");
+  write_flat(serial, f);
+  const testing::RunResult one = testing::run_tamo(serial, 300, 1);
+  ASSERT_EQ(one.status, 0) << one.out << one.err;
+  const std::vector<std::string> book = serial.lines(three ? "BAL.OUT" : "BAL2T.OUT");
+  const std::vector<std::size_t> periods = balance_test::block_starts(book);
+  ASSERT_EQ(periods.size(), 2u);
+  for (std::size_t b : periods) {
+    EXPECT_LT(std::fabs(balance_test::block_value(book, b, " R VOL/END ER", 0)), 1e-6);
+    EXPECT_LT(std::fabs(balance_test::block_value(book, b, " R VOL/END ER", 1)), 1e-4) << "salt";
   }
+  EXPECT_EQ(serial.read("RESTART.OUT").find("NaN"), std::string::npos);
+  // At the end the east column, 0.3 m deep at the start, has drained to
+  // a film near the rewetting depth (0.10 m; the three-level passes leave
+  // up to 0.102 m in the shallowest row).
+  for (int j : {3, 7, 11}) EXPECT_LT(last_column_depth(serial, f, j), 0.11) << "row " << j;
+
+  f.threads = 4;
+  ScratchDir dir("flat4");
+  write_flat(dir, f);
+  const testing::RunResult four = testing::run_tamo(dir, 300, 4);
+  ASSERT_EQ(four.status, 0) << four.out << four.err;
+  expect_same_files(serial, dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(TidalFlatRuns, TidalFlatDrain,
+                         ::testing::Combine(::testing::Values(3, 1, 6), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+                           return std::to_string(std::get<0>(info.param)) + "_layers_" +
+                                  (std::get<1>(info.param) ? "three_levels" : "two_levels");
+                         });
 
 // The same flat under three levels with one cohesive class: the sediment
 // in the water and the bed stay finite over both periods. The cohesive

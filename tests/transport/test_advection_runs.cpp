@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -161,14 +162,23 @@ void write_road(const ScratchDir& dir, const RoadCase& c) {
   if (c.road == Road::wet_flats) testing::raise_bank_flats(dir);
 }
 
-TEST(AdvectionRuns, EveryRoadOfTheAdvectionKeepsTheRestartBytes) {
+const char* const kRoadNames[] = {"sigma",           "generalized",           "wet",    "wet_flats",
+                                  "sigma_diffusing", "generalized_diffusing", "network"};
+
+void PrintTo(Road r, std::ostream* os) { *os << kRoadNames[static_cast<int>(r)]; }
+
+// One test per road, so that the roads' runs go side by side.
+class AdvectionRoad : public ::testing::TestWithParam<Road> {};
+
+TEST_P(AdvectionRoad, EveryOptionKeepsTheRestartBytes) {
   const RoadCase cases[] = {
 #include "advection_roads_expected.inc"
   };
-  const char* roads[] = {"sigma",   "generalized",      "wet", "wet_flats", "sigma_diffusing", "generalized_diffusing",
-                         "network"};
+  int ran = 0;
   for (const RoadCase& c : cases) {
-    const std::string name = std::string(roads[static_cast<int>(c.road)]) + (c.three ? " three" : " two") +
+    if (c.road != GetParam()) continue;
+    ++ran;
+    const std::string name = std::string(kRoadNames[static_cast<int>(c.road)]) + (c.three ? " three" : " two") +
                              " levels ADVOPT " + std::to_string(c.advopt) + " " + std::to_string(c.advopt2) + " " +
                              std::to_string(c.advopt3);
     SCOPED_TRACE(name);
@@ -178,10 +188,18 @@ TEST(AdvectionRuns, EveryRoadOfTheAdvectionKeepsTheRestartBytes) {
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     ASSERT_TRUE(dir.exists("RESTART.OUT"));
     EXPECT_EQ(checksum(dir.read("RESTART.OUT")), c.restart)
-        << "{Road::" << roads[static_cast<int>(c.road)] << ", " << c.three << ", " << c.advopt << ", " << c.advopt2
+        << "{Road::" << kRoadNames[static_cast<int>(c.road)] << ", " << c.three << ", " << c.advopt << ", " << c.advopt2
         << ", " << c.advopt3 << ", " << checksum(dir.read("RESTART.OUT")) << "ull},";
   }
+  EXPECT_GT(ran, 0) << "no case of this road in the table";
 }
+
+INSTANTIATE_TEST_SUITE_P(AdvectionRuns, AdvectionRoad,
+                         ::testing::Values(Road::sigma, Road::generalized, Road::wet, Road::wet_flats,
+                                           Road::sigma_diffusing, Road::generalized_diffusing, Road::network),
+                         [](const ::testing::TestParamInfo<Road>& info) {
+                           return std::string(kRoadNames[static_cast<int>(info.param)]);
+                         });
 
 // The same channel 60 cells long and 12 wide in three layers, cells enough
 // for the advection's sweeps to run on the OpenMP team: on every correction
