@@ -14,7 +14,8 @@
 // the curvature d.Ad; the update of P and of the residual with r.z and r.r;
 // the new search direction d = CGCCI*r + beta*d (the preconditioned residual
 // is formed where it is used instead of being stored). On threads the
-// direction and the next product are one sweep. A copy whose east and north
+// direction and the next product are one sweep, and P advances along the
+// old direction in that sweep rather than in the update. A copy whose east and north
 // couplings are bitwise its neighbours' west and south ones is swept on
 // those two alone; the closed cell LC takes, for the length of the solve,
 // the couplings of the coast cells to it, so that a grid with a coast
@@ -378,6 +379,10 @@ void threaded_cg(int ndom, int nthreads) {
     // A zero initial residual is a solved system; any other takes at least
     // one iteration, whatever the tolerance, as the serial solver does.
     int st = rho == 0.0f ? Done : Running;
+    // The surface of the thread's cells advances along a direction in the
+    // sweep that forms the next one from it, which reads it anyway; the
+    // update of the residual then reads neither.
+    SurfaceAdvance adv{p, 0.0f, c0, c1};
     while (st == Running) {
       // The direction of the thread's reach h0..h1 is formed run by run
       // just ahead of the product that reads it.
@@ -385,21 +390,22 @@ void threaded_cg(int ndom, int nthreads) {
       for (int k = k0; k < k1; ++k) {
         lanes_zero(sums[k].dad);
         if (iter > 0)
-          sweep_direction_product(formed, h1, beta, zci, r, runs_of(k), nruns[k], a, d, ad,
+          sweep_direction_product(formed, h1, beta, zci, r, adv, runs_of(k), nruns[k], a, d, ad,
                                   sums[k].dad);
         else
           sweep_product(runs_of(k), nruns[k], a, nullptr, d, ad, sums[k].dad);
         rounds.total(t, round, k - k0) = lane_sum(sums[k].dad);
       }
-      if (iter > 0 && formed < h1) cg_direction(formed + 1, h1, beta, zci, r, d);
+      if (iter > 0 && formed < h1) cg_advance_direction(formed + 1, h1, adv, beta, zci, r, d);
       const std::uint64_t product_round = team_wait();
       const float sigma = domain_sum(product_round, false);
       const float alpha = rho / sigma;
+      adv.alpha = alpha;
       ++iter;
       for (int k = k0; k < k1; ++k) {
         lanes_zero(sums[k].rz);
         lanes_zero(sums[k].rr);
-        cg_update(first[k], last[k], alpha, p, r, d, ad, zci, sums[k].rz, sums[k].rr);
+        cg_residual_update(first[k], last[k], alpha, r, ad, zci, sums[k].rz, sums[k].rr);
         rounds.total(t, round, k - k0) = lane_sum(sums[k].rz);
         rounds.total(t, round, mine + k - k0) = lane_sum(sums[k].rr);
       }
@@ -411,6 +417,14 @@ void threaded_cg(int ndom, int nthreads) {
       if (!std::isfinite(rsq)) st = NotFinite;
       else if (!(rsq > rsqtol)) st = Done;
       else if (iter >= maxiter) st = Cap;
+    }
+    // The last advance of the surface, which the sweep after the wait reads
+    // around the thread's cells.
+    if (iter > 0) {
+      for (int k = k0; k < k1; ++k)
+        if (first[k] <= last[k])
+          for (int L = first[k]; L <= last[k]; ++L) p[L - 1] = p[L - 1] + adv.alpha * d[L - 1];
+      team_wait();
     }
     if (c0 <= c1) std::copy(d + (c0 - 1), d + c1, dshared + (c0 - 1));
     if (st == Done) {

@@ -279,14 +279,15 @@ void sweep_final_residual(const StencilRun* runs, int nruns, const FivePoint& a,
 
 namespace {
 
-template <bool UNIT>
+// WITHP: the surface advanced along the direction as well.
+template <bool UNIT, bool WITHP = true>
 inline void update_block(int n, float alpha, float* __restrict p, float* __restrict r,
                          const float* __restrict d, const float* __restrict ad,
                          const float* __restrict cci, float* __restrict rz_out,
                          float* __restrict rr_out) {
   float rz[LANES] = {}, rr[LANES] = {};
   auto cell = [&](int i, int j) {
-    p[i] = p[i] + alpha * d[i];
+    if constexpr (WITHP) p[i] = p[i] + alpha * d[i];
     const float ri = r[i] - alpha * ad[i];
     r[i] = ri;
     const float z = UNIT ? ri : cci[i] * ri;
@@ -314,6 +315,18 @@ inline void unit_direction_block(int n, float beta, const float* __restrict r, f
   for (int i = 0; i < n; ++i) d[i] = r[i] + beta * d[i];
 }
 
+// The surface advanced along the direction before the direction is formed
+// anew from the residual.
+template <bool UNIT>
+inline void advance_direction_block(int n, float alpha, float beta, const float* __restrict cci,
+                                    const float* __restrict r, float* __restrict d,
+                                    float* __restrict p) {
+  for (int i = 0; i < n; ++i) {
+    p[i] = p[i] + alpha * d[i];
+    d[i] = (UNIT ? r[i] : cci[i] * r[i]) + beta * d[i];
+  }
+}
+
 inline float dot_block(int n, const float* __restrict a, const float* __restrict b) {
   float acc[LANES];
   for (int j = 0; j < LANES; ++j) acc[j] = 0.0f;
@@ -336,6 +349,34 @@ void cg_update(int lo, int hi, float alpha, float* p, float* r, const float* d, 
     update_block<true>(hi - lo + 1, alpha, p + s, r + s, d + s, ad + s, nullptr, rz, rr);
 }
 
+void cg_residual_update(int lo, int hi, float alpha, float* r, const float* ad, const float* cci,
+                        float* rz, float* rr) {
+  if (hi < lo) return;
+  const int s = lo - 1;
+  if (cci)
+    update_block<false, false>(hi - lo + 1, alpha, nullptr, r + s, nullptr, ad + s, cci + s, rz, rr);
+  else
+    update_block<true, false>(hi - lo + 1, alpha, nullptr, r + s, nullptr, ad + s, nullptr, rz, rr);
+}
+
+void cg_advance_direction(int lo, int hi, const SurfaceAdvance& adv, float beta, const float* cci,
+                          const float* r, float* d) {
+  if (hi < lo) return;
+  // The cells below, inside and above the range whose surface is advanced.
+  const int a0 = std::max(lo, adv.lo), a1 = std::min(hi, adv.hi);
+  if (a1 < a0) {
+    cg_direction(lo, hi, beta, cci, r, d);
+    return;
+  }
+  cg_direction(lo, a0 - 1, beta, cci, r, d);
+  const int s = a0 - 1;
+  if (cci)
+    advance_direction_block<false>(a1 - a0 + 1, adv.alpha, beta, cci + s, r + s, d + s, adv.p + s);
+  else
+    advance_direction_block<true>(a1 - a0 + 1, adv.alpha, beta, nullptr, r + s, d + s, adv.p + s);
+  cg_direction(a1 + 1, hi, beta, cci, r, d);
+}
+
 void cg_direction(int lo, int hi, float beta, const float* cci, const float* r, float* d) {
   if (hi < lo) return;
   const int s = lo - 1;
@@ -353,6 +394,19 @@ void sweep_direction_product(int& formed, int hi, float beta, const float* cci, 
                          const int m = last_read(run, hi);
                          if (m > formed) {
                            cg_direction(formed + 1, m, beta, cci, r, d);
+                           formed = m;
+                         }
+                       });
+}
+
+void sweep_direction_product(int& formed, int hi, float beta, const float* cci, const float* r,
+                             const SurfaceAdvance& adv, const StencilRun* runs, int nruns,
+                             const FivePoint& a, float* d, float* ad, float* acc) {
+  sweep<Kind::Product>(runs, nruns, a, nullptr, d, nullptr, nullptr, ad, nullptr, acc,
+                       [&](const StencilRun& run) {
+                         const int m = last_read(run, hi);
+                         if (m > formed) {
+                           cg_advance_direction(formed + 1, m, adv, beta, cci, r, d);
                            formed = m;
                          }
                        });

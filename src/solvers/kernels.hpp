@@ -119,6 +119,28 @@ void sweep_direction_product(int& formed, int hi, float beta, const float* cci, 
                              const StencilRun* runs, int nruns, const FivePoint& a, float* d,
                              float* ad, float* acc);
 
+// The update of cg_update without the surface: r -= alpha*ad with the
+// same sums, for a solve that advances P with the next direction instead
+// (cg_advance_direction), in the sweep that reads the direction anyway.
+void cg_residual_update(int lo, int hi, float alpha, float* r, const float* ad, const float* cci,
+                        float* rz, float* rr);
+// The surface P (slot pointer p) of cells lo..hi still to be advanced by
+// alpha times the direction of the last update.
+struct SurfaceAdvance {
+  float* p = nullptr;
+  float alpha = 0.0f;
+  int lo = 1, hi = 0;
+};
+// cg_direction over lo..hi, the cells of adv first advancing p += alpha*d
+// along the direction they hold: the same bits as the update of cg_update
+// followed by cg_direction.
+void cg_advance_direction(int lo, int hi, const SurfaceAdvance& adv, float beta, const float* cci,
+                          const float* r, float* d);
+// sweep_direction_product with its direction formed by cg_advance_direction.
+void sweep_direction_product(int& formed, int hi, float beta, const float* cci, const float* r,
+                             const SurfaceAdvance& adv, const StencilRun* runs, int nruns,
+                             const FivePoint& a, float* d, float* ad, float* acc);
+
 // Fixed-order sum of the LANES partial sums.
 float lane_sum(const float* acc);
 inline void lanes_zero(float* acc) {
