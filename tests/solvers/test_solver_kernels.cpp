@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "solvers/basin_fixture.hpp"
@@ -276,7 +277,53 @@ TEST(SolverKernels, TheDirectionFormedAheadOfTheProductGivesTheBitsOfTwoSweeps) 
         EXPECT_TRUE(same_bits(std::vector<float>(ref_acc, ref_acc + LANES),
                               std::vector<float>(acc, acc + LANES)));
       }
+      // The same with the surface of no cell, of every cell and of a middle
+      // range (a thread's cells) advanced along the old direction on the way:
+      // the direction and product as before, the surface as the update of
+      // cg_update leaves it.
+      const float alpha = 0.61f;
+      for (const auto [lo, hi] : {std::pair{2, 1}, std::pair{2, LA}, std::pair{LA / 3, 2 * LA / 3}}) {
+        SCOPED_TRACE("surface of cells " + std::to_string(lo) + ".." + std::to_string(hi));
+        std::vector<float> p0(LC), p, ref_p, d = d0, ad(LC);
+        for (int L = 2; L <= LA; ++L) p0[L - 1] = 0.002f * float(L % 53) - 0.05f;
+        p = ref_p = p0;
+        std::vector<float> r_copy = r, zero(LC, 0.0f);
+        float rz[LANES] = {}, rr[LANES] = {};
+        cg_update(lo, hi, alpha, ref_p.data(), r_copy.data(), d0.data(), zero.data(), cci, rz, rr);
+        const SurfaceAdvance adv{p.data(), alpha, lo, hi};
+        float acc[LANES] = {};
+        int formed = 1;
+        sweep_direction_product(formed, LA, beta, cci, r.data(), adv, runs.data(), nr, a, d.data(),
+                                ad.data(), acc);
+        if (formed < LA) cg_advance_direction(formed + 1, LA, adv, beta, cci, r.data(), d.data());
+        EXPECT_TRUE(same_bits(ref_d, d));
+        EXPECT_TRUE(same_bits(ref_ad, ad));
+        EXPECT_TRUE(same_bits(ref_p, p));
+      }
     }
+  }
+}
+
+// The update of the residual alone gives the residual and both sums of the
+// full update, with and without a unit diagonal.
+TEST(SolverKernels, TheResidualUpdateGivesTheBitsOfTheFullUpdate) {
+  const int n = 203;
+  std::vector<float> p(n + 2), r(n + 2), d(n + 2), ad(n + 2), cci(n + 2);
+  for (int L = 1; L <= n + 2; ++L) {
+    p[L - 1] = 0.01f * float(L % 17);
+    r[L - 1] = 0.03f * float(L % 11) - 0.1f;
+    d[L - 1] = 0.02f * float(L % 7) - 0.05f;
+    ad[L - 1] = 0.05f * float(L % 13) - 0.3f;
+    cci[L - 1] = 1.0f / (1.5f + 0.1f * float(L % 5));
+  }
+  for (const float* c : {static_cast<const float*>(cci.data()), static_cast<const float*>(nullptr)}) {
+    std::vector<float> pf = p, rf = r, rr_only = r;
+    float rz1[LANES] = {}, rr1[LANES] = {}, rz2[LANES] = {}, rr2[LANES] = {};
+    cg_update(2, n + 1, 0.7f, pf.data(), rf.data(), d.data(), ad.data(), c, rz1, rr1);
+    cg_residual_update(2, n + 1, 0.7f, rr_only.data(), ad.data(), c, rz2, rr2);
+    EXPECT_TRUE(same_bits(rf, rr_only));
+    EXPECT_TRUE(same_bits(std::vector<float>(rz1, rz1 + LANES), std::vector<float>(rz2, rz2 + LANES)));
+    EXPECT_TRUE(same_bits(std::vector<float>(rr1, rr1 + LANES), std::vector<float>(rr2, rr2 + LANES)));
   }
 }
 
