@@ -13,9 +13,9 @@
 // Each iteration is three passes over the cells: the matrix product with
 // the curvature d.Ad; the update of P and of the residual with r.z and r.r;
 // the new search direction d = CGCCI*r + beta*d (the preconditioned residual
-// is formed where it is used instead of being stored). On threads the
-// direction and the next product are one sweep, and P advances along the
-// old direction in that sweep rather than in the update. A copy whose east and north
+// is formed where it is used instead of being stored). Without channel
+// links the direction and the next product are one sweep, and P advances
+// along the old direction in that sweep rather than in the update. A copy whose east and north
 // couplings are bitwise its neighbours' west and south ones is swept on
 // those two alone; the closed cell LC takes, for the length of the solve,
 // the couplings of the coast cells to it, so that a grid with a coast
@@ -159,34 +159,58 @@ void serial_cg(int ndom, bool with_links, CapReport report) {
   }
 
   int iter = 0;
+  // Without links the new direction is formed run by run just ahead of the
+  // product that reads it, and P advances along the old direction there
+  // (the update then reads neither); the last advance follows the last
+  // update.
+  const bool fused = t == nullptr;
+  SurfaceAdvance adv{p, 0.0f, 2, LA};
+  auto last_advance = [&] {
+    if (fused) cg_advance_surface(2, LA, adv.alpha, d, p);
+  };
+  float beta = 0.0f;
   // An initial residual that is exactly zero is a solved system.
   if (rho != 0.0f) {
     for (;;) {
-      ++iter;
       float sigma = 0.0f;
+      int formed = 1;
       for (int k = 0; k < ndom; ++k) {
         lanes_zero(acc);
-        sweep_product(runs_of(k), w.dom_runs[k], a, t, d, ad, acc);
+        if (fused && iter > 0)
+          sweep_direction_product(formed, LA, beta, zci, r, adv, runs_of(k), w.dom_runs[k], a, d,
+                                  ad, acc);
+        else
+          sweep_product(runs_of(k), w.dom_runs[k], a, t, d, ad, acc);
         sigma = sigma + lane_sum(acc);
       }
+      if (fused && iter > 0 && formed < LA) cg_advance_direction(formed + 1, LA, adv, beta, zci, r, d);
+      ++iter;
       const float alpha = rho / sigma;
+      adv.alpha = alpha;
       float rz = 0.0f, eps = 0.0f;
       for (int k = 0; k < ndom; ++k) {
         lanes_zero(acc);
         lanes_zero(acc2);
-        cg_update(w.dom_first[k], w.dom_last[k], alpha, p, r, d, ad, zci, acc, acc2);
+        if (fused)
+          cg_residual_update(w.dom_first[k], w.dom_last[k], alpha, r, ad, zci, acc, acc2);
+        else
+          cg_update(w.dom_first[k], w.dom_last[k], alpha, p, r, d, ad, zci, acc, acc2);
         rz = rz + lane_sum(acc);
         eps = eps + lane_sum(acc2);
       }
-      if (eps <= RSQTOL) break;
+      if (eps <= RSQTOL) {
+        last_advance();
+        break;
+      }
       if (!std::isfinite(eps) || iter >= MAXITER) {
+        last_advance();
         RSQ = eps;
         ITER = iter;
         cap_failure(report, !std::isfinite(eps));
       }
-      const float beta = rz / rho;
+      beta = rz / rho;
       rho = rz;
-      cg_direction(2, LA, beta, zci, r, d);
+      if (!fused) cg_direction(2, LA, beta, zci, r, d);
     }
   }
   ITER = iter;
@@ -421,9 +445,7 @@ void threaded_cg(int ndom, int nthreads) {
     // The last advance of the surface, which the sweep after the wait reads
     // around the thread's cells.
     if (iter > 0) {
-      for (int k = k0; k < k1; ++k)
-        if (first[k] <= last[k])
-          for (int L = first[k]; L <= last[k]; ++L) p[L - 1] = p[L - 1] + adv.alpha * d[L - 1];
+      for (int k = k0; k < k1; ++k) cg_advance_surface(first[k], last[k], adv.alpha, d, p);
       team_wait();
     }
     if (c0 <= c1) std::copy(d + (c0 - 1), d + c1, dshared + (c0 - 1));

@@ -377,6 +377,10 @@ void cg_advance_direction(int lo, int hi, const SurfaceAdvance& adv, float beta,
   cg_direction(a1 + 1, hi, beta, cci, r, d);
 }
 
+void cg_advance_surface(int lo, int hi, float alpha, const float* d, float* p) {
+  for (int L = lo; L <= hi; ++L) p[L - 1] = p[L - 1] + alpha * d[L - 1];
+}
+
 void cg_direction(int lo, int hi, float beta, const float* cci, const float* r, float* d) {
   if (hi < lo) return;
   const int s = lo - 1;

@@ -136,6 +136,8 @@ struct SurfaceAdvance {
 // followed by cg_direction.
 void cg_advance_direction(int lo, int hi, const SurfaceAdvance& adv, float beta, const float* cci,
                           const float* r, float* d);
+// Cells lo..hi: p += alpha*d, the advance that follows the last update.
+void cg_advance_surface(int lo, int hi, float alpha, const float* d, float* p);
 // sweep_direction_product with its direction formed by cg_advance_direction.
 void sweep_direction_product(int& formed, int hi, float beta, const float* cci, const float* r,
                              const SurfaceAdvance& adv, const StencilRun* runs, int nruns,
