@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "forcing/forcing.hpp"
 #include "momentum/kernels.hpp"
 #include "momentum/momentum.hpp"
 #include "momentum/pass.hpp"
@@ -177,46 +178,6 @@ float corner_numbers(int l0, int n) {
       }
       most = m;
     });
-  }
-  return most;
-}
-
-// Courant numbers of the pass: dt times the mean of the samples, one per
-// velocity point in a leapfrog pass (present level), two in a correction
-// pass (present and previous level). The corner means read the numbers of
-// the neighbours: a second sweep after the first. A correction pass forms
-// the mean transports and vertical velocities of the two levels in the
-// first. Returns the largest magnitude of a Courant number.
-float courant_numbers(bool three, float dt) {
-  const float f = three ? 0.5f * dt : 0.25f * dt;
-  // What the sweeps below do not write reads as zero: the dummy cells, and
-  // the interfaces 0 and KC (an earlier grid may have left values there).
-  for (RArr2* a : {&UCTR, &VCTR, &WCTR, &UCOR, &VCOR, &WCOR})
-    for (int k = 1; k <= KC; ++k) (*a)(1, k) = (*a)(LC, k) = 0.0f;
-  for (RArr2* a : {&UABU, &VABU, &WABU, &UABV, &VABV, &WABV}) {
-    for (int k = 0; k <= KC; ++k) (*a)(1, k) = (*a)(LC, k) = 0.0f;
-    for (int k : {0, KC}) std::fill(a->ptr(1, k), a->ptr(1, k) + LC, 0.0f);
-  }
-  const SweepBlocks blocks(2, LA, LA > NPARCELLS, kForcingBlock);
-  float most = 0.0f;
-#pragma omp parallel if (LA > NPARCELLS)
-  {
-#pragma omp for schedule(static) reduction(max : most)
-    for (int b = 0; b < blocks.count; ++b) {
-      const auto [l0, n] = blocks[b];
-      if (!three)
-        for (int k = 1; k <= KC; ++k) {
-          level_block(UHDY2, UHDY, UHDY1, 0.5f, l0, n, k);
-          level_block(VHDX2, VHDX, VHDX1, 0.5f, l0, n, k);
-          level_block(W2, W, W1, 0.5f, l0, n, k);
-        }
-      most = max_of(most, three ? centre_numbers<true>(l0, n, f) : centre_numbers<false>(l0, n, f));
-    }
-#pragma omp for schedule(static) reduction(max : most)
-    for (int b = 0; b < blocks.count; ++b) {
-      const auto [l0, n] = blocks[b];
-      most = max_of(most, corner_numbers(l0, n));
-    }
   }
   return most;
 }
@@ -575,25 +536,82 @@ void vertical_block(const PassWork& w, const RArr2& tw, int l0, int n) {
   }
 }
 
+// One pass in one parallel region of three block sweeps. First the
+// Courant numbers at the centres and interfaces, dt times the mean of the
+// samples, one per velocity point in a leapfrog pass (present level), two
+// in a correction pass (present and previous level), which first forms the
+// mean transports and vertical velocities of the two levels; and the
+// Coriolis-curvature factor. Then, as the corner means read the numbers of
+// the neighbours, per block the corner means and the momentum fluxes into
+// the slabs of w, which read the block's own numbers only. After the
+// baroclinic force, as the layer forces read the neighbours' fluxes, per
+// block everything that follows the fluxes. Returns the largest magnitude
+// of a Courant number.
+float corner_transport_pass(const PassForm& p, const PassWork& w) {
+  const bool three = p.istl != 2;
+  const float dt = p.delt;
+  const float f = three ? 0.5f * dt : 0.25f * dt;
+  // What the sweeps below do not write reads as zero: the dummy cells, and
+  // the interfaces 0 and KC (an earlier grid may have left values there).
+  for (RArr2* a : {&UCTR, &VCTR, &WCTR, &UCOR, &VCOR, &WCOR})
+    for (int k = 1; k <= KC; ++k) (*a)(1, k) = (*a)(LC, k) = 0.0f;
+  for (RArr2* a : {&UABU, &VABU, &WABU, &UABV, &VABV, &WABV}) {
+    for (int k = 0; k <= KC; ++k) (*a)(1, k) = (*a)(LC, k) = 0.0f;
+    for (int k : {0, KC}) std::fill(a->ptr(1, k), a->ptr(1, k) + LC, 0.0f);
+  }
+  const RArr2 &tu = three ? UHDY : UHDY2, &tv = three ? VHDX : VHDX2, &tw = three ? W : W2;
+  const bool track = ICORFORM != 0;
+  const float ramp = RAMPFAC;
+  const bool diffusion = diffusion_or_body_forces(false);
+  const float wave_r = p.waves ? wave_ramp() : 0.0f;
+  const SweepBlocks blocks(2, LA, LA > NPARCELLS, kForcingBlock);
+  float most = 0.0f, cfmax = 0.0f;
+#pragma omp parallel if (LA > NPARCELLS)
+  {
+#pragma omp for schedule(static) reduction(max : most, cfmax)
+    for (int b = 0; b < blocks.count; ++b) {
+      const auto [l0, n] = blocks[b];
+      if (!three)
+        for (int k = 1; k <= KC; ++k) {
+          level_block(UHDY2, UHDY, UHDY1, 0.5f, l0, n, k);
+          level_block(VHDX2, VHDX, VHDX1, 0.5f, l0, n, k);
+          level_block(W2, W, W1, 0.5f, l0, n, k);
+        }
+      most = max_of(most, three ? centre_numbers<true>(l0, n, f) : centre_numbers<false>(l0, n, f));
+      cfmax = std::max(cfmax, coriolis_block(l0, n, p.metric_in_place, p.gvc, track, ramp));
+    }
+#pragma omp for schedule(static) reduction(max : most)
+    for (int b = 0; b < blocks.count; ++b) {
+      const auto [l0, n] = blocks[b];
+      most = max_of(most, corner_numbers(l0, n));
+      horizontal_block(w, tu, tv, l0, n);
+      if (KC >= 2) vertical_block(w, tw, l0, n);
+    }
+    // The baroclinic force at the interfaces depends on the density field
+    // alone, the shear right-hand sides read it.
+    if (KC >= 2) baroclinic_forcing_in_team(p.gvc, WTL2, WTL1, p.static_bed);
+#pragma omp for schedule(static)
+    for (int b = 0; b < blocks.count; ++b) {
+      const auto [l0, n] = blocks[b];
+      slab_columns(l0, n, p, w, diffusion, wave_r, ramp);
+    }
+  }
+  // The depth-mean Coriolis forces of solver option 14 (CORFUD, CORFVD) are
+  // not formed: the reader lets a three-level run solve by 9 or 99 only.
+  if (track) CFMAX = std::max(CORCON, cfmax);
+  return most;
+}
+
 }  // namespace
 
 void CALEXP9(int ISTL) {
   PassForm p = pass_form(ISTL);
   p.metric_in_place = p.static_bed = true;
   p.waves = IWAVEOPT >= 2;
-  const bool three = ISTL != 2;
   ensure_courant_fields();
   const PassWork w = pass_work();
   clear_edges(w, false);
-  courant_report(courant_numbers(three, p.delt));
-  const RArr2 &tu = three ? UHDY : UHDY2, &tv = three ? VHDX : VHDX2, &tw = three ? W : W2;
-  sweep_blocks(
-      [&](int l0, int n) {
-        horizontal_block(w, tu, tv, l0, n);
-        if (KC >= 2) vertical_block(w, tw, l0, n);
-      },
-      kForcingBlock);
-  forcing_tail(p, w, false);
+  courant_report(corner_transport_pass(p, w));
 }
 
 }  // namespace tamo
