@@ -264,77 +264,56 @@ void fluxes(const PassWork& w, bool centred, const RArr2& tu, const RArr2& tv, c
 
 namespace {
 
-// Coriolis-curvature factor of every water cell and layer (m3/s): the
-// Coriolis part, and the grid-curvature part ramped in; the curvature
-// metric stored (DYDI, DXDJ) or as the face-width differences; with gvc
-// times the cell's layer scale GVCSCL, for the stretched active layers.
-// With ICORFORM set, CFMAX is the largest frequency, at least CORCON.
-void coriolis_factor(bool in_place, bool gvc) {
-  const bool track = ICORFORM != 0;
-  const float ramp = RAMPFAC;
-  float cfmax = 0.0f;
-  const int nb = cell_block_count(2, LA);
-#pragma omp parallel for schedule(static) reduction(max : cfmax) if (LA > NPARCELLS)
-  for (int b = 0; b < nb; ++b) {
-    const CellBlock cb = cell_block(2, LA, b);
-    cfmax = std::max(cfmax, coriolis_block(cb.l0, cb.n, in_place, gvc, track, ramp));
-  }
-  if (track) CFMAX = std::max(CORCON, cfmax);
-}
-
 // What multiplies the layer forces of a face: nothing, its open/closed
 // switch (SUB, SVB), or its layer switch (SUBK1, SVBK1: the face open and
 // the layer active on both sides).
 enum class FaceMask { None, Faces, Layers };
 
 // Coriolis-curvature forces blended with the kept ones, and the advective
-// divergence plus the jet momentum, at every face, both times the mask.
+// divergence plus the jet momentum, at every face of the n cells from l0,
+// both times the mask.
 template <bool Jets, FaceMask Mask>
-void assemble_layer_forces(const PassWork& w) {
+void assemble_block(const PassWork& w, int l0, int n) {
   const float w2 = WTL2, w1 = 0.25f * WTL1;
-  sweep_blocks(
-      [&](int l0, int n) {
-        const int *lnc = LNCELL.ptr(l0), *lsc = LSCELL.ptr(l0);
-        // The neighbours read unit-stride along the runs of one offset.
-        const NeighbourRuns bn(lnc, l0, n), bs(lsc, l0, n);
-        const CompanionRuns nw(bn, LNWCELL.ptr(l0), l0, -1), se(bs, LSECELL.ptr(l0), l0, 1);
-        ConstRun s1u = SMOMU1.ptr(l0), s1v = SMOMV1.ptr(l0), s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
-        ConstRun sub = SUB.ptr(l0), svb = SVB.ptr(l0);
-        for (int k = 1; k <= KC; ++k) {
-          ConstRun cc = CORCUR.ptr(l0, k), u = U.ptr(l0, k), v = V.ptr(l0, k);
-          ConstRun xuu = w.fuu.ptr(l0, k), xvu = w.fvu.ptr(l0, k), xuv = w.fuv.ptr(l0, k),
-                   xvv = w.fvv.ptr(l0, k);
-          ConstRun ju = w.qmu.ptr(l0, k), jv = w.qmv.ptr(l0, k);
-          Run cfu = CORFU.ptr(l0, k), cfv = CORFV.ptr(l0, k), eu = EXFU.ptr(l0, k), ev = EXFV.ptr(l0, k);
-          ConstRun mku = Mask == FaceMask::Layers ? SUBK1.ptr(l0, k) : sub;
-          ConstRun mkv = Mask == FaceMask::Layers ? SVBK1.ptr(l0, k) : svb;
-          nw.each([&](auto n_of, auto nw_of, int i0, int i1) {
+  const int *lnc = LNCELL.ptr(l0), *lsc = LSCELL.ptr(l0);
+  // The neighbours read unit-stride along the runs of one offset.
+  const NeighbourRuns bn(lnc, l0, n), bs(lsc, l0, n);
+  const CompanionRuns nw(bn, LNWCELL.ptr(l0), l0, -1), se(bs, LSECELL.ptr(l0), l0, 1);
+  ConstRun s1u = SMOMU1.ptr(l0), s1v = SMOMV1.ptr(l0), s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
+  ConstRun sub = SUB.ptr(l0), svb = SVB.ptr(l0);
+  for (int k = 1; k <= KC; ++k) {
+    ConstRun cc = CORCUR.ptr(l0, k), u = U.ptr(l0, k), v = V.ptr(l0, k);
+    ConstRun xuu = w.fuu.ptr(l0, k), xvu = w.fvu.ptr(l0, k), xuv = w.fuv.ptr(l0, k),
+             xvv = w.fvv.ptr(l0, k);
+    ConstRun ju = w.qmu.ptr(l0, k), jv = w.qmv.ptr(l0, k);
+    Run cfu = CORFU.ptr(l0, k), cfv = CORFV.ptr(l0, k), eu = EXFU.ptr(l0, k), ev = EXFV.ptr(l0, k);
+    ConstRun mku = Mask == FaceMask::Layers ? SUBK1.ptr(l0, k) : sub;
+    ConstRun mkv = Mask == FaceMask::Layers ? SVBK1.ptr(l0, k) : svb;
+    nw.each([&](auto n_of, auto nw_of, int i0, int i1) {
 #pragma omp simd
-            for (int i = i0; i < i1; ++i) {
-              const int dn = n_of(i);
-              const float su = Mask == FaceMask::None ? 1.0f : mku[i];
-              float mu = xuu[i] - xuu[i - 1] + xvu[dn] - xvu[i];
-              if constexpr (Jets) mu += ju[i];
-              cfu[i] = su * (w2 * cfu[i] +
-                             w1 * s1u[i] * (cc[i] * (v[i] + v[dn]) + cc[i - 1] * (v[i - 1] + v[nw_of(i)])));
-              eu[i] = su * s2u[i] * mu;
-            }
-          });
-          se.each([&](auto s_of, auto se_of, int i0, int i1) {
+      for (int i = i0; i < i1; ++i) {
+        const int dn = n_of(i);
+        const float su = Mask == FaceMask::None ? 1.0f : mku[i];
+        float mu = xuu[i] - xuu[i - 1] + xvu[dn] - xvu[i];
+        if constexpr (Jets) mu += ju[i];
+        cfu[i] = su * (w2 * cfu[i] +
+                       w1 * s1u[i] * (cc[i] * (v[i] + v[dn]) + cc[i - 1] * (v[i - 1] + v[nw_of(i)])));
+        eu[i] = su * s2u[i] * mu;
+      }
+    });
+    se.each([&](auto s_of, auto se_of, int i0, int i1) {
 #pragma omp simd
-            for (int i = i0; i < i1; ++i) {
-              const int ds = s_of(i);
-              const float sv = Mask == FaceMask::None ? 1.0f : mkv[i];
-              float mv = xuv[i + 1] - xuv[i] + xvv[i] - xvv[ds];
-              if constexpr (Jets) mv += jv[i];
-              cfv[i] = sv * (w2 * cfv[i] +
-                             w1 * s1v[i] * (cc[i] * (u[i] + u[i + 1]) + cc[ds] * (u[ds] + u[se_of(i)])));
-              ev[i] = sv * s2v[i] * mv;
-            }
-          });
-        }
-      },
-      kForcingBlock);
+      for (int i = i0; i < i1; ++i) {
+        const int ds = s_of(i);
+        const float sv = Mask == FaceMask::None ? 1.0f : mkv[i];
+        float mv = xuv[i + 1] - xuv[i] + xvv[i] - xvv[ds];
+        if constexpr (Jets) mv += jv[i];
+        cfv[i] = sv * (w2 * cfv[i] +
+                       w1 * s1v[i] * (cc[i] * (u[i] + u[i + 1]) + cc[ds] * (u[ds] + u[se_of(i)])));
+        ev[i] = sv * s2v[i] * mv;
+      }
+    });
+  }
 }
 
 // Vegetation drag at the open faces (with gvc the active face layers) from
@@ -365,82 +344,7 @@ void vegetation_drag(bool gvc) {
   }
 }
 
-// Depth integrals of the layer forces for the free-surface solve, then the
-// vertical advection, whose depth integral vanishes. On generalized layers
-// the integrals are taken at the open faces only (SUB, SVB) and the
-// vertical advection enters the active face layers only (SUBK1, SVBK1).
-void depth_integrals_and_vertical_advection(const PassWork& w, bool gvc) {
-  sweep_blocks([&](int l0, int n) {
-    float cu[kCellBlock], cv[kCellBlock], eu[kCellBlock], ev[kCellBlock];
-    layer_sums(l0, n, cu, cv, eu, ev);
-    if (gvc) {
-      ConstRun sub = SUB.ptr(l0), svb = SVB.ptr(l0);
-#pragma omp simd
-      for (int i = 0; i < n; ++i) {
-        cu[i] *= sub[i];
-        eu[i] *= sub[i];
-        cv[i] *= svb[i];
-        ev[i] *= svb[i];
-      }
-    }
-    std::copy(cu, cu + n, CORFUE.ptr(l0));
-    std::copy(cv, cv + n, CORFVE.ptr(l0));
-    std::copy(eu, eu + n, EXFUE.ptr(l0));
-    std::copy(ev, ev + n, EXFVE.ptr(l0));
-    if (KC < 2) return;
-    ConstRun s2u = SMOMU2.ptr(l0), s2v = SMOMV2.ptr(l0);
-    for (int k = 1; k <= KC; ++k) {
-      ConstRun wu0 = w.fwu.ptr(l0, k - 1), wu1 = w.fwu.ptr(l0, k), wv0 = w.fwv.ptr(l0, k - 1),
-               wv1 = w.fwv.ptr(l0, k);
-      ConstRun mku = gvc ? SUBK1.ptr(l0, k) : s2u, mkv = gvc ? SVBK1.ptr(l0, k) : s2v;
-      Run xu = EXFU.ptr(l0, k), xv = EXFV.ptr(l0, k);
-      const float dzi = DZIC(k);
-#pragma omp simd
-      for (int i = 0; i < n; ++i) {
-        const float su = gvc ? s2u[i] * mku[i] : s2u[i], sv = gvc ? s2v[i] * mkv[i] : s2v[i];
-        xu[i] += su * dzi * (wu1[i] - wu0[i]);
-        xv[i] += sv * dzi * (wv1[i] - wv0[i]);
-      }
-    }
-  });
-}
-
 }  // namespace
-
-void forcing_tail(const PassForm& p, const PassWork& w, bool jets) {
-  // The depth-mean Coriolis forces of solver option 14 (CORFUD, CORFVD) are
-  // not formed: the reader lets a three-level run solve by 9 or 99 only.
-  coriolis_factor(p.metric_in_place, p.gvc);
-  const FaceMask mask = p.gvc ? FaceMask::Layers : p.faces ? FaceMask::Faces : FaceMask::None;
-  if (jets && mask == FaceMask::Layers) assemble_layer_forces<true, FaceMask::Layers>(w);
-  if (!jets && mask == FaceMask::Layers) assemble_layer_forces<false, FaceMask::Layers>(w);
-  if (jets && mask == FaceMask::Faces) assemble_layer_forces<true, FaceMask::Faces>(w);
-  if (!jets && mask == FaceMask::Faces) assemble_layer_forces<false, FaceMask::Faces>(w);
-  if (jets && mask == FaceMask::None) assemble_layer_forces<true, FaceMask::None>(w);
-  if (!jets && mask == FaceMask::None) assemble_layer_forces<false, FaceMask::None>(w);
-  if ((p.extras || p.vegetation) && IVEGSW > 0) vegetation_drag(p.gvc);
-  diffusion_and_body_forces(p.extras, p.gvc, p.gvc);
-  if (p.extras) nonhydrostatic_gradient(p.gvc);
-  depth_integrals_and_vertical_advection(w, p.gvc);
-  if (p.waves) wave_forcing();
-
-  // One layer: no interface, no baroclinic or shear forcing.
-  if (KC < 2) return;
-  if (p.gvc)
-    baroclinic_forcing_gvc(WTL2, WTL1);
-  else if (p.static_bed)
-    baroclinic_forcing_static_bed(WTL2, WTL1);
-  else
-    baroclinic_forcing(WTL2, WTL1);
-  shear_forcing(w.shu, w.shv, H1U, H1V, U1, V1, p.delti, p.faces, p.gvc);
-  // The correction pass adds the surface stress to the top interface.
-  if (p.istl != 2) return;
-  const float f = CDZFL(KS);
-  for (int l = 2; l <= LA; ++l) {
-    w.shu(l, KS) -= f * TAUSX(l);
-    w.shv(l, KS) -= f * TAUSY(l);
-  }
-}
 
 }  // namespace momentum_detail
 
@@ -514,7 +418,9 @@ inline float carried(float q, float a, float b) {
 // the shear right-hand sides of each interface (the explicit terms ramped
 // in by ramp) as soon as both its layers are complete, with the surface
 // stress share of a correction pass at the top one.
-template <bool Centred, bool Gvc, bool Faces>
+// With Slabs the interface fluxes are those the pass left in the slabs of
+// w (the scheme's transports are not read).
+template <bool Centred, bool Gvc, bool Faces, bool Slabs = false>
 void pass_columns(int l0, int n, const FluxScheme& s, const PassForm& p, const PassWork& w,
                   bool diffusion, bool waves, float wave_r, float ramp) {
   if (diffusion)
@@ -549,7 +455,10 @@ void pass_columns(int l0, int n, const FluxScheme& s, const PassForm& p, const P
     Run xu = EXFU.ptr(l0, k), xv = EXFV.ptr(l0, k);
     if (layered) {
       Run wu0 = wu[(k - 1) & 1], wv0 = wv[(k - 1) & 1], wu1 = wu[k & 1], wv1 = wv[k & 1];
-      if (k < KC) {
+      if constexpr (Slabs) {
+        std::copy_n(w.fwu.ptr(l0, k), n, wu1);
+        std::copy_n(w.fwv.ptr(l0, k), n, wv1);
+      } else if (k < KC) {
         // Vertical momentum fluxes at interface k, the vertical velocity
         // averaged to the face.
         ConstRun wk = s.tw->ptr(l0, k), u0 = s.du->ptr(l0, k), u1 = s.du->ptr(l0, k + 1),
@@ -707,6 +616,27 @@ void pass_forcing(const PassForm& p, const FluxScheme& s, bool jets) {
       },
       kForcingBlock);
 }
+
+}  // namespace
+
+namespace momentum_detail {
+
+void slab_columns(int l0, int n, const PassForm& p, const PassWork& w, bool diffusion, float wave_r,
+                  float ramp) {
+  const FluxScheme none{};
+  as_type(p.gvc, [&](auto g) {
+    as_type(p.faces, [&](auto f) {
+      constexpr bool G = decltype(g)::value, F = decltype(f)::value;
+      constexpr FaceMask mask = G ? FaceMask::Layers : F ? FaceMask::Faces : FaceMask::None;
+      assemble_block<false, mask>(w, l0, n);
+      pass_columns<false, G, F, true>(l0, n, none, p, w, diffusion, p.waves, wave_r, ramp);
+    });
+  });
+}
+
+}  // namespace momentum_detail
+
+namespace {
 
 // The leapfrog and correction passes of CALEXP, COSEXP and CALEXPGVC: the
 // schemes by ISTL and IMOMOPT, with the transports stretched by the face

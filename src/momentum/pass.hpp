@@ -57,12 +57,16 @@ float coriolis_block(int l0, int n, bool in_place, bool gvc, bool track, float r
 void fluxes(const PassWork& w, bool centred, const RArr2& tu, const RArr2& tv, const RArr2& tw,
             const RArr2& du, const RArr2& dv, float c, float cw, bool scaled = false);
 
-// Everything after the fluxes of a member that forms them in the slabs of
-// w (the corner-transport upwind CALEXP9): Coriolis-curvature factor and CFMAX, layer
-// forces (with the jet slabs when jets), the added forces of the member,
-// depth integrals, vertical advection, the ramped wave forcing, baroclinic
-// force, shear right-hand sides and, in a correction pass, the surface
-// stress.
-void forcing_tail(const PassForm& p, const PassWork& w, bool jets);
+// Everything after the fluxes, per block of the n cells from l0, of a
+// member that forms them in the slabs of w (the corner-transport upwind
+// CALEXP9), once the Coriolis-curvature factor and the baroclinic force of
+// every cell are formed: the layer forces, with diffusion the horizontal
+// diffusion, the depth integrals, the vertical advection, the wave forcing
+// ramped by wave_r (with p.waves), the shear right-hand sides (the
+// explicit terms ramped in by ramp) and, in a correction pass, the surface
+// stress. The member adds no vegetation, body force or non-hydrostatic
+// gradient.
+void slab_columns(int l0, int n, const PassForm& p, const PassWork& w, bool diffusion, float wave_r,
+                  float ramp);
 
 }  // namespace tamo::momentum_detail

@@ -3,7 +3,8 @@
 // upwind members agree where their schemes are the same, level density
 // feels no baroclinic force, a transposed basin gives the transposed
 // baroclinic force, the correction pass adds the surface stress to the top
-// interface, and "MFLUX.DIA" is left empty; on generalized vertical
+// interface, and "MFLUX.DIA" is left empty; the corner-transport forcing
+// does not depend on how distant cells are numbered; on generalized vertical
 // layers the forcing of an all-active grid is the sigma forcing, a
 // stretched column feels the forces of its active layers, and the
 // correction pass adds the lower layer's share of the surface stress; the
@@ -591,6 +592,90 @@ TEST(ThreeLevelMomentum, ThreadsDoNotChangeTheForcing) {
       for (std::size_t i = 0; i < runs[0].size(); ++i) ASSERT_EQ(runs[0][i], runs[1][i]) << m.name << " " << i;
     }
   }
+}
+
+// The corner-transport forcing of a cell depends on its neighbours, not on
+// how the cells are numbered: the western part (away from the west wall)
+// of a basin whose rows are
+// all 40 cells long (every stencil on a regular mesh) and of one whose rows
+// are alternately 40 and 44 long (no stencil on a regular mesh) feel the
+// same forcing, bit for bit, in both passes, from a state given by
+// position alone with currents of every sign.
+TEST(ThreeLevelMomentum, CornerUpwindForcingDoesNotDependOnTheNumberingOfDistantCells) {
+  auto basin = [](bool staggered) {
+    std::vector<std::string> map = testing::ringed_map(44, 12);
+    for (std::size_t j = 1; j + 1 < map.size(); ++j)
+      if (!staggered || j % 2 == 1) map[j].replace(41, 4, "9999");
+    return map;
+  };
+  auto state = [] {
+    auto at = [](int l, int k, float a, float b, float c) {
+      return std::sin(a * static_cast<float>(IL(l)) + b * static_cast<float>(JL(l)) + c * static_cast<float>(k));
+    };
+    for (int k = 1; k <= KC; ++k)
+      for (int l = 2; l <= LA; ++l) {
+        UHDY(l, k) = SUBINI(l) * 60.0f * at(l, k, 0.7f, 1.3f, 1.0f);
+        VHDX(l, k) = SVBINI(l) * 50.0f * at(l, k, 0.9f, -0.4f, 2.0f);
+      }
+    testing::layer_flows_to_velocities();
+    copy_levels();
+    for (int k = 1; k <= KC; ++k)
+      for (int l = 2; l <= LA; ++l) {
+        UHDY(l, k) = SUBINI(l) * 55.0f * at(l, k, 0.5f, -1.1f, 0.3f);
+        VHDX(l, k) = SVBINI(l) * 45.0f * at(l, k, -0.8f, 0.6f, 1.7f);
+      }
+    testing::layer_flows_to_velocities();
+    for (int k = 1; k < KC; ++k)
+      for (int l = 2; l <= LA; ++l) {
+        W(l, k) = 2e-3f * at(l, k, 1.1f, 0.7f, 0.5f);
+        W1(l, k) = 2e-3f * at(l, k, -0.6f, 1.9f, 0.2f);
+      }
+  };
+  // Per pass, every layer force and shear right-hand side of the cells in
+  // columns 3..30, by column, row and layer. (The forces of the closed west
+  // faces of column 2, which this member does not switch off, read the
+  // cell before them, the end of the row below.)
+  using Forces = std::map<std::tuple<int, int, int, int>, std::vector<float>>;
+  auto forcing = [&](bool staggered) {
+    Forces f;
+    ScratchDir dir("exp9");
+    EXPECT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       three_level_basin(basin(staggered), 3, bumpy_bed);
+                                       state();
+                                       DT = 20.0f;
+                                       DT2 = 40.0f;
+                                       IMOMOPT = 9;
+                                       N = 1;
+                                       for (int istl : {3, 2}) {
+                                         CALEXP9(istl);
+                                         for (int l = 2; l <= LA; ++l)
+                                           for (int k = 1; k <= KC; ++k) {
+                                             if (IL(l) < 3 || IL(l) > 30) continue;
+                                             std::vector<float>& v = f[{istl, IL(l), JL(l), k}];
+                                             v = {EXFU(l, k), EXFV(l, k), CORFU(l, k), CORFV(l, k)};
+                                             if (k < KC) v.insert(v.end(), {shear_u(l, k), shear_v(l, k)});
+                                             if (k == 1) v.insert(v.end(), {EXFUE(l), EXFVE(l)});
+                                           }
+                                       }
+                                     }),
+              0);
+    return f;
+  };
+  const Forces regular = forcing(false), staggered = forcing(true);
+  ASSERT_EQ(regular.size(), 2u * 28u * 12u * 3u);
+  ASSERT_EQ(regular.size(), staggered.size());
+  int moving = 0;
+  for (const auto& [key, v] : regular) {
+    const auto& [istl, i, j, k] = key;
+    const std::vector<float>& w = staggered.at(key);
+    ASSERT_EQ(v.size(), w.size());
+    for (std::size_t q = 0; q < v.size(); ++q)
+      ASSERT_EQ(v[q], w[q]) << "pass " << istl << " cell " << i << "," << j << " layer " << k << " term " << q;
+    moving += v[0] != 0.0f;
+  }
+  // The advection acts: most faces feel a force.
+  EXPECT_GT(moving, static_cast<int>(regular.size()) / 2);
 }
 
 // Momentum Courant numbers: U = 1.2 m/s on faces 100 m apart over a
