@@ -217,7 +217,7 @@ inline float z_of(const Rows& f, const float* rev, const float* pb, const float*
 
 // The step and the time level of this step's Courant numbers, which the
 // sweeps of the schemes form again from the flows, bit for bit as
-// alternative_courant_numbers stores them, rather than read nine fields.
+// store_alternative_courant_numbers stores them, rather than read nine fields.
 struct CourantStep {
   float delt = 0.0f;
   int istl = 2;
@@ -358,7 +358,9 @@ void superbee_z(int l0, int n, int K, float dt, float* __restrict__ fw) {
 
 }  // namespace
 
-void alternative_courant_numbers(int ISTL, float DELT) {
+void alternative_courant_numbers(int ISTL, float DELT) { courant_step = {DELT, ISTL}; }
+
+void store_alternative_courant_numbers(int ISTL, float DELT) {
   const bool team = transport_team();
   courant_step = {DELT, ISTL};
   // Dummy cells and the bed and surface interfaces hold 0.
