@@ -527,6 +527,7 @@ auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScr
     constexpr bool in_place = X != Faces::stored;
     const int n = l1 - l0, last = LA - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n);
+    [[maybe_unused]] const NeighbourRuns south(LSCELL.ptr(l0), l0, X == Faces::upwind ? n : 0);
     ConstRun hold = (three ? H2P : H1P).ptr(l0), ra = RCELLAREA.ptr(l0), sc = SCONC.ptr(l0), rh = RHP.ptr(l0);
     [[maybe_unused]] alignas(64) float west[kCellBlock + 1], vertical[2][kCellBlock];
     float *below = vertical[0], *above = vertical[1];
@@ -585,7 +586,6 @@ auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScr
         }
       };
       if constexpr (X == Faces::upwind) {
-        const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
         north_south(north, south, cells);
       } else {
         north.each([&](auto nth, int i0, int i1) { cells(nth, nth, i0, i1); });
@@ -622,6 +622,17 @@ void boundary_face_fluxes(const Pass& p, const AdvectionScratch& w, Faces x) {
     }
 }
 
+// f(face) for the faces of the master open-boundary cells: the boundary
+// cell, its face to the interior and its interior neighbour.
+template <class F>
+void each_boundary_cell(F&& f) {
+  for (const ObcSide& s : adv::master_sides())
+    for (int i = 1; i <= s.count; ++i) {
+      const int L = s.lob(i);
+      if (L >= 2 && L <= LA) f(obc_face(s.side, L));
+    }
+}
+
 // How a raw anti-diffusive flux is kept (stored_flux by the limiter
 // option): its velocity form, whole, or halved.
 enum class Kept { velocity, whole, half };
@@ -639,14 +650,15 @@ inline float kept(float a, float ca, float cb) {
 // terms for option 2 and above, in the form the limiter option asks; with
 // option 1 no flux crosses a face of a cell with source inflow.
 // With Limit, the cell extremes SMAX, SMIN of C and of the field before the
-// low-order step too (0 in the dummy cells).
+// low-order step too (0 in the dummy cells). No flux crosses the face
+// between a master open-boundary cell and the interior: a block clears the
+// faces of its own cells once it has formed them.
 template <Kept F, bool WithSources, bool NoSourceCells, bool Limit>
-void raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
-  const bool team = transport_team();
-  const float dt = p.delt;
+auto raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
   if (Limit)
     for (int K = 1; K <= KC; ++K) w.SMAX(1, K) = w.SMAX(LC, K) = w.SMIN(1, K) = w.SMIN(LC, K) = 0.0f;
-  over_blocks(team, [&](int l0, int l1) {
+  return [&p, &C, &w](int l0, int l1) {
+    const float dt = p.delt;
     const NeighbourRuns south(LSCELL.ptr(l0), l0, l1 - l0);
     ConstRun rau = RAREAU.ptr(l0), rav = RAREAV.ptr(l0), rhu = RHU.ptr(l0), rhv = RHV.ptr(l0);
     ConstRun ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0);
@@ -708,18 +720,24 @@ void raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w)
         fw[i] = f;
       }
     }
-  });
+    each_boundary_cell([&](const ObcFace& f) {
+      if (f.face < l0 || f.face >= l1) return;
+      for (int K = 1; K <= KC; ++K) (f.u ? w.FLUXU : w.FLUXV)(f.face, K) = 0.0f;
+    });
+  };
 }
 
-// The raw anti-diffusive fluxes of the options of pass p (and the cell
-// extremes for the limiter).
-void raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
+// The correction of pass p with the raw anti-diffusive fluxes of its
+// options (and the cell extremes for the limiter): then(raw) with the
+// stage that forms them.
+template <class Then>
+void with_raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w, Then&& then) {
   const int fct = p.fctopt;
   auto limited = [&]<Kept F, bool S, bool N>() {
     if (fct != 0)
-      raw_antidiffusion<F, S, N, true>(p, C, w);
+      then(raw_antidiffusion<F, S, N, true>(p, C, w));
     else
-      raw_antidiffusion<F, S, N, false>(p, C, w);
+      then(raw_antidiffusion<F, S, N, false>(p, C, w));
   };
   auto with = [&]<Kept F>() {
     if (p.adifopt >= 2)
@@ -744,12 +762,13 @@ void raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w)
 // negative parts of the raw fluxes; none in the dummy cells and in the
 // interior neighbours of the open-boundary cells. On one layer, and at the
 // bed and the surface, the further layers repeat one already taken, which
-// leaves a bound as it is bit for bit.
+// leaves a bound as it is bit for bit. A block clears the fractions of the
+// interior neighbours among its own cells once it has formed them.
 template <bool Diagnostics>
-void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
+auto ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
   for (int K = 1; K <= KC; ++K) w.ADIN(1, K) = w.ADIN(LC, K) = w.ADOUT(1, K) = w.ADOUT(LC, K) = 0.0f;
-  const float delt = p.delt;
-  over_blocks(transport_team(), [&](int l0, int l1) {
+  return [&p, &C, &w](int l0, int l1) {
+    const float delt = p.delt;
     const int n = l1 - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
     ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0), sub = SUB.ptr(l0), svb = SVB.ptr(l0);
@@ -788,20 +807,17 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
         }
       });
     }
-  });
-  for (const ObcSide& s : adv::master_sides())
-    for (int i = 1; i <= s.count; ++i) {
-      const int L = s.lob(i);
-      if (L < 2 || L > LA) continue;
-      const int li = obc_face(s.side, L).interior;
-      for (int K = 1; K <= KC; ++K) w.ADIN(li, K) = w.ADOUT(li, K) = 0.0f;
-    }
+    each_boundary_cell([&](const ObcFace& f) {
+      if (f.interior < l0 || f.interior >= l1) return;
+      for (int K = 1; K <= KC; ++K) w.ADIN(f.interior, K) = w.ADOUT(f.interior, K) = 0.0f;
+    });
+  };
 }
 
 // The limited fluxes: the positive part times the smaller of the upstream
 // outflow and the downstream inflow fraction, the negative part likewise.
-void limited_fluxes(const AdvectionScratch& w) {
-  over_blocks(transport_team(), [&](int l0, int l1) {
+auto limited_fluxes(const AdvectionScratch& w) {
+  return [&w](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
     for (int K = 1; K <= KC; ++K) {
@@ -827,7 +843,7 @@ void limited_fluxes(const AdvectionScratch& w) {
         fw[i] = adv::limited_flux(f, rout[i], rinu[i], rin[i], routu[i]);
       }
     }
-  });
+  };
 }
 
 // The corrected layer masses and concentrations. With Limited the limiter
@@ -835,9 +851,9 @@ void limited_fluxes(const AdvectionScratch& w) {
 // cell limited from the fractions of the two cells beside it (the north
 // face from the cell's own fractions, which needs north_south_paired).
 template <bool Limited>
-void corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
-  const float delt = p.delt;
-  over_blocks(transport_team(), [&](int l0, int l1) {
+auto corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
+  return [&p, &CON, &w](int l0, int l1) {
+    const float delt = p.delt;
     ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), hp = HP.ptr(l0), rh = RHP.ptr(l0);
     const int n = l1 - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
@@ -881,30 +897,35 @@ void corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
         });
       }
     }
-  });
+  };
 }
 
 // The anti-diffusive correction of CON: the raw fluxes, none through the
 // faces between the open-boundary cells and the interior, the limiter when
 // its option is on (its bound violations to the console with option 99),
 // and the corrected update.
+//
+// The stages chain like the low-order ones: the corrected update of a
+// block writes CON only once the raw fluxes, which read it at the cell's
+// west and south neighbours, have passed every cell that reads the block.
 void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
-  raw_antidiffusion(p, CON, w);
-  adv::clear_boundary_faces(w);
-  if (p.fctopt == 0) {
-    corrected_update<false>(p, CON, w);
-    return;
-  }
-  if (p.fctopt == 99)
-    ratios<true>(p, CON, w);
-  else
-    ratios<false>(p, CON, w);
-  if (north_south_paired()) {
-    corrected_update<true>(p, CON, w);
-  } else {
-    limited_fluxes(w);
-    corrected_update<false>(p, CON, w);
-  }
+  const bool team = transport_team(), paired = north_south_paired();
+  with_raw_antidiffusion(p, CON, w, [&](auto raw) {
+    if (p.fctopt == 0) {
+      over_chain(team, raw, corrected_update<false>(p, CON, w));
+      return;
+    }
+    auto then = [&](auto ratio) {
+      if (paired)
+        over_chain(team, raw, ratio, corrected_update<true>(p, CON, w));
+      else
+        over_chain(team, raw, ratio, limited_fluxes(w), corrected_update<false>(p, CON, w));
+    };
+    if (p.fctopt == 99)
+      then(ratios<true>(p, CON, w));
+    else
+      then(ratios<false>(p, CON, w));
+  });
   if (p.fctopt == 99) adv::fct_diagnostics(CON, w);
 }
 
