@@ -511,8 +511,10 @@ auto face_fields(const RArr2& CON1, bool zface) {
 // formed in place.
 enum class Faces { stored, upwind, superbee };
 
-// The stage of the low-order update: the saved field of the limiter when a
-// correction follows, the level shift and the new field. Fluxes formed in
+// The stage of the low-order update: the level shift, the new field and,
+// when the limiter follows, the cell extremes SMAX, SMIN of the new field
+// and the field before the step (which the open-boundary cells take again
+// once the open-boundary step has set them, from boundary_old_values). Fluxes formed in
 // place are the block's west faces (of its cells and of the cell after it)
 // and its interfaces below and above the layer as rows of its own, and
 // with upwind fluxes the flux of a north face from the cell's values as
@@ -533,7 +535,8 @@ auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScr
     float *below = vertical[0], *above = vertical[1];
     if constexpr (in_place) std::fill_n(below, n, 0.0f);
     for (int K = 1; K <= KC; ++K) {
-      Run c = CON.ptr(l0, K), c1 = CON1.ptr(l0, K), old = save ? row(w.CONOLD, K, l0) : nullptr;
+      Run c = CON.ptr(l0, K), c1 = CON1.ptr(l0, K);
+      [[maybe_unused]] Run smax = save ? row(w.SMAX, K, l0) : nullptr, smin = save ? row(w.SMIN, K, l0) : nullptr;
       ConstRun fq = FQSRC.ptr(l0, K), qv = VHDX2.ptr(l0, K), fy = COSFYF.ptr(l0, K);
       ConstRun fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
       ConstRun fwb = row(w.FLUXW, K - 1, l0), fwt = row(w.FLUXW, K, l0);
@@ -562,11 +565,7 @@ auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScr
         fwt = above;
       }
       const float dzic = DZIC(K);
-      auto cells = [&](auto nth, auto sth, int i0, int i1) {
-        if (save) {
-#pragma omp simd
-          for (int i = i0; i < i1; ++i) old[i] = three ? c[i] : c1[i];
-        }
+      auto cells = [&]<bool Save>(auto nth, auto sth, int i0, int i1) {
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
           float fs, fn;
@@ -581,18 +580,54 @@ auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScr
           const float chlo = c1[i] * hold[i] + dt * ((fq[i] * dzic + fu[i] - fu[i + 1] + fs - fn) * ra[i] +
                                                      (fwb[i] - fwt[i]) * dzic);
           const float s = sc[i], cl = c[i];
+          [[maybe_unused]] const float old = three ? cl : c1[i];
           c1[i] = pick(lold, s * cl + (1.0f - s) * c1[i], c1[i]);
-          c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
+          const float cn = s * chlo * rh[i] + (1.0f - s) * cl;
+          c[i] = cn;
+          if constexpr (Save) {
+            smax[i] = max_of(cn, old);
+            smin[i] = min_of(cn, old);
+          }
         }
       };
+      auto run = [&](auto nth, auto sth, int i0, int i1) {
+        if (save)
+          cells.template operator()<true>(nth, sth, i0, i1);
+        else
+          cells.template operator()<false>(nth, sth, i0, i1);
+      };
       if constexpr (X == Faces::upwind) {
-        north_south(north, south, cells);
+        north_south(north, south, run);
       } else {
-        north.each([&](auto nth, int i0, int i1) { cells(nth, nth, i0, i1); });
+        north.each([&](auto nth, int i0, int i1) { run(nth, nth, i0, i1); });
       }
       if constexpr (in_place) std::swap(below, above);
     }
   };
+}
+
+// The field before the low-order step at the open-boundary cells, kept in
+// CONOLD for their extremes, and the extremes SMAX, SMIN of these cells
+// once the open-boundary step has set their new values: the update leaves
+// the field of every other cell as it formed the extremes.
+void boundary_old_values(const Pass& p, const RArr2& CON, const RArr2& CON1, const AdvectionScratch& w) {
+  for (const ObcSide& s : sides_of(p))
+    for (int i = 1; i <= s.count; ++i) {
+      const int L = s.lob(i);
+      if (L < 2 || L > LA) continue;
+      for (int K = 1; K <= KC; ++K) w.CONOLD(L, K) = p.ISTL == 3 ? CON(L, K) : CON1(L, K);
+    }
+}
+void boundary_extremes(const Pass& p, const RArr2& CON, const AdvectionScratch& w) {
+  for (const ObcSide& s : sides_of(p))
+    for (int i = 1; i <= s.count; ++i) {
+      const int L = s.lob(i);
+      if (L < 2 || L > LA) continue;
+      for (int K = 1; K <= KC; ++K) {
+        w.SMAX(L, K) = max_of(CON(L, K), w.CONOLD(L, K));
+        w.SMIN(L, K) = min_of(CON(L, K), w.CONOLD(L, K));
+      }
+    }
 }
 
 // The fluxes through the inner faces of the open-boundary cells that the
@@ -649,8 +684,8 @@ inline float kept(float a, float ca, float cb) {
 // Raw anti-diffusive terms |Q| (1 - c) dC of every face, with the source
 // terms for option 2 and above, in the form the limiter option asks; with
 // option 1 no flux crosses a face of a cell with source inflow.
-// With Limit, the cell extremes SMAX, SMIN of C and of the field before the
-// low-order step too (0 in the dummy cells). No flux crosses the face
+// With Limit, 0 in the dummy cells of the cell extremes SMAX, SMIN, which
+// the low-order update forms. No flux crosses the face
 // between a master open-boundary cell and the interior: a block clears the
 // faces of its own cells once it has formed them.
 template <Kept F, bool WithSources, bool NoSourceCells, bool Limit>
@@ -692,15 +727,6 @@ auto raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w)
           fv[i] = f;
         }
       });
-      if constexpr (Limit) {
-        ConstRun old = row(w.CONOLD, K, l0);
-        Run smax = row(w.SMAX, K, l0), smin = row(w.SMIN, K, l0);
-#pragma omp simd
-        for (int i = 0; i < l1 - l0; ++i) {
-          smax[i] = max_of(c[i], old[i]);
-          smin[i] = min_of(c[i], old[i]);
-        }
-      }
       // The interface above the layer, while the layer's fields are in cache.
       if (K == KC) continue;
       ConstRun cup = C.ptr(l0, K + 1), ww = W2.ptr(l0, K);
@@ -958,7 +984,8 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
       for (int i = 0; i < l1 - l0; ++i) fw[i] = pos(ww[i]) * fz[i] + neg(ww[i]) * fzu[i];
     }
   };
-  const bool team = transport_team(), corrected = p.adifopt != 0;
+  const bool team = transport_team(), corrected = p.adifopt != 0, limited = corrected && p.fctopt != 0;
+  if (limited) boundary_old_values(p, CON, CON1, w);
   if (north_south_paired()) {
     over_chain(team, first_updates(CON1), face_fields(CON1, true),
                low_order_update<Faces::upwind>(p, CON, CON1, w, corrected));
@@ -968,7 +995,8 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
                low_order_update<Faces::stored>(p, CON, CON1, w, corrected));
   }
   open_boundaries(p, CON, CON1, w);
-  if (p.adifopt != 0) correct(p, CON, w);
+  if (limited) boundary_extremes(p, CON, w);
+  if (corrected) correct(p, CON, w);
 }
 
 void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
