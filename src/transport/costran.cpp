@@ -565,6 +565,8 @@ auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScr
         fwt = above;
       }
       const float dzic = DZIC(K);
+      // The field before the step: the new level on three-level passes.
+      [[maybe_unused]] ConstRun before = three ? c : c1;
       auto cells = [&]<bool Save>(auto nth, auto sth, int i0, int i1) {
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
@@ -580,7 +582,7 @@ auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScr
           const float chlo = c1[i] * hold[i] + dt * ((fq[i] * dzic + fu[i] - fu[i + 1] + fs - fn) * ra[i] +
                                                      (fwb[i] - fwt[i]) * dzic);
           const float s = sc[i], cl = c[i];
-          [[maybe_unused]] const float old = three ? cl : c1[i];
+          [[maybe_unused]] const float old = before[i];
           c1[i] = pick(lold, s * cl + (1.0f - s) * c1[i], c1[i]);
           const float cn = s * chlo * rh[i] + (1.0f - s) * cl;
           c[i] = cn;
