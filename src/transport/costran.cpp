@@ -39,6 +39,8 @@
 // numbers are formed again from the flows per block, and the low-order
 // update forms the fluxes of its west faces and interfaces (and, for
 // option 5, all its fluxes) in place rather than reading stored fields.
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -63,16 +65,41 @@ namespace {
 
 using namespace advection;
 
+// Whether the caller runs inside the one parallel region of a scheme's
+// pass on the team, each thread calling every sweep in turn.
+inline bool in_pass_region(bool team) { return team && omp_in_parallel(); }
+
 // f(l0, l1) over the cells 2..LA in blocks (cells l0 <= L < l1, at most
-// kCellBlock of them), on the team when it sweeps. Every sweep writes only
-// fields it does not read at other cells, so the blocks give the same bits
-// however they fall.
+// kCellBlock of them), on the team when it sweeps: inside the pass's region
+// the team shares the blocks out and meets once at the sweep's end. Every
+// sweep writes only fields it does not read at other cells, so the blocks
+// give the same bits however they fall.
 template <class F>
 void over_blocks(bool team, F&& f) {
+  auto block = [&f](CellBlock c) {
+    for (int l = c.l0, end = l + c.n; l < end; l += kCellBlock) f(l, std::min(l + kCellBlock, end));
+  };
+  if (in_pass_region(team)) {
+    const SweepBlocks blocks = SweepBlocks::on_team(2, LA, omp_get_num_threads());
+#pragma omp for schedule(static)
+    for (int b = 0; b < blocks.count; ++b) block(blocks[b]);
+    return;
+  }
   const SweepBlocks blocks(2, LA, team);
 #pragma omp parallel for schedule(static) if (team)
-  for (int b = 0; b < blocks.count; ++b)
-    for (int l = blocks[b].l0, end = l + blocks[b].n; l < end; l += kCellBlock) f(l, std::min(l + kCellBlock, end));
+  for (int b = 0; b < blocks.count; ++b) block(blocks[b]);
+}
+
+// f() on one thread of the pass's region, the team waiting for it (or on
+// the caller outside one): the boundary cells between two sweeps.
+template <class F>
+void on_one_thread(bool team, F&& f) {
+  if (in_pass_region(team)) {
+#pragma omp single
+    f();
+  } else {
+    f();
+  }
 }
 
 // One past the last cell a block of cells l0 <= L < l1 reads from its
@@ -686,14 +713,11 @@ inline float kept(float a, float ca, float cb) {
 // Raw anti-diffusive terms |Q| (1 - c) dC of every face, with the source
 // terms for option 2 and above, in the form the limiter option asks; with
 // option 1 no flux crosses a face of a cell with source inflow.
-// With Limit, 0 in the dummy cells of the cell extremes SMAX, SMIN, which
-// the low-order update forms. No flux crosses the face
+// No flux crosses the face
 // between a master open-boundary cell and the interior: a block clears the
 // faces of its own cells once it has formed them.
 template <Kept F, bool WithSources, bool NoSourceCells, bool Limit>
 auto raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
-  if (Limit)
-    for (int K = 1; K <= KC; ++K) w.SMAX(1, K) = w.SMAX(LC, K) = w.SMIN(1, K) = w.SMIN(LC, K) = 0.0f;
   return [&p, &C, &w](int l0, int l1) {
     const float dt = p.delt;
     const NeighbourRuns south(LSCELL.ptr(l0), l0, l1 - l0);
@@ -788,13 +812,13 @@ void with_raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratc
 // maximum and 1e6 to the minimum), and the admissible fractions of its
 // anti-diffusive outflow (ADOUT) and inflow (ADIN) from the positive and
 // negative parts of the raw fluxes; none in the dummy cells and in the
-// interior neighbours of the open-boundary cells. On one layer, and at the
+// interior neighbours of the open-boundary cells (the dummy cells are
+// cleared before the correction). On one layer, and at the
 // bed and the surface, the further layers repeat one already taken, which
 // leaves a bound as it is bit for bit. A block clears the fractions of the
 // interior neighbours among its own cells once it has formed them.
 template <bool Diagnostics>
 auto ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
-  for (int K = 1; K <= KC; ++K) w.ADIN(1, K) = w.ADIN(LC, K) = w.ADOUT(1, K) = w.ADOUT(LC, K) = 0.0f;
   return [&p, &C, &w](int l0, int l1) {
     const float delt = p.delt;
     const int n = l1 - l0;
@@ -936,8 +960,8 @@ auto corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
 // The stages chain like the low-order ones: the corrected update of a
 // block writes CON only once the raw fluxes, which read it at the cell's
 // west and south neighbours, have passed every cell that reads the block.
-void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
-  const bool team = transport_team(), paired = north_south_paired();
+// Its sweeps run on the team when team holds (inside the pass's region).
+void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team, bool paired) {
   with_raw_antidiffusion(p, CON, w, [&](auto raw) {
     if (p.fctopt == 0) {
       over_chain(team, raw, corrected_update<false>(p, CON, w));
@@ -954,7 +978,13 @@ void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
     else
       then(ratios<false>(p, CON, w));
   });
-  if (p.fctopt == 99) adv::fct_diagnostics(CON, w);
+}
+
+// No cell extremes and no admissible fractions in the dummy cells, which
+// the correction's sweeps read as neighbours but do not write.
+void clear_dummy_cells(const AdvectionScratch& w) {
+  for (int K = 1; K <= KC; ++K)
+    for (const int L : {1, LC}) w.SMAX(L, K) = w.SMIN(L, K) = w.ADIN(L, K) = w.ADOUT(L, K) = 0.0f;
 }
 
 }  // namespace
@@ -987,18 +1017,27 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
     }
   };
   const bool team = transport_team(), corrected = p.adifopt != 0, limited = corrected && p.fctopt != 0;
+  const bool paired = north_south_paired();
   if (limited) boundary_old_values(p, CON, CON1, w);
-  if (north_south_paired()) {
-    over_chain(team, first_updates(CON1), face_fields(CON1, true),
-               low_order_update<Faces::upwind>(p, CON, CON1, w, corrected));
-    boundary_face_fluxes(p, w, Faces::upwind);
-  } else {
-    over_chain(team, first_updates(CON1), face_fields(CON1, true), fluxes,
-               low_order_update<Faces::stored>(p, CON, CON1, w, corrected));
+  // One region for the pass on the team: each sweep shares its blocks out
+  // and ends at the team's barrier, the boundary cells between on one thread.
+#pragma omp parallel if (team)
+  {
+    if (paired)
+      over_chain(team, first_updates(CON1), face_fields(CON1, true),
+                 low_order_update<Faces::upwind>(p, CON, CON1, w, corrected));
+    else
+      over_chain(team, first_updates(CON1), face_fields(CON1, true), fluxes,
+                 low_order_update<Faces::stored>(p, CON, CON1, w, corrected));
+    on_one_thread(team, [&] {
+      if (paired) boundary_face_fluxes(p, w, Faces::upwind);
+      open_boundaries(p, CON, CON1, w);
+      if (limited) boundary_extremes(p, CON, w);
+      if (limited) clear_dummy_cells(w);
+    });
+    if (corrected) correct(p, CON, w, team, paired);
   }
-  open_boundaries(p, CON, CON1, w);
-  if (limited) boundary_extremes(p, CON, w);
-  if (corrected) correct(p, CON, w);
+  if (corrected && p.fctopt == 99) adv::fct_diagnostics(CON, w);
 }
 
 void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
@@ -1033,10 +1072,16 @@ void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) 
       });
     }
   };
-  over_chain(transport_team(), first_updates(CON1), face_fields(CON1, false), fluxes,
-             low_order_update<Faces::superbee>(p, CON, CON1, w, false));
-  boundary_face_fluxes(p, w, Faces::superbee);
-  open_boundaries(p, CON, CON1, w);
+  const bool team = transport_team();
+#pragma omp parallel if (team)
+  {
+    over_chain(team, first_updates(CON1), face_fields(CON1, false), fluxes,
+               low_order_update<Faces::superbee>(p, CON, CON1, w, false));
+    on_one_thread(team, [&] {
+      boundary_face_fluxes(p, w, Faces::superbee);
+      open_boundaries(p, CON, CON1, w);
+    });
+  }
 }
 
 }  // namespace tamo
