@@ -34,11 +34,13 @@
 // south neighbours read as runs at one offset where the rows of the grid
 // allow; a choice per cell is formed on both sides and selected, so the
 // cell loops become vector code with the same operations in the same order
-// as a cell-by-cell evaluation. On the team each stage is one sweep; on one
-// thread the low-order stages run chained block by block. The Courant
-// numbers are formed again from the flows per block, and the low-order
-// update forms the fluxes of its west faces and interfaces (and, for
-// option 5, all its fluxes) in place rather than reading stored fields.
+// as a cell-by-cell evaluation. On the team a pass is one parallel region
+// and each stage one sweep of it; on one thread the low-order stages, and
+// the stages of the correction, run chained block by block. The Courant
+// numbers are formed again from the flows per block, the low-order update
+// forms the fluxes of its west faces and interfaces (and, for option 5,
+// all its fluxes) in place rather than reading stored fields, and with the
+// limiter it forms the cell extremes too.
 #include <omp.h>
 
 #include <algorithm>
