@@ -34,11 +34,15 @@
 // south neighbours read as runs at one offset where the rows of the grid
 // allow; a choice per cell is formed on both sides and selected, so the
 // cell loops become vector code with the same operations in the same order
-// as a cell-by-cell evaluation. On the team each stage is one sweep; on one
-// thread the low-order stages run chained block by block. The Courant
-// numbers are formed again from the flows per block, and the low-order
-// update forms the fluxes of its west faces and interfaces (and, for
-// option 5, all its fluxes) in place rather than reading stored fields.
+// as a cell-by-cell evaluation. On the team a pass is one parallel region
+// and each stage one sweep of it; on one thread the low-order stages, and
+// the stages of the correction, run chained block by block. The Courant
+// numbers are formed again from the flows per block, the low-order update
+// forms the fluxes of its west faces and interfaces (and, for option 5,
+// all its fluxes) in place rather than reading stored fields, and with the
+// limiter it forms the cell extremes too.
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -63,16 +67,41 @@ namespace {
 
 using namespace advection;
 
+// Whether the caller runs inside the one parallel region of a scheme's
+// pass on the team, each thread calling every sweep in turn.
+inline bool in_pass_region(bool team) { return team && omp_in_parallel(); }
+
 // f(l0, l1) over the cells 2..LA in blocks (cells l0 <= L < l1, at most
-// kCellBlock of them), on the team when it sweeps. Every sweep writes only
-// fields it does not read at other cells, so the blocks give the same bits
-// however they fall.
+// kCellBlock of them), on the team when it sweeps: inside the pass's region
+// the team shares the blocks out and meets once at the sweep's end. Every
+// sweep writes only fields it does not read at other cells, so the blocks
+// give the same bits however they fall.
 template <class F>
 void over_blocks(bool team, F&& f) {
+  auto block = [&f](CellBlock c) {
+    for (int l = c.l0, end = l + c.n; l < end; l += kCellBlock) f(l, std::min(l + kCellBlock, end));
+  };
+  if (in_pass_region(team)) {
+    const SweepBlocks blocks = SweepBlocks::on_team(2, LA, omp_get_num_threads());
+#pragma omp for schedule(static)
+    for (int b = 0; b < blocks.count; ++b) block(blocks[b]);
+    return;
+  }
   const SweepBlocks blocks(2, LA, team);
 #pragma omp parallel for schedule(static) if (team)
-  for (int b = 0; b < blocks.count; ++b)
-    for (int l = blocks[b].l0, end = l + blocks[b].n; l < end; l += kCellBlock) f(l, std::min(l + kCellBlock, end));
+  for (int b = 0; b < blocks.count; ++b) block(blocks[b]);
+}
+
+// f() on one thread of the pass's region, the team waiting for it (or on
+// the caller outside one): the boundary cells between two sweeps.
+template <class F>
+void on_one_thread(bool team, F&& f) {
+  if (in_pass_region(team)) {
+#pragma omp single
+    f();
+  } else {
+    f();
+  }
 }
 
 // One past the last cell a block of cells l0 <= L < l1 reads from its
@@ -217,7 +246,7 @@ inline float z_of(const Rows& f, const float* rev, const float* pb, const float*
 
 // The step and the time level of this step's Courant numbers, which the
 // sweeps of the schemes form again from the flows, bit for bit as
-// alternative_courant_numbers stores them, rather than read nine fields.
+// store_alternative_courant_numbers stores them, rather than read nine fields.
 struct CourantStep {
   float delt = 0.0f;
   int istl = 2;
@@ -358,7 +387,9 @@ void superbee_z(int l0, int n, int K, float dt, float* __restrict__ fw) {
 
 }  // namespace
 
-void alternative_courant_numbers(int ISTL, float DELT) {
+void alternative_courant_numbers(int ISTL, float DELT) { courant_step = {DELT, ISTL}; }
+
+void store_alternative_courant_numbers(int ISTL, float DELT) {
   const bool team = transport_team();
   courant_step = {DELT, ISTL};
   // Dummy cells and the bed and surface interfaces hold 0.
@@ -509,8 +540,10 @@ auto face_fields(const RArr2& CON1, bool zface) {
 // formed in place.
 enum class Faces { stored, upwind, superbee };
 
-// The stage of the low-order update: the saved field of the limiter when a
-// correction follows, the level shift and the new field. Fluxes formed in
+// The stage of the low-order update: the level shift, the new field and,
+// when the limiter follows, the cell extremes SMAX, SMIN of the new field
+// and the field before the step (which the open-boundary cells take again
+// once the open-boundary step has set them, from boundary_old_values). Fluxes formed in
 // place are the block's west faces (of its cells and of the cell after it)
 // and its interfaces below and above the layer as rows of its own, and
 // with upwind fluxes the flux of a north face from the cell's values as
@@ -525,12 +558,14 @@ auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScr
     constexpr bool in_place = X != Faces::stored;
     const int n = l1 - l0, last = LA - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n);
+    [[maybe_unused]] const NeighbourRuns south(LSCELL.ptr(l0), l0, X == Faces::upwind ? n : 0);
     ConstRun hold = (three ? H2P : H1P).ptr(l0), ra = RCELLAREA.ptr(l0), sc = SCONC.ptr(l0), rh = RHP.ptr(l0);
     [[maybe_unused]] alignas(64) float west[kCellBlock + 1], vertical[2][kCellBlock];
     float *below = vertical[0], *above = vertical[1];
     if constexpr (in_place) std::fill_n(below, n, 0.0f);
     for (int K = 1; K <= KC; ++K) {
-      Run c = CON.ptr(l0, K), c1 = CON1.ptr(l0, K), old = save ? row(w.CONOLD, K, l0) : nullptr;
+      Run c = CON.ptr(l0, K), c1 = CON1.ptr(l0, K);
+      [[maybe_unused]] Run smax = save ? row(w.SMAX, K, l0) : nullptr, smin = save ? row(w.SMIN, K, l0) : nullptr;
       ConstRun fq = FQSRC.ptr(l0, K), qv = VHDX2.ptr(l0, K), fy = COSFYF.ptr(l0, K);
       ConstRun fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
       ConstRun fwb = row(w.FLUXW, K - 1, l0), fwt = row(w.FLUXW, K, l0);
@@ -559,11 +594,9 @@ auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScr
         fwt = above;
       }
       const float dzic = DZIC(K);
-      auto cells = [&](auto nth, auto sth, int i0, int i1) {
-        if (save) {
-#pragma omp simd
-          for (int i = i0; i < i1; ++i) old[i] = three ? c[i] : c1[i];
-        }
+      // The field before the step: the new level on three-level passes.
+      [[maybe_unused]] ConstRun before = three ? c : c1;
+      auto cells = [&]<bool Save>(auto nth, auto sth, int i0, int i1) {
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
           float fs, fn;
@@ -578,19 +611,54 @@ auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScr
           const float chlo = c1[i] * hold[i] + dt * ((fq[i] * dzic + fu[i] - fu[i + 1] + fs - fn) * ra[i] +
                                                      (fwb[i] - fwt[i]) * dzic);
           const float s = sc[i], cl = c[i];
+          [[maybe_unused]] const float old = before[i];
           c1[i] = pick(lold, s * cl + (1.0f - s) * c1[i], c1[i]);
-          c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
+          const float cn = s * chlo * rh[i] + (1.0f - s) * cl;
+          c[i] = cn;
+          if constexpr (Save) {
+            smax[i] = max_of(cn, old);
+            smin[i] = min_of(cn, old);
+          }
         }
       };
+      auto run = [&](auto nth, auto sth, int i0, int i1) {
+        if (save)
+          cells.template operator()<true>(nth, sth, i0, i1);
+        else
+          cells.template operator()<false>(nth, sth, i0, i1);
+      };
       if constexpr (X == Faces::upwind) {
-        const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
-        north_south(north, south, cells);
+        north_south(north, south, run);
       } else {
-        north.each([&](auto nth, int i0, int i1) { cells(nth, nth, i0, i1); });
+        north.each([&](auto nth, int i0, int i1) { run(nth, nth, i0, i1); });
       }
       if constexpr (in_place) std::swap(below, above);
     }
   };
+}
+
+// The field before the low-order step at the open-boundary cells, kept in
+// CONOLD for their extremes, and the extremes SMAX, SMIN of these cells
+// once the open-boundary step has set their new values: the update leaves
+// the field of every other cell as it formed the extremes.
+void boundary_old_values(const Pass& p, const RArr2& CON, const RArr2& CON1, const AdvectionScratch& w) {
+  for (const ObcSide& s : sides_of(p))
+    for (int i = 1; i <= s.count; ++i) {
+      const int L = s.lob(i);
+      if (L < 2 || L > LA) continue;
+      for (int K = 1; K <= KC; ++K) w.CONOLD(L, K) = p.ISTL == 3 ? CON(L, K) : CON1(L, K);
+    }
+}
+void boundary_extremes(const Pass& p, const RArr2& CON, const AdvectionScratch& w) {
+  for (const ObcSide& s : sides_of(p))
+    for (int i = 1; i <= s.count; ++i) {
+      const int L = s.lob(i);
+      if (L < 2 || L > LA) continue;
+      for (int K = 1; K <= KC; ++K) {
+        w.SMAX(L, K) = max_of(CON(L, K), w.CONOLD(L, K));
+        w.SMIN(L, K) = min_of(CON(L, K), w.CONOLD(L, K));
+      }
+    }
 }
 
 // The fluxes through the inner faces of the open-boundary cells that the
@@ -620,6 +688,17 @@ void boundary_face_fluxes(const Pass& p, const AdvectionScratch& w, Faces x) {
     }
 }
 
+// f(face) for the faces of the master open-boundary cells: the boundary
+// cell, its face to the interior and its interior neighbour.
+template <class F>
+void each_boundary_cell(F&& f) {
+  for (const ObcSide& s : adv::master_sides())
+    for (int i = 1; i <= s.count; ++i) {
+      const int L = s.lob(i);
+      if (L >= 2 && L <= LA) f(obc_face(s.side, L));
+    }
+}
+
 // How a raw anti-diffusive flux is kept (stored_flux by the limiter
 // option): its velocity form, whole, or halved.
 enum class Kept { velocity, whole, half };
@@ -636,15 +715,13 @@ inline float kept(float a, float ca, float cb) {
 // Raw anti-diffusive terms |Q| (1 - c) dC of every face, with the source
 // terms for option 2 and above, in the form the limiter option asks; with
 // option 1 no flux crosses a face of a cell with source inflow.
-// With Limit, the cell extremes SMAX, SMIN of C and of the field before the
-// low-order step too (0 in the dummy cells).
+// No flux crosses the face
+// between a master open-boundary cell and the interior: a block clears the
+// faces of its own cells once it has formed them.
 template <Kept F, bool WithSources, bool NoSourceCells, bool Limit>
-void raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
-  const bool team = transport_team();
-  const float dt = p.delt;
-  if (Limit)
-    for (int K = 1; K <= KC; ++K) w.SMAX(1, K) = w.SMAX(LC, K) = w.SMIN(1, K) = w.SMIN(LC, K) = 0.0f;
-  over_blocks(team, [&](int l0, int l1) {
+auto raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
+  return [&p, &C, &w](int l0, int l1) {
+    const float dt = p.delt;
     const NeighbourRuns south(LSCELL.ptr(l0), l0, l1 - l0);
     ConstRun rau = RAREAU.ptr(l0), rav = RAREAV.ptr(l0), rhu = RHU.ptr(l0), rhv = RHV.ptr(l0);
     ConstRun ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0);
@@ -678,15 +755,6 @@ void raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w)
           fv[i] = f;
         }
       });
-      if constexpr (Limit) {
-        ConstRun old = row(w.CONOLD, K, l0);
-        Run smax = row(w.SMAX, K, l0), smin = row(w.SMIN, K, l0);
-#pragma omp simd
-        for (int i = 0; i < l1 - l0; ++i) {
-          smax[i] = max_of(c[i], old[i]);
-          smin[i] = min_of(c[i], old[i]);
-        }
-      }
       // The interface above the layer, while the layer's fields are in cache.
       if (K == KC) continue;
       ConstRun cup = C.ptr(l0, K + 1), ww = W2.ptr(l0, K);
@@ -706,18 +774,24 @@ void raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w)
         fw[i] = f;
       }
     }
-  });
+    each_boundary_cell([&](const ObcFace& f) {
+      if (f.face < l0 || f.face >= l1) return;
+      for (int K = 1; K <= KC; ++K) (f.u ? w.FLUXU : w.FLUXV)(f.face, K) = 0.0f;
+    });
+  };
 }
 
-// The raw anti-diffusive fluxes of the options of pass p (and the cell
-// extremes for the limiter).
-void raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
+// The correction of pass p with the raw anti-diffusive fluxes of its
+// options (and the cell extremes for the limiter): then(raw) with the
+// stage that forms them.
+template <class Then>
+void with_raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w, Then&& then) {
   const int fct = p.fctopt;
   auto limited = [&]<Kept F, bool S, bool N>() {
     if (fct != 0)
-      raw_antidiffusion<F, S, N, true>(p, C, w);
+      then(raw_antidiffusion<F, S, N, true>(p, C, w));
     else
-      raw_antidiffusion<F, S, N, false>(p, C, w);
+      then(raw_antidiffusion<F, S, N, false>(p, C, w));
   };
   auto with = [&]<Kept F>() {
     if (p.adifopt >= 2)
@@ -740,14 +814,15 @@ void raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w)
 // maximum and 1e6 to the minimum), and the admissible fractions of its
 // anti-diffusive outflow (ADOUT) and inflow (ADIN) from the positive and
 // negative parts of the raw fluxes; none in the dummy cells and in the
-// interior neighbours of the open-boundary cells. On one layer, and at the
+// interior neighbours of the open-boundary cells (the dummy cells are
+// cleared before the correction). On one layer, and at the
 // bed and the surface, the further layers repeat one already taken, which
-// leaves a bound as it is bit for bit.
+// leaves a bound as it is bit for bit. A block clears the fractions of the
+// interior neighbours among its own cells once it has formed them.
 template <bool Diagnostics>
-void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
-  for (int K = 1; K <= KC; ++K) w.ADIN(1, K) = w.ADIN(LC, K) = w.ADOUT(1, K) = w.ADOUT(LC, K) = 0.0f;
-  const float delt = p.delt;
-  over_blocks(transport_team(), [&](int l0, int l1) {
+auto ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
+  return [&p, &C, &w](int l0, int l1) {
+    const float delt = p.delt;
     const int n = l1 - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
     ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0), sub = SUB.ptr(l0), svb = SVB.ptr(l0);
@@ -786,20 +861,17 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
         }
       });
     }
-  });
-  for (const ObcSide& s : adv::master_sides())
-    for (int i = 1; i <= s.count; ++i) {
-      const int L = s.lob(i);
-      if (L < 2 || L > LA) continue;
-      const int li = obc_face(s.side, L).interior;
-      for (int K = 1; K <= KC; ++K) w.ADIN(li, K) = w.ADOUT(li, K) = 0.0f;
-    }
+    each_boundary_cell([&](const ObcFace& f) {
+      if (f.interior < l0 || f.interior >= l1) return;
+      for (int K = 1; K <= KC; ++K) w.ADIN(f.interior, K) = w.ADOUT(f.interior, K) = 0.0f;
+    });
+  };
 }
 
 // The limited fluxes: the positive part times the smaller of the upstream
 // outflow and the downstream inflow fraction, the negative part likewise.
-void limited_fluxes(const AdvectionScratch& w) {
-  over_blocks(transport_team(), [&](int l0, int l1) {
+auto limited_fluxes(const AdvectionScratch& w) {
+  return [&w](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
     for (int K = 1; K <= KC; ++K) {
@@ -825,7 +897,7 @@ void limited_fluxes(const AdvectionScratch& w) {
         fw[i] = adv::limited_flux(f, rout[i], rinu[i], rin[i], routu[i]);
       }
     }
-  });
+  };
 }
 
 // The corrected layer masses and concentrations. With Limited the limiter
@@ -833,9 +905,9 @@ void limited_fluxes(const AdvectionScratch& w) {
 // cell limited from the fractions of the two cells beside it (the north
 // face from the cell's own fractions, which needs north_south_paired).
 template <bool Limited>
-void corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
-  const float delt = p.delt;
-  over_blocks(transport_team(), [&](int l0, int l1) {
+auto corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
+  return [&p, &CON, &w](int l0, int l1) {
+    const float delt = p.delt;
     ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), hp = HP.ptr(l0), rh = RHP.ptr(l0);
     const int n = l1 - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
@@ -879,31 +951,42 @@ void corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
         });
       }
     }
-  });
+  };
 }
 
 // The anti-diffusive correction of CON: the raw fluxes, none through the
 // faces between the open-boundary cells and the interior, the limiter when
 // its option is on (its bound violations to the console with option 99),
 // and the corrected update.
-void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
-  raw_antidiffusion(p, CON, w);
-  adv::clear_boundary_faces(w);
-  if (p.fctopt == 0) {
-    corrected_update<false>(p, CON, w);
-    return;
-  }
-  if (p.fctopt == 99)
-    ratios<true>(p, CON, w);
-  else
-    ratios<false>(p, CON, w);
-  if (north_south_paired()) {
-    corrected_update<true>(p, CON, w);
-  } else {
-    limited_fluxes(w);
-    corrected_update<false>(p, CON, w);
-  }
-  if (p.fctopt == 99) adv::fct_diagnostics(CON, w);
+//
+// The stages chain like the low-order ones: the corrected update of a
+// block writes CON only once the raw fluxes, which read it at the cell's
+// west and south neighbours, have passed every cell that reads the block.
+// Its sweeps run on the team when team holds (inside the pass's region).
+void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team, bool paired) {
+  with_raw_antidiffusion(p, CON, w, [&](auto raw) {
+    if (p.fctopt == 0) {
+      over_chain(team, raw, corrected_update<false>(p, CON, w));
+      return;
+    }
+    auto then = [&](auto ratio) {
+      if (paired)
+        over_chain(team, raw, ratio, corrected_update<true>(p, CON, w));
+      else
+        over_chain(team, raw, ratio, limited_fluxes(w), corrected_update<false>(p, CON, w));
+    };
+    if (p.fctopt == 99)
+      then(ratios<true>(p, CON, w));
+    else
+      then(ratios<false>(p, CON, w));
+  });
+}
+
+// No cell extremes and no admissible fractions in the dummy cells, which
+// the correction's sweeps read as neighbours but do not write.
+void clear_dummy_cells(const AdvectionScratch& w) {
+  for (int K = 1; K <= KC; ++K)
+    for (const int L : {1, LC}) w.SMAX(L, K) = w.SMIN(L, K) = w.ADIN(L, K) = w.ADOUT(L, K) = 0.0f;
 }
 
 }  // namespace
@@ -935,17 +1018,28 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
       for (int i = 0; i < l1 - l0; ++i) fw[i] = pos(ww[i]) * fz[i] + neg(ww[i]) * fzu[i];
     }
   };
-  const bool team = transport_team(), corrected = p.adifopt != 0;
-  if (north_south_paired()) {
-    over_chain(team, first_updates(CON1), face_fields(CON1, true),
-               low_order_update<Faces::upwind>(p, CON, CON1, w, corrected));
-    boundary_face_fluxes(p, w, Faces::upwind);
-  } else {
-    over_chain(team, first_updates(CON1), face_fields(CON1, true), fluxes,
-               low_order_update<Faces::stored>(p, CON, CON1, w, corrected));
+  const bool team = transport_team(), corrected = p.adifopt != 0, limited = corrected && p.fctopt != 0;
+  const bool paired = north_south_paired();
+  if (limited) boundary_old_values(p, CON, CON1, w);
+  // One region for the pass on the team: each sweep shares its blocks out
+  // and ends at the team's barrier, the boundary cells between on one thread.
+#pragma omp parallel if (team)
+  {
+    if (paired)
+      over_chain(team, first_updates(CON1), face_fields(CON1, true),
+                 low_order_update<Faces::upwind>(p, CON, CON1, w, corrected));
+    else
+      over_chain(team, first_updates(CON1), face_fields(CON1, true), fluxes,
+                 low_order_update<Faces::stored>(p, CON, CON1, w, corrected));
+    on_one_thread(team, [&] {
+      if (paired) boundary_face_fluxes(p, w, Faces::upwind);
+      open_boundaries(p, CON, CON1, w);
+      if (limited) boundary_extremes(p, CON, w);
+      if (limited) clear_dummy_cells(w);
+    });
+    if (corrected) correct(p, CON, w, team, paired);
   }
-  open_boundaries(p, CON, CON1, w);
-  if (p.adifopt != 0) correct(p, CON, w);
+  if (corrected && p.fctopt == 99) adv::fct_diagnostics(CON, w);
 }
 
 void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
@@ -980,10 +1074,16 @@ void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) 
       });
     }
   };
-  over_chain(transport_team(), first_updates(CON1), face_fields(CON1, false), fluxes,
-             low_order_update<Faces::superbee>(p, CON, CON1, w, false));
-  boundary_face_fluxes(p, w, Faces::superbee);
-  open_boundaries(p, CON, CON1, w);
+  const bool team = transport_team();
+#pragma omp parallel if (team)
+  {
+    over_chain(team, first_updates(CON1), face_fields(CON1, false), fluxes,
+               low_order_update<Faces::superbee>(p, CON, CON1, w, false));
+    on_one_thread(team, [&] {
+      boundary_face_fluxes(p, w, Faces::superbee);
+      open_boundaries(p, CON, CON1, w);
+    });
+  }
 }
 
 }  // namespace tamo

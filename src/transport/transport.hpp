@@ -115,10 +115,15 @@ void CALTRANI(int ISTL, int ITRCLS, RArr2& CON, RArr2& CON1);
 // layer, the bed and surface values stay. No routine of the model calls it.
 void CALTRANQ(int ISTL, int ITRCLS, RArr2& QCON, RArr2& QCON1);
 
-// Courant numbers and reversal flags of the step-averaged flows for the
-// alternative schemes, over a pass of length DELT (s): once per transport
-// pass, before the first of them.
+// The step of the Courant numbers and reversal flags of the step-averaged
+// flows for the alternative schemes, over a pass of length DELT (s): once
+// per transport pass, before the first of them. The schemes form the
+// numbers again from the flows in their sweeps and store none.
 void alternative_courant_numbers(int ISTL, float DELT);
+
+// The same numbers as whole fields CRUPOS .. WREVS, bit for bit as the
+// sweeps form them, for inspection; no pass needs them.
+void store_alternative_courant_numbers(int ISTL, float DELT);
 
 // Superbee face value from the upwind value cu, the downwind value cd, the
 // far-upwind value cuu (when has_cuu) and the Courant number c >= 0; a

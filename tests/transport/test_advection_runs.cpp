@@ -207,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(AdvectionRuns, AdvectionRoad,
 // with the horizontal diffusion of the old level, a run on four threads
 // leaves the restart bytes of the serial run, so that a sweep that starts
 // before the boundary cells, the boundary faces or the source fluxes of the
-// step before it are done shows.
+// step before it are done shows; likewise the alternative schemes through
+// their options.
 TEST(AdvectionRuns, FourThreadsKeepTheSerialRestartBytesOnEveryOption) {
   struct Options {
     bool three;
@@ -218,6 +219,13 @@ TEST(AdvectionRuns, FourThreadsKeepTheSerialRestartBytesOnEveryOption) {
     for (int advopt3 : {0, 1, 2, 3}) cases.push_back({false, 0, advopt2, advopt3, 0});
   cases.push_back({true, 1, 0, 0, 2});
   cases.push_back({false, 1, 0, 0, 2});
+  // The alternative schemes: their stages chained block by block on one
+  // thread, swept whole on four, the open-boundary faces and fractions
+  // cleared and the boundary cells' extremes taken in the block that holds
+  // them.
+  cases.push_back({false, 4, 0, 0, 0});
+  cases.push_back({true, 5, 1, 1, 0});
+  cases.push_back({false, 5, 2, 2, 0});
   for (const Options& o : cases) {
     const std::string name = std::string(o.three ? "three" : "two") + " levels ADVOPT " +
                              std::to_string(o.advopt) + " " + std::to_string(o.advopt2) + " " +

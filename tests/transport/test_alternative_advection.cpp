@@ -230,7 +230,7 @@ TEST(AlternativeAdvection, CourantNumbersSplitBySignAndFlagReversals) {
       for (int K = 0; K <= KC; ++K) W2(L, K) = K == 0 || K == KC ? 0.0f : (K == 1 ? 1e-3f : -1e-3f);
     HP.fill(2.0f);
     H1P.fill(2.0f);
-    alternative_courant_numbers(2, 60.0f);
+    store_alternative_courant_numbers(2, 60.0f);
     for (int K = 1; K <= KC; ++K) {
       EXPECT_FLOAT_EQ(CRUPOS(b, K), 0.5f * 60.0f / 100.0f);
       EXPECT_EQ(CRUNEG(b, K), 0.0f);
