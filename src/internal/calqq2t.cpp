@@ -630,6 +630,45 @@ void column_solve(TransportWork& w, const Form& f, int l0, int l1) {
   back_substitute(w, l0, n);
 }
 
+// One interface k of the column solve on generalized vertical layers for
+// n cells with bottom active interfaces kbp: the elimination with the row
+// below (at the first interface, which has none, a row of zeros), the bed value of QQ entering at the first active interface and the
+// surface value at the last interface (top), in that order.
+struct GvcRow {
+  Run e, el, qw, qlw;
+  ConstRun eb, elb, qwb, qlwb, qbed, dtop, qtop;
+  const int* kbp;
+  float cus;
+  bool top;
+};
+
+void column_row_gvc(const ColumnRuns& runs, const GvcRow& w, int k, int n, float delt, float cte6) {
+  // A copy of the runs, which no store of the loop can touch, so that the
+  // loop reads them as the fields they point to.
+  const ColumnRuns r = runs;
+  Run e = w.e, el = w.el, qw = w.qw, qlw = w.qlw;
+  ConstRun eb = w.eb, elb = w.elb, qwb = w.qwb, qlwb = w.qlwb, qbed = w.qbed, dtop = w.dtop, qtop = w.qtop;
+  const int* kbp = w.kbp;
+  const float cus = w.cus, cl = r.cl;
+  const bool top = w.top;
+#pragma omp simd
+  for (int i = 0; i < n; ++i) {
+    const Column c = column<true>(r, i, delt, 1.0f, cte6);
+    const float e0 = eb[i], el0 = elb[i], q0 = qwb[i], ql0 = qlwb[i];
+    float rq = qw[i];
+    rq = pick(kbp[i] == k, rq + delt * cl * r.qqdif0[i] * qbed[i], rq);
+    rq = pick(top, rq + delt * cus * dtop[i] * qtop[i], rq);
+    const float p = c.bqq - c.aq * e0, pl = c.bql - c.aq * el0;
+    // Both sides formed and one picked, so that the loop is vector code;
+    // an inactive interface's quotients are never kept.
+    const bool a = k >= kbp[i];
+    e[i] = pick(a, c.cq / p, 0.0f);
+    qw[i] = pick(a, (rq - c.aq * q0) / p, 0.0f);
+    el[i] = pick(a, c.cq / pl, 0.0f);
+    qlw[i] = pick(a, (qlw[i] - c.aq * ql0) / pl, 0.0f);
+  }
+}
+
 // Column solve on generalized vertical layers: the coefficients carry the
 // reciprocal layer scale (the depth of a layer is GVCSCL HP DZC), the wall
 // proximity is the cell's own, the bed value of QQ enters at the first
@@ -648,47 +687,29 @@ void column_solve_gvc(TransportWork& w, const Form& f, int l0, int l1) {
   const int* kbp = KGVCP.ptr(l0);
   ConstRun dtop = QQDIF.ptr(l0, KC), qtop = QQ.ptr(l0, KC);
   const float cus = CDZIU(KS);
+  static const float zeros[kBlock] = {};
   for (int k = 1; k <= KS; ++k) {
     ColumnRuns r(l0, k, b1n);
     r.rhp = rs;
     r.proxw = GVCPROX.ptr(l0, k);
-    Run e = w.ELIMQQ.ptr(l0, k), el = w.ELIMQQL.ptr(l0, k), qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
-    const int kb = k > 1 ? k - 1 : k;  // the interface below (unused at the first)
-    ConstRun eb = w.ELIMQQ.ptr(l0, kb), elb = w.ELIMQQL.ptr(l0, kb);
-    ConstRun qwb = w.QQWORK.ptr(l0, kb), qlwb = w.QQLWORK.ptr(l0, kb);
-    // The value of QQ on the interface below, which is the bed of the
-    // columns whose first active interface this is.
-    ConstRun qbed = QQ.ptr(l0, k - 1);
-    const bool top = k == KS;
-    // The first interface has no elimination below it: its loop reads no
-    // row below (zeros in its place), chosen once per row rather than per
-    // value.
-    auto row = [&](auto first_row) {
-      constexpr bool first = decltype(first_row)::value;
-#pragma omp simd
-      for (int i = 0; i < n; ++i) {
-        const Column c = column<true>(r, i, delt, 1.0f, cte6);
-        const float e0 = first ? 0.0f : eb[i], el0 = first ? 0.0f : elb[i];
-        const float q0 = first ? 0.0f : qwb[i], ql0 = first ? 0.0f : qlwb[i];
-        // The bed value enters at the first active interface, the surface
-        // value at the last interface, in that order.
-        float rq = qw[i];
-        rq = pick(kbp[i] == k, rq + delt * r.cl * r.qqdif0[i] * qbed[i], rq);
-        rq = pick(top, rq + delt * cus * dtop[i] * qtop[i], rq);
-        const float p = c.bqq - c.aq * e0, pl = c.bql - c.aq * el0;
-        // Both sides formed and one picked, so that the loop is vector code;
-        // an inactive interface's quotients are never kept.
-        const bool a = k >= kbp[i];
-        e[i] = pick(a, c.cq / p, 0.0f);
-        qw[i] = pick(a, (rq - c.aq * q0) / p, 0.0f);
-        el[i] = pick(a, c.cq / pl, 0.0f);
-        qlw[i] = pick(a, (qlw[i] - c.aq * ql0) / pl, 0.0f);
-      }
-    };
-    if (k == 1)
-      row(std::true_type{});
-    else
-      row(std::false_type{});
+    const bool first = k == 1;
+    // qbed: QQ on the interface below, the bed of the columns whose first
+    // active interface this is.
+    const GvcRow row{w.ELIMQQ.ptr(l0, k),
+                     w.ELIMQQL.ptr(l0, k),
+                     w.QQWORK.ptr(l0, k),
+                     w.QQLWORK.ptr(l0, k),
+                     first ? zeros : w.ELIMQQ.ptr(l0, k - 1),
+                     first ? zeros : w.ELIMQQL.ptr(l0, k - 1),
+                     first ? zeros : w.QQWORK.ptr(l0, k - 1),
+                     first ? zeros : w.QQLWORK.ptr(l0, k - 1),
+                     QQ.ptr(l0, k - 1),
+                     dtop,
+                     qtop,
+                     kbp,
+                     cus,
+                     k == KS};
+    column_row_gvc(r, row, k, n, delt, cte6);
   }
   back_substitute(w, l0, n);
 }
