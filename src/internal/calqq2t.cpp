@@ -35,10 +35,11 @@
 // QQMIN, QQLMIN, TLENMIN, and N, DT, DT2, DTDYN, G, GBUOYNOW.
 // Fields written: QQ, QQ1, QQLEN, QQLEN1, TURBLEN at the interior
 // interfaces and BUOYVAR; the fluxes and the column work live in the
-// threads' scratch. A leapfrog pass uses the interior interfaces of QQ2,
-// QQLEN2 as its scratch (the advected level, then the new one) and leaves
-// them holding no level: nothing reads them before the next leapfrog pass
-// forms them again.
+// threads' scratch. A leapfrog pass reads its advected level at the bed
+// and surface from QQ2, QQLEN2, forms it at the interior interfaces from
+// its two parts as it reads it, puts the new level in the interior
+// interfaces of QQ2, QQLEN2 and leaves them holding no level: nothing reads
+// them before the next leapfrog pass.
 //
 // Every member is one sweep over blocks of contiguous cells on the run's
 // threads; a block forms the face fluxes it reads itself, from levels no
@@ -143,9 +144,8 @@ inline float neg(float a) { return std::min(a, 0.0f); }
 // depth-squared weighting.
 enum class LengthFloor { AfterDivisions, BetweenDivisions };
 
-// The advected level QQ2, QQLEN2 of a pass. Only a leapfrog pass advects
-// that level, and it forms it first, so a two-level pass leaves it alone:
-// twice the entry values there would be read by nothing.
+// The advected level of a pass, at the interior interfaces the sum of two
+// levels. Only a leapfrog pass advects such a level.
 enum class Levels {
   EntryPlusOld,  // the sum of the entry and the previous level (leapfrog, mean advected)
   TwiceOld,      // twice the previous level (leapfrog, previous level advected)
@@ -167,8 +167,9 @@ struct Form {
   float flux_factor = 0.5f;
   bool centred = false;
   // A leapfrog pass that advects a sum of two levels: the two parts of QQ
-  // and of QQLEN, from which the face fluxes form the advected level of
-  // their neighbours on the fly (null: the face fluxes read q_adv).
+  // and of QQLEN, from which the face and vertical fluxes form the advected
+  // level at the interior interfaces on the fly (null: the fluxes read
+  // q_adv).
   const RArr2 *q_sum_a = nullptr, *q_sum_b = nullptr, *ql_sum_a = nullptr, *ql_sum_b = nullptr;
   // The old level of the equations and its depth.
   const RArr2* q_old = &QQ;
@@ -241,28 +242,6 @@ bool compute_mask(const Form& f, float* on, int l0, int l1) {
   return all;
 }
 
-// The advected level of a leapfrog pass at the interior interfaces.
-void advected_levels(Levels levels, int l0, int l1) {
-  const int n = l1 - l0 + 1;
-  for (int k = 1; k <= KS; ++k) {
-    ConstRun q = QQ.ptr(l0, k), ql = QQLEN.ptr(l0, k), q1 = QQ1.ptr(l0, k), ql1 = QQLEN1.ptr(l0, k);
-    Run q2 = QQ2.ptr(l0, k), ql2 = QQLEN2.ptr(l0, k);
-    if (levels == Levels::EntryPlusOld) {
-#pragma omp simd
-      for (int i = 0; i < n; ++i) {
-        q2[i] = q[i] + q1[i];
-        ql2[i] = ql[i] + ql1[i];
-      }
-    } else if (levels == Levels::TwiceOld) {
-#pragma omp simd
-      for (int i = 0; i < n; ++i) {
-        q2[i] = q1[i] + q1[i];
-        ql2[i] = ql1[i] + ql1[i];
-      }
-    }
-  }
-}
-
 // Advective fluxes of cells l0..l1 from the advected level, through the
 // middle of each layer K = 1..KC here, through the west and south faces at
 // each interface K = 1..KS below. Upwind, the face takes the value of the
@@ -274,28 +253,63 @@ void advected_levels(Levels levels, int l0, int l1) {
 // computed.
 //
 // A vertical flux belongs to its cell alone, so the block that forms the
-// explicit values forms it first, into the block's scratch.
-template <bool Gvc, bool Dw, bool Cen, bool All>
-void vertical_fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
+// explicit values forms it first, into the block's scratch. With Sum (a
+// leapfrog pass that advects a sum of two levels) the advected level at
+// the interior interfaces is formed from its two parts as it is read, the
+// same sums the face fluxes form; the bed and surface values are those the
+// driver set in the advected level.
+//
+// The advected QQ and QQLEN at one interface of the block's cells: q, ql,
+// plus qb, qlb where the level is the sum of two parts (Sum of the row).
+struct AdvectedAt {
+  ConstRun q, ql, qb = nullptr, qlb = nullptr;
+};
+
+// The vertical fluxes of layer k of n cells between the interfaces lo and
+// hi, each a sum of two parts when Sum0 (lo) or Sum1 (hi).
+template <bool Gvc, bool Dw, bool Cen, bool All, bool Sum0, bool Sum1>
+void vertical_row(TransportWork& w, const Form& f, const float* on, const AdvectedAt& lo, const AdvectedAt& hi,
+                  int l0, int n, int k) {
   const float ff = f.flux_factor;
-  const int n = l1 - l0 + 1;
   ConstRun area = CELLAREA.ptr(l0), hadv = f.h_adv->ptr(l0);
-  const RArr2 &Q = *f.q_adv, &QL = *f.ql_adv;
   const int* kbp = Gvc ? KGVCP.ptr(l0) : nullptr;
-  for (int k = 1; k <= KC; ++k) {
-    ConstRun w0 = W2.ptr(l0, k - 1), w1 = W2.ptr(l0, k), q0 = Q.ptr(l0, k - 1), q1 = Q.ptr(l0, k);
-    ConstRun ql0 = QL.ptr(l0, k - 1), ql1 = QL.ptr(l0, k);
-    Run fq = w.QQFLUXW.ptr(l0, k), fl = w.QQLFLUXW.ptr(l0, k);
+  ConstRun w0 = W2.ptr(l0, k - 1), w1 = W2.ptr(l0, k);
+  ConstRun qa0 = lo.q, qb0 = lo.qb, qla0 = lo.ql, qlb0 = lo.qlb;
+  ConstRun qa1 = hi.q, qb1 = hi.qb, qla1 = hi.ql, qlb1 = hi.qlb;
+  Run fq = w.QQFLUXW.ptr(l0, k), fl = w.QQLFLUXW.ptr(l0, k);
 #pragma omp simd
-    for (int i = 0; i < n; ++i) {
-      const float wb = ff * area[i] * (w0[i] + w1[i]);
-      const float q = Cen ? wb * (q0[i] + q1[i]) : pos(wb) * q0[i] + neg(wb) * q1[i];
-      float ql = Cen ? wb * (ql0[i] + ql1[i]) : pos(wb) * ql0[i] + neg(wb) * ql1[i];
-      if (Dw) ql *= hadv[i];
-      const bool c = Gvc ? (All || on[i] != 0.0f) & (k >= kbp[i]) : All || on[i] != 0.0f;
-      fq[i] = All && !Gvc ? q : pick(c, q, 0.0f);
-      fl[i] = All && !Gvc ? ql : pick(c, ql, 0.0f);
-    }
+  for (int i = 0; i < n; ++i) {
+    const float q0 = Sum0 ? qa0[i] + qb0[i] : qa0[i], ql0 = Sum0 ? qla0[i] + qlb0[i] : qla0[i];
+    const float q1 = Sum1 ? qa1[i] + qb1[i] : qa1[i], ql1 = Sum1 ? qla1[i] + qlb1[i] : qla1[i];
+    const float wb = ff * area[i] * (w0[i] + w1[i]);
+    const float q = Cen ? wb * (q0 + q1) : pos(wb) * q0 + neg(wb) * q1;
+    float ql = Cen ? wb * (ql0 + ql1) : pos(wb) * ql0 + neg(wb) * ql1;
+    if (Dw) ql *= hadv[i];
+    const bool c = Gvc ? (All || on[i] != 0.0f) & (k >= kbp[i]) : All || on[i] != 0.0f;
+    fq[i] = All && !Gvc ? q : pick(c, q, 0.0f);
+    fl[i] = All && !Gvc ? ql : pick(c, ql, 0.0f);
+  }
+}
+
+template <bool Gvc, bool Dw, bool Cen, bool All, bool Sum>
+void vertical_fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
+  const int n = l1 - l0 + 1;
+  auto at = [&](int k) {
+    if (Sum && k >= 1 && k <= KS)
+      return AdvectedAt{f.q_sum_a->ptr(l0, k), f.ql_sum_a->ptr(l0, k), f.q_sum_b->ptr(l0, k), f.ql_sum_b->ptr(l0, k)};
+    return AdvectedAt{f.q_adv->ptr(l0, k), f.ql_adv->ptr(l0, k)};
+  };
+  for (int k = 1; k <= KC; ++k) {
+    const AdvectedAt lo = at(k - 1), hi = at(k);
+    const bool s0 = lo.qb != nullptr, s1 = hi.qb != nullptr;
+    if (s0 && s1)
+      vertical_row<Gvc, Dw, Cen, All, true, true>(w, f, on, lo, hi, l0, n, k);
+    else if (s0)
+      vertical_row<Gvc, Dw, Cen, All, true, false>(w, f, on, lo, hi, l0, n, k);
+    else if (s1)
+      vertical_row<Gvc, Dw, Cen, All, false, true>(w, f, on, lo, hi, l0, n, k);
+    else
+      vertical_row<Gvc, Dw, Cen, All, false, false>(w, f, on, lo, hi, l0, n, k);
   }
 }
 
@@ -945,11 +959,8 @@ void swept_transport(const Form& f, const LevelStores& to, float rampw) {
           for (int l = z + 1; l <= hi + 1; ++l)
             b.QQFLUXU(l, k) = b.QQLFLUXU(l, k) = b.QQFLUXV(l, k) = b.QQLFLUXV(l, k) = 0.0f;
         if (f.open_boundaries && NOBS + NOBW + NOBE + NOBN > 0) close_boundary_inflow(b, lo, hi);
-        // The advected level of the block's own cells, read by their
-        // vertical fluxes.
-        if (f.q_adv == &QQ2) advected_levels(f.levels, l0, l1);
-        with_flux_form<Gvc>(f, all, [&](auto dw, auto cen, auto every, auto) {
-          vertical_fluxes<Gvc, dw(), cen(), every()>(b, f, on, l0, l1);
+        with_flux_form<Gvc>(f, all, [&](auto dw, auto cen, auto every, auto sum) {
+          vertical_fluxes<Gvc, dw(), cen(), every(), sum()>(b, f, on, l0, l1);
         });
       }
       explicit_values<Gvc>(b, f, rampw, f.advect ? places : nullptr, l0, l1);
