@@ -35,10 +35,11 @@
 // QQMIN, QQLMIN, TLENMIN, and N, DT, DT2, DTDYN, G, GBUOYNOW.
 // Fields written: QQ, QQ1, QQLEN, QQLEN1, TURBLEN at the interior
 // interfaces and BUOYVAR; the fluxes and the column work live in the
-// threads' scratch. A leapfrog pass uses the interior interfaces of QQ2,
-// QQLEN2 as its scratch (the advected level, then the new one) and leaves
-// them holding no level: nothing reads them before the next leapfrog pass
-// forms them again.
+// threads' scratch. A leapfrog pass reads its advected level at the bed
+// and surface from QQ2, QQLEN2, forms it at the interior interfaces from
+// its two parts as it reads it, puts the new level in the interior
+// interfaces of QQ2, QQLEN2 and leaves them holding no level: nothing reads
+// them before the next leapfrog pass.
 //
 // Every member is one sweep over blocks of contiguous cells on the run's
 // threads; a block forms the face fluxes it reads itself, from levels no
@@ -143,9 +144,8 @@ inline float neg(float a) { return std::min(a, 0.0f); }
 // depth-squared weighting.
 enum class LengthFloor { AfterDivisions, BetweenDivisions };
 
-// The advected level QQ2, QQLEN2 of a pass. Only a leapfrog pass advects
-// that level, and it forms it first, so a two-level pass leaves it alone:
-// twice the entry values there would be read by nothing.
+// The advected level of a pass, at the interior interfaces the sum of two
+// levels. Only a leapfrog pass advects such a level.
 enum class Levels {
   EntryPlusOld,  // the sum of the entry and the previous level (leapfrog, mean advected)
   TwiceOld,      // twice the previous level (leapfrog, previous level advected)
@@ -167,8 +167,9 @@ struct Form {
   float flux_factor = 0.5f;
   bool centred = false;
   // A leapfrog pass that advects a sum of two levels: the two parts of QQ
-  // and of QQLEN, from which the face fluxes form the advected level of
-  // their neighbours on the fly (null: the face fluxes read q_adv).
+  // and of QQLEN, from which the face and vertical fluxes form the advected
+  // level at the interior interfaces on the fly (null: the fluxes read
+  // q_adv).
   const RArr2 *q_sum_a = nullptr, *q_sum_b = nullptr, *ql_sum_a = nullptr, *ql_sum_b = nullptr;
   // The old level of the equations and its depth.
   const RArr2* q_old = &QQ;
@@ -241,28 +242,6 @@ bool compute_mask(const Form& f, float* on, int l0, int l1) {
   return all;
 }
 
-// The advected level of a leapfrog pass at the interior interfaces.
-void advected_levels(Levels levels, int l0, int l1) {
-  const int n = l1 - l0 + 1;
-  for (int k = 1; k <= KS; ++k) {
-    ConstRun q = QQ.ptr(l0, k), ql = QQLEN.ptr(l0, k), q1 = QQ1.ptr(l0, k), ql1 = QQLEN1.ptr(l0, k);
-    Run q2 = QQ2.ptr(l0, k), ql2 = QQLEN2.ptr(l0, k);
-    if (levels == Levels::EntryPlusOld) {
-#pragma omp simd
-      for (int i = 0; i < n; ++i) {
-        q2[i] = q[i] + q1[i];
-        ql2[i] = ql[i] + ql1[i];
-      }
-    } else if (levels == Levels::TwiceOld) {
-#pragma omp simd
-      for (int i = 0; i < n; ++i) {
-        q2[i] = q1[i] + q1[i];
-        ql2[i] = ql1[i] + ql1[i];
-      }
-    }
-  }
-}
-
 // Advective fluxes of cells l0..l1 from the advected level, through the
 // middle of each layer K = 1..KC here, through the west and south faces at
 // each interface K = 1..KS below. Upwind, the face takes the value of the
@@ -274,28 +253,63 @@ void advected_levels(Levels levels, int l0, int l1) {
 // computed.
 //
 // A vertical flux belongs to its cell alone, so the block that forms the
-// explicit values forms it first, into the block's scratch.
-template <bool Gvc, bool Dw, bool Cen, bool All>
-void vertical_fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
+// explicit values forms it first, into the block's scratch. With Sum (a
+// leapfrog pass that advects a sum of two levels) the advected level at
+// the interior interfaces is formed from its two parts as it is read, the
+// same sums the face fluxes form; the bed and surface values are those the
+// driver set in the advected level.
+//
+// The advected QQ and QQLEN at one interface of the block's cells: q, ql,
+// plus qb, qlb where the level is the sum of two parts (Sum of the row).
+struct AdvectedAt {
+  ConstRun q, ql, qb = nullptr, qlb = nullptr;
+};
+
+// The vertical fluxes of layer k of n cells between the interfaces lo and
+// hi, each a sum of two parts when Sum0 (lo) or Sum1 (hi).
+template <bool Gvc, bool Dw, bool Cen, bool All, bool Sum0, bool Sum1>
+void vertical_row(TransportWork& w, const Form& f, const float* on, const AdvectedAt& lo, const AdvectedAt& hi,
+                  int l0, int n, int k) {
   const float ff = f.flux_factor;
-  const int n = l1 - l0 + 1;
   ConstRun area = CELLAREA.ptr(l0), hadv = f.h_adv->ptr(l0);
-  const RArr2 &Q = *f.q_adv, &QL = *f.ql_adv;
   const int* kbp = Gvc ? KGVCP.ptr(l0) : nullptr;
-  for (int k = 1; k <= KC; ++k) {
-    ConstRun w0 = W2.ptr(l0, k - 1), w1 = W2.ptr(l0, k), q0 = Q.ptr(l0, k - 1), q1 = Q.ptr(l0, k);
-    ConstRun ql0 = QL.ptr(l0, k - 1), ql1 = QL.ptr(l0, k);
-    Run fq = w.QQFLUXW.ptr(l0, k), fl = w.QQLFLUXW.ptr(l0, k);
+  ConstRun w0 = W2.ptr(l0, k - 1), w1 = W2.ptr(l0, k);
+  ConstRun qa0 = lo.q, qb0 = lo.qb, qla0 = lo.ql, qlb0 = lo.qlb;
+  ConstRun qa1 = hi.q, qb1 = hi.qb, qla1 = hi.ql, qlb1 = hi.qlb;
+  Run fq = w.QQFLUXW.ptr(l0, k), fl = w.QQLFLUXW.ptr(l0, k);
 #pragma omp simd
-    for (int i = 0; i < n; ++i) {
-      const float wb = ff * area[i] * (w0[i] + w1[i]);
-      const float q = Cen ? wb * (q0[i] + q1[i]) : pos(wb) * q0[i] + neg(wb) * q1[i];
-      float ql = Cen ? wb * (ql0[i] + ql1[i]) : pos(wb) * ql0[i] + neg(wb) * ql1[i];
-      if (Dw) ql *= hadv[i];
-      const bool c = Gvc ? (All || on[i] != 0.0f) & (k >= kbp[i]) : All || on[i] != 0.0f;
-      fq[i] = All && !Gvc ? q : pick(c, q, 0.0f);
-      fl[i] = All && !Gvc ? ql : pick(c, ql, 0.0f);
-    }
+  for (int i = 0; i < n; ++i) {
+    const float q0 = Sum0 ? qa0[i] + qb0[i] : qa0[i], ql0 = Sum0 ? qla0[i] + qlb0[i] : qla0[i];
+    const float q1 = Sum1 ? qa1[i] + qb1[i] : qa1[i], ql1 = Sum1 ? qla1[i] + qlb1[i] : qla1[i];
+    const float wb = ff * area[i] * (w0[i] + w1[i]);
+    const float q = Cen ? wb * (q0 + q1) : pos(wb) * q0 + neg(wb) * q1;
+    float ql = Cen ? wb * (ql0 + ql1) : pos(wb) * ql0 + neg(wb) * ql1;
+    if (Dw) ql *= hadv[i];
+    const bool c = Gvc ? (All || on[i] != 0.0f) & (k >= kbp[i]) : All || on[i] != 0.0f;
+    fq[i] = All && !Gvc ? q : pick(c, q, 0.0f);
+    fl[i] = All && !Gvc ? ql : pick(c, ql, 0.0f);
+  }
+}
+
+template <bool Gvc, bool Dw, bool Cen, bool All, bool Sum>
+void vertical_fluxes(TransportWork& w, const Form& f, const float* on, int l0, int l1) {
+  const int n = l1 - l0 + 1;
+  auto at = [&](int k) {
+    if (Sum && k >= 1 && k <= KS)
+      return AdvectedAt{f.q_sum_a->ptr(l0, k), f.ql_sum_a->ptr(l0, k), f.q_sum_b->ptr(l0, k), f.ql_sum_b->ptr(l0, k)};
+    return AdvectedAt{f.q_adv->ptr(l0, k), f.ql_adv->ptr(l0, k)};
+  };
+  for (int k = 1; k <= KC; ++k) {
+    const AdvectedAt lo = at(k - 1), hi = at(k);
+    const bool s0 = lo.qb != nullptr, s1 = hi.qb != nullptr;
+    if (s0 && s1)
+      vertical_row<Gvc, Dw, Cen, All, true, true>(w, f, on, lo, hi, l0, n, k);
+    else if (s0)
+      vertical_row<Gvc, Dw, Cen, All, true, false>(w, f, on, lo, hi, l0, n, k);
+    else if (s1)
+      vertical_row<Gvc, Dw, Cen, All, false, true>(w, f, on, lo, hi, l0, n, k);
+    else
+      vertical_row<Gvc, Dw, Cen, All, false, false>(w, f, on, lo, hi, l0, n, k);
   }
 }
 
@@ -630,6 +644,45 @@ void column_solve(TransportWork& w, const Form& f, int l0, int l1) {
   back_substitute(w, l0, n);
 }
 
+// One interface k of the column solve on generalized vertical layers for
+// n cells with bottom active interfaces kbp: the elimination with the row
+// below (at the first interface, which has none, a row of zeros), the bed value of QQ entering at the first active interface and the
+// surface value at the last interface (top), in that order.
+struct GvcRow {
+  Run e, el, qw, qlw;
+  ConstRun eb, elb, qwb, qlwb, qbed, dtop, qtop;
+  const int* kbp;
+  float cus;
+  bool top;
+};
+
+void column_row_gvc(const ColumnRuns& runs, const GvcRow& w, int k, int n, float delt, float cte6) {
+  // A copy of the runs, which no store of the loop can touch, so that the
+  // loop reads them as the fields they point to.
+  const ColumnRuns r = runs;
+  Run e = w.e, el = w.el, qw = w.qw, qlw = w.qlw;
+  ConstRun eb = w.eb, elb = w.elb, qwb = w.qwb, qlwb = w.qlwb, qbed = w.qbed, dtop = w.dtop, qtop = w.qtop;
+  const int* kbp = w.kbp;
+  const float cus = w.cus, cl = r.cl;
+  const bool top = w.top;
+#pragma omp simd
+  for (int i = 0; i < n; ++i) {
+    const Column c = column<true>(r, i, delt, 1.0f, cte6);
+    const float e0 = eb[i], el0 = elb[i], q0 = qwb[i], ql0 = qlwb[i];
+    float rq = qw[i];
+    rq = pick(kbp[i] == k, rq + delt * cl * r.qqdif0[i] * qbed[i], rq);
+    rq = pick(top, rq + delt * cus * dtop[i] * qtop[i], rq);
+    const float p = c.bqq - c.aq * e0, pl = c.bql - c.aq * el0;
+    // Both sides formed and one picked, so that the loop is vector code;
+    // an inactive interface's quotients are never kept.
+    const bool a = k >= kbp[i];
+    e[i] = pick(a, c.cq / p, 0.0f);
+    qw[i] = pick(a, (rq - c.aq * q0) / p, 0.0f);
+    el[i] = pick(a, c.cq / pl, 0.0f);
+    qlw[i] = pick(a, (qlw[i] - c.aq * ql0) / pl, 0.0f);
+  }
+}
+
 // Column solve on generalized vertical layers: the coefficients carry the
 // reciprocal layer scale (the depth of a layer is GVCSCL HP DZC), the wall
 // proximity is the cell's own, the bed value of QQ enters at the first
@@ -648,47 +701,29 @@ void column_solve_gvc(TransportWork& w, const Form& f, int l0, int l1) {
   const int* kbp = KGVCP.ptr(l0);
   ConstRun dtop = QQDIF.ptr(l0, KC), qtop = QQ.ptr(l0, KC);
   const float cus = CDZIU(KS);
+  static const float zeros[kBlock] = {};
   for (int k = 1; k <= KS; ++k) {
     ColumnRuns r(l0, k, b1n);
     r.rhp = rs;
     r.proxw = GVCPROX.ptr(l0, k);
-    Run e = w.ELIMQQ.ptr(l0, k), el = w.ELIMQQL.ptr(l0, k), qw = w.QQWORK.ptr(l0, k), qlw = w.QQLWORK.ptr(l0, k);
-    const int kb = k > 1 ? k - 1 : k;  // the interface below (unused at the first)
-    ConstRun eb = w.ELIMQQ.ptr(l0, kb), elb = w.ELIMQQL.ptr(l0, kb);
-    ConstRun qwb = w.QQWORK.ptr(l0, kb), qlwb = w.QQLWORK.ptr(l0, kb);
-    // The value of QQ on the interface below, which is the bed of the
-    // columns whose first active interface this is.
-    ConstRun qbed = QQ.ptr(l0, k - 1);
-    const bool top = k == KS;
-    // The first interface has no elimination below it: its loop reads no
-    // row below (zeros in its place), chosen once per row rather than per
-    // value.
-    auto row = [&](auto first_row) {
-      constexpr bool first = decltype(first_row)::value;
-#pragma omp simd
-      for (int i = 0; i < n; ++i) {
-        const Column c = column<true>(r, i, delt, 1.0f, cte6);
-        const float e0 = first ? 0.0f : eb[i], el0 = first ? 0.0f : elb[i];
-        const float q0 = first ? 0.0f : qwb[i], ql0 = first ? 0.0f : qlwb[i];
-        // The bed value enters at the first active interface, the surface
-        // value at the last interface, in that order.
-        float rq = qw[i];
-        rq = pick(kbp[i] == k, rq + delt * r.cl * r.qqdif0[i] * qbed[i], rq);
-        rq = pick(top, rq + delt * cus * dtop[i] * qtop[i], rq);
-        const float p = c.bqq - c.aq * e0, pl = c.bql - c.aq * el0;
-        // Both sides formed and one picked, so that the loop is vector code;
-        // an inactive interface's quotients are never kept.
-        const bool a = k >= kbp[i];
-        e[i] = pick(a, c.cq / p, 0.0f);
-        qw[i] = pick(a, (rq - c.aq * q0) / p, 0.0f);
-        el[i] = pick(a, c.cq / pl, 0.0f);
-        qlw[i] = pick(a, (qlw[i] - c.aq * ql0) / pl, 0.0f);
-      }
-    };
-    if (k == 1)
-      row(std::true_type{});
-    else
-      row(std::false_type{});
+    const bool first = k == 1;
+    // qbed: QQ on the interface below, the bed of the columns whose first
+    // active interface this is.
+    const GvcRow row{w.ELIMQQ.ptr(l0, k),
+                     w.ELIMQQL.ptr(l0, k),
+                     w.QQWORK.ptr(l0, k),
+                     w.QQLWORK.ptr(l0, k),
+                     first ? zeros : w.ELIMQQ.ptr(l0, k - 1),
+                     first ? zeros : w.ELIMQQL.ptr(l0, k - 1),
+                     first ? zeros : w.QQWORK.ptr(l0, k - 1),
+                     first ? zeros : w.QQLWORK.ptr(l0, k - 1),
+                     QQ.ptr(l0, k - 1),
+                     dtop,
+                     qtop,
+                     kbp,
+                     cus,
+                     k == KS};
+    column_row_gvc(r, row, k, n, delt, cte6);
   }
   back_substitute(w, l0, n);
 }
@@ -924,11 +959,8 @@ void swept_transport(const Form& f, const LevelStores& to, float rampw) {
           for (int l = z + 1; l <= hi + 1; ++l)
             b.QQFLUXU(l, k) = b.QQLFLUXU(l, k) = b.QQFLUXV(l, k) = b.QQLFLUXV(l, k) = 0.0f;
         if (f.open_boundaries && NOBS + NOBW + NOBE + NOBN > 0) close_boundary_inflow(b, lo, hi);
-        // The advected level of the block's own cells, read by their
-        // vertical fluxes.
-        if (f.q_adv == &QQ2) advected_levels(f.levels, l0, l1);
-        with_flux_form<Gvc>(f, all, [&](auto dw, auto cen, auto every, auto) {
-          vertical_fluxes<Gvc, dw(), cen(), every()>(b, f, on, l0, l1);
+        with_flux_form<Gvc>(f, all, [&](auto dw, auto cen, auto every, auto sum) {
+          vertical_fluxes<Gvc, dw(), cen(), every(), sum()>(b, f, on, l0, l1);
         });
       }
       explicit_values<Gvc>(b, f, rampw, f.advect ? places : nullptr, l0, l1);

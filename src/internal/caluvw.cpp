@@ -188,17 +188,21 @@ void friction_block(const FaceSet& f, int istl, int l0, int n) {
 // flows its layer masks, and the mismatch with the external flow is taken
 // off the open active layers alone, so that they still sum to it.
 // The calling thread's buffers of three column arrays of a block of faces
-// over ks interfaces and two over the ks + 1 layers, grown at its first
+// over ks interfaces and one over the ks + 1 layers, grown at its first
 // solve with that many interfaces.
 float* column_buffers(int ks) {
   thread_local std::vector<float> buf;
-  const std::size_t need = kCellBlock * (std::size_t{5} * static_cast<std::size_t>(ks) + 2);
+  const std::size_t need = kCellBlock * (std::size_t{4} * static_cast<std::size_t>(ks) + 1);
   if (buf.size() < need) buf.resize(need);
   return buf.data();
 }
 
+//
+// On generalized layers klo is the lowest bottom active interface of the n
+// faces: the interfaces below it are inactive at every face, hold no shear
+// and no flow, and are not solved.
 template <bool Gvc>
-void shear_block(const FaceSet& f, float delti, int l0, int n) {
+void shear_block(const FaceSet& f, float delti, int l0, int n, int klo = 1) {
   const int ks = KS, kc = KC;
   float num[kCellBlock], den[kCellBlock], acc[kCellBlock];
   float thick[Gvc ? kCellBlock : 1];
@@ -216,12 +220,20 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
   auto un_at = [buf, ks](int k) { return buf + (ks + k - 1) * kCellBlock; };
   auto cu_at = [buf, ks](int k) { return buf + (2 * ks + k - 1) * kCellBlock; };
   // The layer flows before their shift to the external flow, layers 1..kc.
+  // On generalized layers the layer masks are read from the field.
   auto q_at = [buf, ks](int k) { return buf + (3 * ks + k - 1) * kCellBlock; };
-  // On generalized layers the layer masks, read once.
-  auto m_at = [buf, ks](int k) { return buf + (4 * ks + k) * kCellBlock; };
+  // The interfaces of the solve: from the lowest bottom active one.
+  const int k1 = Gvc ? std::clamp(klo, 1, ks + 1) : 1;
+  if (Gvc && k1 > 1) {
+    for (int k = 1; k < k1; ++k) {
+      std::fill_n(sh_at(k), n, 0.0f);
+      std::fill_n(un_at(k), n, 0.0f);
+      std::fill_n(cu_at(k), n, 0.0f);
+    }
+  }
   // Interface 1 carries the bottom stress of the depth-averaged velocity
   // (on generalized layers the bottom active interface, wherever it is).
-  {
+  if (k1 == 1) {
     Run sh = sh_at(1), un = un_at(1), cu = cu_at(1);
     ConstRun in = f.sh.ptr(l0, 1), rav = f.ravinv.ptr(l0, 1);
     const float cp = CDZPR(1), cl = CDZFL(1), cf = CDZFU(1);
@@ -243,7 +255,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
 #pragma omp simd
     for (int i = 0; i < n; ++i) num[i] = fr[i] * CDZFU(std::min(kbp[i], ks)) * he[i] * rh[i];
   }
-  for (int k = 2; k <= ks; ++k) {
+  for (int k = std::max(k1, 2); k <= ks; ++k) {
     Run sh = sh_at(k), un = un_at(k), cu = cu_at(k);
     ConstRun shb = sh_at(k - 1), unb = un_at(k - 1), cub = cu_at(k - 1);
     ConstRun in = f.sh.ptr(l0, k), rav = f.ravinv.ptr(l0, k);
@@ -266,7 +278,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
       }
     }
   }
-  for (int k = ks - 1; k >= 1; --k) {
+  for (int k = ks - 1; k >= k1; --k) {
     Run sh = sh_at(k), un = un_at(k);
     ConstRun sha = sh_at(k + 1), una = un_at(k + 1), cu = cu_at(k);
 #pragma omp simd
@@ -279,7 +291,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     num[i] = 0.0f;
     den[i] = 1.0f;
   }
-  for (int k = 1; k <= ks; ++k) {
+  for (int k = k1; k <= ks; ++k) {
     ConstRun sh = sh_at(k), un = un_at(k), rav = f.ravinv.ptr(l0, k);
     const float* za = Gvc ? f.gza->ptr(l0, k) : nullptr;
     const float cm = CDZZM(k);
@@ -297,7 +309,13 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     num[i] = num[i] / den[i];
     acc[i] = he[i];
   }
-  for (int k = 1; k <= ks; ++k) {
+  // The inactive interfaces below the solve add no height-weighted jump
+  // (a zero, which makes a negative zero of the surface value positive).
+  if (k1 > 1) {
+#pragma omp simd
+    for (int i = 0; i < n; ++i) acc[i] += 0.0f;
+  }
+  for (int k = k1; k <= ks; ++k) {
     Run sh = sh_at(k);
     ConstRun un = un_at(k), rav = f.ravinv.ptr(l0, k);
     const float* gz = Gvc ? f.gz->ptr(l0, k) : nullptr;
@@ -317,22 +335,19 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
   {
     Run q = q_at(kc);
     ConstRun m = Gvc ? f.mask->ptr(l0, kc) : sw;
-    if (Gvc) std::copy(m, m + n, m_at(kc));
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       run[i] = acc[i] * m[i];
       q[i] = run[i] * width[i];
     }
   }
-  for (int k = ks; k >= 1; --k) {
+  for (int k = ks; k >= k1; --k) {
     Run q = q_at(k);
     ConstRun sh = sh_at(k);
     if (Gvc) {
       ConstRun m = f.mask->ptr(l0, k);
-      Run mc = m_at(k);
 #pragma omp simd
       for (int i = 0; i < n; ++i) {
-        mc[i] = m[i];
         run[i] = pick(k >= kbp[i], (run[i] - sh[i]) * m[i], 0.0f);
         q[i] = run[i] * width[i];
       }
@@ -344,6 +359,12 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
       }
     }
   }
+  // The layers below the solve carry no flow.
+  for (int k = 1; k < k1; ++k) {
+    Run q = q_at(k);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) q[i] = 0.0f * width[i];
+  }
   // Open layers of each face in den, their thickness (a fraction of the
   // depth) in thick.
   for (int i = 0; i < n; ++i) {
@@ -354,7 +375,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
   for (int k = 1; k <= kc; ++k) {
     ConstRun q = q_at(k);
     const float dz = DZC(k);
-    const float* m = Gvc ? m_at(k) : nullptr;
+    const float* m = Gvc ? f.mask->ptr(l0, k) : nullptr;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       if (Gvc) {
@@ -386,7 +407,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
     Run q = f.hdy.ptr(l0, k), vel = f.vel.ptr(l0, k);
     ConstRun q0 = q_at(k);
     const float dz = DZC(k);
-    const float* m = Gvc ? m_at(k) : nullptr;
+    const float* m = Gvc ? f.mask->ptr(l0, k) : nullptr;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       if (Gvc) {
@@ -412,6 +433,13 @@ void shear_block(const FaceSet& f, float delti, int l0, int n) {
   for (int i = 0; i < n; ++i) he[i] = acc[i] * rwidth[i];
 }
 
+// The lowest bottom active layer of n faces with bottom active layers kb.
+int lowest_active(const int* kb, int n) {
+  int k = kb[0];
+  for (int i = 1; i < n; ++i) k = std::min(k, kb[i]);
+  return k;
+}
+
 // The shear solve of the U and then the V faces of each block, their
 // friction factors first: one sweep over the blocks, shared by the team
 // of the enclosing parallel region.
@@ -426,7 +454,7 @@ void shear_solve(const SweepBlocks& blocks, const FaceSet& fu, const FaceSet& fv
     const CellBlock c = blocks[b];
     for (const FaceSet* f : {&fu, &fv}) {
       friction_block<Gvc>(*f, istl, c.l0, c.n);
-      shear_block<Gvc>(*f, delti, c.l0, c.n);
+      shear_block<Gvc>(*f, delti, c.l0, c.n, Gvc ? lowest_active(f->kb->ptr(c.l0), c.n) : 1);
     }
     if (fu.sums != nullptr) {
       if (b == 0) face_sums<Gvc>(1, *fu.sums, *fv.sums);

@@ -458,6 +458,43 @@ TEST(LayerVelocitiesGvc, StretchedLayersCarryTheExternalFlowAndCloseContinuity) 
   EXPECT_NEAR(UHDY(one, KC), UHDYE(one) / (GVCSCU(one) * DZC(KC)), 1e-5f * std::fabs(UHDY(one, KC)));
 }
 
+// A basin whose every column has its bed layers inactive (two or three
+// active of four): the faces' shear solve starts at the lowest bottom
+// active interface of the faces, and each face's layer flows, velocities,
+// the vertical velocity and the depth are those of the solve over every
+// interface, which a wall face with its bottom active layer at the bed
+// forces.
+TEST(LayerVelocitiesGvc, RaisedBedSolveGivesEveryFaceTheValuesOfTheFullSolve) {
+  ScratchDir dir("uvw_raised");
+  auto count = [](int i, int) { return i <= 3 ? 3 : 2; };
+  auto run = [&](bool from_the_bed) {
+    stretched_pass(count);
+    const int wall = LIJMAP(2, 3);  // the west face of column 2, on the land
+    EXPECT_LT(SUB(wall), 0.5f);
+    for (int l = 2; l <= LA; ++l) {
+      EXPECT_GT(KGVCU(l), 1) << l;
+    }
+    if (from_the_bed) KGVCU(wall) = 1;
+    EXPECT_EQ(testing::run_with_logs(dir, [] { CALUVWGVC(2, 1); }), 0);
+    return take_flow();
+  };
+  const Flow raised = run(false), full = run(true);
+  const int wall = LIJMAP(2, 3);
+  for (std::size_t i = 0; i < raised.uhdy.size(); ++i) {
+    const int l = 2 + static_cast<int>(i) / KC;
+    if (l == wall) continue;
+    EXPECT_EQ(raised.uhdy[i], full.uhdy[i]) << "UHDY entry " << i;
+    EXPECT_EQ(raised.u[i], full.u[i]) << "U entry " << i;
+  }
+  EXPECT_EQ(raised.vhdx, full.vhdx);
+  EXPECT_EQ(raised.w, full.w);
+  EXPECT_EQ(raised.hp, full.hp);
+  // The raised bed carries the external flow in the active layers alone.
+  for (int l = 2; l <= LA; ++l) {
+    for (int k = 1; k < KGVCU(l); ++k) EXPECT_EQ(UHDY(l, k), 0.0f) << l << " " << k;
+  }
+}
+
 // A west open boundary on the slope: the boundary face takes the layer
 // structure of the face inward, whose layer scale differs, and the new
 // depths of the cells on either side of it are the continuity of the final
