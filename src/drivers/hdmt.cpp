@@ -279,12 +279,7 @@ void one_pass() {
   external_solve();
   pass::log_line_and_solver_extremes();
   if (leapfrog) {
-    // On generalized layers the velocity member keeps the values below
-    // each column's active layers: their levels are copied.
-    if (gvc)
-      pass::shift_layer_levels(true);
-    else
-      pass::rotate_layer_levels();
+    pass::rotate_layer_levels();
     if (IMOMOPT <= 2 || IMOMOPT >= 9) pass::update_surface_stress();
   }
   {
