@@ -456,30 +456,35 @@ TEST_F(DriverTest, SlopeRatiosDivideTheBottomStressByTheDownSlopeGravityTerm) {
 // The velocity member of pass N writes a new level of its own (layer K of
 // every field holding 10 N + K); at its next call the previous level holds
 // exactly that, and of the new level the layers read before it is rewritten
-// (the bottom one for the friction, the surface one for the ice drag)
+// (the bottom one for the friction and, under the ice drag, the surface one)
 // hold the values of the previous level too.
 TEST_F(DriverTest, ThePassShiftsEveryLayerLevelAndKeepsTheLayersReadBeforeTheVelocities) {
-  ScratchDir dir("levels");
-  testing::set_basin_at_rest(kBasin, 4, 4, 4);
-  static int mismatches, checked;
-  mismatches = checked = 0;
-  members().CALUVW = [](int, int) {
-    const float prev = 10.0f * static_cast<float>(N - 1);
-    for (int L = 2; L <= LA; ++L)
-      for (int K = 1; K <= KC; ++K) {
-        if (N > 1) {
-          ++checked;
-          const float was = prev + static_cast<float>(K);
-          for (const RArr2* a : {&U1, &V1, &UHDY1, &VHDX1, &W1}) mismatches += (*a)(L, K) != was;
-          if (K == 1 || K == KC) mismatches += U(L, K) != was || V(L, K) != was;
+  for (int ice : {0, 1}) {
+    SCOPED_TRACE("ICEOPT " + std::to_string(ice));
+    ScratchDir dir("levels");
+    testing::set_basin_at_rest(kBasin, 4, 4, 4);
+    ICEOPT = ice;
+    static int mismatches, checked;
+    mismatches = checked = 0;
+    members().CALUVW = [](int, int) {
+      const float prev = 10.0f * static_cast<float>(N - 1);
+      for (int L = 2; L <= LA; ++L)
+        for (int K = 1; K <= KC; ++K) {
+          if (N > 1) {
+            ++checked;
+            const float was = prev + static_cast<float>(K);
+            for (const RArr2* a : {&U1, &V1, &UHDY1, &VHDX1, &W1}) mismatches += (*a)(L, K) != was;
+            if (K == 1 || (ICEOPT == 1 && K == KC)) mismatches += U(L, K) != was || V(L, K) != was;
+          }
+          const float now = 10.0f * static_cast<float>(N) + static_cast<float>(K);
+          for (RArr2* a : {&U, &V, &UHDY, &VHDX, &W}) (*a)(L, K) = now;
         }
-        const float now = 10.0f * static_cast<float>(N) + static_cast<float>(K);
-        for (RArr2* a : {&U, &V, &UHDY, &VHDX, &W}) (*a)(L, K) = now;
-      }
-  };
-  ASSERT_EQ(testing::run_driver(dir), 0);
-  EXPECT_EQ(checked, 3 * 9 * 4);
-  EXPECT_EQ(mismatches, 0);
+    };
+    ASSERT_EQ(testing::run_driver(dir), 0);
+    EXPECT_EQ(checked, 3 * 9 * 4);
+    EXPECT_EQ(mismatches, 0);
+  }
+  ICEOPT = 0;
 }
 
 TEST_F(DriverTest, ThreadedPassesGiveTheSerialFields) {
