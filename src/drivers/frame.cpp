@@ -334,9 +334,10 @@ struct BoundaryLevel {
 // forms without waves (1 plain, 2 closed-face corrected, 4 without face
 // weights): a vector loop, the east neighbours at the next cell, the north
 // ones gathered through the cell table, the bed interface of each cell
-// reached at the field's stride on generalized layers.
+// reached at the field's stride on generalized layers (Gvc), else at
+// bed[L].
 template <int Form, bool Gvc>
-void boundary_block(const BoundaryLevel& lv, int l0, int l1) {
+void boundary_block(const BoundaryLevel& lv, int l0, int l1, float* __restrict__ bed) {
   const float* __restrict__ bx = lv.bx;
   const float* __restrict__ by = lv.by;
   const float* __restrict__ sx = lv.sx;
@@ -376,17 +377,26 @@ void boundary_block(const BoundaryLevel& lv, int l0, int l1) {
       qb = fac * std::sqrt(bbx * bbx + bby * bby);
       qs = 0.5f * fac * std::sqrt(ssx * ssx + ssy * ssy);
     }
-    lv.bed.at<Gvc>(L) = qb;
+    if (Gvc)
+      lv.bed.at<Gvc>(L) = qb;
+    else
+      bed[L] = qb;
     top[L] = qs;
   }
 }
 
+// On generalized layers by runs of cells with one bed interface, cell by
+// cell between them.
 template <int Form>
 void boundary_block(const BoundaryLevel& lv, int l0, int l1) {
-  if (gvc)
-    boundary_block<Form, true>(lv, l0, l1);
-  else
-    boundary_block<Form, false>(lv, l0, l1);
+  if (!gvc) {
+    boundary_block<Form, false>(lv, l0, l1, lv.bed.base);
+    return;
+  }
+  by_layer_runs(
+      lv.bed.kb, lv.bed.kb, l0, l1,
+      [&](int a, int b, int k, int) { boundary_block<Form, false>(lv, a, b, lv.bed.base + (k - 1) * lv.bed.ld); },
+      [&](int a, int b) { boundary_block<Form, true>(lv, a, b, nullptr); });
 }
 
 // The wave form, cell by cell: the angle between current and waves.
