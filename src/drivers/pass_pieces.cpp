@@ -19,6 +19,7 @@
 #include "drivers/drivers.hpp"
 #include "drivers/frame.hpp"
 #include "drivers/run_files.hpp"
+#include "internal/calbuoy.hpp"
 #include "momentum/momentum.hpp"
 #include "output/output.hpp"
 #include "platform/cells.hpp"
@@ -583,9 +584,15 @@ bool both_levels_zero = false;
 void buoyancy(bool copy_previous) {
   if (!BUOYZERO) both_levels_zero = false;
   const bool was_zero = BUOYZERO, were_zero = both_levels_zero;
-  // Zeros copied onto zeros, or cleared again, change nothing.
+  // Zeros copied onto zeros, or cleared again, change nothing. Where the
+  // equation of state is about to write every water value of BUOY, the
+  // previous level takes its storage instead of a copy.
   const int kc = KC;
-  if (copy_previous && !were_zero)
+  const bool rewritten =
+      BSC > 1.0E-6f && !buoyancy_constant() && members().CALBUOY == real_members().CALBUOY;
+  if (copy_previous && !were_zero && rewritten)
+    exchange_water_values(BUOY1, BUOY);
+  else if (copy_previous && !were_zero)
     over_team_blocks(2 * kc, [kc](int l0, int n) {
       for (int K = 1; K <= kc; ++K) std::copy_n(BUOY.ptr(l0, K), n, BUOY1.ptr(l0, K));
     });

@@ -401,6 +401,42 @@ TEST_F(DriverTest, BuoyancyIsZeroWithoutDensityEffects) {
     }
 }
 
+// With the linear law of salinity the equation of state writes every water
+// value of a pass: the previous level holds the values the pass before left
+// (the starting ones after the first pass), and the dummy cells keep each
+// level's own values.
+TEST_F(DriverTest, BuoyancyOfSalinityKeepsThePreviousLevelAndTheDummyCells) {
+  for (int steps : {1, 2}) {
+    SCOPED_TRACE("steps " + std::to_string(steps));
+    ScratchDir dir("buoy-salt");
+    testing::set_basin_at_rest(kBasin, 2, steps, 4);
+    members().CALBUOY = real_members().CALBUOY;
+    BSC = 1.0f;
+    IBUOYLIN = 1;
+    TRANSW(1) = 1;
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 1; L <= LC; ++L) {
+        SAL(L, K) = 10.0f + static_cast<float>(L + K);
+        BUOY(L, K) = 0.02f;
+        BUOY1(L, K) = 0.03f;
+      }
+    ASSERT_EQ(testing::run_driver(dir), 0);
+    IBUOYLIN = 0;
+    TRANSW(1) = 0;
+    for (int K = 1; K <= KC; ++K) {
+      for (int L = 2; L <= LA; ++L) {
+        const float b = 7.5e-4f * SAL(L, K);
+        EXPECT_EQ(BUOY(L, K), b);
+        EXPECT_EQ(BUOY1(L, K), steps == 1 ? 0.02f : b);
+      }
+      for (int L : {1, LC}) {
+        EXPECT_EQ(BUOY(L, K), 0.02f);
+        EXPECT_EQ(BUOY1(L, K), 0.03f);
+      }
+    }
+  }
+}
+
 TEST_F(DriverTest, ExtremesCheckNamesTheFirstCellAndKeepsThePlaceWhenNoneBeatsTheStart) {
   ScratchDir dir("extremes");
   testing::set_basin_at_rest(kBasin, 2, 2, 4);
