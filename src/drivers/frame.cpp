@@ -122,14 +122,35 @@ void corner_depths_sweep(bool plain_mean) {
         hpcor[L] = (hp[L] + A * hp[L - 1] + B * hp[lsc[L]] + A * B * hp[lswc[L]]) / (1.0f + A + B + A * B);
       }
     }
+    // The cells a..b-1 whose faces' bottom layers are at the offsets ou,
+    // ov from layer 1: each field read at one layer.
+    auto at_layers = [&](int a, int b, std::ptrdiff_t ou, std::ptrdiff_t ov) {
+      const float* __restrict__ uk = u + ou;
+      const float* __restrict__ vk = v + ov;
 #pragma omp simd
-    for (int L = l0; L < l1; ++L) {
-      const int LS = lsc[L], LSE = lsec[L], LN = lnc[L], LNW = lnwc[L];
-      // Offsets of the bottom layers from layer 1.
-      const std::ptrdiff_t ou = Gvc ? (kbv[L] - 1) * ldu : 0, ov = Gvc ? (kbu[L] - 1) * ldv : 0;
-      uatv[L] = 0.25f * (hp[LS] * (u[LS + ou] + u[LSE + ou]) + hp[L] * (u[L + ou] + u[L + 1 + ou])) * rhv[L];
-      vatu[L] = 0.25f * (hp[L] * (v[L + ov] + v[LN + ov]) + hp[L - 1] * (v[L - 1 + ov] + v[LNW + ov])) * rhu[L];
+      for (int L = a; L < b; ++L) {
+        const int LS = lsc[L], LSE = lsec[L], LN = lnc[L], LNW = lnwc[L];
+        uatv[L] = 0.25f * (hp[LS] * (uk[LS] + uk[LSE]) + hp[L] * (uk[L] + uk[L + 1])) * rhv[L];
+        vatu[L] = 0.25f * (hp[L] * (vk[L] + vk[LN]) + hp[L - 1] * (vk[L - 1] + vk[LNW])) * rhu[L];
+      }
+    };
+    if (!Gvc) {
+      at_layers(l0, l1, 0, 0);
+      continue;
     }
+    by_layer_runs(
+        kbv, kbu, l0, l1,
+        [&](int a, int b, int kv, int ku) { at_layers(a, b, (kv - 1) * ldu, (ku - 1) * ldv); },
+        [&](int a, int b) {
+#pragma omp simd
+          for (int L = a; L < b; ++L) {
+            const int LS = lsc[L], LSE = lsec[L], LN = lnc[L], LNW = lnwc[L];
+            // Offsets of the bottom layers from layer 1.
+            const std::ptrdiff_t ou = (kbv[L] - 1) * ldu, ov = (kbu[L] - 1) * ldv;
+            uatv[L] = 0.25f * (hp[LS] * (u[LS + ou] + u[LSE + ou]) + hp[L] * (u[L + ou] + u[L + 1 + ou])) * rhv[L];
+            vatu[L] = 0.25f * (hp[L] * (v[L + ov] + v[LN + ov]) + hp[L - 1] * (v[L - 1 + ov] + v[LNW + ov])) * rhu[L];
+          }
+        });
   }
 }
 
@@ -205,17 +226,35 @@ void bottom_stress_sweep(const RArr2& UU, const RArr2& VV, const RArr1& vatu, co
   float* __restrict__ ox = by_cell(bx);
   float* __restrict__ oy = by_cell(by);
   const float lam = AVBKGK;
+  // The faces a..b-1 with their bottom-layer velocities at uk[L], vk[L].
+  auto faces = [&](int a, int b, const float* __restrict__ uk, const float* __restrict__ vk) {
+#pragma omp simd
+    for (int L = a; L < b; ++L) {
+      const float u = uk[L], v = vk[L];
+      ox[L] = (stbx[L] * std::sqrt(va[L] * va[L] + u * u) + lam * ru[L]) * u;
+      oy[L] = (stby[L] * std::sqrt(ua[L] * ua[L] + v * v) + lam * rv[L]) * v;
+    }
+  };
   const SweepBlocks blocks(2, LA, wide());
 #pragma omp parallel for schedule(static) if (wide())
   for (int b = 0; b < blocks.count; ++b) {
     const auto [l0, n] = blocks[b];
     const int l1 = l0 + n;
-#pragma omp simd
-    for (int L = l0; L < l1; ++L) {
-      const float u = ub.at<Gvc>(L), v = vb.at<Gvc>(L);
-      ox[L] = (stbx[L] * std::sqrt(va[L] * va[L] + u * u) + lam * ru[L]) * u;
-      oy[L] = (stby[L] * std::sqrt(ua[L] * ua[L] + v * v) + lam * rv[L]) * v;
+    if (!Gvc) {
+      faces(l0, l1, ub.base, vb.base);
+      continue;
     }
+    by_layer_runs(
+        ub.kb, vb.kb, l0, l1,
+        [&](int a, int b, int ku, int kv) { faces(a, b, ub.base + (ku - 1) * ub.ld, vb.base + (kv - 1) * vb.ld); },
+        [&](int a, int b) {
+#pragma omp simd
+          for (int L = a; L < b; ++L) {
+            const float u = ub.at<Gvc>(L), v = vb.at<Gvc>(L);
+            ox[L] = (stbx[L] * std::sqrt(va[L] * va[L] + u * u) + lam * ru[L]) * u;
+            oy[L] = (stby[L] * std::sqrt(ua[L] * ua[L] + v * v) + lam * rv[L]) * v;
+          }
+        });
   }
 }
 
@@ -295,9 +334,10 @@ struct BoundaryLevel {
 // forms without waves (1 plain, 2 closed-face corrected, 4 without face
 // weights): a vector loop, the east neighbours at the next cell, the north
 // ones gathered through the cell table, the bed interface of each cell
-// reached at the field's stride on generalized layers.
+// reached at the field's stride on generalized layers (Gvc), else at
+// bed[L].
 template <int Form, bool Gvc>
-void boundary_block(const BoundaryLevel& lv, int l0, int l1) {
+void boundary_block(const BoundaryLevel& lv, int l0, int l1, float* __restrict__ bed) {
   const float* __restrict__ bx = lv.bx;
   const float* __restrict__ by = lv.by;
   const float* __restrict__ sx = lv.sx;
@@ -337,17 +377,26 @@ void boundary_block(const BoundaryLevel& lv, int l0, int l1) {
       qb = fac * std::sqrt(bbx * bbx + bby * bby);
       qs = 0.5f * fac * std::sqrt(ssx * ssx + ssy * ssy);
     }
-    lv.bed.at<Gvc>(L) = qb;
+    if (Gvc)
+      lv.bed.at<Gvc>(L) = qb;
+    else
+      bed[L] = qb;
     top[L] = qs;
   }
 }
 
+// On generalized layers by runs of cells with one bed interface, cell by
+// cell between them.
 template <int Form>
 void boundary_block(const BoundaryLevel& lv, int l0, int l1) {
-  if (gvc)
-    boundary_block<Form, true>(lv, l0, l1);
-  else
-    boundary_block<Form, false>(lv, l0, l1);
+  if (!gvc) {
+    boundary_block<Form, false>(lv, l0, l1, lv.bed.base);
+    return;
+  }
+  by_layer_runs(
+      lv.bed.kb, lv.bed.kb, l0, l1,
+      [&](int a, int b, int k, int) { boundary_block<Form, false>(lv, a, b, lv.bed.base + (k - 1) * lv.bed.ld); },
+      [&](int a, int b) { boundary_block<Form, true>(lv, a, b, nullptr); });
 }
 
 // The wave form, cell by cell: the angle between current and waves.

@@ -30,6 +30,29 @@ int bottom_layer(int L);
 int bottom_layer_u(int L);
 int bottom_layer_v(int L);
 
+// The cells l0..l1-1 in runs over which the bottom layers ka[L] and kb[L]
+// (indexed by cell number) stay the same: run(a, b, ka, kb) for each run
+// of at least kMinLayerRun cells, gather(a, b) for the cells between,
+// whose layers change too often for a run to pay. A loop over a run reads
+// each field at one fixed layer, contiguously; gather reads each cell's
+// own layer.
+inline constexpr int kMinLayerRun = 8;
+template <class Run, class Gather>
+void by_layer_runs(const int* ka, const int* kb, int l0, int l1, Run&& run, Gather&& gather) {
+  int g0 = l0;  // first cell not yet handed on
+  for (int a = l0; a < l1;) {
+    int b = a + 1;
+    while (b < l1 && ka[b] == ka[a] && kb[b] == kb[a]) ++b;
+    if (b - a >= kMinLayerRun) {
+      if (g0 < a) gather(g0, a);
+      run(a, b, ka[a], kb[a]);
+      g0 = b;
+    }
+    a = b;
+  }
+  if (g0 < l1) gather(g0, l1);
+}
+
 // Previous-level copies of the depths, face depths, face flows, layer
 // velocities and layer flows; clears the run maxima of the Courant numbers.
 void copy_levels_at_setup();

@@ -36,6 +36,7 @@
 #include "state/controls.hpp"
 #include "state/drivers.hpp"
 #include "state/finite_state.hpp"
+#include "state/geometry.hpp"
 #include "state/flow.hpp"
 #include "state/forcing.hpp"
 #include "state/grid.hpp"
@@ -201,14 +202,20 @@ void shift_turbulence_block(int l0, int n, int K) {
   shift_turbulence_run<Sum>(n, QQ2.ptr(l0, K), QQ1.ptr(l0, K), QQ.ptr(l0, K));
 }
 
-// The same at each cell's own bed interface (generalized layers).
+// The same at each cell's own bed interface (generalized layers): by runs
+// of cells with one bottom layer, cell by cell between them.
 template <bool Sum>
 void shift_turbulence_bed_gvc(int l0, int n) {
-  for (int L = l0; L < l0 + n; ++L) {
-    const int K = bed_interface(L);
-    QQ2(L, K) = Sum ? QQ(L, K) + QQ1(L, K) : 2.0f * QQ1(L, K);
-    QQ1(L, K) = QQ(L, K);
-  }
+  const int* kb = KGVCP.ptr(1) - 1;
+  frame::by_layer_runs(
+      kb, kb, l0, l0 + n, [](int a, int b, int k, int) { shift_turbulence_block<Sum>(a, b - a, k - 1); },
+      [](int a, int b) {
+        for (int L = a; L < b; ++L) {
+          const int K = bed_interface(L);
+          QQ2(L, K) = Sum ? QQ(L, K) + QQ1(L, K) : 2.0f * QQ1(L, K);
+          QQ1(L, K) = QQ(L, K);
+        }
+      });
 }
 
 // Blocks of the members' sweeps; the bed and the surface interface are
@@ -279,12 +286,7 @@ void one_pass() {
   external_solve();
   pass::log_line_and_solver_extremes();
   if (leapfrog) {
-    // On generalized layers the velocity member keeps the values below
-    // each column's active layers: their levels are copied.
-    if (gvc)
-      pass::shift_layer_levels(true);
-    else
-      pass::rotate_layer_levels();
+    pass::rotate_layer_levels();
     if (IMOMOPT <= 2 || IMOMOPT >= 9) pass::update_surface_stress();
   }
   {

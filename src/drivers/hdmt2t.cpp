@@ -247,10 +247,7 @@ void one_pass() {
 
   pass::log_line_and_solver_extremes();
 
-  if (gvc)
-    pass::shift_layer_levels(false);
-  else
-    pass::swap_layer_levels();
+  pass::swap_layer_levels();
   if (!stress_first) pass::update_surface_stress();
   {
     SectionTimer t;

@@ -19,6 +19,7 @@
 #include "drivers/drivers.hpp"
 #include "drivers/frame.hpp"
 #include "drivers/run_files.hpp"
+#include "internal/calbuoy.hpp"
 #include "momentum/momentum.hpp"
 #include "output/output.hpp"
 #include "platform/cells.hpp"
@@ -239,15 +240,62 @@ struct LayerLevels {
 const LayerLevels kLayerLevels[] = {{&W, &W1, &W2}, {&V, &V1, &V2}, {&U, &U1, &U2},
                                     {&VHDX, &VHDX1, &VHDX2}, {&UHDY, &UHDY1, &UHDY2}};
 
-// The bottom and the surface layer of U and V from U1 and V1: the layers
-// read before the velocity member rewrites the new level.
-void restore_read_layers() {
+// The layers of U and V read before the velocity member rewrites the new
+// level, from U1 and V1: with bottom (a two-level pass, whose bottom
+// friction takes the speed of both levels) the bottom layer, and under the
+// ice drag, which takes the surface velocity, the surface layer.
+//
+// On generalized layers the bottom layer is each face's bottom active
+// layer (KGVCU for U, KGVCV for V), and W also takes the interfaces that
+// the velocity member keeps: those below each cell's bottom active layer
+// (from 1, the bed interface 0 staying with its field) and the surface
+// interface.
+void restore_read_layers(bool bottom) {
   const int kc = KC;
-  over_team_blocks(8, [&](int l0, int n) {
-    for (int K = 1; K <= kc; K += std::max(kc - 1, 1)) {
-      std::copy(U1.ptr(l0, K), U1.ptr(l0, K) + n, U.ptr(l0, K));
-      std::copy(V1.ptr(l0, K), V1.ptr(l0, K) + n, V.ptr(l0, K));
+  const bool surface = ICEOPT == 1;
+  if (!frame::generalized_layers()) {
+    if (!bottom && !surface) return;
+    over_team_blocks(8, [&](int l0, int n) {
+      for (int K = 1; K <= kc; K += std::max(kc - 1, 1)) {
+        if (!(K == 1 && bottom) && !(K == kc && surface)) continue;
+        std::copy(U1.ptr(l0, K), U1.ptr(l0, K) + n, U.ptr(l0, K));
+        std::copy(V1.ptr(l0, K), V1.ptr(l0, K) + n, V.ptr(l0, K));
+      }
+    });
+    return;
+  }
+  over_team_blocks(16, [&](int l0, int n) {
+    if (surface) {
+      std::copy(U1.ptr(l0, kc), U1.ptr(l0, kc) + n, U.ptr(l0, kc));
+      std::copy(V1.ptr(l0, kc), V1.ptr(l0, kc) + n, V.ptr(l0, kc));
     }
+    std::copy(W1.ptr(l0, kc), W1.ptr(l0, kc) + n, W.ptr(l0, kc));
+    const int l1 = l0 + n;
+    // By runs of cells with one bottom layer, layer by layer; cell by cell
+    // between them.
+    if (bottom)
+      frame::by_layer_runs(
+          KGVCU.ptr(1) - 1, KGVCV.ptr(1) - 1, l0, l1,
+          [&](int a, int b, int ku, int kv) {
+            std::copy(U1.ptr(a, ku), U1.ptr(b, ku), U.ptr(a, ku));
+            std::copy(V1.ptr(a, kv), V1.ptr(b, kv), V.ptr(a, kv));
+          },
+          [&](int a, int b) {
+            for (int L = a; L < b; ++L) {
+              U(L, KGVCU(L)) = U1(L, KGVCU(L));
+              V(L, KGVCV(L)) = V1(L, KGVCV(L));
+            }
+          });
+    const int* kp = KGVCP.ptr(1) - 1;
+    frame::by_layer_runs(
+        kp, kp, l0, l1,
+        [&](int a, int b, int k, int) {
+          for (int K = 1; K < k && K < kc; ++K) std::copy(W1.ptr(a, K), W1.ptr(b, K), W.ptr(a, K));
+        },
+        [&](int a, int b) {
+          for (int L = a; L < b; ++L)
+            for (int K = 1; K < kp[L] && K < kc; ++K) W(L, K) = W1(L, K);
+        });
   });
 }
 
@@ -270,7 +318,7 @@ void shift_layer_levels(bool two_back) {
 
 void rotate_layer_levels() {
   for (const LayerLevels& s : kLayerLevels) rotate_water_values(*s.now, *s.one_back, *s.two_back);
-  restore_read_layers();
+  restore_read_layers(false);
 }
 
 void swap_layer_levels() {
@@ -279,7 +327,7 @@ void swap_layer_levels() {
   std::swap(U, U1);
   std::swap(VHDX, VHDX1);
   std::swap(UHDY, UHDY1);
-  restore_read_layers();
+  restore_read_layers(true);
 }
 
 void one_layer_velocities() {
@@ -536,9 +584,15 @@ bool both_levels_zero = false;
 void buoyancy(bool copy_previous) {
   if (!BUOYZERO) both_levels_zero = false;
   const bool was_zero = BUOYZERO, were_zero = both_levels_zero;
-  // Zeros copied onto zeros, or cleared again, change nothing.
+  // Zeros copied onto zeros, or cleared again, change nothing. Where the
+  // equation of state is about to write every water value of BUOY, the
+  // previous level takes its storage instead of a copy.
   const int kc = KC;
-  if (copy_previous && !were_zero)
+  const bool rewritten =
+      BSC > 1.0E-6f && !buoyancy_constant() && members().CALBUOY == real_members().CALBUOY;
+  if (copy_previous && !were_zero && rewritten)
+    exchange_water_values(BUOY1, BUOY);
+  else if (copy_previous && !were_zero)
     over_team_blocks(2 * kc, [kc](int l0, int n) {
       for (int K = 1; K <= kc; ++K) std::copy_n(BUOY.ptr(l0, K), n, BUOY1.ptr(l0, K));
     });

@@ -58,19 +58,24 @@ void correct_explicit_forcing();
 // the level two back (W2, V2, U2, VHDX2, UHDY2), per cell in that order.
 void shift_layer_levels(bool two_back);
 
-// The same shift for a two-level pass on sigma layers, whose velocity
-// member rewrites every layer of the new level before anything reads it:
-// the levels exchange their storage instead of copying, and only the
-// layers read before that rewrite, the bottom and the surface layer of U
-// and V (bottom friction, ice drag), take the new level's values again.
+// The same shift for a two-level pass, whose velocity member rewrites
+// every layer of the new level before anything reads it: the levels
+// exchange their storage instead of copying, and only the layers read
+// before that rewrite, the bottom layer of U and V (bottom friction) and,
+// under the ice drag, the surface layer, take the new level's values
+// again. On generalized
+// layers the bottom layer is each face's bottom active layer, and W takes
+// again the interfaces the velocity member keeps (below each cell's bottom
+// active layer, and the surface).
 void swap_layer_levels();
 
-// The same three-level shift for a leapfrog pass on sigma layers
-// (shift_layer_levels with two_back): the levels pass their storage round,
-// the new level taking that of the level two back, and again only the
-// bottom and the surface layer of U and V take the new level's values
-// before the velocity member rewrites it. Every value outside the water
-// cells and layers stays with its field.
+// The same three-level shift for a leapfrog pass (shift_layer_levels with
+// two_back): the levels pass their storage round, the new level taking
+// that of the level two back, and only the surface layer of U and V
+// under the ice drag and the interfaces of W that the velocity member keeps
+// on generalized layers take the new level's values before that member
+// rewrites it: the leapfrog friction reads the previous level alone.
+// Every value outside the water cells and layers stays with its field.
 void rotate_layer_levels();
 
 // One-layer runs: the layer flows and velocities from the depth-integrated

@@ -102,11 +102,15 @@ std::uint32_t add_sediment(int l0, int n, int k, bool cohesive, bool sand) {
 float fresh_water_density(float t) { return rw(t); }
 float sea_water_density(float s, float t) { return rs(s, rw(t), coef_a(t), coef_b(t)); }
 
+bool buoyancy_constant() {
+  return IBUOYLIN != 1 && TRANSW(1) <= 0 && TRANSW(2) <= 0 && TRANSW(6) <= 0 && TRANSW(7) <= 0;
+}
+
 void CALBUOY() {
   if (KC < 1 || LA < 2) return;
   // Without salinity, heat or sediment the water has the reference density
   // everywhere: a field already known to be +0 would be written again as is.
-  const bool constant = IBUOYLIN != 1 && TRANSW(1) <= 0 && TRANSW(2) <= 0 && TRANSW(6) <= 0 && TRANSW(7) <= 0;
+  const bool constant = buoyancy_constant();
   if (constant && BUOYZERO) return;
   // Blocks of cells shared among the team, the layers of a block inside:
   // b[i] is cell l0 + i of layer k. Every value depends on its own cell and

@@ -12,6 +12,12 @@ namespace tamo {
 // suspended sediment classes mixed in by their volume fraction.
 void CALBUOY();
 
+// Whether the water has the reference density everywhere (no linear law,
+// no salinity, heat or sediment): CALBUOY then leaves a field it knows to
+// be +0 as it is. Otherwise every call writes every value of the water
+// cells.
+bool buoyancy_constant();
+
 // Density of fresh water (kg/m3) at temperature t (deg C), and of sea water
 // of salinity s (s >= 0).
 float fresh_water_density(float t);

@@ -401,6 +401,42 @@ TEST_F(DriverTest, BuoyancyIsZeroWithoutDensityEffects) {
     }
 }
 
+// With the linear law of salinity the equation of state writes every water
+// value of a pass: the previous level holds the values the pass before left
+// (the starting ones after the first pass), and the dummy cells keep each
+// level's own values.
+TEST_F(DriverTest, BuoyancyOfSalinityKeepsThePreviousLevelAndTheDummyCells) {
+  for (int steps : {1, 2}) {
+    SCOPED_TRACE("steps " + std::to_string(steps));
+    ScratchDir dir("buoy-salt");
+    testing::set_basin_at_rest(kBasin, 2, steps, 4);
+    members().CALBUOY = real_members().CALBUOY;
+    BSC = 1.0f;
+    IBUOYLIN = 1;
+    TRANSW(1) = 1;
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 1; L <= LC; ++L) {
+        SAL(L, K) = 10.0f + static_cast<float>(L + K);
+        BUOY(L, K) = 0.02f;
+        BUOY1(L, K) = 0.03f;
+      }
+    ASSERT_EQ(testing::run_driver(dir), 0);
+    IBUOYLIN = 0;
+    TRANSW(1) = 0;
+    for (int K = 1; K <= KC; ++K) {
+      for (int L = 2; L <= LA; ++L) {
+        const float b = 7.5e-4f * SAL(L, K);
+        EXPECT_EQ(BUOY(L, K), b);
+        EXPECT_EQ(BUOY1(L, K), steps == 1 ? 0.02f : b);
+      }
+      for (int L : {1, LC}) {
+        EXPECT_EQ(BUOY(L, K), 0.02f);
+        EXPECT_EQ(BUOY1(L, K), 0.03f);
+      }
+    }
+  }
+}
+
 TEST_F(DriverTest, ExtremesCheckNamesTheFirstCellAndKeepsThePlaceWhenNoneBeatsTheStart) {
   ScratchDir dir("extremes");
   testing::set_basin_at_rest(kBasin, 2, 2, 4);
@@ -456,30 +492,35 @@ TEST_F(DriverTest, SlopeRatiosDivideTheBottomStressByTheDownSlopeGravityTerm) {
 // The velocity member of pass N writes a new level of its own (layer K of
 // every field holding 10 N + K); at its next call the previous level holds
 // exactly that, and of the new level the layers read before it is rewritten
-// (the bottom one for the friction, the surface one for the ice drag)
+// (the bottom one for the friction and, under the ice drag, the surface one)
 // hold the values of the previous level too.
 TEST_F(DriverTest, ThePassShiftsEveryLayerLevelAndKeepsTheLayersReadBeforeTheVelocities) {
-  ScratchDir dir("levels");
-  testing::set_basin_at_rest(kBasin, 4, 4, 4);
-  static int mismatches, checked;
-  mismatches = checked = 0;
-  members().CALUVW = [](int, int) {
-    const float prev = 10.0f * static_cast<float>(N - 1);
-    for (int L = 2; L <= LA; ++L)
-      for (int K = 1; K <= KC; ++K) {
-        if (N > 1) {
-          ++checked;
-          const float was = prev + static_cast<float>(K);
-          for (const RArr2* a : {&U1, &V1, &UHDY1, &VHDX1, &W1}) mismatches += (*a)(L, K) != was;
-          if (K == 1 || K == KC) mismatches += U(L, K) != was || V(L, K) != was;
+  for (int ice : {0, 1}) {
+    SCOPED_TRACE("ICEOPT " + std::to_string(ice));
+    ScratchDir dir("levels");
+    testing::set_basin_at_rest(kBasin, 4, 4, 4);
+    ICEOPT = ice;
+    static int mismatches, checked;
+    mismatches = checked = 0;
+    members().CALUVW = [](int, int) {
+      const float prev = 10.0f * static_cast<float>(N - 1);
+      for (int L = 2; L <= LA; ++L)
+        for (int K = 1; K <= KC; ++K) {
+          if (N > 1) {
+            ++checked;
+            const float was = prev + static_cast<float>(K);
+            for (const RArr2* a : {&U1, &V1, &UHDY1, &VHDX1, &W1}) mismatches += (*a)(L, K) != was;
+            if (K == 1 || (ICEOPT == 1 && K == KC)) mismatches += U(L, K) != was || V(L, K) != was;
+          }
+          const float now = 10.0f * static_cast<float>(N) + static_cast<float>(K);
+          for (RArr2* a : {&U, &V, &UHDY, &VHDX, &W}) (*a)(L, K) = now;
         }
-        const float now = 10.0f * static_cast<float>(N) + static_cast<float>(K);
-        for (RArr2* a : {&U, &V, &UHDY, &VHDX, &W}) (*a)(L, K) = now;
-      }
-  };
-  ASSERT_EQ(testing::run_driver(dir), 0);
-  EXPECT_EQ(checked, 3 * 9 * 4);
-  EXPECT_EQ(mismatches, 0);
+    };
+    ASSERT_EQ(testing::run_driver(dir), 0);
+    EXPECT_EQ(checked, 3 * 9 * 4);
+    EXPECT_EQ(mismatches, 0);
+  }
+  ICEOPT = 0;
 }
 
 TEST_F(DriverTest, ThreadedPassesGiveTheSerialFields) {

@@ -150,6 +150,64 @@ TEST_F(GvcDriverTest, TheThreeLevelPassesCallTheGeneralizedMembers) {
   }
 }
 
+// The velocity member of pass N writes a new level of its own (layer K of
+// the face fields holding 10 N + K, W only at the interfaces from each
+// cell's bottom active layer below the surface, as the real member does).
+// At its next call the previous level holds exactly that (and on three
+// levels the level two back the one before), W keeps its starting values
+// below each cell's active layers and at the surface, and in a two-level
+// pass U and V hold the previous level in each face's bottom active layer,
+// which the bottom friction reads.
+struct LevelsSeen {
+  int checked = 0, mismatches = 0;
+};
+LevelsSeen levels_seen;
+
+void check_layer_levels(bool three) {
+  ScratchDir dir("gvc-levels");
+  ASSERT_EQ(three ? stepped_basin_three_level(dir, 4) : stepped_basin(dir, 4), 0);
+  NCORPER = 100;  // leapfrog passes only
+  ASSERT_EQ(KGVCP(LIJMAP(2, 2)), 2);
+  for (int K = 1; K <= KC; ++K)
+    for (int L = 1; L <= LC; ++L) {
+      W(L, K) = 50.0f + static_cast<float>(K);
+      W1(L, K) = 60.0f + static_cast<float>(K);
+      W2(L, K) = 70.0f + static_cast<float>(K);
+    }
+  levels_seen = {};
+  members().CALUVWGVC = [](int istl, int) {
+    auto stamp = [](int n, int K) { return 10.0f * static_cast<float>(n) + static_cast<float>(K); };
+    LevelsSeen& s = levels_seen;
+    for (int L = 2; L <= LA; ++L)
+      for (int K = 1; K <= KC; ++K) {
+        const bool active = K >= KGVCP(L) && K < KC;
+        if (N > 1) {
+          ++s.checked;
+          for (const RArr2* a : {&U1, &V1, &UHDY1, &VHDX1}) s.mismatches += (*a)(L, K) != stamp(N - 1, K);
+          s.mismatches += W1(L, K) != (active ? stamp(N - 1, K) : 50.0f + static_cast<float>(K));
+          if (!active) s.mismatches += W(L, K) != 50.0f + static_cast<float>(K);
+          if (istl == 2 && K == KGVCU(L)) s.mismatches += U(L, K) != stamp(N - 1, K);
+          if (istl == 2 && K == KGVCV(L)) s.mismatches += V(L, K) != stamp(N - 1, K);
+        }
+        if (N > 2 && istl == 3)
+          for (const RArr2* a : {&U2, &V2, &UHDY2, &VHDX2}) s.mismatches += (*a)(L, K) != stamp(N - 2, K);
+        for (RArr2* a : {&U, &V, &UHDY, &VHDX}) (*a)(L, K) = stamp(N, K);
+        if (active) W(L, K) = stamp(N, K);
+      }
+  };
+  ASSERT_EQ(testing::run_driver(dir, nullptr, three ? &HDMTGVC : &HDMT2TGVC), 0);
+  EXPECT_EQ(levels_seen.checked, 3 * 9 * 2);
+  EXPECT_EQ(levels_seen.mismatches, 0);
+}
+
+TEST_F(GvcDriverTest, TheTwoLevelPassShiftsTheLayerLevelsAndKeepsWhatTheVelocityMemberReadsOrKeeps) {
+  check_layer_levels(false);
+}
+
+TEST_F(GvcDriverTest, TheLeapfrogPassShiftsTheLayerLevelsAndKeepsWhatTheVelocityMemberReadsOrKeeps) {
+  check_layer_levels(true);
+}
+
 // The water quality of the three-level driver on generalized layers: on the
 // leapfrog pass of each even step (not in a correction pass) the
 // water-quality step sees the two-back layer fields as they stand, the
