@@ -672,9 +672,13 @@ void half_level(const Pass& p, const RArr2& CON, const RArr2& CON1, const RArr2&
 
 // The low-order step of the layer masses and the conversion to
 // concentrations, with the shift of the old level and, with Limit, the
-// field the limiter's bounds start from (the old level on two levels, the
-// present one on three, whose old masses take the depth H2P of the level
-// before last). On generalized layers (Gvc) the masses are those of the
+// extremes SMAX, SMIN of each cell over the field the limiter's bounds
+// start from (the old level on two levels, the present one on three, whose
+// old masses take the depth H2P of the level before last) and the new
+// one, formed while both are at hand (0 in a layer below the active column
+// and, with Wet, in a cell that is not wet); with open-boundary cells, whose
+// values their own treatment sets afterwards, that field is kept in CONOLD
+// too, for boundary_extremes. On generalized layers (Gvc) the masses are those of the
 // stretched layers and only the active layers change. With Wet (the
 // wet-cell tables) on two levels, a cell the drying has isolated (IDRYST
 // 1) keeps its mass and takes its source, and one closed off (IDRYST 2)
@@ -684,16 +688,20 @@ void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC
                       bool team) {
   const float delt = p.delt;
   const bool lold = p.lold, three = p.ISTL == 3;
+  const bool save = Limit && any_open_boundary(p);
   sweep(team, [&](int l0, int l1) {
     ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), h1 = (three ? H2P : H1P).ptr(l0), rh = RHP.ptr(l0);
     ConstRun gs = GVCSCL.ptr(l0), gi = GVCSCLI.ptr(l0);
     const int* dry = Wet && !three ? IDRYST.ptr(l0) : nullptr;
+    const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
     for (int K = 1; K <= KC; ++K) {
-      Run c = row(CON, K, l0), c1 = row(CON1, K, l0), old = Limit ? row(w.CONOLD, K, l0) : nullptr;
+      Run c = row(CON, K, l0), c1 = row(CON1, K, l0), old = save ? row(w.CONOLD, K, l0) : nullptr;
+      Run smax = Limit ? row(w.SMAX, K, l0) : nullptr, smin = Limit ? row(w.SMIN, K, l0) : nullptr;
       ConstRun fq = row(FQSRC, K, l0), fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
       ConstRun fwb = row(w.FLUXW, K - 1, l0), fwt = row(w.FLUXW, K, l0);
       const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, K)) : nullptr;
+      const unsigned char* has = Gvc ? act : wet;  // the cells and layers with extremes
       const float dzic = DZIC(K);
       // The level the limiter's bounds start from, chosen outside the cell
       // loop so that the loop stays vector code.
@@ -711,12 +719,20 @@ void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC
             chlo = pick(code == 1, m1 * h1[i] + delt * fq[i] * ra[i], pick(code == 2, m1 * h1[i], chlo));
           }
           const float s = sc[i], cl = c[i];
-          if constexpr (Limit) old[i] = Three ? cl : c1l;
           if (lold) c1[i] = s * cl + (1.0f - s) * c1l;
+          float cn;
           if constexpr (Gvc)
-            c[i] = pick(act[i] != 0, s * chlo * (gi[i] * rh[i]) + (1.0f - s) * cl, cl);
+            cn = pick(act[i] != 0, s * chlo * (gi[i] * rh[i]) + (1.0f - s) * cl, cl);
           else
-            c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
+            cn = s * chlo * rh[i] + (1.0f - s) * cl;
+          c[i] = cn;
+          if constexpr (Limit) {
+            const float o = Three ? cl : c1l;
+            if (save) old[i] = o;
+            const float hi = max_of(cn, o), lo = min_of(cn, o);
+            smax[i] = Gvc || Wet ? pick(has[i] != 0, hi, 0.0f) : hi;
+            smin[i] = Gvc || Wet ? pick(has[i] != 0, lo, 0.0f) : lo;
+          }
         }
       };
       north.each([&](auto nth, int i0, int i1) {
@@ -747,11 +763,10 @@ inline float kept(float a, float ca, float cb) {
     return 0.5f * a;
 }
 
-// The tendency terms of the cross terms (and, with Limit, the cell
-// extremes before and after the low-order step) from the field C, and their
-// dummy rows. On generalized layers (Gvc) the vertical term is that of the
-// stretched layers, and the layers below a cell's active column have no
-// extremes (0).
+// The tendency terms of the cross terms from the field C, and their dummy
+// rows (with Limit those of the cell extremes too, which the low-order step
+// forms). On generalized layers (Gvc) the vertical term is that of the
+// stretched layers.
 template <bool Limit, bool Gvc, bool Wet>
 void gradients(const RArr2& C, const AdvectionScratch& w, bool team) {
   once<false>(team, [&] {
@@ -785,16 +800,6 @@ void gradients(const RArr2& C, const AdvectionScratch& w, bool team) {
           vg[i] = Wet ? pick(wet[i] != 0, gv, 0.0f) : gv;
         }
       });
-      if constexpr (Limit) {
-        ConstRun old = row(w.CONOLD, K, l0);
-        Run smax = row(w.SMAX, K, l0), smin = row(w.SMIN, K, l0);
-        const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, K)) : wet;
-        for (int i = 0; i < l1 - l0; ++i) {
-          const float hi = max_of(c[i], old[i]), lo = min_of(c[i], old[i]);
-          smax[i] = Gvc || Wet ? pick(act[i] != 0, hi, 0.0f) : hi;
-          smin[i] = Gvc || Wet ? pick(act[i] != 0, lo, 0.0f) : lo;
-        }
-      }
     }
     for (int K = 1; K < KC; ++K) {
       ConstRun c = row(C, K), cu = row(C, K + 1), w2 = W2.ptr(1, K);
@@ -814,16 +819,13 @@ void gradients(const RArr2& C, const AdvectionScratch& w, bool team) {
   });
 }
 
-// The raw anti-diffusive fluxes into FLUXU, FLUXV, FLUXW and, with Limit,
-// the bounds CMAX, CMIN of each cell. On generalized layers (Gvc) the
-// face flows pass through the stretched face layers, a source enters the
-// stretched layer, and the bounds come from the cell's active layers and
-// the open face layers of layer K (none below the active column). With Wet
-// (the wet-cell tables) the fluxes take the alternative form of the
-// tables' runs, in velocity form, none through the faces of a cell that is
-// not wet or has a net volume source or sink, and the cells that are not
-// wet have no bounds (0).
-template <Kept F, AtSources S, bool Limit, bool Gvc, bool Wet>
+// The raw anti-diffusive fluxes into FLUXU, FLUXV, FLUXW. On generalized
+// layers (Gvc) the face flows pass through the stretched face layers and a
+// source enters the stretched layer. With Wet (the wet-cell tables) the
+// fluxes take the alternative form of the tables' runs, in velocity form,
+// none through the faces of a cell that is not wet or has a net volume
+// source or sink.
+template <Kept F, AtSources S, bool Gvc, bool Wet>
 void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team) {
   const float delta = p.delta, delta4 = p.delta4;
   const RArr2& FQSRCIN = *p.fqsrcin;
@@ -832,7 +834,6 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
     const int n = l1 - l0;
     ConstRun ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0);
     ConstRun gi = GVCSCLI.ptr(l0), gsu = GVCSCU.ptr(l0), gsv = GVCSCV.ptr(l0);
-    const int* kb = KGVCP.ptr(l0);
     ConstRun rhu = RHU.ptr(l0), rau = RAREAU.ptr(l0), rhv = RHV.ptr(l0), rav = RAREAV.ptr(l0);
     const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
     // The block's runs along which the north, south, north-west and
@@ -900,37 +901,6 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
         }
       });
       }
-      if constexpr (Limit) {
-        // Bounds from the cell, the layers above and below, and the four
-        // neighbours across open faces (a closed face gives 0 to the
-        // maximum and 1e6 to the minimum): the layer below (the cell's own
-        // at the bed of its column), the cell's, and the layer above (the
-        // cell's own at the surface). A layer taken twice leaves a bound as
-        // it is bit for bit, so every cell takes all three without a branch.
-        const int kd = K == 1 ? 1 : K - 1, ku = K == KC ? KC : K + 1;
-        ConstRun smax = row(w.SMAX, K, l0), smin = row(w.SMIN, K, l0);
-        ConstRun smaxd = row(w.SMAX, kd, l0), smind = row(w.SMIN, kd, l0);
-        ConstRun smaxu = row(w.SMAX, ku, l0), sminu = row(w.SMIN, ku, l0);
-        ConstRun sub = Gvc ? SUBK2.ptr(l0, K) : SUB.ptr(l0), svb = Gvc ? SVBK2.ptr(l0, K) : SVB.ptr(l0);
-        Run cmaxr = row(w.CMAX, K, l0), cminr = row(w.CMIN, K, l0);
-        runs.each([&](auto nth, auto sth, auto, auto, int i0, int i1) {
-#pragma omp simd
-          for (int i = i0; i < i1; ++i) {
-            const bool below = Gvc ? K > kb[i] : true;
-            float cmax = pick(below, smaxd[i], smax[i]), cmin = pick(below, smind[i], smin[i]);
-            cmax = max_of(cmax, smax[i]);
-            cmin = min_of(cmin, smin[i]);
-            cmax = max_of(cmax, smaxu[i]);
-            cmin = min_of(cmin, sminu[i]);
-            const int in = nth(i), is = sth(i);
-            const float sn = svb[in], se = sub[i + 1], ss = svb[i], sw = sub[i];
-            adv::widen_by_neighbours(cmax, cmin, smax, smin, i, in, is, sn, se, ss, sw);
-            const bool active = Gvc ? K >= kb[i] : Wet ? wet[i] != 0 : true;
-            cmaxr[i] = pick(active, cmax, 0.0f);
-            cminr[i] = pick(active, cmin, 0.0f);
-          }
-        });
-      }
     }
     for (int K = 1; K < KC; ++K) {
       ConstRun c = row(C, K, l0), cu = row(C, K + 1, l0), w2 = W2.ptr(l0, K);
@@ -979,13 +949,15 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
   });
 }
 
-// The admissible fractions of each cell's anti-diffusive outflow (ADOUT)
-// and inflow (ADIN), from the positive and negative parts of the raw
-// fluxes; none in the dummy cells and in the interior neighbours of the
-// open-boundary cells. On generalized layers (Gvc) the sums are those of
-// the stretched layers, and none in the layers below the active column;
-// with Wet none in the cells that are not wet.
-template <bool Gvc, bool Wet>
+// The bounds of each cell from the extremes SMAX, SMIN, and the admissible
+// fractions of its anti-diffusive outflow (ADOUT) and inflow (ADIN) within
+// them, from the positive and negative parts of the raw fluxes; none in the
+// dummy cells and in the interior neighbours of the open-boundary cells.
+// On generalized layers (Gvc) the bounds come from the cell's active layers
+// and the open face layers of layer K, the sums are those of the stretched
+// layers, and there are neither below the active column; with Wet neither
+// in the cells that are not wet (bounds 0).
+template <bool Gvc, bool Wet, bool Keep>
 void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team) {
   once<false>(team, [&] {
     for (int K = 1; K <= KC; ++K) {
@@ -995,20 +967,53 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team)
   });
   const float delt = p.delt;
   sweep(team, [&](int l0, int l1) {
+    const int n = l1 - l0;
     ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0), gi = GVCSCLI.ptr(l0);
-    const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
+    const int* kb = KGVCP.ptr(l0);
+    const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
+    // The block's runs along which the north and south neighbours lie at
+    // one offset each.
+    const JointRuns<2> runs({LNCELL.ptr(l0), LSCELL.ptr(l0)}, l0, n);
     for (int K = 1; K <= KC; ++K) {
       ConstRun c = row(C, K, l0), fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
       ConstRun fwb = row(w.FLUXW, K - 1, l0), fwt = row(w.FLUXW, K, l0);
-      ConstRun cmax = row(w.CMAX, K, l0), cmin = row(w.CMIN, K, l0);
       Run rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
-      const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, K)) : Wet ? flags(WETMASK.ptr(l0)) : nullptr;
+      const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, K)) : wet;
       const float dzic = DZIC(K);
-      north.each([&](auto nth, int i0, int i1) {
+      // The bounds from the cell, the layers above and below, and the four
+      // neighbours across open faces (a closed face gives 0 to the maximum
+      // and 1e6 to the minimum): the layer below (the cell's own at the bed
+      // of its column), the cell's, and the layer above (the cell's own at
+      // the surface). A layer taken twice leaves a bound as it is bit for
+      // bit, so every cell takes all three without a branch. They are kept
+      // in CMAX, CMIN only for the listing of their violations (Keep).
+      const int kd = K == 1 ? 1 : K - 1, ku = K == KC ? KC : K + 1;
+      ConstRun smax = row(w.SMAX, K, l0), smin = row(w.SMIN, K, l0);
+      ConstRun smaxd = row(w.SMAX, kd, l0), smind = row(w.SMIN, kd, l0);
+      ConstRun smaxu = row(w.SMAX, ku, l0), sminu = row(w.SMIN, ku, l0);
+      ConstRun sub = Gvc ? SUBK2.ptr(l0, K) : SUB.ptr(l0), svb = Gvc ? SVBK2.ptr(l0, K) : SVB.ptr(l0);
+      Run cmaxr = Keep ? row(w.CMAX, K, l0) : nullptr, cminr = Keep ? row(w.CMIN, K, l0) : nullptr;
+      runs.each([&](auto nth, auto sth, int i0, int i1) {
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
+          const bool below = Gvc ? K > kb[i] : true;
+          float hi = pick(below, smaxd[i], smax[i]), lo = pick(below, smind[i], smin[i]);
+          hi = max_of(hi, smax[i]);
+          lo = min_of(lo, smin[i]);
+          hi = max_of(hi, smaxu[i]);
+          lo = min_of(lo, sminu[i]);
+          const int in_ = nth(i), is = sth(i);
+          const float sn = svb[in_], se = sub[i + 1], ss = svb[i], sw = sub[i];
+          adv::widen_by_neighbours(hi, lo, smax, smin, i, in_, is, sn, se, ss, sw);
+          const bool bounded = Gvc ? K >= kb[i] : Wet ? wet[i] != 0 : true;
+          const float cmax = pick(bounded, hi, 0.0f), cmin = pick(bounded, lo, 0.0f);
+          if constexpr (Keep) {
+            cmaxr[i] = cmax;
+            cminr[i] = cmin;
+          }
+
           const float g = Gvc ? delt * sc[i] * rh[i] * gi[i] : delt * sc[i] * rh[i];
-          const float ul = fu[i], ue = fu[i + 1], vl = fv[i], vn = fv[nth(i)], wb = fwb[i], wt = fwt[i];
+          const float ul = fu[i], ue = fu[i + 1], vl = fv[i], vn = fv[in_], wb = fwb[i], wt = fwt[i];
           float in = g * ((pos(wb) - neg(wt)) * dzic + (pos(ul) - neg(ue) + pos(vl) - neg(vn)) * ra[i]);
           float out = g * ((pos(wt) - neg(wb)) * dzic + (pos(ue) - neg(ul) + pos(vn) - neg(vl)) * ra[i]);
           if constexpr (Gvc || Wet) {
@@ -1016,8 +1021,8 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team)
             out = pick(act[i] != 0, out, 0.0f);
           }
           const float cl = c[i];
-          out = pick(out > 0.0f, (cl - cmin[i]) / (out + 1e-6f), out);
-          in = pick(in > 0.0f, (cmax[i] - cl) / (in + 1e-6f), in);
+          out = pick(out > 0.0f, (cl - cmin) / (out + 1e-6f), out);
+          in = pick(in > 0.0f, (cmax - cl) / (in + 1e-6f), in);
           rout[i] = min_of(out, 1.0f);
           rin[i] = min_of(in, 1.0f);
         }
@@ -1112,10 +1117,13 @@ void corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool
 template <Kept F, AtSources S, bool Limit, bool Gvc, bool Wet>
 void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team) {
   gradients<Limit, Gvc, Wet>(CON, w, team);
-  raw_fluxes<F, S, Limit, Gvc, Wet>(p, CON, w, team);
+  raw_fluxes<F, S, Gvc, Wet>(p, CON, w, team);
   if (any_open_boundary(p)) once<true>(team, [&] { adv::clear_boundary_faces(w); });
   if constexpr (Limit) {
-    ratios<Gvc, Wet>(p, CON, w, team);
+    if (p.listing && p.fctopt == 99)
+      ratios<Gvc, Wet, true>(p, CON, w, team);
+    else
+      ratios<Gvc, Wet, false>(p, CON, w, team);
     const int NC = p.NC;
     const Store store = !Gvc && !Wet && IRESAVG == 0 && NC >= 1 && NC <= AFLXU.ubound(3)
                             ? Store{&AFLXU, &AFLXV, &AFLXW}
@@ -1129,6 +1137,24 @@ void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team) {
 }  // namespace fused
 
 namespace fused {
+
+// The extremes SMAX, SMIN of the open-boundary cells anew, from their
+// values as their own treatment has set them and the field the bounds
+// start from, kept in CONOLD by the low-order step.
+template <bool Gvc, bool Wet>
+void boundary_extremes(const Pass& p, const RArr2& CON, const AdvectionScratch& w) {
+  for (const ObcSide& s : sides_of(p))
+    for (int i = 1; i <= s.count; ++i) {
+      const int L = s.lob(i);
+      if (L < 2 || L > LA) continue;
+      for (int K = 1; K <= KC; ++K) {
+        const bool has = Gvc ? LGVCP(L, K) : Wet ? WETMASK(L) : true;
+        const float c = CON(L, K), o = w.CONOLD(L, K);
+        w.SMAX(L, K) = has ? max_of(c, o) : 0.0f;
+        w.SMIN(L, K) = has ? min_of(c, o) : 0.0f;
+      }
+    }
+}
 
 // The upwind pass after the source fluxes, on two or three levels: upwind
 // fluxes (of the old level, or of the mid-level field with ADVOPT 2 on
@@ -1155,7 +1181,11 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const Ad
     low_order_update<true, Gvc, Wet>(p, CON, CON1, FQSRC, w, team);
   else
     low_order_update<false, Gvc, Wet>(p, CON, CON1, FQSRC, w, team);
-  if (any_open_boundary(p)) once<true>(team, [&] { open_boundaries(p, CON, CON1, w); });
+  if (any_open_boundary(p))
+    once<true>(team, [&] {
+      open_boundaries(p, CON, CON1, w);
+      if (limit) boundary_extremes<Gvc, Wet>(p, CON, w);
+    });
   if (!corrected) return;
   const int f = p.fctopt;
   if constexpr (Wet) {
