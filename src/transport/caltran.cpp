@@ -583,6 +583,17 @@ void store_edges(const Store& st, const AdvectionScratch& w, int NC) {
     for (int L : {1, LC}) SW(L, K, NC) = w.FLUXW(L, K);
 }
 
+// The scratch w with its face fluxes FLUXU, FLUXV, FLUXW in the layers of
+// constituent NC of the store st: the sweeps that write the fluxes then
+// fill the store as they go, and those that read them read the store.
+AdvectionScratch in_store(AdvectionScratch w, const Store& st, int NC) {
+  const int ld = st.u->extent(1);
+  w.FLUXU = LayerView(st.u->ptr(st.u->lbound(1), st.u->lbound(2), NC), ld, st.u->lbound(2), st.u->extent(2));
+  w.FLUXV = LayerView(st.v->ptr(st.v->lbound(1), st.v->lbound(2), NC), ld, st.v->lbound(2), st.v->extent(2));
+  w.FLUXW = LayerView(st.w->ptr(st.w->lbound(1), st.w->lbound(2), NC), ld, st.w->lbound(2), st.w->extent(2));
+  return w;
+}
+
 // Upwind fluxes of the field C1 (the old level, or the mid-level field of
 // three levels) into FLUXU, FLUXV, FLUXW and, with store, the flux store
 // of constituent NC (the rows of the cells 2..LA). On generalized layers
@@ -674,18 +685,20 @@ void half_level(const Pass& p, const RArr2& CON, const RArr2& CON1, const RArr2&
 // concentrations, with the shift of the old level and, with Limit, the
 // extremes SMAX, SMIN of each cell over the field the limiter's bounds
 // start from (the old level on two levels, the present one on three, whose
-// old masses take the depth H2P of the level before last) and the new
-// one, formed while both are at hand (0 in a layer below the active column
-// and, with Wet, in a cell that is not wet); with open-boundary cells, whose
+// old masses take the depth H2P of the level before last) and the new one,
+// formed while both are at hand (0 in a layer below the active column and,
+// with Wet, in a cell that is not wet); with open-boundary cells, whose
 // values their own treatment sets afterwards, that field is kept in CONOLD
-// too, for boundary_extremes. On generalized layers (Gvc) the masses are those of the
-// stretched layers and only the active layers change. With Wet (the
-// wet-cell tables) on two levels, a cell the drying has isolated (IDRYST
-// 1) keeps its mass and takes its source, and one closed off (IDRYST 2)
-// only keeps its mass.
+// too, for boundary_extremes. On generalized layers (Gvc) the masses are
+// those of the stretched layers and only the active layers change. With
+// Wet (the wet-cell tables) on two levels, a cell the drying has isolated
+// (IDRYST 1) keeps its mass and takes its source, and one closed off
+// (IDRYST 2) only keeps its mass. With present (two levels, the old level
+// the field itself, not yet copied to CON1) the old level is read from CON
+// and the shift sets CON1.
 template <bool Limit, bool Gvc, bool Wet>
 void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const AdvectionScratch& w,
-                      bool team) {
+                      bool team, bool present = false) {
   const float delt = p.delt;
   const bool lold = p.lold, three = p.ISTL == 3;
   const bool save = Limit && any_open_boundary(p);
@@ -705,11 +718,11 @@ void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC
       const float dzic = DZIC(K);
       // The level the limiter's bounds start from, chosen outside the cell
       // loop so that the loop stays vector code.
-      auto cells = [&](auto three_levels, auto nth, int i0, int i1) {
-        constexpr bool Three = decltype(three_levels)::value;
+      auto cells = [&](auto three_levels, auto as_present, auto nth, int i0, int i1) {
+        constexpr bool Three = decltype(three_levels)::value, Present = decltype(as_present)::value;
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
-          const float c1l = c1[i];
+          const float c1l = Present ? c[i] : c1[i];
           const float src = fq[i] * dzic;
           const float m1 = Gvc ? c1l * gs[i] : c1l;
           float chlo = m1 * h1[i] + delt * (ra[i] * (src + fu[i] - fu[i + 1] + fv[i] - fv[nth(i)]) +
@@ -737,9 +750,11 @@ void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC
       };
       north.each([&](auto nth, int i0, int i1) {
         if (three)
-          cells(std::true_type{}, nth, i0, i1);
+          cells(std::true_type{}, std::false_type{}, nth, i0, i1);
+        else if (present)
+          cells(std::false_type{}, std::true_type{}, nth, i0, i1);
         else
-          cells(std::false_type{}, nth, i0, i1);
+          cells(std::false_type{}, std::false_type{}, nth, i0, i1);
       });
     }
   });
@@ -1033,20 +1048,21 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team)
   once<true>(team, [&] { adv::clear_boundary_neighbours(w); });
 }
 
-// The limited fluxes: the positive part times the smaller of the upstream
-// outflow and the downstream inflow fraction, the negative part likewise;
-// with store, into the flux store of constituent NC too. On generalized
+// The limited fluxes of the raw ones in w into the fluxes of out (w itself,
+// or the flux store): the positive part times the smaller of the upstream
+// outflow and the downstream inflow fraction, the negative part likewise. On generalized
 // layers (Gvc) the vertical fluxes pass only between two active layers;
 // with Wet the faces of a cell that is not wet keep the positive part.
 template <bool Gvc, bool Wet>
-void limited_fluxes(const AdvectionScratch& w, bool team, const Store& store, int NC) {
+void limited_fluxes(const AdvectionScratch& w, const AdvectionScratch& out, bool team) {
   sweep(team, [&](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
     const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
     for (int K = 1; K <= KC; ++K) {
       ConstRun rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
-      Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
+      ConstRun fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
+      Run lu = row(out.FLUXU, K, l0), lv = row(out.FLUXV, K, l0);
       south.each([&](auto sth, int i0, int i1) {
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
@@ -1054,25 +1070,21 @@ void limited_fluxes(const AdvectionScratch& w, bool team, const Store& store, in
           const float u = fu[i], v = fv[i];
           const float f = adv::limited_flux(u, rout[i - 1], rin[i], rin[i - 1], rout[i]);
           const float g = adv::limited_flux(v, rout[is], rin[i], rin[is], rout[i]);
-          fu[i] = Wet ? pick(wet[i] != 0, f, pos(u)) : f;
-          fv[i] = Wet ? pick(wet[i] != 0, g, pos(v)) : g;
+          lu[i] = Wet ? pick(wet[i] != 0, f, pos(u)) : f;
+          lv[i] = Wet ? pick(wet[i] != 0, g, pos(v)) : g;
         }
       });
-      if (store.u) {
-        std::copy(fu, fu + n, store.u->ptr(l0, K, NC));
-        std::copy(fv, fv + n, store.v->ptr(l0, K, NC));
-      }
     }
     for (int K = 1; K < KC; ++K) {
       ConstRun rin = row(w.ADIN, K), rout = row(w.ADOUT, K), rinu = row(w.ADIN, K + 1), routu = row(w.ADOUT, K + 1);
-      Run fw = row(w.FLUXW, K);
+      ConstRun fw = row(w.FLUXW, K);
+      Run lw = row(out.FLUXW, K);
       ConstRun swb = Gvc ? SWBK2.ptr(1, K) : nullptr;
       for (int L = l0; L < l1; ++L) {
         const float f = fw[L - 1];
         const float g = adv::limited_flux(f, rout[L - 1], rinu[L - 1], rin[L - 1], routu[L - 1]);
-        fw[L - 1] = Gvc ? g * swb[L - 1] : Wet ? pick(wet[L - l0] != 0, g, pos(f)) : g;
+        lw[L - 1] = Gvc ? g * swb[L - 1] : Wet ? pick(wet[L - l0] != 0, g, pos(f)) : g;
       }
-      if (store.u) std::copy(fw + l0 - 1, fw + l1 - 1, store.w->ptr(l0, K, NC));
     }
   });
 }
@@ -1128,8 +1140,19 @@ void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team) {
     const Store store = !Gvc && !Wet && IRESAVG == 0 && NC >= 1 && NC <= AFLXU.ubound(3)
                             ? Store{&AFLXU, &AFLXV, &AFLXW}
                             : Store{};
-    limited_fluxes<Gvc, Wet>(w, team, store, NC);
-    if (store.u) once<false>(team, [&] { store_edges(store, w, NC); });
+    if (!store.u) {
+      limited_fluxes<Gvc, Wet>(w, w, team);
+      corrected_update<Gvc, Wet>(p, CON, w, team);
+      return;
+    }
+    // The limited fluxes straight into the store, whose dummy rows take
+    // those of w (which the sweep leaves as they are), and the update from
+    // there.
+    once<false>(team, [&] { store_edges(store, w, NC); });
+    const AdvectionScratch ws = in_store(w, store, NC);
+    limited_fluxes<Gvc, Wet>(w, ws, team);
+    corrected_update<Gvc, Wet>(p, CON, ws, team);
+    return;
   }
   corrected_update<Gvc, Wet>(p, CON, w, team);
 }
@@ -1162,28 +1185,34 @@ void boundary_extremes(const Pass& p, const RArr2& CON, const AdvectionScratch& 
 // its options ask for. Gvc: on generalized vertical layers, where nothing
 // is stored for the residual averaging; Wet: with the wet-cell tables and
 // the alternative form of the correction, whose fluxes the options of the
-// correction and the limiter do not change.
+// correction and the limiter do not change. With present (two levels) the
+// old level is still the field CON, which the low-order step shifts to CON1.
 template <bool Gvc, bool Wet>
-void advect(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const AdvectionScratch& w, bool team) {
+void advect(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const AdvectionScratch& w, bool team,
+            bool present) {
   const int NC = p.NC;
   const bool corrected = p.adifopt != 0;
   const bool limit = corrected && p.fctopt != 0;
   const Store store =
       !Gvc && IRESAVG == 0 && NC >= 1 && NC <= MFLXU.ubound(3) ? Store{&MFLXU, &MFLXV, &MFLXW} : Store{};
+  // With the store the upwind fluxes go straight into it, its dummy rows
+  // taking those of w (which the sweeps leave as they are), and the
+  // low-order step and the open-boundary cells read them from there.
+  if (store.u) once<false>(team, [&] { store_edges(store, w, NC); });
+  const AdvectionScratch lw = store.u ? in_store(w, store, NC) : w;
   if (p.ISTL == 3 && p.advopt == 2) {
     half_level(p, CON, CON1, FQSRC, w, team);
-    upwind<Gvc, false>(w.CHALF, w, team, store, NC);
+    upwind<Gvc, false>(w.CHALF, lw, team, Store{}, NC);
   } else {
-    upwind<Gvc, Wet>(CON1, w, team, store, NC);
+    upwind<Gvc, Wet>(present ? CON : CON1, lw, team, Store{}, NC);
   }
-  if (store.u) once<false>(team, [&] { store_edges(store, w, NC); });
   if (limit)
-    low_order_update<true, Gvc, Wet>(p, CON, CON1, FQSRC, w, team);
+    low_order_update<true, Gvc, Wet>(p, CON, CON1, FQSRC, lw, team, present);
   else
-    low_order_update<false, Gvc, Wet>(p, CON, CON1, FQSRC, w, team);
+    low_order_update<false, Gvc, Wet>(p, CON, CON1, FQSRC, lw, team, present);
   if (any_open_boundary(p))
     once<true>(team, [&] {
-      open_boundaries(p, CON, CON1, w);
+      open_boundaries(p, CON, CON1, lw);
       if (limit) boundary_extremes<Gvc, Wet>(p, CON, w);
     });
   if (!corrected) return;
@@ -1261,8 +1290,8 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
   // so the arrays of the correction and its limiter stay untouched.
   // The source fluxes of CALFQC into the shared arrays; the auxiliary field
   // scales them by AUXFAC.
-  auto source_fluxes = [&] {
-    CALFQC(ISTL, IS2TL, p.MVCLS, NC, CON, CON1, FQSRCIN, QSRCIN, QSRCOUT);
+  auto source_fluxes = [&](bool present) {
+    CALFQC(ISTL, IS2TL, p.MVCLS, NC, CON, present ? CON : CON1, FQSRCIN, QSRCIN, QSRCOUT);
     if (p.aux) {
 #pragma omp parallel for collapse(2) schedule(static) if (team)
       for (int K = 1; K <= KC; ++K)
@@ -1293,7 +1322,7 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
       adv::clear_work_arrays(w, &CON1, &CON, adv::Cleared::all);
     else
       first_reads(true);
-    if (own_sources) source_fluxes();
+    if (own_sources) source_fluxes(false);
     fused::upwind<false, false>(CON1, w, team, fused::Store{}, NC);
     if (p.advopt == 1 && IHDIFF == 2) finish_upwind_faces(p, CON1, w, team);
     channel_low_order_update(p, CON, CON1, *p.fqsrc, w, team, corrected && p.fctopt != 0);
@@ -1309,8 +1338,15 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
     // levels the old level is the field, and only the dummy rows of the
     // face fluxes (and of the mid-level field) are read before the sweeps
     // write them.
-    first_reads(IS2TL == 1);
-    if (own_sources) source_fluxes();
+    // The upwind pass on two levels reads the old level from the field
+    // itself, whose values the low-order step then shifts to CON1 (its
+    // dummy cells here), instead of a copy of it first.
+    const bool present = !centred_option && IS2TL == 1 && !three && p.lold;
+    first_reads(IS2TL == 1 && !present);
+    if (present)
+      for (int K = 1; K <= KC; ++K)
+        for (int L : {1, LC}) CON1(L, K) = CON(L, K);
+    if (own_sources) source_fluxes(present);
     // On the team the pass is one parallel region, its sweeps sharing the
     // blocks out with one barrier each.
     const bool wet = p.masked && ISTL == 2;
@@ -1325,11 +1361,11 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
         else
           centred<false, false>(p, CON, CON1, *p.fqsrc, w, team);
       } else if (p.gvc)
-        fused::advect<true, false>(p, CON, CON1, *p.fqsrc, w, team);
+        fused::advect<true, false>(p, CON, CON1, *p.fqsrc, w, team, present);
       else if (p.masked)
-        fused::advect<false, true>(p, CON, CON1, *p.fqsrc, w, team);
+        fused::advect<false, true>(p, CON, CON1, *p.fqsrc, w, team, present);
       else
-        fused::advect<false, false>(p, CON, CON1, *p.fqsrc, w, team);
+        fused::advect<false, false>(p, CON, CON1, *p.fqsrc, w, team, present);
     };
     if (team) {
 #pragma omp parallel
@@ -1348,7 +1384,7 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
   adv::clear_work_arrays(w, IS2TL == 1 ? &CON1 : nullptr, &CON, what);
 
   // 3, 4. Source fluxes.
-  if (own_sources) source_fluxes();
+  if (own_sources) source_fluxes(false);
   const RArr2& FQSRC = *p.fqsrc;
 
   // 5. Face fluxes.
