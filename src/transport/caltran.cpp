@@ -491,6 +491,27 @@ void copy_level(const RArr2& from, RArr2& to, bool team) {
   });
 }
 
+// f(i) for the cells i0 <= i < i1 in whole vectors of kVector cells, the
+// last overlapping the one before it when the count is no multiple of
+// kVector, so that no cell of a run of at least kVector goes through scalar
+// code. The overlapped cells are formed twice with the same bits, so f
+// must read nothing it writes.
+inline constexpr int kVector = 8;
+template <class F>
+inline void in_vectors(int i0, int i1, F&& f) {
+  if (i1 - i0 < kVector) {
+#pragma omp simd
+    for (int i = i0; i < i1; ++i) f(i);
+    return;
+  }
+  for (int b = i0;; b += kVector) {
+    if (b + kVector > i1) b = i1 - kVector;
+#pragma omp simd
+    for (int j = 0; j < kVector; ++j) f(b + j);
+    if (b + kVector == i1) break;
+  }
+}
+
 // The cells of a block split where N neighbour tables at once lie at one
 // constant offset each (the north, south, north-west and south-east cells
 // along a row of a rectangular reach), and the stretches between them.
@@ -623,14 +644,13 @@ void upwind(const Field& C1, const AdvectionScratch& w, bool team, const Store& 
         }
       } else {
         south.each([&](auto sth, int i0, int i1) {
-#pragma omp simd
-          for (int i = i0; i < i1; ++i) {
+          in_vectors(i0, i1, [&](int i) {
             const float u = qu[i], v = qv[i];
             const float f = pos(u) * c1[i - 1] + neg(u) * c1[i];
             const float g = pos(v) * c1[sth(i)] + neg(v) * c1[i];
             fu[i] = Gvc ? f * su[i] : f;
             fv[i] = Gvc ? g * sv[i] : g;
-          }
+          });
         });
       }
       if (store.u) {
@@ -807,13 +827,12 @@ void gradients(const RArr2& C, const AdvectionScratch& w, bool team) {
       ConstRun c = row(C, K, l0), u2 = row(U2, K, l0), v2 = row(V2, K, l0);
       Run ug = row(w.UGRAD, K, l0), vg = row(w.VGRAD, K, l0);
       south.each([&](auto sth, int i0, int i1) {
-#pragma omp simd
-        for (int i = i0; i < i1; ++i) {
+        in_vectors(i0, i1, [&](int i) {
           const float gu = u2[i] * (c[i] - c[i - 1]) * rdx[i];
           const float gv = v2[i] * (c[i] - c[sth(i)]) * rdy[i];
           ug[i] = Wet ? pick(wet[i] != 0, gu, 0.0f) : gu;
           vg[i] = Wet ? pick(wet[i] != 0, gv, 0.0f) : gv;
-        }
+        });
       });
     }
     for (int K = 1; K < KC; ++K) {
@@ -854,6 +873,8 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
     // The block's runs along which the north, south, north-west and
     // south-east neighbours lie at one offset each.
     const JointRuns<4> runs({LNCELL.ptr(l0), LSCELL.ptr(l0), LNWCELL.ptr(l0), LSECELL.ptr(l0)}, l0, n);
+    // And those of the north neighbours alone, for the vertical fluxes.
+    const NeighbourRuns north(LNCELL.ptr(l0), l0, n);
     for (int K = 1; K <= KC; ++K) {
       ConstRun c = row(C, K, l0), qu = row(UHDY2, K, l0), qv = row(VHDX2, K, l0);
       ConstRun ug = row(w.UGRAD, K, l0), vg = row(w.VGRAD, K, l0), wgb = row(w.WGRAD, K - 1, l0),
@@ -886,8 +907,7 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
         });
       } else {
       runs.each([&](auto nth, auto sth, auto nwt, auto set, int i0, int i1) {
-#pragma omp simd
-        for (int i = i0; i < i1; ++i) {
+        in_vectors(i0, i1, [&](int i) {
           const int is = sth(i);
           const float cl = c[i], cw = c[i - 1], cs = c[is];
           // Source term of cell m for the horizontal faces.
@@ -913,7 +933,7 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
           f = kept<F>(a, cs, cl);
           if constexpr (S == AtSources::uncorrected) f = pick(qsi[i] > 0.0f || qsi[is] > 0.0f, 0.0f, f);
           fv[i] = f;
-        }
+        });
       });
       }
     }
@@ -928,7 +948,7 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
       const float dzig = DZIG(K), dzigu = DZIG(K + 1);
       if constexpr (Wet) {
         ConstRun qs = row(QSUM, K, l0), qsu = row(QSUM, K + 1, l0);
-        runs.each([&](auto nth, auto, auto, auto, int i0, int i1) {
+        north.each([&](auto nth, int i0, int i1) {
 #pragma omp simd
           for (int i = i0; i < i1; ++i) {
             const int in = nth(i);
@@ -941,9 +961,8 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
         });
         continue;
       }
-      runs.each([&](auto nth, auto, auto, auto, int i0, int i1) {
-#pragma omp simd
-        for (int i = i0; i < i1; ++i) {
+      north.each([&](auto nth, int i0, int i1) {
+        in_vectors(i0, i1, [&](int i) {
           const int in = nth(i);
           const float ww = w2[i], cl = c[i], clu = cu[i];
           const float s = pick(ww >= 0.0f, ug[i] + ug[i + 1] + vg[i] + vg[in] + wgb[i] + wgm[i],
@@ -958,7 +977,7 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
           float f = kept<F>(a, cl, clu);
           if constexpr (S == AtSources::uncorrected) f = pick(qsi[i] > 0.0f || qsiu[i] > 0.0f, 0.0f, f);
           fw[i] = f;
-        }
+        });
       });
     }
   });
@@ -1009,8 +1028,7 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team)
       ConstRun sub = Gvc ? SUBK2.ptr(l0, K) : SUB.ptr(l0), svb = Gvc ? SVBK2.ptr(l0, K) : SVB.ptr(l0);
       Run cmaxr = Keep ? row(w.CMAX, K, l0) : nullptr, cminr = Keep ? row(w.CMIN, K, l0) : nullptr;
       runs.each([&](auto nth, auto sth, int i0, int i1) {
-#pragma omp simd
-        for (int i = i0; i < i1; ++i) {
+        in_vectors(i0, i1, [&](int i) {
           const bool below = Gvc ? K > kb[i] : true;
           float hi = pick(below, smaxd[i], smax[i]), lo = pick(below, smind[i], smin[i]);
           hi = max_of(hi, smax[i]);
@@ -1040,7 +1058,7 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team)
           in = pick(in > 0.0f, (cmax - cl) / (in + 1e-6f), in);
           rout[i] = min_of(out, 1.0f);
           rin[i] = min_of(in, 1.0f);
-        }
+        });
       });
     }
   });
