@@ -1028,7 +1028,8 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team)
       ConstRun sub = Gvc ? SUBK2.ptr(l0, K) : SUB.ptr(l0), svb = Gvc ? SVBK2.ptr(l0, K) : SVB.ptr(l0);
       Run cmaxr = Keep ? row(w.CMAX, K, l0) : nullptr, cminr = Keep ? row(w.CMIN, K, l0) : nullptr;
       runs.each([&](auto nth, auto sth, int i0, int i1) {
-        in_vectors(i0, i1, [&](int i) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) {
           const bool below = Gvc ? K > kb[i] : true;
           float hi = pick(below, smaxd[i], smax[i]), lo = pick(below, smind[i], smin[i]);
           hi = max_of(hi, smax[i]);
@@ -1058,7 +1059,7 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team)
           in = pick(in > 0.0f, (cmax - cl) / (in + 1e-6f), in);
           rout[i] = min_of(out, 1.0f);
           rin[i] = min_of(in, 1.0f);
-        });
+        }
       });
     }
   });
