@@ -644,13 +644,14 @@ void upwind(const Field& C1, const AdvectionScratch& w, bool team, const Store& 
         }
       } else {
         south.each([&](auto sth, int i0, int i1) {
-          in_vectors(i0, i1, [&](int i) {
+#pragma omp simd
+          for (int i = i0; i < i1; ++i) {
             const float u = qu[i], v = qv[i];
             const float f = pos(u) * c1[i - 1] + neg(u) * c1[i];
             const float g = pos(v) * c1[sth(i)] + neg(v) * c1[i];
             fu[i] = Gvc ? f * su[i] : f;
             fv[i] = Gvc ? g * sv[i] : g;
-          });
+          }
         });
       }
       if (store.u) {
@@ -827,12 +828,13 @@ void gradients(const RArr2& C, const AdvectionScratch& w, bool team) {
       ConstRun c = row(C, K, l0), u2 = row(U2, K, l0), v2 = row(V2, K, l0);
       Run ug = row(w.UGRAD, K, l0), vg = row(w.VGRAD, K, l0);
       south.each([&](auto sth, int i0, int i1) {
-        in_vectors(i0, i1, [&](int i) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) {
           const float gu = u2[i] * (c[i] - c[i - 1]) * rdx[i];
           const float gv = v2[i] * (c[i] - c[sth(i)]) * rdy[i];
           ug[i] = Wet ? pick(wet[i] != 0, gu, 0.0f) : gu;
           vg[i] = Wet ? pick(wet[i] != 0, gv, 0.0f) : gv;
-        });
+        }
       });
     }
     for (int K = 1; K < KC; ++K) {
