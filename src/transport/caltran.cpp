@@ -491,6 +491,27 @@ void copy_level(const RArr2& from, RArr2& to, bool team) {
   });
 }
 
+// f(i) for the cells i0 <= i < i1 in whole vectors of kVector cells, the
+// last overlapping the one before it when the count is no multiple of
+// kVector, so that no cell of a run of at least kVector goes through scalar
+// code. The overlapped cells are formed twice with the same bits, so f
+// must read nothing it writes.
+inline constexpr int kVector = 8;
+template <class F>
+inline void in_vectors(int i0, int i1, F&& f) {
+  if (i1 - i0 < kVector) {
+#pragma omp simd
+    for (int i = i0; i < i1; ++i) f(i);
+    return;
+  }
+  for (int b = i0;; b += kVector) {
+    if (b + kVector > i1) b = i1 - kVector;
+#pragma omp simd
+    for (int j = 0; j < kVector; ++j) f(b + j);
+    if (b + kVector == i1) break;
+  }
+}
+
 // The cells of a block split where N neighbour tables at once lie at one
 // constant offset each (the north, south, north-west and south-east cells
 // along a row of a rectangular reach), and the stretches between them.
@@ -583,6 +604,17 @@ void store_edges(const Store& st, const AdvectionScratch& w, int NC) {
     for (int L : {1, LC}) SW(L, K, NC) = w.FLUXW(L, K);
 }
 
+// The scratch w with its face fluxes FLUXU, FLUXV, FLUXW in the layers of
+// constituent NC of the store st: the sweeps that write the fluxes then
+// fill the store as they go, and those that read them read the store.
+AdvectionScratch in_store(AdvectionScratch w, const Store& st, int NC) {
+  const int ld = st.u->extent(1);
+  w.FLUXU = LayerView(st.u->ptr(st.u->lbound(1), st.u->lbound(2), NC), ld, st.u->lbound(2), st.u->extent(2));
+  w.FLUXV = LayerView(st.v->ptr(st.v->lbound(1), st.v->lbound(2), NC), ld, st.v->lbound(2), st.v->extent(2));
+  w.FLUXW = LayerView(st.w->ptr(st.w->lbound(1), st.w->lbound(2), NC), ld, st.w->lbound(2), st.w->extent(2));
+  return w;
+}
+
 // Upwind fluxes of the field C1 (the old level, or the mid-level field of
 // three levels) into FLUXU, FLUXV, FLUXW and, with store, the flux store
 // of constituent NC (the rows of the cells 2..LA). On generalized layers
@@ -672,36 +704,46 @@ void half_level(const Pass& p, const RArr2& CON, const RArr2& CON1, const RArr2&
 
 // The low-order step of the layer masses and the conversion to
 // concentrations, with the shift of the old level and, with Limit, the
-// field the limiter's bounds start from (the old level on two levels, the
-// present one on three, whose old masses take the depth H2P of the level
-// before last). On generalized layers (Gvc) the masses are those of the
-// stretched layers and only the active layers change. With Wet (the
-// wet-cell tables) on two levels, a cell the drying has isolated (IDRYST
-// 1) keeps its mass and takes its source, and one closed off (IDRYST 2)
-// only keeps its mass.
+// extremes SMAX, SMIN of each cell over the field the limiter's bounds
+// start from (the old level on two levels, the present one on three, whose
+// old masses take the depth H2P of the level before last) and the new one,
+// formed while both are at hand (0 in a layer below the active column and,
+// with Wet, in a cell that is not wet); with open-boundary cells, whose
+// values their own treatment sets afterwards, that field is kept in CONOLD
+// too, for boundary_extremes. On generalized layers (Gvc) the masses are
+// those of the stretched layers and only the active layers change. With
+// Wet (the wet-cell tables) on two levels, a cell the drying has isolated
+// (IDRYST 1) keeps its mass and takes its source, and one closed off
+// (IDRYST 2) only keeps its mass. With present (two levels, the old level
+// the field itself, not yet copied to CON1) the old level is read from CON
+// and the shift sets CON1.
 template <bool Limit, bool Gvc, bool Wet>
 void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const AdvectionScratch& w,
-                      bool team) {
+                      bool team, bool present = false) {
   const float delt = p.delt;
   const bool lold = p.lold, three = p.ISTL == 3;
+  const bool save = Limit && any_open_boundary(p);
   sweep(team, [&](int l0, int l1) {
     ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), h1 = (three ? H2P : H1P).ptr(l0), rh = RHP.ptr(l0);
     ConstRun gs = GVCSCL.ptr(l0), gi = GVCSCLI.ptr(l0);
     const int* dry = Wet && !three ? IDRYST.ptr(l0) : nullptr;
+    const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
     for (int K = 1; K <= KC; ++K) {
-      Run c = row(CON, K, l0), c1 = row(CON1, K, l0), old = Limit ? row(w.CONOLD, K, l0) : nullptr;
+      Run c = row(CON, K, l0), c1 = row(CON1, K, l0), old = save ? row(w.CONOLD, K, l0) : nullptr;
+      Run smax = Limit ? row(w.SMAX, K, l0) : nullptr, smin = Limit ? row(w.SMIN, K, l0) : nullptr;
       ConstRun fq = row(FQSRC, K, l0), fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
       ConstRun fwb = row(w.FLUXW, K - 1, l0), fwt = row(w.FLUXW, K, l0);
       const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, K)) : nullptr;
+      const unsigned char* has = Gvc ? act : wet;  // the cells and layers with extremes
       const float dzic = DZIC(K);
       // The level the limiter's bounds start from, chosen outside the cell
       // loop so that the loop stays vector code.
-      auto cells = [&](auto three_levels, auto nth, int i0, int i1) {
-        constexpr bool Three = decltype(three_levels)::value;
+      auto cells = [&](auto three_levels, auto as_present, auto nth, int i0, int i1) {
+        constexpr bool Three = decltype(three_levels)::value, Present = decltype(as_present)::value;
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
-          const float c1l = c1[i];
+          const float c1l = Present ? c[i] : c1[i];
           const float src = fq[i] * dzic;
           const float m1 = Gvc ? c1l * gs[i] : c1l;
           float chlo = m1 * h1[i] + delt * (ra[i] * (src + fu[i] - fu[i + 1] + fv[i] - fv[nth(i)]) +
@@ -711,19 +753,29 @@ void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC
             chlo = pick(code == 1, m1 * h1[i] + delt * fq[i] * ra[i], pick(code == 2, m1 * h1[i], chlo));
           }
           const float s = sc[i], cl = c[i];
-          if constexpr (Limit) old[i] = Three ? cl : c1l;
           if (lold) c1[i] = s * cl + (1.0f - s) * c1l;
+          float cn;
           if constexpr (Gvc)
-            c[i] = pick(act[i] != 0, s * chlo * (gi[i] * rh[i]) + (1.0f - s) * cl, cl);
+            cn = pick(act[i] != 0, s * chlo * (gi[i] * rh[i]) + (1.0f - s) * cl, cl);
           else
-            c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
+            cn = s * chlo * rh[i] + (1.0f - s) * cl;
+          c[i] = cn;
+          if constexpr (Limit) {
+            const float o = Three ? cl : c1l;
+            if (save) old[i] = o;
+            const float hi = max_of(cn, o), lo = min_of(cn, o);
+            smax[i] = Gvc || Wet ? pick(has[i] != 0, hi, 0.0f) : hi;
+            smin[i] = Gvc || Wet ? pick(has[i] != 0, lo, 0.0f) : lo;
+          }
         }
       };
       north.each([&](auto nth, int i0, int i1) {
         if (three)
-          cells(std::true_type{}, nth, i0, i1);
+          cells(std::true_type{}, std::false_type{}, nth, i0, i1);
+        else if (present)
+          cells(std::false_type{}, std::true_type{}, nth, i0, i1);
         else
-          cells(std::false_type{}, nth, i0, i1);
+          cells(std::false_type{}, std::false_type{}, nth, i0, i1);
       });
     }
   });
@@ -747,11 +799,10 @@ inline float kept(float a, float ca, float cb) {
     return 0.5f * a;
 }
 
-// The tendency terms of the cross terms (and, with Limit, the cell
-// extremes before and after the low-order step) from the field C, and their
-// dummy rows. On generalized layers (Gvc) the vertical term is that of the
-// stretched layers, and the layers below a cell's active column have no
-// extremes (0).
+// The tendency terms of the cross terms from the field C, and their dummy
+// rows (with Limit those of the cell extremes too, which the low-order step
+// forms). On generalized layers (Gvc) the vertical term is that of the
+// stretched layers.
 template <bool Limit, bool Gvc, bool Wet>
 void gradients(const RArr2& C, const AdvectionScratch& w, bool team) {
   once<false>(team, [&] {
@@ -785,16 +836,6 @@ void gradients(const RArr2& C, const AdvectionScratch& w, bool team) {
           vg[i] = Wet ? pick(wet[i] != 0, gv, 0.0f) : gv;
         }
       });
-      if constexpr (Limit) {
-        ConstRun old = row(w.CONOLD, K, l0);
-        Run smax = row(w.SMAX, K, l0), smin = row(w.SMIN, K, l0);
-        const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, K)) : wet;
-        for (int i = 0; i < l1 - l0; ++i) {
-          const float hi = max_of(c[i], old[i]), lo = min_of(c[i], old[i]);
-          smax[i] = Gvc || Wet ? pick(act[i] != 0, hi, 0.0f) : hi;
-          smin[i] = Gvc || Wet ? pick(act[i] != 0, lo, 0.0f) : lo;
-        }
-      }
     }
     for (int K = 1; K < KC; ++K) {
       ConstRun c = row(C, K), cu = row(C, K + 1), w2 = W2.ptr(1, K);
@@ -814,16 +855,13 @@ void gradients(const RArr2& C, const AdvectionScratch& w, bool team) {
   });
 }
 
-// The raw anti-diffusive fluxes into FLUXU, FLUXV, FLUXW and, with Limit,
-// the bounds CMAX, CMIN of each cell. On generalized layers (Gvc) the
-// face flows pass through the stretched face layers, a source enters the
-// stretched layer, and the bounds come from the cell's active layers and
-// the open face layers of layer K (none below the active column). With Wet
-// (the wet-cell tables) the fluxes take the alternative form of the
-// tables' runs, in velocity form, none through the faces of a cell that is
-// not wet or has a net volume source or sink, and the cells that are not
-// wet have no bounds (0).
-template <Kept F, AtSources S, bool Limit, bool Gvc, bool Wet>
+// The raw anti-diffusive fluxes into FLUXU, FLUXV, FLUXW. On generalized
+// layers (Gvc) the face flows pass through the stretched face layers and a
+// source enters the stretched layer. With Wet (the wet-cell tables) the
+// fluxes take the alternative form of the tables' runs, in velocity form,
+// none through the faces of a cell that is not wet or has a net volume
+// source or sink.
+template <Kept F, AtSources S, bool Gvc, bool Wet>
 void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team) {
   const float delta = p.delta, delta4 = p.delta4;
   const RArr2& FQSRCIN = *p.fqsrcin;
@@ -832,12 +870,13 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
     const int n = l1 - l0;
     ConstRun ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0);
     ConstRun gi = GVCSCLI.ptr(l0), gsu = GVCSCU.ptr(l0), gsv = GVCSCV.ptr(l0);
-    const int* kb = KGVCP.ptr(l0);
     ConstRun rhu = RHU.ptr(l0), rau = RAREAU.ptr(l0), rhv = RHV.ptr(l0), rav = RAREAV.ptr(l0);
     const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
     // The block's runs along which the north, south, north-west and
     // south-east neighbours lie at one offset each.
     const JointRuns<4> runs({LNCELL.ptr(l0), LSCELL.ptr(l0), LNWCELL.ptr(l0), LSECELL.ptr(l0)}, l0, n);
+    // And those of the north neighbours alone, for the vertical fluxes.
+    const NeighbourRuns north(LNCELL.ptr(l0), l0, n);
     for (int K = 1; K <= KC; ++K) {
       ConstRun c = row(C, K, l0), qu = row(UHDY2, K, l0), qv = row(VHDX2, K, l0);
       ConstRun ug = row(w.UGRAD, K, l0), vg = row(w.VGRAD, K, l0), wgb = row(w.WGRAD, K - 1, l0),
@@ -870,8 +909,7 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
         });
       } else {
       runs.each([&](auto nth, auto sth, auto nwt, auto set, int i0, int i1) {
-#pragma omp simd
-        for (int i = i0; i < i1; ++i) {
+        in_vectors(i0, i1, [&](int i) {
           const int is = sth(i);
           const float cl = c[i], cw = c[i - 1], cs = c[is];
           // Source term of cell m for the horizontal faces.
@@ -897,39 +935,8 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
           f = kept<F>(a, cs, cl);
           if constexpr (S == AtSources::uncorrected) f = pick(qsi[i] > 0.0f || qsi[is] > 0.0f, 0.0f, f);
           fv[i] = f;
-        }
-      });
-      }
-      if constexpr (Limit) {
-        // Bounds from the cell, the layers above and below, and the four
-        // neighbours across open faces (a closed face gives 0 to the
-        // maximum and 1e6 to the minimum): the layer below (the cell's own
-        // at the bed of its column), the cell's, and the layer above (the
-        // cell's own at the surface). A layer taken twice leaves a bound as
-        // it is bit for bit, so every cell takes all three without a branch.
-        const int kd = K == 1 ? 1 : K - 1, ku = K == KC ? KC : K + 1;
-        ConstRun smax = row(w.SMAX, K, l0), smin = row(w.SMIN, K, l0);
-        ConstRun smaxd = row(w.SMAX, kd, l0), smind = row(w.SMIN, kd, l0);
-        ConstRun smaxu = row(w.SMAX, ku, l0), sminu = row(w.SMIN, ku, l0);
-        ConstRun sub = Gvc ? SUBK2.ptr(l0, K) : SUB.ptr(l0), svb = Gvc ? SVBK2.ptr(l0, K) : SVB.ptr(l0);
-        Run cmaxr = row(w.CMAX, K, l0), cminr = row(w.CMIN, K, l0);
-        runs.each([&](auto nth, auto sth, auto, auto, int i0, int i1) {
-#pragma omp simd
-          for (int i = i0; i < i1; ++i) {
-            const bool below = Gvc ? K > kb[i] : true;
-            float cmax = pick(below, smaxd[i], smax[i]), cmin = pick(below, smind[i], smin[i]);
-            cmax = max_of(cmax, smax[i]);
-            cmin = min_of(cmin, smin[i]);
-            cmax = max_of(cmax, smaxu[i]);
-            cmin = min_of(cmin, sminu[i]);
-            const int in = nth(i), is = sth(i);
-            const float sn = svb[in], se = sub[i + 1], ss = svb[i], sw = sub[i];
-            adv::widen_by_neighbours(cmax, cmin, smax, smin, i, in, is, sn, se, ss, sw);
-            const bool active = Gvc ? K >= kb[i] : Wet ? wet[i] != 0 : true;
-            cmaxr[i] = pick(active, cmax, 0.0f);
-            cminr[i] = pick(active, cmin, 0.0f);
-          }
         });
+      });
       }
     }
     for (int K = 1; K < KC; ++K) {
@@ -943,7 +950,7 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
       const float dzig = DZIG(K), dzigu = DZIG(K + 1);
       if constexpr (Wet) {
         ConstRun qs = row(QSUM, K, l0), qsu = row(QSUM, K + 1, l0);
-        runs.each([&](auto nth, auto, auto, auto, int i0, int i1) {
+        north.each([&](auto nth, int i0, int i1) {
 #pragma omp simd
           for (int i = i0; i < i1; ++i) {
             const int in = nth(i);
@@ -956,9 +963,8 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
         });
         continue;
       }
-      runs.each([&](auto nth, auto, auto, auto, int i0, int i1) {
-#pragma omp simd
-        for (int i = i0; i < i1; ++i) {
+      north.each([&](auto nth, int i0, int i1) {
+        in_vectors(i0, i1, [&](int i) {
           const int in = nth(i);
           const float ww = w2[i], cl = c[i], clu = cu[i];
           const float s = pick(ww >= 0.0f, ug[i] + ug[i + 1] + vg[i] + vg[in] + wgb[i] + wgm[i],
@@ -973,19 +979,21 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
           float f = kept<F>(a, cl, clu);
           if constexpr (S == AtSources::uncorrected) f = pick(qsi[i] > 0.0f || qsiu[i] > 0.0f, 0.0f, f);
           fw[i] = f;
-        }
+        });
       });
     }
   });
 }
 
-// The admissible fractions of each cell's anti-diffusive outflow (ADOUT)
-// and inflow (ADIN), from the positive and negative parts of the raw
-// fluxes; none in the dummy cells and in the interior neighbours of the
-// open-boundary cells. On generalized layers (Gvc) the sums are those of
-// the stretched layers, and none in the layers below the active column;
-// with Wet none in the cells that are not wet.
-template <bool Gvc, bool Wet>
+// The bounds of each cell from the extremes SMAX, SMIN, and the admissible
+// fractions of its anti-diffusive outflow (ADOUT) and inflow (ADIN) within
+// them, from the positive and negative parts of the raw fluxes; none in the
+// dummy cells and in the interior neighbours of the open-boundary cells.
+// On generalized layers (Gvc) the bounds come from the cell's active layers
+// and the open face layers of layer K, the sums are those of the stretched
+// layers, and there are neither below the active column; with Wet neither
+// in the cells that are not wet (bounds 0).
+template <bool Gvc, bool Wet, bool Keep>
 void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team) {
   once<false>(team, [&] {
     for (int K = 1; K <= KC; ++K) {
@@ -995,20 +1003,53 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team)
   });
   const float delt = p.delt;
   sweep(team, [&](int l0, int l1) {
+    const int n = l1 - l0;
     ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0), gi = GVCSCLI.ptr(l0);
-    const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
+    const int* kb = KGVCP.ptr(l0);
+    const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
+    // The block's runs along which the north and south neighbours lie at
+    // one offset each.
+    const JointRuns<2> runs({LNCELL.ptr(l0), LSCELL.ptr(l0)}, l0, n);
     for (int K = 1; K <= KC; ++K) {
       ConstRun c = row(C, K, l0), fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
       ConstRun fwb = row(w.FLUXW, K - 1, l0), fwt = row(w.FLUXW, K, l0);
-      ConstRun cmax = row(w.CMAX, K, l0), cmin = row(w.CMIN, K, l0);
       Run rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
-      const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, K)) : Wet ? flags(WETMASK.ptr(l0)) : nullptr;
+      const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, K)) : wet;
       const float dzic = DZIC(K);
-      north.each([&](auto nth, int i0, int i1) {
+      // The bounds from the cell, the layers above and below, and the four
+      // neighbours across open faces (a closed face gives 0 to the maximum
+      // and 1e6 to the minimum): the layer below (the cell's own at the bed
+      // of its column), the cell's, and the layer above (the cell's own at
+      // the surface). A layer taken twice leaves a bound as it is bit for
+      // bit, so every cell takes all three without a branch. They are kept
+      // in CMAX, CMIN only for the listing of their violations (Keep).
+      const int kd = K == 1 ? 1 : K - 1, ku = K == KC ? KC : K + 1;
+      ConstRun smax = row(w.SMAX, K, l0), smin = row(w.SMIN, K, l0);
+      ConstRun smaxd = row(w.SMAX, kd, l0), smind = row(w.SMIN, kd, l0);
+      ConstRun smaxu = row(w.SMAX, ku, l0), sminu = row(w.SMIN, ku, l0);
+      ConstRun sub = Gvc ? SUBK2.ptr(l0, K) : SUB.ptr(l0), svb = Gvc ? SVBK2.ptr(l0, K) : SVB.ptr(l0);
+      Run cmaxr = Keep ? row(w.CMAX, K, l0) : nullptr, cminr = Keep ? row(w.CMIN, K, l0) : nullptr;
+      runs.each([&](auto nth, auto sth, int i0, int i1) {
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
+          const bool below = Gvc ? K > kb[i] : true;
+          float hi = pick(below, smaxd[i], smax[i]), lo = pick(below, smind[i], smin[i]);
+          hi = max_of(hi, smax[i]);
+          lo = min_of(lo, smin[i]);
+          hi = max_of(hi, smaxu[i]);
+          lo = min_of(lo, sminu[i]);
+          const int in_ = nth(i), is = sth(i);
+          const float sn = svb[in_], se = sub[i + 1], ss = svb[i], sw = sub[i];
+          adv::widen_by_neighbours(hi, lo, smax, smin, i, in_, is, sn, se, ss, sw);
+          const bool bounded = Gvc ? K >= kb[i] : Wet ? wet[i] != 0 : true;
+          const float cmax = pick(bounded, hi, 0.0f), cmin = pick(bounded, lo, 0.0f);
+          if constexpr (Keep) {
+            cmaxr[i] = cmax;
+            cminr[i] = cmin;
+          }
+
           const float g = Gvc ? delt * sc[i] * rh[i] * gi[i] : delt * sc[i] * rh[i];
-          const float ul = fu[i], ue = fu[i + 1], vl = fv[i], vn = fv[nth(i)], wb = fwb[i], wt = fwt[i];
+          const float ul = fu[i], ue = fu[i + 1], vl = fv[i], vn = fv[in_], wb = fwb[i], wt = fwt[i];
           float in = g * ((pos(wb) - neg(wt)) * dzic + (pos(ul) - neg(ue) + pos(vl) - neg(vn)) * ra[i]);
           float out = g * ((pos(wt) - neg(wb)) * dzic + (pos(ue) - neg(ul) + pos(vn) - neg(vl)) * ra[i]);
           if constexpr (Gvc || Wet) {
@@ -1016,8 +1057,8 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team)
             out = pick(act[i] != 0, out, 0.0f);
           }
           const float cl = c[i];
-          out = pick(out > 0.0f, (cl - cmin[i]) / (out + 1e-6f), out);
-          in = pick(in > 0.0f, (cmax[i] - cl) / (in + 1e-6f), in);
+          out = pick(out > 0.0f, (cl - cmin) / (out + 1e-6f), out);
+          in = pick(in > 0.0f, (cmax - cl) / (in + 1e-6f), in);
           rout[i] = min_of(out, 1.0f);
           rin[i] = min_of(in, 1.0f);
         }
@@ -1028,20 +1069,21 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team)
   once<true>(team, [&] { adv::clear_boundary_neighbours(w); });
 }
 
-// The limited fluxes: the positive part times the smaller of the upstream
-// outflow and the downstream inflow fraction, the negative part likewise;
-// with store, into the flux store of constituent NC too. On generalized
+// The limited fluxes of the raw ones in w into the fluxes of out (w itself,
+// or the flux store): the positive part times the smaller of the upstream
+// outflow and the downstream inflow fraction, the negative part likewise. On generalized
 // layers (Gvc) the vertical fluxes pass only between two active layers;
 // with Wet the faces of a cell that is not wet keep the positive part.
 template <bool Gvc, bool Wet>
-void limited_fluxes(const AdvectionScratch& w, bool team, const Store& store, int NC) {
+void limited_fluxes(const AdvectionScratch& w, const AdvectionScratch& out, bool team) {
   sweep(team, [&](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
     const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
     for (int K = 1; K <= KC; ++K) {
       ConstRun rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
-      Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
+      ConstRun fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
+      Run lu = row(out.FLUXU, K, l0), lv = row(out.FLUXV, K, l0);
       south.each([&](auto sth, int i0, int i1) {
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
@@ -1049,25 +1091,21 @@ void limited_fluxes(const AdvectionScratch& w, bool team, const Store& store, in
           const float u = fu[i], v = fv[i];
           const float f = adv::limited_flux(u, rout[i - 1], rin[i], rin[i - 1], rout[i]);
           const float g = adv::limited_flux(v, rout[is], rin[i], rin[is], rout[i]);
-          fu[i] = Wet ? pick(wet[i] != 0, f, pos(u)) : f;
-          fv[i] = Wet ? pick(wet[i] != 0, g, pos(v)) : g;
+          lu[i] = Wet ? pick(wet[i] != 0, f, pos(u)) : f;
+          lv[i] = Wet ? pick(wet[i] != 0, g, pos(v)) : g;
         }
       });
-      if (store.u) {
-        std::copy(fu, fu + n, store.u->ptr(l0, K, NC));
-        std::copy(fv, fv + n, store.v->ptr(l0, K, NC));
-      }
     }
     for (int K = 1; K < KC; ++K) {
       ConstRun rin = row(w.ADIN, K), rout = row(w.ADOUT, K), rinu = row(w.ADIN, K + 1), routu = row(w.ADOUT, K + 1);
-      Run fw = row(w.FLUXW, K);
+      ConstRun fw = row(w.FLUXW, K);
+      Run lw = row(out.FLUXW, K);
       ConstRun swb = Gvc ? SWBK2.ptr(1, K) : nullptr;
       for (int L = l0; L < l1; ++L) {
         const float f = fw[L - 1];
         const float g = adv::limited_flux(f, rout[L - 1], rinu[L - 1], rin[L - 1], routu[L - 1]);
-        fw[L - 1] = Gvc ? g * swb[L - 1] : Wet ? pick(wet[L - l0] != 0, g, pos(f)) : g;
+        lw[L - 1] = Gvc ? g * swb[L - 1] : Wet ? pick(wet[L - l0] != 0, g, pos(f)) : g;
       }
-      if (store.u) std::copy(fw + l0 - 1, fw + l1 - 1, store.w->ptr(l0, K, NC));
     }
   });
 }
@@ -1112,16 +1150,30 @@ void corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool
 template <Kept F, AtSources S, bool Limit, bool Gvc, bool Wet>
 void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team) {
   gradients<Limit, Gvc, Wet>(CON, w, team);
-  raw_fluxes<F, S, Limit, Gvc, Wet>(p, CON, w, team);
+  raw_fluxes<F, S, Gvc, Wet>(p, CON, w, team);
   if (any_open_boundary(p)) once<true>(team, [&] { adv::clear_boundary_faces(w); });
   if constexpr (Limit) {
-    ratios<Gvc, Wet>(p, CON, w, team);
+    if (p.listing && p.fctopt == 99)
+      ratios<Gvc, Wet, true>(p, CON, w, team);
+    else
+      ratios<Gvc, Wet, false>(p, CON, w, team);
     const int NC = p.NC;
     const Store store = !Gvc && !Wet && IRESAVG == 0 && NC >= 1 && NC <= AFLXU.ubound(3)
                             ? Store{&AFLXU, &AFLXV, &AFLXW}
                             : Store{};
-    limited_fluxes<Gvc, Wet>(w, team, store, NC);
-    if (store.u) once<false>(team, [&] { store_edges(store, w, NC); });
+    if (!store.u) {
+      limited_fluxes<Gvc, Wet>(w, w, team);
+      corrected_update<Gvc, Wet>(p, CON, w, team);
+      return;
+    }
+    // The limited fluxes straight into the store, whose dummy rows take
+    // those of w (which the sweep leaves as they are), and the update from
+    // there.
+    once<false>(team, [&] { store_edges(store, w, NC); });
+    const AdvectionScratch ws = in_store(w, store, NC);
+    limited_fluxes<Gvc, Wet>(w, ws, team);
+    corrected_update<Gvc, Wet>(p, CON, ws, team);
+    return;
   }
   corrected_update<Gvc, Wet>(p, CON, w, team);
 }
@@ -1130,32 +1182,60 @@ void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team) {
 
 namespace fused {
 
+// The extremes SMAX, SMIN of the open-boundary cells anew, from their
+// values as their own treatment has set them and the field the bounds
+// start from, kept in CONOLD by the low-order step.
+template <bool Gvc, bool Wet>
+void boundary_extremes(const Pass& p, const RArr2& CON, const AdvectionScratch& w) {
+  for (const ObcSide& s : sides_of(p))
+    for (int i = 1; i <= s.count; ++i) {
+      const int L = s.lob(i);
+      if (L < 2 || L > LA) continue;
+      for (int K = 1; K <= KC; ++K) {
+        const bool has = Gvc ? LGVCP(L, K) : Wet ? WETMASK(L) : true;
+        const float c = CON(L, K), o = w.CONOLD(L, K);
+        w.SMAX(L, K) = has ? max_of(c, o) : 0.0f;
+        w.SMIN(L, K) = has ? min_of(c, o) : 0.0f;
+      }
+    }
+}
+
 // The upwind pass after the source fluxes, on two or three levels: upwind
 // fluxes (of the old level, or of the mid-level field with ADVOPT 2 on
 // three levels), low-order step, open-boundary cells and the correction
 // its options ask for. Gvc: on generalized vertical layers, where nothing
 // is stored for the residual averaging; Wet: with the wet-cell tables and
 // the alternative form of the correction, whose fluxes the options of the
-// correction and the limiter do not change.
+// correction and the limiter do not change. With present (two levels) the
+// old level is still the field CON, which the low-order step shifts to CON1.
 template <bool Gvc, bool Wet>
-void advect(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const AdvectionScratch& w, bool team) {
+void advect(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const AdvectionScratch& w, bool team,
+            bool present) {
   const int NC = p.NC;
   const bool corrected = p.adifopt != 0;
   const bool limit = corrected && p.fctopt != 0;
   const Store store =
       !Gvc && IRESAVG == 0 && NC >= 1 && NC <= MFLXU.ubound(3) ? Store{&MFLXU, &MFLXV, &MFLXW} : Store{};
+  // With the store the upwind fluxes go straight into it, its dummy rows
+  // taking those of w (which the sweeps leave as they are), and the
+  // low-order step and the open-boundary cells read them from there.
+  if (store.u) once<false>(team, [&] { store_edges(store, w, NC); });
+  const AdvectionScratch lw = store.u ? in_store(w, store, NC) : w;
   if (p.ISTL == 3 && p.advopt == 2) {
     half_level(p, CON, CON1, FQSRC, w, team);
-    upwind<Gvc, false>(w.CHALF, w, team, store, NC);
+    upwind<Gvc, false>(w.CHALF, lw, team, Store{}, NC);
   } else {
-    upwind<Gvc, Wet>(CON1, w, team, store, NC);
+    upwind<Gvc, Wet>(present ? CON : CON1, lw, team, Store{}, NC);
   }
-  if (store.u) once<false>(team, [&] { store_edges(store, w, NC); });
   if (limit)
-    low_order_update<true, Gvc, Wet>(p, CON, CON1, FQSRC, w, team);
+    low_order_update<true, Gvc, Wet>(p, CON, CON1, FQSRC, lw, team, present);
   else
-    low_order_update<false, Gvc, Wet>(p, CON, CON1, FQSRC, w, team);
-  if (any_open_boundary(p)) once<true>(team, [&] { open_boundaries(p, CON, CON1, w); });
+    low_order_update<false, Gvc, Wet>(p, CON, CON1, FQSRC, lw, team, present);
+  if (any_open_boundary(p))
+    once<true>(team, [&] {
+      open_boundaries(p, CON, CON1, lw);
+      if (limit) boundary_extremes<Gvc, Wet>(p, CON, w);
+    });
   if (!corrected) return;
   const int f = p.fctopt;
   if constexpr (Wet) {
@@ -1231,8 +1311,8 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
   // so the arrays of the correction and its limiter stay untouched.
   // The source fluxes of CALFQC into the shared arrays; the auxiliary field
   // scales them by AUXFAC.
-  auto source_fluxes = [&] {
-    CALFQC(ISTL, IS2TL, p.MVCLS, NC, CON, CON1, FQSRCIN, QSRCIN, QSRCOUT);
+  auto source_fluxes = [&](bool present) {
+    CALFQC(ISTL, IS2TL, p.MVCLS, NC, CON, present ? CON : CON1, FQSRCIN, QSRCIN, QSRCOUT);
     if (p.aux) {
 #pragma omp parallel for collapse(2) schedule(static) if (team)
       for (int K = 1; K <= KC; ++K)
@@ -1263,7 +1343,7 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
       adv::clear_work_arrays(w, &CON1, &CON, adv::Cleared::all);
     else
       first_reads(true);
-    if (own_sources) source_fluxes();
+    if (own_sources) source_fluxes(false);
     fused::upwind<false, false>(CON1, w, team, fused::Store{}, NC);
     if (p.advopt == 1 && IHDIFF == 2) finish_upwind_faces(p, CON1, w, team);
     channel_low_order_update(p, CON, CON1, *p.fqsrc, w, team, corrected && p.fctopt != 0);
@@ -1279,8 +1359,15 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
     // levels the old level is the field, and only the dummy rows of the
     // face fluxes (and of the mid-level field) are read before the sweeps
     // write them.
-    first_reads(IS2TL == 1);
-    if (own_sources) source_fluxes();
+    // The upwind pass on two levels reads the old level from the field
+    // itself, whose values the low-order step then shifts to CON1 (its
+    // dummy cells here), instead of a copy of it first.
+    const bool present = !centred_option && IS2TL == 1 && !three && p.lold;
+    first_reads(IS2TL == 1 && !present);
+    if (present)
+      for (int K = 1; K <= KC; ++K)
+        for (int L : {1, LC}) CON1(L, K) = CON(L, K);
+    if (own_sources) source_fluxes(present);
     // On the team the pass is one parallel region, its sweeps sharing the
     // blocks out with one barrier each.
     const bool wet = p.masked && ISTL == 2;
@@ -1295,11 +1382,11 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
         else
           centred<false, false>(p, CON, CON1, *p.fqsrc, w, team);
       } else if (p.gvc)
-        fused::advect<true, false>(p, CON, CON1, *p.fqsrc, w, team);
+        fused::advect<true, false>(p, CON, CON1, *p.fqsrc, w, team, present);
       else if (p.masked)
-        fused::advect<false, true>(p, CON, CON1, *p.fqsrc, w, team);
+        fused::advect<false, true>(p, CON, CON1, *p.fqsrc, w, team, present);
       else
-        fused::advect<false, false>(p, CON, CON1, *p.fqsrc, w, team);
+        fused::advect<false, false>(p, CON, CON1, *p.fqsrc, w, team, present);
     };
     if (team) {
 #pragma omp parallel
@@ -1318,7 +1405,7 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
   adv::clear_work_arrays(w, IS2TL == 1 ? &CON1 : nullptr, &CON, what);
 
   // 3, 4. Source fluxes.
-  if (own_sources) source_fluxes();
+  if (own_sources) source_fluxes(false);
   const RArr2& FQSRC = *p.fqsrc;
 
   // 5. Face fluxes.

@@ -36,13 +36,15 @@ std::uint64_t checksum(const std::string& bytes) {
 
 // The channel c run with the class row `row` for salinity and dye and the
 // restart file at its end: the checksum of "RESTART.OUT", 0 when the run
-// fails or writes none.
-std::uint64_t restart_checksum(const testing::ChannelCase& c, const std::string& row) {
+// fails or writes none. With averaged false the residual averaging is off
+// (IRESAVG 2), so that no face flux is stored for it.
+std::uint64_t restart_checksum(const testing::ChannelCase& c, const std::string& row, bool averaged = true) {
   ScratchDir dir("advruns");
   testing::write_channel(dir, c);
   testing::replace_deck_line(dir, "C CARD 6 COMMENT", "1 1 0 0 0 0 0 0 0 0", row);
   testing::replace_deck_line(dir, "C CARD 6 COMMENT", "1 1 0 0 0 0 0 0 0 0", row);
   testing::replace_deck_line(dir, "C CARD 2 COMMENT", "0 0 0 0 0 0 0 0 1 0 0", "0 -1 0 0 0 0 0 0 1 0 0");
+  if (!averaged) testing::replace_deck_line(dir, "C CARD 4 COMMENT", "0 0 0 0 0.0 0.0 0 0", "0 2 0 0 0.0 0.0 0 0");
   const testing::RunResult run = testing::run_tamo(dir);
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_TRUE(dir.exists("RESTART.OUT"));
@@ -67,6 +69,22 @@ TEST(AdvectionRuns, EveryCorrectionAndLimiterOptionKeepsTheRestartBytes) {
     const std::uint64_t got = restart_checksum({c.kc, 30.0, 0.0, 15.0, 0}, row);
     EXPECT_EQ(got, c.restart) << "{" << c.kc << ", " << c.advopt2 << ", " << c.advopt3 << ", " << got << "ull},";
   }
+}
+
+// The fluxes of the advection go to the store of the residual averaging
+// when it is on and stay in the work arrays when it is off: the state the
+// run ends with is the same bit for bit either way, on one layer and on
+// three, for the upwind step alone, the correction and the limiter.
+TEST(AdvectionRuns, TheResidualAveragingOffLeavesTheRestartBytes) {
+  for (int kc : {1, 3})
+    for (const char* options : {"0 0", "1 0", "1 1", "2 1"}) {
+      const std::string row = std::string("1 1 0 ") + options + " 0 0 0 0 0";
+      SCOPED_TRACE("KC " + std::to_string(kc) + ", " + row);
+      const testing::ChannelCase channel{kc, 30.0, 0.0, 15.0, 0};
+      const std::uint64_t on = restart_checksum(channel, row), off = restart_checksum(channel, row, false);
+      EXPECT_NE(on, 0u);
+      EXPECT_EQ(off, on);
+    }
 }
 
 struct AlternativeCase {
