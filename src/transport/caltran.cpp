@@ -1272,8 +1272,9 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
     return;
   }
   const bool centred_option = p.advopt == 1;
-  if (centred_option || (!(p.masked && p.gvc) && (p.advopt == 0 || p.advopt == 2))) {
-    // The upwind pass and the pass of the centred option of the block
+  if (centred_option || !(p.masked && p.gvc)) {
+    // The upwind pass (ADVOPT 0 or 2; 3 and the other values take the
+    // upwind step of 0) and the pass of the centred option of the block
     // sweeps, sigma or generalized layers or the wet-cell tables (on sigma
     // layers, but for the centred option), two or three levels: on two
     // levels the old level is the field, and only the dummy rows of the
@@ -1310,7 +1311,7 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
     return;
   }
   // The step-by-step pass: generalized vertical layers with the wet-cell
-  // tables, and ADVOPT 3 (the upwind step of ADVOPT 0).
+  // tables.
   const bool corrected = p.adifopt != 0;
   const adv::Cleared what = corrected ? adv::Cleared::all
                             : three && p.advopt == 2 ? adv::Cleared::fluxes_and_half_level
