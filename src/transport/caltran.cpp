@@ -1216,6 +1216,40 @@ void centred(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const A
   if (fused::any_open_boundary(p)) once<true>(team, [&] { open_boundaries(p, CON, CON1, w); });
 }
 
+// The upwind pass (ADVOPT other than 1) on generalized vertical layers with
+// the wet-cell tables, two or three levels: the tables' upwind fluxes of
+// the old level (or those of the mid-level field with ADVOPT 2 on three
+// levels) through the stretched face layers, the low-order step of the
+// stretched active layers with the isolated and closed-off cells of two
+// levels, the open-boundary cells, and the velocity form of the
+// correction of the wet cells, whose fluxes and bounds, like those of sigma
+// layers, the stretched layers do not enter. Nothing is stored for the
+// residual averaging.
+void wet_generalized(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const AdvectionScratch& w,
+                     bool team) {
+  const int NC = p.NC;
+  if (p.ISTL == 3 && p.advopt == 2) {
+    fused::half_level(p, CON, CON1, FQSRC, w, team);
+    fused::upwind<true, false>(w.CHALF, w, team, fused::Store{}, NC);
+  } else {
+    fused::upwind<false, true>(CON1, w, team, fused::Store{}, NC);
+    stretch_upwind_faces(p, CON1, w, team);
+  }
+  const bool corrected = p.adifopt != 0;
+  const bool limit = corrected && p.fctopt != 0;
+  if (limit)
+    fused::low_order_update<true, true, true>(p, CON, CON1, FQSRC, w, team);
+  else
+    fused::low_order_update<false, true, true>(p, CON, CON1, FQSRC, w, team);
+  if (fused::any_open_boundary(p)) once<true>(team, [&] { open_boundaries(p, CON, CON1, w); });
+  if (!corrected) return;
+  if (limit)
+    fused::correct<fused::Kept::velocity, fused::AtSources::ignored, true, false, true>(p, CON, w, team);
+  else
+    fused::correct<fused::Kept::velocity, fused::AtSources::ignored, false, false, true>(p, CON, w, team);
+  if (p.listing && p.fctopt == 99) once<true>(team, [&] { adv::fct_diagnostics(CON, w); });
+}
+
 // The advection of one field under the settings p. With own_sources the
 // call builds the source fluxes itself (CALFQC into the shared arrays,
 // scaled by AUXFAC for the auxiliary field); otherwise p brings them.
@@ -1239,7 +1273,6 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
         for (int L = 2; L <= LA; ++L) FQSRC(L, K) *= AUXFAC(L, K);
     }
   };
-  const bool three = ISTL == 3;
   // What a pass of the block sweeps reads of the scratch before writing it:
   // the dummy rows of the face fluxes; and the old level, which on two
   // levels is the field.
@@ -1271,172 +1304,43 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
     if (corrected) antidiffusion(p, CON, w);
     return;
   }
-  const bool centred_option = p.advopt == 1;
-  if (centred_option || !(p.masked && p.gvc)) {
-    // The upwind pass (ADVOPT 0 or 2; 3 and the other values take the
-    // upwind step of 0) and the pass of the centred option of the block
-    // sweeps, sigma or generalized layers or the wet-cell tables (on sigma
-    // layers, but for the centred option), two or three levels: on two
-    // levels the old level is the field, and only the dummy rows of the
-    // face fluxes (and of the mid-level field) are read before the sweeps
-    // write them.
-    first_reads(IS2TL == 1);
-    if (own_sources) source_fluxes();
-    // On the team the pass is one parallel region, its sweeps sharing the
-    // blocks out with one barrier each.
-    const bool wet = p.masked && ISTL == 2;
-    auto pass = [&] {
-      if (centred_option) {
-        if (p.gvc && wet)
-          centred<true, true>(p, CON, CON1, *p.fqsrc, w, team);
-        else if (p.gvc)
-          centred<true, false>(p, CON, CON1, *p.fqsrc, w, team);
-        else if (wet)
-          centred<false, true>(p, CON, CON1, *p.fqsrc, w, team);
-        else
-          centred<false, false>(p, CON, CON1, *p.fqsrc, w, team);
-      } else if (p.gvc)
-        fused::advect<true, false>(p, CON, CON1, *p.fqsrc, w, team);
-      else if (p.masked)
-        fused::advect<false, true>(p, CON, CON1, *p.fqsrc, w, team);
-      else
-        fused::advect<false, false>(p, CON, CON1, *p.fqsrc, w, team);
-    };
-    if (team) {
-#pragma omp parallel
-      pass();
-    } else {
-      pass();
-    }
-    return;
-  }
-  // The step-by-step pass: generalized vertical layers with the wet-cell
-  // tables.
-  const bool corrected = p.adifopt != 0;
-  const adv::Cleared what = corrected ? adv::Cleared::all
-                            : three && p.advopt == 2 ? adv::Cleared::fluxes_and_half_level
-                                                     : adv::Cleared::fluxes;
-  adv::clear_work_arrays(w, IS2TL == 1 ? &CON1 : nullptr, &CON, what);
-
-  // 3, 4. Source fluxes.
+  // The upwind pass (ADVOPT 0 or 2; 3 and the other values take the upwind
+  // step of 0) and the pass of the centred option, sigma or generalized
+  // layers, with or without the wet-cell tables, two or three levels: on
+  // two levels the old level is the field, and only the dummy rows of the
+  // face fluxes (and of the mid-level field) are read before the sweeps
+  // write them.
+  first_reads(IS2TL == 1);
   if (own_sources) source_fluxes();
-  const RArr2& FQSRC = *p.fqsrc;
-
-  // 5. Face fluxes.
-  if (three && p.advopt == 2) {
-    // Upwind fluxes of the mid-level concentration.
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-    for (int K = 1; K <= KC; ++K)
-      for (int L = 2; L <= LA; ++L)
-        w.CHALF(L, K) = 0.5f * (CON(L, K) + CON1(L, K)) +
-                        0.5f * p.delt * FQSRC(L, K) * RCELLAREA(L) / H2P(L);
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-    for (int K = 1; K <= KC; ++K)
-      for (int L = 2; L <= LA; ++L) {
-        const int LS = LSCELL(L);
-        const float qu = UHDY2(L, K), qv = VHDX2(L, K);
-        w.FLUXU(L, K) = pos(qu) * w.CHALF(L - 1, K) + neg(qu) * w.CHALF(L, K);
-        w.FLUXV(L, K) = pos(qv) * w.CHALF(LS, K) + neg(qv) * w.CHALF(L, K);
-      }
-    if (KC > 1) {
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-      for (int K = 1; K <= KS; ++K)
-        for (int L = 2; L <= LA; ++L) {
-          const float ww = W2(L, K);
-          w.FLUXW(L, K) = pos(ww) * w.CHALF(L, K) + neg(ww) * w.CHALF(L, K + 1);
-        }
-    }
-  } else if (!p.masked) {
-    adv::upwind_fluxes(UHDY2, VHDX2, W2, CON1, w);
+  // On the team the pass is one parallel region, its sweeps sharing the
+  // blocks out with one barrier each.
+  const bool centred_option = p.advopt == 1;
+  const bool wet = p.masked && ISTL == 2;
+  auto pass = [&] {
+    if (centred_option) {
+      if (p.gvc && wet)
+        centred<true, true>(p, CON, CON1, *p.fqsrc, w, team);
+      else if (p.gvc)
+        centred<true, false>(p, CON, CON1, *p.fqsrc, w, team);
+      else if (wet)
+        centred<false, true>(p, CON, CON1, *p.fqsrc, w, team);
+      else
+        centred<false, false>(p, CON, CON1, *p.fqsrc, w, team);
+    } else if (p.gvc && p.masked)
+      wet_generalized(p, CON, CON1, *p.fqsrc, w, team);
+    else if (p.gvc)
+      fused::advect<true, false>(p, CON, CON1, *p.fqsrc, w, team);
+    else if (p.masked)
+      fused::advect<false, true>(p, CON, CON1, *p.fqsrc, w, team);
+    else
+      fused::advect<false, false>(p, CON, CON1, *p.fqsrc, w, team);
+  };
+  if (team) {
+#pragma omp parallel
+    pass();
   } else {
-    // Upwind fluxes from the index tables, wet cells only; the faces of
-    // the other cells carry nothing.
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-    for (int K = 1; K <= KC; ++K)
-      for (int L = 2; L <= LA; ++L) {
-        if (!WETMASK(L)) continue;
-        w.FLUXU(L, K) = UHDY2(L, K) * CON1(LUPU(L, K), K);
-        w.FLUXV(L, K) = VHDX2(L, K) * CON1(LUPV(L, K), K);
-      }
-    if (KC > 1) {
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-      for (int K = 1; K <= KS; ++K)
-        for (int L = 2; L <= LA; ++L)
-          w.FLUXW(L, K) = WETMASK(L) ? W2(L, K) * CON1(L, KUPW(L, K)) : 0.0f;
-    }
+    pass();
   }
-
-  // 6. Low-order fluxes to the store of the residual averaging.
-  // (Constituent numbers outside the store, as the auxiliary field has
-  // without cohesive classes, are not stored.)
-  if (!p.gvc && IRESAVG == 0 && NC >= 1 && NC <= MFLXU.ubound(3)) {
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-    for (int K = 1; K <= KC; ++K)
-      for (int L = 1; L <= LC; ++L) {
-        MFLXU(L, K, NC) = w.FLUXU(L, K);
-        MFLXV(L, K, NC) = w.FLUXV(L, K);
-      }
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-    for (int K = 0; K <= KC; ++K)
-      for (int L = 1; L <= LC; ++L) MFLXW(L, K, NC) = w.FLUXW(L, K);
-  }
-
-  // Generalized vertical layers: the face fluxes through the stretched face
-  // layers.
-  if (p.gvc) {
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-    for (int K = 1; K <= KC; ++K)
-      for (int L = 2; L <= LA; ++L) {
-        w.FLUXU(L, K) *= GVCSCU(L);
-        w.FLUXV(L, K) *= GVCSCV(L);
-      }
-  }
-
-  // 8. Low-order layer masses (of the active layers, stretched, on
-  // generalized vertical layers; an isolated cell's mass too, so that the
-  // conversion by 1 / stretch below returns its concentration).
-  const RArr1& hold = three ? H2P : H1P;
-  const bool isolated = !three && p.masked;
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 2; L <= LA; ++L) {
-      if (!active(p, L, K)) continue;
-      const int code = isolated ? IDRYST(L) : 0;
-      const float c1 = p.gvc ? CON1(L, K) * GVCSCL(L) : CON1(L, K);
-      if (code == 1) {
-        w.CHLO(L, K) = c1 * H1P(L) + p.delt * FQSRC(L, K) * RCELLAREA(L);
-      } else if (code == 2) {
-        w.CHLO(L, K) = c1 * H1P(L);
-      } else {
-        const int LN = LNCELL(L);
-        const float src = FQSRC(L, K) * DZIC(K);
-        w.CHLO(L, K) = c1 * hold(L) +
-                       p.delt * (RCELLAREA(L) * (src + w.FLUXU(L, K) - w.FLUXU(L + 1, K) + w.FLUXV(L, K) -
-                                                 w.FLUXV(LN, K)) +
-                                 DZIC(K) * (w.FLUXW(L, K - 1) - w.FLUXW(L, K)));
-      }
-    }
-
-  // 9, 10. The field the limiter bounds start from; shift and conversion.
-  // (Also for a negative limiter option, which runs the limiter too.)
-  const bool fct = p.fctopt != 0;
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 2; L <= LA; ++L) {
-      if (fct) w.CONOLD(L, K) = three ? CON(L, K) : CON1(L, K);
-      if (p.lold) CON1(L, K) = SCONC(L) * CON(L, K) + (1.0f - SCONC(L)) * CON1(L, K);
-      if (!active(p, L, K)) continue;
-      const float r = p.gvc ? GVCSCLI(L) * RHP(L) : RHP(L);
-      CON(L, K) = SCONC(L) * w.CHLO(L, K) * r + (1.0f - SCONC(L)) * CON(L, K);
-      if (corrected) w.CHALF(L, K) = 0.0f;
-    }
-
-  // 11. Open-boundary cells.
-  open_boundaries(p, CON, CON1, w);
-
-  // 12. Anti-diffusive correction unless first order is asked for.
-  if (!corrected) return;
-  antidiffusion(p, CON, w);
 }
 
 // A call of the serial step: the source fluxes of CALFQC in the shared
