@@ -64,152 +64,6 @@ namespace {
 
 using namespace advection;
 
-
-// Anti-diffusive correction, its limiter and the final update.
-void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
-  const RArr2& C = CON;
-  const bool masked = p.masked;
-  const float delta = p.delta, delta4 = p.delta4;
-  const bool team = transport_team();
-
-  // A. Tendency terms of the cross terms.
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 1; L <= LC; ++L) {
-      w.UGRAD(L, K) = 0.0f;
-      w.VGRAD(L, K) = 0.0f;
-    }
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-  for (int K = 0; K <= KC; ++K)
-    for (int L = 1; L <= LC; ++L) w.WGRAD(L, K) = 0.0f;
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 2; L <= LA; ++L) {
-      if (masked && !WETMASK(L)) continue;
-      w.UGRAD(L, K) = U2(L, K) * (C(L, K) - C(L - 1, K)) * RDXFACU(L);
-      w.VGRAD(L, K) = V2(L, K) * (C(L, K) - C(LSCELL(L), K)) * RDYFACV(L);
-    }
-  if (KC > 1) {
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-    for (int K = 1; K <= KS; ++K)
-      for (int L = 2; L <= LA; ++L) {
-        if (masked && !WETMASK(L)) continue;
-        w.WGRAD(L, K) = W2(L, K) * DZIG(K) * (C(L, K + 1) - C(L, K)) * RHP(L) * (masked ? 1.0f : cell_rscale(p, L));
-      }
-  }
-
-  // Source term of a cell for the horizontal faces (ADVOPT2 >= 2).
-  const RArr2& FQSRCIN = *p.fqsrcin;
-  const RArr2& QSRCIN = *p.qsrcin;
-  auto src = [&](int M, int K) {
-    return delta * DZIC(K) * RCELLAREA(M) * (RHP(M) * cell_rscale(p, M)) * (FQSRCIN(M, K) - QSRCIN(M, K) * C(M, K));
-  };
-  auto srcz = [&](int L, int J) {
-    return delta * DZIG(J) * (FQSRCIN(L, J) - QSRCIN(L, J) * C(L, J));
-  };
-  const bool with_src = p.adifopt >= 2;
-  const bool no_src_cells = p.adifopt == 1;
-  const int fct = p.fctopt;
-
-  // B and C. Raw anti-diffusive fluxes A, stored as F in FLUXU, FLUXV, FLUXW.
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 2; L <= LA; ++L) {
-      const int LN = LNCELL(L), LS = LSCELL(L);
-      float fu, fv;
-      if (!masked) {
-        const float qu = UHDY2(L, K) * face_scale(p, true, L);
-        float s;
-        if (qu >= 0.0f)
-          s = w.UGRAD(L - 1, K) + w.UGRAD(L, K) + w.VGRAD(L - 1, K) + w.VGRAD(LNWCELL(L), K) +
-              w.WGRAD(L - 1, K - 1) + w.WGRAD(L - 1, K);
-        else
-          s = w.UGRAD(L, K) + w.UGRAD(L + 1, K) + w.VGRAD(L, K) + w.VGRAD(LN, K) +
-              w.WGRAD(L, K - 1) + w.WGRAD(L, K);
-        float a = std::fabs(qu) * (C(L, K) - C(L - 1, K));
-        if (with_src) a += qu > 0.0f ? qu * src(L - 1, K) : qu < 0.0f ? qu * src(L, K) : 0.0f;
-        a -= 0.5f * delta * qu * s;
-        fu = stored_flux(fct, a, C(L - 1, K), C(L, K));
-        if (no_src_cells && (QSRCIN(L, K) > 0.0f || QSRCIN(L - 1, K) > 0.0f)) fu = 0.0f;
-
-        const float qv = VHDX2(L, K) * face_scale(p, false, L);
-        if (qv >= 0.0f)
-          s = w.UGRAD(LS, K) + w.UGRAD(LSECELL(L), K) + w.VGRAD(LS, K) + w.VGRAD(L, K) +
-              w.WGRAD(LS, K - 1) + w.WGRAD(LS, K);
-        else
-          s = w.UGRAD(L, K) + w.UGRAD(L + 1, K) + w.VGRAD(L, K) + w.VGRAD(LN, K) +
-              w.WGRAD(L, K - 1) + w.WGRAD(L, K);
-        a = std::fabs(qv) * (C(L, K) - C(LS, K));
-        if (with_src) a += qv > 0.0f ? qv * src(LS, K) : qv < 0.0f ? qv * src(L, K) : 0.0f;
-        a -= 0.5f * delta * qv * s;
-        fv = stored_flux(fct, a, C(LS, K), C(L, K));
-        if (no_src_cells && (QSRCIN(L, K) > 0.0f || QSRCIN(LS, K) > 0.0f)) fv = 0.0f;
-      } else if (WETMASK(L)) {
-        const float qu = UHDY2(L, K);
-        float a = std::fabs(qu) * (C(L, K) - C(L - 1, K)) *
-                      (1.0f - delta * std::fabs(qu) * RHU(L) * RAREAU(L)) -
-                  delta4 * qu *
-                      (w.VGRAD(L, K) + w.VGRAD(L - 1, K) + w.VGRAD(LN, K) + w.VGRAD(LNWCELL(L), K) +
-                       w.WGRAD(L, K) + w.WGRAD(L, K - 1) + w.WGRAD(L - 1, K) + w.WGRAD(L - 1, K - 1));
-        fu = velocity_form(a, C(L - 1, K), C(L, K));
-        const float qv = VHDX2(L, K);
-        a = std::fabs(qv) * (C(L, K) - C(LS, K)) * (1.0f - delta * std::fabs(qv) * RHV(L) * RAREAV(L)) -
-            delta4 * qv *
-                (w.UGRAD(L, K) + w.UGRAD(L + 1, K) + w.UGRAD(LS, K) + w.UGRAD(LSECELL(L), K) +
-                 w.WGRAD(L, K) + w.WGRAD(L, K - 1) + w.WGRAD(LS, K) + w.WGRAD(LS, K - 1));
-        fv = velocity_form(a, C(LS, K), C(L, K));
-        // No correction on the faces of a cell with a net volume source or sink.
-        auto src_cell = [](int M, int KK) { return WETMASK(M) && std::fabs(QSUM(M, KK)) > 1e-12f; };
-        const bool here = src_cell(L, K);
-        if (here || src_cell(L - 1, K)) fu = 0.0f;
-        if (here || src_cell(LS, K)) fv = 0.0f;
-      } else {
-        fu = fv = 0.0f;
-      }
-      w.FLUXU(L, K) = fu;
-      w.FLUXV(L, K) = fv;
-    }
-  if (KC > 1) {
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-    for (int K = 1; K <= KS; ++K)
-      for (int L = 2; L <= LA; ++L) {
-        const int LN = LNCELL(L);
-        const float ww = W2(L, K);
-        float f;
-        if (!masked) {
-          float s;
-          if (ww >= 0.0f)
-            s = w.UGRAD(L, K) + w.UGRAD(L + 1, K) + w.VGRAD(L, K) + w.VGRAD(LN, K) +
-                w.WGRAD(L, K - 1) + w.WGRAD(L, K);
-          else
-            s = w.UGRAD(L, K + 1) + w.UGRAD(L + 1, K + 1) + w.VGRAD(L, K + 1) + w.VGRAD(LN, K + 1) +
-                w.WGRAD(L, K) + w.WGRAD(L, K + 1);
-          float a = std::fabs(ww) * (C(L, K + 1) - C(L, K));
-          if (with_src)
-            a += (pos(ww) * srcz(L, K) + neg(ww) * srcz(L, K + 1)) * RCELLAREA(L) * (RHP(L) * cell_rscale(p, L));
-          a -= 0.5f * delta * ww * s;
-          f = stored_flux(fct, a, C(L, K), C(L, K + 1));
-          if (no_src_cells && (QSRCIN(L, K) > 0.0f || QSRCIN(L, K + 1) > 0.0f)) f = 0.0f;
-        } else if (WETMASK(L)) {
-          const float a = std::fabs(ww) * (C(L, K + 1) - C(L, K)) *
-                              (1.0f - delta * DZIG(K) * RHP(L) * std::fabs(ww)) -
-                          delta4 * ww *
-                              (w.UGRAD(L, K) + w.UGRAD(L + 1, K) + w.UGRAD(L, K + 1) +
-                               w.UGRAD(L + 1, K + 1) + w.VGRAD(L, K) + w.VGRAD(LN, K) +
-                               w.VGRAD(L, K + 1) + w.VGRAD(LN, K + 1));
-          f = velocity_form(a, C(L, K), C(L, K + 1));
-          if (std::fabs(QSUM(L, K)) > 1e-12f || std::fabs(QSUM(L, K + 1)) > 1e-12f) f = 0.0f;
-        } else {
-          f = 0.0f;
-        }
-        w.FLUXW(L, K) = f;
-      }
-  }
-
-  // D. No correction through the face between a boundary cell and the interior.
-  limit_and_apply(p, CON, w, !masked && !p.gvc, p.chan ? 2 : 99);
-}
-
 }  // namespace
 
 namespace adv {
@@ -995,7 +849,7 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team)
   });
   const float delt = p.delt;
   sweep(team, [&](int l0, int l1) {
-    ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0), gi = GVCSCLI.ptr(l0);
+    ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), rh = end_rdepth(p).ptr(l0), gi = GVCSCLI.ptr(l0);
     const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
     for (int K = 1; K <= KC; ++K) {
       ConstRun c = row(C, K, l0), fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
@@ -1078,7 +932,7 @@ template <bool Gvc, bool Wet>
 void corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team) {
   const float delt = p.delt;
   sweep(team, [&](int l0, int l1) {
-    ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), hp = HP.ptr(l0), rh = RHP.ptr(l0);
+    ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), hp = end_depth(p).ptr(l0), rh = end_rdepth(p).ptr(l0);
     ConstRun gs = GVCSCL.ptr(l0), gi = GVCSCLI.ptr(l0);
     const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
     for (int K = 1; K <= KC; ++K) {
@@ -1289,19 +1143,32 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
     // The channel network, two levels, whose old level is the field: the
     // upwind fluxes of the old level (with the centred option and IHDIFF 2
     // the horizontal diffusion of the old level added), the low-order step
-    // and the open-boundary cells in sweeps of their own; the correction,
-    // which reads every work array, after those are cleared.
+    // and the open-boundary cells in sweeps of their own; then the
+    // correction of the wet-cell tables' velocity form, whose ratios and
+    // update weigh the concentrations by the flow areas, and whose limiter
+    // option 2 lists the cells outside their bounds.
     const bool corrected = p.adifopt != 0 && p.advopt != 1;
-    if (corrected)
-      adv::clear_work_arrays(w, &CON1, &CON, adv::Cleared::all);
-    else
-      first_reads(true);
+    const bool limit = corrected && p.fctopt != 0;
+    first_reads(true);
     if (own_sources) source_fluxes();
     fused::upwind<false, false>(CON1, w, team, fused::Store{}, NC);
     if (p.advopt == 1 && IHDIFF == 2) finish_upwind_faces(p, CON1, w, team);
-    channel_low_order_update(p, CON, CON1, *p.fqsrc, w, team, corrected && p.fctopt != 0);
+    channel_low_order_update(p, CON, CON1, *p.fqsrc, w, team, limit);
     open_boundaries(p, CON, CON1, w);
-    if (corrected) antidiffusion(p, CON, w);
+    if (!corrected) return;
+    auto correction = [&] {
+      if (limit)
+        fused::correct<fused::Kept::velocity, fused::AtSources::ignored, true, false, true>(p, CON, w, team);
+      else
+        fused::correct<fused::Kept::velocity, fused::AtSources::ignored, false, false, true>(p, CON, w, team);
+      if (p.listing && p.fctopt == 2) once<true>(team, [&] { adv::fct_diagnostics(CON, w); });
+    };
+    if (team) {
+#pragma omp parallel
+      correction();
+    } else {
+      correction();
+    }
     return;
   }
   // The upwind pass (ADVOPT 0 or 2; 3 and the other values take the upwind
