@@ -1113,10 +1113,6 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
   const AdvectionScratch w = advection_scratch();
   const bool team = transport_team();
 
-  // 2. Clear the work arrays; on two-level runs (and always in the channel
-  // network) the old level is the field. A first-order pass reads only the
-  // face fluxes (and the upwind pass of three levels its mid-level field),
-  // so the arrays of the correction and its limiter stay untouched.
   // The source fluxes of CALFQC into the shared arrays; the auxiliary field
   // scales them by AUXFAC.
   auto source_fluxes = [&] {
