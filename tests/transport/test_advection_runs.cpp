@@ -108,8 +108,19 @@ TEST(AdvectionRuns, TheAlternativeSchemesKeepTheRestartBytes) {
 // tidal main channel and a river branch (its areas of flow in place of the
 // depths, the velocity form of the correction); and the channel on
 // generalized vertical layers once more with the wet-cell tables of the
-// alternative wetting and drying.
-enum class Road { sigma, generalized, wet, wet_flats, sigma_diffusing, generalized_diffusing, network, wet_generalized };
+// alternative wetting and drying, and the estuary with its drying flats on
+// generalized layers (two active layers of three in every third column).
+enum class Road {
+  sigma,
+  generalized,
+  wet,
+  wet_flats,
+  sigma_diffusing,
+  generalized_diffusing,
+  network,
+  wet_generalized,
+  wet_generalized_flats
+};
 
 struct RoadCase {
   Road road;
@@ -165,11 +176,16 @@ void write_road(const ScratchDir& dir, const RoadCase& c) {
   testing::replace_deck_line(dir, "C CARD 82:", "1 3 2 0 0", "0 3 2 0 0");  // no harmonic analysis
   testing::replace_deck_line(dir, "C CARD 6:", "1 1 0 0 0 0 0 0 0 0", row);
   testing::replace_deck_line(dir, "C CARD 6:", "1 1 0 0 0 0 0 0 0 0", row);
-  if (c.road == Road::wet_flats) testing::raise_bank_flats(dir);
+  if (c.road == Road::wet_flats || c.road == Road::wet_generalized_flats) testing::raise_bank_flats(dir);
+  if (c.road == Road::wet_generalized_flats) {
+    testing::replace_deck_line(dir, "C CARD 1:", "0 0 0 1 0 0 0 1 0", "0 0 1 1 0 0 0 1 0");
+    testing::write_gvc_files(dir, dir.read("CELL.INP"), [](int i, int) { return i % 3 == 0 ? 2 : 3; });
+  }
 }
 
-const char* const kRoadNames[] = {"sigma",           "generalized",           "wet",    "wet_flats",
-                                  "sigma_diffusing", "generalized_diffusing", "network", "wet_generalized"};
+const char* const kRoadNames[] = {"sigma",           "generalized",           "wet",     "wet_flats",
+                                  "sigma_diffusing", "generalized_diffusing", "network", "wet_generalized",
+                                  "wet_generalized_flats"};
 
 void PrintTo(Road r, std::ostream* os) { *os << kRoadNames[static_cast<int>(r)]; }
 
@@ -203,7 +219,7 @@ TEST_P(AdvectionRoad, EveryOptionKeepsTheRestartBytes) {
 INSTANTIATE_TEST_SUITE_P(AdvectionRuns, AdvectionRoad,
                          ::testing::Values(Road::sigma, Road::generalized, Road::wet, Road::wet_flats,
                                            Road::sigma_diffusing, Road::generalized_diffusing, Road::network,
-                                           Road::wet_generalized),
+                                           Road::wet_generalized, Road::wet_generalized_flats),
                          [](const ::testing::TestParamInfo<Road>& info) {
                            return std::string(kRoadNames[static_cast<int>(info.param)]);
                          });
