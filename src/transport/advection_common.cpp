@@ -56,7 +56,7 @@ void open_boundaries(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScra
         const float flux = f.u ? w.FLUXU(f.face, K) : w.FLUXV(f.face, K);
         const bool outflow = s_or_w ? q < 0.0f : q > 0.0f;
         if (outflow) {
-          const float r = p.chan ? RACHNEW(L) : RHP(L);
+          const float r = end_rdepth(p)(L);
           const float b = p.gvc ? p.delt * RCELLAREA(L) * GVCSCLI(L) * r : p.delt * RCELLAREA(L) * r;
           const float entry = CON(L, K);
           float c, base, qc = q;
@@ -102,7 +102,7 @@ void limit_and_apply(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool 
   const bool team = transport_team();
   adv::clear_boundary_faces(w);
   if (fct != 0) {
-    adv::limit_antidiffusive_fluxes(CON, w, delt, p.chan ? RACHNEW : RHP, true, masked, switch_off, p.gvc && !masked);
+    adv::limit_antidiffusive_fluxes(CON, w, delt, end_rdepth(p), true, masked, switch_off, p.gvc && !masked);
     if (store && !p.gvc && IRESAVG == 0 && NC >= 1 && NC <= AFLXU.ubound(3)) {
 #pragma omp parallel for collapse(2) schedule(static) if (team)
       for (int K = 1; K <= KC; ++K)
@@ -115,13 +115,14 @@ void limit_and_apply(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool 
         for (int L = 1; L <= LC; ++L) AFLXW(L, K, NC) = w.FLUXW(L, K);
     }
   }
+  const RArr1 &depth = end_depth(p), &rdepth = end_rdepth(p);
 #pragma omp parallel for collapse(2) schedule(static) if (team)
   for (int K = 1; K <= KC; ++K)
     for (int L = 2; L <= LA; ++L) {
       if (masked && !WETMASK(L)) continue;
       if (!masked && !active(p, L, K)) continue;
       const int LN = LNCELL(L);
-      const float h = p.chan ? ACHNEW(L) : HP(L);
+      const float h = depth(L);
       w.CHLO(L, K) = (masked ? CON(L, K) * h : CON(L, K) * cell_scale(p, L) * h) +
                      delt * (RCELLAREA(L) * (w.FLUXU(L, K) - w.FLUXU(L + 1, K) + w.FLUXV(L, K) - w.FLUXV(LN, K)) +
                              DZIC(K) * (w.FLUXW(L, K - 1) - w.FLUXW(L, K)));
@@ -131,7 +132,7 @@ void limit_and_apply(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool 
     for (int L = 2; L <= LA; ++L) {
       if (masked && !WETMASK(L)) continue;
       if (!masked && !active(p, L, K)) continue;
-      const float rh = p.chan ? RACHNEW(L) : RHP(L);
+      const float rh = rdepth(L);
       const float r = masked ? rh : cell_rscale(p, L) * rh;
       CON(L, K) = SCONC(L) * w.CHLO(L, K) * r + (1.0f - SCONC(L)) * CON(L, K);
     }

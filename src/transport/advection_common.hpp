@@ -5,6 +5,7 @@
 
 #include "platform/farray.hpp"
 #include "state/geometry.hpp"
+#include "state/hydro.hpp"
 #include "transport/advection_kernels.hpp"
 #include "transport/advection_scratch.hpp"
 
@@ -51,6 +52,10 @@ inline ObcSides sides_of(const Pass& p) { return p.obc ? *p.obc : adv::master_si
 inline float cell_scale(const Pass& p, int L) { return p.gvc ? GVCSCL(L) : 1.0f; }
 inline float cell_rscale(const Pass& p, int L) { return p.gvc ? GVCSCLI(L) : 1.0f; }
 inline float face_scale(const Pass& p, bool u, int L) { return !p.gvc ? 1.0f : u ? GVCSCU(L) : GVCSCV(L); }
+// The depth that weighs a cell's concentration at the step's end, and its
+// reciprocal: the flow area ACHNEW in the channel network.
+inline const RArr1& end_depth(const Pass& p) { return p.chan ? ACHNEW : HP; }
+inline const RArr1& end_rdepth(const Pass& p) { return p.chan ? RACHNEW : RHP; }
 // Whether layer K of cell L holds water (every layer on sigma layers).
 inline bool active(const Pass& p, int L, int K) { return !p.gvc || LGVCP(L, K); }
 

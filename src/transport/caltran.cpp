@@ -64,152 +64,6 @@ namespace {
 
 using namespace advection;
 
-
-// Anti-diffusive correction, its limiter and the final update.
-void antidiffusion(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
-  const RArr2& C = CON;
-  const bool masked = p.masked;
-  const float delta = p.delta, delta4 = p.delta4;
-  const bool team = transport_team();
-
-  // A. Tendency terms of the cross terms.
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 1; L <= LC; ++L) {
-      w.UGRAD(L, K) = 0.0f;
-      w.VGRAD(L, K) = 0.0f;
-    }
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-  for (int K = 0; K <= KC; ++K)
-    for (int L = 1; L <= LC; ++L) w.WGRAD(L, K) = 0.0f;
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 2; L <= LA; ++L) {
-      if (masked && !WETMASK(L)) continue;
-      w.UGRAD(L, K) = U2(L, K) * (C(L, K) - C(L - 1, K)) * RDXFACU(L);
-      w.VGRAD(L, K) = V2(L, K) * (C(L, K) - C(LSCELL(L), K)) * RDYFACV(L);
-    }
-  if (KC > 1) {
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-    for (int K = 1; K <= KS; ++K)
-      for (int L = 2; L <= LA; ++L) {
-        if (masked && !WETMASK(L)) continue;
-        w.WGRAD(L, K) = W2(L, K) * DZIG(K) * (C(L, K + 1) - C(L, K)) * RHP(L) * (masked ? 1.0f : cell_rscale(p, L));
-      }
-  }
-
-  // Source term of a cell for the horizontal faces (ADVOPT2 >= 2).
-  const RArr2& FQSRCIN = *p.fqsrcin;
-  const RArr2& QSRCIN = *p.qsrcin;
-  auto src = [&](int M, int K) {
-    return delta * DZIC(K) * RCELLAREA(M) * (RHP(M) * cell_rscale(p, M)) * (FQSRCIN(M, K) - QSRCIN(M, K) * C(M, K));
-  };
-  auto srcz = [&](int L, int J) {
-    return delta * DZIG(J) * (FQSRCIN(L, J) - QSRCIN(L, J) * C(L, J));
-  };
-  const bool with_src = p.adifopt >= 2;
-  const bool no_src_cells = p.adifopt == 1;
-  const int fct = p.fctopt;
-
-  // B and C. Raw anti-diffusive fluxes A, stored as F in FLUXU, FLUXV, FLUXW.
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 2; L <= LA; ++L) {
-      const int LN = LNCELL(L), LS = LSCELL(L);
-      float fu, fv;
-      if (!masked) {
-        const float qu = UHDY2(L, K) * face_scale(p, true, L);
-        float s;
-        if (qu >= 0.0f)
-          s = w.UGRAD(L - 1, K) + w.UGRAD(L, K) + w.VGRAD(L - 1, K) + w.VGRAD(LNWCELL(L), K) +
-              w.WGRAD(L - 1, K - 1) + w.WGRAD(L - 1, K);
-        else
-          s = w.UGRAD(L, K) + w.UGRAD(L + 1, K) + w.VGRAD(L, K) + w.VGRAD(LN, K) +
-              w.WGRAD(L, K - 1) + w.WGRAD(L, K);
-        float a = std::fabs(qu) * (C(L, K) - C(L - 1, K));
-        if (with_src) a += qu > 0.0f ? qu * src(L - 1, K) : qu < 0.0f ? qu * src(L, K) : 0.0f;
-        a -= 0.5f * delta * qu * s;
-        fu = stored_flux(fct, a, C(L - 1, K), C(L, K));
-        if (no_src_cells && (QSRCIN(L, K) > 0.0f || QSRCIN(L - 1, K) > 0.0f)) fu = 0.0f;
-
-        const float qv = VHDX2(L, K) * face_scale(p, false, L);
-        if (qv >= 0.0f)
-          s = w.UGRAD(LS, K) + w.UGRAD(LSECELL(L), K) + w.VGRAD(LS, K) + w.VGRAD(L, K) +
-              w.WGRAD(LS, K - 1) + w.WGRAD(LS, K);
-        else
-          s = w.UGRAD(L, K) + w.UGRAD(L + 1, K) + w.VGRAD(L, K) + w.VGRAD(LN, K) +
-              w.WGRAD(L, K - 1) + w.WGRAD(L, K);
-        a = std::fabs(qv) * (C(L, K) - C(LS, K));
-        if (with_src) a += qv > 0.0f ? qv * src(LS, K) : qv < 0.0f ? qv * src(L, K) : 0.0f;
-        a -= 0.5f * delta * qv * s;
-        fv = stored_flux(fct, a, C(LS, K), C(L, K));
-        if (no_src_cells && (QSRCIN(L, K) > 0.0f || QSRCIN(LS, K) > 0.0f)) fv = 0.0f;
-      } else if (WETMASK(L)) {
-        const float qu = UHDY2(L, K);
-        float a = std::fabs(qu) * (C(L, K) - C(L - 1, K)) *
-                      (1.0f - delta * std::fabs(qu) * RHU(L) * RAREAU(L)) -
-                  delta4 * qu *
-                      (w.VGRAD(L, K) + w.VGRAD(L - 1, K) + w.VGRAD(LN, K) + w.VGRAD(LNWCELL(L), K) +
-                       w.WGRAD(L, K) + w.WGRAD(L, K - 1) + w.WGRAD(L - 1, K) + w.WGRAD(L - 1, K - 1));
-        fu = velocity_form(a, C(L - 1, K), C(L, K));
-        const float qv = VHDX2(L, K);
-        a = std::fabs(qv) * (C(L, K) - C(LS, K)) * (1.0f - delta * std::fabs(qv) * RHV(L) * RAREAV(L)) -
-            delta4 * qv *
-                (w.UGRAD(L, K) + w.UGRAD(L + 1, K) + w.UGRAD(LS, K) + w.UGRAD(LSECELL(L), K) +
-                 w.WGRAD(L, K) + w.WGRAD(L, K - 1) + w.WGRAD(LS, K) + w.WGRAD(LS, K - 1));
-        fv = velocity_form(a, C(LS, K), C(L, K));
-        // No correction on the faces of a cell with a net volume source or sink.
-        auto src_cell = [](int M, int KK) { return WETMASK(M) && std::fabs(QSUM(M, KK)) > 1e-12f; };
-        const bool here = src_cell(L, K);
-        if (here || src_cell(L - 1, K)) fu = 0.0f;
-        if (here || src_cell(LS, K)) fv = 0.0f;
-      } else {
-        fu = fv = 0.0f;
-      }
-      w.FLUXU(L, K) = fu;
-      w.FLUXV(L, K) = fv;
-    }
-  if (KC > 1) {
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-    for (int K = 1; K <= KS; ++K)
-      for (int L = 2; L <= LA; ++L) {
-        const int LN = LNCELL(L);
-        const float ww = W2(L, K);
-        float f;
-        if (!masked) {
-          float s;
-          if (ww >= 0.0f)
-            s = w.UGRAD(L, K) + w.UGRAD(L + 1, K) + w.VGRAD(L, K) + w.VGRAD(LN, K) +
-                w.WGRAD(L, K - 1) + w.WGRAD(L, K);
-          else
-            s = w.UGRAD(L, K + 1) + w.UGRAD(L + 1, K + 1) + w.VGRAD(L, K + 1) + w.VGRAD(LN, K + 1) +
-                w.WGRAD(L, K) + w.WGRAD(L, K + 1);
-          float a = std::fabs(ww) * (C(L, K + 1) - C(L, K));
-          if (with_src)
-            a += (pos(ww) * srcz(L, K) + neg(ww) * srcz(L, K + 1)) * RCELLAREA(L) * (RHP(L) * cell_rscale(p, L));
-          a -= 0.5f * delta * ww * s;
-          f = stored_flux(fct, a, C(L, K), C(L, K + 1));
-          if (no_src_cells && (QSRCIN(L, K) > 0.0f || QSRCIN(L, K + 1) > 0.0f)) f = 0.0f;
-        } else if (WETMASK(L)) {
-          const float a = std::fabs(ww) * (C(L, K + 1) - C(L, K)) *
-                              (1.0f - delta * DZIG(K) * RHP(L) * std::fabs(ww)) -
-                          delta4 * ww *
-                              (w.UGRAD(L, K) + w.UGRAD(L + 1, K) + w.UGRAD(L, K + 1) +
-                               w.UGRAD(L + 1, K + 1) + w.VGRAD(L, K) + w.VGRAD(LN, K) +
-                               w.VGRAD(L, K + 1) + w.VGRAD(LN, K + 1));
-          f = velocity_form(a, C(L, K), C(L, K + 1));
-          if (std::fabs(QSUM(L, K)) > 1e-12f || std::fabs(QSUM(L, K + 1)) > 1e-12f) f = 0.0f;
-        } else {
-          f = 0.0f;
-        }
-        w.FLUXW(L, K) = f;
-      }
-  }
-
-  // D. No correction through the face between a boundary cell and the interior.
-  limit_and_apply(p, CON, w, !masked && !p.gvc, p.chan ? 2 : 99);
-}
-
 }  // namespace
 
 namespace adv {
@@ -735,7 +589,10 @@ void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC
       ConstRun fq = row(FQSRC, K, l0), fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
       ConstRun fwb = row(w.FLUXW, K - 1, l0), fwt = row(w.FLUXW, K, l0);
       const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, K)) : nullptr;
-      const unsigned char* has = Gvc ? act : wet;  // the cells and layers with extremes
+      // The cells and layers with extremes: the wet cells with the tables
+      // (whose correction, on generalized layers too, bounds the cells as
+      // sigma layers do), else the active layers.
+      const unsigned char* has = Wet ? wet : act;
       const float dzic = DZIC(K);
       // The level the limiter's bounds start from, chosen outside the cell
       // loop so that the loop stays vector code.
@@ -1004,7 +861,7 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team)
   const float delt = p.delt;
   sweep(team, [&](int l0, int l1) {
     const int n = l1 - l0;
-    ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0), gi = GVCSCLI.ptr(l0);
+    ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), rh = end_rdepth(p).ptr(l0), gi = GVCSCLI.ptr(l0);
     const int* kb = KGVCP.ptr(l0);
     const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
     // The block's runs along which the north and south neighbours lie at
@@ -1116,7 +973,7 @@ template <bool Gvc, bool Wet>
 void corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team) {
   const float delt = p.delt;
   sweep(team, [&](int l0, int l1) {
-    ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), hp = HP.ptr(l0), rh = RHP.ptr(l0);
+    ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), hp = end_depth(p).ptr(l0), rh = end_rdepth(p).ptr(l0);
     ConstRun gs = GVCSCL.ptr(l0), gi = GVCSCLI.ptr(l0);
     const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
     for (int K = 1; K <= KC; ++K) {
@@ -1198,6 +1055,24 @@ void boundary_extremes(const Pass& p, const RArr2& CON, const AdvectionScratch& 
         w.SMIN(L, K) = has ? min_of(c, o) : 0.0f;
       }
     }
+}
+
+// The extremes SMAX, SMIN of every cell of the wet-cell tables from the
+// field and the old level kept in CONOLD (0 in the cells that are not wet),
+// for a low-order step that does not form them itself.
+inline void wet_cell_extremes(const RArr2& CON, const AdvectionScratch& w, bool team) {
+  sweep(team, [&](int l0, int l1) {
+    const unsigned char* wet = flags(WETMASK.ptr(l0));
+    for (int K = 1; K <= KC; ++K) {
+      ConstRun c = row(CON, K, l0), old = row(w.CONOLD, K, l0);
+      Run smax = row(w.SMAX, K, l0), smin = row(w.SMIN, K, l0);
+      for (int i = 0; i < l1 - l0; ++i) {
+        const float hi = max_of(c[i], old[i]), lo = min_of(c[i], old[i]);
+        smax[i] = pick(wet[i] != 0, hi, 0.0f);
+        smin[i] = pick(wet[i] != 0, lo, 0.0f);
+      }
+    }
+  });
 }
 
 // The upwind pass after the source fluxes, on two or three levels: upwind
@@ -1296,6 +1171,44 @@ void centred(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const A
   if (fused::any_open_boundary(p)) once<true>(team, [&] { open_boundaries(p, CON, CON1, w); });
 }
 
+// The upwind pass (ADVOPT other than 1) on generalized vertical layers with
+// the wet-cell tables, two or three levels: the tables' upwind fluxes of
+// the old level (or those of the mid-level field with ADVOPT 2 on three
+// levels) through the stretched face layers, the low-order step of the
+// stretched active layers with the isolated and closed-off cells of two
+// levels, the open-boundary cells, and the velocity form of the
+// correction of the wet cells, whose fluxes and bounds, like those of sigma
+// layers, the stretched layers do not enter. Nothing is stored for the
+// residual averaging.
+void wet_generalized(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const AdvectionScratch& w,
+                     bool team) {
+  const int NC = p.NC;
+  if (p.ISTL == 3 && p.advopt == 2) {
+    fused::half_level(p, CON, CON1, FQSRC, w, team);
+    fused::upwind<true, false>(w.CHALF, w, team, fused::Store{}, NC);
+  } else {
+    fused::upwind<false, true>(CON1, w, team, fused::Store{}, NC);
+    stretch_upwind_faces(p, CON1, w, team);
+  }
+  const bool corrected = p.adifopt != 0;
+  const bool limit = corrected && p.fctopt != 0;
+  if (limit)
+    fused::low_order_update<true, true, true>(p, CON, CON1, FQSRC, w, team);
+  else
+    fused::low_order_update<false, true, true>(p, CON, CON1, FQSRC, w, team);
+  if (fused::any_open_boundary(p))
+    once<true>(team, [&] {
+      open_boundaries(p, CON, CON1, w);
+      if (limit) fused::boundary_extremes<false, true>(p, CON, w);
+    });
+  if (!corrected) return;
+  if (limit)
+    fused::correct<fused::Kept::velocity, fused::AtSources::ignored, true, false, true>(p, CON, w, team);
+  else
+    fused::correct<fused::Kept::velocity, fused::AtSources::ignored, false, false, true>(p, CON, w, team);
+  if (p.listing && p.fctopt == 99) once<true>(team, [&] { adv::fct_diagnostics(CON, w); });
+}
+
 // The advection of one field under the settings p. With own_sources the
 // call builds the source fluxes itself (CALFQC into the shared arrays,
 // scaled by AUXFAC for the auxiliary field); otherwise p brings them.
@@ -1305,10 +1218,6 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
   const AdvectionScratch w = advection_scratch();
   const bool team = transport_team();
 
-  // 2. Clear the work arrays; on two-level runs (and always in the channel
-  // network) the old level is the field. A first-order pass reads only the
-  // face fluxes (and the upwind pass of three levels its mid-level field),
-  // so the arrays of the correction and its limiter stay untouched.
   // The source fluxes of CALFQC into the shared arrays; the auxiliary field
   // scales them by AUXFAC.
   auto source_fluxes = [&](bool present) {
@@ -1336,193 +1245,81 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
     // The channel network, two levels, whose old level is the field: the
     // upwind fluxes of the old level (with the centred option and IHDIFF 2
     // the horizontal diffusion of the old level added), the low-order step
-    // and the open-boundary cells in sweeps of their own; the correction,
-    // which reads every work array, after those are cleared.
+    // and the open-boundary cells in sweeps of their own; then the
+    // correction of the wet-cell tables' velocity form, whose ratios and
+    // update weigh the concentrations by the flow areas, and whose limiter
+    // option 2 lists the cells outside their bounds.
     const bool corrected = p.adifopt != 0 && p.advopt != 1;
-    if (corrected)
-      adv::clear_work_arrays(w, &CON1, &CON, adv::Cleared::all);
-    else
-      first_reads(true);
+    const bool limit = corrected && p.fctopt != 0;
+    first_reads(true);
     if (own_sources) source_fluxes(false);
     fused::upwind<false, false>(CON1, w, team, fused::Store{}, NC);
     if (p.advopt == 1 && IHDIFF == 2) finish_upwind_faces(p, CON1, w, team);
-    channel_low_order_update(p, CON, CON1, *p.fqsrc, w, team, corrected && p.fctopt != 0);
+    channel_low_order_update(p, CON, CON1, *p.fqsrc, w, team, limit);
     open_boundaries(p, CON, CON1, w);
-    if (corrected) antidiffusion(p, CON, w);
-    return;
-  }
-  const bool centred_option = p.advopt == 1;
-  if (centred_option || (!(p.masked && p.gvc) && (p.advopt == 0 || p.advopt == 2))) {
-    // The upwind pass and the pass of the centred option of the block
-    // sweeps, sigma or generalized layers or the wet-cell tables (on sigma
-    // layers, but for the centred option), two or three levels: on two
-    // levels the old level is the field, and only the dummy rows of the
-    // face fluxes (and of the mid-level field) are read before the sweeps
-    // write them.
-    // The upwind pass on two levels reads the old level from the field
-    // itself, whose values the low-order step then shifts to CON1 (its
-    // dummy cells here), instead of a copy of it first.
-    const bool present = !centred_option && IS2TL == 1 && !three && p.lold;
-    first_reads(IS2TL == 1 && !present);
-    if (present)
-      for (int K = 1; K <= KC; ++K)
-        for (int L : {1, LC}) CON1(L, K) = CON(L, K);
-    if (own_sources) source_fluxes(present);
-    // On the team the pass is one parallel region, its sweeps sharing the
-    // blocks out with one barrier each.
-    const bool wet = p.masked && ISTL == 2;
-    auto pass = [&] {
-      if (centred_option) {
-        if (p.gvc && wet)
-          centred<true, true>(p, CON, CON1, *p.fqsrc, w, team);
-        else if (p.gvc)
-          centred<true, false>(p, CON, CON1, *p.fqsrc, w, team);
-        else if (wet)
-          centred<false, true>(p, CON, CON1, *p.fqsrc, w, team);
-        else
-          centred<false, false>(p, CON, CON1, *p.fqsrc, w, team);
-      } else if (p.gvc)
-        fused::advect<true, false>(p, CON, CON1, *p.fqsrc, w, team, present);
-      else if (p.masked)
-        fused::advect<false, true>(p, CON, CON1, *p.fqsrc, w, team, present);
-      else
-        fused::advect<false, false>(p, CON, CON1, *p.fqsrc, w, team, present);
+    if (!corrected) return;
+    auto correction = [&] {
+      if (limit) {
+        fused::wet_cell_extremes(CON, w, team);
+        fused::correct<fused::Kept::velocity, fused::AtSources::ignored, true, false, true>(p, CON, w, team);
+      } else {
+        fused::correct<fused::Kept::velocity, fused::AtSources::ignored, false, false, true>(p, CON, w, team);
+      }
+      if (p.listing && p.fctopt == 2) once<true>(team, [&] { adv::fct_diagnostics(CON, w); });
     };
     if (team) {
 #pragma omp parallel
-      pass();
+      correction();
     } else {
-      pass();
+      correction();
     }
     return;
   }
-  // The step-by-step pass: generalized vertical layers with the wet-cell
-  // tables, and ADVOPT 3 (the upwind step of ADVOPT 0).
-  const bool corrected = p.adifopt != 0;
-  const adv::Cleared what = corrected ? adv::Cleared::all
-                            : three && p.advopt == 2 ? adv::Cleared::fluxes_and_half_level
-                                                     : adv::Cleared::fluxes;
-  adv::clear_work_arrays(w, IS2TL == 1 ? &CON1 : nullptr, &CON, what);
-
-  // 3, 4. Source fluxes.
-  if (own_sources) source_fluxes(false);
-  const RArr2& FQSRC = *p.fqsrc;
-
-  // 5. Face fluxes.
-  if (three && p.advopt == 2) {
-    // Upwind fluxes of the mid-level concentration.
-#pragma omp parallel for collapse(2) schedule(static) if (team)
+  // The upwind pass (ADVOPT 0 or 2; 3 and the other values take the upwind
+  // step of 0) and the pass of the centred option, sigma or generalized
+  // layers, with or without the wet-cell tables, two or three levels: on
+  // two levels the old level is the field, and only the dummy rows of the
+  // face fluxes (and of the mid-level field) are read before the sweeps
+  // write them.
+  // The upwind pass of the block kernels on two levels reads the old level
+  // from the field itself, whose values the low-order step then shifts to
+  // CON1 (its dummy cells here), instead of a copy of it first.
+  const bool centred_option = p.advopt == 1;
+  const bool wet_gvc = !centred_option && p.gvc && p.masked;
+  const bool present = !centred_option && !wet_gvc && IS2TL == 1 && !three && p.lold;
+  first_reads(IS2TL == 1 && !present);
+  if (present)
     for (int K = 1; K <= KC; ++K)
-      for (int L = 2; L <= LA; ++L)
-        w.CHALF(L, K) = 0.5f * (CON(L, K) + CON1(L, K)) +
-                        0.5f * p.delt * FQSRC(L, K) * RCELLAREA(L) / H2P(L);
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-    for (int K = 1; K <= KC; ++K)
-      for (int L = 2; L <= LA; ++L) {
-        const int LS = LSCELL(L);
-        const float qu = UHDY2(L, K), qv = VHDX2(L, K);
-        w.FLUXU(L, K) = pos(qu) * w.CHALF(L - 1, K) + neg(qu) * w.CHALF(L, K);
-        w.FLUXV(L, K) = pos(qv) * w.CHALF(LS, K) + neg(qv) * w.CHALF(L, K);
-      }
-    if (KC > 1) {
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-      for (int K = 1; K <= KS; ++K)
-        for (int L = 2; L <= LA; ++L) {
-          const float ww = W2(L, K);
-          w.FLUXW(L, K) = pos(ww) * w.CHALF(L, K) + neg(ww) * w.CHALF(L, K + 1);
-        }
-    }
-  } else if (!p.masked) {
-    adv::upwind_fluxes(UHDY2, VHDX2, W2, CON1, w);
+      for (int L : {1, LC}) CON1(L, K) = CON(L, K);
+  if (own_sources) source_fluxes(present);
+  // On the team the pass is one parallel region, its sweeps sharing the
+  // blocks out with one barrier each.
+  const bool wet = p.masked && ISTL == 2;
+  auto pass = [&] {
+    if (centred_option) {
+      if (p.gvc && wet)
+        centred<true, true>(p, CON, CON1, *p.fqsrc, w, team);
+      else if (p.gvc)
+        centred<true, false>(p, CON, CON1, *p.fqsrc, w, team);
+      else if (wet)
+        centred<false, true>(p, CON, CON1, *p.fqsrc, w, team);
+      else
+        centred<false, false>(p, CON, CON1, *p.fqsrc, w, team);
+    } else if (wet_gvc)
+      wet_generalized(p, CON, CON1, *p.fqsrc, w, team);
+    else if (p.gvc)
+      fused::advect<true, false>(p, CON, CON1, *p.fqsrc, w, team, present);
+    else if (p.masked)
+      fused::advect<false, true>(p, CON, CON1, *p.fqsrc, w, team, present);
+    else
+      fused::advect<false, false>(p, CON, CON1, *p.fqsrc, w, team, present);
+  };
+  if (team) {
+#pragma omp parallel
+    pass();
   } else {
-    // Upwind fluxes from the index tables, wet cells only; the faces of
-    // the other cells carry nothing.
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-    for (int K = 1; K <= KC; ++K)
-      for (int L = 2; L <= LA; ++L) {
-        if (!WETMASK(L)) continue;
-        w.FLUXU(L, K) = UHDY2(L, K) * CON1(LUPU(L, K), K);
-        w.FLUXV(L, K) = VHDX2(L, K) * CON1(LUPV(L, K), K);
-      }
-    if (KC > 1) {
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-      for (int K = 1; K <= KS; ++K)
-        for (int L = 2; L <= LA; ++L)
-          w.FLUXW(L, K) = WETMASK(L) ? W2(L, K) * CON1(L, KUPW(L, K)) : 0.0f;
-    }
+    pass();
   }
-
-  // 6. Low-order fluxes to the store of the residual averaging.
-  // (Constituent numbers outside the store, as the auxiliary field has
-  // without cohesive classes, are not stored.)
-  if (!p.gvc && IRESAVG == 0 && NC >= 1 && NC <= MFLXU.ubound(3)) {
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-    for (int K = 1; K <= KC; ++K)
-      for (int L = 1; L <= LC; ++L) {
-        MFLXU(L, K, NC) = w.FLUXU(L, K);
-        MFLXV(L, K, NC) = w.FLUXV(L, K);
-      }
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-    for (int K = 0; K <= KC; ++K)
-      for (int L = 1; L <= LC; ++L) MFLXW(L, K, NC) = w.FLUXW(L, K);
-  }
-
-  // Generalized vertical layers: the face fluxes through the stretched face
-  // layers.
-  if (p.gvc) {
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-    for (int K = 1; K <= KC; ++K)
-      for (int L = 2; L <= LA; ++L) {
-        w.FLUXU(L, K) *= GVCSCU(L);
-        w.FLUXV(L, K) *= GVCSCV(L);
-      }
-  }
-
-  // 8. Low-order layer masses (of the active layers, stretched, on
-  // generalized vertical layers; an isolated cell's mass too, so that the
-  // conversion by 1 / stretch below returns its concentration).
-  const RArr1& hold = three ? H2P : H1P;
-  const bool isolated = !three && p.masked;
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 2; L <= LA; ++L) {
-      if (!active(p, L, K)) continue;
-      const int code = isolated ? IDRYST(L) : 0;
-      const float c1 = p.gvc ? CON1(L, K) * GVCSCL(L) : CON1(L, K);
-      if (code == 1) {
-        w.CHLO(L, K) = c1 * H1P(L) + p.delt * FQSRC(L, K) * RCELLAREA(L);
-      } else if (code == 2) {
-        w.CHLO(L, K) = c1 * H1P(L);
-      } else {
-        const int LN = LNCELL(L);
-        const float src = FQSRC(L, K) * DZIC(K);
-        w.CHLO(L, K) = c1 * hold(L) +
-                       p.delt * (RCELLAREA(L) * (src + w.FLUXU(L, K) - w.FLUXU(L + 1, K) + w.FLUXV(L, K) -
-                                                 w.FLUXV(LN, K)) +
-                                 DZIC(K) * (w.FLUXW(L, K - 1) - w.FLUXW(L, K)));
-      }
-    }
-
-  // 9, 10. The field the limiter bounds start from; shift and conversion.
-  // (Also for a negative limiter option, which runs the limiter too.)
-  const bool fct = p.fctopt != 0;
-#pragma omp parallel for collapse(2) schedule(static) if (team)
-  for (int K = 1; K <= KC; ++K)
-    for (int L = 2; L <= LA; ++L) {
-      if (fct) w.CONOLD(L, K) = three ? CON(L, K) : CON1(L, K);
-      if (p.lold) CON1(L, K) = SCONC(L) * CON(L, K) + (1.0f - SCONC(L)) * CON1(L, K);
-      if (!active(p, L, K)) continue;
-      const float r = p.gvc ? GVCSCLI(L) * RHP(L) : RHP(L);
-      CON(L, K) = SCONC(L) * w.CHLO(L, K) * r + (1.0f - SCONC(L)) * CON(L, K);
-      if (corrected) w.CHALF(L, K) = 0.0f;
-    }
-
-  // 11. Open-boundary cells.
-  open_boundaries(p, CON, CON1, w);
-
-  // 12. Anti-diffusive correction unless first order is asked for.
-  if (!corrected) return;
-  antidiffusion(p, CON, w);
 }
 
 // A call of the serial step: the source fluxes of CALFQC in the shared

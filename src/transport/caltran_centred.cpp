@@ -12,7 +12,8 @@
 // level.) The low-order fluxes go to the store of the residual averaging;
 // with IHDIFF 2 the horizontal diffusion of the old level then joins the
 // horizontal fluxes, which on generalized layers pass through the
-// stretched face layers.
+// stretched face layers. The same sweep takes the upwind fluxes of the
+// wet-cell tables on generalized layers through the stretched face layers.
 //
 // Reads CON, CON1, UHDY2, VHDX2, W2, AHCELL, HU, HV, SUB, SVB, the face
 // geometry, GVCSCU, GVCSCV; writes FLUXU, FLUXV, FLUXW of the scratch and
@@ -127,6 +128,15 @@ void centred(const Pass& p, const RArr2& CON, const RArr2& CON1, const Advection
   });
 }
 
+// The upwind fluxes of the old level CON1 made final, nothing stored.
+template <bool Gvc, bool Diffuse>
+void finish_upwind(const Pass& p, const RArr2& CON1, const AdvectionScratch& w, bool team) {
+  sweep(team, [&](int l0, int l1) {
+    const NeighbourRuns south(LSCELL.ptr(l0), l0, l1 - l0);
+    for (int K = 1; K <= KC; ++K) finish_faces<Gvc, Diffuse>(CON1, w, false, p.NC, K, l0, l1, south);
+  });
+}
+
 // Every combination of the kind of layers and the diffusion as its own
 // kernel f<Gvc, Diffuse>.
 template <class F>
@@ -168,12 +178,11 @@ void centred_face_fluxes(const Pass& p, const RArr2& CON, const RArr2& CON1, con
 }
 
 void finish_upwind_faces(const Pass& p, const RArr2& CON1, const AdvectionScratch& w, bool team) {
-  by_options(p, [&]<bool Gvc, bool Diffuse>() {
-    sweep(team, [&](int l0, int l1) {
-      const NeighbourRuns south(LSCELL.ptr(l0), l0, l1 - l0);
-      for (int K = 1; K <= KC; ++K) finish_faces<Gvc, Diffuse>(CON1, w, false, p.NC, K, l0, l1, south);
-    });
-  });
+  by_options(p, [&]<bool Gvc, bool Diffuse>() { finish_upwind<Gvc, Diffuse>(p, CON1, w, team); });
+}
+
+void stretch_upwind_faces(const Pass& p, const RArr2& CON1, const AdvectionScratch& w, bool team) {
+  finish_upwind<true, false>(p, CON1, w, team);
 }
 
 }  // namespace tamo::advection

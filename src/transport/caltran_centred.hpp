@@ -23,6 +23,11 @@ void centred_face_fluxes(const Pass& p, const RArr2& CON, const RArr2& CON1, con
 // the stretched face layers. One sweep.
 void finish_upwind_faces(const Pass& p, const RArr2& CON1, const AdvectionScratch& w, bool team);
 
+// The horizontal face fluxes FLUXU, FLUXV of w through the stretched face
+// layers of generalized vertical layers, nothing stored or added: the
+// upwind fluxes that the wet-cell tables give. One sweep.
+void stretch_upwind_faces(const Pass& p, const RArr2& CON1, const AdvectionScratch& w, bool team);
+
 // The faces between the master open-boundary cells and the interior that
 // carry an outflow: upwind of the interior cell's old level CON1 in place
 // of the centred flux.

@@ -1,8 +1,11 @@
 // Closed rectangular basin decks shared by the whole-run tests.
 #include "support/basin_deck.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace tamo::testing {
 
@@ -45,19 +48,32 @@ Deck common_deck(int nx, int ny, int kc, int steps, double dt, int nlogper, cons
 }
 
 void write_gvc_files(const ScratchDir& dir, int nx, int ny, const std::function<int(int, int)>& count) {
-  // The cell map's layout with 1 for its water cells (type 5) and 0 for the
-  // ring, past the label columns of each row.
-  std::string cells = cell_map(nx, ny), layers = "C\nC\nC\nC\n";
-  std::size_t col = 0;
-  for (char& ch : cells) {
-    if (ch == '\n') {
-      col = 0;
-      continue;
+  write_gvc_files(dir, cell_map(nx, ny), count);
+}
+
+void write_gvc_files(const ScratchDir& dir, const std::string& map, const std::function<int(int, int)>& count) {
+  // The cell map's layout with 1 for its water cells (type 5) and 0 for
+  // the others, past the label columns of each row; the water cells row by
+  // row from the south.
+  std::string cells;
+  std::vector<std::pair<int, int>> water;  // (j, i)
+  std::size_t start = 0;
+  while (start < map.size()) {
+    const std::size_t end = std::min(map.find('\n', start), map.size());
+    std::string line = map.substr(start, end - start);
+    start = end + 1;
+    if (line.rfind("C", 0) != 0 && line.size() > 5) {
+      const int j = std::stoi(line.substr(0, 5));
+      for (std::size_t col = 5; col < line.size(); ++col) {
+        if (line[col] == '5') water.emplace_back(j, static_cast<int>(col) - 4);
+        line[col] = line[col] == '5' ? '1' : '0';
+      }
     }
-    if (col++ >= 5) ch = ch == '5' ? '1' : ch == '9' ? '0' : ch;
+    cells += line + "\n";
   }
-  for (int j = 2; j <= ny + 1; ++j)
-    for (int i = 2; i <= nx + 1; ++i) layers += values(i, j, count(i, j)) + "\n";
+  std::sort(water.begin(), water.end());
+  std::string layers = "C\nC\nC\nC\n";
+  for (const auto& [j, i] : water) layers += values(i, j, count(i, j)) + "\n";
   dir.write("CELLGVC.INP", cells);
   dir.write("GVCLAYER.INP", layers);
 }

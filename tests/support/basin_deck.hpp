@@ -38,6 +38,9 @@ void write_cells(const ScratchDir& dir, int nx, int ny, int kc, const std::funct
 // variable layer scheme) and "GVCLAYER.INP" (count(i, j) active layers of
 // each water cell) for a run on generalized vertical layers.
 void write_gvc_files(const ScratchDir& dir, int nx, int ny, const std::function<int(int, int)>& count);
+// The same for the water cells (type 5) of the cell map text map, in the
+// layout of "CELL.INP".
+void write_gvc_files(const ScratchDir& dir, const std::string& map, const std::function<int(int, int)>& count);
 
 struct ChannelCase {
   int kc;

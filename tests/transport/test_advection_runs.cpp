@@ -124,8 +124,21 @@ TEST(AdvectionRuns, TheAlternativeSchemesKeepTheRestartBytes) {
 // again with the horizontal diffusion of the old level that the centred
 // option adds to its face fluxes (IHDIFF 2); and the channel network of a
 // tidal main channel and a river branch (its areas of flow in place of the
-// depths, the velocity form of the correction).
-enum class Road { sigma, generalized, wet, wet_flats, sigma_diffusing, generalized_diffusing, network };
+// depths, the velocity form of the correction); and the channel on
+// generalized vertical layers once more with the wet-cell tables of the
+// alternative wetting and drying, and the estuary with its drying flats on
+// generalized layers (two active layers of three in every third column).
+enum class Road {
+  sigma,
+  generalized,
+  wet,
+  wet_flats,
+  sigma_diffusing,
+  generalized_diffusing,
+  network,
+  wet_generalized,
+  wet_generalized_flats
+};
 
 struct RoadCase {
   Road road;
@@ -149,7 +162,9 @@ void write_road(const ScratchDir& dir, const RoadCase& c) {
     return;
   }
   const bool diffusing = c.road == Road::sigma_diffusing || c.road == Road::generalized_diffusing;
-  if (c.road == Road::sigma || c.road == Road::generalized || diffusing) {
+  const bool generalized =
+      c.road == Road::generalized || c.road == Road::generalized_diffusing || c.road == Road::wet_generalized;
+  if (c.road == Road::sigma || generalized || diffusing) {
     testing::ChannelCase channel{3, 30.0, 0.0, 15.0, 0};
     channel.three_level = c.three;
     testing::write_channel(dir, channel);
@@ -161,7 +176,9 @@ void write_road(const ScratchDir& dir, const RoadCase& c) {
       testing::replace_deck_line(dir, "C CARD 12 COMMENT", "1. 0.2 1E-4 1E-6 1E-7 1E-8 0. 0. 0.",
                                  "1. 0.2 1E-4 1E-6 1E-7 1E-8 0. 0. 0.01");
     }
-    if (c.road == Road::generalized || c.road == Road::generalized_diffusing) {
+    if (c.road == Road::wet_generalized)
+      testing::replace_deck_line(dir, "C CARD 5 COMMENT", "0 0 0 0 0 0 0 0 0 0 0 0", "0 0 0 0 -1 0 0 0 0 0 0 0");
+    if (generalized) {
       testing::replace_deck_line(dir, "C CARD 1 COMMENT", c.three ? "0 0 0 0 0 0 1 1 0" : "0 0 0 1 0 0 1 1 0",
                                  c.three ? "0 0 1 0 0 0 1 1 0" : "0 0 1 1 0 0 1 1 0");
       testing::write_gvc_files(dir, 10, 4, [](int i, int) { return i % 3 == 0 ? 2 : 3; });
@@ -177,11 +194,16 @@ void write_road(const ScratchDir& dir, const RoadCase& c) {
   testing::replace_deck_line(dir, "C CARD 82:", "1 3 2 0 0", "0 3 2 0 0");  // no harmonic analysis
   testing::replace_deck_line(dir, "C CARD 6:", "1 1 0 0 0 0 0 0 0 0", row);
   testing::replace_deck_line(dir, "C CARD 6:", "1 1 0 0 0 0 0 0 0 0", row);
-  if (c.road == Road::wet_flats) testing::raise_bank_flats(dir);
+  if (c.road == Road::wet_flats || c.road == Road::wet_generalized_flats) testing::raise_bank_flats(dir);
+  if (c.road == Road::wet_generalized_flats) {
+    testing::replace_deck_line(dir, "C CARD 1:", "0 0 0 1 0 0 0 1 0", "0 0 1 1 0 0 0 1 0");
+    testing::write_gvc_files(dir, dir.read("CELL.INP"), [](int i, int) { return i % 3 == 0 ? 2 : 3; });
+  }
 }
 
-const char* const kRoadNames[] = {"sigma",           "generalized",           "wet",    "wet_flats",
-                                  "sigma_diffusing", "generalized_diffusing", "network"};
+const char* const kRoadNames[] = {"sigma",           "generalized",           "wet",     "wet_flats",
+                                  "sigma_diffusing", "generalized_diffusing", "network", "wet_generalized",
+                                  "wet_generalized_flats"};
 
 void PrintTo(Road r, std::ostream* os) { *os << kRoadNames[static_cast<int>(r)]; }
 
@@ -214,7 +236,8 @@ TEST_P(AdvectionRoad, EveryOptionKeepsTheRestartBytes) {
 
 INSTANTIATE_TEST_SUITE_P(AdvectionRuns, AdvectionRoad,
                          ::testing::Values(Road::sigma, Road::generalized, Road::wet, Road::wet_flats,
-                                           Road::sigma_diffusing, Road::generalized_diffusing, Road::network),
+                                           Road::sigma_diffusing, Road::generalized_diffusing, Road::network,
+                                           Road::wet_generalized, Road::wet_generalized_flats),
                          [](const ::testing::TestParamInfo<Road>& info) {
                            return std::string(kRoadNames[static_cast<int>(info.param)]);
                          });

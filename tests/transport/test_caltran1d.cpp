@@ -2,11 +2,13 @@
 // steady flow through a channel that widens downstream, with the
 // flux-corrected scheme and its limiter, keeps its mass in the areas of the
 // channel cells and its range, and leaves the old level equal to the field
-// it started from.
+// it started from; the limiter option 2 (and no other) lists the cells
+// outside their bounds on the console every step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "state/clock.hpp"
 #include "state/constituents.hpp"
@@ -45,7 +47,8 @@ double channel_mass() {
 }
 
 TEST(ChannelAdvection, SlugKeepsItsMassAndRangeThroughAWideningChannel) {
-  for (int limiter : {0, 1}) {
+  for (int limiter : {0, 1, 2, 99}) {
+    SCOPED_TRACE("ADVOPT3 " + std::to_string(limiter));
     ScratchDir dir("chantran");
     testing::build_transport_basin(dir, kCells, 1, 1);
     I1DCHAN = 1;
@@ -69,16 +72,20 @@ TEST(ChannelAdvection, SlugKeepsItsMassAndRangeThroughAWideningChannel) {
     }
     RArr2 entry(LC, 1);
     double m0 = 0.0;
+    int listings = 0;
     for (int n = 1; n <= 60; ++n) {
       N = n;
       entry = SAL;
-      ASSERT_EQ(testing::run_with_logs(dir, [] { CALTRAN1D(2, 1, 1, SAL, SAL1); }), 0);
+      std::string console;
+      ASSERT_EQ(testing::run_with_logs(dir, [] { CALTRAN1D(2, 1, 1, SAL, SAL1); }, &console), 0);
+      if (console.find("  FCT DIAGNOSTICS AT N =") != std::string::npos) ++listings;
       for (int L = 2; L <= LA; ++L) ASSERT_EQ(SAL1(L, 1), entry(L, 1)) << L;
       if (n == 1) m0 = channel_mass();
     }
     // Mass conserved (the first step's loss of the head cell aside: it is
     // upstream of the slug and holds no salt).
     EXPECT_NEAR(channel_mass(), m0, 1e-6 * m0) << limiter;
+    EXPECT_EQ(listings, limiter == 2 ? 60 : 0);
     float lo = 1.0f, hi = 0.0f;
     for (int m = 1; m <= kCells; ++m) {
       lo = std::min(lo, SAL(cell(m, 1), 1));
