@@ -408,42 +408,58 @@ void add_surface_cells(float w, bool gw, bool steps, bool corrected, int lo, int
   }
 }
 
-// The correlations of velocity and displacement of a long period over cells
-// lo..hi, in blocks whose south neighbours are read at one offset along the
-// rows of the block: u with the north displacement at the u face corner,
-// and at the interfaces w with the east displacement and v with the
-// vertical one.
-void add_correlations(float w, int kint, int lo, int hi) {
-  const int nb = cell_block_count(lo, hi);
+// The correlations of velocity and displacement of a long period in layer
+// k over the cells of one block, with its south neighbours read at one
+// offset along the rows of the block: u with the north displacement at the
+// u face corner, and at interface k w with the east displacement and v with
+// the vertical one.
+void add_correlations(float w, int kint, int k, CellBlock blk) {
+  const int l0 = blk.l0;
+  const NeighbourRuns south(LSCELL.ptr(l0), l0, blk.n);
+  Run coruv = CORUVLPF.ptr(l0, k);
+  ConstRun u = U.ptr(l0, k);
+  ConstRun vt = VTLPF.ptr(l0 - 1, k);  // vt[i + 1] is cell l0 + i
+  south.each([&](auto sth, int i0, int i1) {
+#pragma omp simd
+    for (int i = i0; i < i1; ++i) coruv[i] += w * 0.25f * (u[i] + u[sth(i)]) * (vt[i] + vt[i + 1]);
+  });
+  if (k > kint) return;
+  Run corwu = CORWULPF.ptr(l0, k);
+  Run corvw = CORVWLPF.ptr(l0, k);
+  ConstRun wv = W.ptr(l0 - 1, k);  // wv[i + 1] is cell l0 + i
+  ConstRun ut = UTLPF.ptr(l0, k);
+  ConstRun ut1 = UTLPF.ptr(l0, k + 1);
+  ConstRun v = V.ptr(l0, k);
+  ConstRun v1 = V.ptr(l0, k + 1);
+  ConstRun wt = WTLPF.ptr(l0, k);
+  south.each([&](auto sth, int i0, int i1) {
+#pragma omp simd
+    for (int i = i0; i < i1; ++i) {
+      corwu[i] += w * 0.25f * (wv[i] + wv[i + 1]) * (ut[i] + ut1[i]);
+      corvw[i] += w * 0.25f * (v[i] + v1[i]) * (wt[sth(i)] + wt[i]);
+    }
+  });
+}
+
+// Whether the correlations of a block read only displacements this thread
+// advances (its cells lo..hi), or those of no water cell, which the pass
+// moves none: those of each cell's west and south neighbours.
+bool own_neighbours(CellBlock blk, int lo, int hi, int la) {
+  auto foreign = [=](int l) { return static_cast<int>(l >= 2 && l <= la && (l < lo || l > hi)); };
+  const int* __restrict sth = LSCELL.ptr(blk.l0);
+  int any = foreign(blk.l0 - 1);
+#pragma omp simd reduction(| : any)
+  for (int i = 0; i < blk.n; ++i) any |= foreign(sth[i]);
+  return any == 0;
+}
+
+// The correlations of layer k over the blocks of cells lo..hi that read
+// only this thread's displacements (own = true), or over the others.
+void add_layer_correlations(float w, int kint, int k, int lo, int hi, bool own) {
+  const int la = LA, nb = cell_block_count(lo, hi);
   for (int b = 0; b < nb; ++b) {
     const CellBlock blk = cell_block(lo, hi, b);
-    const int l0 = blk.l0;
-    const NeighbourRuns south(LSCELL.ptr(l0), l0, blk.n);
-    for (int k = 1; k <= KC; ++k) {
-      Run coruv = CORUVLPF.ptr(l0, k);
-      ConstRun u = U.ptr(l0, k);
-      ConstRun vt = VTLPF.ptr(l0 - 1, k);  // vt[i + 1] is cell l0 + i
-      south.each([&](auto sth, int i0, int i1) {
-#pragma omp simd
-        for (int i = i0; i < i1; ++i) coruv[i] += w * 0.25f * (u[i] + u[sth(i)]) * (vt[i] + vt[i + 1]);
-      });
-      if (k > kint) continue;
-      Run corwu = CORWULPF.ptr(l0, k);
-      Run corvw = CORVWLPF.ptr(l0, k);
-      ConstRun wv = W.ptr(l0 - 1, k);  // wv[i + 1] is cell l0 + i
-      ConstRun ut = UTLPF.ptr(l0, k);
-      ConstRun ut1 = UTLPF.ptr(l0, k + 1);
-      ConstRun v = V.ptr(l0, k);
-      ConstRun v1 = V.ptr(l0, k + 1);
-      ConstRun wt = WTLPF.ptr(l0, k);
-      south.each([&](auto sth, int i0, int i1) {
-#pragma omp simd
-        for (int i = i0; i < i1; ++i) {
-          corwu[i] += w * 0.25f * (wv[i] + wv[i + 1]) * (ut[i] + ut1[i]);
-          corvw[i] += w * 0.25f * (v[i] + v1[i]) * (wt[sth(i)] + wt[i]);
-        }
-      });
-    }
+    if (own_neighbours(blk, lo, hi, la) == own) add_correlations(w, kint, k, blk);
   }
 }
 
@@ -468,7 +484,9 @@ void add_cells(float w, float t, bool lp) {
     thread_share(la, lo, hi);
     const int n = hi - lo + 1;
     if (n > 0) add_surface_cells(w, gw, steps, corrected, lo, hi);
-    // Layers and interfaces.
+    // Layer k and interface k, then the correlations of layer k - 1 while
+    // the velocities and displacements they read are still in the cache
+    // (those of blocks that read other threads' displacements wait).
     for (int k = 1; k <= kc && n > 0; ++k) {
       acc_add_live(SALLPF.ptr(lo, k), SAL.ptr(lo, k), w, n);
       acc_add_live(TEMLPF.ptr(lo, k), TEM.ptr(lo, k), w, n);
@@ -487,20 +505,22 @@ void add_cells(float w, float t, bool lp) {
         acc_add3(ULPF.ptr(lo, k), UTLPF.ptr(lo, k), UTTLPF.ptr(lo, k), U.ptr(lo, k), w, dtw, tw, n);
         acc_add3(VLPF.ptr(lo, k), VTLPF.ptr(lo, k), VTTLPF.ptr(lo, k), V.ptr(lo, k), w, dtw, tw, n);
       }
+      if (k <= kint) {
+        if (steps)
+          acc_step_flow(WLPF.ptr(lo, k), WSTEP.ptr(lo, k), W2.ptr(lo, k), nullptr, w, corrected, n);
+        else
+          acc_add(WLPF.ptr(lo, k), W2.ptr(lo, k), w, n);
+        if (lp) acc_add2(WTLPF.ptr(lo, k), WTTLPF.ptr(lo, k), W.ptr(lo, k), dtw, tw, n);
+        if (ab_depth)
+          acc_product(ABLPF.ptr(lo, k), HP.ptr(lo), AB.ptr(lo, k), w, n);
+        else
+          acc_add(ABLPF.ptr(lo, k), AB.ptr(lo, k), w, n);
+        if (salinity_flux) acc_step(ABSALLPF.ptr(lo, k), AB.ptr(lo, k), SAL.ptr(lo, k + 1), SAL.ptr(lo, k), w, n);
+      }
+      if (lp && k > 1) add_layer_correlations(w, kint, k - 1, lo, hi, true);
     }
+    if (lp && n > 0) add_layer_correlations(w, kint, kc, lo, hi, true);
     if (n > 0 && face_diffusivities) acc_south_mean(w, lo, hi);
-    for (int k = 1; k <= kint && n > 0; ++k) {
-      if (steps)
-        acc_step_flow(WLPF.ptr(lo, k), WSTEP.ptr(lo, k), W2.ptr(lo, k), nullptr, w, corrected, n);
-      else
-        acc_add(WLPF.ptr(lo, k), W2.ptr(lo, k), w, n);
-      if (lp) acc_add2(WTLPF.ptr(lo, k), WTTLPF.ptr(lo, k), W.ptr(lo, k), dtw, tw, n);
-      if (ab_depth)
-        acc_product(ABLPF.ptr(lo, k), HP.ptr(lo), AB.ptr(lo, k), w, n);
-      else
-        acc_add(ABLPF.ptr(lo, k), AB.ptr(lo, k), w, n);
-      if (salinity_flux) acc_step(ABSALLPF.ptr(lo, k), AB.ptr(lo, k), SAL.ptr(lo, k + 1), SAL.ptr(lo, k), w, n);
-    }
     // Sediment, toxics and the bed.
     if (n > 0) {
       add_class_members(w, kint, nsed, NCSED, SED, SEDB, SEDF, SEDLPF, SEDUFLPF, SEDVFLPF, SEDWFLPF, SEDBLPF,
@@ -520,10 +540,10 @@ void add_cells(float w, float t, bool lp) {
     }
 
     if (lp) {
-      // The correlations read the displacements of the west and south
-      // neighbours, which this pass has just advanced.
+      // The blocks left read the displacements of other threads' cells,
+      // which this pass has now advanced.
 #pragma omp barrier
-      if (n > 0) add_correlations(w, kint, lo, hi);
+      for (int k = 1; k <= kc && n > 0; ++k) add_layer_correlations(w, kint, k, lo, hi, false);
     }
   }
 }
