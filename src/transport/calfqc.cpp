@@ -12,7 +12,11 @@
 // and current series values; writes FQSRC and the three caller arrays. The
 // outflow concentration is formed at the cells a sink reads it from, and
 // the flux arrays are cleared only where a pass has written them, so a pass
-// costs the grid nothing beyond its sources.
+// costs the grid nothing beyond its sources: each pass records the cells it
+// writes (single cells, whole bottom or surface layers, or the whole field)
+// and the next pass into the same arrays zeroes those alone. Arrays the
+// record does not know (first use, new storage, written elsewhere) are
+// cleared whole.
 //
 // Cells and layers named by a table are looked up through LIJMAP; an entry
 // whose cell is not a water cell, or whose layer or series lies outside the
@@ -23,6 +27,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "forcing/forcing.hpp"
 #include "state/constituents.hpp"
@@ -74,10 +80,10 @@ int cell_at(int i, int j) {
   return LIJMAP(i, j);
 }
 
-// The flux arrays set to zero, on the team in one piece of whole pages per
+// Whole flux arrays set to zero, on the team in one piece of whole pages per
 // thread for each array, so that the pages no pass has written are only
 // read, as a serial clear leaves them.
-void clear_fluxes(std::initializer_list<RArr2*> arrays, bool team) {
+void clear_whole(std::initializer_list<RArr2*> arrays, bool team) {
   if (!team) {
     for (RArr2* a : arrays) a->fill(0.0f);
     return;
@@ -101,6 +107,110 @@ void clear_fluxes(std::initializer_list<RArr2*> arrays, bool team) {
     }
   }
 }
+
+// The cells a pass wrote into one set of flux arrays. Everything outside
+// them is zero, as long as the arrays keep the storage recorded here.
+struct Written {
+  const float* base[3] = {nullptr, nullptr, nullptr};  // the caller's three arrays
+  std::size_t size[3] = {0, 0, 0};
+  bool whole = true;                 // state unknown, or the pass wrote the whole field
+  bool bottom = false, top = false;  // layers 1 and KC written at every water cell
+  std::vector<std::pair<int, int>> cells;  // (L, K) written one at a time
+  std::size_t cap = 0;               // cells held without growing the list
+};
+
+// The records of the caller array sets seen lately, the one of the last pass
+// (whose cells FQSRC still holds), and the storage of FQSRC they refer to.
+constexpr int kSets = 32;
+Written written[kSets];
+int last_set = -1, next_evict = 0;
+const float* fqsrc_base = nullptr;
+std::size_t fqsrc_size = 0;
+Written* pass_record = nullptr;
+
+// Cell (L, K) receives a flux this pass.
+void mark(int L, int K) {
+  Written& w = *pass_record;
+  if (w.cells.size() < w.cap)
+    w.cells.emplace_back(L, K);
+  else
+    w.whole = true;
+}
+
+// Zeroes in a the cells of record w (water cells 2..LA of the bulk layers).
+void clear_recorded(RArr2& a, const Written& w) {
+  const int l0 = a.lbound(1), l1 = a.ubound(1), k0 = a.lbound(2), k1 = a.ubound(2);
+  for (const auto& [L, K] : w.cells)
+    if (L >= l0 && L <= l1 && K >= k0 && K <= k1) a(L, K) = 0.0f;
+  auto layer = [&](int K) {
+    const int lo = std::max(2, l0), hi = std::min(LA, l1);
+    if (K < k0 || K > k1 || hi < lo) return;
+    std::fill(a.ptr(lo, K), a.ptr(hi, K) + 1, 0.0f);
+  };
+  if (w.bottom) layer(1);
+  if (w.top) layer(KC);
+}
+
+// Most cells a pass can write one at a time, from the source tables.
+std::size_t cells_bound() {
+  auto n = [](int x) { return static_cast<std::size_t>(std::max(x, 0)); };
+  return n(KC) * (n(NQSIJ) + 2 * n(NQCTL) + 3 * n(NMDCH) + n(NQJPIJ)) + 2 * n(NQWR) + 2 * n(NQJPIJ);
+}
+
+// Brings FQSRC and the caller arrays to zero where the last passes into them
+// wrote, and opens the record of this pass.
+void clear_fluxes(RArr2& fin, RArr2& qin, RArr2& qout, bool team) {
+  RArr2* arr[3] = {&fin, &qin, &qout};
+  // FQSRC holds the cells of the last pass, whatever arrays it was given.
+  if (FQSRC.data() != fqsrc_base || FQSRC.size() != fqsrc_size || last_set < 0 || written[last_set].whole)
+    clear_whole({&FQSRC}, team);
+  else
+    clear_recorded(FQSRC, written[last_set]);
+  fqsrc_base = FQSRC.data();
+  fqsrc_size = FQSRC.size();
+
+  auto same = [&](const Written& w) {
+    return w.base[0] == fin.data() && w.base[1] == qin.data() && w.base[2] == qout.data();
+  };
+  int s = -1;
+  for (int i = 0; i < kSets && s < 0; ++i)
+    if (same(written[i])) s = i;
+  bool known = s >= 0;
+  if (!known) {
+    s = next_evict;
+    next_evict = (next_evict + 1) % kSets;
+  }
+  Written& w = written[s];
+  for (int i = 0; i < 3; ++i) known = known && arr[i]->size() == w.size[i];
+  if (!known || w.whole)
+    clear_whole({&fin, &qin, &qout}, team);
+  else
+    for (RArr2* a : arr) clear_recorded(*a, w);
+  // Another record holding one of these arrays no longer knows its contents.
+  for (int i = 0; i < kSets; ++i)
+    if (i != s)
+      for (const float* b : written[i].base)
+        if (b && (b == fin.data() || b == qin.data() || b == qout.data())) written[i].whole = true;
+  for (int i = 0; i < 3; ++i) {
+    w.base[i] = arr[i]->data();
+    w.size[i] = arr[i]->size();
+  }
+  w.whole = w.bottom = w.top = false;
+  w.cells.clear();
+  w.cap = cells_bound();
+  if (w.cells.capacity() < w.cap) w.cells.reserve(w.cap);
+  last_set = s;
+  pass_record = &w;
+}
+
+}  // namespace
+
+void source_fluxes_written_elsewhere() {
+  fqsrc_base = nullptr;
+  for (Written& w : written) w.whole = true;
+}
+
+namespace {
 
 bool in(const auto& a, int d, int i) { return i >= a.lbound(d) && i <= a.ubound(d); }
 
@@ -130,6 +240,9 @@ void channel_links() {
       const float qv = t == 2 || t == 3 ? DZC(K) * QCHNV(m) : 0.0f;
       const int l0 = LCHNH(m), l1 = LCHNU(m), l2 = LCHNV(m);
       if (l0 < 1 || l0 > LC || l1 < 1 || l1 > LC || l2 < 1 || l2 > LC) continue;
+      mark(l0, K);
+      mark(l1, K);
+      mark(l2, K);
       FQSRC(l0, K) += pos(qu) * CSTAR(l1, K) + pos(qv) * CSTAR(l2, K) +
                       (neg(qu) + neg(qv)) * CSTAR(l0, K);
       FQSRC(l1, K) -= pos(qu) * CSTAR(l1, K) + neg(qu) * CSTAR(l0, K);
@@ -157,6 +270,8 @@ void control_structures(RArr2& fin, RArr2& qin, RArr2& qout, bool mass_only) {
     for (int K = 1; K <= KC; ++K) {
       const float q = fac * QCTL(K, n);
       const float cu = CSTAR(lu, K);
+      mark(lu, K);
+      mark(ld, K);
       FQSRC(lu, K) -= q * cu;
       FQSRC(ld, K) += r * q * cu;
       if (mass_only) continue;
@@ -181,6 +296,7 @@ void point_sources(SourceMode mode, int NC, RArr2& fin, RArr2& qin, RArr2& qout)
       const float qs = QSS(K, n) * w;
       const float qt = (mode == SourceMode::tracer ? 1.0f : QSSERFAC(n)) * qser(K, NSERQS(n, 0)) * w;
       const float out = (neg(qt) + neg(qs)) * CSTAR(L, K);
+      mark(L, K);
       if (mode == SourceMode::water_quality) {
         FQSRC(L, K) += out;
       } else {
@@ -207,6 +323,8 @@ void withdrawal_pairs(int NC, RArr2& fin, RArr2& qin, RArr2& qout, float tracer_
     const float cu = CSTAR(lu, ku), qc = QWR(n);
     const int ns = NSERWR(n);
     const float qv = qwrser(ns);
+    mark(lu, ku);
+    mark(ld, kd);
     FQSRC(lu, ku) -= (qc + qv) * cu;
     if (tracer) {
       FQSRC(ld, kd) += qv * (cqwrser(ns, NC) + tracer_fraction * cu) +
@@ -230,7 +348,7 @@ void CALFQC(int ISTL, int IS2TL, int MVCLS, int NC, const RArr2& CON, const RArr
   // 1. Outflow concentration at the level of the pass; the fluxes start
   // from zero.
   outflow_level = {&CON, &CON1, wq, ISTL, IS2TL};
-  clear_fluxes({&FQSRC, &fin, &qin, &qout}, team);
+  clear_fluxes(fin, qin, qout, team);
 
   if (wq) {
     // Water-quality variables: point sources drain at the old level (their
@@ -255,6 +373,7 @@ void CALFQC(int ISTL, int IS2TL, int MVCLS, int NC, const RArr2& CON, const RArr
   // 4. Velocity assimilation by volume sources: the water keeps the cell's
   // own concentration.
   if (IWLDASW > 0 && QSUMDA.allocated()) {
+    pass_record->whole = true;
 #pragma omp parallel for collapse(2) schedule(static) if (team)
     for (int K = 1; K <= KC; ++K)
       for (int L = 1; L <= LC; ++L) {
@@ -280,6 +399,7 @@ void CALFQC(int ISTL, int IS2TL, int MVCLS, int NC, const RArr2& CON, const RArr
     float me = 0.0f, qe = 0.0f;
     for (int K = 1; K <= KC; ++K) {
       const float q = QJPENT(K, n);
+      mark(L, K);
       FQSRC(L, K) -= p * q * CSTAR(L, K);
       qout(L, K) -= p * q;
       me += q * CSTAR(L, K);
@@ -298,9 +418,11 @@ void CALFQC(int ISTL, int IS2TL, int MVCLS, int NC, const RArr2& CON, const RArr
       const float qv = qwrser(JPWRSER(n));
       md = (cw + col(JPCRISE, n, NC)) * JPWQCON(n) + (cw + cqwrser(JPWRSER(n), NC)) * qv;
       vd = JPWQCON(n) + qv;
+      mark(lw, kw);
       FQSRC(lw, kw) -= p * cw * vd;
       qout(lw, kw) -= p * vd;
     }
+    mark(L, ke);
     FQSRC(L, ke) += p * (me + md);
     fin(L, ke) += p * (me + md);
     qin(L, ke) += p * (vd + qe);
@@ -316,12 +438,15 @@ void CALFQC(int ISTL, int IS2TL, int MVCLS, int NC, const RArr2& CON, const RArr
   if (NMDCH > 0) channel_links();
 
   // 10. Infiltration through the bottom layer.
-  if (IMODEV2 == 0 && IGWATER != 0 && INFILQ.allocated())
+  if (IMODEV2 == 0 && IGWATER != 0 && INFILQ.allocated()) {
+    pass_record->bottom = true;
     for (int L = 2; L <= LA; ++L) FQSRC(L, 1) -= INFILQ(L) * CSTAR(L, 1);
+  }
 
   // 11. Heat carried by rain (and lost with evaporation) at the surface.
   if (NC == 2) {
     const int opt = CLASSOPT(2);
+    pass_record->top = true;
 #pragma omp parallel for schedule(static) if (team)
     for (int L = 2; L <= LA; ++L) {
       if (opt == 0 || opt == 3) {

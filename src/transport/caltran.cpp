@@ -1226,6 +1226,7 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
 #pragma omp parallel for collapse(2) schedule(static) if (team)
       for (int K = 1; K <= KC; ++K)
         for (int L = 2; L <= LA; ++L) FQSRC(L, K) *= AUXFAC(L, K);
+      source_fluxes_written_elsewhere();
     }
   };
   const bool three = ISTL == 3;

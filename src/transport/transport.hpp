@@ -70,6 +70,10 @@ void CALTRANGVC(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1
 // three caller arrays (inflowing mass, inflowing and outflowing volume).
 void CALFQC(int ISTL, int IS2TL, int MVCLS, int NC, const RArr2& CON, const RArr2& CON1,
             RArr2& FQSRCIN, RArr2& QSRCIN, RArr2& QSRCOUT);
+// CALFQC clears its arrays only at the cells its last pass into them wrote;
+// a caller that writes FQSRC or the caller arrays itself says so here, and
+// the next pass clears them whole.
+void source_fluxes_written_elsewhere();
 
 // Adds the horizontal diffusion of C (diffusivity AHCELL) to the calling
 // thread's west and south face fluxes of the advection.

@@ -2,6 +2,8 @@
 // diffusion added to the advective face fluxes.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -224,8 +226,90 @@ TEST(SourceFluxes, EdgeCasesOfTheSourceTables) {
     SAL1.fill(c.con1);
     c.set();
     for (RArr2* a : {&FQSRC, &FQSRCIN, &QSRCIN, &QSRCOUT}) a->fill(-99.0f);
+    source_fluxes_written_elsewhere();
     CALFQC(2, 1, c.mvcls, 1, SAL, SAL1, FQSRCIN, QSRCIN, QSRCOUT);
     c.check();
+  }
+}
+
+TEST(SourceFluxes, PassesWhoseSourcesMoveLeaveNothingBehind) {
+  // Each pass is compared bit for bit with the same pass into arrays
+  // cleared whole: the cells an earlier pass wrote, into these arrays or
+  // into another caller's, must hold nothing of it.
+  // A 4 x 1 basin, two layers: cells A, B, C and D from west to east.
+  ScratchDir dir("sources-moving");
+  testing::build_transport_basin(dir, 4, 1, 2);
+  testing::allocate_source_tables();
+  SAL.fill(7.0f);
+  SAL1.fill(6.0f);
+  for (RArr1* a : {&RAINFLX, &AIRTEM})
+    if (!a->allocated()) a->allocate(LC);
+  RArr2 fin2, qin2, qout2;
+  for (RArr2* a : {&fin2, &qin2, &qout2}) a->allocate(LC, KC);
+  const int A = cell(1, 1), B = cell(2, 1), C = cell(3, 1);
+  struct Pass {
+    const char* name;
+    bool own;  // the shared arrays, or a second caller's
+    int mvcls, nc;
+    std::function<void()> set;
+  };
+  auto none = [] { NQSIJ = NQCTL = NQWR = 0; CLASSOPT(2) = 5; };
+  const std::vector<Pass> passes = {
+      {"a source at A, a structure B to C and rain on every cell", true, 1, 2,
+       [&] {
+         none();
+         NQSIJ = 1;
+         LQS(1) = A;
+         QSS(1, 1) = 2.0f;
+         QSS(2, 1) = -1.0f;
+         CQS(1, 1, 2) = 5.0f;
+         NQCTL = 1;
+         ICTLUP(1) = 3, JCTLUP(1) = 2;
+         ICTLDN(1) = 4, JCTLDN(1) = 2;
+         QCTL(1, 1) = QCTL(2, 1) = 3.0f;
+         CLASSOPT(2) = 1;
+         RAINFLX.fill(1.0e-3f);
+         AIRTEM.fill(20.0f);
+       }},
+      {"the source moved to C, no structure, no rain", true, 1, 1,
+       [&] {
+         none();
+         NQSIJ = 1;
+         LQS(1) = C;
+       }},
+      {"a pair from A to layer 2 of C into another caller's arrays", false, 1, 1,
+       [&] {
+         none();
+         NQWR = 1;
+         IWRUP(1) = 2, JWRUP(1) = 2, KWRUP(1) = 1;
+         IWRDN(1) = 4, JWRDN(1) = 2, KWRDN(1) = 2;
+         QWR(1) = 2.0f;
+       }},
+      {"nothing into the shared arrays", true, 1, 1, none},
+      {"a water-quality drain at B into the other caller's arrays", false, 8, 1,
+       [&] {
+         none();
+         NQSIJ = 1;
+         LQS(1) = B;
+         QSS(1, 1) = QSS(2, 1) = -1.0f;
+       }},
+      {"nothing into the other caller's arrays", false, 1, 1, none},
+  };
+  for (const Pass& p : passes) {
+    SCOPED_TRACE(p.name);
+    p.set();
+    RArr2 &fin = p.own ? FQSRCIN : fin2, &qin = p.own ? QSRCIN : qin2, &qout = p.own ? QSRCOUT : qout2;
+    CALFQC(2, 1, p.mvcls, p.nc, SAL, SAL1, fin, qin, qout);
+    const std::vector<RArr2> got = {FQSRC, fin, qin, qout};
+    for (RArr2* a : {&FQSRC, &fin, &qin, &qout}) a->fill(-99.0f);
+    source_fluxes_written_elsewhere();
+    CALFQC(2, 1, p.mvcls, p.nc, SAL, SAL1, fin, qin, qout);
+    const RArr2* want[] = {&FQSRC, &fin, &qin, &qout};
+    for (int i = 0; i < 4; ++i)
+      for (int K = 1; K <= KC; ++K)
+        for (int L = 1; L <= LC; ++L)
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i](L, K)), std::bit_cast<std::uint32_t>((*want[i])(L, K)))
+              << "array " << i << " cell " << L << " layer " << K;
   }
 }
 
