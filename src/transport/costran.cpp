@@ -781,11 +781,25 @@ auto raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w)
   };
 }
 
+// Whether any cell takes source inflow in this pass: without any, option
+// 1's test of the cells beside a face can only keep the flux, and is left
+// out.
+bool any_source_inflow() {
+  int any = 0;
+  for (int K = 1; K <= KC; ++K) {
+    ConstRun q = QSRCIN.ptr(1, K);
+#pragma omp simd reduction(| : any)
+    for (int L = 0; L < LC; ++L) any |= q[L] > 0.0f;
+  }
+  return any != 0;
+}
+
 // The correction of pass p with the raw anti-diffusive fluxes of its
 // options (and the cell extremes for the limiter): then(raw) with the
-// stage that forms them.
+// stage that forms them, option 1's source-cell test only where inflow
+// (any_source_inflow) holds.
 template <class Then>
-void with_raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w, Then&& then) {
+void with_raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool inflow, Then&& then) {
   const int fct = p.fctopt;
   auto limited = [&]<Kept F, bool S, bool N>() {
     if (fct != 0)
@@ -796,7 +810,7 @@ void with_raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratc
   auto with = [&]<Kept F>() {
     if (p.adifopt >= 2)
       limited.template operator()<F, true, false>();
-    else if (p.adifopt == 1)
+    else if (p.adifopt == 1 && inflow)
       limited.template operator()<F, false, true>();
     else
       limited.template operator()<F, false, false>();
@@ -963,8 +977,8 @@ auto corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
 // block writes CON only once the raw fluxes, which read it at the cell's
 // west and south neighbours, have passed every cell that reads the block.
 // Its sweeps run on the team when team holds (inside the pass's region).
-void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team, bool paired) {
-  with_raw_antidiffusion(p, CON, w, [&](auto raw) {
+void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team, bool paired, bool inflow) {
+  with_raw_antidiffusion(p, CON, w, inflow, [&](auto raw) {
     if (p.fctopt == 0) {
       over_chain(team, raw, corrected_update<false>(p, CON, w));
       return;
@@ -1021,6 +1035,7 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
   const bool team = transport_team(), corrected = p.adifopt != 0, limited = corrected && p.fctopt != 0;
   const bool paired = north_south_paired();
   if (limited) boundary_old_values(p, CON, CON1, w);
+  const bool inflow = p.adifopt == 1 && any_source_inflow();
   // One region for the pass on the team: each sweep shares its blocks out
   // and ends at the team's barrier, the boundary cells between on one thread.
 #pragma omp parallel if (team)
@@ -1037,7 +1052,7 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
       if (limited) boundary_extremes(p, CON, w);
       if (limited) clear_dummy_cells(w);
     });
-    if (corrected) correct(p, CON, w, team, paired);
+    if (corrected) correct(p, CON, w, team, paired, inflow);
   }
   if (corrected && p.fctopt == 99) adv::fct_diagnostics(CON, w);
 }
