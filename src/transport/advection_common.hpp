@@ -5,6 +5,7 @@
 
 #include "platform/farray.hpp"
 #include "state/geometry.hpp"
+#include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "transport/advection_kernels.hpp"
 #include "transport/advection_scratch.hpp"
@@ -58,6 +59,26 @@ inline const RArr1& end_depth(const Pass& p) { return p.chan ? ACHNEW : HP; }
 inline const RArr1& end_rdepth(const Pass& p) { return p.chan ? RACHNEW : RHP; }
 // Whether layer K of cell L holds water (every layer on sigma layers).
 inline bool active(const Pass& p, int L, int K) { return !p.gvc || LGVCP(L, K); }
+
+// The extremes SMAX, SMIN of the open-boundary cells anew, from their values
+// as their own treatment has set them and the field the bounds start from,
+// kept in CONOLD by the low-order step; 0 outside the active layers on
+// generalized layers (Gvc) and outside the wet cells with the wet-cell
+// tables (Wet).
+template <bool Gvc = false, bool Wet = false>
+void boundary_extremes(const Pass& p, const RArr2& CON, const AdvectionScratch& w) {
+  for (const ObcSide& s : sides_of(p))
+    for (int i = 1; i <= s.count; ++i) {
+      const int L = s.lob(i);
+      if (L < 2 || L > LA) continue;
+      for (int K = 1; K <= KC; ++K) {
+        const bool has = Gvc ? LGVCP(L, K) : Wet ? WETMASK(L) : true;
+        const float c = CON(L, K), o = w.CONOLD(L, K);
+        w.SMAX(L, K) = has ? max_of(c, o) : 0.0f;
+        w.SMIN(L, K) = has ? min_of(c, o) : 0.0f;
+      }
+    }
+}
 
 // Open-boundary cells of the master sides: upwind with the outgoing flow
 // (the inner face carrying the low-order fluxes FLUXU, FLUXV of w), or the

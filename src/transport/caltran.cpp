@@ -1039,24 +1039,6 @@ void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team) {
 
 namespace fused {
 
-// The extremes SMAX, SMIN of the open-boundary cells anew, from their
-// values as their own treatment has set them and the field the bounds
-// start from, kept in CONOLD by the low-order step.
-template <bool Gvc, bool Wet>
-void boundary_extremes(const Pass& p, const RArr2& CON, const AdvectionScratch& w) {
-  for (const ObcSide& s : sides_of(p))
-    for (int i = 1; i <= s.count; ++i) {
-      const int L = s.lob(i);
-      if (L < 2 || L > LA) continue;
-      for (int K = 1; K <= KC; ++K) {
-        const bool has = Gvc ? LGVCP(L, K) : Wet ? WETMASK(L) : true;
-        const float c = CON(L, K), o = w.CONOLD(L, K);
-        w.SMAX(L, K) = has ? max_of(c, o) : 0.0f;
-        w.SMIN(L, K) = has ? min_of(c, o) : 0.0f;
-      }
-    }
-}
-
 // The extremes SMAX, SMIN of every cell of the wet-cell tables from the
 // field and the old level kept in CONOLD (0 in the cells that are not wet),
 // for a low-order step that does not form them itself.
@@ -1199,7 +1181,7 @@ void wet_generalized(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC,
   if (fused::any_open_boundary(p))
     once<true>(team, [&] {
       open_boundaries(p, CON, CON1, w);
-      if (limit) fused::boundary_extremes<false, true>(p, CON, w);
+      if (limit) boundary_extremes<false, true>(p, CON, w);
     });
   if (!corrected) return;
   if (limit)

@@ -638,26 +638,15 @@ auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScr
 }
 
 // The field before the low-order step at the open-boundary cells, kept in
-// CONOLD for their extremes, and the extremes SMAX, SMIN of these cells
-// once the open-boundary step has set their new values: the update leaves
-// the field of every other cell as it formed the extremes.
+// CONOLD for their extremes, which boundary_extremes forms again once the
+// open-boundary step has set their new values: the update leaves the field
+// of every other cell as it formed the extremes.
 void boundary_old_values(const Pass& p, const RArr2& CON, const RArr2& CON1, const AdvectionScratch& w) {
   for (const ObcSide& s : sides_of(p))
     for (int i = 1; i <= s.count; ++i) {
       const int L = s.lob(i);
       if (L < 2 || L > LA) continue;
       for (int K = 1; K <= KC; ++K) w.CONOLD(L, K) = p.ISTL == 3 ? CON(L, K) : CON1(L, K);
-    }
-}
-void boundary_extremes(const Pass& p, const RArr2& CON, const AdvectionScratch& w) {
-  for (const ObcSide& s : sides_of(p))
-    for (int i = 1; i <= s.count; ++i) {
-      const int L = s.lob(i);
-      if (L < 2 || L > LA) continue;
-      for (int K = 1; K <= KC; ++K) {
-        w.SMAX(L, K) = max_of(CON(L, K), w.CONOLD(L, K));
-        w.SMIN(L, K) = min_of(CON(L, K), w.CONOLD(L, K));
-      }
     }
 }
 
