@@ -146,17 +146,10 @@ void clear_boundary_faces(const AdvectionScratch& w);
 // neighbour of a master open-boundary cell.
 void clear_boundary_neighbours(const AdvectionScratch& w);
 
-// What a pass reads of the scratch before writing it: the face fluxes
-// alone (a first-order pass), with the mid-level field (the upwind pass of
-// three levels), or everything (a pass with the anti-diffusive correction).
-enum class Cleared { fluxes, fluxes_and_half_level, all };
-
-// Clears the face fluxes, differences, limiter sums and bounds of the
-// scratch w for cells 1..LC (and the bed and surface vertical fluxes), or
-// the part of them that `what` names; with old_level given, copies field
-// into it on the way.
-void clear_work_arrays(const AdvectionScratch& w, RArr2* old_level = nullptr, const RArr2* field = nullptr,
-                       Cleared what = Cleared::all);
+// Clears the face fluxes, differences, limiter sums and bounds and the
+// mid-level field of the scratch w for cells 1..LC (and the bed and surface
+// vertical fluxes).
+void clear_work_arrays(const AdvectionScratch& w);
 
 // Upwind fluxes of the old level C1 through the west and south faces (flows
 // QU, QV per unit layer fraction) and the interior interfaces (QW per unit

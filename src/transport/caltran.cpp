@@ -231,25 +231,20 @@ void limit_antidiffusive_fluxes(const RArr2& C, const AdvectionScratch& w, float
   }
 }
 
-void clear_work_arrays(const AdvectionScratch& w, RArr2* old_level, const RArr2* field, Cleared what) {
+void clear_work_arrays(const AdvectionScratch& w) {
   const bool team = transport_team();
-  const bool shift = old_level != nullptr;
-  const bool all = what == Cleared::all, half = all || what == Cleared::fluxes_and_half_level;
 #pragma omp parallel for collapse(2) schedule(static) if (team)
   for (int K = 1; K <= KC; ++K)
     for (int L = 1; L <= LC; ++L) {
       w.FLUXU(L, K) = w.FLUXV(L, K) = 0.0f;
-      if (all) {
-        w.FLUXUN(L, K) = w.FLUXVN(L, K) = 0.0f;
-        w.UGRAD(L, K) = w.VGRAD(L, K) = w.ADIN(L, K) = w.ADOUT(L, K) = 0.0f;
-        w.CMAX(L, K) = w.CMIN(L, K) = 0.0f;
-      }
-      if (half) w.CHALF(L, K) = 0.0f;
-      if (shift) (*old_level)(L, K) = (*field)(L, K);
+      w.FLUXUN(L, K) = w.FLUXVN(L, K) = 0.0f;
+      w.UGRAD(L, K) = w.VGRAD(L, K) = w.ADIN(L, K) = w.ADOUT(L, K) = 0.0f;
+      w.CMAX(L, K) = w.CMIN(L, K) = 0.0f;
+      w.CHALF(L, K) = 0.0f;
     }
   for (int L = 1; L <= LC; ++L) {
     w.FLUXW(L, 0) = w.FLUXW(L, KC) = 0.0f;
-    if (all) w.FLUXWN(L, 0) = w.FLUXWN(L, KC) = 0.0f;
+    w.FLUXWN(L, 0) = w.FLUXWN(L, KC) = 0.0f;
   }
 }
 
