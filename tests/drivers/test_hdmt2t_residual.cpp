@@ -10,6 +10,7 @@
 
 #include "drivers/driver_fixture.hpp"
 #include "drivers/members.hpp"
+#include "state/allocate.hpp"
 #include "state/clock.hpp"
 #include "state/controls.hpp"
 #include "state/grid.hpp"
@@ -44,6 +45,9 @@ void lake_with_averaging(int iresavg) {
   IMMTMEAN = 0;
   for (int k = 1; k <= 7; ++k) IRCONH(k) = IRCNVOUT(k) = 0;
   IRVECHOUT = IRSURFOUT = IRVCNVOUT = IR3DOUT = 0;
+  // The sums are sized from the switches, as the run's set-up does after
+  // reading them: the basin was sized under whatever an earlier test left.
+  allocate_residual_fields();
 }
 
 int count(const std::vector<std::string>& lines, const std::string& text) {
