@@ -724,16 +724,32 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
     ConstRun gi = GVCSCLI.ptr(l0), gsu = GVCSCU.ptr(l0), gsv = GVCSCV.ptr(l0);
     ConstRun rhu = RHU.ptr(l0), rau = RAREAU.ptr(l0), rhv = RHV.ptr(l0), rav = RAREAV.ptr(l0);
     const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
+    // Whether the north-west cell of each cell is the north cell of its
+    // west one, so that the west face takes the west cell's sum of the
+    // cross terms as its upstream sum: the cell's own entry where it is, a
+    // number whose offset from the cell changes from cell to cell where not.
+    int west_north[kCellBlock];
+    if constexpr (!Wet)
+      for (int i = 0; i < n; ++i)
+        west_north[i] = LNWCELL(l0 + i) == LNCELL(l0 + i - 1) ? l0 + i : -i;
     // The block's runs along which the north, south, north-west and
-    // south-east neighbours lie at one offset each.
-    const JointRuns<4> runs({LNCELL.ptr(l0), LSCELL.ptr(l0), LNWCELL.ptr(l0), LSECELL.ptr(l0)}, l0, n);
+    // south-east neighbours lie at one offset each (and, but with the
+    // wet-cell tables, which have sums of their own, along which the west
+    // cells' sums serve the west faces).
+    const auto runs = [&] {
+      if constexpr (Wet)
+        return JointRuns<4>({LNCELL.ptr(l0), LSCELL.ptr(l0), LNWCELL.ptr(l0), LSECELL.ptr(l0)}, l0, n);
+      else
+        return JointRuns<5>({LNCELL.ptr(l0), LSCELL.ptr(l0), LNWCELL.ptr(l0), LSECELL.ptr(l0), west_north}, l0, n);
+    }();
     // And those of the north neighbours alone, for the vertical fluxes of
     // the wet-cell tables.
     const NeighbourRuns north(LNCELL.ptr(l0), l0, Wet ? n : 0);
     // The sum of the cross terms at each cell of the layer below and of the
     // layer (the west and south faces' downstream sum), which the interface
-    // between them takes as its upstream sum by the sign of its flow.
-    float sums[2][kCellBlock];
+    // between them takes as its upstream sum by the sign of its flow, from
+    // the cell before the block's first.
+    float sums[2][kCellBlock + 1];
     // The raw flux through the interface above layer K, from the sums of
     // the layers K and K + 1.
     auto upper_face = [&](int K, const float* below, const float* above) {
@@ -788,8 +804,16 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
           }
         });
       } else {
-      float* sum = sums[K & 1];
-      runs.each([&](auto nth, auto sth, auto nwt, auto set, int i0, int i1) {
+      float* sum = sums[K & 1] + 1;
+      {
+        const int iw = LNCELL(l0 - 1) - l0;
+        sum[-1] = ug[-1] + ug[0] + vg[-1] + vg[iw] + wgb[-1] + wgt[-1];
+      }
+      runs.each([&](auto nth, auto, auto, auto, auto, int i0, int i1) {
+        in_vectors(i0, i1, [&](int i) { sum[i] = ug[i] + ug[i + 1] + vg[i] + vg[nth(i)] + wgb[i] + wgt[i]; });
+      });
+      runs.each([&](auto, auto sth, auto nwt, auto set, auto same, int i0, int i1) {
+        constexpr bool Along = std::is_same_v<decltype(same), NeighbourRuns::Shifted>;
         in_vectors(i0, i1, [&](int i) {
           const int is = sth(i);
           const float cl = c[i], cw = c[i - 1], cs = c[is];
@@ -797,10 +821,10 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
           auto src = [&](int m) {
             return delta * dzic * ra[m] * (Gvc ? rh[m] * gi[m] : rh[m]) * (fqi[m] - qsi[m] * c[m]);
           };
-          const float here = ug[i] + ug[i + 1] + vg[i] + vg[nth(i)] + wgb[i] + wgt[i];
-          sum[i] = here;
+          const float here = sum[i];
           const float u = Gvc ? qu[i] * gsu[i] : qu[i];
-          float s = pick(u >= 0.0f, ug[i - 1] + ug[i] + vg[i - 1] + vg[nwt(i)] + wgb[i - 1] + wgt[i - 1], here);
+          const float west = Along ? sum[i - 1] : ug[i - 1] + ug[i] + vg[i - 1] + vg[nwt(i)] + wgb[i - 1] + wgt[i - 1];
+          float s = pick(u >= 0.0f, west, here);
           float a = std::fabs(u) * (cl - cw);
           if constexpr (S == AtSources::included) a += pick(u > 0.0f, u * src(i - 1), pick(u < 0.0f, u * src(i), 0.0f));
           a -= 0.5f * delta * u * s;
@@ -819,7 +843,7 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
           fv[i] = f;
         });
       });
-      if (K > 1) upper_face(K - 1, sums[(K - 1) & 1], sum);
+      if (K > 1) upper_face(K - 1, sums[(K - 1) & 1] + 1, sum);
       }
     }
     if constexpr (Wet) {
