@@ -729,18 +729,29 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
     // cross terms as its upstream sum: the cell's own entry where it is, a
     // number whose offset from the cell changes from cell to cell where not.
     int west_north[kCellBlock];
+    // And whether the south-east cell of each cell is the east one of its
+    // south cell, whose north cell is the cell and whose sum the block
+    // holds, so that the south face takes the south cell's sum: the cell's
+    // own entry where it is, the next where not (so that a row keeps its
+    // runs either way).
+    int south_east[kCellBlock];
     if constexpr (!Wet)
-      for (int i = 0; i < n; ++i)
-        west_north[i] = LNWCELL(l0 + i) == LNCELL(l0 + i - 1) ? l0 + i : -i;
+      for (int i = 0; i < n; ++i) {
+        const int l = l0 + i, ls = LSCELL(l);
+        west_north[i] = LNWCELL(l) == LNCELL(l - 1) ? l : -i;
+        const bool held = ls - l0 >= -1 && ls - l0 < n;
+        south_east[i] = held && LSECELL(l) == ls + 1 && LNCELL(ls) == l ? l : l + 1;
+      }
     // The block's runs along which the north, south, north-west and
     // south-east neighbours lie at one offset each (and, but with the
     // wet-cell tables, which have sums of their own, along which the west
-    // cells' sums serve the west faces).
+    // and the south cells' sums serve the west and south faces).
     const auto runs = [&] {
       if constexpr (Wet)
         return JointRuns<4>({LNCELL.ptr(l0), LSCELL.ptr(l0), LNWCELL.ptr(l0), LSECELL.ptr(l0)}, l0, n);
       else
-        return JointRuns<5>({LNCELL.ptr(l0), LSCELL.ptr(l0), LNWCELL.ptr(l0), LSECELL.ptr(l0), west_north}, l0, n);
+        return JointRuns<6>(
+            {LNCELL.ptr(l0), LSCELL.ptr(l0), LNWCELL.ptr(l0), LSECELL.ptr(l0), west_north, south_east}, l0, n);
     }();
     // And those of the north neighbours alone, for the vertical fluxes of
     // the wet-cell tables.
@@ -809,11 +820,13 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
         const int iw = LNCELL(l0 - 1) - l0;
         sum[-1] = ug[-1] + ug[0] + vg[-1] + vg[iw] + wgb[-1] + wgt[-1];
       }
-      runs.each([&](auto nth, auto, auto, auto, auto, int i0, int i1) {
+      runs.each([&](auto nth, auto, auto, auto, auto, auto, int i0, int i1) {
         in_vectors(i0, i1, [&](int i) { sum[i] = ug[i] + ug[i + 1] + vg[i] + vg[nth(i)] + wgb[i] + wgt[i]; });
       });
-      runs.each([&](auto, auto sth, auto nwt, auto set, auto same, int i0, int i1) {
+      runs.each([&](auto, auto sth, auto nwt, auto set, auto same, auto south, int i0, int i1) {
         constexpr bool Along = std::is_same_v<decltype(same), NeighbourRuns::Shifted>;
+        auto faces = [&](auto along_south) {
+        constexpr bool AlongSouth = decltype(along_south)::value;
         in_vectors(i0, i1, [&](int i) {
           const int is = sth(i);
           const float cl = c[i], cw = c[i - 1], cs = c[is];
@@ -834,7 +847,8 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
 
           const float v = Gvc ? qv[i] * gsv[i] : qv[i];
           const int ise = set(i);
-          s = pick(v >= 0.0f, ug[is] + ug[ise] + vg[is] + vg[i] + wgb[is] + wgt[is], here);
+          const float south_sum = AlongSouth ? sum[is] : ug[is] + ug[ise] + vg[is] + vg[i] + wgb[is] + wgt[is];
+          s = pick(v >= 0.0f, south_sum, here);
           a = std::fabs(v) * (cl - cs);
           if constexpr (S == AtSources::included) a += pick(v > 0.0f, v * src(is), pick(v < 0.0f, v * src(i), 0.0f));
           a -= 0.5f * delta * v * s;
@@ -842,6 +856,15 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
           if constexpr (S == AtSources::uncorrected) f = pick(qsi[i] > 0.0f || qsi[is] > 0.0f, 0.0f, f);
           fv[i] = f;
         });
+        };
+        if constexpr (std::is_same_v<decltype(south), NeighbourRuns::Shifted>) {
+          if (south.d == 0)
+            faces(std::true_type{});
+          else
+            faces(std::false_type{});
+        } else {
+          faces(std::false_type{});
+        }
       });
       if (K > 1) upper_face(K - 1, sums[(K - 1) & 1] + 1, sum);
       }
