@@ -718,17 +718,72 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
   const float delta = p.delta, delta4 = p.delta4;
   const RArr2& FQSRCIN = *p.fqsrcin;
   const RArr2& QSRCIN = *p.qsrcin;
-  sweep(team, [&](int l0, int l1) {
+  auto block = [&](int l0, int l1) {
     const int n = l1 - l0;
     ConstRun ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0);
     ConstRun gi = GVCSCLI.ptr(l0), gsu = GVCSCU.ptr(l0), gsv = GVCSCV.ptr(l0);
     ConstRun rhu = RHU.ptr(l0), rau = RAREAU.ptr(l0), rhv = RHV.ptr(l0), rav = RAREAV.ptr(l0);
     const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
+    // Whether the north-west cell of each cell is the north cell of its
+    // west one, so that the west face takes the west cell's sum of the
+    // cross terms as its upstream sum: the cell's own entry where it is, a
+    // number whose offset from the cell changes from cell to cell where not.
+    int west_north[kCellBlock];
+    // And whether the south-east cell of each cell is the east one of its
+    // south cell, whose north cell is the cell and whose sum the block
+    // holds, so that the south face takes the south cell's sum: the cell's
+    // own entry where it is, the next where not (so that a row keeps its
+    // runs either way).
+    int south_east[kCellBlock];
+    if constexpr (!Wet)
+      for (int i = 0; i < n; ++i) {
+        const int l = l0 + i, ls = LSCELL(l);
+        west_north[i] = LNWCELL(l) == LNCELL(l - 1) ? l : -i;
+        const bool held = ls - l0 >= -1 && ls - l0 < n;
+        south_east[i] = held && LSECELL(l) == ls + 1 && LNCELL(ls) == l ? l : l + 1;
+      }
     // The block's runs along which the north, south, north-west and
-    // south-east neighbours lie at one offset each.
-    const JointRuns<4> runs({LNCELL.ptr(l0), LSCELL.ptr(l0), LNWCELL.ptr(l0), LSECELL.ptr(l0)}, l0, n);
-    // And those of the north neighbours alone, for the vertical fluxes.
-    const NeighbourRuns north(LNCELL.ptr(l0), l0, n);
+    // south-east neighbours lie at one offset each (and, but with the
+    // wet-cell tables, which have sums of their own, along which the west
+    // and the south cells' sums serve the west and south faces).
+    const auto runs = [&] {
+      if constexpr (Wet)
+        return JointRuns<4>({LNCELL.ptr(l0), LSCELL.ptr(l0), LNWCELL.ptr(l0), LSECELL.ptr(l0)}, l0, n);
+      else
+        return JointRuns<6>(
+            {LNCELL.ptr(l0), LSCELL.ptr(l0), LNWCELL.ptr(l0), LSECELL.ptr(l0), west_north, south_east}, l0, n);
+    }();
+    // And those of the north neighbours alone, for the vertical fluxes of
+    // the wet-cell tables.
+    const NeighbourRuns north(LNCELL.ptr(l0), l0, Wet ? n : 0);
+    // The sum of the cross terms at each cell of the layer below and of the
+    // layer (the west and south faces' downstream sum), which the interface
+    // between them takes as its upstream sum by the sign of its flow, from
+    // the cell before the block's first.
+    float sums[2][kCellBlock + 1];
+    // The raw flux through the interface above layer K, from the sums of
+    // the layers K and K + 1.
+    auto upper_face = [&](int K, const float* below, const float* above) {
+      ConstRun c = row(C, K, l0), cu = row(C, K + 1, l0), w2 = W2.ptr(l0, K);
+      ConstRun fqi = row(FQSRCIN, K, l0), qsi = row(QSRCIN, K, l0), fqiu = row(FQSRCIN, K + 1, l0),
+               qsiu = row(QSRCIN, K + 1, l0);
+      Run fw = row(w.FLUXW, K, l0);
+      const float dzig = DZIG(K), dzigu = DZIG(K + 1);
+      in_vectors(0, n, [&](int i) {
+        const float ww = w2[i], cl = c[i], clu = cu[i];
+        const float s = pick(ww >= 0.0f, below[i], above[i]);
+        float a = std::fabs(ww) * (clu - cl);
+        if constexpr (S == AtSources::included) {
+          const float sz = delta * dzig * (fqi[i] - qsi[i] * cl);
+          const float szu = delta * dzigu * (fqiu[i] - qsiu[i] * clu);
+          a += (pos(ww) * sz + neg(ww) * szu) * ra[i] * (Gvc ? rh[i] * gi[i] : rh[i]);
+        }
+        a -= 0.5f * delta * ww * s;
+        float f = kept<F>(a, cl, clu);
+        if constexpr (S == AtSources::uncorrected) f = pick(qsi[i] > 0.0f || qsiu[i] > 0.0f, 0.0f, f);
+        fw[i] = f;
+      });
+    };
     for (int K = 1; K <= KC; ++K) {
       ConstRun c = row(C, K, l0), qu = row(UHDY2, K, l0), qv = row(VHDX2, K, l0);
       ConstRun ug = row(w.UGRAD, K, l0), vg = row(w.VGRAD, K, l0), wgb = row(w.WGRAD, K - 1, l0),
@@ -760,7 +815,18 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
           }
         });
       } else {
-      runs.each([&](auto nth, auto sth, auto nwt, auto set, int i0, int i1) {
+      float* sum = sums[K & 1] + 1;
+      {
+        const int iw = LNCELL(l0 - 1) - l0;
+        sum[-1] = ug[-1] + ug[0] + vg[-1] + vg[iw] + wgb[-1] + wgt[-1];
+      }
+      runs.each([&](auto nth, auto, auto, auto, auto, auto, int i0, int i1) {
+        in_vectors(i0, i1, [&](int i) { sum[i] = ug[i] + ug[i + 1] + vg[i] + vg[nth(i)] + wgb[i] + wgt[i]; });
+      });
+      runs.each([&](auto, auto sth, auto nwt, auto set, auto same, auto south, int i0, int i1) {
+        constexpr bool Along = std::is_same_v<decltype(same), NeighbourRuns::Shifted>;
+        auto faces = [&](auto along_south) {
+        constexpr bool AlongSouth = decltype(along_south)::value;
         in_vectors(i0, i1, [&](int i) {
           const int is = sth(i);
           const float cl = c[i], cw = c[i - 1], cs = c[is];
@@ -768,9 +834,10 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
           auto src = [&](int m) {
             return delta * dzic * ra[m] * (Gvc ? rh[m] * gi[m] : rh[m]) * (fqi[m] - qsi[m] * c[m]);
           };
-          const float here = ug[i] + ug[i + 1] + vg[i] + vg[nth(i)] + wgb[i] + wgt[i];
+          const float here = sum[i];
           const float u = Gvc ? qu[i] * gsu[i] : qu[i];
-          float s = pick(u >= 0.0f, ug[i - 1] + ug[i] + vg[i - 1] + vg[nwt(i)] + wgb[i - 1] + wgt[i - 1], here);
+          const float west = Along ? sum[i - 1] : ug[i - 1] + ug[i] + vg[i - 1] + vg[nwt(i)] + wgb[i - 1] + wgt[i - 1];
+          float s = pick(u >= 0.0f, west, here);
           float a = std::fabs(u) * (cl - cw);
           if constexpr (S == AtSources::included) a += pick(u > 0.0f, u * src(i - 1), pick(u < 0.0f, u * src(i), 0.0f));
           a -= 0.5f * delta * u * s;
@@ -780,7 +847,8 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
 
           const float v = Gvc ? qv[i] * gsv[i] : qv[i];
           const int ise = set(i);
-          s = pick(v >= 0.0f, ug[is] + ug[ise] + vg[is] + vg[i] + wgb[is] + wgt[is], here);
+          const float south_sum = AlongSouth ? sum[is] : ug[is] + ug[ise] + vg[is] + vg[i] + wgb[is] + wgt[is];
+          s = pick(v >= 0.0f, south_sum, here);
           a = std::fabs(v) * (cl - cs);
           if constexpr (S == AtSources::included) a += pick(v > 0.0f, v * src(is), pick(v < 0.0f, v * src(i), 0.0f));
           a -= 0.5f * delta * v * s;
@@ -788,19 +856,26 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
           if constexpr (S == AtSources::uncorrected) f = pick(qsi[i] > 0.0f || qsi[is] > 0.0f, 0.0f, f);
           fv[i] = f;
         });
+        };
+        if constexpr (std::is_same_v<decltype(south), NeighbourRuns::Shifted>) {
+          if (south.d == 0)
+            faces(std::true_type{});
+          else
+            faces(std::false_type{});
+        } else {
+          faces(std::false_type{});
+        }
       });
+      if (K > 1) upper_face(K - 1, sums[(K - 1) & 1] + 1, sum);
       }
     }
-    for (int K = 1; K < KC; ++K) {
-      ConstRun c = row(C, K, l0), cu = row(C, K + 1, l0), w2 = W2.ptr(l0, K);
-      ConstRun ug = row(w.UGRAD, K, l0), vg = row(w.VGRAD, K, l0), ugu = row(w.UGRAD, K + 1, l0),
-               vgu = row(w.VGRAD, K + 1, l0);
-      ConstRun wgb = row(w.WGRAD, K - 1, l0), wgm = row(w.WGRAD, K, l0), wgt = row(w.WGRAD, K + 1, l0);
-      ConstRun fqi = row(FQSRCIN, K, l0), qsi = row(QSRCIN, K, l0), fqiu = row(FQSRCIN, K + 1, l0),
-               qsiu = row(QSRCIN, K + 1, l0);
-      Run fw = row(w.FLUXW, K, l0);
-      const float dzig = DZIG(K), dzigu = DZIG(K + 1);
-      if constexpr (Wet) {
+    if constexpr (Wet) {
+      for (int K = 1; K < KC; ++K) {
+        ConstRun c = row(C, K, l0), cu = row(C, K + 1, l0), w2 = W2.ptr(l0, K);
+        ConstRun ug = row(w.UGRAD, K, l0), vg = row(w.VGRAD, K, l0), ugu = row(w.UGRAD, K + 1, l0),
+                 vgu = row(w.VGRAD, K + 1, l0);
+        Run fw = row(w.FLUXW, K, l0);
+        const float dzig = DZIG(K);
         ConstRun qs = row(QSUM, K, l0), qsu = row(QSUM, K + 1, l0);
         north.each([&](auto nth, int i0, int i1) {
 #pragma omp simd
@@ -813,27 +888,12 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
             fw[i] = pick(wet[i] == 0 || std::fabs(qs[i]) > 1e-12f || std::fabs(qsu[i]) > 1e-12f, 0.0f, f);
           }
         });
-        continue;
       }
-      north.each([&](auto nth, int i0, int i1) {
-        in_vectors(i0, i1, [&](int i) {
-          const int in = nth(i);
-          const float ww = w2[i], cl = c[i], clu = cu[i];
-          const float s = pick(ww >= 0.0f, ug[i] + ug[i + 1] + vg[i] + vg[in] + wgb[i] + wgm[i],
-                               ugu[i] + ugu[i + 1] + vgu[i] + vgu[in] + wgm[i] + wgt[i]);
-          float a = std::fabs(ww) * (clu - cl);
-          if constexpr (S == AtSources::included) {
-            const float sz = delta * dzig * (fqi[i] - qsi[i] * cl);
-            const float szu = delta * dzigu * (fqiu[i] - qsiu[i] * clu);
-            a += (pos(ww) * sz + neg(ww) * szu) * ra[i] * (Gvc ? rh[i] * gi[i] : rh[i]);
-          }
-          a -= 0.5f * delta * ww * s;
-          float f = kept<F>(a, cl, clu);
-          if constexpr (S == AtSources::uncorrected) f = pick(qsi[i] > 0.0f || qsiu[i] > 0.0f, 0.0f, f);
-          fw[i] = f;
-        });
-      });
     }
+  };
+  // The blocks in pieces the sums hold.
+  sweep(team, [&](int b0, int b1) {
+    for (int l0 = b0; l0 < b1; l0 += kCellBlock) block(l0, std::min(b1, l0 + kCellBlock));
   });
 }
 

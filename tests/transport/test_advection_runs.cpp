@@ -304,5 +304,29 @@ TEST(AdvectionRuns, FourThreadsKeepTheSerialRestartBytesOnEveryOption) {
   }
 }
 
+// The same channel of 60 by 12 cells in three layers, run serially: its
+// sweeps take it in blocks whose first rows have their south cells in the
+// block before, so that the correction forms the sums of the cross terms
+// of some faces from the cells' own sums and of others again; the restart
+// bytes must stay those of the model these cases were first run with.
+TEST(AdvectionRuns, BlocksOfAWideChannelKeepTheRestartBytes) {
+  const OptionCase cases[] = {
+      {3, 1, 1, 4913481398711014677ull},
+      {3, 2, 1, 7007646817335640504ull},
+      {3, 1, 3, 266118552611536043ull},
+      {3, 2, 2, 3143101251265617164ull},
+  };
+  for (const OptionCase& o : cases) {
+    SCOPED_TRACE("ADVOPT2 " + std::to_string(o.advopt2) + " ADVOPT3 " + std::to_string(o.advopt3));
+    testing::ChannelCase c{o.kc, 30.0, 0.0, 15.0, 0};
+    c.len = 60;
+    c.wid = 12;
+    c.steps = 50;
+    const std::uint64_t got =
+        restart_checksum(c, "1 1 0 " + std::to_string(o.advopt2) + " " + std::to_string(o.advopt3) + " 0 0 0 0 0");
+    EXPECT_EQ(got, o.restart) << "{" << o.kc << ", " << o.advopt2 << ", " << o.advopt3 << ", " << got << "ull},";
+  }
+}
+
 }  // namespace
 }  // namespace tamo
