@@ -116,7 +116,7 @@ int run(bool quick) {
           // Both thread counts start from the same turbulence.
           QQ = qq, QQ1 = qq1, QQLEN = ql, QQLEN1 = ql1, TURBLEN = tl;
           it.fn();  // warm-up
-          return bench::time_of(count, it.fn);
+          return count * bench::time_of(count, it.fn);  // seconds for count calls
         },
         reps, cl, *it.out, ns);
     std::printf("%-16s %10.2f %10.2f %s\n", it.name, ns[0], ns[1], same ? "yes" : "NO");
