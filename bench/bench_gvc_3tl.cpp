@@ -9,7 +9,9 @@
 // a leapfrog pass of options 0 and 2 and in a correction pass, and the
 // turbulence transport CALQQ1GVC in a leapfrog and a correction pass, each
 // beside CALEXP or CALQQ1 on the same state with every layer active, and
-// whether the 4-thread result is the serial one to the bit; the surface
+// whether the 4-thread result is the serial one to the bit; the corner
+// depths and bottom-layer cross-face velocities of the pass at layer 1 and
+// at the faces' bottom active layers; the surface
 // pass CALPUVGVC beside CALPUV, and the wet/dry passes CALPUVGVCDRY beside
 // CALPUVDRY with nothing drying, their stages and their solve apart.
 //
@@ -22,6 +24,7 @@
 #include <string>
 
 #include "bench_common.hpp"
+#include "drivers/frame.hpp"
 #include "external/external.hpp"
 #include "flow_basin.hpp"
 #include "internal/internal.hpp"
@@ -113,11 +116,26 @@ int run(bool quick) {
           // Both thread counts start from the same turbulence.
           QQ = qq, QQ1 = qq1, QQLEN = ql, QQLEN1 = ql1, TURBLEN = tl;
           it.fn();  // warm-up
-          return bench::time_of(count, it.fn);
+          return count * bench::time_of(count, it.fn);  // seconds for count calls
         },
         reps, cl, *it.out, ns);
     std::printf("%-16s %10.2f %10.2f %s\n", it.name, ns[0], ns[1], same ? "yes" : "NO");
   }
+  // The corner depths and bottom-layer cross-face velocities of a leapfrog
+  // step, at layer 1 (sigma) and at each face's bottom active layer.
+  for (const bool gvc : {false, true}) {
+    frame::set_generalized_layers(gvc);
+    const auto corners = [] { frame::corner_depths(false, true); };
+    double ns[2];
+    const bool same = bench::one_and_four_threads(
+        [&](int count) {
+          corners();  // warm-up
+          return count * bench::time_of(count, corners);  // seconds for count calls
+        },
+        10 * reps, cl, UATV, ns);
+    std::printf("%-16s %10.2f %10.2f %s\n", gvc ? "corners GVC" : "corners", ns[0], ns[1], same ? "yes" : "NO");
+  }
+  frame::set_generalized_layers(false);
   // The surface pass repeated from one state (a correction pass shifts no
   // level): its stages without the solve, and the solve timed alone from
   // the same first guess.

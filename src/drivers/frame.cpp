@@ -75,6 +75,9 @@ void clear_courant_maxima() {
 
 namespace {
 
+// Floats per line of the data cache.
+constexpr int kLineFloats = 16;
+
 // The pass's corner depths and the cross-face velocities of the bottom
 // layer, each cell's operations as in corner_depths(): on sigma layers
 // layer 1 everywhere, on generalized layers the bottom layer of the face
@@ -101,6 +104,7 @@ void corner_depths_sweep(bool plain_mean) {
   const int* __restrict__ kbu = Gvc ? by_cell(KGVCU) : nullptr;
   const int* __restrict__ kbv = Gvc ? by_cell(KGVCV) : nullptr;
   const std::ptrdiff_t ldu = U.extent(1), ldv = V.extent(1);
+  const int lc = LC;
   float* __restrict__ hpcor = by_cell(HPCOR);
   float* __restrict__ uatv = by_cell(UATV);
   float* __restrict__ vatu = by_cell(VATU);
@@ -138,9 +142,24 @@ void corner_depths_sweep(bool plain_mean) {
       at_layers(l0, l1, 0, 0);
       continue;
     }
+    // A run of cells reads its faces' bottom layer of u in its own row and
+    // the row to the south, of v in its own row and the row to the north;
+    // the next row's run over the same columns reads two of these rows
+    // again and two new ones, u one row north and v two rows north (taken
+    // at the cells' distance to their north neighbours), which are fetched
+    // ahead here: the layer changes from run to run, so that no stream of
+    // lines forms for the hardware to follow, as it does on sigma layers.
     by_layer_runs(
         kbv, kbu, l0, l1,
-        [&](int a, int b, int kv, int ku) { at_layers(a, b, (kv - 1) * ldu, (ku - 1) * ldv); },
+        [&](int a, int b, int kv, int ku) {
+          const std::ptrdiff_t ou = (kv - 1) * ldu, ov = (ku - 1) * ldv;
+          for (int L = a; L < b + kLineFloats - 1; L += kLineFloats) {  // each line, and the run's last
+            const int l = std::min(L, b - 1), LN = lnc[l];
+            __builtin_prefetch(u + ou + LN);
+            __builtin_prefetch(v + ov + std::clamp(2 * LN - l, 1, lc));
+          }
+          at_layers(a, b, ou, ov);
+        },
         [&](int a, int b) {
 #pragma omp simd
           for (int L = a; L < b; ++L) {

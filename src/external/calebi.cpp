@@ -4,13 +4,16 @@
 //
 // Reads BUOY, BUOYZERO, DZC, Z, GBUOYNOW, KC, LA (and KGVCP for the
 // generalized vertical layers). Writes BINT, BMOM, BDEP (BINTGVC, BMOMGVC, BDEPGVC) for
-// the water cells 2..LA (cells 1 and LC untouched) and uses WRK3DA as the
-// running column sum from the bottom of each layer to the surface (not
-// touched when the buoyancy is known to be zero, nor below the bottom active
-// layer of a generalized-layer column).
+// the water cells 2..LA (cells 1 and LC untouched). The sigma integrals use
+// WRK3DA as the running column sum from the bottom of each layer to the
+// surface (not touched when the buoyancy is known to be zero); the
+// generalized-layer ones keep theirs, and the moments of each layer, in
+// the thread's own scratch of one block of cells.
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "external/external.hpp"
 #include "platform/cells.hpp"
@@ -105,21 +108,36 @@ namespace {
 
 // The generalized-layer integrals of the n cells from l0 (see CALEBIGVC),
 // kb their bottom active layers. A layer below every cell's bottom active
-// layer is skipped, and the rows below it equal its row. Each moment is
-// first formed once per layer into its own row, then the rows are summed
-// upward in increasing J: row J reads the single-layer moments of rows
-// J..KC, of which only row J itself is overwritten.
-void gvc_column_integrals(int l0, int n, float g, int kc, const int* kb, RArr2& bsum) {
+// layer is skipped, and the rows below it equal its row. Going down the
+// column, the running sum of the buoyancy from the surface gives each
+// layer's integral row and its moments alone, kept in the thread's scratch
+// (one row of the block per layer, not the whole fields); then row J of
+// the moments adds those of the active layers J..KC upward from 0.
+void gvc_column_integrals(int l0, int n, float g, int kc, const int* kb) {
   int kmin = kc;
   for (int i = 0; i < n; ++i) kmin = std::min(kmin, kb[i]);
   kmin = std::max(kmin, 1);
+  // Sized for every layer once, so that the steps after the first
+  // allocate nothing.
+  thread_local std::vector<float> scratch;
+  const std::size_t need = 2 * static_cast<std::size_t>(kc) * kCellBlock;
+  if (scratch.size() < need) scratch.resize(need);
+  // The moments of layer K alone at m[(K - kmin) * kCellBlock + i] and
+  // e[...] (of no use below a cell's bottom active layer, where the sums
+  // leave them out).
+  float* __restrict__ m = scratch.data();
+  float* __restrict__ e = m + static_cast<std::size_t>(kc) * kCellBlock;
+  float bs[kCellBlock];  // buoyancy integrated from the bottom of layer K to the surface
   {
+    const float d = DZC(kc), z = Z(kc - 1);
     ConstRun b = BUOY.ptr(l0, kc);
-    Run bs = bsum.ptr(l0, kc), bi = BINTGVC.ptr(l0, kc);
-    const float d = DZC(kc);
+    Run bi = BINTGVC.ptr(l0, kc);
+    Run mk = m + (kc - kmin) * kCellBlock, ek = e + (kc - kmin) * kCellBlock;
     for (int i = 0; i < n; ++i) {
       bs[i] = d * b[i];
       bi[i] = g * d * b[i];
+      mk[i] = g * d * (bs[i] - 0.5f * d * b[i]);
+      ek[i] = g * d * (bs[i] + z * b[i]);
     }
   }
   for (int K = kc - 1; K >= 1; --K) {
@@ -128,42 +146,57 @@ void gvc_column_integrals(int l0, int n, float g, int kc, const int* kb, RArr2& 
       std::fill_n(bi, n, 0.0f);
       continue;
     }
-    const float d = DZC(K);
+    const float d = DZC(K), z = Z(K - 1);
     ConstRun b = BUOY.ptr(l0, K), bi1 = BINTGVC.ptr(l0, K + 1);
-    const float* bs1 = bsum.ptr(l0, K + 1);
-    float* bs = bsum.ptr(l0, K);
+    Run mk = m + (K - kmin) * kCellBlock, ek = e + (K - kmin) * kCellBlock;
     for (int i = 0; i < n; ++i) {
       const bool on = K >= kb[i];
       bi[i] = pick(on, g * d * b[i] + bi1[i], 0.0f);
-      bs[i] = pick(on, d * b[i] + bs1[i], bs[i]);
+      bs[i] = pick(on, d * b[i] + bs[i], bs[i]);
+      mk[i] = g * d * (bs[i] - 0.5f * d * b[i]);
+      ek[i] = g * d * (bs[i] + z * b[i]);
     }
   }
-  // The moment of each layer alone (of no use below a cell's bottom active
-  // layer, where the sums below leave it out).
-  for (int K = kmin; K <= kc; ++K) {
-    const float d = DZC(K), z = Z(K - 1);
-    ConstRun b = BUOY.ptr(l0, K), bs = bsum.ptr(l0, K);
-    Run bm = BMOMGVC.ptr(l0, K), bd = BDEPGVC.ptr(l0, K);
-    for (int i = 0; i < n; ++i) {
-      bm[i] = g * d * (bs[i] - 0.5f * d * b[i]);
-      bd[i] = g * d * (bs[i] + z * b[i]);
-    }
-  }
-  // Row J: the moments of the active layers from J up, added upward from 0.
+  // Row J: the moments of the active layers from J up, added upward from 0,
+  // four layers at a time in registers before each row's sums are stored.
+  auto row = [&](int K) { return static_cast<std::ptrdiff_t>(K - kmin) * kCellBlock; };
   for (int J = kmin; J <= kc; ++J) {
-    float sm[kCellBlock], sd[kCellBlock];
-    std::fill_n(sm, n, 0.0f);
-    std::fill_n(sd, n, 0.0f);
-    for (int K = J; K <= kc; ++K) {
-      ConstRun m = BMOMGVC.ptr(l0, K), e = BDEPGVC.ptr(l0, K);
+    Run sm = BMOMGVC.ptr(l0, J), sd = BDEPGVC.ptr(l0, J);
+    {
+      ConstRun mk = m + row(J), ek = e + row(J);
       for (int i = 0; i < n; ++i) {
-        const bool on = K >= kb[i];
-        sm[i] = pick(on, sm[i] + m[i], sm[i]);
-        sd[i] = pick(on, sd[i] + e[i], sd[i]);
+        const bool on = J >= kb[i];
+        sm[i] = pick(on, 0.0f + mk[i], 0.0f);
+        sd[i] = pick(on, 0.0f + ek[i], 0.0f);
       }
     }
-    std::copy_n(sm, n, BMOMGVC.ptr(l0, J));
-    std::copy_n(sd, n, BDEPGVC.ptr(l0, J));
+    int K = J + 1;
+    for (; K + 3 <= kc; K += 4) {
+      ConstRun m0 = m + row(K), m1 = m + row(K + 1), m2 = m + row(K + 2), m3 = m + row(K + 3);
+      ConstRun e0 = e + row(K), e1 = e + row(K + 1), e2 = e + row(K + 2), e3 = e + row(K + 3);
+      for (int i = 0; i < n; ++i) {
+        const int k = kb[i];
+        float a = sm[i], d = sd[i];
+        a = pick(K >= k, a + m0[i], a);
+        d = pick(K >= k, d + e0[i], d);
+        a = pick(K + 1 >= k, a + m1[i], a);
+        d = pick(K + 1 >= k, d + e1[i], d);
+        a = pick(K + 2 >= k, a + m2[i], a);
+        d = pick(K + 2 >= k, d + e2[i], d);
+        a = pick(K + 3 >= k, a + m3[i], a);
+        d = pick(K + 3 >= k, d + e3[i], d);
+        sm[i] = a;
+        sd[i] = d;
+      }
+    }
+    for (; K <= kc; ++K) {
+      ConstRun mk = m + row(K), ek = e + row(K);
+      for (int i = 0; i < n; ++i) {
+        const bool on = K >= kb[i];
+        sm[i] = pick(on, sm[i] + mk[i], sm[i]);
+        sd[i] = pick(on, sd[i] + ek[i], sd[i]);
+      }
+    }
   }
   for (int J = 1; J < kmin; ++J) {
     std::copy_n(BMOMGVC.ptr(l0, kmin), n, BMOMGVC.ptr(l0, J));
@@ -187,7 +220,6 @@ void CALEBIGVC() {
   // Water of the reference density everywhere: every row of every
   // integral is +0, as on sigma layers.
   const bool zero = integrals_of_zero_buoyancy(g);
-  RArr2& bsum = WRK3DA;
   const int nb = cell_block_count(2, la);
 #pragma omp parallel for schedule(static) if (la > NPARCELLS)
   for (int blk = 0; blk < nb; ++blk) {
@@ -205,7 +237,7 @@ void CALEBIGVC() {
         }
       continue;
     }
-    gvc_column_integrals(c.l0, c.n, g, kc, KGVCP.ptr(c.l0), bsum);
+    gvc_column_integrals(c.l0, c.n, g, kc, KGVCP.ptr(c.l0));
   }
 }
 
