@@ -484,7 +484,8 @@ TEST(ResidualAveraging, MeansAreFormedExactlyWhenAReaderIsSwitchedOn) {
     }
     ASSERT_EQ(IMMTMEAN, 1);
     std::vector<float> shared;
-    for (const RArr2* a : {&UHLPF, &VHLPF, &WLPF, &SALLPF}) shared.insert(shared.end(), a->data(), a->data() + a->size());
+    for (const RArr2* a : {&UHLPF, &VHLPF, &WLPF, &SALLPF})
+      shared.insert(shared.end(), a->data(), a->data() + a->size());
     shared.insert(shared.end(), HLPF.data(), HLPF.data() + HLPF.size());
     if (always.empty()) always.push_back(shared);
     EXPECT_TRUE(shared == always.front()) << "a mean every reader shares moved";
