@@ -157,8 +157,10 @@ bool any_salinity_section() {
 // vector maps and section velocities and the residual 3-D files; the
 // depth-mean centre velocities for the dispersion analysis; the vertical
 // diffusivity for the linkage files, the residual transport file and the
-// residual sections; the temperature, dye and tracer means for the linkage
-// files, the residual contours and the residual 3-D files.
+// residual sections; the layer sources for the eutrophication and
+// whole-grid linkages and the residual transport file; the temperature,
+// dye and tracer means for the linkage files, the residual contours and
+// the residual 3-D files.
 bool correction_summed() {
   return long_period() && (NRESPRTP >= 1 || wasp_files() || IICM > 0 || IRCA > 0 || IRVECHOUT > 0 ||
                            IRVCNVOUT > 0 || IR3DOUT > 0);
@@ -167,6 +169,7 @@ bool centre_velocities_summed() { return IDISP == 2 || IDISP == 3; }
 bool vertical_diffusivity_summed() {
   return wasp_files() || IICM > 0 || IRESTROUT == 1 || any_salinity_section();
 }
+bool layer_sources_summed() { return IICM > 0 || IRCA > 0 || IRESTROUT == 1; }
 bool temperature_summed() { return IICM > 0 || IRCA > 0 || IR3DOUT > 0 || IRCONH(2) == 1; }
 bool dye_summed() { return IR3DOUT > 0 || IRCONH(3) == 1; }
 bool tracer_summed() { return IRCONH(4) == 1; }
@@ -503,6 +506,7 @@ void add_cells(float w, float t, bool lp) {
   const bool ab_depth = !long_period() || IWASP == 99 || IICM > 0;
   const bool centre_velocities = centre_velocities_summed(), vertical_diffusivity = vertical_diffusivity_summed();
   const bool temperature = temperature_summed(), dye = dye_summed(), tracer = tracer_summed();
+  const bool layer_sources = layer_sources_summed();
   const bool face_diffusivities = face_diffusivities_summed();
   const bool salinity_flux = salinity_flux_summed();
   const float dtw = DT * w, tw = t * w;
@@ -523,7 +527,7 @@ void add_cells(float w, float t, bool lp) {
       if (temperature) acc_add_live(TEMLPF.ptr(lo, k), TEM.ptr(lo, k), w, n);
       if (dye) acc_add_live(DYELPF.ptr(lo, k), DYE.ptr(lo, k), w, n);
       if (tracer) acc_add_live(SFLLPF.ptr(lo, k), SFL.ptr(lo, k), w, n);
-      acc_add_live(QSUMLPF.ptr(lo, k), QSUM.ptr(lo, k), w, n);
+      if (layer_sources) acc_add_live(QSUMLPF.ptr(lo, k), QSUM.ptr(lo, k), w, n);
       if (face_diffusivities) acc_mean2(AHULPF.ptr(lo, k), AHCELL.ptr(lo, k), AHCELL.ptr(lo - 1, k), w, n);
       if (steps) {
         acc_step_flow(UHLPF.ptr(lo, k), UHDYSTEP.ptr(lo, k), UHDY2.ptr(lo, k), DYFACU.ptr(lo), w, corrected, n);

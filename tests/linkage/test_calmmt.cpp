@@ -209,6 +209,10 @@ TEST(ResidualAveraging, ZeroFieldsAddNothingAndOneLiveCellStillCounts) {
   for (std::string& r : rows) r.front() = r.back() = '9';
   ASSERT_EQ(averaging_basin(rows, 2, 2, 100), 0);
   ASSERT_GT(LA, 1000);
+  // The residual transport file reads the layer sources; it is written at
+  // the end of the run only, which these passes do not reach.
+  IRESAVG = 1;
+  IRESTROUT = 1;
   const int live = LA - 3;
   for (int pass = 1; pass <= 2; ++pass) {
     N = pass;
@@ -421,7 +425,7 @@ TEST(ResidualAveraging, ThreadedPassesGiveTheSerialSumsBitForBit) {
 // wait for the end of the run, so no writer is called; the residual print
 // and the dispersion analysis are called by the drivers, not here.
 TEST(ResidualAveraging, MeansAreFormedExactlyWhenAReaderIsSwitchedOn) {
-  enum Group { kCorrection, kCentre, kDiffusivity, kTemperature, kDye, kTracer, kGroups };
+  enum Group { kCorrection, kCentre, kDiffusivity, kSources, kTemperature, kDye, kTracer, kGroups };
   struct Case {
     const char* name;
     void (*on)();
@@ -431,10 +435,10 @@ TEST(ResidualAveraging, MeansAreFormedExactlyWhenAReaderIsSwitchedOn) {
   const std::vector<Case> cases = {
       {"no reader", none, {}},
       {"every reader", [] { NRESPRTP = IRESTROUT = IR3DOUT = IRCONH(4) = 1, IDISP = 2; },
-       {kCorrection, kCentre, kDiffusivity, kTemperature, kDye, kTracer}},
+       {kCorrection, kCentre, kDiffusivity, kSources, kTemperature, kDye, kTracer}},
       {"residual print", [] { NRESPRTP = 1; }, {kCorrection}},
       {"dispersion analysis", [] { IDISP = 3; }, {kCentre}},
-      {"residual transport file", [] { IRESTROUT = 1; }, {kDiffusivity}},
+      {"residual transport file", [] { IRESTROUT = 1; }, {kDiffusivity, kSources}},
       {"salinity sections", [] { IRCNVOUT(3) = 1; }, {kDiffusivity}},
       {"residual vector maps", [] { IRVECHOUT = 1; }, {kCorrection}},
       {"residual section velocities", [] { IRVCNVOUT = 1; }, {kCorrection}},
@@ -447,6 +451,7 @@ TEST(ResidualAveraging, MeansAreFormedExactlyWhenAReaderIsSwitchedOn) {
     switch (g) {
       case kCorrection: return {&ULPF, &VLPF, &UTLPF, &WTTLPF, &CORUVLPF, &CORWULPF, &UCORLPF, &VCORLPF, &WCORLPF};
       case kDiffusivity: return {&ABLPF};
+      case kSources: return {&QSUMLPF};
       case kTemperature: return {&TEMLPF};
       case kDye: return {&DYELPF};
       case kTracer: return {&SFLLPF};
@@ -478,6 +483,7 @@ TEST(ResidualAveraging, MeansAreFormedExactlyWhenAReaderIsSwitchedOn) {
           TEM(l, k) = 10.0f + static_cast<float>(k + pass);
           DYE(l, k) = 0.5f * static_cast<float>(l + pass);
           SFL(l, k) = 2.0f * static_cast<float>(k * pass);
+          QSUM(l, k) = 0.01f * static_cast<float>(l - k * pass);
         }
       }
       ASSERT_EQ(run_calmmt(), 0);
