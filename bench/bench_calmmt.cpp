@@ -1,7 +1,8 @@
 // Speed of the residual averaging on a 200 x 200 basin of 10 layers.
 //
 // Per variant (a period shorter than the reference period, and one of a
-// whole reference period with the Lagrangian correlations) and per thread
+// whole reference period with the Lagrangian correlations, each with every
+// reader of the means switched on; and the long period with none) and per thread
 // count (1 and 4): the median time of an averaging pass that adds the
 // fields of the pass, and of a pass that also ends the period (the scaling,
 // the correction and the open-boundary sums; no files), in ns per
@@ -74,10 +75,21 @@ void basin(int nx, int ny, int kc) {
   }
   DT = 10.0f;
   DEPMIN = 0.1f;
-  IRESAVG = 0;
-  IRESTROUT = 0;
   IWASP = IRCA = IICM = 0;
   NSTEPINC = 1;
+}
+
+// Every reader of the means switched on (all means formed), or none (only
+// the means that the depth, the flows and the salinity give every reader).
+// The outputs wait for the end of the run, which the passes never reach,
+// so no file is written.
+void readers(bool on) {
+  using namespace tamo;
+  IRESAVG = 1;
+  NSTEPS = 1 << 30;
+  NRESPRTP = IDISP = IRESTROUT = on ? 1 : 0;
+  if (on) IDISP = 2;
+  for (int k = 2; k <= 4; ++k) IRCONH(k) = on ? 1 : 0;
 }
 
 // Median times (s) of an adding pass and of a period-ending pass.
@@ -219,13 +231,17 @@ int main(int argc, char** argv) {
   std::printf("%-8s %8s %12s %12s\n", "variant", "threads", "adding", "period end");
   for (int threads : {1, 4}) {
     omp_set_num_threads(threads);
-    for (int lp = 0; lp <= 1; ++lp) {
+    for (int v = 0; v <= 2; ++v) {
       double add = 0, end = 0;
-      time_variant(10, lp ? 10 : 100, quick ? 2 : 8, add, end);
-      std::printf("%-8s %8d %12.2f %12.2f\n", lp ? "long" : "short", threads, add / cl * 1e9, end / cl * 1e9);
+      readers(v < 2);
+      time_variant(10, v == 0 ? 100 : 10, quick ? 2 : 8, add, end);
+      const char* name = v == 0 ? "short" : v == 1 ? "long" : "unread";
+      std::printf("%-8s %8d %12.2f %12.2f\n", name, threads, add / cl * 1e9, end / cl * 1e9);
     }
   }
 
+  tamo::IRESAVG = tamo::IRESTROUT = tamo::NRESPRTP = tamo::IDISP = 0;
+  for (int k = 2; k <= 4; ++k) tamo::IRCONH(k) = 0;
   tamo::bench::ringed_basin(nx, nx, kc, 100.0f, [](int l) {
     tamo::HSTATIC(l) = 2.0f;
     tamo::BELV(l) = -2.0f;

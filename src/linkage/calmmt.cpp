@@ -141,14 +141,46 @@ void zero(FArray<float, R>& a, bool summed_every_pass = false) {
 // the face diffusivities for the exchange coefficients of the WASP linkage
 // files, the diffusive salinity flux for the residual salinity sections.
 // Otherwise they stay at zero.
-bool face_diffusivities_summed() { return IWASP >= 4 && IWASP <= 7; }
+bool wasp_files() { return IWASP >= 4 && IWASP <= 7; }
+bool face_diffusivities_summed() { return wasp_files(); }
 bool salinity_flux_summed() { return IRCNVOUT(1) > 0; }
+
+bool any_salinity_section() {
+  for (int k = 1; k <= 7; ++k)
+    if (IRCNVOUT(k) > 0) return true;
+  return false;
+}
+
+// Further means that only some readers use, formed only when one of them
+// is switched on (otherwise they stay at zero): the Lagrangian correction
+// of a long period for the residual print, the linkage files, the residual
+// vector maps and section velocities and the residual 3-D files; the
+// depth-mean centre velocities for the dispersion analysis; the vertical
+// diffusivity for the linkage files, the residual transport file and the
+// residual sections; the layer sources for the eutrophication and
+// whole-grid linkages and the residual transport file; the temperature,
+// dye and tracer means for the linkage files, the residual contours and
+// the residual 3-D files.
+bool correction_summed() {
+  return long_period() && (NRESPRTP >= 1 || wasp_files() || IICM > 0 || IRCA > 0 || IRVECHOUT > 0 ||
+                           IRVCNVOUT > 0 || IR3DOUT > 0);
+}
+bool centre_velocities_summed() { return IDISP == 2 || IDISP == 3; }
+bool vertical_diffusivity_summed() {
+  return wasp_files() || IICM > 0 || IRESTROUT == 1 || any_salinity_section();
+}
+bool layer_sources_summed() { return IICM > 0 || IRCA > 0 || IRESTROUT == 1; }
+bool temperature_summed() { return IICM > 0 || IRCA > 0 || IR3DOUT > 0 || IRCONH(2) == 1; }
+bool dye_summed() { return IR3DOUT > 0 || IRCONH(3) == 1; }
+bool tracer_summed() { return IRCONH(4) == 1; }
 
 // Whether the pass adds to the sum a whatever the fields of the run hold
 // (the sums the pass skips while their field is zero are not among them).
 bool summed_every_pass(const void* a) {
-  const void* const every_pass[] = {&HLPF, &UELPF, &VELPF, &UHLPF, &VHLPF, &WLPF, &ABLPF};
+  const void* const every_pass[] = {&HLPF, &UHLPF, &VHLPF, &WLPF};
   if (std::find(std::begin(every_pass), std::end(every_pass), a) != std::end(every_pass)) return true;
+  if (centre_velocities_summed() && (a == &UELPF || a == &VELPF)) return true;
+  if (vertical_diffusivity_summed() && a == &ABLPF) return true;
   if (face_diffusivities_summed() && (a == &AHULPF || a == &AHVLPF)) return true;
   return salinity_flux_summed() && a == &ABSALLPF;
 }
@@ -189,7 +221,7 @@ void scale_all(FArray<float, R>& a, float f) {
 }
 
 void start_period() {
-  const bool lp = long_period();
+  const bool lp = correction_summed();
 #pragma omp parallel if (LA >= kThreadedCells)
   {
     each_common([](auto& a) { zero(a, summed_every_pass(&a)); });
@@ -357,7 +389,7 @@ void add_class_members(float w, int kint, int members, const IArr1& ncmap, const
 // depth, sources, the east and north velocities of the cell centre (from
 // the depth-integrated face flows, where the cell is wet), rain,
 // evaporation, infiltration and ground-water exchange, the bed-water flows.
-void add_surface_cells(float w, bool gw, bool steps, bool corrected, int lo, int hi) {
+void add_surface_cells(float w, bool gw, bool steps, bool corrected, bool centre_velocities, int lo, int hi) {
   const int nb = cell_block_count(lo, hi);
   for (int b = 0; b < nb; ++b) {
     const CellBlock blk = cell_block(lo, hi, b);
@@ -367,7 +399,7 @@ void add_surface_cells(float w, bool gw, bool steps, bool corrected, int lo, int
       acc_step_flow(QSUMELPF.ptr(l0), QSUMESTEP.ptr(l0), QSUME.ptr(l0), nullptr, w, corrected, n);
     else
       acc_add_live(QSUMELPF.ptr(l0), QSUME.ptr(l0), w, n);
-    {
+    if (centre_velocities) {
       Run ue = UELPF.ptr(l0);
       Run ve = VELPF.ptr(l0);
       ConstRun hp = HP.ptr(l0);
@@ -466,12 +498,15 @@ void add_layer_correlations(float w, int kint, int k, int lo, int hi, bool own) 
 // Adds the pass, weight w, to every per-cell sum; in long periods also the
 // displacements x += DT w u, the time-weighted velocities (t u, t the
 // middle of the pass since the period start) and the correlations of
-// velocity and displacement.
+// velocity and displacement (lp: the correction is formed).
 void add_cells(float w, float t, bool lp) {
   const int kc = KC, kb = KB, nsed = NSED, nsnd = NSND, ntox = NTOX, la = LA;
   const int kint = KC > 1 ? KS : 0;  // interfaces summed; none in a one-layer run
   const bool gw = IGWATER != 0;
-  const bool ab_depth = !lp || IWASP == 99 || IICM > 0;
+  const bool ab_depth = !long_period() || IWASP == 99 || IICM > 0;
+  const bool centre_velocities = centre_velocities_summed(), vertical_diffusivity = vertical_diffusivity_summed();
+  const bool temperature = temperature_summed(), dye = dye_summed(), tracer = tracer_summed();
+  const bool layer_sources = layer_sources_summed();
   const bool face_diffusivities = face_diffusivities_summed();
   const bool salinity_flux = salinity_flux_summed();
   const float dtw = DT * w, tw = t * w;
@@ -483,16 +518,16 @@ void add_cells(float w, float t, bool lp) {
     int lo = 2, hi = la;
     thread_share(la, lo, hi);
     const int n = hi - lo + 1;
-    if (n > 0) add_surface_cells(w, gw, steps, corrected, lo, hi);
+    if (n > 0) add_surface_cells(w, gw, steps, corrected, centre_velocities, lo, hi);
     // Layer k and interface k, then the correlations of layer k - 1 while
     // the velocities and displacements they read are still in the cache
     // (those of blocks that read other threads' displacements wait).
     for (int k = 1; k <= kc && n > 0; ++k) {
       acc_add_live(SALLPF.ptr(lo, k), SAL.ptr(lo, k), w, n);
-      acc_add_live(TEMLPF.ptr(lo, k), TEM.ptr(lo, k), w, n);
-      acc_add_live(DYELPF.ptr(lo, k), DYE.ptr(lo, k), w, n);
-      acc_add_live(SFLLPF.ptr(lo, k), SFL.ptr(lo, k), w, n);
-      acc_add_live(QSUMLPF.ptr(lo, k), QSUM.ptr(lo, k), w, n);
+      if (temperature) acc_add_live(TEMLPF.ptr(lo, k), TEM.ptr(lo, k), w, n);
+      if (dye) acc_add_live(DYELPF.ptr(lo, k), DYE.ptr(lo, k), w, n);
+      if (tracer) acc_add_live(SFLLPF.ptr(lo, k), SFL.ptr(lo, k), w, n);
+      if (layer_sources) acc_add_live(QSUMLPF.ptr(lo, k), QSUM.ptr(lo, k), w, n);
       if (face_diffusivities) acc_mean2(AHULPF.ptr(lo, k), AHCELL.ptr(lo, k), AHCELL.ptr(lo - 1, k), w, n);
       if (steps) {
         acc_step_flow(UHLPF.ptr(lo, k), UHDYSTEP.ptr(lo, k), UHDY2.ptr(lo, k), DYFACU.ptr(lo), w, corrected, n);
@@ -511,9 +546,9 @@ void add_cells(float w, float t, bool lp) {
         else
           acc_add(WLPF.ptr(lo, k), W2.ptr(lo, k), w, n);
         if (lp) acc_add2(WTLPF.ptr(lo, k), WTTLPF.ptr(lo, k), W.ptr(lo, k), dtw, tw, n);
-        if (ab_depth)
+        if (vertical_diffusivity && ab_depth)
           acc_product(ABLPF.ptr(lo, k), HP.ptr(lo), AB.ptr(lo, k), w, n);
-        else
+        else if (vertical_diffusivity)
           acc_add(ABLPF.ptr(lo, k), AB.ptr(lo, k), w, n);
         if (salinity_flux) acc_step(ABSALLPF.ptr(lo, k), AB.ptr(lo, k), SAL.ptr(lo, k + 1), SAL.ptr(lo, k), w, n);
       }
@@ -746,7 +781,7 @@ void CALMMT() {
   if (NMMTCNT <= 1 || (icm && NMMTCNT == 2)) start_period();
 
   const int w = icm ? 1 : std::max(NSTEPINC, 1);
-  const bool lp = long_period();
+  const bool lp = correction_summed();
   // Middle of the pass, in seconds since the period start.
   const float t = icm ? (static_cast<float>(NMMTCNT) - 0.5f) * DT
                       : (static_cast<float>(NMMTCNT - 1) + 0.5f * static_cast<float>(w)) * DT;

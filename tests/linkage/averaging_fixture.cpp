@@ -38,6 +38,11 @@ int averaging_basin(const std::vector<std::string>& rows, int kc, int nlogper, i
   for (int k = 1; k <= 7; ++k) IRCONH(k) = IRCNVOUT(k) = 0;
   for (int k = 0; k <= 8; ++k) TRANSW(k) = 0;
   IRVECHOUT = IRSURFOUT = IRVCNVOUT = IR3DOUT = 0;
+  // The residual print and the dispersion analysis, which the drivers call
+  // and the pass does not, read the Lagrangian correction and the centre
+  // velocities: with them on, those means are formed.
+  NRESPRTP = 1;
+  IDISP = 2;
   NMMTCNT = 1;
   NSTEPINC = 1;
   IMMTMEAN = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -208,6 +209,10 @@ TEST(ResidualAveraging, ZeroFieldsAddNothingAndOneLiveCellStillCounts) {
   for (std::string& r : rows) r.front() = r.back() = '9';
   ASSERT_EQ(averaging_basin(rows, 2, 2, 100), 0);
   ASSERT_GT(LA, 1000);
+  // The residual transport file reads the layer sources; it is written at
+  // the end of the run only, which these passes do not reach.
+  IRESAVG = 1;
+  IRESTROUT = 1;
   const int live = LA - 3;
   for (int pass = 1; pass <= 2; ++pass) {
     N = pass;
@@ -387,6 +392,10 @@ TEST(ResidualAveraging, ThreadedPassesGiveTheSerialSumsBitForBit) {
   for (int threads : {1, 3, 4}) {
     ASSERT_EQ(averaging_basin(rows, 3, 4, 4), 0);
     ASSERT_GE(LA, 2048);
+    // The residual transport file reads the vertical diffusivity; it is
+    // written at the end of the run only, which these passes do not reach.
+    IRESAVG = 1;
+    IRESTROUT = 1;
     omp_set_num_threads(threads);
     for (int pass = 1; pass <= 4; ++pass) {
       N = pass;
@@ -409,6 +418,95 @@ TEST(ResidualAveraging, ThreadedPassesGiveTheSerialSumsBitForBit) {
       EXPECT_TRUE(all == serial);
   }
   omp_set_num_threads(omp_get_num_procs());
+}
+
+// A mean that no switched-on reader uses is left at zero, and a reader's
+// switch alone forms it, bit for bit as with every reader on. The outputs
+// wait for the end of the run, so no writer is called; the residual print
+// and the dispersion analysis are called by the drivers, not here.
+TEST(ResidualAveraging, MeansAreFormedExactlyWhenAReaderIsSwitchedOn) {
+  enum Group { kCorrection, kCentre, kDiffusivity, kSources, kTemperature, kDye, kTracer, kGroups };
+  struct Case {
+    const char* name;
+    void (*on)();
+    std::vector<Group> formed;
+  };
+  auto none = [] {};
+  const std::vector<Case> cases = {
+      {"no reader", none, {}},
+      {"every reader", [] { NRESPRTP = IRESTROUT = IR3DOUT = IRCONH(4) = 1, IDISP = 2; },
+       {kCorrection, kCentre, kDiffusivity, kSources, kTemperature, kDye, kTracer}},
+      {"residual print", [] { NRESPRTP = 1; }, {kCorrection}},
+      {"dispersion analysis", [] { IDISP = 3; }, {kCentre}},
+      {"residual transport file", [] { IRESTROUT = 1; }, {kDiffusivity, kSources}},
+      {"salinity sections", [] { IRCNVOUT(3) = 1; }, {kDiffusivity}},
+      {"residual vector maps", [] { IRVECHOUT = 1; }, {kCorrection}},
+      {"residual section velocities", [] { IRVCNVOUT = 1; }, {kCorrection}},
+      {"residual 3-D files", [] { IR3DOUT = 1; }, {kCorrection, kTemperature, kDye}},
+      {"temperature contours", [] { IRCONH(2) = 1; }, {kTemperature}},
+      {"dye contours", [] { IRCONH(3) = 1; }, {kDye}},
+      {"tracer contours", [] { IRCONH(4) = 1; }, {kTracer}},
+  };
+  auto group = [](Group g) -> std::vector<const RArr2*> {
+    switch (g) {
+      case kCorrection: return {&ULPF, &VLPF, &UTLPF, &WTTLPF, &CORUVLPF, &CORWULPF, &UCORLPF, &VCORLPF, &WCORLPF};
+      case kDiffusivity: return {&ABLPF};
+      case kSources: return {&QSUMLPF};
+      case kTemperature: return {&TEMLPF};
+      case kDye: return {&DYELPF};
+      case kTracer: return {&SFLLPF};
+      default: return {};
+    }
+  };
+  auto values = [&](Group g) {
+    std::vector<float> v;
+    for (const RArr2* a : group(g)) v.insert(v.end(), a->data(), a->data() + a->size());
+    if (g == kCentre)
+      for (const RArr1* a : {&UELPF, &VELPF}) v.insert(v.end(), a->data(), a->data() + a->size());
+    return v;
+  };
+  std::vector<std::vector<float>> all(kGroups), always;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A long period of two passes.
+    ASSERT_EQ(averaging_basin(kBlock, 3, 2, 2), 0);
+    IRESAVG = 1;
+    NRESPRTP = IDISP = 0;
+    c.on();
+    for (int pass = 1; pass <= 2; ++pass) {
+      N = pass;
+      set_pass_fields(300.0 * pass);
+      for (int l = 2; l <= LA; ++l) {
+        UHDYE(l) = 30.0f + static_cast<float>(l);
+        VHDXE(l) = -10.0f + 0.5f * static_cast<float>(l);
+        for (int k = 1; k <= KC; ++k) {
+          TEM(l, k) = 10.0f + static_cast<float>(k + pass);
+          DYE(l, k) = 0.5f * static_cast<float>(l + pass);
+          SFL(l, k) = 2.0f * static_cast<float>(k * pass);
+          QSUM(l, k) = 0.01f * static_cast<float>(l - k * pass);
+        }
+      }
+      ASSERT_EQ(run_calmmt(), 0);
+    }
+    ASSERT_EQ(IMMTMEAN, 1);
+    std::vector<float> shared;
+    for (const RArr2* a : {&UHLPF, &VHLPF, &WLPF, &SALLPF})
+      shared.insert(shared.end(), a->data(), a->data() + a->size());
+    shared.insert(shared.end(), HLPF.data(), HLPF.data() + HLPF.size());
+    if (always.empty()) always.push_back(shared);
+    EXPECT_TRUE(shared == always.front()) << "a mean every reader shares moved";
+    for (int g = 0; g < kGroups; ++g) {
+      const std::vector<float> v = values(static_cast<Group>(g));
+      const bool formed = std::find(c.formed.begin(), c.formed.end(), static_cast<Group>(g)) != c.formed.end();
+      if (std::string(c.name) == "every reader") all[static_cast<std::size_t>(g)] = v;
+      if (formed) {
+        EXPECT_TRUE(v == all[static_cast<std::size_t>(g)]) << "group " << g;
+        EXPECT_TRUE(std::any_of(v.begin(), v.end(), [](float x) { return x != 0.0f; })) << "group " << g;
+      } else {
+        EXPECT_TRUE(std::all_of(v.begin(), v.end(), [](float x) { return x == 0.0f; })) << "group " << g;
+      }
+    }
+  }
 }
 
 // The eutrophication linkage starts at the very first averaging call,
