@@ -589,10 +589,12 @@ void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC
       // sigma layers do), else the active layers.
       const unsigned char* has = Wet ? wet : act;
       const float dzic = DZIC(K);
-      // The level the limiter's bounds start from, chosen outside the cell
-      // loop so that the loop stays vector code.
-      auto cells = [&](auto three_levels, auto as_present, auto nth, int i0, int i1) {
+      // The level the limiter's bounds start from and whether the old level
+      // shifts, chosen outside the cell loop so that the loop stays vector
+      // code with plain stores.
+      auto cells = [&](auto three_levels, auto as_present, auto shifted, auto nth, int i0, int i1) {
         constexpr bool Three = decltype(three_levels)::value, Present = decltype(as_present)::value;
+        constexpr bool Shift = decltype(shifted)::value;
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
           const float c1l = Present ? c[i] : c1[i];
@@ -605,7 +607,7 @@ void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC
             chlo = pick(code == 1, m1 * h1[i] + delt * fq[i] * ra[i], pick(code == 2, m1 * h1[i], chlo));
           }
           const float s = sc[i], cl = c[i];
-          if (lold) c1[i] = s * cl + (1.0f - s) * c1l;
+          if constexpr (Shift) c1[i] = s * cl + (1.0f - s) * c1l;
           float cn;
           if constexpr (Gvc)
             cn = pick(act[i] != 0, s * chlo * (gi[i] * rh[i]) + (1.0f - s) * cl, cl);
@@ -621,13 +623,18 @@ void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC
           }
         }
       };
+      // With present the old level always shifts.
       north.each([&](auto nth, int i0, int i1) {
-        if (three)
-          cells(std::true_type{}, std::false_type{}, nth, i0, i1);
+        if (three && lold)
+          cells(std::true_type{}, std::false_type{}, std::true_type{}, nth, i0, i1);
+        else if (three)
+          cells(std::true_type{}, std::false_type{}, std::false_type{}, nth, i0, i1);
         else if (present)
-          cells(std::false_type{}, std::true_type{}, nth, i0, i1);
+          cells(std::false_type{}, std::true_type{}, std::true_type{}, nth, i0, i1);
+        else if (lold)
+          cells(std::false_type{}, std::false_type{}, std::true_type{}, nth, i0, i1);
         else
-          cells(std::false_type{}, std::false_type{}, nth, i0, i1);
+          cells(std::false_type{}, std::false_type{}, std::false_type{}, nth, i0, i1);
       });
     }
   });
