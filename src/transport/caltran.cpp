@@ -445,10 +445,7 @@ void store_edges(const Store& st, const AdvectionScratch& w, int NC) {
       SU(L, K, NC) = w.FLUXU(L, K);
       SV(L, K, NC) = w.FLUXV(L, K);
     }
-  for (int L = 1; L <= LC; ++L) {
-    SW(L, 0, NC) = w.FLUXW(L, 0);
-    SW(L, KC, NC) = w.FLUXW(L, KC);
-  }
+  for (int K : {0, KC}) std::copy(row(w.FLUXW, K), row(w.FLUXW, K) + LC, SW.ptr(1, K, NC));
   for (int K = 1; K < KC; ++K)
     for (int L : {1, LC}) SW(L, K, NC) = w.FLUXW(L, K);
 }
@@ -589,10 +586,12 @@ void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC
       // sigma layers do), else the active layers.
       const unsigned char* has = Wet ? wet : act;
       const float dzic = DZIC(K);
-      // The level the limiter's bounds start from, chosen outside the cell
-      // loop so that the loop stays vector code.
-      auto cells = [&](auto three_levels, auto as_present, auto nth, int i0, int i1) {
+      // The level the limiter's bounds start from and whether the old level
+      // shifts, chosen outside the cell loop so that the loop stays vector
+      // code with plain stores.
+      auto cells = [&](auto three_levels, auto as_present, auto shifted, auto saved, auto nth, int i0, int i1) {
         constexpr bool Three = decltype(three_levels)::value, Present = decltype(as_present)::value;
+        constexpr bool Shift = decltype(shifted)::value, Save = decltype(saved)::value;
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
           const float c1l = Present ? c[i] : c1[i];
@@ -605,7 +604,7 @@ void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC
             chlo = pick(code == 1, m1 * h1[i] + delt * fq[i] * ra[i], pick(code == 2, m1 * h1[i], chlo));
           }
           const float s = sc[i], cl = c[i];
-          if (lold) c1[i] = s * cl + (1.0f - s) * c1l;
+          if constexpr (Shift) c1[i] = s * cl + (1.0f - s) * c1l;
           float cn;
           if constexpr (Gvc)
             cn = pick(act[i] != 0, s * chlo * (gi[i] * rh[i]) + (1.0f - s) * cl, cl);
@@ -614,20 +613,32 @@ void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC
           c[i] = cn;
           if constexpr (Limit) {
             const float o = Three ? cl : c1l;
-            if (save) old[i] = o;
+            if constexpr (Save) old[i] = o;
             const float hi = max_of(cn, o), lo = min_of(cn, o);
             smax[i] = Gvc || Wet ? pick(has[i] != 0, hi, 0.0f) : hi;
             smin[i] = Gvc || Wet ? pick(has[i] != 0, lo, 0.0f) : lo;
           }
         }
       };
-      north.each([&](auto nth, int i0, int i1) {
-        if (three)
-          cells(std::true_type{}, std::false_type{}, nth, i0, i1);
+      // With present the old level always shifts; the field the bounds
+      // start from is kept only with the limiter.
+      auto by_level = [&](auto saved, auto nth, int i0, int i1) {
+        if (three && lold)
+          cells(std::true_type{}, std::false_type{}, std::true_type{}, saved, nth, i0, i1);
+        else if (three)
+          cells(std::true_type{}, std::false_type{}, std::false_type{}, saved, nth, i0, i1);
         else if (present)
-          cells(std::false_type{}, std::true_type{}, nth, i0, i1);
+          cells(std::false_type{}, std::true_type{}, std::true_type{}, saved, nth, i0, i1);
+        else if (lold)
+          cells(std::false_type{}, std::false_type{}, std::true_type{}, saved, nth, i0, i1);
         else
-          cells(std::false_type{}, std::false_type{}, nth, i0, i1);
+          cells(std::false_type{}, std::false_type{}, std::false_type{}, saved, nth, i0, i1);
+      };
+      north.each([&](auto nth, int i0, int i1) {
+        if constexpr (Limit) {
+          if (save) return by_level(std::true_type{}, nth, i0, i1);
+        }
+        by_level(std::false_type{}, nth, i0, i1);
       });
     }
   });
