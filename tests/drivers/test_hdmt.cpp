@@ -45,12 +45,13 @@ struct ThreeLevelDriver : ::testing::Test {
   void TearDown() override { reset_members(); }
 };
 
-// A three-level run of the basin at rest with every member a double.
-void set_three_level(int kc, int nsteps) {
+// A three-level run of the basin at rest (or of another basin) with every
+// member a double.
+void set_three_level(int kc, int nsteps, const std::vector<std::string>& basin = kBasin) {
   // Three levels before the fields are sized: the leapfrog's older
   // turbulence level exists only then.
   I2TLMODE = 0;
-  testing::set_basin_at_rest(kBasin, kc, nsteps, 4);
+  testing::set_basin_at_rest(basin, kc, nsteps, 4);
   I2TLMODE = 0;
   NCORPER = 0;
   NCORCNT = 1;
@@ -179,12 +180,19 @@ TEST_F(ThreeLevelDriver, EveryBookPeriodOpensWhateverTheCorrectionPeriod) {
 // Levels stamped 1 (two back), 2 (one back) and 3 (new): one corrected step
 // shifts the layer fields of the water cells once, and the bed and surface
 // turbulence levels only at interfaces 0 and KC, by the rule of the
-// momentum option.
+// momentum option; also on a grid wide enough for the threaded sweeps, on
+// four threads, where the bed interface of W is put back as one long run.
 TEST_F(ThreeLevelDriver, LeapfrogPassesShiftTheLevelsAndTheCorrectionPassNothing) {
-  for (int imomopt : {0, 2}) {
-    SCOPED_TRACE("IMOMOPT " + std::to_string(imomopt));
+  const std::vector<std::string> wide(70, std::string(70, '.'));
+  struct Case {
+    const std::vector<std::string>* basin;
+    int threads, imomopt;
+  };
+  for (const Case& c : {Case{&kBasin, 1, 0}, Case{&kBasin, 1, 2}, Case{&wide, 4, 0}}) {
+    const int imomopt = c.imomopt;
+    SCOPED_TRACE("IMOMOPT " + std::to_string(imomopt) + ", " + std::to_string(c.threads) + " threads");
     ScratchDir dir("hdmt_shift");
-    set_three_level(3, 1);
+    set_three_level(3, 1, *c.basin);
     NCORPER = 1;
     IMOMOPT = imomopt;
     IWAVEOPT = -1;  // the boundary values stay as stamped
@@ -194,7 +202,11 @@ TEST_F(ThreeLevelDriver, LeapfrogPassesShiftTheLevelsAndTheCorrectionPassNothing
     QQ2.fill(7.0f);
     QQ1.fill(4.0f);
     QQ.fill(5.0f);
-    ASSERT_EQ(testing::run_driver(dir, nullptr, HDMT), 0);
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(c.threads);
+    const int rc = testing::run_driver(dir, nullptr, HDMT);
+    omp_set_num_threads(before);
+    ASSERT_EQ(rc, 0);
     EXPECT_EQ(calls_named("CALPUV", 1).size(), 2u);
     for (int L = 2; L <= LA; ++L)
       for (int K = 1; K <= KC; ++K) {
