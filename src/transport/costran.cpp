@@ -303,13 +303,12 @@ struct CourantRows {
       const float cu = rdx[i] * D * u[i];
       const float cv = rdy[i] * D * v[i];
       up[i] = max_of(cu, 0.0f);
+      un[i] = min_of(cu, 0.0f);
       vp[i] = max_of(cv, 0.0f);
       ur[i] = pick(u[i] * u[i + 1] < 0.0f, 0.0f, -1.0f);
       wr[i] = pick(w[i] * wb[i] < 0.0f, 0.0f, -1.0f);
     }
-#pragma omp simd
-    for (int i = 0; i <= n; ++i) un[i] = min_of(rdx[i] * D * u[i], 0.0f);
-    if (n > last) un[n] = 0.0f;
+    un[n] = n > last ? 0.0f : min_of(rdx[n] * D * u[n], 0.0f);
     north.each([&](auto nth, int i0, int i1) {
 #pragma omp simd
       for (int i = i0; i < i1; ++i) {
