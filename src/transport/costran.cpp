@@ -37,7 +37,9 @@
 // as a cell-by-cell evaluation. On the team a pass is one parallel region
 // and each stage one sweep of it; on one thread the low-order stages, and
 // the stages of the correction, run chained block by block. The Courant
-// numbers are formed again from the flows per block, the low-order update
+// numbers are formed again from the flows per block (on one thread once
+// per block, the face fields taking back the rows the first updates of
+// the block formed, CourantBand), the low-order update
 // forms the fluxes of its west faces and interfaces (and, for option 5,
 // all its fluxes) in place rather than reading stored fields, and with the
 // limiter it forms the cell extremes too.
@@ -48,6 +50,7 @@
 #include <cmath>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
 #include "platform/cells.hpp"
 #include "state/clock.hpp"
@@ -288,7 +291,9 @@ struct CourantRows {
   alignas(64) float ur[kCellBlock], vr[kCellBlock], wr[kCellBlock], wpb[kCellBlock], wnt[kCellBlock];
   alignas(64) float wp_next[kCellBlock];  // CRWPOS of the interface above, for the next layer
 
-  void layer(int K, int l0, int n, const NeighbourRuns& north) {
+  // wp_below: CRWPOS of the interface below, as the layer below left it in
+  // its wp_next (unread at the bed).
+  void layer(int K, int l0, int n, const NeighbourRuns& north, const float* wp_below) {
     const float D = courant_step.delt;
     const int last = LA - l0;
     ConstRun rdx = RDXFACU.ptr(l0), rdy = RDYFACV.ptr(l0);
@@ -298,13 +303,12 @@ struct CourantRows {
       const float cu = rdx[i] * D * u[i];
       const float cv = rdy[i] * D * v[i];
       up[i] = max_of(cu, 0.0f);
+      un[i] = min_of(cu, 0.0f);
       vp[i] = max_of(cv, 0.0f);
       ur[i] = pick(u[i] * u[i + 1] < 0.0f, 0.0f, -1.0f);
       wr[i] = pick(w[i] * wb[i] < 0.0f, 0.0f, -1.0f);
     }
-#pragma omp simd
-    for (int i = 0; i <= n; ++i) un[i] = min_of(rdx[i] * D * u[i], 0.0f);
-    if (n > last) un[n] = 0.0f;
+    un[n] = n > last ? 0.0f : min_of(rdx[n] * D * u[n], 0.0f);
     north.each([&](auto nth, int i0, int i1) {
 #pragma omp simd
       for (int i = i0; i < i1; ++i) {
@@ -316,7 +320,7 @@ struct CourantRows {
     if (K == 1)
       std::fill_n(wpb, n, 0.0f);
     else
-      std::copy_n(wp_next, n, wpb);
+      std::copy_n(wp_below, n, wpb);
     const bool vertical = KC >= 2 && (courant_step.istl == 2 || courant_step.istl == 3);
     if (!vertical || K == KC) {
       std::fill_n(wnt, n, 0.0f);
@@ -325,6 +329,52 @@ struct CourantRows {
     vertical_courant(courant_step.istl, D, K, l0, n, wp_next, wnt);
   }
 };
+
+// The Courant rows of every layer of the last few blocks of a chain on one
+// thread: the first updates form them, and the face fields of the same
+// block, which follow one or two blocks later, take them again while they
+// are still in the core's cache. A slot holds block b of the pass (cells
+// from 2 + b kChainBlock) in slot b mod kSlots; a block whose slot has been
+// taken over by a later block forms its rows again, bit for bit the same.
+class CourantBand {
+ public:
+  static constexpr int kSlots = 2;
+  // Empties the store at the start of a pass (the flows of the step).
+  void begin() {
+    const std::size_t size = static_cast<std::size_t>(kSlots) * KC;
+    if (rows_.size() != size) rows_.resize(size);
+    held_.fill(0);
+  }
+  // The rows of the block from l0, layer K at index K - 1, to be formed.
+  CourantRows* store(int l0) {
+    const int s = slot(l0);
+    held_[s] = l0;
+    return &rows_[static_cast<std::size_t>(s) * KC];
+  }
+  // The rows of the block from l0 when the store still holds them.
+  const CourantRows* find(int l0) const {
+    const int s = slot(l0);
+    return held_[s] == l0 ? &rows_[static_cast<std::size_t>(s) * KC] : nullptr;
+  }
+
+ private:
+  static int slot(int l0) { return ((l0 - 2) / kChainBlock) % kSlots; }
+  std::vector<CourantRows> rows_;
+  std::array<int, kSlots> held_{};
+};
+
+// The calling thread's store, empty, for a chain on one thread; none on
+// the team, whose stages are separate sweeps, nor where the store of so
+// many layers would outgrow a core's own cache (about half a megabyte), so
+// that forming the rows again is cheaper than taking them back.
+CourantBand* courant_band(bool team) {
+  constexpr std::size_t kBandBytes = std::size_t{512} << 10;
+  if (team || sizeof(CourantRows) * CourantBand::kSlots * static_cast<std::size_t>(KC) > kBandBytes)
+    return nullptr;
+  thread_local CourantBand band;
+  band.begin();
+  return &band;
+}
 
 // Superbee face value, formed without a branch: the limiter's ratio r is
 // taken on both sides of each test and the outcome selected.
@@ -475,14 +525,16 @@ void prepare(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScratch& w) 
 // The stages of both schemes up to their outer fluxes, each f(l0, l1) over
 // a block of cells: the first updates CX, CY, CZ of the old level, then the
 // face fields (FZF only for option 5).
-auto first_updates(const RArr2& CON1) {
-  return [&CON1](int l0, int l1) {
+auto first_updates(const RArr2& CON1, CourantBand* band) {
+  return [&CON1, band](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
-    CourantRows cr;
+    CourantRows local;
+    CourantRows* kept = band ? band->store(l0) : nullptr;
     for (int K = 1; K <= KC; ++K) {
       const Rows c1 = layer_rows(CON1, K, l0);
-      cr.layer(K, l0, n, north);
+      CourantRows& cr = kept ? kept[K - 1] : local;
+      cr.layer(K, l0, n, north, kept && K > 1 ? kept[K - 2].wp_next : local.wp_next);
       Run cx = COSCX.ptr(l0, K), cy = COSCY.ptr(l0, K), cz = COSCZ.ptr(l0, K);
       by_layer(K, [&](auto z) {
         north_south(north, south, [&](auto nth, auto sth, int i0, int i1) {
@@ -497,15 +549,17 @@ auto first_updates(const RArr2& CON1) {
     }
   };
 }
-auto face_fields(const RArr2& CON1, bool zface) {
-  return [&CON1, zface](int l0, int l1) {
+auto face_fields(const RArr2& CON1, bool zface, const CourantBand* band) {
+  return [&CON1, zface, band](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
-    CourantRows cr;
+    CourantRows local;
+    const CourantRows* kept = band ? band->find(l0) : nullptr;
     for (int K = 1; K <= KC; ++K) {
       ConstRun c1 = CON1.ptr(l0, K);
       const Rows cx = layer_rows(COSCX, K, l0), cy = layer_rows(COSCY, K, l0), cz = layer_rows(COSCZ, K, l0);
-      cr.layer(K, l0, n, north);
+      if (!kept) local.layer(K, l0, n, north, local.wp_next);
+      const CourantRows& cr = kept ? kept[K - 1] : local;
       Run fx = COSFXF.ptr(l0, K), fy = COSFYF.ptr(l0, K), fz = COSFZF.ptr(l0, K);
       by_layer(K, [&](auto z) {
         constexpr Layer Z = decltype(z)::value;
@@ -1025,15 +1079,16 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
   const bool paired = north_south_paired();
   if (limited) boundary_old_values(p, CON, CON1, w);
   const bool inflow = p.adifopt == 1 && any_source_inflow();
+  CourantBand* const band = courant_band(team);
   // One region for the pass on the team: each sweep shares its blocks out
   // and ends at the team's barrier, the boundary cells between on one thread.
 #pragma omp parallel if (team)
   {
     if (paired)
-      over_chain(team, first_updates(CON1), face_fields(CON1, true),
+      over_chain(team, first_updates(CON1, band), face_fields(CON1, true, band),
                  low_order_update<Faces::upwind>(p, CON, CON1, w, corrected));
     else
-      over_chain(team, first_updates(CON1), face_fields(CON1, true), fluxes,
+      over_chain(team, first_updates(CON1, band), face_fields(CON1, true, band), fluxes,
                  low_order_update<Faces::stored>(p, CON, CON1, w, corrected));
     on_one_thread(team, [&] {
       if (paired) boundary_face_fluxes(p, w, Faces::upwind);
@@ -1079,9 +1134,10 @@ void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) 
     }
   };
   const bool team = transport_team();
+  CourantBand* const band = courant_band(team);
 #pragma omp parallel if (team)
   {
-    over_chain(team, first_updates(CON1), face_fields(CON1, false), fluxes,
+    over_chain(team, first_updates(CON1, band), face_fields(CON1, false, band), fluxes,
                low_order_update<Faces::superbee>(p, CON, CON1, w, false));
     on_one_thread(team, [&] {
       boundary_face_fluxes(p, w, Faces::superbee);

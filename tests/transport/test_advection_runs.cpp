@@ -242,6 +242,46 @@ INSTANTIATE_TEST_SUITE_P(AdvectionRuns, AdvectionRoad,
                            return std::string(kRoadNames[static_cast<int>(info.param)]);
                          });
 
+// The restart file of channel c at the end of a run with the class row
+// `row` for salinity and dye, the horizontal diffusion option ihdiff and
+// the given threads (card 1): empty when the run fails. With varied the
+// salinity and dye start from a field that changes from cell to cell and
+// layer to layer (the channel's mouth along the west side), so that every
+// cell's upwind differences carry its Courant numbers into the result.
+std::string channel_restart(const testing::ChannelCase& c, const std::string& row, int ihdiff, int threads,
+                            bool varied = false) {
+  ScratchDir dir("advthreads");
+  testing::write_channel(dir, c);
+  if (varied)
+    testing::write_cells(
+        dir, c.len, c.wid, c.kc, [](int, int) { return -2.0; }, [](int, int) { return 0.0; },
+        [](int i, int j, double z) { return 5.0 + (7 * i + 3 * j) % 11 + 2.0 * z; });
+  testing::replace_deck_line(dir, "C CARD 6 COMMENT", "1 1 0 0 0 0 0 0 0 0", row);
+  testing::replace_deck_line(dir, "C CARD 6 COMMENT", "1 1 0 0 0 0 0 0 0 0", row);
+  testing::replace_deck_line(dir, "C CARD 2 COMMENT", "0 0 0 0 0 0 0 0 1 0 0", "0 -1 0 0 0 0 0 0 1 0 0");
+  if (ihdiff != 0) {
+    testing::replace_deck_line(dir, "C CARD 5 COMMENT", "0 0 0 0 0 0 0 0 0 0 0 0",
+                               "0 " + std::to_string(ihdiff) + " 0 0 0 0 0 0 0 0 0 0");
+    testing::replace_deck_line(dir, "C CARD 12 COMMENT", "1. 0.2 1E-4 1E-6 1E-7 1E-8 0. 0. 0.",
+                               "1. 0.2 1E-4 1E-6 1E-7 1E-8 0. 0. 0.01");
+  }
+  const std::string card1 = c.three_level ? "0 0 0 0 0 0 1 1 0" : "0 0 0 1 0 0 1 1 0";
+  if (threads != 1) {
+    std::string threaded = card1;
+    threaded.replace(12, 1, std::to_string(threads));
+    testing::replace_deck_line(dir, "C CARD 1 COMMENT", card1, threaded);
+  }
+  const testing::RunResult r = testing::run_tamo(dir);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(dir.exists("RESTART.OUT"));
+  return r.status == 0 && dir.exists("RESTART.OUT") ? dir.read("RESTART.OUT") : std::string();
+}
+
+// The class row of salinity and dye with advection options a, a2, a3.
+std::string class_row(int a, int a2, int a3) {
+  return "1 1 " + std::to_string(a) + " " + std::to_string(a2) + " " + std::to_string(a3) + " 0 0 0 0 0";
+}
+
 // The same channel 60 cells long and 12 wide in three layers, cells enough
 // for the advection's sweeps to run on the OpenMP team: on every correction
 // and limiter option, and with the centred option on two and three levels
@@ -272,35 +312,15 @@ TEST(AdvectionRuns, FourThreadsKeepTheSerialRestartBytesOnEveryOption) {
                              std::to_string(o.advopt) + " " + std::to_string(o.advopt2) + " " +
                              std::to_string(o.advopt3) + " IHDIFF " + std::to_string(o.ihdiff);
     SCOPED_TRACE(name);
-    std::string restart[2];
-    for (int run : {0, 1}) {
-      ScratchDir dir("advthreads");
-      testing::ChannelCase c{3, 30.0, 0.0, 15.0, 0};
-      c.len = 60;
-      c.wid = 12;
-      c.steps = 50;
-      c.three_level = o.three;
-      testing::write_channel(dir, c);
-      const std::string row = "1 1 " + std::to_string(o.advopt) + " " + std::to_string(o.advopt2) + " " +
-                              std::to_string(o.advopt3) + " 0 0 0 0 0";
-      testing::replace_deck_line(dir, "C CARD 6 COMMENT", "1 1 0 0 0 0 0 0 0 0", row);
-      testing::replace_deck_line(dir, "C CARD 6 COMMENT", "1 1 0 0 0 0 0 0 0 0", row);
-      testing::replace_deck_line(dir, "C CARD 2 COMMENT", "0 0 0 0 0 0 0 0 1 0 0", "0 -1 0 0 0 0 0 0 1 0 0");
-      if (o.ihdiff != 0) {
-        testing::replace_deck_line(dir, "C CARD 5 COMMENT", "0 0 0 0 0 0 0 0 0 0 0 0",
-                                   "0 " + std::to_string(o.ihdiff) + " 0 0 0 0 0 0 0 0 0 0");
-        testing::replace_deck_line(dir, "C CARD 12 COMMENT", "1. 0.2 1E-4 1E-6 1E-7 1E-8 0. 0. 0.",
-                                   "1. 0.2 1E-4 1E-6 1E-7 1E-8 0. 0. 0.01");
-      }
-      const std::string card1 = o.three ? "0 0 0 0 0 0 1 1 0" : "0 0 0 1 0 0 1 1 0";
-      if (run == 1)
-        testing::replace_deck_line(dir, "C CARD 1 COMMENT", card1, o.three ? "0 0 0 0 0 0 4 1 0" : "0 0 0 1 0 0 4 1 0");
-      const testing::RunResult r = testing::run_tamo(dir);
-      ASSERT_EQ(r.status, 0) << r.out << r.err;
-      ASSERT_TRUE(dir.exists("RESTART.OUT"));
-      restart[run] = dir.read("RESTART.OUT");
-    }
-    EXPECT_TRUE(restart[0] == restart[1]);
+    testing::ChannelCase c{3, 30.0, 0.0, 15.0, 0};
+    c.len = 60;
+    c.wid = 12;
+    c.steps = 50;
+    c.three_level = o.three;
+    const std::string row = class_row(o.advopt, o.advopt2, o.advopt3);
+    const std::string serial = channel_restart(c, row, o.ihdiff, 1);
+    ASSERT_FALSE(serial.empty());
+    EXPECT_TRUE(serial == channel_restart(c, row, o.ihdiff, 4));
   }
 }
 
@@ -326,6 +346,33 @@ TEST(AdvectionRuns, BlocksOfAWideChannelKeepTheRestartBytes) {
         restart_checksum(c, "1 1 0 " + std::to_string(o.advopt2) + " " + std::to_string(o.advopt3) + " 0 0 0 0 0");
     EXPECT_EQ(got, o.restart) << "{" << o.kc << ", " << o.advopt2 << ", " << o.advopt3 << ", " << got << "ull},";
   }
+}
+
+// The alternative schemes on one thread keep the Courant rows of the last
+// blocks for the face fields and form them again where a block's rows have
+// been given up: on a channel whose rows of 300 cells are longer than a
+// block, the first updates run two blocks ahead of the face fields, so that
+// every block forms its rows again; with 30 layers the store is not kept at
+// all. The serial run, on either path, leaves the restart bytes of the run
+// on four threads, which forms the rows in every stage.
+TEST(AdvectionRuns, TheAlternativeSchemesKeepTheirBytesWhereTheCourantRowsAreFormedAgain) {
+  struct Shape {
+    int len, wid, kc;
+  };
+  for (const Shape& g : {Shape{300, 4, 3}, Shape{40, 12, 30}})
+    for (const std::string& row : {class_row(4, 0, 0), class_row(5, 1, 1)})
+      for (bool three : {false, true}) {
+        SCOPED_TRACE(std::to_string(g.len) + " x " + std::to_string(g.wid) + " x " + std::to_string(g.kc) + ", " +
+                     (three ? "three" : "two") + " levels, " + row);
+        testing::ChannelCase c{g.kc, 30.0, 0.0, 15.0, 0};
+        c.len = g.len;
+        c.wid = g.wid;
+        c.steps = 20;
+        c.three_level = three;
+        const std::string serial = channel_restart(c, row, 0, 1, true);
+        ASSERT_FALSE(serial.empty());
+        EXPECT_TRUE(serial == channel_restart(c, row, 0, 4, true));
+      }
 }
 
 }  // namespace
