@@ -11,7 +11,8 @@
 // beside CALEXP or CALQQ1 on the same state with every layer active, and
 // whether the 4-thread result is the serial one to the bit; the corner
 // depths and bottom-layer cross-face velocities of the pass at layer 1 and
-// at the faces' bottom active layers; the surface
+// at the faces' bottom active layers; the bottom stress from the face
+// velocities of layer 1 and of the faces' bottom active layers; the surface
 // pass CALPUVGVC beside CALPUV, and the wet/dry passes CALPUVGVCDRY beside
 // CALPUVDRY with nothing drying, their stages and their solve apart.
 //
@@ -122,19 +123,28 @@ int run(bool quick) {
     std::printf("%-16s %10.2f %10.2f %s\n", it.name, ns[0], ns[1], same ? "yes" : "NO");
   }
   // The corner depths and bottom-layer cross-face velocities of a leapfrog
-  // step, at layer 1 (sigma) and at each face's bottom active layer.
-  for (const bool gvc : {false, true}) {
-    frame::set_generalized_layers(gvc);
-    const auto corners = [] { frame::corner_depths(false, true); };
-    double ns[2];
-    const bool same = bench::one_and_four_threads(
-        [&](int count) {
-          corners();  // warm-up
-          return count * bench::time_of(count, corners);  // seconds for count calls
-        },
-        10 * reps, cl, UATV, ns);
-    std::printf("%-16s %10.2f %10.2f %s\n", gvc ? "corners GVC" : "corners", ns[0], ns[1], same ? "yes" : "NO");
-  }
+  // step, and the bottom stress of the new level from the face velocities,
+  // at layer 1 (sigma) and at each face's bottom active layer.
+  struct Sweep {
+    const char* name;
+    void (*fn)();
+    const RArr1* out;
+  };
+  const Sweep sweeps[] = {{"corners", [] { frame::corner_depths(false, true); }, &UATV},
+                          {"stress", [] { frame::bottom_stress_new(); }, &BSTRX}};
+  for (const Sweep& s : sweeps)
+    for (const bool gvc : {false, true}) {
+      frame::set_generalized_layers(gvc);
+      double ns[2];
+      const bool same = bench::one_and_four_threads(
+          [&](int count) {
+            s.fn();  // warm-up
+            return count * bench::time_of(count, s.fn);  // seconds for count calls
+          },
+          10 * reps, cl, *s.out, ns);
+      const std::string name = std::string(s.name) + (gvc ? " GVC" : "");
+      std::printf("%-16s %10.2f %10.2f %s\n", name.c_str(), ns[0], ns[1], same ? "yes" : "NO");
+    }
   frame::set_generalized_layers(false);
   // The surface pass repeated from one state (a correction pass shifts no
   // level): its stages without the solve, and the solve timed alone from
