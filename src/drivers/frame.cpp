@@ -78,6 +78,18 @@ namespace {
 // Floats per line of the data cache.
 constexpr int kLineFloats = 16;
 
+// Fetches ahead, for reading (Write false) or writing, the lines of the
+// field p (by cell number) that the next row's run over the columns of
+// the cells a..b-1 reaches at the same layer: one row north of each line
+// of the run, and of its last cell. On generalized layers a run's layer
+// changes from run to run, so that no stream of lines forms for the
+// hardware to follow, as it does on sigma layers; the bed changes slowly
+// from row to row, so the next row's run mostly keeps this run's layer.
+template <bool Write = false>
+inline void fetch_next_row(const float* p, const int* __restrict__ lnc, int a, int b) {
+  for (int L = a; L < b + kLineFloats - 1; L += kLineFloats) __builtin_prefetch(p + lnc[std::min(L, b - 1)], Write);
+}
+
 // The pass's corner depths and the cross-face velocities of the bottom
 // layer, each cell's operations as in corner_depths(): on sigma layers
 // layer 1 everywhere, on generalized layers the bottom layer of the face
@@ -244,6 +256,7 @@ void bottom_stress_sweep(const RArr2& UU, const RArr2& VV, const RArr1& vatu, co
   const float* __restrict__ rv = by_cell(rhv);
   float* __restrict__ ox = by_cell(bx);
   float* __restrict__ oy = by_cell(by);
+  const int* __restrict__ lnc = by_cell(LNCELL);
   const float lam = AVBKGK;
   // The faces a..b-1 with their bottom-layer velocities at uk[L], vk[L].
   auto faces = [&](int a, int b, const float* __restrict__ uk, const float* __restrict__ vk) {
@@ -265,7 +278,13 @@ void bottom_stress_sweep(const RArr2& UU, const RArr2& VV, const RArr1& vatu, co
     }
     by_layer_runs(
         ub.kb, vb.kb, l0, l1,
-        [&](int a, int b, int ku, int kv) { faces(a, b, ub.base + (ku - 1) * ub.ld, vb.base + (kv - 1) * vb.ld); },
+        [&](int a, int b, int ku, int kv) {
+          const float* __restrict__ uk = ub.base + (ku - 1) * ub.ld;
+          const float* __restrict__ vk = vb.base + (kv - 1) * vb.ld;
+          fetch_next_row(uk, lnc, a, b);  // the next row's bottom-layer velocities
+          fetch_next_row(vk, lnc, a, b);
+          faces(a, b, uk, vk);
+        },
         [&](int a, int b) {
 #pragma omp simd
           for (int L = a; L < b; ++L) {
@@ -405,16 +424,21 @@ void boundary_block(const BoundaryLevel& lv, int l0, int l1, float* __restrict__
 }
 
 // On generalized layers by runs of cells with one bed interface, cell by
-// cell between them.
+// cell between them, the next row's bed interface fetched ahead.
 template <int Form>
 void boundary_block(const BoundaryLevel& lv, int l0, int l1) {
   if (!gvc) {
     boundary_block<Form, false>(lv, l0, l1, lv.bed.base);
     return;
   }
+  const int* __restrict__ lnc = by_cell(LNCELL);
   by_layer_runs(
       lv.bed.kb, lv.bed.kb, l0, l1,
-      [&](int a, int b, int k, int) { boundary_block<Form, false>(lv, a, b, lv.bed.base + (k - 1) * lv.bed.ld); },
+      [&](int a, int b, int k, int) {
+        float* __restrict__ bed = lv.bed.base + (k - 1) * lv.bed.ld;
+        fetch_next_row<true>(bed, lnc, a, b);
+        boundary_block<Form, false>(lv, a, b, bed);
+      },
       [&](int a, int b) { boundary_block<Form, true>(lv, a, b, nullptr); });
 }
 
