@@ -290,39 +290,52 @@ std::string class_row(int a, int a2, int a3) {
 // before the boundary cells, the boundary faces or the source fluxes of the
 // step before it are done shows; likewise the alternative schemes through
 // their options.
-TEST(AdvectionRuns, FourThreadsKeepTheSerialRestartBytesOnEveryOption) {
-  struct Options {
-    bool three;
-    int advopt, advopt2, advopt3, ihdiff;
-  };
-  std::vector<Options> cases;
+struct ThreadedOptions {
+  bool three;
+  int advopt, advopt2, advopt3, ihdiff;
+};
+
+// Every correction and limiter option on two levels, the centred option on
+// two and three levels with the horizontal diffusion, and the alternative
+// schemes: their stages chained block by block on one thread, swept whole
+// on four, the open-boundary faces and fractions cleared and the boundary
+// cells' extremes taken in the block that holds them.
+std::vector<ThreadedOptions> threaded_options() {
+  std::vector<ThreadedOptions> cases;
   for (int advopt2 : {0, 1, 2})
     for (int advopt3 : {0, 1, 2, 3}) cases.push_back({false, 0, advopt2, advopt3, 0});
   cases.push_back({true, 1, 0, 0, 2});
   cases.push_back({false, 1, 0, 0, 2});
-  // The alternative schemes: their stages chained block by block on one
-  // thread, swept whole on four, the open-boundary faces and fractions
-  // cleared and the boundary cells' extremes taken in the block that holds
-  // them.
   cases.push_back({false, 4, 0, 0, 0});
   cases.push_back({true, 5, 1, 1, 0});
   cases.push_back({false, 5, 2, 2, 0});
-  for (const Options& o : cases) {
-    const std::string name = std::string(o.three ? "three" : "two") + " levels ADVOPT " +
-                             std::to_string(o.advopt) + " " + std::to_string(o.advopt2) + " " +
-                             std::to_string(o.advopt3) + " IHDIFF " + std::to_string(o.ihdiff);
-    SCOPED_TRACE(name);
-    testing::ChannelCase c{3, 30.0, 0.0, 15.0, 0};
-    c.len = 60;
-    c.wid = 12;
-    c.steps = 50;
-    c.three_level = o.three;
-    const std::string row = class_row(o.advopt, o.advopt2, o.advopt3);
-    const std::string serial = channel_restart(c, row, o.ihdiff, 1);
-    ASSERT_FALSE(serial.empty());
-    EXPECT_TRUE(serial == channel_restart(c, row, o.ihdiff, 4));
-  }
+  return cases;
 }
+
+// One case a test, so that the runs, long under the sanitizers, spread
+// over the suite's parallel jobs.
+struct FourThreads : ::testing::TestWithParam<ThreadedOptions> {};
+
+TEST_P(FourThreads, KeepTheSerialRestartBytes) {
+  const ThreadedOptions o = GetParam();
+  testing::ChannelCase c{3, 30.0, 0.0, 15.0, 0};
+  c.len = 60;
+  c.wid = 12;
+  c.steps = 50;
+  c.three_level = o.three;
+  const std::string row = class_row(o.advopt, o.advopt2, o.advopt3);
+  const std::string serial = channel_restart(c, row, o.ihdiff, 1);
+  ASSERT_FALSE(serial.empty());
+  EXPECT_TRUE(serial == channel_restart(c, row, o.ihdiff, 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(AdvectionRuns, FourThreads, ::testing::ValuesIn(threaded_options()),
+                         [](const ::testing::TestParamInfo<ThreadedOptions>& info) {
+                           const ThreadedOptions& o = info.param;
+                           return std::string(o.three ? "three" : "two") + "_levels_" + std::to_string(o.advopt) +
+                                  "_" + std::to_string(o.advopt2) + "_" + std::to_string(o.advopt3) + "_ihdiff_" +
+                                  std::to_string(o.ihdiff);
+                         });
 
 // The same channel of 60 by 12 cells in three layers, run serially: its
 // sweeps take it in blocks whose first rows have their south cells in the
