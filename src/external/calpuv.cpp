@@ -244,23 +244,18 @@ void three_level_surface(int ISTL, bool gvc) {
 
   // The system on the shifted levels, its solve, the new transports and
   // depths.
-  float ccmin;
   if (IEQDUMP > 0) {
     right_side();
     dump_fp(ISTL);
     coefficients(t.delt, HUSOLV, HVSOLV);
-    ccmin = finish_system(ISTL, HUSOLV, HVSOLV, true);
+    solver_copies(finish_system(ISTL, HUSOLV, HVSOLV, true));
   } else {
-    int lmin = 2;
-    const float m = rows_and_smallest_diagonal(t.delt, HUSOLV, HVSOLV, lmin);
-    ccmin = finish_system(m, lmin, ISTL, HUSOLV, HVSOLV, true);
+    system_and_copies(t.delt, HUSOLV, HVSOLV, ISTL, true);
   }
-  solver_copies(ccmin);
   threaded_solve(ISTL);
   if (IEQDUMP > 0) dump_equation(ISTL, HUSOLV, HVSOLV);
   const OldLevel old = t.old_level();
-  transports_and_continuity(t.delt, t.deltd2, HUSOLV, HVSOLV, old);
-  face_depths(ISTL, HUSOLV, HVSOLV, gvc);
+  transports_continuity_and_depths(t.delt, t.deltd2, HUSOLV, HVSOLV, old, ISTL, gvc);
   if (IGWATER > 0) soil_water(t.delt, t.three ? AGWELV2 : AGWELV1, gvc);
   if (INEGDCHK > 0) negative_depths(ISTL, true);
   if (IDIVEX == 1) divergence_report(t.delt, old);

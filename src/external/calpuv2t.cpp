@@ -75,12 +75,15 @@ void for_cell_blocks(F&& f) {
 }
 
 // f over every block, then g over every block once every block's f is
-// done, in one parallel region: each thread takes the same blocks in both
-// sweeps, and a barrier parts them.
-template <class F, class G>
-void for_cell_blocks(F&& f, G&& g) {
+// done (and with h a third sweep after g, h(l0, n) a flag for the block),
+// in one parallel region: each thread takes the same blocks in every
+// sweep, and a barrier parts them. Whether h raised its flag anywhere.
+template <class F, class G, class... H>
+bool for_cell_blocks(F&& f, G&& g, H&&... h) {
+  static_assert(sizeof...(H) <= 1);
   const int la = LA;
   const int nb = cell_block_count(2, la);
+  int any = 0;
 #pragma omp parallel if (la > kThreadCells)
   {
 #pragma omp for schedule(static)
@@ -93,7 +96,15 @@ void for_cell_blocks(F&& f, G&& g) {
       const CellBlock c = cell_block(2, la, b);
       g(c.l0, c.n);
     }
+    if constexpr (sizeof...(H) > 0) {
+#pragma omp for schedule(static) reduction(| : any)
+      for (int b = 0; b < nb; ++b) {
+        const CellBlock c = cell_block(2, la, b);
+        any |= (h(c.l0, c.n) | ...);
+      }
+    }
   }
+  return any != 0;
 }
 
 void delete_dumps() {
@@ -577,7 +588,14 @@ void restore_dummy_faces(bool north_in_lc, bool north_in_1) {
 // Each cell's transports read its own switches before the restore of its
 // own block sets them back, and its own face depths, formed first in the
 // block.
-void explicit_drag_restore(float dt, float hdt, const PassLevels& lv, bool gvc) {
+namespace {
+
+// The sweep of explicit_drag_restore, then on one thread the dummy faces
+// and then(), then (with a block function after) a sweep of after once
+// every face stands, all in one threaded region.
+template <class Then, class... After>
+void explicit_drag_restore_then(float dt, float hdt, const PassLevels& lv, bool gvc, Then&& then,
+                                After&&... after) {
   RFRICU(1) = RFRICV(1) = RFRICU(LC) = RFRICV(LC) = 0.0f;
   const RArr1& gu = surface_conductance_u();
   const RArr1& gv = surface_conductance_v();
@@ -588,16 +606,36 @@ void explicit_drag_restore(float dt, float hdt, const PassLevels& lv, bool gvc) 
     const int la = LA;
     const int nb = cell_block_count(2, la);
     bool north_in_lc = false, north_in_1 = false;
-#pragma omp parallel for schedule(static) reduction(|| : north_in_lc, north_in_1) if (la > kThreadCells)
-    for (int b = 0; b < nb; ++b) {
-      const CellBlock c = cell_block(2, la, b);
-      solve_depth_cells(lv, c.l0, c.n);
-      explicit_block(c.l0, c.n, dt, hdt, lv.qu, lv.qv, lv.p0, lv.hu, lv.hv, gu, gv, bx, by);
-      drag_block<D>(c.l0, c.n, dt);
-      restore_block(c.l0, c.n, north_in_lc, north_in_1);
+#pragma omp parallel if (la > kThreadCells)
+    {
+#pragma omp for schedule(static) reduction(|| : north_in_lc, north_in_1)
+      for (int b = 0; b < nb; ++b) {
+        const CellBlock c = cell_block(2, la, b);
+        solve_depth_cells(lv, c.l0, c.n);
+        explicit_block(c.l0, c.n, dt, hdt, lv.qu, lv.qv, lv.p0, lv.hu, lv.hv, gu, gv, bx, by);
+        drag_block<D>(c.l0, c.n, dt);
+        restore_block(c.l0, c.n, north_in_lc, north_in_1);
+      }
+#pragma omp single
+      {
+        restore_dummy_faces(north_in_lc, north_in_1);
+        then();
+      }
+      if constexpr (sizeof...(After) > 0) {
+#pragma omp for schedule(static)
+        for (int b = 0; b < nb; ++b) {
+          const CellBlock c = cell_block(2, la, b);
+          (after(c.l0, c.n), ...);
+        }
+      }
     }
-    restore_dummy_faces(north_in_lc, north_in_1);
   });
+}
+
+}  // namespace
+
+void explicit_drag_restore(float dt, float hdt, const PassLevels& lv, bool gvc) {
+  explicit_drag_restore_then(dt, hdt, lv, gvc, [] {});
 }
 
 void restore_faces_and_clear() {
@@ -857,24 +895,20 @@ float finish_system(float ccmin, int lmin, int istl, const RArr1& hu, const RArr
   return ccmin;
 }
 
-float rows_and_smallest_diagonal(float dt, const RArr1& hu, const RArr1& hv, int& lmin) {
-  const float hg = 0.5f * G, g = G;
-  const bool gw = IGWATER > 0;
-  const float c = 0.25f * G * dt, dti = 1.0f / dt;
-  const RArr1& gu = surface_conductance_u();
-  const RArr1& gv = surface_conductance_v();
-  const int la = LA;
-  const int nb = cell_block_count(2, la);
-  DiagonalMinima& m = diagonal_minima(nb);
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
-  for (int b = 0; b < nb; ++b) {
-    const CellBlock k = cell_block(2, la, b);
-    right_side_block(k.l0, k.n, hg, g, gw);
-    coefficient_block<kLiveRounding>(k.l0, k.n, c, dt, dti, hu, hv, gu, gv);
-    block_minimum<kLiveRounding>(m, b, k.l0, k.n);
-  }
-  return combined_minimum<kLiveRounding>(m, nb, lmin);
+namespace {
+
+// The row of cell L divided by the smallest diagonal (s its reciprocal).
+inline void scaled_row(int L, float s) {
+  CGCC(L) = CC(L) * s;
+  CGCS(L) = CS(L) * s;
+  CGCW(L) = CW(L) * s;
+  CGCE(L) = CE(L) * s;
+  CGCN(L) = CN(L) * s;
+  CGFP(L) = FP(L) * s;
+  CGCCI(L) = 1.0f / CGCC(L);
 }
+
+}  // namespace
 
 void solver_copies(float ccmin) {
   if (ISOLVER == 99) {
@@ -884,14 +918,50 @@ void solver_copies(float ccmin) {
   const float s = 1.0f / ccmin;
   const int lc = LC;
 #pragma omp parallel for schedule(static) if (lc > kThreadCells)
-  for (int L = 1; L <= lc; ++L) {
-    CGCC(L) = CC(L) * s;
-    CGCS(L) = CS(L) * s;
-    CGCW(L) = CW(L) * s;
-    CGCE(L) = CE(L) * s;
-    CGCN(L) = CN(L) * s;
-    CGFP(L) = FP(L) * s;
-    CGCCI(L) = 1.0f / CGCC(L);
+  for (int L = 1; L <= lc; ++L) scaled_row(L, s);
+}
+
+void system_and_copies(float dt, const RArr1& hu, const RArr1& hv, int istl,
+                       bool negative_prescribes) {
+  const float hg = 0.5f * G, g = G;
+  const bool gw = IGWATER > 0;
+  const float c = 0.25f * G * dt, dti = 1.0f / dt;
+  const RArr1& gu = surface_conductance_u();
+  const RArr1& gv = surface_conductance_v();
+  const int la = LA, lc = LC;
+  const int nb = cell_block_count(2, la);
+  DiagonalMinima& m = diagonal_minima(nb);
+  float ccmin = kDiagonalStart;
+  int lmin = 2;
+  bool divide = false;  // the rows divided in this region: a sound diagonal, solver 9 or 9999
+  // The rows, then on one thread the smallest diagonal and the prescribed
+  // couplings, then the solver copy, in one region: each sweep reads what
+  // the one before wrote anywhere in the grid, so a barrier parts them.
+#pragma omp parallel if (la > kThreadCells)
+  {
+#pragma omp for schedule(static)
+    for (int b = 0; b < nb; ++b) {
+      const CellBlock k = cell_block(2, la, b);
+      right_side_block(k.l0, k.n, hg, g, gw);
+      coefficient_block<kLiveRounding>(k.l0, k.n, c, dt, dti, hu, hv, gu, gv);
+      block_minimum<kLiveRounding>(m, b, k.l0, k.n);
+    }
+#pragma omp single
+    {
+      ccmin = combined_minimum<kLiveRounding>(m, nb, lmin);
+      remove_prescribed_couplings(negative_prescribes);
+      CC(1) = CC(LC) = 1.0f;
+      divide = ccmin > 0.0f && ISOLVER != 99;
+    }
+    if (divide) {
+      const float s = 1.0f / ccmin;
+#pragma omp for schedule(static)
+      for (int L = 1; L <= lc; ++L) scaled_row(L, s);
+    }
+  }
+  if (!divide) {
+    if (!(ccmin > 0.0f)) non_positive_diagonal(lmin, istl, hu, hv);
+    solver_copies(ccmin);
   }
 }
 
@@ -974,9 +1044,13 @@ void continuity_run(int n, float dt, float g, float gi, ConstRun oh, ConstRun ou
 
 }  // namespace
 
-template <Rounding R>
-void transports_and_continuity(float dt, float hdt, const RArr1& hu, const RArr1& hv,
-                               const OldLevel& o, const RArr1& gu, const RArr1& gv) {
+// The transports, then the depths by continuity, then (with a block
+// function then, non-zero on a bad face depth) the face depths, each sweep
+// of blocks once the one before stands everywhere; whether then found a bad
+// depth.
+template <Rounding R, class... Then>
+bool transport_sweeps(float dt, float hdt, const RArr1& hu, const RArr1& hv, const OldLevel& o,
+                      const RArr1& gu, const RArr1& gv, Then&&... then) {
   // The east and north faces of a block's cells are those of the next
   // cells: the depths follow once every transport stands.
   const bool gw = IGWATER > 0;
@@ -989,7 +1063,7 @@ void transports_and_continuity(float dt, float hdt, const RArr1& hu, const RArr1
     transport_run(n, hdt, SVB.ptr(l0), FVHDXE.ptr(l0), gv.ptr(l0), RFRICV.ptr(l0), hv.ptr(l0),
                   P.ptr(l0), ps, RDXFACV.ptr(l0), VHDXE.ptr(l0), VHE.ptr(l0));
   };
-  for_cell_blocks(transports, [&](int l0, int n) {
+  auto continuity = [&](int l0, int n) {
     float north[kCellBlock];
     for (int i = 0; i < n; ++i) {
       const int LN = LNCELL(l0 + i);
@@ -1004,7 +1078,14 @@ void transports_and_continuity(float dt, float hdt, const RArr1& hu, const RArr1
       run(continuity_run<R, true>);
     else
       run(continuity_run<R, false>);
-  });
+  };
+  return for_cell_blocks(transports, continuity, then...);
+}
+
+template <Rounding R>
+void transports_and_continuity(float dt, float hdt, const RArr1& hu, const RArr1& hv,
+                               const OldLevel& o, const RArr1& gu, const RArr1& gv) {
+  transport_sweeps<R>(dt, hdt, hu, hv, o, gu, gv);
 }
 template void transports_and_continuity<kEarlierRounding>(float, float, const RArr1&,
                                                           const RArr1&, const OldLevel&,
@@ -1073,6 +1154,24 @@ int face_depth_run(int n, ConstRun dx, ConstRun dy, ConstRun dxw, ConstRun dyw, 
 // The face depths (and with Recip their reciprocals) of every water cell
 // in one sweep of blocks; whether test T found a bad depth.
 template <bool Gvc, bool Recip, DepthTest T>
+int face_depth_block(int l0, int n) {
+  float aw[kCellBlock], hs[kCellBlock];  // the south neighbour's plan area and depth
+  for (int i = 0; i < n; ++i) {
+    const int LS = LSCELL(l0 + i);
+    aw[i] = DXCELL(LS) * DYCELL(LS);
+    hs[i] = Gvc ? GVCSCL(LS) * HP(LS) : HP(LS);
+  }
+  return face_depth_run<Gvc, Recip, T>(
+      n, DXCELL.ptr(l0), DYCELL.ptr(l0), DXCELL.ptr(l0 - 1), DYCELL.ptr(l0 - 1), aw, hs,
+      HP.ptr(l0), HP.ptr(l0 - 1), Gvc ? GVCSCL.ptr(l0) : nullptr,
+      Gvc ? GVCSCL.ptr(l0 - 1) : nullptr, Gvc ? GVCSCU.ptr(l0) : nullptr,
+      Gvc ? GVCSCV.ptr(l0) : nullptr, DXFACU.ptr(l0), DYFACU.ptr(l0), DXFACV.ptr(l0),
+      DYFACV.ptr(l0), SUBINI.ptr(l0), SVBINI.ptr(l0), HU.ptr(l0), HV.ptr(l0),
+      Recip ? RHP.ptr(l0) : nullptr, Recip ? RHU.ptr(l0) : nullptr,
+      Recip ? RHV.ptr(l0) : nullptr);
+}
+
+template <bool Gvc, bool Recip, DepthTest T>
 bool face_depth_sweep() {
   const int la = LA;
   const int nb = cell_block_count(2, la);
@@ -1080,21 +1179,7 @@ bool face_depth_sweep() {
 #pragma omp parallel for schedule(static) reduction(| : any) if (la > kThreadCells)
   for (int b = 0; b < nb; ++b) {
     const CellBlock c = cell_block(2, la, b);
-    const int l0 = c.l0, n = c.n;
-    float aw[kCellBlock], hs[kCellBlock];  // the south neighbour's plan area and depth
-    for (int i = 0; i < n; ++i) {
-      const int LS = LSCELL(l0 + i);
-      aw[i] = DXCELL(LS) * DYCELL(LS);
-      hs[i] = Gvc ? GVCSCL(LS) * HP(LS) : HP(LS);
-    }
-    any |= face_depth_run<Gvc, Recip, T>(
-        n, DXCELL.ptr(l0), DYCELL.ptr(l0), DXCELL.ptr(l0 - 1), DYCELL.ptr(l0 - 1), aw, hs,
-        HP.ptr(l0), HP.ptr(l0 - 1), Gvc ? GVCSCL.ptr(l0) : nullptr,
-        Gvc ? GVCSCL.ptr(l0 - 1) : nullptr, Gvc ? GVCSCU.ptr(l0) : nullptr,
-        Gvc ? GVCSCV.ptr(l0) : nullptr, DXFACU.ptr(l0), DYFACU.ptr(l0), DXFACV.ptr(l0),
-        DYFACV.ptr(l0), SUBINI.ptr(l0), SVBINI.ptr(l0), HU.ptr(l0), HV.ptr(l0),
-        Recip ? RHP.ptr(l0) : nullptr, Recip ? RHU.ptr(l0) : nullptr,
-        Recip ? RHV.ptr(l0) : nullptr);
+    any |= face_depth_block<Gvc, Recip, T>(c.l0, c.n);
   }
   return any != 0;
 }
@@ -1108,10 +1193,19 @@ bool face_depth_sweep(bool gvc) {
 
 void face_depth_means(bool gvc) { face_depth_sweep<false, DepthTest::None>(gvc); }
 
-// The sweeps test every depth they form; only a bad one takes the
+// The face-depth sweep tests every depth it forms; only a bad one takes the
 // reporting path, which names each bad cell and face and stops.
-void face_depths(int istl, const RArr1& hu, const RArr1& hv, bool gvc) {
-  if (face_depth_sweep<true, DepthTest::ZeroOrNonFinite>(gvc)) zero_depth_stop(istl, hu, hv);
+void transports_continuity_and_depths(float dt, float hdt, const RArr1& hu, const RArr1& hv,
+                                      const OldLevel& o, int istl, bool gvc) {
+  const RArr1& gu = surface_conductance_u();
+  const RArr1& gv = surface_conductance_v();
+  constexpr DepthTest T = DepthTest::ZeroOrNonFinite;
+  const bool bad =
+      gvc ? transport_sweeps<kLiveRounding>(dt, hdt, hu, hv, o, gu, gv,
+                                            face_depth_block<true, true, T>)
+          : transport_sweeps<kLiveRounding>(dt, hdt, hu, hv, o, gu, gv,
+                                            face_depth_block<false, true, T>);
+  if (bad) zero_depth_stop(istl, hu, hv);
 }
 
 void finite_face_depths(int istl, const RArr1& hu, const RArr1& hv, bool gvc) {
@@ -1157,26 +1251,30 @@ void fixed_face_terms(float dt, float hdt, bool gvc) {
 
 void fixed_terms(float dt, bool gvc, bool save_depths) {
   const float hdt = 0.5f * dt;
-  if (I2TLMODE != 2 && IEQDUMP <= 0 && KC >= 1) {
-    explicit_drag_restore(dt, hdt,
-                          {UHDYE, VHDXE, P, HUOLD, HVOLD,
-                           save_depths ? SolveDepths::Present : SolveDepths::Kept},
-                          gvc);
-  } else {
-    if (save_depths) save_face_depths();
-    fixed_face_terms(dt, hdt, gvc);
-  }
-  if (NELS + NELW + NELE + NELN > 0) SETOPBC2T(dt, hdt, 1.0f / dt);
+  auto boundaries = [dt, hdt] {
+    if (NELS + NELW + NELE + NELN > 0) SETOPBC2T(dt, hdt, 1.0f / dt);
+  };
   // One sweep: the withdrawal limit reads the previous depths before the
   // shift makes them the level before last, and the storage and old
   // divergence read the present level, which the shift only copies; each
   // cell's terms depend on no other cell's writes.
   const bool limit = IGWATER >= 0;
-  for_cell_blocks([&](int l0, int n) {
+  auto old_level = [&](int l0, int n) {
     if (limit) withdrawal_cells(l0, l0 + n - 1, dt, H1P, gvc);
     shift_level_cells(l0, n);
     old_level_cells<kLiveRounding>(l0, l0 + n - 1, dt, P, UHDYE, VHDXE);
-  });
+  };
+  if (I2TLMODE != 2 && IEQDUMP <= 0 && KC >= 1) {
+    explicit_drag_restore_then(dt, hdt,
+                               {UHDYE, VHDXE, P, HUOLD, HVOLD,
+                                save_depths ? SolveDepths::Present : SolveDepths::Kept},
+                               gvc, boundaries, old_level);
+  } else {
+    if (save_depths) save_face_depths();
+    fixed_face_terms(dt, hdt, gvc);
+    boundaries();
+    for_cell_blocks(old_level);
+  }
 }
 
 void three_level_old_level(float dt, bool gvc, bool shift) {
@@ -1367,26 +1465,21 @@ void two_level_step(bool gvc) {
     two_level_buoyancy_forcing();
   }
   fixed_terms(dt, gvc, true);
-  float ccmin;
   if (IEQDUMP > 0) {
     right_side();
     dump_fp(kLevel);
     coefficients(dt, HUOLD, HVOLD);
-    ccmin = finish_system(kLevel, HUOLD, HVOLD, false);
+    solver_copies(finish_system(kLevel, HUOLD, HVOLD, false));
   } else {
-    int lmin = 2;
-    const float m = rows_and_smallest_diagonal(dt, HUOLD, HVOLD, lmin);
-    ccmin = finish_system(m, lmin, kLevel, HUOLD, HVOLD, false);
+    system_and_copies(dt, HUOLD, HVOLD, kLevel, false);
   }
-  solver_copies(ccmin);
   if (gvc)
     threaded_solve(kLevel);
   else
     solve();
   if (IEQDUMP > 0) dump_equation(kLevel, HUOLD, HVOLD);
   const OldLevel old{H1P, UHDY1E, VHDX1E};
-  transports_and_continuity(dt, hdt, HUOLD, HVOLD, old);
-  face_depths(kLevel, HUOLD, HVOLD, gvc);
+  transports_continuity_and_depths(dt, hdt, HUOLD, HVOLD, old, kLevel, gvc);
   if (IGWATER > 0) soil_water(dt, AGWELV1, gvc);
   if (INEGDCHK > 0) {
     if (IMODEV2 == 0)

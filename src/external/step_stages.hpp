@@ -177,12 +177,6 @@ float finish_system(int istl, const RArr1& hu, const RArr1& hv, bool negative_pr
 // The same from a smallest diagonal ccmin at cell lmin found already.
 float finish_system(float ccmin, int lmin, int istl, const RArr1& hu, const RArr1& hv,
                     bool negative_prescribes);
-// The right side (right_side), the coefficients on the face depths hu, hv
-// (coefficients) and the smallest diagonal and its cell (smallest_diagonal)
-// in one sweep of blocks: a cell's row reads only its neighbours' face terms
-// that the sweeps before formed, and a block's smallest diagonal only the
-// block's own rows.
-float rows_and_smallest_diagonal(float dt, const RArr1& hu, const RArr1& hv, int& lmin);
 // A non-positive diagonal cannot be solved: the cell reported, the system
 // dumped to "EQCOEFNEGDIA.OUT" with the face depths hu, hv, the crash dump
 // written, the run stopped.
@@ -192,6 +186,13 @@ float rows_and_smallest_diagonal(float dt, const RArr1& hu, const RArr1& hv, int
 // smallest diagonal (9, 9999), or symmetrically by the diagonal (99), with
 // the starting potential scaled alike.
 void solver_copies(float ccmin);
+// The right side (right_side), the coefficients on the face depths hu, hv
+// (coefficients) and the smallest diagonal in one sweep of blocks (a cell's
+// row reads only its neighbours' face terms that the sweeps before formed,
+// and a block's smallest diagonal only the block's own rows), then
+// finish_system and solver_copies, all in one threaded region.
+void system_and_copies(float dt, const RArr1& hu, const RArr1& hv, int istl,
+                       bool negative_prescribes);
 
 // "EQCOEF" (with the tail after its cell records) and "EQTERM" dumps of the
 // solved system (face depths hu, hv), with their copies.
@@ -213,11 +214,14 @@ void transports_and_continuity(float dt, float hdt, const RArr1& hu, const RArr1
 // area times GVCSCU, GVCSCV), so that a face takes the active depth of its
 // shallower side.
 void face_depth_means(bool gvc = false);
-// Face depths from the cell depths, a stop on a zero or non-finite depth of
-// a cell or an open face (the face depths of the surface gradient hu, hv in
-// its "EQTERM.OUT"), and the reciprocals (0 at a closed face of depth 0).
-void face_depths(int istl, const RArr1& hu, const RArr1& hv, bool gvc = false);
-// The same for the wet/dry passes, where a dry cell has depth 0: only a
+// transports_and_continuity, then in the same threaded region (a barrier
+// between the sweeps) the face depths from the new cell depths, a stop on a
+// zero or non-finite depth of a cell or an open face (the face depths of the
+// surface gradient hu, hv in its "EQTERM.OUT"), and the reciprocals (0 at a
+// closed face of depth 0).
+void transports_continuity_and_depths(float dt, float hdt, const RArr1& hu, const RArr1& hv,
+                                      const OldLevel& o, int istl, bool gvc = false);
+// Face depths for the wet/dry passes, where a dry cell has depth 0: only a
 // non-finite depth stops the run.
 void finite_face_depths(int istl, const RArr1& hu, const RArr1& hv, bool gvc = false);
 

@@ -9,6 +9,7 @@
 
 #include "external/external.hpp"
 #include "platform/console.hpp"
+#include "platform/fformat.hpp"
 #include "platform/stop.hpp"
 #include "platform/units.hpp"
 #include "state/clock.hpp"
@@ -181,26 +182,39 @@ TEST_F(NegativeDepth, ZeroDepthsOfAThreadedBasinAreEachReportedOnce) {
 }
 
 // A smallest diagonal that is not positive cannot scale the system: the
-// cell is named, the system dumped, the run stopped after the crash dump.
-// Both faces of the second cell get a depth so negative that their
+// cell is named, the system dumped, the run stopped after the crash dump,
+// on a small channel and on a basin whose sweeps thread, on any thread
+// count. Both faces of one cell get a depth so negative that their
 // couplings outweigh its storage.
 TEST_F(NegativeDepth, ANonPositiveDiagonalStopsTheRun) {
-  SurfaceSpec spec;
-  spec.map = closed_channel(4);
-  build_basin(spec);
-  set_surface([](int) { return 0.0f; });
-  for (int i : {3, 4}) {
-    const int l = LIJMAP(i, 2);
-    HU(l) = -1.0e6f;
+  struct Case {
+    const char* name;
+    bool threaded;
+    int i, j, threads;
+  };
+  for (const Case& k : {Case{"channel", false, 3, 2, 1}, Case{"basin", true, 40, 30, 1},
+                        Case{"basin", true, 40, 30, 4}}) {
+    SCOPED_TRACE(std::string(k.name) + " on " + std::to_string(k.threads) + " threads");
+    SurfaceSpec spec;
+    spec.map = k.threaded ? threading_basin() : closed_channel(4);
+    build_basin(spec);
+    if (k.threaded) ASSERT_GT(LA - 1, 4096);
+    set_surface([](int) { return 0.0f; });
+    for (int i : {k.i, k.i + 1}) HU(LIJMAP(i, k.j)) = -1.0e6f;
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(k.threads);
+    std::string console;
+    const int status = one_step(console);
+    omp_set_num_threads(before);
+    EXPECT_NE(status, 0);
+    const std::string line = io::list_string({"NEG DIAGONAL AT  ", k.i, k.j}) + "\n";
+    EXPECT_NE(console.find(line), std::string::npos) << console;
+    EXPECT_TRUE(dir_.exists("EQCOEFNEGDIA.OUT"));
+    EXPECT_EQ(dir_.lines("EQCOEFNEGDIA.OUT").size(), static_cast<std::size_t>(LA));
+    io::flush_all();
+    EXPECT_NE(dir_.read("TAMOLOG.OUT").find("NEG DIAGONAL AT "), std::string::npos);
+    expect_crash_dump(dir_);
   }
-  std::string console;
-  EXPECT_NE(one_step(console), 0);
-  EXPECT_NE(console.find(" NEG DIAGONAL AT   3 2\n"), std::string::npos) << console;
-  EXPECT_TRUE(dir_.exists("EQCOEFNEGDIA.OUT"));
-  EXPECT_EQ(dir_.lines("EQCOEFNEGDIA.OUT").size(), static_cast<std::size_t>(LA));
-  io::flush_all();
-  EXPECT_NE(dir_.read("TAMOLOG.OUT").find("NEG DIAGONAL AT "), std::string::npos);
-  expect_crash_dump(dir_);
 }
 
 }  // namespace
