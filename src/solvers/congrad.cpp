@@ -92,14 +92,18 @@ class DummyCouplings {
     saved_dummy = SavedDummy{true, lc, CGCS(lc), CGCW(lc)};
     const int* ln = LNCELL.data();
     const float* cn = CGCN.data();
-    int first = 0;
-    unsigned differ = 0;
-    for (int L = 2; L <= la; ++L)
-      if (ln[L - 1] == lc) {
-        if (first == 0) first = L;
-        differ |= std::bit_cast<unsigned>(cn[L - 1]) ^ std::bit_cast<unsigned>(cn[first - 1]);
-      }
-    if (first != 0 && differ == 0) CGCS(lc) = CGCN(first);
+    // The couplings agree when each equals that of any one coast cell: the
+    // last one is found from the end (the coast of the last row lies there),
+    // and the comparison is one pass without branches, which vectorises.
+    int any = la;
+    while (any >= 2 && ln[any - 1] != lc) --any;
+    if (any >= 2) {
+      const unsigned ref = std::bit_cast<unsigned>(cn[any - 1]);
+      unsigned differ = 0;
+      for (int L = 2; L < any; ++L)
+        differ |= (std::bit_cast<unsigned>(cn[L - 1]) ^ ref) & -static_cast<unsigned>(ln[L - 1] == lc);
+      if (differ == 0) CGCS(lc) = CGCN(any);
+    }
     if (la >= 2) CGCW(lc) = CGCE(la);
   }
   ~DummyCouplings() { restore_dummy_couplings(); }
