@@ -87,19 +87,27 @@ void restore_dummy_couplings() {
 
 class DummyCouplings {
  public:
+  // Saves the dummy's couplings only: the threaded solve sets them on its
+  // team, from the coast cells of each domain.
+  struct SaveOnly {};
+  explicit DummyCouplings(SaveOnly) { saved_dummy = SavedDummy{true, LC, CGCS(LC), CGCW(LC)}; }
   DummyCouplings() {
     const int la = LA, lc = LC;
     saved_dummy = SavedDummy{true, lc, CGCS(lc), CGCW(lc)};
     const int* ln = LNCELL.data();
     const float* cn = CGCN.data();
-    int first = 0;
-    unsigned differ = 0;
-    for (int L = 2; L <= la; ++L)
-      if (ln[L - 1] == lc) {
-        if (first == 0) first = L;
-        differ |= std::bit_cast<unsigned>(cn[L - 1]) ^ std::bit_cast<unsigned>(cn[first - 1]);
-      }
-    if (first != 0 && differ == 0) CGCS(lc) = CGCN(first);
+    // The couplings agree when each equals that of any one coast cell: the
+    // last one is found from the end (the coast of the last row lies there),
+    // and the comparison is one pass without branches, which vectorises.
+    int any = la;
+    while (any >= 2 && ln[any - 1] != lc) --any;
+    if (any >= 2) {
+      const unsigned ref = std::bit_cast<unsigned>(cn[any - 1]);
+      unsigned differ = 0;
+      for (int L = 2; L < any; ++L)
+        differ |= (std::bit_cast<unsigned>(cn[L - 1]) ^ ref) & -static_cast<unsigned>(ln[L - 1] == lc);
+      if (differ == 0) CGCS(lc) = CGCN(any);
+    }
     if (la >= 2) CGCW(lc) = CGCE(la);
   }
   ~DummyCouplings() { restore_dummy_couplings(); }
@@ -290,7 +298,10 @@ void threaded_cg(int ndom, int nthreads) {
   int* map_ls = w.map_ls.data();
   SolverWork::Reach* reaches = w.reach.data();
   solver_detail::ThreadDirections& dirs = w.thread_dirs;
-  const int la = LA;
+  const int la = LA, lc = LC;
+  const float* cn = CGCN.data();
+  float* cs_mut = CGCS.data();
+  float* cw_mut = CGCW.data();
 
   enum Status { Running, Done, Cap, NotFinite };
   int status = Running;
@@ -352,7 +363,7 @@ void threaded_cg(int ndom, int nthreads) {
         built_in[k] = solve_no;
       }
       newest = std::max(newest, built_in[k]);
-      sums[k].facts = classify_cells(base, cci, ln, lo, hi);
+      sums[k].facts = classify_cells_to_closed(base, cci, ln, lo, hi, lc, sums[k].coast);
     }
     // The thread's cells c0..c1 and the water cells h0..h1 its product
     // reads (its own and their neighbours), kept while its domains and their
@@ -382,13 +393,29 @@ void threaded_cg(int ndom, int nthreads) {
     }
     const int c0 = rc.c0, c1 = rc.c1, h0 = rc.h0, h1 = rc.h1;
     team_wait();
-    // The copy has a fact when every domain has it.
+    // The copy has a fact when every domain has it; the closed cell takes
+    // the coast couplings when they all agree (with those of the last coast
+    // cell), and the symmetric fact needs them to.
     FivePoint a = base;
     a.symmetric = a.unit = true;
     for (int k = 0; k < ndom; ++k) {
       a.symmetric = a.symmetric && sums[k].facts.symmetric;
       a.unit = a.unit && sums[k].facts.unit;
     }
+    int coast = 0;
+    for (int k = ndom - 1; k >= 0 && coast == 0; --k) coast = sums[k].coast.last;
+    unsigned differ = 0;
+    for (int k = 0; k < ndom; ++k)
+      if (sums[k].coast.last != 0)
+        differ |= sums[k].coast.differ | (std::bit_cast<unsigned>(cn[sums[k].coast.last - 1]) ^
+                                          std::bit_cast<unsigned>(cn[coast - 1]));
+    a.symmetric = a.symmetric && differ == 0;
+    // The dummy's couplings are read by the sweeps after the wait.
+    if (t == 0) {
+      if (coast != 0 && differ == 0) cs_mut[lc - 1] = cn[coast - 1];
+      cw_mut[lc - 1] = base.ce[la - 1];
+    }
+    team_wait();
     const float* zci = a.unit ? nullptr : cci;  // preconditioner of the update and direction
     for (int k = k0; k < k1; ++k) {
       lanes_zero(sums[k].rz0);
@@ -496,11 +523,12 @@ void grid_domain_cg(int nthreads) {
     P(2) = CGFP(2) / CGCC(2);
     return;
   }
-  const DummyCouplings dummy;
   if (LA - 1 <= NPARCELLS) {
+    const DummyCouplings dummy;
     one_domain_cg(false, CapReport::CrashDump);
     return;
   }
+  const DummyCouplings dummy{DummyCouplings::SaveOnly{}};
   SectionTimer timer;
   const int ndom = cell_block_count(2, LA, CONGRAD_DOMAIN);
   solver_detail::ensure_cg_tables(ndom);

@@ -416,20 +416,54 @@ void sweep_direction_product(int& formed, int hi, float beta, const float* cci, 
                        });
 }
 
-CopyFacts classify_cells(const FivePoint& a, const float* cci, const int* lncell, int lo, int hi) {
+namespace {
+
+// The facts of cells lo..hi; with Closed, the couplings into the closed
+// cell lc are left out and its coast couplings compared with the last coast
+// cell's (see classify_cells_to_closed).
+template <bool Closed>
+CopyFacts cell_facts(const FivePoint& a, const float* cci, const int* lncell, int lo, int hi, int lc,
+                     CoastCouplings* coast) {
   // Bitwise comparison: a coefficient of -0 where its twin holds +0 keeps
   // the five-coefficient sweeps, which then give the same bits as before.
   // The differing bits of every pair and the cells off the unit diagonal
   // are collected without an early exit, so that the pass vectorises.
   auto bits = [](float x) { return std::bit_cast<unsigned>(x); };
-  unsigned asym = 0;
+  unsigned asym = 0, differ = 0, ref = 0;
+  int last = 0;
+  if constexpr (Closed) {
+    last = hi;
+    while (last >= lo && lncell[last - 1] != lc) --last;
+    if (last < lo) last = 0;
+    else ref = bits(a.cn[last - 1]);
+  }
   int off_unit = 0;
   for (int L = lo; L <= hi; ++L) {
     const int s = L - 1;
-    asym |= (bits(a.ce[s]) ^ bits(a.cw[s + 1])) | (bits(a.cn[s]) ^ bits(a.cs[lncell[s] - 1]));
+    unsigned east = bits(a.ce[s]) ^ bits(a.cw[s + 1]);
+    unsigned north = bits(a.cn[s]) ^ bits(a.cs[lncell[s] - 1]);
+    if constexpr (Closed) {
+      const unsigned to_closed = -static_cast<unsigned>(lncell[s] == lc);
+      differ |= (bits(a.cn[s]) ^ ref) & to_closed;
+      north &= ~to_closed;
+      east &= -static_cast<unsigned>(L + 1 != lc);
+    }
+    asym |= east | north;
     off_unit |= (a.cc[s] != 1.0f) | (cci[s] != 1.0f);
   }
+  if constexpr (Closed) *coast = CoastCouplings{last, differ};
   return {asym == 0, off_unit == 0};
+}
+
+}  // namespace
+
+CopyFacts classify_cells(const FivePoint& a, const float* cci, const int* lncell, int lo, int hi) {
+  return cell_facts<false>(a, cci, lncell, lo, hi, 0, nullptr);
+}
+
+CopyFacts classify_cells_to_closed(const FivePoint& a, const float* cci, const int* lncell, int lo,
+                                   int hi, int lc, CoastCouplings& coast) {
+  return cell_facts<true>(a, cci, lncell, lo, hi, lc, &coast);
 }
 
 FivePoint classify_system(const float* cc, const float* cs, const float* cw, const float* ce,

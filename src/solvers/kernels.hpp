@@ -81,6 +81,21 @@ struct CopyFacts {
 };
 CopyFacts classify_cells(const FivePoint& a, const float* cci, const int* lncell, int lo, int hi);
 
+// The coast cells of a range, those whose north neighbour is the closed
+// cell: the last of them (0 when there is none) and the bits by which the
+// north couplings of the others differ from its.
+struct CoastCouplings {
+  int last = 0;
+  unsigned differ = 0;
+};
+// The facts of cells lo..hi for a solve in which the closed cell lc will
+// take the couplings of the cells to it: the north couplings into lc and
+// the east coupling into lc are left out (the copy then has the symmetric
+// fact when, besides, every coast coupling of the grid agrees), and coast
+// receives the range's coast cells.
+CopyFacts classify_cells_to_closed(const FivePoint& a, const float* cci, const int* lncell, int lo,
+                                   int hi, int lc, CoastCouplings& coast);
+
 // Splits cells lo..hi into runs; out must hold hi - lo + 1 entries. Returns
 // the number of runs. terms (may be null) names the linked cells.
 int build_runs(int lo, int hi, const int* lncell, const int* lscell, const ChannelTerms* terms,

@@ -26,6 +26,7 @@ struct alignas(64) DomainSums {
   float rr[solver_kernels::LANES];   // r.r of the iteration
   float fin[solver_kernels::LANES];  // squared scaled residual of the final surface
   solver_kernels::CopyFacts facts;    // symmetric and unit facts of the domain's cells
+  solver_kernels::CoastCouplings coast;  // the domain's cells next to the closed cell
 };
 
 // The threaded solve's copies of the search direction, one per thread, each
