@@ -300,6 +300,7 @@ TEST_F(ThreeLevelDriver, ThreadedStepsGiveTheSerialFields) {
   const std::vector<std::string> wide(70, std::string(70, '.'));
   auto run = [&](int threads) {
     ScratchDir dir("hdmt_threads");
+    I2TLMODE = 0;  // before the fields are sized, so the older turbulence level exists
     testing::set_basin_at_rest(wide, 3, 4, 4);
     I2TLMODE = 0;
     NCORPER = 3;

@@ -40,7 +40,10 @@ struct GvcDriverTest : ::testing::Test {
 
 // A 3 x 3 basin in two layers whose south-west cell keeps only its top
 // layer; a run of nsteps steps of 1 s.
-int stepped_basin(const ScratchDir& dir, int nsteps) {
+int stepped_basin(const ScratchDir& dir, int nsteps, bool three_level = false) {
+  // The number of levels is set before the fields are sized: the leapfrog's
+  // older turbulence level exists only on three levels.
+  I2TLMODE = three_level ? 0 : 1;
   testing::set_basin_at_rest({"...", "...", "..."}, 2, nsteps, 4);
   IGVC = 1;
   const int status = testing::gvc_layers(dir, [](int i, int j) { return i == 2 && j == 2 ? 1 : 2; });
@@ -51,7 +54,7 @@ int stepped_basin(const ScratchDir& dir, int nsteps) {
 // The same basin on three time levels with a correction pass every second
 // step.
 int stepped_basin_three_level(const ScratchDir& dir, int nsteps) {
-  const int status = stepped_basin(dir, nsteps);
+  const int status = stepped_basin(dir, nsteps, true);
   I2TLMODE = 0;
   NCORPER = 2;
   NCORCNT = 1;

@@ -87,6 +87,7 @@ TEST(SatelliteFiles, BedFilesFillTheirLayersOverTheUniformValues) {
   TOXBCON0(1) = 4.0f;
   SEDBCON0(1) = 9.0f;
   SEDCON0(1) = 7.0f;
+  TEMREF = 20.0f;
   ScratchDir dir("bed");
   // TOXW.INP is not needed: the first toxic starts its water column uniform.
   dir.write("TOXB.INP", head(8) + "0 0 1\n6.\n6.\n6.\n");
@@ -97,7 +98,9 @@ TEST(SatelliteFiles, BedFilesFillTheirLayersOverTheUniformValues) {
   EXPECT_EQ(SEDBIC(3, 1, 1), 5.0f);
   EXPECT_EQ(SEDBIC(3, 2, 1), 0.0f);  // a sediment block clears its class first
   EXPECT_EQ(SEDWIC(3, 2, 1), 7.0f);
-  EXPECT_EQ(TEMIC(2, 1), TEMREF);
+  // Temperature is not transported: its field is not filled, whatever the
+  // reference temperature an earlier run left.
+  EXPECT_EQ(TEMIC(2, 1), 0.0f);
 }
 
 // Two channel cells along I, (2,2) and (4,2), with one along J between
