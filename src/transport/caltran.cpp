@@ -746,12 +746,31 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
     // own entry where it is, the next where not (so that a row keeps its
     // runs either way).
     int south_east[kCellBlock];
+    // A cell at the west (east) end of a row has a dummy cell, whose cross
+    // terms are 0, for its north-west (south-east) neighbour. The faces take
+    // it as the west cell of its north neighbour (the east cell of its south
+    // one), so that such a cell lies on the run of its row and the next in
+    // place of a stretch of scalar code between them (nw_cell, se_cell the
+    // tables so taken), and its upstream sum with the dummy cell's terms
+    // (nw_dummy, se_dummy; the cells of the block with such a sum formed
+    // apart, nw_list, se_list).
+    int nw_cell[kCellBlock], se_cell[kCellBlock];
+    int nw_dummy[kCellBlock], se_dummy[kCellBlock];
+    int nw_list[kCellBlock], se_list[kCellBlock];
+    int nw_count = 0, se_count = 0;
     if constexpr (!Wet)
       for (int i = 0; i < n; ++i) {
-        const int l = l0 + i, ls = LSCELL(l);
-        west_north[i] = LNWCELL(l) == LNCELL(l - 1) ? l : -i;
+        const int l = l0 + i, ls = LSCELL(l), ln = LNCELL(l);
+        auto dummy = [](int m) { return m == 1 || m == LC; };
+        const bool nwd = dummy(LNWCELL(l)) && !dummy(ln), sed = dummy(LSECELL(l)) && !dummy(ls);
+        nw_dummy[i] = nwd, se_dummy[i] = sed;
+        nw_cell[i] = nwd ? ln - 1 : LNWCELL(l);
+        se_cell[i] = sed ? ls + 1 : LSECELL(l);
+        west_north[i] = nw_cell[i] == LNCELL(l - 1) ? l : -i;
         const bool held = ls - l0 >= -1 && ls - l0 < n;
-        south_east[i] = held && LSECELL(l) == ls + 1 && LNCELL(ls) == l ? l : l + 1;
+        south_east[i] = held && se_cell[i] == ls + 1 && LNCELL(ls) == l ? l : l + 1;
+        if (nwd && west_north[i] == l) nw_list[nw_count++] = i;
+        if (sed && south_east[i] == l) se_list[se_count++] = i;
       }
     // The block's runs along which the north, south, north-west and
     // south-east neighbours lie at one offset each (and, but with the
@@ -761,8 +780,7 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
       if constexpr (Wet)
         return JointRuns<4>({LNCELL.ptr(l0), LSCELL.ptr(l0), LNWCELL.ptr(l0), LSECELL.ptr(l0)}, l0, n);
       else
-        return JointRuns<6>(
-            {LNCELL.ptr(l0), LSCELL.ptr(l0), LNWCELL.ptr(l0), LSECELL.ptr(l0), west_north, south_east}, l0, n);
+        return JointRuns<6>({LNCELL.ptr(l0), LSCELL.ptr(l0), nw_cell, se_cell, west_north, south_east}, l0, n);
     }();
     // And those of the north neighbours alone, for the vertical fluxes of
     // the wet-cell tables.
@@ -772,6 +790,10 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
     // between them takes as its upstream sum by the sign of its flow, from
     // the cell before the block's first.
     float sums[2][kCellBlock + 1];
+    // The sums of the layer as the west and the south faces of the next
+    // cells take them: those of the cells of nw_list and se_list with the
+    // dummy cells' terms.
+    float west_sums[kCellBlock + 1], south_sums[kCellBlock + 1];
     // The raw flux through the interface above layer K, from the sums of
     // the layers K and K + 1.
     auto upper_face = [&](int K, const float* below, const float* above) {
@@ -791,7 +813,7 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
         }
         a -= 0.5f * delta * ww * s;
         float f = kept<F>(a, cl, clu);
-        if constexpr (S == AtSources::uncorrected) f = pick(qsi[i] > 0.0f || qsiu[i] > 0.0f, 0.0f, f);
+        if constexpr (S == AtSources::uncorrected) f = pick((qsi[i] > 0.0f) | (qsiu[i] > 0.0f), 0.0f, f);
         fw[i] = f;
       });
     };
@@ -827,13 +849,28 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
         });
       } else {
       float* sum = sums[K & 1] + 1;
+      float* wsum = west_sums + 1;
+      float* ssum = south_sums + 1;
       {
         const int iw = LNCELL(l0 - 1) - l0;
-        sum[-1] = ug[-1] + ug[0] + vg[-1] + vg[iw] + wgb[-1] + wgt[-1];
+        sum[-1] = wsum[-1] = ssum[-1] = ug[-1] + ug[0] + vg[-1] + vg[iw] + wgb[-1] + wgt[-1];
       }
       runs.each([&](auto nth, auto, auto, auto, auto, auto, int i0, int i1) {
-        in_vectors(i0, i1, [&](int i) { sum[i] = ug[i] + ug[i + 1] + vg[i] + vg[nth(i)] + wgb[i] + wgt[i]; });
+        in_vectors(i0, i1, [&](int i) {
+          const float x = ug[i] + ug[i + 1] + vg[i] + vg[nth(i)] + wgb[i] + wgt[i];
+          sum[i] = x;
+          wsum[i] = x;
+          ssum[i] = x;
+        });
       });
+      for (int j = 0; j < nw_count; ++j) {
+        const int i = nw_list[j], inw = LNWCELL(l0 + i) - l0;
+        wsum[i - 1] = ug[i - 1] + ug[i] + vg[i - 1] + vg[inw] + wgb[i - 1] + wgt[i - 1];
+      }
+      for (int j = 0; j < se_count; ++j) {
+        const int i = se_list[j], is = LSCELL(l0 + i) - l0, ise = LSECELL(l0 + i) - l0;
+        ssum[is] = ug[is] + ug[ise] + vg[is] + vg[i] + wgb[is] + wgt[is];
+      }
       runs.each([&](auto, auto sth, auto nwt, auto set, auto same, auto south, int i0, int i1) {
         constexpr bool Along = std::is_same_v<decltype(same), NeighbourRuns::Shifted>;
         auto faces = [&](auto along_south) {
@@ -847,24 +884,29 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
           };
           const float here = sum[i];
           const float u = Gvc ? qu[i] * gsu[i] : qu[i];
-          const float west = Along ? sum[i - 1] : ug[i - 1] + ug[i] + vg[i - 1] + vg[nwt(i)] + wgb[i - 1] + wgt[i - 1];
+          // A dummy north-west cell has the term 0.
+          const float west = Along ? wsum[i - 1]
+                                   : ug[i - 1] + ug[i] + vg[i - 1] + pick(nw_dummy[i] != 0, 0.0f, vg[nwt(i)]) +
+                                         wgb[i - 1] + wgt[i - 1];
           float s = pick(u >= 0.0f, west, here);
           float a = std::fabs(u) * (cl - cw);
           if constexpr (S == AtSources::included) a += pick(u > 0.0f, u * src(i - 1), pick(u < 0.0f, u * src(i), 0.0f));
           a -= 0.5f * delta * u * s;
           float f = kept<F>(a, cw, cl);
-          if constexpr (S == AtSources::uncorrected) f = pick(qsi[i] > 0.0f || qsi[i - 1] > 0.0f, 0.0f, f);
+          if constexpr (S == AtSources::uncorrected) f = pick((qsi[i] > 0.0f) | (qsi[i - 1] > 0.0f), 0.0f, f);
           fu[i] = f;
 
           const float v = Gvc ? qv[i] * gsv[i] : qv[i];
           const int ise = set(i);
-          const float south_sum = AlongSouth ? sum[is] : ug[is] + ug[ise] + vg[is] + vg[i] + wgb[is] + wgt[is];
+          // And a dummy south-east one.
+          const float south_sum =
+              AlongSouth ? ssum[is] : ug[is] + pick(se_dummy[i] != 0, 0.0f, ug[ise]) + vg[is] + vg[i] + wgb[is] + wgt[is];
           s = pick(v >= 0.0f, south_sum, here);
           a = std::fabs(v) * (cl - cs);
           if constexpr (S == AtSources::included) a += pick(v > 0.0f, v * src(is), pick(v < 0.0f, v * src(i), 0.0f));
           a -= 0.5f * delta * v * s;
           f = kept<F>(a, cs, cl);
-          if constexpr (S == AtSources::uncorrected) f = pick(qsi[i] > 0.0f || qsi[is] > 0.0f, 0.0f, f);
+          if constexpr (S == AtSources::uncorrected) f = pick((qsi[i] > 0.0f) | (qsi[is] > 0.0f), 0.0f, f);
           fv[i] = f;
         });
         };

@@ -342,22 +342,43 @@ INSTANTIATE_TEST_SUITE_P(AdvectionRuns, FourThreads, ::testing::ValuesIn(threade
 // block before, so that the correction forms the sums of the cross terms
 // of some faces from the cells' own sums and of others again; the restart
 // bytes must stay those of the model these cases were first run with.
+// Likewise a channel of rows of 64 cells in five layers, from a field that
+// changes from cell to cell, serially and on four threads: the blocks (of
+// 256 cells on one thread, of 128 on four) start at the west end of a row,
+// where a cell's north-west neighbour is a dummy cell while its west face
+// carries the tide, and end at the east end of one, where the south-east
+// neighbour is, so that the rows' runs are taken across the ends of the
+// rows with the upstream sums there formed apart.
+struct WideChannelCase {
+  int kc, len, wid, steps;
+  bool varied;
+  int threads, advopt2, advopt3;
+  std::uint64_t restart;  // checksum of "RESTART.OUT"
+};
+
 TEST(AdvectionRuns, BlocksOfAWideChannelKeepTheRestartBytes) {
-  const OptionCase cases[] = {
-      {3, 1, 1, 4913481398711014677ull},
-      {3, 2, 1, 7007646817335640504ull},
-      {3, 1, 3, 266118552611536043ull},
-      {3, 2, 2, 3143101251265617164ull},
+  const WideChannelCase cases[] = {
+      {3, 60, 12, 50, false, 1, 1, 1, 4913481398711014677ull},
+      {3, 60, 12, 50, false, 1, 2, 1, 7007646817335640504ull},
+      {3, 60, 12, 50, false, 1, 1, 3, 266118552611536043ull},
+      {3, 60, 12, 50, false, 1, 2, 2, 3143101251265617164ull},
+      {5, 64, 8, 30, true, 1, 1, 1, 2529475580127838064ull},
+      {5, 64, 8, 30, true, 4, 1, 1, 2529475580127838064ull},
+      {5, 64, 8, 30, true, 1, 1, 3, 2325705592112063609ull},
+      {5, 64, 8, 30, true, 4, 1, 3, 2325705592112063609ull},
   };
-  for (const OptionCase& o : cases) {
-    SCOPED_TRACE("ADVOPT2 " + std::to_string(o.advopt2) + " ADVOPT3 " + std::to_string(o.advopt3));
+  for (const WideChannelCase& o : cases) {
+    SCOPED_TRACE(std::to_string(o.len) + " by " + std::to_string(o.wid) + " cells, " + std::to_string(o.threads) +
+                 " threads, ADVOPT2 " + std::to_string(o.advopt2) + " ADVOPT3 " + std::to_string(o.advopt3));
     testing::ChannelCase c{o.kc, 30.0, 0.0, 15.0, 0};
-    c.len = 60;
-    c.wid = 12;
-    c.steps = 50;
-    const std::uint64_t got =
-        restart_checksum(c, "1 1 0 " + std::to_string(o.advopt2) + " " + std::to_string(o.advopt3) + " 0 0 0 0 0");
-    EXPECT_EQ(got, o.restart) << "{" << o.kc << ", " << o.advopt2 << ", " << o.advopt3 << ", " << got << "ull},";
+    c.len = o.len;
+    c.wid = o.wid;
+    c.steps = o.steps;
+    const std::string restart = channel_restart(c, class_row(0, o.advopt2, o.advopt3), 0, o.threads, o.varied);
+    ASSERT_FALSE(restart.empty());
+    const std::uint64_t got = checksum(restart);
+    EXPECT_EQ(got, o.restart) << "{" << o.kc << ", " << o.len << ", " << o.wid << ", " << o.steps << ", " << o.varied
+                              << ", " << o.threads << ", " << o.advopt2 << ", " << o.advopt3 << ", " << got << "ull},";
   }
 }
 
