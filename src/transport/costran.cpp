@@ -960,7 +960,10 @@ auto limited_fluxes(const AdvectionScratch& w) {
 // The corrected layer masses and concentrations. With Limited the limiter
 // is applied to the raw fluxes as the update takes them, each face of a
 // cell limited from the fractions of the two cells beside it (the north
-// face from the cell's own fractions, which needs north_south_paired).
+// face from the cell's own fractions, which needs north_south_paired). A
+// west face is limited once for the block's row (the cell's west face and
+// its east neighbour's) and an interface once for the layers below and
+// above it, carried from one layer to the next.
 template <bool Limited>
 auto corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
   return [&p, &CON, &w](int l0, int l1) {
@@ -968,34 +971,41 @@ auto corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
     ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), hp = HP.ptr(l0), rh = RHP.ptr(l0);
     const int n = l1 - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
+    [[maybe_unused]] alignas(64) float west[kCellBlock + 1], vertical[2][kCellBlock];
+    [[maybe_unused]] float *below = vertical[0], *above = vertical[1];
+    if constexpr (Limited) std::fill_n(below, n, 0.0f);  // no flux through the bed
     for (int K = 1; K <= KC; ++K) {
       Run c = CON.ptr(l0, K);
       ConstRun fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0), fwb = row(w.FLUXW, K - 1, l0),
                fwt = row(w.FLUXW, K, l0);
       const float dzic = DZIC(K);
       if constexpr (Limited) {
-        // The fractions of the layer, of the layer below and of the layer
-        // above (the layer itself where there is none: its face carries 0).
+        // The fractions of the layer and of the layer above (the layer
+        // itself where there is none: the surface carries no flux).
         ConstRun rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
-        ConstRun rinb = row(w.ADIN, K > 1 ? K - 1 : K, l0), routb = row(w.ADOUT, K > 1 ? K - 1 : K, l0);
         ConstRun rint = row(w.ADIN, K < KC ? K + 1 : K, l0), routt = row(w.ADOUT, K < KC ? K + 1 : K, l0);
-        const bool bed = K == 1, top = K == KC;
+        const bool top = K == KC;
         const int last = LA - l0;  // index of cell LA: its east face is the dummy cell's
+#pragma omp simd
+        for (int i = 0; i <= n; ++i) west[i] = adv::limited_flux(fu[i], rout[i - 1], rin[i], rin[i - 1], rout[i]);
+#pragma omp simd
+        for (int i = 0; i < n; ++i)
+          above[i] = pick(top, 0.0f, adv::limited_flux(fwt[i], rout[i], rint[i], rin[i], routt[i]));
         north_south(north, south, [&](auto nth, auto sth, int i0, int i1) {
 #pragma omp simd
           for (int i = i0; i < i1; ++i) {
             const int in = nth(i), is = sth(i);
             const float cl = c[i], s = sc[i];
-            const float ui = adv::limited_flux(fu[i], rout[i - 1], rin[i], rin[i - 1], rout[i]);
-            const float ue = pick(i >= last, 0.0f, adv::limited_flux(fu[i + 1], rout[i], rin[i + 1], rin[i], rout[i + 1]));
+            const float ui = west[i];
+            const float ue = pick(i >= last, 0.0f, west[i + 1]);
             const float vi = adv::limited_flux(fv[i], rout[is], rin[i], rin[is], rout[i]);
             const float vn = pick(in > last, 0.0f, adv::limited_flux(fv[in], rout[i], rin[in], rin[i], rout[in]));
-            const float wb = pick(bed, 0.0f, adv::limited_flux(fwb[i], routb[i], rin[i], rinb[i], rout[i]));
-            const float wt = pick(top, 0.0f, adv::limited_flux(fwt[i], rout[i], rint[i], rin[i], routt[i]));
+            const float wb = below[i], wt = above[i];
             const float chlo = cl * hp[i] + delt * (ra[i] * (ui - ue + vi - vn) + dzic * (wb - wt));
             c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
           }
         });
+        std::swap(below, above);
       } else {
         north.each([&](auto nth, int i0, int i1) {
 #pragma omp simd
