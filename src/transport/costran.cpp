@@ -500,11 +500,19 @@ Pass alternative_pass(int ISTL, int IS2TL, int ITRCLS, int NC) {
   return p;
 }
 
+// Whether the pass starts by shifting the old level to the entry field
+// (two-level runs): the stage old_level does so block by block ahead of the
+// stages that read the old level, and until then the entry field stands for
+// it (start_level).
+inline bool shifts_level(const Pass& p) { return p.IS2TL == 1; }
+inline const RArr2& start_level(const Pass& p, const RArr2& CON, const RArr2& CON1) {
+  return shifts_level(p) ? CON : CON1;
+}
+
 // Steps common to both schemes before their sweeps: clears the flux rows
-// the sweeps read but do not write, sets the old level on two-level runs
-// and forms the sources.
+// the sweeps read but do not write, shifts the old level of the dummy
+// cells on two-level runs and forms the sources.
 void prepare(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScratch& w) {
-  const bool team = transport_team();
   for (int K = 1; K <= KC; ++K)
     for (const int L : {1, LC}) {
       w.FLUXU(L, K) = w.FLUXUN(L, K) = w.FLUXV(L, K) = w.FLUXVN(L, K) = 0.0f;
@@ -515,11 +523,28 @@ void prepare(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScratch& w) 
     w.FLUXW(L, 0) = w.FLUXW(L, KC) = 0.0f;
     w.FLUXWN(L, 0) = w.FLUXWN(L, KC) = 0.0f;
   }
-  if (p.IS2TL == 1) {
-#pragma omp parallel for schedule(static) if (team)
-    for (int K = 1; K <= KC; ++K) std::copy(CON.ptr(1, K), CON.ptr(1, K) + LC, CON1.ptr(1, K));
-  }
-  CALFQC(p.ISTL, p.IS2TL, p.MVCLS, p.NC, CON, CON1, FQSRCIN, QSRCIN, QSRCOUT);
+  if (shifts_level(p))
+    for (int K = 1; K <= KC; ++K)
+      for (const int L : {1, LC}) CON1(L, K) = CON(L, K);
+  CALFQC(p.ISTL, p.IS2TL, p.MVCLS, p.NC, CON, start_level(p, CON, CON1), FQSRCIN, QSRCIN, QSRCOUT);
+}
+
+// The stage that shifts the old level of a two-level pass to the entry
+// field over a block's cells.
+auto old_level(const RArr2& CON, RArr2& CON1) {
+  return [&CON, &CON1](int l0, int l1) {
+    for (int K = 1; K <= KC; ++K) std::copy(CON.ptr(l0, K), CON.ptr(l1, K), CON1.ptr(l0, K));
+  };
+}
+
+// The stages f of a pass as over_chain runs them, led by old_level where
+// the pass shifts the old level.
+template <class... F>
+void over_pass_chain(const Pass& p, bool team, const RArr2& CON, RArr2& CON1, F&&... f) {
+  if (shifts_level(p))
+    over_chain(team, old_level(CON, CON1), f...);
+  else
+    over_chain(team, f...);
 }
 
 // The stages of both schemes up to their outer fluxes, each f(l0, l1) over
@@ -1087,7 +1112,7 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
   };
   const bool team = transport_team(), corrected = p.adifopt != 0, limited = corrected && p.fctopt != 0;
   const bool paired = north_south_paired();
-  if (limited) boundary_old_values(p, CON, CON1, w);
+  if (limited) boundary_old_values(p, CON, start_level(p, CON, CON1), w);
   const bool inflow = p.adifopt == 1 && any_source_inflow();
   CourantBand* const band = courant_band(team);
   // One region for the pass on the team: each sweep shares its blocks out
@@ -1095,11 +1120,11 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
 #pragma omp parallel if (team)
   {
     if (paired)
-      over_chain(team, first_updates(CON1, band), face_fields(CON1, true, band),
-                 low_order_update<Faces::upwind>(p, CON, CON1, w, corrected));
+      over_pass_chain(p, team, CON, CON1, first_updates(CON1, band), face_fields(CON1, true, band),
+                      low_order_update<Faces::upwind>(p, CON, CON1, w, corrected));
     else
-      over_chain(team, first_updates(CON1, band), face_fields(CON1, true, band), fluxes,
-                 low_order_update<Faces::stored>(p, CON, CON1, w, corrected));
+      over_pass_chain(p, team, CON, CON1, first_updates(CON1, band), face_fields(CON1, true, band), fluxes,
+                      low_order_update<Faces::stored>(p, CON, CON1, w, corrected));
     on_one_thread(team, [&] {
       if (paired) boundary_face_fluxes(p, w, Faces::upwind);
       open_boundaries(p, CON, CON1, w);
@@ -1147,8 +1172,8 @@ void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) 
   CourantBand* const band = courant_band(team);
 #pragma omp parallel if (team)
   {
-    over_chain(team, first_updates(CON1, band), face_fields(CON1, false, band), fluxes,
-               low_order_update<Faces::superbee>(p, CON, CON1, w, false));
+    over_pass_chain(p, team, CON, CON1, first_updates(CON1, band), face_fields(CON1, false, band), fluxes,
+                    low_order_update<Faces::superbee>(p, CON, CON1, w, false));
     on_one_thread(team, [&] {
       boundary_face_fluxes(p, w, Faces::superbee);
       open_boundaries(p, CON, CON1, w);
