@@ -589,16 +589,24 @@ auto face_fields(const RArr2& CON1, bool zface, const CourantBand* band) {
       by_layer(K, [&](auto z) {
         constexpr Layer Z = decltype(z)::value;
         north_south(north, south, [&](auto nth, auto sth, int i0, int i1) {
-#pragma omp simd
-          for (int i = i0; i < i1; ++i) {
-            const float two = 2.0f * c1[i], x = cx.m[i], y = cy.m[i], zz = cz.m[i];
-            fx[i] = (two + y + z_of<Z>(cy, cr.wr, cr.wpb, cr.wnt, i) + zz +
-                     y_of(cz.m, cr.vr, cr.vp, cr.vn, nth, sth, i)) /
-                    6.0f;
-            fy[i] = (two + zz + x_of(cz.m, cr.ur, cr.up, cr.un, i) + x + z_of<Z>(cx, cr.wr, cr.wpb, cr.wnt, i)) /
-                    6.0f;
-          }
+          auto x_face = [&](int i) {
+            return (2.0f * c1[i] + cy.m[i] + z_of<Z>(cy, cr.wr, cr.wpb, cr.wnt, i) + cz.m[i] +
+                    y_of(cz.m, cr.vr, cr.vp, cr.vn, nth, sth, i)) /
+                   6.0f;
+          };
+          auto y_face = [&](int i) {
+            return (2.0f * c1[i] + cz.m[i] + x_of(cz.m, cr.ur, cr.up, cr.un, i) + cx.m[i] +
+                    z_of<Z>(cx, cr.wr, cr.wpb, cr.wnt, i)) /
+                   6.0f;
+          };
+          // Option 5 forms the three fields in two loops, option 4 its two
+          // in one loop each (fewer rows live at once; measured faster).
           if (zface) {
+#pragma omp simd
+            for (int i = i0; i < i1; ++i) {
+              fx[i] = x_face(i);
+              fy[i] = y_face(i);
+            }
 #pragma omp simd
             for (int i = i0; i < i1; ++i) {
               const float two = 2.0f * c1[i], x = cx.m[i], y = cy.m[i];
@@ -606,6 +614,11 @@ auto face_fields(const RArr2& CON1, bool zface, const CourantBand* band) {
                        y_of(cx.m, cr.vr, cr.vp, cr.vn, nth, sth, i)) /
                       6.0f;
             }
+          } else {
+#pragma omp simd
+            for (int i = i0; i < i1; ++i) fx[i] = x_face(i);
+#pragma omp simd
+            for (int i = i0; i < i1; ++i) fy[i] = y_face(i);
           }
         });
       });
