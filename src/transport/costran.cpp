@@ -921,6 +921,25 @@ auto ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
     const int n = l1 - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
     ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0), sub = SUB.ptr(l0), svb = SVB.ptr(l0);
+    // What the layers share: the switch of each cell's north face, what
+    // each closed face offers to the minimum ((1 - switch) 1e6) and the
+    // scale of the fractions' sums, formed once for the block.
+    alignas(64) float sn[kCellBlock], on[kCellBlock], oe[kCellBlock], os[kCellBlock], ow[kCellBlock],
+        gs[kCellBlock];
+    north.each([&](auto nth, int i0, int i1) {
+#pragma omp simd
+      for (int i = i0; i < i1; ++i) {
+        sn[i] = svb[nth(i)];
+        on[i] = (1.0f - sn[i]) * 1e6f;
+      }
+    });
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      oe[i] = (1.0f - sub[i + 1]) * 1e6f;
+      os[i] = (1.0f - svb[i]) * 1e6f;
+      ow[i] = (1.0f - sub[i]) * 1e6f;
+      gs[i] = delt * sc[i] * rh[i];
+    }
     for (int K = 1; K <= KC; ++K) {
       const int k0 = K == 1 ? 1 : K - 1, k1 = K == KC ? KC : K + 1, km = k0 + 1 <= k1 ? k0 + 1 : k0;
       ConstRun smax = row(w.SMAX, K, l0), smin = row(w.SMIN, K, l0);
@@ -938,13 +957,20 @@ auto ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
           const int in = nth(i), is = sth(i);
           float cmax = max_of(max_of(smax0[i], smaxm[i]), smax1[i]);
           float cmin = min_of(min_of(smin0[i], sminm[i]), smin1[i]);
-          const float sn = svb[in], se = sub[i + 1], ss = svb[i], sw = sub[i];
-          adv::widen_by_neighbours(cmax, cmin, smax, smin, i, in, is, sn, se, ss, sw);
+          // The bounds through the open faces, as adv::widen_by_neighbours.
+          cmax = max_of(cmax, smax[in] * sn[i]);
+          cmax = max_of(cmax, smax[i + 1] * sub[i + 1]);
+          cmax = max_of(cmax, smax[is] * svb[i]);
+          cmax = max_of(cmax, smax[i - 1] * sub[i]);
+          cmin = min_of(cmin, smin[in] * sn[i] + on[i]);
+          cmin = min_of(cmin, smin[i + 1] * sub[i + 1] + oe[i]);
+          cmin = min_of(cmin, smin[is] * svb[i] + os[i]);
+          cmin = min_of(cmin, smin[i - 1] * sub[i] + ow[i]);
           if constexpr (Diagnostics) {
             cmaxr[i] = cmax;
             cminr[i] = cmin;
           }
-          const float g = delt * sc[i] * rh[i];
+          const float g = gs[i];
           const float ul = fu[i], ue = fu[i + 1], vl = fv[i], vn = fv[in], wb = fwb[i], wt = fwt[i];
           float fin = g * ((pos(wb) - neg(wt)) * dzic + (pos(ul) - neg(ue) + pos(vl) - neg(vn)) * ra[i]);
           float fout = g * ((pos(wt) - neg(wb)) * dzic + (pos(ue) - neg(ul) + pos(vn) - neg(vl)) * ra[i]);
