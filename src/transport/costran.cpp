@@ -1025,9 +1025,10 @@ auto limited_fluxes(const AdvectionScratch& w) {
 // is applied to the raw fluxes as the update takes them, each face of a
 // cell limited from the fractions of the two cells beside it (the north
 // face from the cell's own fractions, which needs north_south_paired). A
-// west face is limited once for the block's row (the cell's west face and
-// its east neighbour's) and an interface once for the layers below and
-// above it, carried from one layer to the next.
+// west and a south face are limited once for the block's rows (a cell's
+// east face is its east neighbour's west face, its north face the south
+// face of a north neighbour in the block) and an interface once for the
+// layers below and above it, carried from one layer to the next.
 template <bool Limited>
 auto corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
   return [&p, &CON, &w](int l0, int l1) {
@@ -1035,7 +1036,7 @@ auto corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
     ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), hp = HP.ptr(l0), rh = RHP.ptr(l0);
     const int n = l1 - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
-    [[maybe_unused]] alignas(64) float west[kCellBlock + 1], vertical[2][kCellBlock];
+    [[maybe_unused]] alignas(64) float west[kCellBlock + 1], south_face[kCellBlock], vertical[2][kCellBlock];
     [[maybe_unused]] float *below = vertical[0], *above = vertical[1];
     if constexpr (Limited) std::fill_n(below, n, 0.0f);  // no flux through the bed
     for (int K = 1; K <= KC; ++K) {
@@ -1055,18 +1056,40 @@ auto corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
 #pragma omp simd
         for (int i = 0; i < n; ++i)
           above[i] = pick(top, 0.0f, adv::limited_flux(fwt[i], rout[i], rint[i], rin[i], routt[i]));
-        north_south(north, south, [&](auto nth, auto sth, int i0, int i1) {
+        south.each([&](auto sth, int i0, int i1) {
 #pragma omp simd
           for (int i = i0; i < i1; ++i) {
-            const int in = nth(i), is = sth(i);
+            const int is = sth(i);
+            south_face[i] = adv::limited_flux(fv[i], rout[is], rin[i], rin[is], rout[i]);
+          }
+        });
+        // The cells from i0 to i1, their north faces from north_face(i).
+        auto update = [&](int i0, int i1, auto north_face) {
+#pragma omp simd
+          for (int i = i0; i < i1; ++i) {
             const float cl = c[i], s = sc[i];
             const float ui = west[i];
             const float ue = pick(i >= last, 0.0f, west[i + 1]);
-            const float vi = adv::limited_flux(fv[i], rout[is], rin[i], rin[is], rout[i]);
-            const float vn = pick(in > last, 0.0f, adv::limited_flux(fv[in], rout[i], rin[in], rin[i], rout[in]));
+            const float vi = south_face[i], vn = north_face(i);
             const float wb = below[i], wt = above[i];
             const float chlo = cl * hp[i] + delt * (ra[i] * (ui - ue + vi - vn) + dzic * (wb - wt));
             c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
+          }
+        };
+        north.each([&](auto nth, int i0, int i1) {
+          auto formed = [&](int i) {
+            const int in = nth(i);
+            return pick(in > last, 0.0f, adv::limited_flux(fv[in], rout[i], rin[in], rin[i], rout[in]));
+          };
+          if constexpr (std::is_same_v<decltype(nth), NeighbourRuns::Shifted>) {
+            // A north neighbour within the block: its south face, the
+            // cell's own north face on a paired grid.
+            const int a = std::clamp(-nth.d, i0, i1), b = std::clamp(n - nth.d, a, i1);
+            update(i0, a, formed);
+            update(a, b, [&](int i) { return south_face[i + nth.d]; });
+            update(b, i1, formed);
+          } else {
+            update(i0, i1, formed);
           }
         });
         std::swap(below, above);
