@@ -500,11 +500,19 @@ Pass alternative_pass(int ISTL, int IS2TL, int ITRCLS, int NC) {
   return p;
 }
 
+// Whether the pass starts by shifting the old level to the entry field
+// (two-level runs): the stage old_level does so block by block ahead of the
+// stages that read the old level, and until then the entry field stands for
+// it (start_level).
+inline bool shifts_level(const Pass& p) { return p.IS2TL == 1; }
+inline const RArr2& start_level(const Pass& p, const RArr2& CON, const RArr2& CON1) {
+  return shifts_level(p) ? CON : CON1;
+}
+
 // Steps common to both schemes before their sweeps: clears the flux rows
-// the sweeps read but do not write, sets the old level on two-level runs
-// and forms the sources.
+// the sweeps read but do not write, shifts the old level of the dummy
+// cells on two-level runs and forms the sources.
 void prepare(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScratch& w) {
-  const bool team = transport_team();
   for (int K = 1; K <= KC; ++K)
     for (const int L : {1, LC}) {
       w.FLUXU(L, K) = w.FLUXUN(L, K) = w.FLUXV(L, K) = w.FLUXVN(L, K) = 0.0f;
@@ -515,11 +523,28 @@ void prepare(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScratch& w) 
     w.FLUXW(L, 0) = w.FLUXW(L, KC) = 0.0f;
     w.FLUXWN(L, 0) = w.FLUXWN(L, KC) = 0.0f;
   }
-  if (p.IS2TL == 1) {
-#pragma omp parallel for schedule(static) if (team)
-    for (int K = 1; K <= KC; ++K) std::copy(CON.ptr(1, K), CON.ptr(1, K) + LC, CON1.ptr(1, K));
-  }
-  CALFQC(p.ISTL, p.IS2TL, p.MVCLS, p.NC, CON, CON1, FQSRCIN, QSRCIN, QSRCOUT);
+  if (shifts_level(p))
+    for (int K = 1; K <= KC; ++K)
+      for (const int L : {1, LC}) CON1(L, K) = CON(L, K);
+  CALFQC(p.ISTL, p.IS2TL, p.MVCLS, p.NC, CON, start_level(p, CON, CON1), FQSRCIN, QSRCIN, QSRCOUT);
+}
+
+// The stage that shifts the old level of a two-level pass to the entry
+// field over a block's cells.
+auto old_level(const RArr2& CON, RArr2& CON1) {
+  return [&CON, &CON1](int l0, int l1) {
+    for (int K = 1; K <= KC; ++K) std::copy(CON.ptr(l0, K), CON.ptr(l1, K), CON1.ptr(l0, K));
+  };
+}
+
+// The stages f of a pass as over_chain runs them, led by old_level where
+// the pass shifts the old level.
+template <class... F>
+void over_pass_chain(const Pass& p, bool team, const RArr2& CON, RArr2& CON1, F&&... f) {
+  if (shifts_level(p))
+    over_chain(team, old_level(CON, CON1), f...);
+  else
+    over_chain(team, f...);
 }
 
 // The stages of both schemes up to their outer fluxes, each f(l0, l1) over
@@ -564,16 +589,24 @@ auto face_fields(const RArr2& CON1, bool zface, const CourantBand* band) {
       by_layer(K, [&](auto z) {
         constexpr Layer Z = decltype(z)::value;
         north_south(north, south, [&](auto nth, auto sth, int i0, int i1) {
-#pragma omp simd
-          for (int i = i0; i < i1; ++i) {
-            const float two = 2.0f * c1[i], x = cx.m[i], y = cy.m[i], zz = cz.m[i];
-            fx[i] = (two + y + z_of<Z>(cy, cr.wr, cr.wpb, cr.wnt, i) + zz +
-                     y_of(cz.m, cr.vr, cr.vp, cr.vn, nth, sth, i)) /
-                    6.0f;
-            fy[i] = (two + zz + x_of(cz.m, cr.ur, cr.up, cr.un, i) + x + z_of<Z>(cx, cr.wr, cr.wpb, cr.wnt, i)) /
-                    6.0f;
-          }
+          auto x_face = [&](int i) {
+            return (2.0f * c1[i] + cy.m[i] + z_of<Z>(cy, cr.wr, cr.wpb, cr.wnt, i) + cz.m[i] +
+                    y_of(cz.m, cr.vr, cr.vp, cr.vn, nth, sth, i)) /
+                   6.0f;
+          };
+          auto y_face = [&](int i) {
+            return (2.0f * c1[i] + cz.m[i] + x_of(cz.m, cr.ur, cr.up, cr.un, i) + cx.m[i] +
+                    z_of<Z>(cx, cr.wr, cr.wpb, cr.wnt, i)) /
+                   6.0f;
+          };
+          // Option 5 forms the three fields in two loops, option 4 its two
+          // in one loop each (fewer rows live at once; measured faster).
           if (zface) {
+#pragma omp simd
+            for (int i = i0; i < i1; ++i) {
+              fx[i] = x_face(i);
+              fy[i] = y_face(i);
+            }
 #pragma omp simd
             for (int i = i0; i < i1; ++i) {
               const float two = 2.0f * c1[i], x = cx.m[i], y = cy.m[i];
@@ -581,6 +614,11 @@ auto face_fields(const RArr2& CON1, bool zface, const CourantBand* band) {
                        y_of(cx.m, cr.vr, cr.vp, cr.vn, nth, sth, i)) /
                       6.0f;
             }
+          } else {
+#pragma omp simd
+            for (int i = i0; i < i1; ++i) fx[i] = x_face(i);
+#pragma omp simd
+            for (int i = i0; i < i1; ++i) fy[i] = y_face(i);
           }
         });
       });
@@ -883,6 +921,25 @@ auto ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
     const int n = l1 - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
     ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0), sub = SUB.ptr(l0), svb = SVB.ptr(l0);
+    // What the layers share: the switch of each cell's north face, what
+    // each closed face offers to the minimum ((1 - switch) 1e6) and the
+    // scale of the fractions' sums, formed once for the block.
+    alignas(64) float sn[kCellBlock], on[kCellBlock], oe[kCellBlock], os[kCellBlock], ow[kCellBlock],
+        gs[kCellBlock];
+    north.each([&](auto nth, int i0, int i1) {
+#pragma omp simd
+      for (int i = i0; i < i1; ++i) {
+        sn[i] = svb[nth(i)];
+        on[i] = (1.0f - sn[i]) * 1e6f;
+      }
+    });
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      oe[i] = (1.0f - sub[i + 1]) * 1e6f;
+      os[i] = (1.0f - svb[i]) * 1e6f;
+      ow[i] = (1.0f - sub[i]) * 1e6f;
+      gs[i] = delt * sc[i] * rh[i];
+    }
     for (int K = 1; K <= KC; ++K) {
       const int k0 = K == 1 ? 1 : K - 1, k1 = K == KC ? KC : K + 1, km = k0 + 1 <= k1 ? k0 + 1 : k0;
       ConstRun smax = row(w.SMAX, K, l0), smin = row(w.SMIN, K, l0);
@@ -900,13 +957,20 @@ auto ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
           const int in = nth(i), is = sth(i);
           float cmax = max_of(max_of(smax0[i], smaxm[i]), smax1[i]);
           float cmin = min_of(min_of(smin0[i], sminm[i]), smin1[i]);
-          const float sn = svb[in], se = sub[i + 1], ss = svb[i], sw = sub[i];
-          adv::widen_by_neighbours(cmax, cmin, smax, smin, i, in, is, sn, se, ss, sw);
+          // The bounds through the open faces, as adv::widen_by_neighbours.
+          cmax = max_of(cmax, smax[in] * sn[i]);
+          cmax = max_of(cmax, smax[i + 1] * sub[i + 1]);
+          cmax = max_of(cmax, smax[is] * svb[i]);
+          cmax = max_of(cmax, smax[i - 1] * sub[i]);
+          cmin = min_of(cmin, smin[in] * sn[i] + on[i]);
+          cmin = min_of(cmin, smin[i + 1] * sub[i + 1] + oe[i]);
+          cmin = min_of(cmin, smin[is] * svb[i] + os[i]);
+          cmin = min_of(cmin, smin[i - 1] * sub[i] + ow[i]);
           if constexpr (Diagnostics) {
             cmaxr[i] = cmax;
             cminr[i] = cmin;
           }
-          const float g = delt * sc[i] * rh[i];
+          const float g = gs[i];
           const float ul = fu[i], ue = fu[i + 1], vl = fv[i], vn = fv[in], wb = fwb[i], wt = fwt[i];
           float fin = g * ((pos(wb) - neg(wt)) * dzic + (pos(ul) - neg(ue) + pos(vl) - neg(vn)) * ra[i]);
           float fout = g * ((pos(wt) - neg(wb)) * dzic + (pos(ue) - neg(ul) + pos(vn) - neg(vl)) * ra[i]);
@@ -960,7 +1024,11 @@ auto limited_fluxes(const AdvectionScratch& w) {
 // The corrected layer masses and concentrations. With Limited the limiter
 // is applied to the raw fluxes as the update takes them, each face of a
 // cell limited from the fractions of the two cells beside it (the north
-// face from the cell's own fractions, which needs north_south_paired).
+// face from the cell's own fractions, which needs north_south_paired). A
+// west and a south face are limited once for the block's rows (a cell's
+// east face is its east neighbour's west face, its north face the south
+// face of a north neighbour in the block) and an interface once for the
+// layers below and above it, carried from one layer to the next.
 template <bool Limited>
 auto corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
   return [&p, &CON, &w](int l0, int l1) {
@@ -968,34 +1036,63 @@ auto corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
     ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), hp = HP.ptr(l0), rh = RHP.ptr(l0);
     const int n = l1 - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
+    [[maybe_unused]] alignas(64) float west[kCellBlock + 1], south_face[kCellBlock], vertical[2][kCellBlock];
+    [[maybe_unused]] float *below = vertical[0], *above = vertical[1];
+    if constexpr (Limited) std::fill_n(below, n, 0.0f);  // no flux through the bed
     for (int K = 1; K <= KC; ++K) {
       Run c = CON.ptr(l0, K);
       ConstRun fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0), fwb = row(w.FLUXW, K - 1, l0),
                fwt = row(w.FLUXW, K, l0);
       const float dzic = DZIC(K);
       if constexpr (Limited) {
-        // The fractions of the layer, of the layer below and of the layer
-        // above (the layer itself where there is none: its face carries 0).
+        // The fractions of the layer and of the layer above (the layer
+        // itself where there is none: the surface carries no flux).
         ConstRun rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
-        ConstRun rinb = row(w.ADIN, K > 1 ? K - 1 : K, l0), routb = row(w.ADOUT, K > 1 ? K - 1 : K, l0);
         ConstRun rint = row(w.ADIN, K < KC ? K + 1 : K, l0), routt = row(w.ADOUT, K < KC ? K + 1 : K, l0);
-        const bool bed = K == 1, top = K == KC;
+        const bool top = K == KC;
         const int last = LA - l0;  // index of cell LA: its east face is the dummy cell's
-        north_south(north, south, [&](auto nth, auto sth, int i0, int i1) {
+#pragma omp simd
+        for (int i = 0; i <= n; ++i) west[i] = adv::limited_flux(fu[i], rout[i - 1], rin[i], rin[i - 1], rout[i]);
+#pragma omp simd
+        for (int i = 0; i < n; ++i)
+          above[i] = pick(top, 0.0f, adv::limited_flux(fwt[i], rout[i], rint[i], rin[i], routt[i]));
+        south.each([&](auto sth, int i0, int i1) {
 #pragma omp simd
           for (int i = i0; i < i1; ++i) {
-            const int in = nth(i), is = sth(i);
+            const int is = sth(i);
+            south_face[i] = adv::limited_flux(fv[i], rout[is], rin[i], rin[is], rout[i]);
+          }
+        });
+        // The cells from i0 to i1, their north faces from north_face(i).
+        auto update = [&](int i0, int i1, auto north_face) {
+#pragma omp simd
+          for (int i = i0; i < i1; ++i) {
             const float cl = c[i], s = sc[i];
-            const float ui = adv::limited_flux(fu[i], rout[i - 1], rin[i], rin[i - 1], rout[i]);
-            const float ue = pick(i >= last, 0.0f, adv::limited_flux(fu[i + 1], rout[i], rin[i + 1], rin[i], rout[i + 1]));
-            const float vi = adv::limited_flux(fv[i], rout[is], rin[i], rin[is], rout[i]);
-            const float vn = pick(in > last, 0.0f, adv::limited_flux(fv[in], rout[i], rin[in], rin[i], rout[in]));
-            const float wb = pick(bed, 0.0f, adv::limited_flux(fwb[i], routb[i], rin[i], rinb[i], rout[i]));
-            const float wt = pick(top, 0.0f, adv::limited_flux(fwt[i], rout[i], rint[i], rin[i], routt[i]));
+            const float ui = west[i];
+            const float ue = pick(i >= last, 0.0f, west[i + 1]);
+            const float vi = south_face[i], vn = north_face(i);
+            const float wb = below[i], wt = above[i];
             const float chlo = cl * hp[i] + delt * (ra[i] * (ui - ue + vi - vn) + dzic * (wb - wt));
             c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
           }
+        };
+        north.each([&](auto nth, int i0, int i1) {
+          auto formed = [&](int i) {
+            const int in = nth(i);
+            return pick(in > last, 0.0f, adv::limited_flux(fv[in], rout[i], rin[in], rin[i], rout[in]));
+          };
+          if constexpr (std::is_same_v<decltype(nth), NeighbourRuns::Shifted>) {
+            // A north neighbour within the block: its south face, the
+            // cell's own north face on a paired grid.
+            const int a = std::clamp(-nth.d, i0, i1), b = std::clamp(n - nth.d, a, i1);
+            update(i0, a, formed);
+            update(a, b, [&](int i) { return south_face[i + nth.d]; });
+            update(b, i1, formed);
+          } else {
+            update(i0, i1, formed);
+          }
         });
+        std::swap(below, above);
       } else {
         north.each([&](auto nth, int i0, int i1) {
 #pragma omp simd
@@ -1077,7 +1174,7 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
   };
   const bool team = transport_team(), corrected = p.adifopt != 0, limited = corrected && p.fctopt != 0;
   const bool paired = north_south_paired();
-  if (limited) boundary_old_values(p, CON, CON1, w);
+  if (limited) boundary_old_values(p, CON, start_level(p, CON, CON1), w);
   const bool inflow = p.adifopt == 1 && any_source_inflow();
   CourantBand* const band = courant_band(team);
   // One region for the pass on the team: each sweep shares its blocks out
@@ -1085,11 +1182,11 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
 #pragma omp parallel if (team)
   {
     if (paired)
-      over_chain(team, first_updates(CON1, band), face_fields(CON1, true, band),
-                 low_order_update<Faces::upwind>(p, CON, CON1, w, corrected));
+      over_pass_chain(p, team, CON, CON1, first_updates(CON1, band), face_fields(CON1, true, band),
+                      low_order_update<Faces::upwind>(p, CON, CON1, w, corrected));
     else
-      over_chain(team, first_updates(CON1, band), face_fields(CON1, true, band), fluxes,
-                 low_order_update<Faces::stored>(p, CON, CON1, w, corrected));
+      over_pass_chain(p, team, CON, CON1, first_updates(CON1, band), face_fields(CON1, true, band), fluxes,
+                      low_order_update<Faces::stored>(p, CON, CON1, w, corrected));
     on_one_thread(team, [&] {
       if (paired) boundary_face_fluxes(p, w, Faces::upwind);
       open_boundaries(p, CON, CON1, w);
@@ -1137,8 +1234,8 @@ void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) 
   CourantBand* const band = courant_band(team);
 #pragma omp parallel if (team)
   {
-    over_chain(team, first_updates(CON1, band), face_fields(CON1, false, band), fluxes,
-               low_order_update<Faces::superbee>(p, CON, CON1, w, false));
+    over_pass_chain(p, team, CON, CON1, first_updates(CON1, band), face_fields(CON1, false, band), fluxes,
+                    low_order_update<Faces::superbee>(p, CON, CON1, w, false));
     on_one_thread(team, [&] {
       boundary_face_fluxes(p, w, Faces::superbee);
       open_boundaries(p, CON, CON1, w);
