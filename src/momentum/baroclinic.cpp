@@ -13,6 +13,7 @@
 // the stretched basic form (GVCSCU, GVCSCV, SUBK1, SVBK1, GVCSCL).
 // Reads BUOYZERO and keeps BCFZERO.
 #include <algorithm>
+#include <type_traits>
 
 #include "momentum/momentum.hpp"
 #include "platform/cells.hpp"
@@ -83,10 +84,20 @@ inline float weighted(const F& f, int k, float g) {
                        (hl * BUOY(l, k) + hb * BUOY(lb, k)) * ZZ(k)));
 }
 
+// The kept force b, or +0 when the force is formed afresh: the same
+// arithmetic as a kept force cleared to +0, without reading it.
+template <bool Fresh>
+inline float kept(float b) {
+  if constexpr (Fresh)
+    return 0.0f;
+  else
+    return b;
+}
+
 // The force of every face of cells l0..l0+n-1 and interface k in the form
 // Form (1 higher-order, 2 depth-weighted), combined with the kept force as
-// wo BCF + wn force.
-template <int Form, bool Static>
+// wo BCF + wn force; with Fresh the kept force is taken as +0 unread.
+template <int Form, bool Static, bool Fresh>
 void face_forces(int l0, int n, int k, float g, float wo, float wn) {
   float* bcfu = BCFU.ptr(l0, k);
   float* bcfv = BCFV.ptr(l0, k);
@@ -102,15 +113,15 @@ void face_forces(int l0, int n, int k, float g, float wo, float wn) {
       bu = weighted(fu, k, g);
       bv = weighted(fv, k, g);
     }
-    bcfu[i] = wo * bcfu[i] + wn * bu;
-    bcfv[i] = wo * bcfv[i] + wn * bv;
+    bcfu[i] = wo * kept<Fresh>(bcfu[i]) + wn * bu;
+    bcfv[i] = wo * kept<Fresh>(bcfv[i]) + wn * bv;
   }
 }
 
 // The basic form at interface k of the n cells from l0 as unit-stride
 // loops: the U faces with the cell before, the V faces with the south cell
 // reached through the block's neighbour runs. The same arithmetic as basic().
-template <bool Static>
+template <bool Static, bool Fresh>
 void basic_face_forces(int l0, int n, int k, float g, float wo, float wn, const NeighbourRuns& south) {
   ConstRun b0 = BUOY.ptr(l0, k), b1 = BUOY.ptr(l0, k + 1);
   ConstRun hp = HP.ptr(l0), bed = Static ? HSTATIC.ptr(l0) : BELV.ptr(l0);
@@ -128,10 +139,12 @@ void basic_face_forces(int l0, int n, int k, float g, float wo, float wn, const 
     return sw * g * h * (h * (dz1 * db1 + dz0 * db0) - vv * slope);
   };
 #pragma omp simd
-  for (int i = 0; i < n; ++i) bcfu[i] = wo * bcfu[i] + wn * force(i, i - 1, hu[i], hwu[i] * sub[i]);
+  for (int i = 0; i < n; ++i)
+    bcfu[i] = wo * kept<Fresh>(bcfu[i]) + wn * force(i, i - 1, hu[i], hwu[i] * sub[i]);
   south.each([&](auto s_of, int i0, int i1) {
 #pragma omp simd
-    for (int i = i0; i < i1; ++i) bcfv[i] = wo * bcfv[i] + wn * force(i, s_of(i), hv[i], hwv[i] * svb[i]);
+    for (int i = i0; i < i1; ++i)
+      bcfv[i] = wo * kept<Fresh>(bcfv[i]) + wn * force(i, s_of(i), hv[i], hwv[i] * svb[i]);
   });
 }
 
@@ -143,7 +156,7 @@ void basic_face_forces(int l0, int n, int k, float g, float wo, float wn, const 
 // from the surface through the stretched layers:
 // z = BELV + HP - GVCSCL HP (1 - Z(k)), the difference grouped so that
 // all-active cells give the sigma slope.
-template <bool Static>
+template <bool Static, bool Fresh>
 void stretched_face_forces(int l0, int n, int k, float g, float wo, float wn,
                            const NeighbourRuns& south) {
   ConstRun b0 = BUOY.ptr(l0, k), b1 = BUOY.ptr(l0, k + 1);
@@ -167,17 +180,17 @@ void stretched_face_forces(int l0, int n, int k, float g, float wo, float wn,
   };
 #pragma omp simd
   for (int i = 0; i < n; ++i)
-    bcfu[i] = wo * bcfu[i] + wn * force(i, i - 1, hu[i], gsu[i], hwu[i] * sub[i], mu0[i], mu1[i]);
+    bcfu[i] = wo * kept<Fresh>(bcfu[i]) + wn * force(i, i - 1, hu[i], gsu[i], hwu[i] * sub[i], mu0[i], mu1[i]);
   south.each([&](auto s_of, int i0, int i1) {
 #pragma omp simd
     for (int i = i0; i < i1; ++i)
-      bcfv[i] = wo * bcfv[i] + wn * force(i, s_of(i), hv[i], gsv[i], hwv[i] * svb[i], mv0[i], mv1[i]);
+      bcfv[i] = wo * kept<Fresh>(bcfv[i]) + wn * force(i, s_of(i), hv[i], gsv[i], hwv[i] * svb[i], mv0[i], mv1[i]);
   });
 }
 
 // The forces of every face, one sweep over the blocks shared by the team
 // of the enclosing parallel region.
-template <int Form, bool Static>
+template <int Form, bool Static, bool Fresh>
 void all_face_forces(float g, float wo, float wn) {
   const SweepBlocks blocks(2, LA, LA > NPARCELLS);
 #pragma omp for schedule(static)
@@ -187,12 +200,12 @@ void all_face_forces(float g, float wo, float wn) {
       const NeighbourRuns south(LSCELL.ptr(c.l0), c.l0, c.n);
       for (int k = 1; k <= KS; ++k) {
         if constexpr (Form == 0)
-          basic_face_forces<Static>(c.l0, c.n, k, g, wo, wn, south);
+          basic_face_forces<Static, Fresh>(c.l0, c.n, k, g, wo, wn, south);
         else
-          stretched_face_forces<Static>(c.l0, c.n, k, g, wo, wn, south);
+          stretched_face_forces<Static, Fresh>(c.l0, c.n, k, g, wo, wn, south);
       }
     } else {
-      for (int k = 1; k <= KS; ++k) face_forces<Form, Static>(c.l0, c.n, k, g, wo, wn);
+      for (int k = 1; k <= KS; ++k) face_forces<Form, Static, Fresh>(c.l0, c.n, k, g, wo, wn);
     }
   }
 }
@@ -201,29 +214,39 @@ void all_face_forces(float g, float wo, float wn) {
 // not negative) every form gives a force of +0 on every face, and the
 // combination wo BCF + wn 0 is +0 again where the kept force is, or
 // wherever wo = 0: those passes leave +0 forces without computing them.
+// With fresh the kept force counts as +0 without being read or cleared
+// first (a form of none leaves +0 forces).
 // Called by every thread of the enclosing parallel region (or outside any),
 // which all take the same path; a sweep ends in a barrier (the flag is read
 // only at the next call).
 template <bool Static>
-void forces_by_form(int form, float wo, float wn) {
-  if (KC < 2 || form < 0) return;
+void forces_by_form(int form, float wo, float wn, bool fresh) {
+  if (KC < 2 || (form < 0 && !fresh)) return;
   const float g = GBUOYNOW;
   const bool no_force = BUOYZERO && g >= 0.0f;
-  if (no_force && BCFZERO) return;
-  if (no_force && wo == 0.0f) {
+  if (form >= 0 && no_force && BCFZERO) return;
+  if (form < 0 || (no_force && wo == 0.0f)) {
 #pragma omp for schedule(static)
     for (int k = 1; k <= KS; ++k) {
       std::fill(BCFU.ptr(2, k), BCFU.ptr(2, k) + (LA - 1), 0.0f);
       std::fill(BCFV.ptr(2, k), BCFV.ptr(2, k) + (LA - 1), 0.0f);
     }
+    if (form < 0) return;
 #pragma omp single nowait
     BCFZERO = true;
     return;
   }
-  if (form == 0) all_face_forces<0, Static>(g, wo, wn);
-  if (form == 1) all_face_forces<1, Static>(g, wo, wn);
-  if (form == 2) all_face_forces<2, Static>(g, wo, wn);
-  if (form == 3) all_face_forces<3, Static>(g, wo, wn);
+  auto by_form = [&](auto fr) {
+    constexpr bool Fr = decltype(fr)::value;
+    if (form == 0) all_face_forces<0, Static, Fr>(g, wo, wn);
+    if (form == 1) all_face_forces<1, Static, Fr>(g, wo, wn);
+    if (form == 2) all_face_forces<2, Static, Fr>(g, wo, wn);
+    if (form == 3) all_face_forces<3, Static, Fr>(g, wo, wn);
+  };
+  if (fresh)
+    by_form(std::true_type{});
+  else
+    by_form(std::false_type{});
 #pragma omp single nowait
   BCFZERO = false;
 }
@@ -232,7 +255,7 @@ void forces_by_form(int form, float wo, float wn) {
 template <bool Static>
 void forces_on_team(int form, float wo, float wn) {
 #pragma omp parallel if (LA > NPARCELLS)
-  forces_by_form<Static>(form, wo, wn);
+  forces_by_form<Static>(form, wo, wn, false);
 }
 
 // The time weights of the two-level forms: the basic form extrapolated as
@@ -261,15 +284,18 @@ void baroclinic_forcing_gvc(float wo, float wn) {
   forces_on_team<false>(IMOMALT == 0 ? 3 : form_of_option(), wo, wn);
 }
 
-void baroclinic_forcing_in_team(bool gvc) {
-  baroclinic_forcing_in_team(gvc, kept_weight(), new_weight(), false);
+void baroclinic_forcing_in_team(bool gvc, bool fresh) {
+  if (fresh)
+    forces_by_form<false>(gvc && IMOMALT == 0 ? 3 : form_of_option(), kept_weight(), new_weight(), true);
+  else
+    baroclinic_forcing_in_team(gvc, kept_weight(), new_weight(), false);
 }
 
 void baroclinic_forcing_in_team(bool gvc, float wo, float wn, bool static_bed) {
   if (static_bed)
-    forces_by_form<true>(0, wo, wn);
+    forces_by_form<true>(0, wo, wn, false);
   else
-    forces_by_form<false>(gvc && IMOMALT == 0 ? 3 : form_of_option(), wo, wn);
+    forces_by_form<false>(gvc && IMOMALT == 0 ? 3 : form_of_option(), wo, wn, false);
 }
 
 }  // namespace tamo

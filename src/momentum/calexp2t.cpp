@@ -165,8 +165,9 @@ void two_level_forcing(bool gvc) {
   const ScratchSlabs shu{&ts.TPSCR1, shear_u_base()}, shv{&ts.TPSCR1, shear_v_base()};
   const bool two_layer = !gvc && IEX2TFLG == 1 && KC == 2;
   const bool extrapolate = IAB2T == 1;
-  // Forces the force routine left at +0 need no clearing.
-  const bool clear_baroclinic = !extrapolate && !BCFZERO;
+  // The baroclinic force formed afresh, as from a cleared kept force;
+  // forces the force routine left at +0 need no forming.
+  const bool fresh_baroclinic = !extrapolate && !BCFZERO;
   const bool all_cells = ICORFORM != 0;
   const bool one_sided = !gvc && one_sided_entries();
   // Terms added between the divergence and the depth integrals, and after
@@ -199,16 +200,11 @@ void two_level_forcing(bool gvc) {
 #pragma omp for schedule(static) reduction(max : cfmax)
     for (int b = 0; b < blocks.count; ++b) {
       const auto [l0, n] = blocks[b];
-      for (int k = 1; k <= KS; ++k) {
-        if (clear_baroclinic) {
-          std::fill_n(BCFU.ptr(l0, k), n, 0.0f);
-          std::fill_n(BCFV.ptr(l0, k), n, 0.0f);
-        }
-        if (KC < 2) {
+      if (KC < 2)
+        for (int k = 1; k <= KS; ++k) {
           std::fill_n(shu.ptr(l0, k), n, 0.0f);
           std::fill_n(shv.ptr(l0, k), n, 0.0f);
         }
-      }
       const unsigned char* wet = flags(WETMASK.ptr(l0));
       const int* lnc = LNCELL.ptr(l0);
       ConstRun dxdj = DXDJ.ptr(l0), dydi = DYDI.ptr(l0), cor = CORIOLIS.ptr(l0), area = CELLAREA.ptr(l0);
@@ -335,7 +331,7 @@ void two_level_forcing(bool gvc) {
     // The baroclinic force at the interfaces depends on the density field
     // alone: formed first, so that each interface's shear right-hand side
     // follows as soon as its layers are done.
-    if (KC >= 2) baroclinic_forcing_in_team(gvc);
+    if (KC >= 2) baroclinic_forcing_in_team(gvc, fresh_baroclinic);
     // Momentum of the withdrawal-return jets, at their faces only.
     if (jets) {
 #pragma omp single

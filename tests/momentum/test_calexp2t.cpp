@@ -141,6 +141,75 @@ TEST(MomentumForcing, StratifiedColumnsOnASlopeGiveTheHandValueAndItsExtrapolati
             0);
 }
 
+// A pass without extrapolation in time forms the baroclinic force afresh:
+// whatever a previous pass left in BCFU, BCFV (here NaN and stale values)
+// the pass gives, bit for bit, the force formed from cleared forces, and a
+// form of none leaves +0; on sigma and on generalized layers.
+TEST(MomentumForcing, APassWithoutExtrapolationFormsTheBaroclinicForceAfresh) {
+  struct Case {
+    const char* name;
+    int form;
+    bool gvc;
+  };
+  const Case cases[] = {{"basic", 0, false},         {"higher order", 1, false},
+                        {"depth weighted", 2, false}, {"none", 5, false},
+                        {"stretched basic", 0, true}, {"stretched higher order", 1, true},
+                        {"stretched none", 5, true}};
+  for (const Case& c : cases) {
+    ScratchDir dir("exp2tfresh");
+    ASSERT_EQ(testing::run_with_logs(dir, [] { testing::flow_basin(kBasin, 3, sloping_bed); }), 0);
+    if (c.gvc) {
+      IGVC = 1;
+      ASSERT_EQ(testing::gvc_layers(dir, [](int i, int) { return 2 + i % 2; }), 0);
+    }
+    std::vector<float> fresh;
+    bool forced = false;
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       IMOMALT = c.form;
+                                       IAB2T = 0;
+                                       for (int k = 1; k <= KC; ++k)
+                                         for (int l = 1; l <= LC; ++l)
+                                           BUOY(l, k) = 0.01f * static_cast<float>(KC - k) +
+                                                        0.002f * static_cast<float>(IL(l) * k) -
+                                                        0.001f * static_cast<float>(JL(l));
+                                       BCFU.fill(0.0f);
+                                       BCFV.fill(0.0f);
+                                       BCFZERO = false;
+                                       if (c.gvc)
+                                         baroclinic_forcing_gvc();
+                                       else
+                                         baroclinic_forcing();
+                                       for (const RArr2* f : {&BCFU, &BCFV})
+                                         for (int k = 1; k <= KS; ++k)
+                                           for (int l = 1; l <= LC; ++l) {
+                                             fresh.push_back((*f)(l, k));
+                                             forced |= (*f)(l, k) != 0.0f;
+                                           }
+                                       for (RArr2* f : {&BCFU, &BCFV})
+                                         for (int k = 1; k <= KS; ++k)
+                                           for (int l = 1; l <= LC; ++l)
+                                             (*f)(l, k) = l % 2 == 0 ? std::nanf("") : -3.0f;
+                                       BCFZERO = false;
+                                       if (c.gvc)
+                                         CALEXP2TGVC();
+                                       else
+                                         CALEXP2T();
+                                     }),
+              0);
+    IGVC = 0;
+    EXPECT_EQ(forced, c.form != 5) << c.name;
+    std::size_t at = 0;
+    for (const RArr2* f : {&BCFU, &BCFV})
+      for (int k = 1; k <= KS; ++k)
+        for (int l = 1; l <= LC; ++l, ++at) {
+          const float got = (*f)(l, k), want = fresh[at];
+          EXPECT_TRUE(got == want && std::signbit(got) == std::signbit(want))
+              << c.name << " cell " << l << " interface " << k << ": " << got << " against " << want;
+        }
+  }
+}
+
 // A blob of velocity inside the basin: the horizontal flux divergence sums
 // to zero over all faces, and the vertical advection to zero over each
 // column (the layer terms add up to the depth integral formed before it).
