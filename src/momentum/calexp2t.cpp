@@ -50,17 +50,6 @@ namespace {
 
 using namespace momentum_detail;
 
-// Calls f(std::true_type) on generalized vertical layers and
-// f(std::false_type) on sigma layers, so that a sweep's stretched and plain
-// forms compile from one body.
-template <class F>
-inline void by_grid(bool gvc, F&& f) {
-  if (gvc)
-    f(std::true_type{});
-  else
-    f(std::false_type{});
-}
-
 void write_corc1() {
   open_output_file("CORC1.DIA");
   for (int l = 2; l <= LA; ++l) {
@@ -149,9 +138,11 @@ bool one_sided_entries() {
 // the face Coriolis forces and the flux divergence; then the depth
 // integrals, the vertical advection with its interface fluxes carried from
 // layer to layer, and the shear right-hand sides of each interface as soon
-// as both its layers are complete. The last sweep runs inside the second
-// when no term is added between them (one-sided Coriolis forces,
-// vegetation, diffusion, body forces, non-hydrostatic pressure).
+// as both its layers are complete, the horizontal diffusion and body
+// forces of each face first. The last sweep runs inside the second when no
+// term that reads the neighbours or the finished forces of other cells is
+// added between them (one-sided Coriolis forces, vegetation,
+// non-hydrostatic pressure).
 void two_level_forcing(bool gvc) {
   const float delt = IDTDYN != 0 ? DTDYN : DT;
   const float delti = 1.0f / delt;
@@ -171,9 +162,11 @@ void two_level_forcing(bool gvc) {
   const bool all_cells = ICORFORM != 0;
   const bool one_sided = !gvc && one_sided_entries();
   // Terms added between the divergence and the depth integrals, and after
-  // the vertical advection (wave forcing, channel-link momentum).
-  const bool between = one_sided || IVEGSW > 0 || diffusion_or_body_forces(true, gvc) ||
-                       (KC >= 2 && INONHYD > 0);
+  // the vertical advection (wave forcing, channel-link momentum). The
+  // diffusion and body forces act on each face alone: without the others
+  // they join the column sweep.
+  const bool between = one_sided || IVEGSW > 0 || (KC >= 2 && INONHYD > 0);
+  const bool diffusion = !between && diffusion_or_body_forces(true, gvc);
   const bool late = IWAVEOPT == 2 || (!gvc && NMDCH > 0 && IMDCHAN == 3);
 
   // The dummy cells 1 and LC hold no forces. Cells 2..LA of every layer
@@ -239,11 +232,14 @@ void two_level_forcing(bool gvc) {
   const bool dump = ICORFORM == 1 && N == NSTEPS;
   const bool jets = NQWR > 0;
 
-  // Depth integrals for the free-surface solve, open faces only; then the
+  // With diffusion first the horizontal diffusion and body forces; the
+  // depth integrals for the free-surface solve, open faces only; then the
   // vertical advection, whose depth integral vanishes (masked on stretched
   // layers), and the shear right-hand sides of the interfaces.
-  auto columns = [&](auto stretched, int l0, int n) {
+  auto columns = [&](auto stretched, int l0, int n, bool diffusion) {
     constexpr bool S = decltype(stretched)::value;
+    if (diffusion)
+      for (int k = 1; k <= KC; ++k) diffusion_and_body_layer(l0, n, k, true, S);
     float cu[kForcingBlock], cv[kForcingBlock], eu[kForcingBlock], ev[kForcingBlock];
     float wu[2][kForcingBlock], wv[2][kForcingBlock];
     const unsigned char* m = flags(WETMASK.ptr(l0));
@@ -322,7 +318,7 @@ void two_level_forcing(bool gvc) {
   const SweepBlocks flux_blocks(2, LA, LA > NPARCELLS, kForcingBlock);
 #pragma omp parallel if (LA > NPARCELLS)
   {
-    by_grid(gvc, [&](auto st) {
+    as_type(gvc, [&](auto st) {
       if (all_cells)
         coriolis(st, std::true_type{});
       else
@@ -351,7 +347,7 @@ void two_level_forcing(bool gvc) {
         layer_forces<LayerForm{.stretched = true}>(l0, n, lp);
       else
         layer_forces<LayerForm{.wet = true}>(l0, n, lp);
-      if (fused) by_grid(gvc, [&](auto s) { columns(s, l0, n); });
+      if (fused) as_type(gvc, [&](auto s) { columns(s, l0, n, diffusion); });
     }
   }
   if (all_cells) CFMAX = std::max(CORCON, cfmax);
@@ -402,7 +398,7 @@ void two_level_forcing(bool gvc) {
     diffusion_and_body_forces(true, gvc);
     nonhydrostatic_gradient(gvc);
 
-    sweep_blocks([&](int l0, int n) { by_grid(gvc, [&](auto s) { columns(s, l0, n); }); }, kForcingBlock);
+    sweep_blocks([&](int l0, int n) { as_type(gvc, [&](auto s) { columns(s, l0, n, false); }); }, kForcingBlock);
   }
 
   // Wave forcing of the radiation stresses, ramped in over NWVRAMP steps,
