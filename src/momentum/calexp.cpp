@@ -81,14 +81,6 @@ PassForm pass_form(int istl) {
 
 namespace {
 
-// h(std::true_type) or h(std::false_type) as v holds, so that a switch of
-// a sweep compiles to loops without the choice.
-template <class H>
-decltype(auto) as_type(bool v, H&& h) {
-  if (v) return h(std::true_type{});
-  return h(std::false_type{});
-}
-
 // The Coriolis-curvature factor of one block with the metric form, the
 // layer scale and the frequency tracking fixed at compile time, the north
 // neighbours read unit-stride along each run of one offset.

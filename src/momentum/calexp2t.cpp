@@ -50,17 +50,6 @@ namespace {
 
 using namespace momentum_detail;
 
-// Calls f(std::true_type) on generalized vertical layers and
-// f(std::false_type) on sigma layers, so that a sweep's stretched and plain
-// forms compile from one body.
-template <class F>
-inline void by_grid(bool gvc, F&& f) {
-  if (gvc)
-    f(std::true_type{});
-  else
-    f(std::false_type{});
-}
-
 void write_corc1() {
   open_output_file("CORC1.DIA");
   for (int l = 2; l <= LA; ++l) {
@@ -149,9 +138,11 @@ bool one_sided_entries() {
 // the face Coriolis forces and the flux divergence; then the depth
 // integrals, the vertical advection with its interface fluxes carried from
 // layer to layer, and the shear right-hand sides of each interface as soon
-// as both its layers are complete. The last sweep runs inside the second
-// when no term is added between them (one-sided Coriolis forces,
-// vegetation, diffusion, body forces, non-hydrostatic pressure).
+// as both its layers are complete, the horizontal diffusion and body
+// forces of each face first. The last sweep runs inside the second when no
+// term that reads the neighbours or the finished forces of other cells is
+// added between them (one-sided Coriolis forces, vegetation,
+// non-hydrostatic pressure).
 void two_level_forcing(bool gvc) {
   const float delt = IDTDYN != 0 ? DTDYN : DT;
   const float delti = 1.0f / delt;
@@ -165,14 +156,17 @@ void two_level_forcing(bool gvc) {
   const ScratchSlabs shu{&ts.TPSCR1, shear_u_base()}, shv{&ts.TPSCR1, shear_v_base()};
   const bool two_layer = !gvc && IEX2TFLG == 1 && KC == 2;
   const bool extrapolate = IAB2T == 1;
-  // Forces the force routine left at +0 need no clearing.
-  const bool clear_baroclinic = !extrapolate && !BCFZERO;
+  // The baroclinic force formed afresh, as from a cleared kept force;
+  // forces the force routine left at +0 need no forming.
+  const bool fresh_baroclinic = !extrapolate && !BCFZERO;
   const bool all_cells = ICORFORM != 0;
   const bool one_sided = !gvc && one_sided_entries();
   // Terms added between the divergence and the depth integrals, and after
-  // the vertical advection (wave forcing, channel-link momentum).
-  const bool between = one_sided || IVEGSW > 0 || diffusion_or_body_forces(true, gvc) ||
-                       (KC >= 2 && INONHYD > 0);
+  // the vertical advection (wave forcing, channel-link momentum). The
+  // diffusion and body forces act on each face alone: without the others
+  // they join the column sweep.
+  const bool between = one_sided || IVEGSW > 0 || (KC >= 2 && INONHYD > 0);
+  const bool diffusion = !between && diffusion_or_body_forces(true, gvc);
   const bool late = IWAVEOPT == 2 || (!gvc && NMDCH > 0 && IMDCHAN == 3);
 
   // The dummy cells 1 and LC hold no forces. Cells 2..LA of every layer
@@ -199,16 +193,11 @@ void two_level_forcing(bool gvc) {
 #pragma omp for schedule(static) reduction(max : cfmax)
     for (int b = 0; b < blocks.count; ++b) {
       const auto [l0, n] = blocks[b];
-      for (int k = 1; k <= KS; ++k) {
-        if (clear_baroclinic) {
-          std::fill_n(BCFU.ptr(l0, k), n, 0.0f);
-          std::fill_n(BCFV.ptr(l0, k), n, 0.0f);
-        }
-        if (KC < 2) {
+      if (KC < 2)
+        for (int k = 1; k <= KS; ++k) {
           std::fill_n(shu.ptr(l0, k), n, 0.0f);
           std::fill_n(shv.ptr(l0, k), n, 0.0f);
         }
-      }
       const unsigned char* wet = flags(WETMASK.ptr(l0));
       const int* lnc = LNCELL.ptr(l0);
       ConstRun dxdj = DXDJ.ptr(l0), dydi = DYDI.ptr(l0), cor = CORIOLIS.ptr(l0), area = CELLAREA.ptr(l0);
@@ -243,11 +232,14 @@ void two_level_forcing(bool gvc) {
   const bool dump = ICORFORM == 1 && N == NSTEPS;
   const bool jets = NQWR > 0;
 
-  // Depth integrals for the free-surface solve, open faces only; then the
+  // With diffusion first the horizontal diffusion and body forces; the
+  // depth integrals for the free-surface solve, open faces only; then the
   // vertical advection, whose depth integral vanishes (masked on stretched
   // layers), and the shear right-hand sides of the interfaces.
-  auto columns = [&](auto stretched, int l0, int n) {
+  auto columns = [&](auto stretched, int l0, int n, bool diffusion) {
     constexpr bool S = decltype(stretched)::value;
+    if (diffusion)
+      for (int k = 1; k <= KC; ++k) diffusion_and_body_layer(l0, n, k, true, S);
     float cu[kForcingBlock], cv[kForcingBlock], eu[kForcingBlock], ev[kForcingBlock];
     float wu[2][kForcingBlock], wv[2][kForcingBlock];
     const unsigned char* m = flags(WETMASK.ptr(l0));
@@ -326,7 +318,7 @@ void two_level_forcing(bool gvc) {
   const SweepBlocks flux_blocks(2, LA, LA > NPARCELLS, kForcingBlock);
 #pragma omp parallel if (LA > NPARCELLS)
   {
-    by_grid(gvc, [&](auto st) {
+    as_type(gvc, [&](auto st) {
       if (all_cells)
         coriolis(st, std::true_type{});
       else
@@ -335,7 +327,7 @@ void two_level_forcing(bool gvc) {
     // The baroclinic force at the interfaces depends on the density field
     // alone: formed first, so that each interface's shear right-hand side
     // follows as soon as its layers are done.
-    if (KC >= 2) baroclinic_forcing_in_team(gvc);
+    if (KC >= 2) baroclinic_forcing_in_team(gvc, fresh_baroclinic);
     // Momentum of the withdrawal-return jets, at their faces only.
     if (jets) {
 #pragma omp single
@@ -355,7 +347,7 @@ void two_level_forcing(bool gvc) {
         layer_forces<LayerForm{.stretched = true}>(l0, n, lp);
       else
         layer_forces<LayerForm{.wet = true}>(l0, n, lp);
-      if (fused) by_grid(gvc, [&](auto s) { columns(s, l0, n); });
+      if (fused) as_type(gvc, [&](auto s) { columns(s, l0, n, diffusion); });
     }
   }
   if (all_cells) CFMAX = std::max(CORCON, cfmax);
@@ -406,7 +398,7 @@ void two_level_forcing(bool gvc) {
     diffusion_and_body_forces(true, gvc);
     nonhydrostatic_gradient(gvc);
 
-    sweep_blocks([&](int l0, int n) { by_grid(gvc, [&](auto s) { columns(s, l0, n); }); }, kForcingBlock);
+    sweep_blocks([&](int l0, int n) { as_type(gvc, [&](auto s) { columns(s, l0, n, false); }); }, kForcingBlock);
   }
 
   // Wave forcing of the radiation stresses, ramped in over NWVRAMP steps,

@@ -51,39 +51,69 @@ void jet_momentum(const ScratchSlabs& qmu, const ScratchSlabs& qmv) {
   });
 }
 
+namespace {
+
+// The horizontal diffusion of wet cells (with Diffusion) and the body
+// forces of every layer (All) or of the top layer divided by its thickness
+// (Top) of layer k of the n cells from l0, the switches and the layer
+// scales of generalized layers (Gvc) fixed at compile time, so that each
+// form is one vector loop.
+template <bool Gvc, bool Diffusion, bool All, bool Top>
+void diffusion_and_body_of(int l0, int n, int k) {
+  Run eu = EXFU.ptr(l0, k), ev = EXFV.ptr(l0, k);
+  if constexpr (Diffusion) {
+    const unsigned char* wet = flags(WETMASK.ptr(l0));
+    ConstRun s3u = SMOMU3.ptr(l0), s3v = SMOMV3.ptr(l0);
+    ConstRun sku = Gvc ? SUBK1.ptr(l0, k) : s3u, skv = Gvc ? SVBK1.ptr(l0, k) : s3v;
+    ConstRun hux = HDFUX.ptr(l0, k), huy = HDFUY.ptr(l0, k), hvx = HDFVX.ptr(l0, k), hvy = HDFVY.ptr(l0, k);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      // A dry cell keeps its terms: chosen without a branch.
+      const bool w = wet[i] != 0;
+      float du = s3u[i] * (hux[i] + huy[i]), dv = s3v[i] * (hvx[i] + hvy[i]);
+      if constexpr (Gvc) du = sku[i] * s3u[i] * (hux[i] + huy[i]), dv = skv[i] * s3v[i] * (hvx[i] + hvy[i]);
+      eu[i] = pick(w, eu[i] - du, eu[i]);
+      ev[i] = pick(w, ev[i] - dv, ev[i]);
+    }
+  }
+  if constexpr (All || Top) {
+    ConstRun au = AREAU.ptr(l0), av = AREAV.ptr(l0);
+    ConstRun gu = Gvc ? GVCSCU.ptr(l0) : au, gv = Gvc ? GVCSCV.ptr(l0) : av;
+    ConstRun bx = FBODYX.ptr(l0, k), by = FBODYY.ptr(l0, k);
+    const float dz = DZC(k);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      float fu = au[i], fv = av[i];
+      if constexpr (Gvc) fu = gu[i] * au[i], fv = gv[i] * av[i];
+      if constexpr (All) {
+        eu[i] -= fu * bx[i];
+        ev[i] -= fv * by[i];
+      }
+      if constexpr (Top) {
+        eu[i] -= fu * bx[i] / dz;
+        ev[i] -= fv * by[i] / dz;
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void diffusion_and_body_layer(int l0, int n, int k, bool with_body, bool gvc, bool gvc_diffusion) {
   const bool body_all = with_body && (IFBODY == 1 || IUVDASW > 0);
   const bool body_top = with_body && IFBODY == 2 && k == KC;
   const bool diffusion = IHDIFF > 0 && (!gvc || gvc_diffusion);
-  Run eu = EXFU.ptr(l0, k), ev = EXFV.ptr(l0, k);
-  const float dz = DZC(k);
-  if (diffusion) {
-    const unsigned char* wet = flags(WETMASK.ptr(l0));
-    ConstRun s3u = SMOMU3.ptr(l0), s3v = SMOMV3.ptr(l0);
-    ConstRun sku = gvc ? SUBK1.ptr(l0, k) : s3u, skv = gvc ? SVBK1.ptr(l0, k) : s3v;
-    ConstRun hux = HDFUX.ptr(l0, k), huy = HDFUY.ptr(l0, k), hvx = HDFVX.ptr(l0, k), hvy = HDFVY.ptr(l0, k);
-    for (int i = 0; i < n; ++i) {
-      if (!wet[i]) continue;
-      const float mu = gvc ? sku[i] : 1.0f, mv = gvc ? skv[i] : 1.0f;
-      eu[i] -= mu * s3u[i] * (hux[i] + huy[i]);
-      ev[i] -= mv * s3v[i] * (hvx[i] + hvy[i]);
-    }
-  }
-  if (!body_all && !body_top) return;
-  ConstRun au = AREAU.ptr(l0), av = AREAV.ptr(l0);
-  ConstRun gu = gvc ? GVCSCU.ptr(l0) : au, gv = gvc ? GVCSCV.ptr(l0) : av;
-  ConstRun bx = FBODYX.ptr(l0, k), by = FBODYY.ptr(l0, k);
-  for (int i = 0; i < n; ++i) {
-    const float fu = gvc ? gu[i] * au[i] : au[i], fv = gvc ? gv[i] * av[i] : av[i];
-    if (body_all) {
-      eu[i] -= fu * bx[i];
-      ev[i] -= fv * by[i];
-    }
-    if (body_top) {
-      eu[i] -= fu * bx[i] / dz;
-      ev[i] -= fv * by[i] / dz;
-    }
-  }
+  if (!diffusion && !body_all && !body_top) return;
+  as_type(gvc, [&](auto g) {
+    as_type(diffusion, [&](auto d) {
+      as_type(body_all, [&](auto a) {
+        as_type(body_top, [&](auto t) {
+          diffusion_and_body_of<decltype(g)::value, decltype(d)::value, decltype(a)::value,
+                                decltype(t)::value>(l0, n, k);
+        });
+      });
+    });
+  });
 }
 
 void diffusion_and_body_forces(bool with_body, bool gvc, bool gvc_diffusion) {

@@ -87,6 +87,14 @@ inline int jet_face_cell(const JetEnd& e) {
   }
 }
 
+// h(std::true_type) or h(std::false_type) as v holds, so that a switch of
+// a sweep compiles to loops without the choice.
+template <class H>
+decltype(auto) as_type(bool v, H&& h) {
+  if (v) return h(std::true_type{});
+  return h(std::false_type{});
+}
+
 // Cells per block of the fused sweeps: the block's layer fluxes, with the
 // rows north and south of it, and its columns of forces stay in cache.
 constexpr int kForcingBlock = 512;

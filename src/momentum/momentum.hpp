@@ -77,8 +77,10 @@ void baroclinic_forcing_gvc();
 void baroclinic_forcing_gvc(float wo, float wn);
 // The two-level force (baroclinic_forcing(), or with gvc
 // baroclinic_forcing_gvc()) shared by the team of an enclosing parallel
-// region: every thread of it calls this, and it ends in a barrier.
-void baroclinic_forcing_in_team(bool gvc);
+// region: every thread of it calls this, and it ends in a barrier. With
+// fresh the forces are formed as if the kept ones had been cleared to +0
+// in cells 2..LA (which they need not be).
+void baroclinic_forcing_in_team(bool gvc, bool fresh = false);
 // The same with the kept force weighted, wo BCF + wn force (a three-level
 // pass passes WTL2, WTL1); with static_bed the basic form with the bed
 // height taken as minus the static depth.

@@ -141,6 +141,130 @@ TEST(MomentumForcing, StratifiedColumnsOnASlopeGiveTheHandValueAndItsExtrapolati
             0);
 }
 
+// A pass without extrapolation in time forms the baroclinic force afresh:
+// whatever a previous pass left in BCFU, BCFV (here NaN and stale values)
+// the pass gives, bit for bit, the force formed from cleared forces, and a
+// form of none leaves +0; on sigma and on generalized layers.
+TEST(MomentumForcing, APassWithoutExtrapolationFormsTheBaroclinicForceAfresh) {
+  struct Case {
+    const char* name;
+    int form;
+    bool gvc;
+  };
+  const Case cases[] = {{"basic", 0, false},         {"higher order", 1, false},
+                        {"depth weighted", 2, false}, {"none", 5, false},
+                        {"stretched basic", 0, true}, {"stretched higher order", 1, true},
+                        {"stretched none", 5, true}};
+  for (const Case& c : cases) {
+    ScratchDir dir("exp2tfresh");
+    ASSERT_EQ(testing::run_with_logs(dir, [] { testing::flow_basin(kBasin, 3, sloping_bed); }), 0);
+    if (c.gvc) {
+      IGVC = 1;
+      ASSERT_EQ(testing::gvc_layers(dir, [](int i, int) { return 2 + i % 2; }), 0);
+    }
+    std::vector<float> fresh;
+    bool forced = false;
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       IMOMALT = c.form;
+                                       IAB2T = 0;
+                                       for (int k = 1; k <= KC; ++k)
+                                         for (int l = 1; l <= LC; ++l)
+                                           BUOY(l, k) = 0.01f * static_cast<float>(KC - k) +
+                                                        0.002f * static_cast<float>(IL(l) * k) -
+                                                        0.001f * static_cast<float>(JL(l));
+                                       BCFU.fill(0.0f);
+                                       BCFV.fill(0.0f);
+                                       BCFZERO = false;
+                                       if (c.gvc)
+                                         baroclinic_forcing_gvc();
+                                       else
+                                         baroclinic_forcing();
+                                       for (const RArr2* f : {&BCFU, &BCFV})
+                                         for (int k = 1; k <= KS; ++k)
+                                           for (int l = 1; l <= LC; ++l) {
+                                             fresh.push_back((*f)(l, k));
+                                             forced |= (*f)(l, k) != 0.0f;
+                                           }
+                                       for (RArr2* f : {&BCFU, &BCFV})
+                                         for (int k = 1; k <= KS; ++k)
+                                           for (int l = 1; l <= LC; ++l)
+                                             (*f)(l, k) = l % 2 == 0 ? std::nanf("") : -3.0f;
+                                       BCFZERO = false;
+                                       if (c.gvc)
+                                         CALEXP2TGVC();
+                                       else
+                                         CALEXP2T();
+                                     }),
+              0);
+    IGVC = 0;
+    EXPECT_EQ(forced, c.form != 5) << c.name;
+    std::size_t at = 0;
+    for (const RArr2* f : {&BCFU, &BCFV})
+      for (int k = 1; k <= KS; ++k)
+        for (int l = 1; l <= LC; ++l, ++at) {
+          const float got = (*f)(l, k), want = fresh[at];
+          EXPECT_TRUE(got == want && std::signbit(got) == std::signbit(want))
+              << c.name << " cell " << l << " interface " << k << ": " << got << " against " << want;
+        }
+  }
+}
+
+// A basin at rest feels the horizontal diffusion the viscosity routine
+// left and the body forces alone, in every layer (IFBODY 1) or in the top
+// layer over its thickness (2), face by face, whether they join the column
+// sweep or run on their own (with the non-hydrostatic gradient of a zero
+// pressure beside them), and their depth integrals reach the free surface.
+TEST(MomentumForcing, ABasinAtRestFeelsTheDiffusionAndBodyForcesAlone) {
+  struct Case {
+    const char* name;
+    int ifbody, inonhyd;
+  };
+  const Case cases[] = {{"diffusion", 0, 0},
+                        {"diffusion, body force in every layer", 1, 0},
+                        {"diffusion, body force at the top", 2, 0},
+                        {"diffusion apart", 0, 1},
+                        {"diffusion, body force at the top, apart", 2, 1}};
+  for (const Case& c : cases) {
+    ScratchDir dir("exp2tdiff");
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       testing::flow_basin(kBasin, 3);
+                                       IHDIFF = 1;
+                                       IFBODY = c.ifbody;
+                                       INONHYD = c.inonhyd;
+                                       for (int k = 1; k <= KC; ++k)
+                                         for (int l = 2; l <= LA; ++l) {
+                                           const float x = static_cast<float>(l + 3 * k);
+                                           HDFUX(l, k) = 1e-3f * std::sin(0.3f * x);
+                                           HDFUY(l, k) = 2e-4f * std::cos(0.7f * x);
+                                           HDFVX(l, k) = 5e-4f * std::sin(0.2f * x + 1.0f);
+                                           HDFVY(l, k) = 1e-4f * std::cos(0.9f * x);
+                                           FBODYX(l, k) = 1e-6f * std::cos(0.5f * x);
+                                           FBODYY(l, k) = 2e-6f * std::sin(0.4f * x);
+                                         }
+                                       CALEXP2T();
+                                     }),
+              0);
+    for (int l = 2; l <= LA; ++l) {
+      float su = 0.0f, sv = 0.0f;
+      for (int k = 1; k <= KC; ++k) {
+        float eu = -(SMOMU3(l) * (HDFUX(l, k) + HDFUY(l, k)));
+        float ev = -(SMOMV3(l) * (HDFVX(l, k) + HDFVY(l, k)));
+        if (c.ifbody == 1) eu -= AREAU(l) * FBODYX(l, k), ev -= AREAV(l) * FBODYY(l, k);
+        if (c.ifbody == 2 && k == KC)
+          eu -= AREAU(l) * FBODYX(l, k) / DZC(k), ev -= AREAV(l) * FBODYY(l, k) / DZC(k);
+        EXPECT_NEAR(EXFU(l, k), eu, 1e-9f) << c.name << " cell " << l << " layer " << k;
+        EXPECT_NEAR(EXFV(l, k), ev, 1e-9f) << c.name << " cell " << l << " layer " << k;
+        su += DZC(k) * eu;
+        sv += DZC(k) * ev;
+      }
+      EXPECT_NEAR(EXFUE(l), SUB(l) * su, 1e-9f) << c.name << " cell " << l;
+      EXPECT_NEAR(EXFVE(l), SVB(l) * sv, 1e-9f) << c.name << " cell " << l;
+    }
+  }
+}
+
 // A blob of velocity inside the basin: the horizontal flux divergence sums
 // to zero over all faces, and the vertical advection to zero over each
 // column (the layer terms add up to the depth integral formed before it).
