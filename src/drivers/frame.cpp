@@ -243,9 +243,11 @@ LayerAt layer_at(A& a, int k0, const IArr1* kb) {
 // face velocity of the face's bottom layer. A vector loop over each block
 // of the members' sweeps, the bottom-layer velocities gathered on
 // generalized layers.
+// The blocks are shared out among the threads of the region the sweep is
+// called in (it ends at the region's barrier).
 template <bool Gvc>
-void bottom_stress_sweep(const RArr2& UU, const RArr2& VV, const RArr1& vatu, const RArr1& uatv,
-                         const RArr1& rhu, const RArr1& rhv, RArr1& bx, RArr1& by) {
+void bottom_stress_sweep(const SweepBlocks& blocks, const RArr2& UU, const RArr2& VV, const RArr1& vatu,
+                         const RArr1& uatv, const RArr1& rhu, const RArr1& rhv, RArr1& bx, RArr1& by) {
   if (LA < 2) return;
   const LayerAt ub = layer_at(UU, 1, Gvc ? &KGVCU : nullptr), vb = layer_at(VV, 1, Gvc ? &KGVCV : nullptr);
   const float* __restrict__ stbx = by_cell(STBX);
@@ -267,8 +269,7 @@ void bottom_stress_sweep(const RArr2& UU, const RArr2& VV, const RArr1& vatu, co
       oy[L] = (stby[L] * std::sqrt(ua[L] * ua[L] + v * v) + lam * rv[L]) * v;
     }
   };
-  const SweepBlocks blocks(2, LA, wide());
-#pragma omp parallel for schedule(static) if (wide())
+#pragma omp for schedule(static)
   for (int b = 0; b < blocks.count; ++b) {
     const auto [l0, n] = blocks[b];
     const int l1 = l0 + n;
@@ -296,20 +297,22 @@ void bottom_stress_sweep(const RArr2& UU, const RArr2& VV, const RArr1& vatu, co
   }
 }
 
-void bottom_stress(const RArr2& UU, const RArr2& VV, const RArr1& vatu, const RArr1& uatv,
-                   const RArr1& rhu, const RArr1& rhv, RArr1& bx, RArr1& by) {
+void bottom_stress(const SweepBlocks& blocks, const RArr2& UU, const RArr2& VV, const RArr1& vatu,
+                   const RArr1& uatv, const RArr1& rhu, const RArr1& rhv, RArr1& bx, RArr1& by) {
   if (gvc)
-    bottom_stress_sweep<true>(UU, VV, vatu, uatv, rhu, rhv, bx, by);
+    bottom_stress_sweep<true>(blocks, UU, VV, vatu, uatv, rhu, rhv, bx, by);
   else
-    bottom_stress_sweep<false>(UU, VV, vatu, uatv, rhu, rhv, bx, by);
+    bottom_stress_sweep<false>(blocks, UU, VV, vatu, uatv, rhu, rhv, bx, by);
 }
-}  // namespace
 
-void bottom_stress_new() { bottom_stress(U, V, VATU, UATV, RHU, RHV, BSTRX, BSTRY); }
-void bottom_stress_previous() { bottom_stress(U1, V1, V1ATU, U1ATV, RH1U, RH1V, BSTRX1, BSTRY1); }
+void bottom_stress_new(const SweepBlocks& blocks) {
+  bottom_stress(blocks, U, V, VATU, UATV, RHU, RHV, BSTRX, BSTRY);
+}
 
-void slope_ratios() {
-#pragma omp parallel for schedule(static) if (wide())
+// The ratios of the cells shared out among the threads of the region the
+// sweep is called in.
+void slope_ratio_sweep() {
+#pragma omp for schedule(static)
   for (int L = 2; L <= LA; ++L) {
     const int LS = LSCELL(L);
     const float gx = SUB(L) * G * HU(L) * (BELV(L - 1) - BELV(L)) * RDXFACU(L);
@@ -317,6 +320,29 @@ void slope_ratios() {
     BSLRY(L) = gy > 0.0f ? BSTRY(L) / gy : 1.0f;
     BSLRX(L) = gx > 0.0f ? BSTRX(L) / gx : 1.0f;
   }
+}
+
+// The weights of the cells shared out among the threads of the region the
+// sweep is called in.
+void closed_face_weight_sweep();
+
+}  // namespace
+
+void bottom_stress_new() {
+  const SweepBlocks blocks(2, LA, wide());
+#pragma omp parallel if (wide())
+  bottom_stress_new(blocks);
+}
+
+void bottom_stress_previous() {
+  const SweepBlocks blocks(2, LA, wide());
+#pragma omp parallel if (wide())
+  bottom_stress(blocks, U1, V1, V1ATU, U1ATV, RH1U, RH1V, BSTRX1, BSTRY1);
+}
+
+void slope_ratios() {
+#pragma omp parallel if (wide())
+  slope_ratio_sweep();
 }
 
 void set_corner_mask() {
@@ -327,8 +353,15 @@ void set_corner_mask() {
 }
 
 void closed_face_weights() {
+#pragma omp parallel if (wide())
+  closed_face_weight_sweep();
+}
+
+namespace {
+
+void closed_face_weight_sweep() {
   const bool masked = corner_excluded.size() > static_cast<std::size_t>(LA);
-#pragma omp parallel for schedule(static) if (wide())
+#pragma omp for schedule(static)
   for (int L = 2; L <= LA; ++L) {
     float e = 1.0f, w = 1.0f, n = 1.0f, s = 1.0f;
     if (!(masked && corner_excluded[L])) {
@@ -348,6 +381,8 @@ void closed_face_weights() {
     TBCW(L) = ew > 0.0f ? w / ew : 0.5f;
   }
 }
+
+}  // namespace
 
 int boundary_form() {
   if (IWAVEOPT != 0) return IWAVEOPT > 0 ? 3 : 0;
@@ -461,10 +496,16 @@ void wave_boundary(const RArr1& BX, const RArr1& BY, const RArr1& SX, const RArr
   }
 }
 
-// The forms of boundary_form(), and 4: the plain sums of the two faces'
-// stresses without face weights.
-bool boundary_values(int form, bool previous_level) {
-  if (form == 0) return false;
+// The turbulence boundary values of one level in the form `form` (those of
+// boundary_form(), and 4: the plain sums of the two faces' stresses without
+// face weights), swept by the threads of the region they are formed in.
+struct BoundarySweep {
+  int form;
+  bool previous_level;
+  void operator()(const SweepBlocks& blocks) const;
+};
+
+void BoundarySweep::operator()(const SweepBlocks& blocks) const {
   const RArr1& BX = previous_level ? BSTRX1 : BSTRX;
   const RArr1& BY = previous_level ? BSTRY1 : BSTRY;
   const RArr1& SX = previous_level ? TAUSX1 : TAUSX;
@@ -472,16 +513,14 @@ bool boundary_values(int form, bool previous_level) {
   const RArr2& UU = previous_level ? U1 : U;
   const RArr2& VV = previous_level ? V1 : V;
   RArr2& Q = previous_level ? QQ1 : QQ;
-  if (form == 2) closed_face_weights();
+  if (form == 2) closed_face_weight_sweep();
   const int la = LA;
-  if (la < 2) return true;
+  if (la < 2) return;
   const BoundaryLevel lv{by_cell(BX), by_cell(BY), by_cell(SX), by_cell(SY),
                          layer_at(Q, 0, gvc ? &KGVCP : nullptr), layer_at(Q, KC, nullptr)};
-  const SweepBlocks blocks(2, la, wide());
   // With plain face weights each thread sets those of the cells it then
-  // forms the values of, in the same parallel region: no barrier between,
-  // as the values do not read the weights.
-#pragma omp parallel if (wide())
+  // forms the values of: no barrier between, as the values do not read
+  // the weights.
   {
     if (form == 1) {
       float* __restrict__ e = TBCE.ptr(2);
@@ -503,15 +542,50 @@ bool boundary_values(int form, bool previous_level) {
       }
     }
   }
+}
+
+bool boundary_values(int form, bool previous_level) {
+  if (form == 0) return false;
+  const SweepBlocks blocks(2, LA, wide());
+  const BoundarySweep sweep{form, previous_level};
+#pragma omp parallel if (wide())
+  sweep(blocks);
   return true;
 }
+
+// The bottom stress of the new level, its slope ratios with slope, and the
+// new level's turbulence boundary values in the form `form` from them, in
+// one parallel region over the same blocks: each sweep reads the stress of
+// neighbouring faces, so each starts after the barrier that ends the one
+// before.
+bool bottom_stress_then_boundary(int form, bool slope) {
+  const SweepBlocks blocks(2, LA, wide());
+  const BoundarySweep sweep{form, false};
+#pragma omp parallel if (wide())
+  {
+    bottom_stress_new(blocks);
+    if (slope) slope_ratio_sweep();
+    if (form != 0) sweep(blocks);
+  }
+  return form != 0;
+}
+
+int three_level_boundary_form() { return IWAVEOPT > 0 ? 3 : IWAVEOPT < 0 ? 0 : 4; }
 
 }  // namespace
 
 bool turbulence_boundary(bool previous_level) { return boundary_values(boundary_form(), previous_level); }
 
 bool turbulence_boundary_three_level(bool previous_level) {
-  return boundary_values(IWAVEOPT > 0 ? 3 : IWAVEOPT < 0 ? 0 : 4, previous_level);
+  return boundary_values(three_level_boundary_form(), previous_level);
+}
+
+bool bottom_stress_and_turbulence_boundary(bool slope) {
+  return bottom_stress_then_boundary(boundary_form(), slope);
+}
+
+bool bottom_stress_and_turbulence_boundary_three_level() {
+  return bottom_stress_then_boundary(three_level_boundary_form(), false);
 }
 
 }  // namespace tamo::frame

@@ -100,4 +100,12 @@ int boundary_form();
 // for IWAVEOPT < 0 (returns false then).
 bool turbulence_boundary_three_level(bool previous_level);
 
+// bottom_stress_new(), then slope_ratios() with slope, then
+// turbulence_boundary(false), in one parallel region (a barrier between
+// the sweeps); returns what turbulence_boundary returns.
+bool bottom_stress_and_turbulence_boundary(bool slope);
+// bottom_stress_new(), then turbulence_boundary_three_level(false), in one
+// parallel region.
+bool bottom_stress_and_turbulence_boundary_three_level();
+
 }  // namespace tamo::frame

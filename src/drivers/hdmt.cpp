@@ -313,8 +313,7 @@ void one_pass() {
   if (leapfrog && IHDIFF > 0) m.CALHDIFF();
   if (leapfrog) shift_stress_and_turbulence();
   m.CALTAUB(ISTL, kI2TLFLG);
-  frame::bottom_stress_new();
-  frame::turbulence_boundary_three_level(false);
+  frame::bottom_stress_and_turbulence_boundary_three_level();
   pass::closure_member(m.CALQQ1OLD, gvc ? m.CALQQ1GVC : m.CALQQ1, m.CALQQ2, ISTL, kI2TLFLG, TQQQ, WTQQQ);
   if (IRESAVG != 2 && IICM > 0 && leapfrog && even) m.CALMMT();
 }

@@ -148,10 +148,8 @@ void water_quality_transports() {
 // the corner report of the closed-face form at each reference period.
 void bottom_stress_and_boundary_values() {
   members().CALTAUB(kISTL, kI2TLFLG);
-  frame::bottom_stress_new();
-  if (ISEDOPT3 > 0) frame::slope_ratios();
   const bool report = frame::boundary_form() == 2 && ICORNOUT > 0 && NSTEPREF > 0 && N % NSTEPREF == 0;
-  frame::turbulence_boundary(false);
+  frame::bottom_stress_and_turbulence_boundary(ISEDOPT3 > 0);
   if (report) write_corner_report();
 }
 

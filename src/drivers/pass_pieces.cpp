@@ -19,6 +19,7 @@
 #include "drivers/drivers.hpp"
 #include "drivers/frame.hpp"
 #include "drivers/run_files.hpp"
+#include "forcing/forcing.hpp"
 #include "internal/calbuoy.hpp"
 #include "momentum/momentum.hpp"
 #include "output/output.hpp"
@@ -123,15 +124,21 @@ void stresses_at_setup(int istl, int i2tlflg) {
 }
 
 void update_surface_stress() {
+  RArr2& scr = thread_scratch().TPSCR1;
+  const int su = shear_u_base() + KS, sv = shear_v_base() + KS;
+  const float c = CDZFL(KS);
+  // The model's own forcing keeps and uses the stress in the sweeps that
+  // form it.
+  if (LA >= 2 && members().CALTSWIND == real_members().CALTSWIND) {
+    surface_stress_for_pass(SurfaceStressUse{scr.ptr(2, su), scr.ptr(2, sv), c});
+    return;
+  }
 #pragma omp parallel for schedule(static) if (frame::wide())
   for (int L = 2; L <= LA; ++L) {
     TAUSX1(L) = TAUSX(L);
     TAUSY1(L) = TAUSY(L);
   }
   members().CALTSWIND();
-  RArr2& scr = thread_scratch().TPSCR1;
-  const int su = shear_u_base() + KS, sv = shear_v_base() + KS;
-  const float c = CDZFL(KS);
 #pragma omp parallel for schedule(static) if (frame::wide())
   for (int L = 2; L <= LA; ++L) {
     scr(L, su) -= c * TAUSX(L);

@@ -18,10 +18,12 @@
 #include "platform/units.hpp"
 #include "state/clock.hpp"
 #include "state/controls.hpp"
+#include "state/drivers.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/limits.hpp"
+#include "state/run_threads.hpp"
 #include "state/series.hpp"
 
 namespace tamo {
@@ -64,6 +66,34 @@ void check_setup() {
     fatal({io::fstring("(A,I5)", {" BED HEAT LEVELS (CARD 46 ITEM 5 OF \"TAMO.INP\") =", NTEMBL}),
            " THE BED HEAT EXCHANGE NEEDS AT LEAST 2 (ONE BED LAYER AND THE WATER NODE)"},
           {6, 8});
+}
+
+// The pass's stress kept and used (see surface_stress_for_pass):
+// the sweep that writes a cell's stress first copies the stress it replaces
+// into TAUSX1, TAUSY1, the one that writes it last takes c times the new
+// stress from the shear right-hand sides. Null outside a pass's call.
+struct StressFollowUp {
+  const SurfaceStressUse* use = nullptr;
+  bool keep_in_wind = false, use_in_wind = false;  // in the wind sweep
+  bool keep_in_ice = false, use_in_ice = false;    // in the ice sweep
+};
+
+// The stress of cells l0..l0+n-1 copied into TAUSX1, TAUSY1.
+inline void keep_stress(int l0, int n) {
+  std::copy_n(TAUSX.ptr(l0), n, TAUSX1.ptr(l0));
+  std::copy_n(TAUSY.ptr(l0), n, TAUSY1.ptr(l0));
+}
+
+// c times the stress of cells l0..l0+n-1 taken from the shear right sides.
+inline void use_stress(const SurfaceStressUse& u, int l0, int n) {
+  Run su = u.shear_u + (l0 - 2), sv = u.shear_v + (l0 - 2);
+  ConstRun tx = TAUSX.ptr(l0), ty = TAUSY.ptr(l0);
+  const float c = u.c;
+#pragma omp simd
+  for (int i = 0; i < n; ++i) {
+    su[i] -= c * tx[i];
+    sv[i] -= c * ty[i];
+  }
 }
 
 // The grid-axis coefficients of the stress per cell, with the one-cell-wide
@@ -134,7 +164,7 @@ void cell_wind(int L, float vx, float vy) {
 // Wind series: every cell's wind as the weighted sum of the series, then
 // sheltering, channel cells and the stress on the grid axes, over blocks of
 // cells.
-void series_wind() {
+void series_wind(const StressFollowUp& fu) {
   constexpr int kMaxSeries = 64;
   thread_local std::array<float, kMaxSeries> xs_small{}, ys_small{};
   static RArr1 xs_big, ys_big;
@@ -176,6 +206,7 @@ void series_wind() {
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int b = 0; b < nb; ++b) {
     const auto [l0, n] = cell_block(2, LA, b);
+    if (fu.keep_in_wind) keep_stress(l0, n);
     float vx[kCellBlock], vy[kCellBlock];
     std::fill(vx, vx + n, 0.0f);
     std::fill(vy, vy + n, 0.0f);
@@ -193,6 +224,7 @@ void series_wind() {
     for (int i = 0; i < n; ++i) all_open = all_open && shelter[i] > 0.0f;
     if (!all_open) {
       for (int i = 0; i < n; ++i) cell_wind(l0 + i, vx[i], vy[i]);
+      if (fu.use_in_wind) use_stress(*fu.use, l0, n);
       continue;
     }
     // Every cell of the block open to the wind, scaled by its factor.
@@ -210,6 +242,7 @@ void series_wind() {
       tx[i] = xx[i] * sx + xy[i] * sy;
       ty[i] = yx[i] * sx + yy[i] * sy;
     }
+    if (fu.use_in_wind) use_stress(*fu.use, l0, n);
   }
 }
 
@@ -233,7 +266,7 @@ void kernel_setup() {
 }
 
 // The analytic wind field of the kernel coefficients at the step end.
-void kernel_wind() {
+void kernel_wind(const StressFollowUp& fu) {
   if (N == 1) kernel_setup();
   const float t = series_time(WSERTFAC(1), TimeBase::StepEnd, 2);
   const SeriesBracket b =
@@ -242,6 +275,7 @@ void kernel_wind() {
   for (int i = 1; i <= 22; ++i) c[i] = b.w1 * WFSERVAL(b.j, i) + b.w2 * WFSERVAL(b.j + 1, i);
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int L = 2; L <= LA; ++L) {
+    if (fu.keep_in_wind) keep_stress(L, 1);
     const float X = kernel_x(L), Y = kernel_y(L);
     float vx = c[1] + c[2] * X + c[3] * Y, vy = 0.0f;
     for (int k = 1; k <= 8; ++k) {
@@ -254,6 +288,7 @@ void kernel_wind() {
     WINDSPD(L) = W;
     TAUSX(L) = wind_stress(W, vx);
     TAUSY(L) = wind_stress(W, vy);
+    if (fu.use_in_wind) use_stress(*fu.use, L, 1);
   }
   if (NWSER == -2) {
     forcing_detail::open_fresh(1, "WNDFLDCK.OUT");
@@ -320,7 +355,7 @@ void atmosphere() {
 
 // Ice cover of every cell (0 or 1 after rounding) and, with the ice option,
 // the ice drag on the surface water in place of the wind.
-void ice_cover() {
+void ice_cover(const StressFollowUp& fu) {
   const bool series = ICEOPT == 1 && NISER > 0;
   if (series)
     for (int NS = 1; NS <= NISER; ++NS) {
@@ -337,6 +372,7 @@ void ice_cover() {
   const int kc = KC;
 #pragma omp parallel for schedule(static) if (LA > NPARCELLS)
   for (int L = 2; L <= LA; ++L) {
+    if (fu.keep_in_ice) keep_stress(L, 1);
     float f = 0.0f;
     if (nser == 1) {
       f = ICESERT(1);
@@ -352,7 +388,29 @@ void ice_cover() {
       TAUSY(L) = (1.0f - f) * TAUSY(L) - 0.001f * s * v * f;
       WINDSPD(L) = (1.0f - f) * WINDSPD(L);
     }
+    if (fu.use_in_ice) use_stress(*fu.use, L, 1);
   }
+}
+
+// The forcing at the step end, with the pass's stress kept and used where
+// fu.use is given.
+void wind_and_atmosphere(StressFollowUp fu) {
+  if (N == -1) {
+    check_setup();
+    wind_setup();
+  }
+  const bool drag = ICEOPT == 1;  // the ice sweep rewrites the stress of every cell
+  if (fu.use) {
+    const bool wind = NWSER != 0;
+    fu.keep_in_wind = wind;
+    fu.use_in_wind = wind && !drag;
+    fu.keep_in_ice = !wind && drag;
+    fu.use_in_ice = drag;
+  }
+  if (NWSER > 0) series_wind(fu);
+  if (NWSER < 0) kernel_wind(fu);
+  if (NASER > 0) atmosphere();
+  ice_cover(fu);
 }
 
 }  // namespace
@@ -362,15 +420,21 @@ void ice_cover() {
 // surface-layer velocities; writes WSTRXX..WSTRYY (set-up call), WINDVX,
 // WINDVY, WINDSPD, TAUSX, TAUSY, WKERN, the atmospheric fields, CEVAP,
 // CSENS, ICESERT, ICECOVF and the cursors.
-void CALTSWIND() {
-  if (N == -1) {
-    check_setup();
-    wind_setup();
+void CALTSWIND() { wind_and_atmosphere({}); }
+
+void surface_stress_for_pass(const SurfaceStressUse& use) {
+  StressFollowUp fu;
+  fu.use = &use;
+  wind_and_atmosphere(fu);
+  // No sweep writes the stress: it is kept and used in a sweep of its own.
+  if (NWSER != 0 || ICEOPT == 1) return;
+  const SweepBlocks blocks(2, LA, wide_grid());
+#pragma omp parallel for schedule(static) if (wide_grid())
+  for (int b = 0; b < blocks.count; ++b) {
+    const auto [l0, n] = blocks[b];
+    keep_stress(l0, n);
+    use_stress(use, l0, n);
   }
-  if (NWSER > 0) series_wind();
-  if (NWSER < 0) kernel_wind();
-  if (NASER > 0) atmosphere();
-  ice_cover();
 }
 
 }  // namespace tamo

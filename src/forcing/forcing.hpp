@@ -30,6 +30,20 @@ void CALPRSER(int ISTL);
 // surface stresses TAUSX, TAUSY on the grid axes; the call at N = -1
 // prepares the stress coefficients and writes "WINDSHELT.OUT".
 void CALTSWIND();
+// Where a pass's new surface stress goes besides TAUSX, TAUSY: the shear
+// right-hand sides of the top interior interface (cells 2..LA from
+// shear_u[0], shear_v[0]) lose c times the new stress.
+struct SurfaceStressUse {
+  float* shear_u;
+  float* shear_v;
+  float c;
+};
+// CALTSWIND of a pass: the stress it replaces kept in TAUSX1, TAUSY1 and
+// the new one taken into the shear right-hand sides, each cell's in the
+// team's sweep that writes its stress first or last (in a sweep of their
+// own where no sweep writes the stress), so that the stress fields are
+// swept once rather than three times.
+void surface_stress_for_pass(const SurfaceStressUse& use);
 // Heat exchange of the water column with the atmosphere and the bed,
 // applied to TEM by the transport step.
 void CALHTEX(int ISTL);

@@ -5,10 +5,15 @@
 // run's files under a normal end.
 #include "state/finite_state.hpp"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
+#include "platform/cells.hpp"
 #include "platform/fformat.hpp"
 #include "platform/finite.hpp"
 #include "platform/stop.hpp"
@@ -20,6 +25,7 @@
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
+#include "state/run_threads.hpp"
 
 namespace tamo {
 
@@ -37,41 +43,107 @@ namespace {
 }
 
 // The first active bed layer 1..KBT(L) of a cell, cell by cell, whose
-// thickness is not finite (the layers above the top one are not looked at).
-NonFinitePlace first_non_finite_bed_layer() {
-  if (!first_non_finite(HBED, 2, LA, 1, std::min(KB, HBED.ubound(2)))) return {};
+// thickness is not finite (the layers above the top one are not looked at),
+// searched for only where the layers 1..kbed hold a bad value.
+NonFinitePlace first_non_finite_bed_layer(int kbed) {
+  if (!first_non_finite(HBED, 2, LA, 1, kbed)) return {};
   for (int L = 2; L <= LA; ++L)
     for (int K = 1; K <= KBT(L); ++K)
       if (!std::isfinite(HBED(L, K))) return {L, K, 0};
   return {};
 }
 
-}  // namespace
+// The transported fields the check looks at, in its order: those of one
+// value a layer, then those of classes (count members each), and the bed
+// layers 1..kbed of HBED that may hold a cell's active layers (0 when the
+// bed is not checked).
+struct CheckedFields {
+  struct Layered {
+    const RArr2* f;
+    const char* name;
+  };
+  struct Classes {
+    const RArr3* f;
+    int count;
+    const char* name;
+  };
+  Layered layered[4];
+  Classes classes[3];
+  int nlayered = 0, nclasses = 0, kbed = 0;
+};
 
-void check_finite_state() {
-  if (NonFinitePlace at = first_non_finite(HP, 2, LA)) non_finite_stop("DEPTH HP", at, false);
-  if (NonFinitePlace at = first_non_finite(BELV, 2, LA)) non_finite_stop("BED ELEVATION BELV", at, false);
-  if (HBED.allocated() && KBT.allocated() && KB >= 1)
-    if (NonFinitePlace at = first_non_finite_bed_layer()) non_finite_stop("BED LAYER THICKNESS HBED", at, true);
-  struct Field {
+CheckedFields checked_fields() {
+  CheckedFields c;
+  if (HBED.allocated() && KBT.allocated() && KB >= 1) c.kbed = std::min(KB, HBED.ubound(2));
+  struct Layered {
     int cls;
     const RArr2& f;
     const char* name;
   };
-  for (const Field& c : {Field{1, SAL, "SALINITY SAL"}, Field{2, TEM, "TEMPERATURE TEM"}, Field{3, DYE, "DYE"},
-                         Field{4, SFL, "TRACER SFL"}})
-    if (TRANSW(c.cls) > 0 && c.f.allocated())
-      if (NonFinitePlace at = first_non_finite(c.f, 2, LA, 1, KC)) non_finite_stop(c.name, at, true);
+  for (const Layered& l : {Layered{1, SAL, "SALINITY SAL"}, Layered{2, TEM, "TEMPERATURE TEM"},
+                           Layered{3, DYE, "DYE"}, Layered{4, SFL, "TRACER SFL"}})
+    if (TRANSW(l.cls) > 0 && l.f.allocated()) c.layered[c.nlayered++] = {&l.f, l.name};
   struct Classes {
     int cls, count;
     const RArr3& f;
     const char* name;
   };
-  for (const Classes& c : {Classes{5, NTOX, TOX, "TOXIC TOX"}, Classes{6, NSED, SED, "COHESIVE SEDIMENT SED"},
+  for (const Classes& m : {Classes{5, NTOX, TOX, "TOXIC TOX"}, Classes{6, NSED, SED, "COHESIVE SEDIMENT SED"},
                            Classes{7, NSND, SND, "SAND SND"}})
-    if (TRANSW(c.cls) > 0 && c.count >= 1 && c.f.allocated())
-      if (NonFinitePlace at = first_non_finite(c.f, 2, LA, 1, KC, 1, c.count))
-        non_finite_stop(std::string(c.name) + " " + std::to_string(at.M), at, true);
+    if (TRANSW(m.cls) > 0 && m.count >= 1 && m.f.allocated()) c.classes[c.nclasses++] = {&m.f, m.count, m.name};
+  return c;
+}
+
+// Whether any of the n values from p is not finite, in one branch-free sweep.
+inline bool any_not_finite(const float* p, int n) {
+  std::uint32_t bad = 0;
+  for (int i = 0; i < n; ++i) bad |= static_cast<std::uint32_t>(not_finite_bits(p[i]));
+  return bad != 0;
+}
+
+// Whether every value the check looks at is finite, swept by the team over
+// blocks of cells, each thread through every field of its blocks. The sweep
+// reads the bed over whole layers where the check reads a cell's active
+// ones alone, so a clean sweep means a clean check; a sweep that finds a
+// bad value leaves the check to search for the first one in its own order,
+// so that the report names the same field and place on any number of
+// threads.
+bool finite_on_team(const CheckedFields& c) {
+  const int kc = KC;
+  const SweepBlocks blocks(2, LA, true);
+  bool bad = false;
+#pragma omp parallel for schedule(static) reduction(|| : bad)
+  for (int b = 0; b < blocks.count; ++b) {
+    const auto [l0, n] = blocks[b];
+    bool found = any_not_finite(HP.ptr(l0), n) || any_not_finite(BELV.ptr(l0), n);
+    for (int K = 1; K <= c.kbed && !found; ++K) found = any_not_finite(HBED.ptr(l0, K), n);
+    for (int f = 0; f < c.nlayered && !found; ++f)
+      for (int K = 1; K <= kc && !found; ++K) found = any_not_finite(c.layered[f].f->ptr(l0, K), n);
+    for (int f = 0; f < c.nclasses && !found; ++f)
+      for (int M = 1; M <= c.classes[f].count && !found; ++M)
+        for (int K = 1; K <= kc && !found; ++K) found = any_not_finite(c.classes[f].f->ptr(l0, K, M), n);
+    bad = bad || found;
+  }
+  return !bad;
+}
+
+}  // namespace
+
+void check_finite_state() {
+  const CheckedFields c = checked_fields();
+  // On a wide grid the team sweeps the state first, and only a sweep that
+  // finds a bad value goes on to the search for the first one.
+  if (LA >= 2 && wide_grid() && omp_get_max_threads() > 1 && finite_on_team(c)) return;
+  if (NonFinitePlace at = first_non_finite(HP, 2, LA)) non_finite_stop("DEPTH HP", at, false);
+  if (NonFinitePlace at = first_non_finite(BELV, 2, LA)) non_finite_stop("BED ELEVATION BELV", at, false);
+  if (c.kbed > 0)
+    if (NonFinitePlace at = first_non_finite_bed_layer(c.kbed)) non_finite_stop("BED LAYER THICKNESS HBED", at, true);
+  for (int f = 0; f < c.nlayered; ++f)
+    if (NonFinitePlace at = first_non_finite(*c.layered[f].f, 2, LA, 1, KC))
+      non_finite_stop(c.layered[f].name, at, true);
+  for (int f = 0; f < c.nclasses; ++f)
+    if (NonFinitePlace at = first_non_finite(*c.classes[f].f, 2, LA, 1, KC, 1, c.classes[f].count))
+      non_finite_stop(std::string(c.classes[f].name) + " " + std::to_string(at.M), at, true);
 }
 
 }  // namespace tamo

@@ -12,6 +12,7 @@
 #include "platform/stop.hpp"
 #include "state/clock.hpp"
 #include "state/controls.hpp"
+#include "state/drivers.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
@@ -167,21 +168,34 @@ TEST(Atmosphere, HumidityFromTheWetBulbOrAsGiven) {
   EXPECT_FLOAT_EQ(AIRTEM(2), 20.0f);
 }
 
+// The ice cover series at cover (1 once rounded from 0.5) with its drag on
+// moving surface water, under a wind series of 10 m/s toward the east or
+// with no wind, on the grid of the picture.
+void ice_model(const std::vector<std::string>& map, bool wind, float cover) {
+  forcing_model(map);
+  if (wind) {
+    testing::constant_wind(10.0f, 90.0f);
+    for (int L = 2; L <= LA; ++L) WINDFAC(L) = 1.0f;
+  }
+  ICEOPT = 1;
+  NISER = 1;
+  testing::size_series(testing::ice_heads(), 1, 2);
+  testing::size_ice_values(1, 2);
+  testing::set_times(testing::ice_heads(), 1, {-1e6f, 1e6f});
+  ISERVAL1(1, 1) = ISERVAL1(2, 1) = cover;
+  for (int L = 2; L <= LA; ++L) {
+    U(L, 1) = 0.1f * static_cast<float>(L);
+    V(L, 1) = -0.05f * static_cast<float>(L);
+  }
+}
+
 TEST(Ice, CoverRoundsToFullIceAtOneHalf) {
   const struct {
     float cover;
     bool ice;
   } cases[] = {{0.49f, false}, {0.5f, true}, {0.9f, true}};
   for (const auto& c : cases) {
-    forcing_model({".."});
-    testing::constant_wind(10.0f, 90.0f);
-    for (int L = 2; L <= LA; ++L) WINDFAC(L) = 1.0f;
-    ICEOPT = 1;
-    NISER = 1;
-    testing::size_series(testing::ice_heads(), 1, 2);
-    testing::size_ice_values(1, 2);
-    testing::set_times(testing::ice_heads(), 1, {-1e6f, 1e6f});
-    ISERVAL1(1, 1) = ISERVAL1(2, 1) = c.cover;
+    ice_model({".."}, true, c.cover);
     U(2, 1) = 0.3f;
     V(2, 1) = 0.4f;
     const testing::ScratchDir dir("ice");
@@ -213,9 +227,12 @@ TEST(Wind, FieldWithTooFewKernelsStopsAtTheSetUpCall) {
   }
 }
 
-TEST(Wind, FieldOfKernelsAroundTheCentres) {
-  forcing_model({"..."});
-  NWSER = -2;
+// The analytic wind field (NWSER, -1 or -2) of eight kernels centred on
+// cell (1, 1), a uniform x wind of 2 m/s and the first kernel of each
+// component, on the grid of the picture.
+void kernel_wind_model(const std::vector<std::string>& map, int nwser) {
+  forcing_model(map);
+  NWSER = nwser;
   NWFLOC = 8;
   NWFLD = 22;
   testing::size_series(testing::wind_heads(), 1, 2);
@@ -231,6 +248,10 @@ TEST(Wind, FieldOfKernelsAroundTheCentres) {
     WFSERVAL(m, 4) = 1.0f;   // first kernel of x
     WFSERVAL(m, 15) = 0.5f;  // first kernel of y
   }
+}
+
+TEST(Wind, FieldOfKernelsAroundTheCentres) {
+  kernel_wind_model({"..."}, -2);
   const testing::ScratchDir dir("kernel");
   std::string console;
   ASSERT_EQ(testing::run_with_logs(dir, [] { wind_calls(); N = 1; CALTSWIND(); }, &console), 0);
@@ -245,6 +266,94 @@ TEST(Wind, FieldOfKernelsAroundTheCentres) {
   const auto check = dir.lines("WNDFLDCK.OUT");
   ASSERT_EQ(check.size(), 4u);
   EXPECT_EQ(check[0].substr(0, 10), "    1    2");
+}
+
+// A wind series of 10 m/s over 400 cells (more than one block), with
+// shelter factors under all three drag laws and, with sheltered, a fully
+// sheltered cell in two of the blocks.
+void series_wind_model(bool sheltered) {
+  forcing_model(std::vector<std::string>(20, std::string(20, '.')));
+  testing::constant_wind(10.0f, 60.0f);
+  for (int L = 2; L <= LA; ++L) WINDFAC(L) = 0.02f + 0.097f * static_cast<float>(L % 11);
+  if (sheltered) WINDFAC(10) = WINDFAC(300) = 0.0f;
+}
+
+// The pass's stress, kept and taken into the shear right sides inside the
+// sweeps that form it, has the bits of the plain sequence (the stress
+// copied, CALTSWIND, the shear loop) in every form of the forcing: the
+// series wind with open and sheltered blocks, the kernel field, no wind,
+// and the ice drag with and without wind. A sweep that left a cell's stress
+// unkept or unused, or used the stress before the ice had changed it,
+// differs.
+TEST(Wind, ThePassStressKeepsAndUsesTheStressAsThePlainSequence) {
+  const struct {
+    const char* name;
+    void (*model)();
+  } cases[] = {
+      {"series wind, open blocks", [] { series_wind_model(false); }},
+      {"series wind, sheltered cells", [] { series_wind_model(true); }},
+      {"kernel field", [] { kernel_wind_model({"...", "..."}, -1); }},
+      {"no wind", [] { forcing_model({"...", "..."}); }},
+      {"ice drag under the wind", [] { ice_model({"...", "..."}, true, 0.7f); }},
+      {"ice drag without wind", [] { ice_model({"...", "..."}, false, 0.7f); }},
+  };
+  const float c = 0.37f;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    struct Result {
+      std::vector<float> x, y, x1, y1, su, sv;
+    };
+    auto pass = [&](bool fused) {
+      k.model();
+      for (RArr1* a : {&TAUSX1, &TAUSY1}) a->ensure(LC);
+      const testing::ScratchDir dir("pass_stress");
+      EXPECT_EQ(testing::run_with_logs(dir, wind_calls), 0);
+      // A stress of the pass before that no formula gives.
+      for (int L = 2; L <= LA; ++L) {
+        TAUSX(L) = 1.0e-5f * static_cast<float>(L);
+        TAUSY(L) = -2.0e-5f * static_cast<float>(L);
+      }
+      std::vector<float> su(LA - 1), sv(LA - 1);
+      for (int L = 2; L <= LA; ++L) {
+        su[L - 2] = 0.5f + static_cast<float>(L);
+        sv[L - 2] = 0.25f - static_cast<float>(L);
+      }
+      N = 1;
+      auto call = [&] {
+        if (fused) {
+          surface_stress_for_pass(SurfaceStressUse{su.data(), sv.data(), c});
+          return;
+        }
+        for (int L = 2; L <= LA; ++L) {
+          TAUSX1(L) = TAUSX(L);
+          TAUSY1(L) = TAUSY(L);
+        }
+        CALTSWIND();
+        for (int L = 2; L <= LA; ++L) {
+          su[L - 2] -= c * TAUSX(L);
+          sv[L - 2] -= c * TAUSY(L);
+        }
+      };
+      EXPECT_EQ(testing::run_with_logs(dir, call), 0);
+      Result r{{}, {}, {}, {}, su, sv};
+      for (int L = 2; L <= LA; ++L) {
+        r.x.push_back(TAUSX(L));
+        r.y.push_back(TAUSY(L));
+        r.x1.push_back(TAUSX1(L));
+        r.y1.push_back(TAUSY1(L));
+      }
+      return r;
+    };
+    const Result plain = pass(false), fused = pass(true);
+    EXPECT_EQ(fused.x, plain.x);
+    EXPECT_EQ(fused.y, plain.y);
+    EXPECT_EQ(fused.x1, plain.x1);
+    EXPECT_EQ(fused.y1, plain.y1);
+    EXPECT_EQ(fused.su, plain.su);
+    EXPECT_EQ(fused.sv, plain.sv);
+    // The stress kept is the one the pass began with, and the new one moved.
+    EXPECT_EQ(fused.x1[0], 2.0e-5f);
+  }
 }
 
 }  // namespace
