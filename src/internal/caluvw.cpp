@@ -17,10 +17,13 @@
 //
 // CALUVWGVC does the same on generalized vertical layers (also read:
 // KGVCP, KGVCU, KGVCV, GVCSCL, GVCSCU, GVCSCV, LGVCU, LGVCV, SUBK1, SVBK1,
-// SWBK1, GVCZU, GVCZV, GVCZAU, GVCZAV): each face's shear solve starts at
-// its bottom active interface, the layer weights carry the layer scales,
-// the layer flows the layer masks, and W runs up from each cell's bottom
-// active interface. The layers below stay without flow.
+// SWBK1, KGVCZU, KGVCZV): each face's shear solve starts at its bottom
+// active interface, the layer weights carry the layer scales, the layer
+// flows the layer masks, and W runs up from each cell's bottom active
+// interface. The layers below stay without flow. The layer-top heights and
+// closure coefficients of the faces (the values of GVCZU, GVCZV, GVCZAU,
+// GVCZAV) are formed again as the solve goes, from the bottom layers
+// KGVCZU, KGVCZV they were formed from at set-up, rather than read.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -66,7 +69,10 @@ struct FaceSet {
   ScratchSlabs sh;  // the shear right-hand sides, read only
   IArr1* kb = nullptr;
   RArr1 *scale = nullptr;
-  RArr2 *mask = nullptr, *gz = nullptr, *gza = nullptr;
+  RArr2* mask = nullptr;
+  // The bottom active layer each face's layer-top heights and layer
+  // coefficients of the bottom-stress closure were formed from at set-up.
+  const IArr1* kz = nullptr;
   // In a two-level pass the pass means of the layer flows and velocities
   // (hdy2, vel2) are formed with the previous level hdy1, vel1 while the
   // block is at hand; in a three-level pass without hdy2 the means of the
@@ -322,13 +328,45 @@ void shear_block(const FaceSet& f, float delti, int l0, int n, int klo = 1) {
     num[i] = 0.0f;
     den[i] = 1.0f;
   }
+  // On generalized layers the layer-top heights (a fraction of the active
+  // depth) and the layer coefficients of the closure are formed here as the
+  // set-up formed them, from the face's bottom layer then, kz: the heights
+  // the running sum of the layer thicknesses from kz up in top, times the
+  // layer scale, 0 below kz; the coefficients (height - 1) x the face's
+  // factor in slope x DZG, 0 below kz. The sum starts below the solve.
+  float top[Gvc ? kCellBlock : 1], slope[Gvc ? kCellBlock : 1];
+  const int* kz = Gvc ? f.kz->ptr(l0) : nullptr;
+  auto heights_below_solve = [&] {
+    if (!Gvc) return;
+    for (int i = 0; i < n; ++i) top[i] = 0.0f;
+    for (int k = 1; k < k1; ++k) {
+      const float dzc = DZC(k);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) top[i] = pick(k >= kz[i], top[i] + dzc, top[i]);
+    }
+  };
+  if (Gvc) {
+    for (int i = 0; i < n; ++i) {
+      const int kb = kz[i];
+      slope[i] = kb >= 1 && kb + 1 <= kc ? -DZC(kb + 1) / (DZC(kb) + DZC(kb + 1)) : 0.0f;
+    }
+  }
+  heights_below_solve();
   for (int k = k1; k <= ks; ++k) {
     ConstRun sh = sh_at(k), un = un_at(k), rav = f.ravinv.ptr(l0, k);
-    const float* za = Gvc ? f.gza->ptr(l0, k) : nullptr;
-    const float cm = CDZZM(k);
+    const float cm = CDZZM(k), dzc = DZC(k), dzg = DZG(k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const float s = Gvc ? pick(k >= kbp[i], fr[i] * za[i] * rav[i], 0.0f) : fr[i] * cm * rav[i];
+      float s;
+      if (Gvc) {
+        const bool formed = k >= kz[i];
+        top[i] = pick(formed, top[i] + dzc, top[i]);
+        const float gz = pick(formed, sc[i] * top[i], 0.0f);
+        const float za = pick(formed, (gz - 1.0f) * slope[i] * dzg, 0.0f);
+        s = pick(k >= kbp[i], fr[i] * za * rav[i], 0.0f);
+      } else {
+        s = fr[i] * cm * rav[i];
+      }
       num[i] += s * sh[i];
       den[i] += s * un[i];
     }
@@ -346,18 +384,22 @@ void shear_block(const FaceSet& f, float delti, int l0, int n, int klo = 1) {
 #pragma omp simd
     for (int i = 0; i < n; ++i) acc[i] += 0.0f;
   }
+  heights_below_solve();
   for (int k = k1; k <= ks; ++k) {
     Run sh = sh_at(k);
     ConstRun un = un_at(k), rav = f.ravinv.ptr(l0, k);
-    const float* gz = Gvc ? f.gz->ptr(l0, k) : nullptr;
-    const float dzg = DZG(k), zk = Z(k);
+    const float dzg = DZG(k), zk = Z(k), dzc = DZC(k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       sh[i] = h[i] * dzg * rav[i] * (sh[i] - num[i] * un[i]);
-      if (Gvc)
-        acc[i] += pick(k >= kbp[i], gz[i] * sh[i], 0.0f);
-      else
+      if (Gvc) {
+        const bool formed = k >= kz[i];
+        top[i] = pick(formed, top[i] + dzc, top[i]);
+        const float gz = pick(formed, sc[i] * top[i], 0.0f);
+        acc[i] += pick(k >= kbp[i], gz * sh[i], 0.0f);
+      } else {
         acc[i] += zk * sh[i];
+      }
     }
   }
   // Layer flows from the surface down, the running flow per unit width in
@@ -825,9 +867,9 @@ void layer_velocities(int ISTL) {
              UATV, U1ATV, {&ts.TPSCR1, shear_v_base()}};
   if (Gvc) {
     fu.kb = &KGVCU, fu.scale = &GVCSCU;
-    fu.mask = &SUBK1, fu.gz = &GVCZU, fu.gza = &GVCZAU;
+    fu.mask = &SUBK1, fu.kz = &KGVCZU;
     fv.kb = &KGVCV, fv.scale = &GVCSCV;
-    fv.mask = &SVBK1, fv.gz = &GVCZV, fv.gza = &GVCZAV;
+    fv.mask = &SVBK1, fv.kz = &KGVCZV;
   }
 
   // A two-level pass forms the means of the layer flows, velocities and W
