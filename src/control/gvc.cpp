@@ -18,7 +18,8 @@
 // IJCTV, LCTYPEV, KGVCP, KGVCU, KGVCV, GVCSCL, GVCSCU, GVCSCV and their
 // reciprocals, LGVCP, LGVCU, LGVCV, LGVCW, SUBK1..4, SVBK1..4, SWBK1,
 // SWBK2, HU, H1U, HV, H1V, RHU, RH1U, RHV, RH1V, GVCZU, GVCZV, GVCZAU,
-// GVCZAV, GVCPROX, QSS and the dead layers of the constituents.
+// GVCZAV, KGVCZU, KGVCZV, GVCPROX, QSS and the dead layers of the
+// constituents.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -293,7 +294,8 @@ void set_face_depths() {
 }
 
 // Height of the layer tops over the face's active column and the layer
-// coefficients of the vertical velocity.
+// coefficients of the vertical velocity, and the bottom layers they are
+// formed from.
 void set_face_geometry() {
   auto one_face = [](RArr2& gz, RArr2& gza, int kb, float scale, int l) {
     float sum = 0.0f;
@@ -307,9 +309,14 @@ void set_face_geometry() {
     }
     gza(l, KC) = 0.0f;
   };
+  // The faces' bottom layers they are formed from (KC + 1 outside 2..LA,
+  // where none are formed).
+  for (IArr1* a : {&KGVCZU, &KGVCZV}) a->fill(KC + 1);
   for (int l = 2; l <= LA; ++l) {
     one_face(GVCZU, GVCZAU, KGVCU(l), GVCSCU(l), l);
     one_face(GVCZV, GVCZAV, KGVCV(l), GVCSCV(l), l);
+    KGVCZU(l) = KGVCU(l);
+    KGVCZV(l) = KGVCV(l);
   }
 }
 
@@ -476,6 +483,7 @@ void SETGVC() {
   set_face_layers();
   set_face_depths();
   for (RArr2* a : {&GVCZU, &GVCZV, &GVCZAU, &GVCZAV}) a->allocate(LC, kc);
+  for (IArr1* a : {&KGVCZU, &KGVCZV}) a->allocate(LC);
   set_face_geometry();
   clear_dead_layers();
   set_proximity();

@@ -17,14 +17,18 @@
 //
 // CALUVWGVC does the same on generalized vertical layers (also read:
 // KGVCP, KGVCU, KGVCV, GVCSCL, GVCSCU, GVCSCV, LGVCU, LGVCV, SUBK1, SVBK1,
-// SWBK1, GVCZU, GVCZV, GVCZAU, GVCZAV): each face's shear solve starts at
-// its bottom active interface, the layer weights carry the layer scales,
-// the layer flows the layer masks, and W runs up from each cell's bottom
-// active interface. The layers below stay without flow.
+// SWBK1, KGVCZU, KGVCZV): each face's shear solve starts at its bottom
+// active interface, the layer weights carry the layer scales, the layer
+// flows the layer masks, and W runs up from each cell's bottom active
+// interface. The layers below stay without flow. The layer-top heights and
+// closure coefficients of the faces (the values of GVCZU, GVCZV, GVCZAU,
+// GVCZAV) are formed again as the solve goes, from the bottom layers
+// KGVCZU, KGVCZV they were formed from at set-up, rather than read.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "internal/internal.hpp"
@@ -65,7 +69,10 @@ struct FaceSet {
   ScratchSlabs sh;  // the shear right-hand sides, read only
   IArr1* kb = nullptr;
   RArr1 *scale = nullptr;
-  RArr2 *mask = nullptr, *gz = nullptr, *gza = nullptr;
+  RArr2* mask = nullptr;
+  // The bottom active layer each face's layer-top heights and layer
+  // coefficients of the bottom-stress closure were formed from at set-up.
+  const IArr1* kz = nullptr;
   // In a two-level pass the pass means of the layer flows and velocities
   // (hdy2, vel2) are formed with the previous level hdy1, vel1 while the
   // block is at hand; in a three-level pass without hdy2 the means of the
@@ -74,8 +81,12 @@ struct FaceSet {
   const RArr2* hdy1 = nullptr;
   RArr2 *hdy2 = nullptr, *vel2 = nullptr;
   // With the means also the thickness-weighted sums of hdy2 over the
-  // layers, per face, that the depth update reads (null otherwise).
+  // layers, per face, that the depth update reads (null otherwise). In a
+  // three-level pass without hdy2 the sums are those of the means that the
+  // depth sweep stores later, formed here with the level two steps back
+  // that hdy_back still holds.
   const ScratchSlabs* sums = nullptr;
+  const RArr2* hdy_back = nullptr;
   // Where no open-boundary face is set after the solve, the running maxima
   // of the faces' Courant numbers (step times speed over the face's
   // distance, 1 / rdist) are raised as the velocities are formed.
@@ -89,6 +100,13 @@ struct FaceSet {
 inline void raise_courant(Run cfl, ConstRun speed, ConstRun rdist, float delt, int n) {
 #pragma omp simd
   for (int i = 0; i < n; ++i) cfl[i] = max_of(cfl[i], delt * std::fabs(speed[i] * rdist[i]));
+}
+
+// Asks for the cache lines of a run of n floats ahead of their use, to be
+// written (Write 1) or read (0).
+template <int Write>
+inline void prefetch_run(const float* p, int n) {
+  for (int i = 0; i < n + 15; i += 16) __builtin_prefetch(p + std::min(i, n - 1), Write, 3);
 }
 
 // One layer's share of a face's thickness-weighted flow sum: the layer
@@ -231,9 +249,26 @@ void shear_block(const FaceSet& f, float delti, int l0, int n, int klo = 1) {
       std::fill_n(cu_at(k), n, 0.0f);
     }
   }
+  // The runs of layer k that the last loop of the solve reads or writes
+  // from memory, asked for at the interface k of the forward sweep, so
+  // that they arrive while the elimination works.
+  auto ask = [&f, l0, n](int k) {
+    if (f.courant != nullptr) prefetch_run<1>(f.courant->ptr(l0, k), n);
+    if (f.hdy2 != nullptr) {
+      prefetch_run<0>(f.hdy1->ptr(l0, k), n);
+      prefetch_run<0>(f.vel1.ptr(l0, k), n);
+      prefetch_run<1>(f.hdy2->ptr(l0, k), n);
+    }
+    if (f.vel2 != nullptr) prefetch_run<1>(f.vel2->ptr(l0, k), n);
+    if (f.hdy_back != nullptr) prefetch_run<0>(f.hdy_back->ptr(l0, k), n);
+    prefetch_run<1>(f.hdy.ptr(l0, k), n);
+    prefetch_run<1>(f.vel.ptr(l0, k), n);
+  };
+  for (int k = 1; k < std::min(k1, kc); ++k) ask(k);
   // Interface 1 carries the bottom stress of the depth-averaged velocity
   // (on generalized layers the bottom active interface, wherever it is).
   if (k1 == 1) {
+    ask(1);
     Run sh = sh_at(1), un = un_at(1), cu = cu_at(1);
     ConstRun in = f.sh.ptr(l0, 1), rav = f.ravinv.ptr(l0, 1);
     const float cp = CDZPR(1), cl = CDZFL(1), cf = CDZFU(1);
@@ -256,6 +291,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n, int klo = 1) {
     for (int i = 0; i < n; ++i) num[i] = fr[i] * CDZFU(std::min(kbp[i], ks)) * he[i] * rh[i];
   }
   for (int k = std::max(k1, 2); k <= ks; ++k) {
+    ask(k);
     Run sh = sh_at(k), un = un_at(k), cu = cu_at(k);
     ConstRun shb = sh_at(k - 1), unb = un_at(k - 1), cub = cu_at(k - 1);
     ConstRun in = f.sh.ptr(l0, k), rav = f.ravinv.ptr(l0, k);
@@ -278,6 +314,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n, int klo = 1) {
       }
     }
   }
+  ask(kc);
   for (int k = ks - 1; k >= k1; --k) {
     Run sh = sh_at(k), un = un_at(k);
     ConstRun sha = sh_at(k + 1), una = un_at(k + 1), cu = cu_at(k);
@@ -291,13 +328,45 @@ void shear_block(const FaceSet& f, float delti, int l0, int n, int klo = 1) {
     num[i] = 0.0f;
     den[i] = 1.0f;
   }
+  // On generalized layers the layer-top heights (a fraction of the active
+  // depth) and the layer coefficients of the closure are formed here as the
+  // set-up formed them, from the face's bottom layer then, kz: the heights
+  // the running sum of the layer thicknesses from kz up in top, times the
+  // layer scale, 0 below kz; the coefficients (height - 1) x the face's
+  // factor in slope x DZG, 0 below kz. The sum starts below the solve.
+  float top[Gvc ? kCellBlock : 1], slope[Gvc ? kCellBlock : 1];
+  const int* kz = Gvc ? f.kz->ptr(l0) : nullptr;
+  auto heights_below_solve = [&] {
+    if (!Gvc) return;
+    for (int i = 0; i < n; ++i) top[i] = 0.0f;
+    for (int k = 1; k < k1; ++k) {
+      const float dzc = DZC(k);
+#pragma omp simd
+      for (int i = 0; i < n; ++i) top[i] = pick(k >= kz[i], top[i] + dzc, top[i]);
+    }
+  };
+  if (Gvc) {
+    for (int i = 0; i < n; ++i) {
+      const int kb = kz[i];
+      slope[i] = kb >= 1 && kb + 1 <= kc ? -DZC(kb + 1) / (DZC(kb) + DZC(kb + 1)) : 0.0f;
+    }
+  }
+  heights_below_solve();
   for (int k = k1; k <= ks; ++k) {
     ConstRun sh = sh_at(k), un = un_at(k), rav = f.ravinv.ptr(l0, k);
-    const float* za = Gvc ? f.gza->ptr(l0, k) : nullptr;
-    const float cm = CDZZM(k);
+    const float cm = CDZZM(k), dzc = DZC(k), dzg = DZG(k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const float s = Gvc ? pick(k >= kbp[i], fr[i] * za[i] * rav[i], 0.0f) : fr[i] * cm * rav[i];
+      float s;
+      if (Gvc) {
+        const bool formed = k >= kz[i];
+        top[i] = pick(formed, top[i] + dzc, top[i]);
+        const float gz = pick(formed, sc[i] * top[i], 0.0f);
+        const float za = pick(formed, (gz - 1.0f) * slope[i] * dzg, 0.0f);
+        s = pick(k >= kbp[i], fr[i] * za * rav[i], 0.0f);
+      } else {
+        s = fr[i] * cm * rav[i];
+      }
       num[i] += s * sh[i];
       den[i] += s * un[i];
     }
@@ -315,18 +384,22 @@ void shear_block(const FaceSet& f, float delti, int l0, int n, int klo = 1) {
 #pragma omp simd
     for (int i = 0; i < n; ++i) acc[i] += 0.0f;
   }
+  heights_below_solve();
   for (int k = k1; k <= ks; ++k) {
     Run sh = sh_at(k);
     ConstRun un = un_at(k), rav = f.ravinv.ptr(l0, k);
-    const float* gz = Gvc ? f.gz->ptr(l0, k) : nullptr;
-    const float dzg = DZG(k), zk = Z(k);
+    const float dzg = DZG(k), zk = Z(k), dzc = DZC(k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       sh[i] = h[i] * dzg * rav[i] * (sh[i] - num[i] * un[i]);
-      if (Gvc)
-        acc[i] += pick(k >= kbp[i], gz[i] * sh[i], 0.0f);
-      else
+      if (Gvc) {
+        const bool formed = k >= kz[i];
+        top[i] = pick(formed, top[i] + dzc, top[i]);
+        const float gz = pick(formed, sc[i] * top[i], 0.0f);
+        acc[i] += pick(k >= kbp[i], gz * sh[i], 0.0f);
+      } else {
         acc[i] += zk * sh[i];
+      }
     }
   }
   // Layer flows from the surface down, the running flow per unit width in
@@ -425,8 +498,13 @@ void shear_block(const FaceSet& f, float delti, int l0, int n, int klo = 1) {
       pass_mean(f.hdy2->ptr(l0, k), q, f.hdy1->ptr(l0, k), n);
       pass_mean(f.vel2->ptr(l0, k), vel, f.vel1.ptr(l0, k), n);
       if (f.sums != nullptr) add_layer_flow<Gvc>(f.sums->ptr(l0, 1), f.hdy2->ptr(l0, k), sc, dz, n);
-    } else if (f.vel2 != nullptr) {
-      pass_mean(f.vel2->ptr(l0, k), vel, nullptr, n);
+    } else {
+      if (f.vel2 != nullptr) pass_mean(f.vel2->ptr(l0, k), vel, nullptr, n);
+      if (f.sums != nullptr) {
+        float mean[kCellBlock];
+        pass_mean(mean, q, f.hdy_back->ptr(l0, k), n);
+        add_layer_flow<Gvc>(f.sums->ptr(l0, 1), mean, sc, dz, n);
+      }
     }
   }
 #pragma omp simd
@@ -440,26 +518,22 @@ int lowest_active(const int* kb, int n) {
   return k;
 }
 
-// The shear solve of the U and then the V faces of each block, their
-// friction factors first: one sweep over the blocks, shared by the team
-// of the enclosing parallel region.
+// The shear solve of the U and then the V faces of block b, their friction
+// factors first.
 //
-// With the face sums of the means formed there, the threads of the first
-// and the last block also sum the faces of cells 1 and LC, outside the
-// blocks, which the depth update reads as well.
+// With the face sums of the means formed there, the first and the last
+// block also sum the faces of cells 1 and LC, outside the blocks, which the
+// depth update reads as well.
 template <bool Gvc>
-void shear_solve(const SweepBlocks& blocks, const FaceSet& fu, const FaceSet& fv, float delti, int istl) {
-#pragma omp for schedule(static)
-  for (int b = 0; b < blocks.count; ++b) {
-    const CellBlock c = blocks[b];
-    for (const FaceSet* f : {&fu, &fv}) {
-      friction_block<Gvc>(*f, istl, c.l0, c.n);
-      shear_block<Gvc>(*f, delti, c.l0, c.n, Gvc ? lowest_active(f->kb->ptr(c.l0), c.n) : 1);
-    }
-    if (fu.sums != nullptr) {
-      if (b == 0) face_sums<Gvc>(1, *fu.sums, *fv.sums);
-      if (b == blocks.count - 1) face_sums<Gvc>(LC, *fu.sums, *fv.sums);
-    }
+void shear_faces(const SweepBlocks& blocks, int b, const FaceSet& fu, const FaceSet& fv, float delti, int istl) {
+  const CellBlock c = blocks[b];
+  for (const FaceSet* f : {&fu, &fv}) {
+    friction_block<Gvc>(*f, istl, c.l0, c.n);
+    shear_block<Gvc>(*f, delti, c.l0, c.n, Gvc ? lowest_active(f->kb->ptr(c.l0), c.n) : 1);
+  }
+  if (fu.sums != nullptr) {
+    if (b == 0) face_sums<Gvc>(1, *fu.sums, *fv.sums);
+    if (b == blocks.count - 1) face_sums<Gvc>(LC, *fu.sums, *fv.sums);
   }
 }
 
@@ -517,19 +591,17 @@ void cell_courant(int l0, int n, float delt, bool faces) {
 //
 // With sums (the face sums of the advecting flows in *qu, *qv) each block
 // also takes its new depths and the Courant maxima of its cells (step delt)
-// once its W is formed.
+// once its W is formed. One block of n cells from l0.
 template <bool Gvc>
-void vertical_velocity(const SweepBlocks& blocks, int istl, bool means, const ScratchSlabs* qu,
-                       const ScratchSlabs* qv, float delt) {
+void vertical_velocity(int istl, bool means, const ScratchSlabs* qu, const ScratchSlabs* qv, float delt, int l0,
+                       int n) {
   const bool two = istl == 2;
   const RArr2& uo = two ? UHDY1 : UHDY2;
   const RArr2& vo = two ? VHDX1 : VHDX2;
   const RArr1& ueo = two ? UHDY1E : UHDY2E;
   const RArr1& veo = two ? VHDX1E : VHDX2E;
   const RArr2& wo = two ? W1 : W2;
-#pragma omp for schedule(static)
-  for (int b = 0; b < blocks.count; ++b) {
-    const auto [l0, n] = blocks[b];
+  {
     float dive[kCellBlock], diveo[kCellBlock];
     for (int i = 0; i < n; ++i) {
       const int l = l0 + i, ln = LNCELL(l);
@@ -585,6 +657,57 @@ void vertical_velocity(const SweepBlocks& blocks, int istl, bool means, const Sc
       cell_depths(istl, delt, *qu, *qv, l0, n);
       cell_courant(l0, n, delt, false);
     }
+  }
+}
+
+// The first and the last cell whose faces (and face sums) the vertical
+// velocity of the n cells from l0 reads: their own, their east neighbours'
+// and their north neighbours'. A cell outside 2..LA counts as the nearest
+// cell of the sweep, whose block forms its sums.
+std::pair<int, int> w_reach(int l0, int n) {
+  int lo = l0, hi = l0 + n;
+  for (int l = l0; l < l0 + n; ++l) {
+    const int ln = LNCELL(l);
+    lo = std::min(lo, ln);
+    hi = std::max(hi, ln);
+  }
+  return {std::clamp(lo, 2, LA), std::clamp(hi, 2, LA)};
+}
+
+// The shear solve of every block and, with w, the vertical velocity of its
+// cells, shared by the team of the enclosing parallel region. Each thread
+// takes one run of consecutive blocks and forms a block's W as soon as
+// every face it reads lies in the thread's solved blocks, while those faces
+// are still in cache; the blocks whose W reads faces of another thread's
+// run follow the team's barrier. A cell's W is the same, whichever thread
+// forms it and when.
+template <bool Gvc>
+void shear_and_w(const SweepBlocks& blocks, const FaceSet& fu, const FaceSet& fv, float delti, int istl, bool w,
+                 bool means, const ScratchSlabs* qu, const ScratchSlabs* qv, float delt) {
+  const int nt = omp_get_num_threads(), t = omp_get_thread_num();
+  const int per = blocks.count / nt, extra = blocks.count % nt;
+  const int b0 = t * per + std::min(t, extra), b1 = b0 + per + (t < extra ? 1 : 0);
+  const int c0 = b0 < b1 ? blocks[b0].l0 : 0;
+  auto reach = [&blocks](int b) { return w_reach(blocks[b].l0, blocks[b].n); };
+  auto form_w = [&](int b) { vertical_velocity<Gvc>(istl, means, qu, qv, delt, blocks[b].l0, blocks[b].n); };
+  // Blocks before next have been seen: their W is formed unless it reads
+  // faces before the run.
+  int next = b0;
+  for (int b = b0; b < b1; ++b) {
+    shear_faces<Gvc>(blocks, b, fu, fv, delti, istl);
+    if (!w) continue;
+    const int solved = blocks[b].l0 + blocks[b].n - 1;
+    for (; next <= b; ++next) {
+      const auto [lo, hi] = reach(next);
+      if (hi > solved) break;
+      if (lo >= c0) form_w(next);
+    }
+  }
+#pragma omp barrier
+  if (w) {
+    for (int b = b0; b < b1; ++b)
+      if (b >= next || reach(b).first < c0) form_w(b);
+#pragma omp barrier
   }
 }
 
@@ -665,7 +788,8 @@ void open_boundary_faces(Refresh refresh) {
 //
 // With means but not velocity_means U2 and V2 are left to the caller.
 // With sums_ready the face sums are already in qu, qv (formed with the
-// means of a two-level pass) and the first sweep is left out; without
+// means in the shear sweep) and the first sweep forms no sums, only the
+// means, if any (else it is left out); without
 // depths the caller forms the depths block by block after the sweep
 // (cell_depths), without the channel links.
 template <bool Gvc>
@@ -674,13 +798,15 @@ void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSla
   {
     // Thickness-weighted sums over the layers, cell by cell in layer order.
     const SweepBlocks blocks(1, LC, LA > NPARCELLS);
-    if (!sums_ready) {
+    if (!sums_ready || means) {
 #pragma omp for schedule(static)
       for (int b = 0; b < blocks.count; ++b) {
         const auto [l0, n] = blocks[b];
         Run su = qu.ptr(l0, 1), sv = qv.ptr(l0, 1);
-        std::fill(su, su + n, 0.0f);
-        std::fill(sv, sv + n, 0.0f);
+        if (!sums_ready) {
+          std::fill(su, su + n, 0.0f);
+          std::fill(sv, sv + n, 0.0f);
+        }
         const float* scu = Gvc ? GVCSCU.ptr(l0) : nullptr;
         const float* scv = Gvc ? GVCSCV.ptr(l0) : nullptr;
         // The block's faces among 2..LA: a from its first cell, m of them.
@@ -694,6 +820,7 @@ void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSla
               pass_mean(V2.ptr(l0 + a, k), V.ptr(l0 + a, k), nullptr, m);
             }
           }
+          if (sums_ready) continue;
           add_layer_flow<Gvc>(su, UHDY2.ptr(l0, k), scu, DZC(k), n);
           add_layer_flow<Gvc>(sv, VHDX2.ptr(l0, k), scv, DZC(k), n);
         }
@@ -740,9 +867,9 @@ void layer_velocities(int ISTL) {
              UATV, U1ATV, {&ts.TPSCR1, shear_v_base()}};
   if (Gvc) {
     fu.kb = &KGVCU, fu.scale = &GVCSCU;
-    fu.mask = &SUBK1, fu.gz = &GVCZU, fu.gza = &GVCZAU;
+    fu.mask = &SUBK1, fu.kz = &KGVCZU;
     fv.kb = &KGVCV, fv.scale = &GVCSCV;
-    fv.mask = &SVBK1, fv.gz = &GVCZV, fv.gza = &GVCZAV;
+    fv.mask = &SVBK1, fv.kz = &KGVCZV;
   }
 
   // A two-level pass forms the means of the layer flows, velocities and W
@@ -760,8 +887,18 @@ void layer_velocities(int ISTL) {
   // The depth update's face sums of the means: formed with the means when
   // nothing joins them later (no wave drift), else in a sweep of their own.
   const ScratchSlabs qu{&ts.TPSCR4, 0}, qv{&ts.TPSCR4, 1};
-  const bool sums_ready = fused && IWVDRIFT == 0;
+  const bool open_faces = I1DCHAN >= 0 && NOBS + NOBW + NOBE + NOBN > 0;
+  const bool block_depths = KC > 1 && NMDCH == 0;
+  // In a three-level pass the means of the velocities are formed in the
+  // shear sweep where no open-boundary face changes them after; those of
+  // the layer flows, which W still reads at the level two steps back, in
+  // the depth sweep, their face sums with them in the shear sweep where no
+  // channel link moves depths either.
+  const bool velocity_means = three_means && !open_faces;
+  const bool three_sums = velocity_means && block_depths;
+  const bool sums_ready = (fused && IWVDRIFT == 0) || three_sums;
   if (sums_ready) fu.sums = &qu, fv.sums = &qv;
+  if (three_sums) fu.hdy_back = &UHDY2, fv.hdy_back = &VHDX2;
 
   // One parallel region: each sweep ends in the barrier of its loop, as
   // the next one reads what the neighbours' blocks wrote (W the layer flows
@@ -773,8 +910,6 @@ void layer_velocities(int ISTL) {
   // equations take the other half, implicitly.
   const float sdelti = I2TLMODE == 2 && ISTL == 2 ? 2.0f * delti : delti;
   const SweepBlocks blocks(2, LA, LA > NPARCELLS);
-  const bool open_faces = I1DCHAN >= 0 && NOBS + NOBW + NOBE + NOBN > 0;
-  const bool block_depths = KC > 1 && NMDCH == 0;
   const bool faces_courant = KC > 1 && !open_faces;
   // With the face sums formed in the shear sweep and nothing changing the
   // flows after W, the W sweep forms the new depths and the cells' Courant
@@ -784,18 +919,12 @@ void layer_velocities(int ISTL) {
     fu.courant = &CFLU, fu.rdist = &RDXFACU, fu.delt = delt;
     fv.courant = &CFLV, fv.rdist = &RDYFACV, fv.delt = delt;
   }
-  // In a three-level pass the means of the velocities are formed in the
-  // shear sweep where no open-boundary face changes them after; those of
-  // the layer flows, which W still reads at the level two steps back, in
-  // the depth sweep.
-  const bool velocity_means = three_means && !open_faces;
   if (velocity_means) fu.vel2 = &U2, fv.vel2 = &V2;
 #pragma omp parallel if (LA > NPARCELLS)
   {
     if (KC > 1) {
-      shear_solve<Gvc>(blocks, fu, fv, sdelti, ISTL);
-      if (ISTL == 2 || ISTL == 3)
-        vertical_velocity<Gvc>(blocks, ISTL, fused || three_means, cells_in_w ? &qu : nullptr, &qv, delt);
+      shear_and_w<Gvc>(blocks, fu, fv, sdelti, ISTL, ISTL == 2 || ISTL == 3, fused || three_means,
+                       cells_in_w ? &qu : nullptr, &qv, delt);
     }
 
     // The faces set there take their means again (the means cover the

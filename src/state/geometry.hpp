@@ -118,6 +118,7 @@ extern IArr1 LCTYPEV;       // layer scheme of the cell: 1 variable layer count,
 extern FArray<bool, 2> LGVCW;  // (L, K) interface on top of layer K active (layers K and K+1 active)
 extern RArr2 GVCZU, GVCZV;  // (L, K) top of layer K above the face's active bottom, fraction of its active depth
 extern RArr2 GVCZAU, GVCZAV;  // (L, K) layer coefficients of the faces for the vertical velocity
+extern IArr1 KGVCZU, KGVCZV;  // bottom active layer of the U, V face that GVCZU, GVCZAU, GVCZV, GVCZAV were formed from
 extern RArr2 GVCPROX;       // (L, 0..KC) wall-proximity weight of the interfaces
 
 // ---- Sub-grid channel connections of "MODCHAN.INP", M = 1..NMDCH -----------

@@ -1,6 +1,8 @@
 // A pass of the three-dimensional flow on a grid large enough to run
 // threaded gives the same fields, bit for bit, on one thread and on teams
-// of three and four (whose block splits differ from the serial one).
+// of three and four (whose block splits differ from the serial one), with
+// the layer velocities of a two-level and of a three-level pass (whose
+// means, depths and Courant maxima are formed in the same sweeps).
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -31,12 +33,12 @@ std::vector<std::string> big_basin() {
 }
 
 struct Snapshot {
-  RArr2 u, v, w, exfu, exfv;
+  RArr2 u, v, w, exfu, exfv, uhdy2, vhdx2, w2, cflw;
   RArr1 hp, stbx, exfue;
   float cfmax = 0.0f;
 };
 
-Snapshot one_pass(int threads) {
+Snapshot one_pass(int threads, int istl) {
   Snapshot s;
   testing::ScratchDir dir("threads");
   const int status = testing::run_with_logs(dir, [&] {
@@ -51,6 +53,8 @@ Snapshot one_pass(int threads) {
       for (int k = 1; k <= KC; ++k) {
         UHDY(l, k) = UHDY1(l, k) = SUB(l) * 30.0f * std::sin(0.013f * l + k);
         VHDX(l, k) = VHDX1(l, k) = SVB(l) * 20.0f * std::cos(0.021f * l - k);
+        UHDY2(l, k) = 0.9f * UHDY(l, k);
+        VHDX2(l, k) = 1.1f * VHDX(l, k);
         BUOY(l, k) = 0.001f * (KC - k) + 1e-5f * IL(l);
       }
     testing::layer_flows_to_velocities();
@@ -65,9 +69,10 @@ Snapshot one_pass(int threads) {
     CALTAUB(2, 1);
     CALTAUB(2, 1);
     CALEXP2T();
-    CALUVW(2, 1);
+    CALUVW(istl, 1);
     omp_set_num_threads(before);
     s.u = U, s.v = V, s.w = W, s.exfu = EXFU, s.exfv = EXFV;
+    s.uhdy2 = UHDY2, s.vhdx2 = VHDX2, s.w2 = W2, s.cflw = CFLW;
     s.hp = HP, s.stbx = STBX, s.exfue = EXFUE;
     s.cfmax = CFMAX;
   });
@@ -86,20 +91,27 @@ void expect_same(const A& a, const A& b, const char* what) {
 }
 
 TEST(FlowThreads, OneThreeAndFourThreadsGiveTheSameFields) {
-  const Snapshot a = one_pass(1);
-  ASSERT_GT(LA, NPARCELLS);
-  for (int threads : {3, 4}) {
-    SCOPED_TRACE(std::to_string(threads) + " threads");
-    const Snapshot b = one_pass(threads);
-    expect_same(a.u, b.u, "U");
-    expect_same(a.v, b.v, "V");
-    expect_same(a.w, b.w, "W");
-    expect_same(a.exfu, b.exfu, "EXFU");
-    expect_same(a.exfv, b.exfv, "EXFV");
-    expect_same(a.hp, b.hp, "HP");
-    expect_same(a.stbx, b.stbx, "STBX");
-    expect_same(a.exfue, b.exfue, "EXFUE");
-    EXPECT_EQ(a.cfmax, b.cfmax);
+  for (int istl : {2, 3}) {
+    SCOPED_TRACE("pass of " + std::to_string(istl) + " levels");
+    const Snapshot a = one_pass(1, istl);
+    ASSERT_GT(LA, NPARCELLS);
+    for (int threads : {3, 4}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      const Snapshot b = one_pass(threads, istl);
+      expect_same(a.u, b.u, "U");
+      expect_same(a.v, b.v, "V");
+      expect_same(a.w, b.w, "W");
+      expect_same(a.exfu, b.exfu, "EXFU");
+      expect_same(a.exfv, b.exfv, "EXFV");
+      expect_same(a.uhdy2, b.uhdy2, "UHDY2");
+      expect_same(a.vhdx2, b.vhdx2, "VHDX2");
+      expect_same(a.w2, b.w2, "W2");
+      expect_same(a.cflw, b.cflw, "CFLW");
+      expect_same(a.hp, b.hp, "HP");
+      expect_same(a.stbx, b.stbx, "STBX");
+      expect_same(a.exfue, b.exfue, "EXFUE");
+      EXPECT_EQ(a.cfmax, b.cfmax);
+    }
   }
 }
 
