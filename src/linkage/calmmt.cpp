@@ -165,6 +165,14 @@ bool correction_summed() {
   return long_period() && (NRESPRTP >= 1 || wasp_files() || IICM > 0 || IRCA > 0 || IRVECHOUT > 0 ||
                            IRVCNVOUT > 0 || IR3DOUT > 0);
 }
+// The residual print alone reads the correction only at the layers it maps
+// (1, 1 + KS, ... up to KC) and, through the flows across the open
+// boundaries, at every layer of the boundary cells; any other reader reads
+// every layer.
+bool correction_summed_at_every_layer() {
+  return wasp_files() || IICM > 0 || IRCA > 0 || IRVECHOUT > 0 || IRVCNVOUT > 0 || IR3DOUT > 0 ||
+         NELW > 0 || NELE > 0 || NELS > 0 || NELN > 0;
+}
 bool centre_velocities_summed() { return IDISP == 2 || IDISP == 3; }
 bool vertical_diffusivity_summed() {
   return wasp_files() || IICM > 0 || IRESTROUT == 1 || any_salinity_section();
@@ -440,22 +448,47 @@ void add_surface_cells(float w, bool gw, bool steps, bool corrected, bool centre
   }
 }
 
+// Which correlations of layer k a reader of the correction uses: those of
+// the layer (u with the north displacement) and those of interface k.
+struct CorrelationsRead {
+  bool layer = true, interface = true;
+};
+
+// The layers and interfaces at which the correction is formed: every one,
+// or for the residual print alone those it maps and those their
+// correction reads (interfaces k - 1 and k of a mapped layer k, and the
+// layer sums on either side of such an interface).
+class CorrectionLayers {
+ public:
+  CorrectionLayers(bool every, int kc, int ks, int kint) : every_(every), kc_(kc), ks_(std::max(ks, 1)), kint_(kint) {}
+  bool mapped(int k) const { return every_ || (k >= 1 && k <= kc_ && (k - 1) % ks_ == 0); }
+  bool interface(int k) const { return k >= 1 && k <= kint_ && (mapped(k) || mapped(k + 1)); }
+  bool layer_sums(int k) const { return mapped(k) || interface(k) || interface(k - 1); }
+  CorrelationsRead correlations(int k) const { return {mapped(k), interface(k)}; }
+
+ private:
+  bool every_;
+  int kc_, ks_, kint_;
+};
+
 // The correlations of velocity and displacement of a long period in layer
 // k over the cells of one block, with its south neighbours read at one
 // offset along the rows of the block: u with the north displacement at the
 // u face corner, and at interface k w with the east displacement and v with
 // the vertical one.
-void add_correlations(float w, int kint, int k, CellBlock blk) {
+void add_correlations(float w, int kint, int k, CellBlock blk, CorrelationsRead read) {
   const int l0 = blk.l0;
   const NeighbourRuns south(LSCELL.ptr(l0), l0, blk.n);
-  Run coruv = CORUVLPF.ptr(l0, k);
-  ConstRun u = U.ptr(l0, k);
-  ConstRun vt = VTLPF.ptr(l0 - 1, k);  // vt[i + 1] is cell l0 + i
-  south.each([&](auto sth, int i0, int i1) {
+  if (read.layer) {
+    Run coruv = CORUVLPF.ptr(l0, k);
+    ConstRun u = U.ptr(l0, k);
+    ConstRun vt = VTLPF.ptr(l0 - 1, k);  // vt[i + 1] is cell l0 + i
+    south.each([&](auto sth, int i0, int i1) {
 #pragma omp simd
-    for (int i = i0; i < i1; ++i) coruv[i] += w * 0.25f * (u[i] + u[sth(i)]) * (vt[i] + vt[i + 1]);
-  });
-  if (k > kint) return;
+      for (int i = i0; i < i1; ++i) coruv[i] += w * 0.25f * (u[i] + u[sth(i)]) * (vt[i] + vt[i + 1]);
+    });
+  }
+  if (k > kint || !read.interface) return;
   Run corwu = CORWULPF.ptr(l0, k);
   Run corvw = CORVWLPF.ptr(l0, k);
   ConstRun wv = W.ptr(l0 - 1, k);  // wv[i + 1] is cell l0 + i
@@ -487,11 +520,13 @@ bool own_neighbours(CellBlock blk, int lo, int hi, int la) {
 
 // The correlations of layer k over the blocks of cells lo..hi that read
 // only this thread's displacements (own = true), or over the others.
-void add_layer_correlations(float w, int kint, int k, int lo, int hi, bool own) {
+void add_layer_correlations(float w, int kint, int k, int lo, int hi, bool own, const CorrectionLayers& layers) {
+  const CorrelationsRead read = layers.correlations(k);
+  if (!read.layer && !(read.interface && k <= kint)) return;
   const int la = LA, nb = cell_block_count(lo, hi);
   for (int b = 0; b < nb; ++b) {
     const CellBlock blk = cell_block(lo, hi, b);
-    if (own_neighbours(blk, lo, hi, la) == own) add_correlations(w, kint, k, blk);
+    if (own_neighbours(blk, lo, hi, la) == own) add_correlations(w, kint, k, blk, read);
   }
 }
 
@@ -510,6 +545,7 @@ void add_cells(float w, float t, bool lp) {
   const bool face_diffusivities = face_diffusivities_summed();
   const bool salinity_flux = salinity_flux_summed();
   const float dtw = DT * w, tw = t * w;
+  const CorrectionLayers layers(correction_summed_at_every_layer(), kc, KS, kint);
   // A three-level step ends with NCORCNT at 1 exactly when it was corrected.
   const bool steps = step_flows_tracked() && UHDYSTEP.allocated(), corrected = steps && NCORCNT == 1;
 #pragma omp parallel if (la >= kThreadedCells)
@@ -536,7 +572,7 @@ void add_cells(float w, float t, bool lp) {
         acc_ratio(UHLPF.ptr(lo, k), UHDY2.ptr(lo, k), DYFACU.ptr(lo), w, n);
         acc_ratio(VHLPF.ptr(lo, k), VHDX2.ptr(lo, k), DXFACV.ptr(lo), w, n);
       }
-      if (lp) {
+      if (lp && layers.layer_sums(k)) {
         acc_add3(ULPF.ptr(lo, k), UTLPF.ptr(lo, k), UTTLPF.ptr(lo, k), U.ptr(lo, k), w, dtw, tw, n);
         acc_add3(VLPF.ptr(lo, k), VTLPF.ptr(lo, k), VTTLPF.ptr(lo, k), V.ptr(lo, k), w, dtw, tw, n);
       }
@@ -545,16 +581,16 @@ void add_cells(float w, float t, bool lp) {
           acc_step_flow(WLPF.ptr(lo, k), WSTEP.ptr(lo, k), W2.ptr(lo, k), nullptr, w, corrected, n);
         else
           acc_add(WLPF.ptr(lo, k), W2.ptr(lo, k), w, n);
-        if (lp) acc_add2(WTLPF.ptr(lo, k), WTTLPF.ptr(lo, k), W.ptr(lo, k), dtw, tw, n);
+        if (lp && layers.interface(k)) acc_add2(WTLPF.ptr(lo, k), WTTLPF.ptr(lo, k), W.ptr(lo, k), dtw, tw, n);
         if (vertical_diffusivity && ab_depth)
           acc_product(ABLPF.ptr(lo, k), HP.ptr(lo), AB.ptr(lo, k), w, n);
         else if (vertical_diffusivity)
           acc_add(ABLPF.ptr(lo, k), AB.ptr(lo, k), w, n);
         if (salinity_flux) acc_step(ABSALLPF.ptr(lo, k), AB.ptr(lo, k), SAL.ptr(lo, k + 1), SAL.ptr(lo, k), w, n);
       }
-      if (lp && k > 1) add_layer_correlations(w, kint, k - 1, lo, hi, true);
+      if (lp && k > 1) add_layer_correlations(w, kint, k - 1, lo, hi, true, layers);
     }
-    if (lp && n > 0) add_layer_correlations(w, kint, kc, lo, hi, true);
+    if (lp && n > 0) add_layer_correlations(w, kint, kc, lo, hi, true, layers);
     if (n > 0 && face_diffusivities) acc_south_mean(w, lo, hi);
     // Sediment, toxics and the bed.
     if (n > 0) {
@@ -578,7 +614,7 @@ void add_cells(float w, float t, bool lp) {
       // The blocks left read the displacements of other threads' cells,
       // which this pass has now advanced.
 #pragma omp barrier
-      for (int k = 1; k <= kc && n > 0; ++k) add_layer_correlations(w, kint, k, lo, hi, false);
+      for (int k = 1; k <= kc && n > 0; ++k) add_layer_correlations(w, kint, k, lo, hi, false, layers);
     }
   }
 }

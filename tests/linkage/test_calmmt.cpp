@@ -423,26 +423,39 @@ TEST(ResidualAveraging, ThreadedPassesGiveTheSerialSumsBitForBit) {
 // A mean that no switched-on reader uses is left at zero, and a reader's
 // switch alone forms it, bit for bit as with every reader on. The outputs
 // wait for the end of the run, so no writer is called; the residual print
-// and the dispersion analysis are called by the drivers, not here.
+// and the dispersion analysis are called by the drivers, not here. The
+// print alone reads the correction at the layers it maps (1 and KC) and,
+// through the open-boundary flows, at every layer of a boundary cell: the
+// mapped layers are bit for bit those of every reader, and with an open
+// boundary every layer is.
 TEST(ResidualAveraging, MeansAreFormedExactlyWhenAReaderIsSwitchedOn) {
-  enum Group { kCorrection, kCentre, kDiffusivity, kSources, kTemperature, kDye, kTracer, kGroups };
+  enum Group { kCorrection, kMapped, kCentre, kDiffusivity, kSources, kTemperature, kDye, kTracer, kGroups };
   struct Case {
     const char* name;
     void (*on)();
     std::vector<Group> formed;
+    std::vector<Group> partly = {};  // formed where the reader reads it: not compared whole
   };
   auto none = [] {};
   const std::vector<Case> cases = {
       {"no reader", none, {}},
       {"every reader", [] { NRESPRTP = IRESTROUT = IR3DOUT = IRCONH(4) = 1, IDISP = 2; },
-       {kCorrection, kCentre, kDiffusivity, kSources, kTemperature, kDye, kTracer}},
-      {"residual print", [] { NRESPRTP = 1; }, {kCorrection}},
+       {kCorrection, kMapped, kCentre, kDiffusivity, kSources, kTemperature, kDye, kTracer}},
+      {"residual print", [] { NRESPRTP = 1; }, {kMapped}, {kCorrection}},
+      {"residual print with an open boundary",
+       [] {
+         NRESPRTP = 1;
+         NELE = 1;
+         LELE.allocate(1);
+         LELE(1) = LIJMAP(6, 3);
+       },
+       {kCorrection, kMapped}},
       {"dispersion analysis", [] { IDISP = 3; }, {kCentre}},
       {"residual transport file", [] { IRESTROUT = 1; }, {kDiffusivity, kSources}},
       {"salinity sections", [] { IRCNVOUT(3) = 1; }, {kDiffusivity}},
-      {"residual vector maps", [] { IRVECHOUT = 1; }, {kCorrection}},
-      {"residual section velocities", [] { IRVCNVOUT = 1; }, {kCorrection}},
-      {"residual 3-D files", [] { IR3DOUT = 1; }, {kCorrection, kTemperature, kDye}},
+      {"residual vector maps", [] { IRVECHOUT = 1; }, {kCorrection, kMapped}},
+      {"residual section velocities", [] { IRVCNVOUT = 1; }, {kCorrection, kMapped}},
+      {"residual 3-D files", [] { IR3DOUT = 1; }, {kCorrection, kMapped, kTemperature, kDye}},
       {"temperature contours", [] { IRCONH(2) = 1; }, {kTemperature}},
       {"dye contours", [] { IRCONH(3) = 1; }, {kDye}},
       {"tracer contours", [] { IRCONH(4) = 1; }, {kTracer}},
@@ -463,13 +476,16 @@ TEST(ResidualAveraging, MeansAreFormedExactlyWhenAReaderIsSwitchedOn) {
     for (const RArr2* a : group(g)) v.insert(v.end(), a->data(), a->data() + a->size());
     if (g == kCentre)
       for (const RArr1* a : {&UELPF, &VELPF}) v.insert(v.end(), a->data(), a->data() + a->size());
+    if (g == kMapped)
+      for (const RArr2* a : {&UCORLPF, &VCORLPF})
+        for (int k : {1, KC}) v.insert(v.end(), a->ptr(1, k), a->ptr(1, k) + LC);
     return v;
   };
   std::vector<std::vector<float>> all(kGroups), always;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // A long period of two passes.
-    ASSERT_EQ(averaging_basin(kBlock, 3, 2, 2), 0);
+    ASSERT_EQ(averaging_basin(kBlock, 5, 2, 2), 0);
     IRESAVG = 1;
     NRESPRTP = IDISP = 0;
     c.on();
@@ -499,6 +515,7 @@ TEST(ResidualAveraging, MeansAreFormedExactlyWhenAReaderIsSwitchedOn) {
       const std::vector<float> v = values(static_cast<Group>(g));
       const bool formed = std::find(c.formed.begin(), c.formed.end(), static_cast<Group>(g)) != c.formed.end();
       if (std::string(c.name) == "every reader") all[static_cast<std::size_t>(g)] = v;
+      if (std::find(c.partly.begin(), c.partly.end(), static_cast<Group>(g)) != c.partly.end()) continue;
       if (formed) {
         EXPECT_TRUE(v == all[static_cast<std::size_t>(g)]) << "group " << g;
         EXPECT_TRUE(std::any_of(v.begin(), v.end(), [](float x) { return x != 0.0f; })) << "group " << g;
