@@ -10,7 +10,6 @@
 // generalized-layer ones keep theirs, and the moments of each layer, in
 // the thread's own scratch of one block of cells.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -65,9 +64,9 @@ void CALEBI() {
     const int n = c.n;
     Run bi = BINT.ptr(c.l0), bm = BMOM.ptr(c.l0), bd = BDEP.ptr(c.l0);
     if (zero) {
-      std::fill_n(bi, n, 0.0f);
-      std::fill_n(bm, n, 0.0f);
-      std::fill_n(bd, n, 0.0f);
+      clear_unless_zero(bi, n);
+      clear_unless_zero(bm, n);
+      clear_unless_zero(bd, n);
       continue;
     }
     // Surface layer, then the column summed from the surface down.
@@ -226,15 +225,9 @@ void CALEBIGVC() {
     const CellBlock c = cell_block(2, la, blk);
     if (zero) {
       // A row that holds +0 already (as after every earlier call of such a
-      // run) is only read: storing over it would cost each line a round
-      // trip to memory.
+      // run) is only read.
       for (int K = 1; K <= kc; ++K)
-        for (RArr2* a : {&BINTGVC, &BMOMGVC, &BDEPGVC}) {
-          float* row = a->ptr(c.l0, K);
-          unsigned held = 0;
-          for (int i = 0; i < c.n; ++i) held |= std::bit_cast<unsigned>(row[i]);
-          if (held != 0) std::fill_n(row, c.n, 0.0f);
-        }
+        for (RArr2* a : {&BINTGVC, &BMOMGVC, &BDEPGVC}) clear_unless_zero(a->ptr(c.l0, K), c.n);
       continue;
     }
     gvc_column_integrals(c.l0, c.n, g, kc, KGVCP.ptr(c.l0));

@@ -193,24 +193,54 @@ bool surface_and_ground_water() {
       for (int L = 2; L <= LA; ++L) forcing_detail::check_atmosphere_cell(L);
   }
   const bool ground = IGWMAP.allocated() && GWMAPFAC.allocated();
+  const bool gvc = IGVC == 1;
+  const float hwetth = HWETTH;
   std::uint32_t bits = 0;
+  // Each block of cells on its own, every loop over the block's run of
+  // cells; only the surface layers that hold water take the flow.
+  const SweepBlocks blocks(2, LA, LA > NPARCELLS);
 #pragma omp parallel for schedule(static) reduction(| : bits) if (LA > NPARCELLS)
-  for (int L = 2; L <= LA; ++L) {
-    if (ground) QGWL(L) = GWMAPFAC(L) * GWSERT(IGWMAP(L));
-    if (!layer_active(L, kc)) continue;
+  for (int b = 0; b < blocks.count; ++b) {
+    const auto [l0, n] = blocks[b];
+    if (ground)
+      for (int i = 0; i < n; ++i) QGWL(l0 + i) = GWMAPFAC(l0 + i) * GWSERT(IGWMAP(l0 + i));
+    const unsigned char* act = gvc ? flags(LGVCP.ptr(l0, kc)) : nullptr;
+    Run qs = QSUM.ptr(l0, kc);
+    ConstRun area = CELLAREA.ptr(l0), rainflx = RAINFLX.ptr(l0);
+    std::uint32_t held = 0;
     if (external_evaporation) {
-      const float q = CELLAREA(L) * RAINFLX(L);
-      QSUM(L, kc) += q;
-      bits |= std::bit_cast<std::uint32_t>(q);
+      for (int i = 0; i < n; ++i) {
+        const bool on = act == nullptr || act[i] != 0;
+        const float q = area[i] * rainflx[i];
+        qs[i] = pick(on, qs[i] + q, qs[i]);
+        held |= std::bit_cast<std::uint32_t>(pick(on, q, 0.0f));
+      }
+      bits |= held;
       continue;
     }
+    Run evap = EVAPFLX.ptr(l0);
+    ConstRun hp = HP.ptr(l0);
     if (computed)
-      EVAPFLX(L) = CEVAP(L) * 0.0007464f * WINDSPD(L) *
-                   (forcing_detail::saturation_vapour_pressure(TEM(L, kc)) - VAPRES(L)) / ATMPRES(L);
-    if (HP(L) < HWETTH) EVAPFLX(L) = 0.0f;
-    const float q = (RAINFLX(L) - EVAPFLX(L)) * CELLAREA(L);
-    QSUM(L, kc) += q;
-    bits |= std::bit_cast<std::uint32_t>(q);
+      for (int i = 0; i < n; ++i) {
+        const int L = l0 + i;
+        if (act == nullptr || act[i] != 0)
+          evap[i] = CEVAP(L) * 0.0007464f * WINDSPD(L) *
+                    (forcing_detail::saturation_vapour_pressure(TEM(L, kc)) - VAPRES(L)) / ATMPRES(L);
+      }
+    // No evaporation from a dry cell; the rate is stored over only where
+    // a cell is dry, so that a wet domain leaves the field unwritten.
+    bool dry = false;
+    for (int i = 0; i < n; ++i) dry |= (act == nullptr || act[i] != 0) && hp[i] < hwetth;
+    if (dry)
+      for (int i = 0; i < n; ++i)
+        if ((act == nullptr || act[i] != 0) && hp[i] < hwetth) evap[i] = 0.0f;
+    for (int i = 0; i < n; ++i) {
+      const bool on = act == nullptr || act[i] != 0;
+      const float q = (rainflx[i] - evap[i]) * area[i];
+      qs[i] = pick(on, qs[i] + q, qs[i]);
+      held |= std::bit_cast<std::uint32_t>(pick(on, q, 0.0f));
+    }
+    bits |= held;
   }
   return bits != 0;
 }
@@ -299,10 +329,10 @@ void CALQSRC(int ISTL) {
       if (assimilated)
         std::copy(QSUMDA.ptr(l0, K), QSUMDA.ptr(l0, K) + n, q);
       else
-        std::fill(q, q + n, 0.0f);
+        clear_unless_zero(q, n);
     }
-    std::fill(QSUME.ptr(l0), QSUME.ptr(l0) + n, 0.0f);
-    std::fill(QGWL.ptr(l0), QGWL.ptr(l0) + n, 0.0f);
+    clear_unless_zero(QSUME.ptr(l0), n);
+    clear_unless_zero(QGWL.ptr(l0), n);
   }
 
   // Flow series per layer (half-step time).

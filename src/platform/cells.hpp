@@ -39,6 +39,16 @@ inline float pick(bool c, float a, float b) {
   return std::bit_cast<float>((std::bit_cast<std::uint32_t>(a) & m) | (std::bit_cast<std::uint32_t>(b) & ~m));
 }
 
+// Stores +0 over the n values from p unless they hold +0 already. A field
+// that is cleared every step and stays +0 (no sources, no buoyancy) is then
+// only read: storing over it would cost each line a round trip to memory,
+// which bounds how far such a sweep gains from more threads.
+inline void clear_unless_zero(float* p, int n) {
+  std::uint32_t held = 0;
+  for (int i = 0; i < n; ++i) held |= std::bit_cast<std::uint32_t>(p[i]);
+  if (held != 0) std::fill_n(p, n, 0.0f);
+}
+
 // A run of flags (a bool field from a cell) read as bytes of 0 or 1: a
 // vector loop can hold a byte, not a bool.
 inline const unsigned char* flags(const bool* p) { return reinterpret_cast<const unsigned char*>(p); }

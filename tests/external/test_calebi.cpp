@@ -76,7 +76,12 @@ TEST_F(BuoyancyIntegrals, ZeroBuoyancySkipsTheColumnsWithTheSameBits) {
   BUOYZERO = false;
   CALEBI();
   const std::vector<float> integrated = integrals();
-  for (int L = 2; L <= LA; ++L) BINT(L) = BMOM(L) = BDEP(L) = 7.0f;
+  // A -0 left in a field compares equal to 0 but is not the +0 of the
+  // integrals: a field holding nothing else is stored over as well.
+  for (int L = 2; L <= LA; ++L) {
+    BINT(L) = 7.0f;
+    BMOM(L) = BDEP(L) = -0.0f;
+  }
   BUOYZERO = true;
   CALEBI();
   EXPECT_EQ(bits(integrated), bits(integrals()));
