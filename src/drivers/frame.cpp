@@ -324,7 +324,28 @@ void slope_ratio_sweep() {
 
 // The weights of the cells shared out among the threads of the region the
 // sweep is called in.
-void closed_face_weight_sweep();
+void closed_face_weight_sweep() {
+  const bool masked = corner_excluded.size() > static_cast<std::size_t>(LA);
+#pragma omp for schedule(static)
+  for (int L = 2; L <= LA; ++L) {
+    float e = 1.0f, w = 1.0f, n = 1.0f, s = 1.0f;
+    if (!(masked && corner_excluded[L])) {
+      const float c = CORNCOEF(L);
+      if (SUB(L + 1) < 0.5f) e = c;
+      if (SUB(L) < 0.5f) w = c;
+      if (SVB(LNCELL(L)) < 0.5f) n = c;
+      if (SVB(L) < 0.5f) s = c;
+    }
+    // A pair whose factors are both 0 (a zero coefficient on two closed
+    // faces) carries no stress on either face: equal weights keep the value
+    // finite without changing it.
+    const float ns = n + s, ew = e + w;
+    TBCN(L) = ns > 0.0f ? n / ns : 0.5f;
+    TBCS(L) = ns > 0.0f ? s / ns : 0.5f;
+    TBCE(L) = ew > 0.0f ? e / ew : 0.5f;
+    TBCW(L) = ew > 0.0f ? w / ew : 0.5f;
+  }
+}
 
 }  // namespace
 
@@ -356,33 +377,6 @@ void closed_face_weights() {
 #pragma omp parallel if (wide())
   closed_face_weight_sweep();
 }
-
-namespace {
-
-void closed_face_weight_sweep() {
-  const bool masked = corner_excluded.size() > static_cast<std::size_t>(LA);
-#pragma omp for schedule(static)
-  for (int L = 2; L <= LA; ++L) {
-    float e = 1.0f, w = 1.0f, n = 1.0f, s = 1.0f;
-    if (!(masked && corner_excluded[L])) {
-      const float c = CORNCOEF(L);
-      if (SUB(L + 1) < 0.5f) e = c;
-      if (SUB(L) < 0.5f) w = c;
-      if (SVB(LNCELL(L)) < 0.5f) n = c;
-      if (SVB(L) < 0.5f) s = c;
-    }
-    // A pair whose factors are both 0 (a zero coefficient on two closed
-    // faces) carries no stress on either face: equal weights keep the value
-    // finite without changing it.
-    const float ns = n + s, ew = e + w;
-    TBCN(L) = ns > 0.0f ? n / ns : 0.5f;
-    TBCS(L) = ns > 0.0f ? s / ns : 0.5f;
-    TBCE(L) = ew > 0.0f ? e / ew : 0.5f;
-    TBCW(L) = ew > 0.0f ? w / ew : 0.5f;
-  }
-}
-
-}  // namespace
 
 int boundary_form() {
   if (IWAVEOPT != 0) return IWAVEOPT > 0 ? 3 : 0;
