@@ -127,6 +127,23 @@ bool finite_on_team(const CheckedFields& c) {
   return !bad;
 }
 
+// On generalized vertical layers the layers below a cell's bottom active
+// layer hold no water: a bad value there (a zero times an infinity, or one
+// that a column solve carries down through its zero couplings) tells less
+// than the water above, so the report names the first value in an active
+// layer, in the same order (member by member, layer by layer), from the
+// member at found on, and found itself only when no active layer holds one.
+// Only a run that stops searches.
+template <class Value>
+NonFinitePlace first_in_water(NonFinitePlace found, int members, Value value) {
+  if (IGVC != 1 || !KGVCP.allocated()) return found;
+  for (int M = std::max(found.M, 1); M <= members; ++M)
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 2; L <= LA; ++L)
+        if (K >= KGVCP(L) && !std::isfinite(value(L, K, M))) return {L, K, found.M == 0 ? 0 : M};
+  return found;
+}
+
 }  // namespace
 
 void check_finite_state() {
@@ -139,11 +156,16 @@ void check_finite_state() {
   if (c.kbed > 0)
     if (NonFinitePlace at = first_non_finite_bed_layer(c.kbed)) non_finite_stop("BED LAYER THICKNESS HBED", at, true);
   for (int f = 0; f < c.nlayered; ++f)
-    if (NonFinitePlace at = first_non_finite(*c.layered[f].f, 2, LA, 1, KC))
-      non_finite_stop(c.layered[f].name, at, true);
+    if (NonFinitePlace at = first_non_finite(*c.layered[f].f, 2, LA, 1, KC)) {
+      const RArr2& a = *c.layered[f].f;
+      non_finite_stop(c.layered[f].name, first_in_water(at, 1, [&a](int L, int K, int) { return a(L, K); }), true);
+    }
   for (int f = 0; f < c.nclasses; ++f)
-    if (NonFinitePlace at = first_non_finite(*c.classes[f].f, 2, LA, 1, KC, 1, c.classes[f].count))
+    if (NonFinitePlace at = first_non_finite(*c.classes[f].f, 2, LA, 1, KC, 1, c.classes[f].count)) {
+      const RArr3& a = *c.classes[f].f;
+      at = first_in_water(at, c.classes[f].count, [&a](int L, int K, int M) { return a(L, K, M); });
       non_finite_stop(std::string(c.classes[f].name) + " " + std::to_string(at.M), at, true);
+    }
 }
 
 }  // namespace tamo

@@ -19,10 +19,13 @@ using testing::ScratchDir;
 // A closed basin of 8 x 6 cells in two layers, 4 m deep, with salinity and
 // dye, 20 steps of 10 s, its dye decaying at the rate decay (1/s, card 46):
 // at -0.1 the decay factor 1/(1 + DT decay) of a step of DT is infinite.
-void basin(const ScratchDir& dir, bool three_level, const char* decay) {
-  const int nx = 8, ny = 6, kc = 2, steps = 20;
+// On generalized layers (gvc) the basin has three layers, the bottom one
+// below every cell's active layers.
+void basin(const ScratchDir& dir, bool three_level, const char* decay, bool gvc = false) {
+  const int nx = 8, ny = 6, kc = gvc ? 3 : 2, steps = 20;
   testing::Deck d = testing::common_deck(nx, ny, kc, steps, 10.0, steps, "1 1 0 0 0 0 0 0 0 0");
-  d.card_number(1, std::string("0 0 0 ") + (three_level ? "0" : "1") + " 0 0 1 1 0");
+  d.card_number(1, std::string("0 0 ") + (gvc ? "1 " : "0 ") + (three_level ? "0" : "1") + " 0 0 1 1 0");
+  if (gvc) testing::write_gvc_files(dir, nx, ny, [](int, int) { return 2; });
   d.card_number(46, std::string("1. 20. 0. 0 0 ") + decay + " 0 0 0 0");
   d.write(dir);
   testing::write_cells(
@@ -30,18 +33,27 @@ void basin(const ScratchDir& dir, bool three_level, const char* decay) {
       [](int i, int, double z) { return 10.0 + 0.1 * i + z; });
 }
 
+// On generalized layers the layer below a cell's active ones holds no
+// water, and its dye of 0 times the infinite decay factor is a NaN in the
+// same sweep as the overflow of the water above: the stop names the first
+// cell in its bottom active layer, 2, not the dead layer 1 that the check
+// reads first.
 TEST(FiniteState, ADyeThatIsNotFiniteStopsEitherDriverWithTheCrashDump) {
-  for (bool three_level : {false, true}) {
-    SCOPED_TRACE(three_level ? "three time levels" : "two time levels");
-    ScratchDir dir("finite");
-    basin(dir, three_level, "-0.1");
-    const testing::RunResult run = testing::run_tamo(dir, 120, 1);
-    EXPECT_NE(run.status, 0) << run.out;
-    const std::string message = " NON-FINITE DYE AT N,L,I,J,K = ";
-    EXPECT_NE(run.out.find(message), std::string::npos) << run.out << run.err;
-    EXPECT_NE(dir.read("TAMOLOG.OUT").find(message), std::string::npos);
-    testing::expect_crash_dump(dir);
-  }
+  for (bool gvc : {false, true})
+    for (bool three_level : {false, true}) {
+      SCOPED_TRACE(std::string(three_level ? "three time levels" : "two time levels") +
+                   (gvc ? ", generalized layers" : ""));
+      ScratchDir dir("finite");
+      basin(dir, three_level, "-0.1", gvc);
+      const testing::RunResult run = testing::run_tamo(dir, 120, 1);
+      EXPECT_NE(run.status, 0) << run.out;
+      const std::size_t at = run.out.find(" NON-FINITE DYE AT N,L,I,J,K = ");
+      ASSERT_NE(at, std::string::npos) << run.out << run.err;
+      const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+      if (gvc) EXPECT_NE(line.find("     2     2     2     2"), std::string::npos) << line;  // L, I, J, K
+      EXPECT_NE(dir.read("TAMOLOG.OUT").find(line), std::string::npos);
+      testing::expect_crash_dump(dir);
+    }
 }
 
 // A basin of 70 x 60 cells, above the parallel cell count, whose dye
