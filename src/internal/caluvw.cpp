@@ -50,6 +50,7 @@
 #include "state/mixing.hpp"
 #include "state/series.hpp"
 #include "state/sizes.hpp"
+#include "state/water_levels.hpp"
 #include "state/work.hpp"
 
 namespace tamo {
@@ -84,9 +85,11 @@ struct FaceSet {
   // layers, per face, that the depth update reads (null otherwise). In a
   // three-level pass without hdy2 the sums are those of the means that the
   // depth sweep stores later, formed here with the level two steps back
-  // that hdy_back still holds.
+  // that hdy_back still holds; with hdy_next the means are stored there as
+  // well, for the caller to exchange with hdy_back once W has read it.
   const ScratchSlabs* sums = nullptr;
   const RArr2* hdy_back = nullptr;
+  RArr2* hdy_next = nullptr;
   // Where no open-boundary face is set after the solve, the running maxima
   // of the faces' Courant numbers (step times speed over the face's
   // distance, 1 / rdist) are raised as the velocities are formed.
@@ -261,6 +264,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n, int klo = 1) {
     }
     if (f.vel2 != nullptr) prefetch_run<1>(f.vel2->ptr(l0, k), n);
     if (f.hdy_back != nullptr) prefetch_run<0>(f.hdy_back->ptr(l0, k), n);
+    if (f.hdy_next != nullptr) prefetch_run<1>(f.hdy_next->ptr(l0, k), n);
     prefetch_run<1>(f.hdy.ptr(l0, k), n);
     prefetch_run<1>(f.vel.ptr(l0, k), n);
   };
@@ -501,7 +505,8 @@ void shear_block(const FaceSet& f, float delti, int l0, int n, int klo = 1) {
     } else {
       if (f.vel2 != nullptr) pass_mean(f.vel2->ptr(l0, k), vel, nullptr, n);
       if (f.sums != nullptr) {
-        float mean[kCellBlock];
+        float block_mean[kCellBlock];
+        float* mean = f.hdy_next != nullptr ? f.hdy_next->ptr(l0, k) : block_mean;
         pass_mean(mean, q, f.hdy_back->ptr(l0, k), n);
         add_layer_flow<Gvc>(f.sums->ptr(l0, 1), mean, sc, dz, n);
       }
@@ -853,6 +858,15 @@ void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSla
     }
 }
 
+// Storage for the pass means of the layer flows of a three-level pass,
+// shaped like UHDY2, VHDX2 at the first such pass and kept, so that after
+// it nothing is allocated.
+RArr2 next_uhdy2, next_vhdx2;
+
+void shape_like(RArr2& a, const RArr2& like) {
+  a.ensure(Dim(like.lbound(1), like.ubound(1)), Dim(like.lbound(2), like.ubound(2)));
+}
+
 template <bool Gvc>
 void layer_velocities(int ISTL) {
   float delt = IDTDYN != 0 ? DTDYN : (ISTL == 2 ? DT : DT2);
@@ -898,7 +912,15 @@ void layer_velocities(int ISTL) {
   const bool three_sums = velocity_means && block_depths;
   const bool sums_ready = (fused && IWVDRIFT == 0) || three_sums;
   if (sums_ready) fu.sums = &qu, fv.sums = &qv;
-  if (three_sums) fu.hdy_back = &UHDY2, fv.hdy_back = &VHDX2;
+  // There the means of the layer flows go to storage of their own while W
+  // still reads the level two steps back in UHDY2, VHDX2, which take them
+  // after the sweeps: the depth sweep forms none.
+  if (three_sums) {
+    fu.hdy_back = &UHDY2, fv.hdy_back = &VHDX2;
+    shape_like(next_uhdy2, UHDY2);
+    shape_like(next_vhdx2, VHDX2);
+    fu.hdy_next = &next_uhdy2, fv.hdy_next = &next_vhdx2;
+  }
 
   // One parallel region: each sweep ends in the barrier of its loop, as
   // the next one reads what the neighbours' blocks wrote (W the layer flows
@@ -980,7 +1002,8 @@ void layer_velocities(int ISTL) {
       }
     }
 
-    if (KC > 1) depth_update<Gvc>(ISTL, delt, qu, qv, three_means, !velocity_means, sums_ready, !block_depths);
+    if (KC > 1)
+      depth_update<Gvc>(ISTL, delt, qu, qv, three_means && !three_sums, !velocity_means, sums_ready, !block_depths);
 
     // Running maxima of the Courant numbers of the faces, the interfaces and
     // the Coriolis-curvature frequency, after the block's new depths where
@@ -992,6 +1015,10 @@ void layer_velocities(int ISTL) {
         if (block_depths) cell_depths(ISTL, delt, qu, qv, l0, n);
         cell_courant(l0, n, delt, !faces_courant);
       }
+  }
+  if (three_sums) {
+    exchange_water_values(UHDY2, next_uhdy2);
+    exchange_water_values(VHDX2, next_vhdx2);
   }
 
   if (KC > 1 && INONHYD > 0) CALPNHS();

@@ -250,6 +250,51 @@ TEST(LayerVelocities, OpenBoundaryFaceCopiesTheInnerLayerStructure) {
   NOBW = NELW = 0;
 }
 
+// Three-level passes without open boundaries: W reads the layer flows of
+// two steps back that UHDY2, VHDX2 hold on entry, and each pass leaves there
+// the mean of the new and the held level at every water face, pass after
+// pass, while the dummy cells keep what they held.
+TEST(LayerVelocities, ThreeLevelPassesLeaveTheMeansWithTheHeldLevel) {
+  ScratchDir dir("uvw3");
+  ASSERT_EQ(testing::run_with_logs(dir,
+                                   [] {
+                                     testing::flow_basin(kBasin, 3);
+                                     for (int k = 1; k <= KC; ++k)
+                                       for (int l : {1, LC}) {
+                                         UHDY2(l, k) = 7.0f + k;
+                                         VHDX2(l, k) = -3.0f - k;
+                                       }
+                                     for (int pass = 1; pass <= 3; ++pass) {
+                                       SCOPED_TRACE(pass);
+                                       for (int l = 2; l <= LA; ++l) {
+                                         H2P(l) = H1P(l);
+                                         for (int k = 1; k <= KC; ++k) {
+                                           const float s = std::sin(0.7f * l + k + pass);
+                                           UHDY(l, k) = SUB(l) * (40.0f + 10.0f * s);
+                                           VHDX(l, k) = SVB(l) * (-15.0f + 5.0f * s);
+                                           UHDY2(l, k) = SUB(l) * (30.0f + k + pass);
+                                           VHDX2(l, k) = SVB(l) * (2.0f - l + pass);
+                                           W2(l, k) = k < KC ? 1e-4f * std::cos(0.3f * l + pass) : 0.0f;
+                                         }
+                                       }
+                                       testing::layer_flows_to_velocities();
+                                       const RArr2 held_u = UHDY2, held_v = VHDX2;
+                                       CALUVW(3, 0);
+                                       for (int k = 1; k <= KC; ++k) {
+                                         for (int l = 2; l <= LA; ++l) {
+                                           EXPECT_EQ(UHDY2(l, k), 0.5f * (UHDY(l, k) + held_u(l, k))) << l << " " << k;
+                                           EXPECT_EQ(VHDX2(l, k), 0.5f * (VHDX(l, k) + held_v(l, k))) << l << " " << k;
+                                         }
+                                         for (int l : {1, LC}) {
+                                           EXPECT_EQ(UHDY2(l, k), 7.0f + k) << l << " " << k;
+                                           EXPECT_EQ(VHDX2(l, k), -3.0f - k) << l << " " << k;
+                                         }
+                                       }
+                                     }
+                                   }),
+            0);
+}
+
 TEST(LayerVelocities, OneLayerKeepsTheDriversFlowsAndTheSolvedDepth) {
   ScratchDir dir("uvw");
   ASSERT_EQ(testing::run_with_logs(dir,
