@@ -35,7 +35,6 @@
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
 #include "state/drivers.hpp"
-#include "state/finite_state.hpp"
 #include "state/geometry.hpp"
 #include "state/flow.hpp"
 #include "state/forcing.hpp"

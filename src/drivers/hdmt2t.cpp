@@ -27,7 +27,6 @@
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
 #include "state/drivers.hpp"
-#include "state/finite_state.hpp"
 #include "state/flow.hpp"
 #include "state/forcing.hpp"
 #include "state/geometry.hpp"
