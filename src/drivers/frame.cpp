@@ -90,41 +90,30 @@ inline void fetch_next_row(const float* p, const int* __restrict__ lnc, int a, i
   for (int L = a; L < b + kLineFloats - 1; L += kLineFloats) __builtin_prefetch(p + lnc[std::min(L, b - 1)], Write);
 }
 
-// The fields of one time level the cross-face velocities are formed from
-// and into: the depth, the layer velocities, the reciprocal face depths and
-// the cross-face velocities of the bottom layer.
-struct CrossFaceLevel {
-  const RArr1& hp;
-  const RArr2& u;
-  const RArr2& v;
-  const RArr1& rhu;
-  const RArr1& rhv;
-  RArr1& uatv;
-  RArr1& vatu;
-};
-
 // The corner depth HPCOR a sweep forms with its cross-face velocities:
 // none, from the depths of the level weighted by the face switches, or the
 // plain mean of the previous-level depths.
 enum class Corner { None, Weighted, PlainMean };
 
-// The corner depths and the cross-face velocities of the bottom layer of
-// one level: on sigma layers layer 1 everywhere, on generalized layers the
-// bottom layer of the face the velocity serves (KGVCV for UATV, KGVCU for
-// VATU), read in the cell's neighbours at the field's stride between
-// layers. The fields are reached through restrict-qualified pointers
+// The corner depths and the cross-face velocities UA, VA of the bottom
+// layer of one level from its depth HH, layer velocities UU, VV and
+// reciprocal face depths RU, RV: on sigma layers layer 1 everywhere, on
+// generalized layers the bottom layer of the face the velocity serves
+// (KGVCV for UA, KGVCU for VA), read in the cell's neighbours at the
+// field's stride between layers. The fields are reached through restrict-qualified pointers
 // indexed by cell number, so that the loop over a block's cells becomes
 // vector code with the neighbours gathered.
 template <bool Gvc>
-void corner_depths_sweep(const CrossFaceLevel& lv, Corner corner) {
-  const float* __restrict__ hp = by_cell(lv.hp);
+void corner_depths_sweep(const RArr1& HH, const RArr2& UU, const RArr2& VV, const RArr1& RU, const RArr1& RV,
+                         RArr1& UA, RArr1& VA, Corner corner) {
+  const float* __restrict__ hp = by_cell(HH);
   const float* __restrict__ h1p = by_cell(H1P);
   const float* __restrict__ sub = by_cell(SUBINI);
   const float* __restrict__ svb = by_cell(SVBINI);
-  const float* __restrict__ u = lv.u.ptr(1, 1) - 1;
-  const float* __restrict__ v = lv.v.ptr(1, 1) - 1;
-  const float* __restrict__ rhu = by_cell(lv.rhu);
-  const float* __restrict__ rhv = by_cell(lv.rhv);
+  const float* __restrict__ u = UU.ptr(1, 1) - 1;
+  const float* __restrict__ v = VV.ptr(1, 1) - 1;
+  const float* __restrict__ rhu = by_cell(RU);
+  const float* __restrict__ rhv = by_cell(RV);
   const int* __restrict__ lsc = by_cell(LSCELL);
   const int* __restrict__ lswc = by_cell(LSWCELL);
   const int* __restrict__ lsec = by_cell(LSECELL);
@@ -132,11 +121,11 @@ void corner_depths_sweep(const CrossFaceLevel& lv, Corner corner) {
   const int* __restrict__ lnwc = by_cell(LNWCELL);
   const int* __restrict__ kbu = Gvc ? by_cell(KGVCU) : nullptr;
   const int* __restrict__ kbv = Gvc ? by_cell(KGVCV) : nullptr;
-  const std::ptrdiff_t ldu = lv.u.extent(1), ldv = lv.v.extent(1);
+  const std::ptrdiff_t ldu = UU.extent(1), ldv = VV.extent(1);
   const int lc = LC;
   float* __restrict__ hpcor = by_cell(HPCOR);
-  float* __restrict__ uatv = by_cell(lv.uatv);
-  float* __restrict__ vatu = by_cell(lv.vatu);
+  float* __restrict__ uatv = by_cell(UA);
+  float* __restrict__ vatu = by_cell(VA);
   // The blocks of the members' sweeps: each thread takes the cells it
   // works on there, in shares of one size.
   const SweepBlocks blocks(2, LA, wide());
@@ -202,21 +191,22 @@ void corner_depths_sweep(const CrossFaceLevel& lv, Corner corner) {
   }
 }
 
-void corner_depths_sweep(const CrossFaceLevel& lv, Corner corner) {
+void corner_depths_sweep(const RArr1& HH, const RArr2& UU, const RArr2& VV, const RArr1& RU, const RArr1& RV,
+                         RArr1& UA, RArr1& VA, Corner corner) {
   if (gvc)
-    corner_depths_sweep<true>(lv, corner);
+    corner_depths_sweep<true>(HH, UU, VV, RU, RV, UA, VA, corner);
   else
-    corner_depths_sweep<false>(lv, corner);
+    corner_depths_sweep<false>(HH, UU, VV, RU, RV, UA, VA, corner);
 }
 
 }  // namespace
 
 void corner_depths(bool setup, bool plain_mean) {
-  corner_depths_sweep({HP, U, V, RHU, RHV, UATV, VATU}, plain_mean ? Corner::PlainMean : Corner::Weighted);
+  corner_depths_sweep(HP, U, V, RHU, RHV, UATV, VATU, plain_mean ? Corner::PlainMean : Corner::Weighted);
   if (!setup) return;
   // At set-up also the previous level's cross-face velocities and the
   // static corner depth.
-  corner_depths_sweep({H1P, U1, V1, RH1U, RH1V, U1ATV, V1ATU}, Corner::None);
+  corner_depths_sweep(H1P, U1, V1, RH1U, RH1V, U1ATV, V1ATU, Corner::None);
 #pragma omp parallel for schedule(static) if (wide())
   for (int L = 2; L <= LA; ++L)
     HSTATCOR(L) = 0.25f * (HSTATIC(L) + HSTATIC(L - 1) + HSTATIC(LSCELL(L)) + HSTATIC(LSWCELL(L)));
