@@ -1,9 +1,10 @@
 // Pieces of a pass that every sigma driver runs the same way between its
 // members' calls: the entry check of a selected member, the surface-stress
 // update and its correction of the shear equation, the layer level shift,
-// the one-layer velocities, the closure members, the extremes check, the
-// buoyancy, the per-pass log line, the log period and ramps, the output
-// schedule of a step and the end of the run. Cells L = 2..LA.
+// the series and sources, the layer velocities, the one-layer velocities,
+// the closure members, the checks after the transport, the buoyancy, the
+// per-pass log line, the log period and ramps, the output schedule of a
+// step, the end of the run and the frame of a whole run. Cells L = 2..LA.
 #pragma once
 
 #include "drivers/frame.hpp"
