@@ -90,24 +90,30 @@ inline void fetch_next_row(const float* p, const int* __restrict__ lnc, int a, i
   for (int L = a; L < b + kLineFloats - 1; L += kLineFloats) __builtin_prefetch(p + lnc[std::min(L, b - 1)], Write);
 }
 
-// The pass's corner depths and the cross-face velocities of the bottom
-// layer, each cell's operations as in corner_depths(): on sigma layers
-// layer 1 everywhere, on generalized layers the bottom layer of the face
-// the velocity serves (KGVCV for UATV, KGVCU for VATU), read in the cell's
-// neighbours at the field's stride between layers. The fields are reached
-// through restrict-qualified pointers indexed by cell number, so that the
-// loop over a block's cells becomes vector code with the neighbours
-// gathered.
+// The corner depth HPCOR a sweep forms with its cross-face velocities:
+// none, from the depths of the level weighted by the face switches, or the
+// plain mean of the previous-level depths.
+enum class Corner { None, Weighted, PlainMean };
+
+// The corner depths and the cross-face velocities UA, VA of the bottom
+// layer of one level from its depth HH, layer velocities UU, VV and
+// reciprocal face depths RU, RV: on sigma layers layer 1 everywhere, on
+// generalized layers the bottom layer of the face the velocity serves
+// (KGVCV for UA, KGVCU for VA), read in the cell's neighbours at the
+// field's stride between layers. The fields are reached through restrict-qualified pointers
+// indexed by cell number, so that the loop over a block's cells becomes
+// vector code with the neighbours gathered.
 template <bool Gvc>
-void corner_depths_sweep(bool plain_mean) {
-  const float* __restrict__ hp = by_cell(HP);
+void corner_depths_sweep(const RArr1& HH, const RArr2& UU, const RArr2& VV, const RArr1& RU, const RArr1& RV,
+                         RArr1& UA, RArr1& VA, Corner corner) {
+  const float* __restrict__ hp = by_cell(HH);
   const float* __restrict__ h1p = by_cell(H1P);
   const float* __restrict__ sub = by_cell(SUBINI);
   const float* __restrict__ svb = by_cell(SVBINI);
-  const float* __restrict__ u = U.ptr(1, 1) - 1;
-  const float* __restrict__ v = V.ptr(1, 1) - 1;
-  const float* __restrict__ rhu = by_cell(RHU);
-  const float* __restrict__ rhv = by_cell(RHV);
+  const float* __restrict__ u = UU.ptr(1, 1) - 1;
+  const float* __restrict__ v = VV.ptr(1, 1) - 1;
+  const float* __restrict__ rhu = by_cell(RU);
+  const float* __restrict__ rhv = by_cell(RV);
   const int* __restrict__ lsc = by_cell(LSCELL);
   const int* __restrict__ lswc = by_cell(LSWCELL);
   const int* __restrict__ lsec = by_cell(LSECELL);
@@ -115,11 +121,11 @@ void corner_depths_sweep(bool plain_mean) {
   const int* __restrict__ lnwc = by_cell(LNWCELL);
   const int* __restrict__ kbu = Gvc ? by_cell(KGVCU) : nullptr;
   const int* __restrict__ kbv = Gvc ? by_cell(KGVCV) : nullptr;
-  const std::ptrdiff_t ldu = U.extent(1), ldv = V.extent(1);
+  const std::ptrdiff_t ldu = UU.extent(1), ldv = VV.extent(1);
   const int lc = LC;
   float* __restrict__ hpcor = by_cell(HPCOR);
-  float* __restrict__ uatv = by_cell(UATV);
-  float* __restrict__ vatu = by_cell(VATU);
+  float* __restrict__ uatv = by_cell(UA);
+  float* __restrict__ vatu = by_cell(VA);
   // The blocks of the members' sweeps: each thread takes the cells it
   // works on there, in shares of one size.
   const SweepBlocks blocks(2, LA, wide());
@@ -127,11 +133,11 @@ void corner_depths_sweep(bool plain_mean) {
   for (int b = 0; b < blocks.count; ++b) {
     const auto [l0, n] = blocks[b];
     const int l1 = l0 + n;
-    if (plain_mean) {
+    if (corner == Corner::PlainMean) {
 #pragma omp simd
       for (int L = l0; L < l1; ++L)
         hpcor[L] = 0.25f * (h1p[L] + h1p[L - 1] + h1p[lsc[L]] + h1p[lswc[L]]);
-    } else {
+    } else if (corner == Corner::Weighted) {
 #pragma omp simd
       for (int L = l0; L < l1; ++L) {
         const float A = sub[L], B = svb[L];
@@ -185,35 +191,25 @@ void corner_depths_sweep(bool plain_mean) {
   }
 }
 
+void corner_depths_sweep(const RArr1& HH, const RArr2& UU, const RArr2& VV, const RArr1& RU, const RArr1& RV,
+                         RArr1& UA, RArr1& VA, Corner corner) {
+  if (gvc)
+    corner_depths_sweep<true>(HH, UU, VV, RU, RV, UA, VA, corner);
+  else
+    corner_depths_sweep<false>(HH, UU, VV, RU, RV, UA, VA, corner);
+}
+
 }  // namespace
 
 void corner_depths(bool setup, bool plain_mean) {
-  if (!setup) {
-    if (gvc)
-      corner_depths_sweep<true>(plain_mean);
-    else
-      corner_depths_sweep<false>(plain_mean);
-    return;
-  }
+  corner_depths_sweep(HP, U, V, RHU, RHV, UATV, VATU, plain_mean ? Corner::PlainMean : Corner::Weighted);
+  if (!setup) return;
+  // At set-up also the previous level's cross-face velocities and the
+  // static corner depth.
+  corner_depths_sweep(H1P, U1, V1, RH1U, RH1V, U1ATV, V1ATU, Corner::None);
 #pragma omp parallel for schedule(static) if (wide())
-  for (int L = 2; L <= LA; ++L) {
-    const int LS = LSCELL(L), LSW = LSWCELL(L), LSE = LSECELL(L);
-    const int LN = LNCELL(L), LNW = LNWCELL(L);
-    const float A = SUBINI(L), B = SVBINI(L);
-    HPCOR(L) = plain_mean ? 0.25f * (H1P(L) + H1P(L - 1) + H1P(LS) + H1P(LSW))
-                          : (HP(L) + A * HP(L - 1) + B * HP(LS) + A * B * HP(LSW)) / (1.0f + A + B + A * B);
-    // Cross-face velocities in the bottom layer of the face they serve.
-    const int KV = bottom_layer_v(L), KU = bottom_layer_u(L);
-    UATV(L) = 0.25f * (HP(LS) * (U(LS, KV) + U(LSE, KV)) + HP(L) * (U(L, KV) + U(L + 1, KV))) * RHV(L);
-    VATU(L) = 0.25f * (HP(L) * (V(L, KU) + V(LN, KU)) + HP(L - 1) * (V(L - 1, KU) + V(LNW, KU))) * RHU(L);
-    if (setup) {
-      HSTATCOR(L) = 0.25f * (HSTATIC(L) + HSTATIC(L - 1) + HSTATIC(LS) + HSTATIC(LSW));
-      U1ATV(L) = 0.25f * (H1P(LS) * (U1(LS, KV) + U1(LSE, KV)) + H1P(L) * (U1(L, KV) + U1(L + 1, KV))) *
-                 RH1V(L);
-      V1ATU(L) = 0.25f * (H1P(L) * (V1(L, KU) + V1(LN, KU)) + H1P(L - 1) * (V1(L - 1, KU) + V1(LNW, KU))) *
-                 RH1U(L);
-    }
-  }
+  for (int L = 2; L <= LA; ++L)
+    HSTATCOR(L) = 0.25f * (HSTATIC(L) + HSTATIC(L - 1) + HSTATIC(LSCELL(L)) + HSTATIC(LSWCELL(L)));
 }
 
 namespace {
@@ -260,14 +256,15 @@ void bottom_stress_sweep(const SweepBlocks& blocks, const RArr2& UU, const RArr2
   float* __restrict__ oy = by_cell(by);
   const int* __restrict__ lnc = by_cell(LNCELL);
   const float lam = AVBKGK;
+  // The stresses of the faces of cell L, their bottom-layer velocities u, v.
+  auto face = [&](int L, float u, float v) {
+    ox[L] = (stbx[L] * std::sqrt(va[L] * va[L] + u * u) + lam * ru[L]) * u;
+    oy[L] = (stby[L] * std::sqrt(ua[L] * ua[L] + v * v) + lam * rv[L]) * v;
+  };
   // The faces a..b-1 with their bottom-layer velocities at uk[L], vk[L].
   auto faces = [&](int a, int b, const float* __restrict__ uk, const float* __restrict__ vk) {
 #pragma omp simd
-    for (int L = a; L < b; ++L) {
-      const float u = uk[L], v = vk[L];
-      ox[L] = (stbx[L] * std::sqrt(va[L] * va[L] + u * u) + lam * ru[L]) * u;
-      oy[L] = (stby[L] * std::sqrt(ua[L] * ua[L] + v * v) + lam * rv[L]) * v;
-    }
+    for (int L = a; L < b; ++L) face(L, uk[L], vk[L]);
   };
 #pragma omp for schedule(static)
   for (int b = 0; b < blocks.count; ++b) {
@@ -288,11 +285,7 @@ void bottom_stress_sweep(const SweepBlocks& blocks, const RArr2& UU, const RArr2
         },
         [&](int a, int b) {
 #pragma omp simd
-          for (int L = a; L < b; ++L) {
-            const float u = ub.at<Gvc>(L), v = vb.at<Gvc>(L);
-            ox[L] = (stbx[L] * std::sqrt(va[L] * va[L] + u * u) + lam * ru[L]) * u;
-            oy[L] = (stby[L] * std::sqrt(ua[L] * ua[L] + v * v) + lam * rv[L]) * v;
-          }
+          for (int L = a; L < b; ++L) face(L, ub.at<Gvc>(L), vb.at<Gvc>(L));
         });
   }
 }

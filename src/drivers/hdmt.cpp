@@ -35,7 +35,6 @@
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
 #include "state/drivers.hpp"
-#include "state/finite_state.hpp"
 #include "state/geometry.hpp"
 #include "state/flow.hpp"
 #include "state/forcing.hpp"
@@ -56,7 +55,7 @@ namespace {
 constexpr int kI2TLFLG = 0;
 
 // The run is on generalized vertical layers (HDMTGVC).
-bool gvc = false;
+bool gvc() { return frame::generalized_layers(); }
 
 // Bed interface of cell L: below its bottom active layer.
 int bed_interface(int L) { return frame::bottom_layer(L) - 1; }
@@ -71,16 +70,9 @@ void check_selected_members() {
   if (NSTEPS <= 0) return;
   if (IBALSW > 0) TAMO_REQUIRE(CALBAL1);
   if (IBUDGET > 0) TAMO_REQUIRE(BUDGET1);
-  if (KC > 1 && ITURBOPT == 1 && CLASSOPT(0) == 0) TAMO_REQUIRE(CALAVBOLD);
-  if (KC > 1 && ITURBOPT == 1 && CLASSOPT(0) > 0) {
-    if (gvc)
-      TAMO_REQUIRE(CALAVBGVC);
-    else
-      TAMO_REQUIRE(CALAVB);
-  }
-  if (KC > 1 && ITURBOPT == 2) TAMO_REQUIRE(CALAVB2);
+  pass::check_mixing_members(gvc());
   if (IMOMOPT <= 2) {
-    if (gvc)
+    if (gvc())
       TAMO_REQUIRE(CALEXPGVC);
     else
       TAMO_REQUIRE(CALEXP);
@@ -89,18 +81,18 @@ void check_selected_members() {
   if (IMOMOPT == 9) TAMO_REQUIRE(CALEXP9);
   pass::check_series_members();
   if (IMDCHAN == 0 && IWETDRY == 0) {
-    if (gvc)
+    if (gvc())
       TAMO_REQUIRE(CALPUVGVC);
     else
       TAMO_REQUIRE(CALPUV);
   }
   if (IMDCHAN > 0 || (IWETDRY > 0 && IMDCHAN <= 0)) {
-    if (gvc)
+    if (gvc())
       TAMO_REQUIRE(CALPUVGVCDRY);
     else
       TAMO_REQUIRE(CALPUVDRY);
   }
-  if (gvc) {
+  if (gvc()) {
     TAMO_REQUIRE(CALUVWGVC);
     TAMO_REQUIRE(CALCONCGVC);
     require_sediment_step(true);
@@ -113,19 +105,12 @@ void check_selected_members() {
   if (TRANSW(8) > 0) TAMO_REQUIRE(WQ3D);
   if (TRANSW(4) > 0) TAMO_REQUIRE(CALSFT);
   if (IBALSW > 0) TAMO_REQUIRE(CALBAL4);
-  if (KC > 1 && ITURBOPT == 1 && CLASSOPT(0) == 0) TAMO_REQUIRE(CALQQ1OLD);
-  if (KC > 1 && ITURBOPT == 1 && CLASSOPT(0) > 0) {
-    if (gvc)
-      TAMO_REQUIRE(CALQQ1GVC);
-    else
-      TAMO_REQUIRE(CALQQ1);
-  }
-  if (KC > 1 && ITURBOPT == 2) TAMO_REQUIRE(CALQQ2);
+  pass::check_turbulence_members(true, gvc());
   // The linkage averaging of the even steps writes the linkage files at its
   // first call.
   if (IICM > 0 && IRESAVG != 2 && members().CALMMT == real_members().CALMMT && is_not_built("ICMLINK"))
     not_built("ICMLINK");
-  pass::check_output_members(true, gvc);
+  pass::check_output_members(true, gvc());
   if (IBALSW > 0) TAMO_REQUIRE(CALBAL5);
   if (IBUDGET > 0) TAMO_REQUIRE(BUDGET5);
 }
@@ -163,7 +148,7 @@ void check_controls() {
 void boundary_values_at_setup() {
   frame::turbulence_boundary_three_level(true);
   frame::turbulence_boundary_three_level(false);
-  if (gvc && IWAVEOPT != 0) return;
+  if (gvc() && IWAVEOPT != 0) return;
 #pragma omp parallel for schedule(static) if (frame::wide())
   for (int L = 2; L <= LA; ++L) {
     BSTRCOH(L) = QQ(L, bed_interface(L)) / CTE2P667;
@@ -230,7 +215,7 @@ void shift_stress_and_turbulence_blocks() {
     const auto [l0, n] = blocks[b];
     std::copy_n(BSTRX.ptr(l0), n, BSTRX1.ptr(l0));
     std::copy_n(BSTRY.ptr(l0), n, BSTRY1.ptr(l0));
-    if (gvc)
+    if (gvc())
       shift_turbulence_bed_gvc<Sum>(l0, n);
     else
       shift_turbulence_block<Sum>(l0, n, 0);
@@ -251,9 +236,9 @@ void shift_stress_and_turbulence() {
 void external_solve() {
   SectionTimer t;
   if (IMDCHAN == 0 && IWETDRY == 0)
-    (gvc ? members().CALPUVGVC : members().CALPUV)(ISTL);
+    (gvc() ? members().CALPUVGVC : members().CALPUV)(ISTL);
   else if (IMDCHAN > 0 || (IWETDRY > 0 && IMDCHAN <= 0))
-    (gvc ? members().CALPUVGVCDRY : members().CALPUVDRY)(ISTL);
+    (gvc() ? members().CALPUVGVCDRY : members().CALPUVDRY)(ISTL);
   t.add_to(TPUV, &WTPUV);
 }
 
@@ -261,24 +246,17 @@ void one_pass() {
   DriverMembers& m = members();
   const bool leapfrog = ISTL == 3;
   const bool even = N % 2 == 0;
-  pass::closure_member(m.CALAVBOLD, gvc ? m.CALAVBGVC : m.CALAVB, m.CALAVB2,
-                       gvc ? m.CALAVBKGGVC : m.CALAVBKG, ISTL, TAVB, WTAVB);
+  pass::vertical_mixing(gvc(), ISTL);
   if (leapfrog && IWAVEOPT == 1) m.WAVEBL();
   if (leapfrog && IWAVEOPT == 2) m.WAVEFLD();
   {
     SectionTimer t;
-    if (IMOMOPT <= 2) (gvc ? m.CALEXPGVC : m.CALEXP)(ISTL);
+    if (IMOMOPT <= 2) (gvc() ? m.CALEXPGVC : m.CALEXP)(ISTL);
     if (IMOMOPT == 5 || IMOMOPT == 6) m.CALEXP2(ISTL);
     if (IMOMOPT == 9) m.CALEXP9(ISTL);
     t.add_to(TCEXP, &WTCEXP);
   }
-  m.CSERTUPD(ISTL);
-  m.CALVEGTS(ISTL);
-  m.CALQSRC(ISTL);
-  if (PSERT.allocated()) PSERT(0) = 0.0f;
-  if (NPSER > 0) m.CALPRSER(ISTL);
-  const bool assimilate = IWLDASW > 0 || IUVDASW > 0;
-  if (assimilate) m.UVDASSIM(ISTL, 1);
+  pass::series_and_sources(ISTL);
   if (leapfrog && IMOMOPT >= 3 && IMOMOPT <= 8) {
     pass::update_surface_stress();
     pass::correct_explicit_forcing();
@@ -289,19 +267,11 @@ void one_pass() {
     pass::rotate_layer_levels();
     if (IMOMOPT <= 2 || IMOMOPT >= 9) pass::update_surface_stress();
   }
-  {
-    SectionTimer t;
-    if (KC == 1) pass::one_layer_velocities();
-    (gvc ? m.CALUVWGVC : m.CALUVW)(ISTL, kI2TLFLG);
-    t.add_to(TUVW, &WTUVW);
-  }
-  if (assimilate) m.UVDASSIM(ISTL, 2);
-  if (gvc) m.CALCONCGVC(ISTL, kI2TLFLG);
-  if (!gvc && ICONCSW == 1) m.CALCONC(ISTL, kI2TLFLG);
-  if (!gvc && ICONCSW >= 2) m.CALCONC_PAR(ISTL, kI2TLFLG);
-  sediment_class_totals();
-  pass::check_extremes(false);
-  check_finite_state();
+  pass::layer_velocities(gvc(), ISTL, kI2TLFLG);
+  if (gvc()) m.CALCONCGVC(ISTL, kI2TLFLG);
+  if (!gvc() && ICONCSW == 1) m.CALCONC(ISTL, kI2TLFLG);
+  if (!gvc() && ICONCSW >= 2) m.CALCONC_PAR(ISTL, kI2TLFLG);
+  pass::totals_and_checks(false);
   if (leapfrog && even && (TRANSW(8) > 0 || IICM > 0 || TRANSW(4) > 0)) pass::three_level_water_quality_transports();
   pass::buoyancy(leapfrog);
   if (NCORCNT != NCORPER && IBALSW > 0) {
@@ -314,7 +284,7 @@ void one_pass() {
   if (leapfrog) shift_stress_and_turbulence();
   m.CALTAUB(ISTL, kI2TLFLG);
   frame::bottom_stress_and_turbulence_boundary_three_level();
-  pass::closure_member(m.CALQQ1OLD, gvc ? m.CALQQ1GVC : m.CALQQ1, m.CALQQ2, ISTL, kI2TLFLG, TQQQ, WTQQQ);
+  pass::turbulence_transport(true, gvc(), ISTL, kI2TLFLG);
   if (IRESAVG != 2 && IICM > 0 && leapfrog && even) m.CALMMT();
 }
 
@@ -349,24 +319,20 @@ void one_step() {
     WTL2 = 0.0f;
     break;
   }
-  pass::step_outputs(true, gvc);
+  pass::step_outputs(true, gvc());
 }
 
 void run(bool generalized_layers) {
-  gvc = generalized_layers;
-  frame::set_generalized_layers(generalized_layers);
-  SectionTimer whole;
-  check_controls();
-  book_warnings();
-  check_selected_members();
-  pass::reset_extremes();
-  first_step_setup();
-  pass::start_clock(3);
-  for (N = 1; N <= NSTEPS; ++N) one_step();
-  if (NSTEPS > 0) N = NSTEPS;
-  pass::end_of_run(whole, true);
-  gvc = false;
-  frame::set_generalized_layers(false);
+  const auto checks = [] {
+    check_controls();
+    book_warnings();
+    check_selected_members();
+  };
+  const auto steps = [] {
+    for (N = 1; N <= NSTEPS; ++N) one_step();
+    if (NSTEPS > 0) N = NSTEPS;
+  };
+  pass::run(generalized_layers, 3, true, checks, first_step_setup, steps);
 }
 
 }  // namespace

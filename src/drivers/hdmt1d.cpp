@@ -33,7 +33,6 @@
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
 #include "state/drivers.hpp"
-#include "state/finite_state.hpp"
 #include "state/flow.hpp"
 #include "state/forcing.hpp"
 #include "state/grid.hpp"
@@ -196,9 +195,7 @@ void one_step() {
     BUDGET2();
     BUDGET3();
   }
-  sediment_class_totals();
-  pass::check_extremes(true);
-  check_finite_state();
+  pass::totals_and_checks(true);
   water_quality_transports();
   pass::buoyancy(true);
   if (I2TLMODE > 0 && IBALSW > 0) m.BAL2T4();

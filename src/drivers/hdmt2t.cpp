@@ -27,7 +27,6 @@
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
 #include "state/drivers.hpp"
-#include "state/finite_state.hpp"
 #include "state/flow.hpp"
 #include "state/forcing.hpp"
 #include "state/geometry.hpp"
@@ -50,7 +49,7 @@ constexpr int kI2TLFLG = 1;
 
 // The grid of the run in progress: false sigma, true generalized vertical
 // layers.
-bool gvc = false;
+bool gvc() { return frame::generalized_layers(); }
 
 // ---- Checks at entry -------------------------------------------------------
 
@@ -61,23 +60,16 @@ void check_selected_members() {
   pass::check_setup_members();
   if (NSTEPS <= 0) return;
   if (I2TLMODE > 0 && IBALSW > 0) TAMO_REQUIRE(BAL2T1);
-  if (KC > 1 && ITURBOPT == 1 && CLASSOPT(0) == 0) TAMO_REQUIRE(CALAVBOLD);
-  if (KC > 1 && ITURBOPT == 1 && CLASSOPT(0) > 0) {
-    if (gvc)
-      TAMO_REQUIRE(CALAVBGVC);
-    else
-      TAMO_REQUIRE(CALAVB);
-  }
-  if (KC > 1 && ITURBOPT == 2) TAMO_REQUIRE(CALAVB2);
+  pass::check_mixing_members(gvc());
   if (I2TLMODE == 1) {
-    if (gvc)
+    if (gvc())
       TAMO_REQUIRE(CALEXP2TGVC);
     else
       TAMO_REQUIRE(CALEXP2T);
   }
-  if (I2TLMODE == 2 && !gvc) TAMO_REQUIRE(CALIMP2T);
+  if (I2TLMODE == 2 && !gvc()) TAMO_REQUIRE(CALIMP2T);
   pass::check_series_members();
-  if (gvc) {
+  if (gvc()) {
     if (IWETDRY == 0) TAMO_REQUIRE(CALPUV2TGVC);
     if (IWETDRY > 0) TAMO_REQUIRE(CALPUV2TGDRY);
     TAMO_REQUIRE(CALUVWGVC);
@@ -94,15 +86,8 @@ void check_selected_members() {
   if (TRANSW(8) > 0) TAMO_REQUIRE(WQ3D);
   if (TRANSW(4) > 0) TAMO_REQUIRE(CALSFT);
   if (I2TLMODE > 0 && IBALSW > 0) TAMO_REQUIRE(BAL2T4);
-  if (KC > 1 && ITURBOPT == 1 && CLASSOPT(0) == 0) TAMO_REQUIRE(CALQQ2TOLD);
-  if (KC > 1 && ITURBOPT == 1 && CLASSOPT(0) > 0) {
-    if (gvc)
-      TAMO_REQUIRE(CALQQ2TGVC);
-    else
-      TAMO_REQUIRE(CALQQ2T);
-  }
-  if (KC > 1 && ITURBOPT == 2) TAMO_REQUIRE(CALQQ2);
-  pass::check_output_members(false, gvc);
+  pass::check_turbulence_members(false, gvc());
+  pass::check_output_members(false, gvc());
 }
 
 void check_controls() {
@@ -155,7 +140,7 @@ void bottom_stress_and_boundary_values() {
 
 void external_solve() {
   SectionTimer t;
-  if (gvc) {
+  if (gvc()) {
     if (IWETDRY == 0) members().CALPUV2TGVC();
     if (IWETDRY > 0) members().CALPUV2TGDRY();
     t.add_to(TPUV, &WTPUV);
@@ -175,7 +160,7 @@ void first_step_setup() {
   if (ICORNER > 0) frame::set_corner_mask();
   frame::copy_levels_at_setup();
   // The generalized-vertical driver starts from the plain mean corner depth.
-  frame::corner_depths(true, gvc);
+  frame::corner_depths(true, gvc());
   pass::stresses_at_setup(kISTL, kI2TLFLG);
   for (int L = 2; L <= LA; ++L) {
     BSLRX(L) = 1.0f;
@@ -218,43 +203,30 @@ void advance_clock() {
 void one_pass() {
   DriverMembers& m = members();
   if (I2TLMODE > 0 && IBALSW > 0) m.BAL2T1();
-  pass::closure_member(m.CALAVBOLD, gvc ? m.CALAVBGVC : m.CALAVB, m.CALAVB2,
-                       gvc ? m.CALAVBKGGVC : m.CALAVBKG, kISTL, TAVB, WTAVB);
+  pass::vertical_mixing(gvc(), kISTL);
   if (IWAVEOPT == 1) m.WAVEBL();
   if (IWAVEOPT == 2) m.WAVEFLD();
   {
     SectionTimer t;
-    if (I2TLMODE == 1) gvc ? m.CALEXP2TGVC() : m.CALEXP2T();
-    if (I2TLMODE == 2 && !gvc) m.CALIMP2T();
+    if (I2TLMODE == 1) gvc() ? m.CALEXP2TGVC() : m.CALEXP2T();
+    if (I2TLMODE == 2 && !gvc()) m.CALIMP2T();
     t.add_to(TCEXP, &WTCEXP);
   }
-  m.CSERTUPD(kISTL);
-  m.CALVEGTS(kISTL);
-  m.CALQSRC(kISTL);
-  if (PSERT.allocated()) PSERT(0) = 0.0f;
-  if (NPSER > 0) m.CALPRSER(kISTL);
-  const bool assimilate = IWLDASW > 0 || IUVDASW > 0;
-  if (assimilate) m.UVDASSIM(kISTL, 1);
+  pass::series_and_sources(kISTL);
   const bool stress_first = IMOMOPT >= 3 && IMOMOPT <= 8;
   if (stress_first) {
     pass::update_surface_stress();
     pass::correct_explicit_forcing();
   }
   external_solve();
-  if (!gvc && IWETDRY >= 1 && IWETDRY <= 98) advance_table_volume();
+  if (!gvc() && IWETDRY >= 1 && IWETDRY <= 98) advance_table_volume();
 
   pass::log_line_and_solver_extremes();
 
   pass::swap_layer_levels();
   if (!stress_first) pass::update_surface_stress();
-  {
-    SectionTimer t;
-    if (KC == 1) pass::one_layer_velocities();
-    (gvc ? m.CALUVWGVC : m.CALUVW)(kISTL, kI2TLFLG);
-    t.add_to(TUVW, &WTUVW);
-  }
-  if (assimilate) m.UVDASSIM(kISTL, 2);
-  if (gvc) {
+  pass::layer_velocities(gvc(), kISTL, kI2TLFLG);
+  if (gvc()) {
     m.CALCONCGVC(kISTL, kI2TLFLG);
   } else {
     if (ICONCSW == 1) m.CALCONC(kISTL, kI2TLFLG);
@@ -265,42 +237,36 @@ void one_pass() {
       ICONCSW = -1;
     }
   }
-  sediment_class_totals();
-  pass::check_extremes(true);
-  check_finite_state();
+  pass::totals_and_checks(true);
   water_quality_transports();
   pass::buoyancy(true);
   if (I2TLMODE > 0 && IBALSW > 0) m.BAL2T4();
   frame::corner_depths(false);
   if (IHDIFF > 0) m.CALHDIFF();
   // The generalized-vertical driver does not time its bed stress block.
-  if (gvc) {
+  if (gvc()) {
     bottom_stress_and_boundary_values();
   } else {
     SectionTimer t;
     bottom_stress_and_boundary_values();
     t.add_to(TTBXY, &WTTBXY);
   }
-  pass::closure_member(m.CALQQ2TOLD, gvc ? m.CALQQ2TGVC : m.CALQQ2T, m.CALQQ2, kISTL, kI2TLFLG, TQQQ, WTQQQ);
-  pass::step_outputs(false, gvc);
+  pass::turbulence_transport(false, gvc(), kISTL, kI2TLFLG);
+  pass::step_outputs(false, gvc());
 }
 
 void run(bool generalized_layers) {
-  gvc = generalized_layers;
-  frame::set_generalized_layers(generalized_layers);
-  SectionTimer whole;
-  check_controls();
-  check_selected_members();
-  pass::reset_extremes();
-  first_step_setup();
-  pass::start_clock(kISTL);
-  while (N < NSTEPS) {
-    advance_clock();
-    one_pass();
-  }
-  pass::end_of_run(whole, false);
-  gvc = false;
-  frame::set_generalized_layers(false);
+  const auto checks = [] {
+    check_controls();
+    check_selected_members();
+  };
+  const auto steps = [] {
+    while (N < NSTEPS) {
+      advance_clock();
+      one_pass();
+    }
+  };
+  pass::run(generalized_layers, kISTL, false, checks, first_step_setup, steps);
 }
 
 }  // namespace

@@ -39,9 +39,12 @@
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
 #include "state/output.hpp"
+#include "state/finite_state.hpp"
+#include "state/section_timers.hpp"
 #include "state/series.hpp"
 #include "state/water_levels.hpp"
 #include "state/work.hpp"
+#include "transport/transport.hpp"
 #include "waterquality/wqspan.hpp"
 
 namespace tamo::pass {
@@ -102,6 +105,30 @@ void check_output_members(bool three_level, bool gvc) {
   if (IRSTOUT == -1 || IRSTOUT == -11) TAMO_REQUIRE(RSTWRITE);
   if (IRSTOUT == -2) TAMO_REQUIRE(RSTWMOD);
   if (!three_level && TRANSW(5) > 0 && IFOODCH > 0) TAMO_REQUIRE(FOODCHAIN);
+}
+
+void check_mixing_members(bool gvc) {
+  if (KC <= 1) return;
+  if (ITURBOPT == 1 && CLASSOPT(0) == 0) TAMO_REQUIRE(CALAVBOLD);
+  if (ITURBOPT == 1 && CLASSOPT(0) > 0) {
+    if (gvc)
+      TAMO_REQUIRE(CALAVBGVC);
+    else
+      TAMO_REQUIRE(CALAVB);
+  }
+  if (ITURBOPT == 2) TAMO_REQUIRE(CALAVB2);
+}
+
+void check_turbulence_members(bool three_level, bool gvc) {
+  if (KC <= 1) return;
+  if (ITURBOPT == 1 && CLASSOPT(0) == 0) three_level ? TAMO_REQUIRE(CALQQ1OLD) : TAMO_REQUIRE(CALQQ2TOLD);
+  if (ITURBOPT == 1 && CLASSOPT(0) > 0) {
+    if (three_level)
+      gvc ? TAMO_REQUIRE(CALQQ1GVC) : TAMO_REQUIRE(CALQQ1);
+    else
+      gvc ? TAMO_REQUIRE(CALQQ2TGVC) : TAMO_REQUIRE(CALQQ2T);
+  }
+  if (ITURBOPT == 2) TAMO_REQUIRE(CALQQ2);
 }
 
 void stresses_at_setup(int istl, int i2tlflg) {
@@ -288,6 +315,35 @@ void one_layer_velocities() {
   }
 }
 
+bool assimilating() { return IWLDASW > 0 || IUVDASW > 0; }
+
+void series_and_sources(int istl) {
+  DriverMembers& m = members();
+  m.CSERTUPD(istl);
+  m.CALVEGTS(istl);
+  m.CALQSRC(istl);
+  if (PSERT.allocated()) PSERT(0) = 0.0f;
+  if (NPSER > 0) m.CALPRSER(istl);
+  if (assimilating()) m.UVDASSIM(istl, 1);
+}
+
+void layer_velocities(bool gvc, int istl, int i2tlflg) {
+  DriverMembers& m = members();
+  {
+    SectionTimer t;
+    if (KC == 1) one_layer_velocities();
+    (gvc ? m.CALUVWGVC : m.CALUVW)(istl, i2tlflg);
+    t.add_to(TUVW, &WTUVW);
+  }
+  if (assimilating()) m.UVDASSIM(istl, 2);
+}
+
+void totals_and_checks(bool dye_to_log) {
+  sediment_class_totals();
+  check_extremes(dye_to_log);
+  check_finite_state();
+}
+
 namespace {
 
 // Position of the last maximum and minimum found in one field; kept from
@@ -362,14 +418,17 @@ void closure(DriverMembers::Fn1 older, DriverMembers::Fn1 newer, Second second, 
 
 }  // namespace
 
-void closure_member(DriverMembers::Fn1 older, DriverMembers::Fn1 newer, DriverMembers::Fn1 second,
-                    DriverMembers::Fn1 background, int istl, float& total, float& wt_total) {
-  closure(older, newer, [&] { second(istl); }, background, istl, total, wt_total);
+void vertical_mixing(bool gvc, int istl) {
+  DriverMembers& m = members();
+  closure(m.CALAVBOLD, gvc ? m.CALAVBGVC : m.CALAVB, [&] { m.CALAVB2(istl); },
+          gvc ? m.CALAVBKGGVC : m.CALAVBKG, istl, TAVB, WTAVB);
 }
 
-void closure_member(DriverMembers::Fn1 older, DriverMembers::Fn1 newer, DriverMembers::Fn2 second, int istl,
-                    int i2tlflg, float& total, float& wt_total) {
-  closure(older, newer, [&] { second(istl, i2tlflg); }, nullptr, istl, total, wt_total);
+void turbulence_transport(bool three_level, bool gvc, int istl, int i2tlflg) {
+  DriverMembers& m = members();
+  const auto newer = three_level ? (gvc ? m.CALQQ1GVC : m.CALQQ1) : (gvc ? m.CALQQ2TGVC : m.CALQQ2T);
+  closure(three_level ? m.CALQQ1OLD : m.CALQQ2TOLD, newer, [&] { m.CALQQ2(istl, i2tlflg); }, nullptr, istl,
+          TQQQ, WTQQQ);
 }
 
 namespace {

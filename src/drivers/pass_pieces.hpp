@@ -1,11 +1,13 @@
 // Pieces of a pass that every sigma driver runs the same way between its
 // members' calls: the entry check of a selected member, the surface-stress
 // update and its correction of the shear equation, the layer level shift,
-// the one-layer velocities, the closure members, the extremes check, the
-// buoyancy, the per-pass log line, the log period and ramps, the output
-// schedule of a step and the end of the run. Cells L = 2..LA.
+// the series and sources, the layer velocities, the one-layer velocities,
+// the closure members, the checks after the transport, the buoyancy, the
+// per-pass log line, the log period and ramps, the output schedule of a
+// step, the end of the run and the frame of a whole run. Cells L = 2..LA.
 #pragma once
 
+#include "drivers/frame.hpp"
 #include "drivers/members.hpp"
 #include "platform/stop.hpp"
 #include "state/clock.hpp"
@@ -37,6 +39,14 @@ inline bool can_come_due(int next_step) { return next_step <= NSTEPS; }
 void check_setup_members();
 void check_series_members();
 void check_output_members(bool three_level, bool gvc = false);
+
+// The closure members selected with more than one layer: option 1 in its
+// older (CLASSOPT(0) = 0) or newer (> 0) form, the newer one in its
+// generalized-vertical form with gvc, and option 2; for the vertical
+// mixing, and for the turbulence transport of the three-level
+// (three_level) or the two-level drivers.
+void check_mixing_members(bool gvc);
+void check_turbulence_members(bool three_level, bool gvc);
 
 // The stresses of the first step: waves, bottom drag and horizontal
 // viscosity, the wind and bottom stresses of the previous level (the wind
@@ -82,17 +92,34 @@ void rotate_layer_levels();
 // flows of the solve.
 void one_layer_velocities();
 
-// One closure member of the pass (vertical mixing or turbulence transport):
-// option 1 in its older (CLASSOPT(0) = 0) or newer (> 0) form, option 2;
-// only with more than one layer; timed into the given total. The vertical
-// mixing takes the background member when no closure runs (ITURBOPT
-// neither 1 nor 2, or option 1 with a negative CLASSOPT(0)). The closure-2
-// turbulence transport is also told the driver's flag i2tlflg (1 from the
-// two-level drivers, 0 from the three-level ones).
-void closure_member(DriverMembers::Fn1 older, DriverMembers::Fn1 newer, DriverMembers::Fn1 second,
-                    DriverMembers::Fn1 background, int istl, float& total, float& wt_total);
-void closure_member(DriverMembers::Fn1 older, DriverMembers::Fn1 newer, DriverMembers::Fn2 second, int istl,
-                    int i2tlflg, float& total, float& wt_total);
+// Whether the pass assimilates surface levels or velocities.
+bool assimilating();
+
+// The concentration, vegetation and pressure series, the volume sources
+// and the first half of the assimilation of a pass of time level istl.
+void series_and_sources(int istl);
+
+// The layer velocities of the pass (CALUVWGVC with gvc, else CALUVW, the
+// one-layer flows first with one layer), timed into TUVW, then the second
+// half of the assimilation.
+void layer_velocities(bool gvc, int istl, int i2tlflg);
+
+// After the transport: the sediment class totals, the extremes check
+// (check_extremes) and the stop on a non-finite field.
+void totals_and_checks(bool dye_to_log);
+
+// The closure members of the pass, each only with more than one layer and
+// timed into its total: the vertical mixing (TAVB) and the turbulence
+// transport (TQQQ) of option 1 in its older (CLASSOPT(0) = 0) or newer
+// (> 0) form, the newer one in its generalized-vertical form with gvc, or
+// of option 2. The vertical mixing takes the background member when no
+// closure runs (ITURBOPT neither 1 nor 2, or option 1 with a negative
+// CLASSOPT(0)); the turbulence transport is that of the three-level
+// (three_level) or the two-level drivers, the closure-2 one also told the
+// driver's flag i2tlflg (1 from the two-level drivers, 0 from the
+// three-level ones).
+void vertical_mixing(bool gvc, int istl);
+void turbulence_transport(bool three_level, bool gvc, int istl, int i2tlflg);
 
 // Forgets the places of the extremes of an earlier run.
 void reset_extremes();
@@ -154,6 +181,22 @@ void channel_step_outputs();
 // analysis, "CFLMAX.OUT" (and for the two-level drivers "DRYLOSS.OUT", the
 // food chain and the balance report).
 void end_of_run(SectionTimer& whole, bool three_level);
+// A whole run of a sigma driver on the grid given (frame's grid flag set
+// for the run, cleared after it), timed: checks() at entry, the extremes
+// forgotten, setup() of the first step, the clock from time level istl,
+// steps(), the end of the run.
+template <class Checks, class Setup, class Steps>
+void run(bool gvc, int istl, bool three_level, Checks checks, Setup setup, Steps steps) {
+  frame::set_generalized_layers(gvc);
+  SectionTimer whole;
+  checks();
+  reset_extremes();
+  setup();
+  start_clock(istl);
+  steps();
+  end_of_run(whole, three_level);
+  frame::set_generalized_layers(false);
+}
 // The end of a channel-network run: no "CFLMAX.OUT" and nothing after the
 // restarts and the final harmonic analysis.
 void channel_end_of_run(SectionTimer& whole);

@@ -44,7 +44,6 @@
 #include "external/step_stages.hpp"
 #include "output/output.hpp"
 #include "platform/stop.hpp"
-#include "restart/restart.hpp"
 #include "solvers/solvers.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
@@ -176,16 +175,7 @@ void threaded_solve(int istl) {
 }
 
 void three_level_depth_stop(int istl, bool courant) {
-  RSTWRITE(1);
-  write_dump("EQCOEF.OUT", true, istl, [](int L, io::FList& r) {
-    r << CGCS(L) << CGCW(L) << CGCC(L) << CGCE(L) << CGCN(L) << CGFP(L) << GI * P(L);
-  });
-  write_dump(
-      "EQTERM.OUT", true, istl,
-      [](int L, io::FList& r) {
-        r << SUB(L) << SVB(L) << GCONDU(L) << GCONDV(L) << HUSOLV(L) << HVSOLV(L);
-      },
-      "(2I4,6(1X,E9.2))", kDumpFormat);
+  write_crash_dump(istl, HUSOLV, HVSOLV, "(2I4,6(1X,E9.2))", kDumpFormat);
   if (courant) write_cflmax();
   io::flush_all();
   stop_run(1, "  NEG DEPTH AT I,J =");

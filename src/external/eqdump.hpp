@@ -147,6 +147,14 @@ struct LinkStartFlows {
 // block per link, to the text unit u.
 void write_link_table(io::Unit& u, const LinkStartFlows& q0);
 
+// The crash dump of a bad-depth stop: the restart file of the crash, then,
+// written afresh, "EQCOEF.OUT" of the solver's coefficients and
+// "EQTERM.OUT" of the face switches, the gradient factors and the face
+// depths hu, hv of the surface gradient, its records in term_format and
+// its header in term_header (term_format when empty).
+void write_crash_dump(int istl, const RArr1& hu, const RArr1& hv, std::string_view term_format = kDumpFormat,
+                      std::string_view term_header = {});
+
 // The bad-depth stop: the channel-link table (when there are links) to the
 // run log, the crash dump, "EQCOEF.OUT" of the solver copies and
 // "EQTERM.OUT" written afresh, "CFLMAX.OUT", "NEGDEPDIA.OUT", and the end of

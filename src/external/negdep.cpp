@@ -211,6 +211,18 @@ bool negative_depth_passes(Fn fn) {
 
 }  // namespace
 
+void write_crash_dump(int istl, const RArr1& hu, const RArr1& hv, std::string_view term_format,
+                      std::string_view term_header) {
+  RSTWRITE(1);
+  write_dump("EQCOEF.OUT", true, istl, [](int L, io::FList& r) {
+    r << CGCS(L) << CGCW(L) << CGCC(L) << CGCE(L) << CGCN(L) << CGFP(L) << GI * P(L);
+  });
+  write_dump(
+      "EQTERM.OUT", true, istl,
+      [&hu, &hv](int L, io::FList& r) { r << SUB(L) << SVB(L) << GCONDU(L) << GCONDV(L) << hu(L) << hv(L); },
+      term_format, term_header);
+}
+
 void bad_depth_stop(const LinkStartFlows& q0, int istl, std::string_view reason) {
   bad_depth_stop(q0, istl, reason, HUOLD, HVOLD);
 }
@@ -219,13 +231,7 @@ void bad_depth_stop(const LinkStartFlows& q0, int istl, std::string_view reason,
                     const RArr1& hv) {
   if (NMDCH > 0)
     if (io::Unit* log = run_log()) write_link_table(*log, q0);
-  RSTWRITE(1);
-  write_dump("EQCOEF.OUT", true, istl, [](int L, io::FList& r) {
-    r << CGCS(L) << CGCW(L) << CGCC(L) << CGCE(L) << CGCN(L) << CGFP(L) << GI * P(L);
-  });
-  write_dump("EQTERM.OUT", true, istl, [&hu, &hv](int L, io::FList& r) {
-    r << SUB(L) << SVB(L) << GCONDU(L) << GCONDV(L) << hu(L) << hv(L);
-  });
+  write_crash_dump(istl, hu, hv);
   write_cflmax();
   negdepdia_file();
   io::flush_all();

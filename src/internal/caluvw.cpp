@@ -738,48 +738,35 @@ void open_boundary_faces(Refresh refresh) {
   auto over = [](float q, float a) { return a > 0.0f ? q / a : 0.0f; };
   auto u_of = [&](int l, int k) { return chan ? over(UHDY(l, k), ACHU(l)) : UHDY(l, k) / (HU(l) * DYFACU(l)); };
   auto v_of = [&](int l, int k) { return chan ? over(VHDX(l, k), ACHV(l)) : VHDX(l, k) / (HV(l) * DXFACV(l)); };
-  for (int k = 1; k <= KC; ++k)
-    for (int m = 1; m <= NOBS; ++m) {
-      if (skip(IELS, NELS, m)) continue;
-      const int ln = LNCELL(LOBS(m));
-      if (ln == LC) {
-        VHDX(ln, k) = V(ln, k) = 0.0f;
-      } else {
-        const int lnn = LNCELL(ln);
-        VHDX(ln, k) = (VHDXE(ln) + VHDX(lnn, k) - VHDXE(lnn)) * mv(ln, k);
-        V(ln, k) = v_of(ln, k);
+  // The faces of one side, listed at positions 1..count with their
+  // elevation flags: the face f at face_of(m) takes the layer flow of the
+  // face inner_of(f) inward, shifted by the difference of their
+  // depth-integrated flows (summed in another order on the east side: the
+  // inner face's deviation from its depth integral, plus the face's own);
+  // a face at the dummy cell LC is closed.
+  auto side = [&](bool u, bool east, const IArr1& flags, int nflags, int count, auto face_of, auto inner_of) {
+    RArr2& q = u ? UHDY : VHDX;
+    RArr2& vel = u ? U : V;
+    const RArr1& qe = u ? UHDYE : VHDXE;
+    for (int k = 1; k <= KC; ++k)
+      for (int m = 1; m <= count; ++m) {
+        if (skip(flags, nflags, m)) continue;
+        const int f = face_of(m);
+        if (f == LC) {
+          q(f, k) = vel(f, k) = 0.0f;
+        } else {
+          const int i = inner_of(f);
+          const float shifted = east ? q(i, k) - qe(i) + qe(f) : qe(f) + q(i, k) - qe(i);
+          q(f, k) = shifted * (u ? mu(f, k) : mv(f, k));
+          vel(f, k) = u ? u_of(f, k) : v_of(f, k);
+        }
+        refresh(f, k, u);
       }
-      refresh(ln, k, false);
-    }
-  for (int k = 1; k <= KC; ++k)
-    for (int m = 1; m <= NOBW; ++m) {
-      if (skip(IELW, NELW, m)) continue;
-      const int le = LOBW(m) + 1;
-      if (le == LC) {
-        UHDY(le, k) = U(le, k) = 0.0f;
-      } else {
-        UHDY(le, k) = (UHDYE(le) + UHDY(le + 1, k) - UHDYE(le + 1)) * mu(le, k);
-        U(le, k) = u_of(le, k);
-      }
-      refresh(le, k, true);
-    }
-  for (int k = 1; k <= KC; ++k)
-    for (int m = 1; m <= NOBE; ++m) {
-      if (skip(IELE, NELE, m)) continue;
-      const int l = LOBE(m);
-      UHDY(l, k) = (UHDY(l - 1, k) - UHDYE(l - 1) + UHDYE(l)) * mu(l, k);
-      U(l, k) = u_of(l, k);
-      refresh(l, k, true);
-    }
-  for (int k = 1; k <= KC; ++k)
-    for (int m = 1; m <= NOBN; ++m) {
-      if (skip(IELN, NELN, m)) continue;
-      const int l = LOBN(m);
-      const int ls = LSCELL(l);
-      VHDX(l, k) = (VHDXE(l) + VHDX(ls, k) - VHDXE(ls)) * mv(l, k);
-      V(l, k) = v_of(l, k);
-      refresh(l, k, false);
-    }
+  };
+  side(false, false, IELS, NELS, NOBS, [](int m) { return LNCELL(LOBS(m)); }, [](int f) { return LNCELL(f); });
+  side(true, false, IELW, NELW, NOBW, [](int m) { return LOBW(m) + 1; }, [](int f) { return f + 1; });
+  side(true, true, IELE, NELE, NOBE, [](int m) { return LOBE(m); }, [](int f) { return f - 1; });
+  side(false, false, IELN, NELN, NOBN, [](int m) { return LOBN(m); }, [](int f) { return LSCELL(f); });
 }
 
 // Depth of the pass from continuity of the advecting flows; open-boundary

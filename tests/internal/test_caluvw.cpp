@@ -295,6 +295,57 @@ TEST(LayerVelocities, ThreeLevelPassesLeaveTheMeansWithTheHeldLevel) {
             0);
 }
 
+// On each side of the basin the face inside the open boundary takes the
+// layer structure of the next face inward (the inner face alone forced to
+// shear), shifted to its own depth-integrated flow: the north face of a
+// south boundary cell, the east face of a west one, the cell's own west
+// face on the east side and its own south face on the north side.
+TEST(LayerVelocities, OpenBoundaryFaceOfEverySideCopiesTheInnerLayerStructure) {
+  struct Case {
+    const char* side;
+    int& nob;
+    IArr1& lob;
+    int cell_i, cell_j, face_i, face_j, inner_i, inner_j;
+    bool u;
+  };
+  for (const Case c : {Case{"south", NOBS, LOBS, 4, 2, 4, 3, 4, 4, false}, Case{"west", NOBW, LOBW, 2, 3, 3, 3, 4, 3, true},
+                       Case{"east", NOBE, LOBE, 6, 3, 6, 3, 5, 3, true},
+                       Case{"north", NOBN, LOBN, 4, 5, 4, 5, 4, 4, false}}) {
+    SCOPED_TRACE(c.side);
+    ScratchDir dir("uvw-sides");
+    int face = 0, inner = 0;
+    ASSERT_EQ(testing::run_with_logs(dir,
+                                     [&] {
+                                       testing::flow_basin(kBasin, 2);
+                                       face = LIJMAP(c.face_i, c.face_j);
+                                       inner = LIJMAP(c.inner_i, c.inner_j);
+                                       c.nob = 1;
+                                       c.lob.allocate(1);
+                                       c.lob(1) = LIJMAP(c.cell_i, c.cell_j);
+                                       RArr2& q = c.u ? UHDY : VHDX;
+                                       for (int k = 1; k <= 2; ++k) {
+                                         q(face, k) = 40.0f;
+                                         q(inner, k) = 50.0f;
+                                       }
+                                       testing::layer_flows_to_velocities();
+                                       (c.u ? shear_u() : shear_v())(inner, 1) = 2e-4f;
+                                       CALUVW(2, 1);
+                                     }),
+              0);
+    c.nob = 0;
+    const RArr2& q = c.u ? UHDY : VHDX;
+    const float structure = q(inner, 2) - q(inner, 1);
+    ASSERT_GT(std::fabs(structure), 0.5f);
+    EXPECT_NEAR(q(face, 2) - q(face, 1), structure, 1e-4f);
+    EXPECT_NEAR(0.5f * (q(face, 1) + q(face, 2)), 40.0f, 1e-3f);
+    for (int k = 1; k <= 2; ++k)
+      if (c.u)
+        EXPECT_NEAR(U(face, k), UHDY(face, k) / (HU(face) * DYFACU(face)), 1e-6f);
+      else
+        EXPECT_NEAR(V(face, k), VHDX(face, k) / (HV(face) * DXFACV(face)), 1e-6f);
+  }
+}
+
 TEST(LayerVelocities, OneLayerKeepsTheDriversFlowsAndTheSolvedDepth) {
   ScratchDir dir("uvw");
   ASSERT_EQ(testing::run_with_logs(dir,

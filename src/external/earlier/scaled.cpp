@@ -15,7 +15,6 @@
 #include "external/step_stages.hpp"
 #include "platform/console.hpp"
 #include "platform/stop.hpp"
-#include "restart/restart.hpp"
 #include "state/clock.hpp"
 #include "state/constants.hpp"
 #include "state/controls.hpp"
@@ -124,16 +123,7 @@ bool negative_depth_sweeps() {
 }
 
 void scaled_crash_stop(std::string_view member, int istl, std::string_view term_format) {
-  RSTWRITE(1);
-  write_dump("EQCOEF.OUT", true, istl, [](int L, io::FList& r) {
-    r << CGCS(L) << CGCW(L) << CGCC(L) << CGCE(L) << CGCN(L) << CGFP(L) << GI * P(L);
-  });
-  write_dump(
-      "EQTERM.OUT", true, istl,
-      [](int L, io::FList& r) {
-        r << SUB(L) << SVB(L) << GCONDU(L) << GCONDV(L) << HUSOLV(L) << HVSOLV(L);
-      },
-      term_format, "(2I5)");
+  write_crash_dump(istl, HUSOLV, HVSOLV, term_format, "(2I5)");
   io::flush_all();
   const std::string line = " " + std::string(member) + ": NEGATIVE DEPTH, CRASH DUMP WRITTEN";
   report_line(line);
