@@ -345,22 +345,24 @@ void shear_block(const FaceSet& f, float delti, int l0, int n, int klo = 1) {
   // the running sum of the layer thicknesses from kz up in top, times the
   // layer scale, 0 below kz; the coefficients (height - 1) x the face's
   // factor in slope x DZG, 0 below kz. The sum starts below the solve.
+  // The heights of interface k are kept in the run of its elimination
+  // factors, of no further use, for the jumps' weighted sum below.
   float top[Gvc ? kCellBlock : 1], slope[Gvc ? kCellBlock : 1];
   const int* kz = Gvc ? f.kz->ptr(l0) : nullptr;
-  auto heights_below_solve = [&] {
-    if (!Gvc) return;
-    for (int i = 0; i < n; ++i) top[i] = 0.0f;
+  if (Gvc) {
+    for (int i = 0; i < n; ++i) {
+      slope[i] = f.slopes[std::clamp(kz[i], 0, kc + 1)];
+      top[i] = 0.0f;
+    }
     for (int k = 1; k < k1; ++k) {
       const float dzc = DZC(k);
 #pragma omp simd
       for (int i = 0; i < n; ++i) top[i] = pick(k >= kz[i], top[i] + dzc, top[i]);
     }
-  };
-  if (Gvc)
-    for (int i = 0; i < n; ++i) slope[i] = f.slopes[std::clamp(kz[i], 0, kc + 1)];
-  heights_below_solve();
+  }
   for (int k = k1; k <= ks; ++k) {
     ConstRun sh = sh_at(k), un = un_at(k), rav = f.ravinv.ptr(l0, k);
+    Run height = cu_at(k);
     const float cm = CDZZM(k), dzc = DZC(k), dzg = DZG(k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
@@ -369,6 +371,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n, int klo = 1) {
         const bool formed = k >= kz[i];
         top[i] = pick(formed, top[i] + dzc, top[i]);
         const float gz = pick(formed, sc[i] * top[i], 0.0f);
+        height[i] = gz;
         const float za = pick(formed, (gz - 1.0f) * slope[i] * dzg, 0.0f);
         s = pick(k >= kbp[i], fr[i] * za * rav[i], 0.0f);
       } else {
@@ -391,19 +394,15 @@ void shear_block(const FaceSet& f, float delti, int l0, int n, int klo = 1) {
 #pragma omp simd
     for (int i = 0; i < n; ++i) acc[i] += 0.0f;
   }
-  heights_below_solve();
   for (int k = k1; k <= ks; ++k) {
     Run sh = sh_at(k);
-    ConstRun un = un_at(k), rav = f.ravinv.ptr(l0, k);
-    const float dzg = DZG(k), zk = Z(k), dzc = DZC(k);
+    ConstRun un = un_at(k), rav = f.ravinv.ptr(l0, k), height = cu_at(k);
+    const float dzg = DZG(k), zk = Z(k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       sh[i] = h[i] * dzg * rav[i] * (sh[i] - num[i] * un[i]);
       if (Gvc) {
-        const bool formed = k >= kz[i];
-        top[i] = pick(formed, top[i] + dzc, top[i]);
-        const float gz = pick(formed, sc[i] * top[i], 0.0f);
-        acc[i] += pick(k >= kbp[i], gz * sh[i], 0.0f);
+        acc[i] += pick(k >= kbp[i], height[i] * sh[i], 0.0f);
       } else {
         acc[i] += zk * sh[i];
       }
