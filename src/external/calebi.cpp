@@ -219,19 +219,25 @@ void CALEBIGVC() {
   // Water of the reference density everywhere: every row of every
   // integral is +0, as on sigma layers.
   const bool zero = integrals_of_zero_buoyancy(g);
+  // The fields this call left +0 in every row, as the last one did: the
+  // KC rows of the three are neither written nor read again. Only this
+  // routine writes them; the storage they were cleared in is remembered,
+  // so that fields allocated anew are looked at again.
+  static const float* cleared = nullptr;
+  if (zero && cleared != nullptr && cleared == BINTGVC.data()) return;
   const int nb = cell_block_count(2, la);
 #pragma omp parallel for schedule(static) if (la > NPARCELLS)
   for (int blk = 0; blk < nb; ++blk) {
     const CellBlock c = cell_block(2, la, blk);
     if (zero) {
-      // A row that holds +0 already (as after every earlier call of such a
-      // run) is only read.
+      // A row that holds +0 already is only read.
       for (int K = 1; K <= kc; ++K)
         for (RArr2* a : {&BINTGVC, &BMOMGVC, &BDEPGVC}) clear_unless_zero(a->ptr(c.l0, K), c.n);
       continue;
     }
     gvc_column_integrals(c.l0, c.n, g, kc, KGVCP.ptr(c.l0));
   }
+  cleared = zero ? BINTGVC.data() : nullptr;
 }
 
 }  // namespace tamo

@@ -74,6 +74,9 @@ struct FaceSet {
   // The bottom active layer each face's layer-top heights and layer
   // coefficients of the bottom-stress closure were formed from at set-up.
   const IArr1* kz = nullptr;
+  // The factor of the layer coefficients of a face by that bottom layer,
+  // 0..KC + 1 (see shear_block), the same for U and V faces.
+  const float* slopes = nullptr;
   // In a two-level pass the pass means of the layer flows and velocities
   // (hdy2, vel2) are formed with the previous level hdy1, vel1 while the
   // block is at hand; in a three-level pass without hdy2 the means of the
@@ -158,18 +161,20 @@ void friction_block(const FaceSet& f, int istl, int l0, int n) {
   Run fric = f.fric.ptr(l0);
   ConstRun h = f.h.ptr(l0), h1 = f.h1.ptr(l0), stb = f.stb.ptr(l0), c0 = f.cross.ptr(l0), c1 = f.cross1.ptr(l0);
   ConstRun v0 = f.vel.ptr(l0, 1), v1 = f.vel1.ptr(l0, 1);
-  // On generalized layers the bottom speeds of both levels, copied run by
-  // run of faces with one bottom active layer.
+  // On generalized layers the bottom speeds of both levels, gathered face
+  // by face from the layer of each face's bottom active layer (the runs of
+  // faces with one bottom layer are short where the bed steps).
   float bot0[Gvc ? kCellBlock : 1], bot1[Gvc ? kCellBlock : 1];
   if (Gvc) {
     const int* kb = f.kb->ptr(l0);
-    for (int i0 = 0; i0 < n;) {
-      int i1 = i0 + 1;
-      while (i1 < n && kb[i1] == kb[i0]) ++i1;
-      if (istl != 3) std::copy(f.vel.ptr(l0 + i0, kb[i0]), f.vel.ptr(l0 + i0, kb[i0]) + (i1 - i0), bot0 + i0);
-      std::copy(f.vel1.ptr(l0 + i0, kb[i0]), f.vel1.ptr(l0 + i0, kb[i0]) + (i1 - i0), bot1 + i0);
-      i0 = i1;
-    }
+    auto gather = [&](const RArr2& vel, float* bot) {
+      const float* v = vel.ptr(l0, 1);
+      const std::ptrdiff_t layer = vel.ptr(l0, 2) - v;
+#pragma omp simd
+      for (int i = 0; i < n; ++i) bot[i] = v[i + (kb[i] - 1) * layer];
+    };
+    if (istl != 3) gather(f.vel, bot0);
+    gather(f.vel1, bot1);
   }
   ConstRun s0 = Gvc ? bot0 : v0, s1 = Gvc ? bot1 : v1;
   if (istl == 3) {
@@ -265,6 +270,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n, int klo = 1) {
     if (f.vel2 != nullptr) prefetch_run<1>(f.vel2->ptr(l0, k), n);
     if (f.hdy_back != nullptr) prefetch_run<0>(f.hdy_back->ptr(l0, k), n);
     if (f.hdy_next != nullptr) prefetch_run<1>(f.hdy_next->ptr(l0, k), n);
+    if (Gvc) prefetch_run<0>(f.mask->ptr(l0, k), n);
     prefetch_run<1>(f.hdy.ptr(l0, k), n);
     prefetch_run<1>(f.vel.ptr(l0, k), n);
   };
@@ -289,10 +295,15 @@ void shear_block(const FaceSet& f, float delti, int l0, int n, int klo = 1) {
   }
   // On generalized layers the bottom-stress term of each face's bottom
   // active interface, in num while the forward sweep reaches it (a face
-  // with one active layer has none and takes interface 1's coefficient).
+  // with one active layer has none and takes interface 1's coefficient),
+  // and the face's layer scale over the pass, the same at every interface.
+  float sdelti[Gvc ? kCellBlock : 1];
   if (Gvc) {
 #pragma omp simd
-    for (int i = 0; i < n; ++i) num[i] = fr[i] * CDZFU(std::min(kbp[i], ks)) * he[i] * rh[i];
+    for (int i = 0; i < n; ++i) {
+      num[i] = fr[i] * CDZFU(std::min(kbp[i], ks)) * he[i] * rh[i];
+      sdelti[i] = sc[i] * delti;
+    }
   }
   for (int k = std::max(k1, 2); k <= ks; ++k) {
     ask(k);
@@ -302,7 +313,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n, int klo = 1) {
     const float cp = CDZPR(k), cl = CDZFL(k), cf = CDZFU(k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
-      const float d = Gvc ? sc[i] * delti : delti;
+      const float d = Gvc ? sdelti[i] : delti;
       const float beta = 1.0f / (1.0f + d * cp * h[i] * rav[i] - cf * cub[i]);
       const float u = -cf * unb[i] * beta;
       if (Gvc) {
@@ -338,26 +349,24 @@ void shear_block(const FaceSet& f, float delti, int l0, int n, int klo = 1) {
   // the running sum of the layer thicknesses from kz up in top, times the
   // layer scale, 0 below kz; the coefficients (height - 1) x the face's
   // factor in slope x DZG, 0 below kz. The sum starts below the solve.
+  // The heights of interface k are kept in the run of its elimination
+  // factors, of no further use, for the jumps' weighted sum below.
   float top[Gvc ? kCellBlock : 1], slope[Gvc ? kCellBlock : 1];
   const int* kz = Gvc ? f.kz->ptr(l0) : nullptr;
-  auto heights_below_solve = [&] {
-    if (!Gvc) return;
-    for (int i = 0; i < n; ++i) top[i] = 0.0f;
+  if (Gvc) {
+    for (int i = 0; i < n; ++i) {
+      slope[i] = f.slopes[std::clamp(kz[i], 0, kc + 1)];
+      top[i] = 0.0f;
+    }
     for (int k = 1; k < k1; ++k) {
       const float dzc = DZC(k);
 #pragma omp simd
       for (int i = 0; i < n; ++i) top[i] = pick(k >= kz[i], top[i] + dzc, top[i]);
     }
-  };
-  if (Gvc) {
-    for (int i = 0; i < n; ++i) {
-      const int kb = kz[i];
-      slope[i] = kb >= 1 && kb + 1 <= kc ? -DZC(kb + 1) / (DZC(kb) + DZC(kb + 1)) : 0.0f;
-    }
   }
-  heights_below_solve();
   for (int k = k1; k <= ks; ++k) {
     ConstRun sh = sh_at(k), un = un_at(k), rav = f.ravinv.ptr(l0, k);
+    Run height = cu_at(k);
     const float cm = CDZZM(k), dzc = DZC(k), dzg = DZG(k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
@@ -366,6 +375,7 @@ void shear_block(const FaceSet& f, float delti, int l0, int n, int klo = 1) {
         const bool formed = k >= kz[i];
         top[i] = pick(formed, top[i] + dzc, top[i]);
         const float gz = pick(formed, sc[i] * top[i], 0.0f);
+        height[i] = gz;
         const float za = pick(formed, (gz - 1.0f) * slope[i] * dzg, 0.0f);
         s = pick(k >= kbp[i], fr[i] * za * rav[i], 0.0f);
       } else {
@@ -388,19 +398,15 @@ void shear_block(const FaceSet& f, float delti, int l0, int n, int klo = 1) {
 #pragma omp simd
     for (int i = 0; i < n; ++i) acc[i] += 0.0f;
   }
-  heights_below_solve();
   for (int k = k1; k <= ks; ++k) {
     Run sh = sh_at(k);
-    ConstRun un = un_at(k), rav = f.ravinv.ptr(l0, k);
-    const float dzg = DZG(k), zk = Z(k), dzc = DZC(k);
+    ConstRun un = un_at(k), rav = f.ravinv.ptr(l0, k), height = cu_at(k);
+    const float dzg = DZG(k), zk = Z(k);
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       sh[i] = h[i] * dzg * rav[i] * (sh[i] - num[i] * un[i]);
       if (Gvc) {
-        const bool formed = k >= kz[i];
-        top[i] = pick(formed, top[i] + dzc, top[i]);
-        const float gz = pick(formed, sc[i] * top[i], 0.0f);
-        acc[i] += pick(k >= kbp[i], gz * sh[i], 0.0f);
+        acc[i] += pick(k >= kbp[i], height[i] * sh[i], 0.0f);
       } else {
         acc[i] += zk * sh[i];
       }
@@ -871,6 +877,14 @@ void layer_velocities(int ISTL) {
     fu.mask = &SUBK1, fu.kz = &KGVCZU;
     fv.kb = &KGVCV, fv.scale = &GVCSCV;
     fv.mask = &SVBK1, fv.kz = &KGVCZV;
+    // The closure factor -DZC(kb + 1) / (DZC(kb) + DZC(kb + 1)) of a face
+    // whose layer coefficients were formed from layer kb, 0 where kb has no
+    // layer above it: one per layer rather than one per face.
+    thread_local std::vector<float> slopes;
+    slopes.resize(static_cast<std::size_t>(KC) + 2);
+    for (int kb = 0; kb <= KC + 1; ++kb)
+      slopes[static_cast<std::size_t>(kb)] = kb >= 1 && kb + 1 <= KC ? -DZC(kb + 1) / (DZC(kb) + DZC(kb + 1)) : 0.0f;
+    fu.slopes = fv.slopes = slopes.data();
   }
 
   // A two-level pass forms the means of the layer flows, velocities and W
