@@ -1205,28 +1205,38 @@ void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) 
   const float dt = p.delt;
 
   // Superbee fluxes through the south faces; those through the west faces
-  // and the interfaces the update forms in place.
+  // and the interfaces the update forms in place. The far-upwind value of
+  // a north-going face is the field two cells south, read as runs at one
+  // offset where the rows allow, like the neighbours, rather than gathered.
   auto fluxes = [&](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
-    const int* ls = LSCELL.ptr(l0);
+    int two_south[kCellBlock];
+    {
+      const int* ls = LSCELL.ptr(l0);
+      for (int i = 0; i < n; ++i) two_south[i] = ls[ls[i] - l0];
+    }
+    const NeighbourRuns south2(two_south, l0, n);
     ConstRun rav = RAREAV.ptr(l0), rhv = RHV.ptr(l0), svb = SVB.ptr(l0), sc = SCONC.ptr(l0);
     for (int K = 1; K <= KC; ++K) {
       ConstRun qv = VHDX2.ptr(l0, K), G = COSFYF.ptr(l0, K);
       Run fv = row(w.FLUXV, K, l0);
-      north_south(north, south, [&](auto nth, auto sth, int i0, int i1) {
+      north_south(north, south, [&](auto nth, auto sth, int a0, int a1) {
+        south2.each([&](auto s2th, int b0, int b1) {
+          const int i0 = std::max(a0, b0), i1 = std::min(a1, b1);
 #pragma omp simd
-        for (int i = i0; i < i1; ++i) {
-          const int is = sth(i), in = nth(i);
-          const float v = qv[i];
-          const float c = dt * std::fabs(v) * rav[i] * rhv[i];
-          const bool north_going = v > 0.0f;
-          const bool far = pick(north_going, pick(is >= 2 - l0, svb[is], 0.0f), svb[in]) > 0.5f;
-          const float f = superbee(pick(north_going, G[is], G[i]), pick(north_going, G[i], G[is]),
-                                   pick(north_going, G[ls[is] - l0], G[in]), far,
-                                   pick(north_going, sc[i], sc[is]) > 0.5f, c);
-          fv[i] = pick(v != 0.0f, v * f, 0.0f);
-        }
+          for (int i = i0; i < i1; ++i) {
+            const int is = sth(i), in = nth(i);
+            const float v = qv[i];
+            const float c = dt * std::fabs(v) * rav[i] * rhv[i];
+            const bool north_going = v > 0.0f;
+            const bool far = pick(north_going, pick(is >= 2 - l0, svb[is], 0.0f), svb[in]) > 0.5f;
+            const float f = superbee(pick(north_going, G[is], G[i]), pick(north_going, G[i], G[is]),
+                                     pick(north_going, G[s2th(i)], G[in]), far,
+                                     pick(north_going, sc[i], sc[is]) > 0.5f, c);
+            fv[i] = pick(v != 0.0f, v * f, 0.0f);
+          }
+        });
       });
     }
   };
