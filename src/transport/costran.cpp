@@ -502,8 +502,9 @@ Pass alternative_pass(int ISTL, int IS2TL, int ITRCLS, int NC) {
 
 // Whether the pass starts by shifting the old level to the entry field
 // (two-level runs): the stage old_level does so block by block ahead of the
-// stages that read the old level, and until then the entry field stands for
-// it (start_level).
+// stages that read the old level, or the low-order update as it goes
+// (update_shifts), and until then the entry field stands for it
+// (start_level).
 inline bool shifts_level(const Pass& p) { return p.IS2TL == 1; }
 inline const RArr2& start_level(const Pass& p, const RArr2& CON, const RArr2& CON1) {
   return shifts_level(p) ? CON : CON1;
@@ -537,11 +538,25 @@ auto old_level(const RArr2& CON, RArr2& CON1) {
   };
 }
 
+// Whether the low-order update shifts the old level of a two-level pass
+// itself, cell by cell as it overwrites the entry field, rather than the
+// stage old_level first: the stages before it then read the old level from
+// the entry field (pass_level), which holds it at every cell they read
+// until the update has passed. On the team the update is a sweep after
+// theirs; on one thread the chain has run them over the north neighbours
+// of a block before the update takes it, and on a paired grid
+// (north_south_paired) so over every cell whose west or south neighbour is
+// in the block.
+inline bool update_shifts(const Pass& p, bool team, bool paired) { return shifts_level(p) && (team || paired); }
+inline const RArr2& pass_level(bool in_update, const RArr2& CON, const RArr2& CON1) {
+  return in_update ? CON : CON1;
+}
+
 // The stages f of a pass as over_chain runs them, led by old_level where
-// the pass shifts the old level.
+// the pass shifts the old level and the update (in_update) does not.
 template <class... F>
-void over_pass_chain(const Pass& p, bool team, const RArr2& CON, RArr2& CON1, F&&... f) {
-  if (shifts_level(p))
+void over_pass_chain(const Pass& p, bool team, bool in_update, const RArr2& CON, RArr2& CON1, F&&... f) {
+  if (shifts_level(p) && !in_update)
     over_chain(team, old_level(CON, CON1), f...);
   else
     over_chain(team, f...);
@@ -642,11 +657,12 @@ enum class Faces { stored, upwind, superbee };
 // the face's south side (which needs north_south_paired). The
 // open-boundary cells follow after the last stage.
 template <Faces X>
-auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScratch& w, bool corrected) {
+auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScratch& w, bool corrected,
+                      bool shift) {
   const bool three = p.ISTL == 3;
   const bool save = corrected && p.fctopt != 0, lold = p.lold;
   const float dt = p.delt;
-  return [&CON, &CON1, &w, three, save, lold, dt](int l0, int l1) {
+  return [&CON, &CON1, &w, three, save, lold, dt, shift](int l0, int l1) {
     constexpr bool in_place = X != Faces::stored;
     const int n = l1 - l0, last = LA - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n);
@@ -688,7 +704,8 @@ auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScr
       const float dzic = DZIC(K);
       // The field before the step: the new level on three-level passes.
       [[maybe_unused]] ConstRun before = three ? c : c1;
-      auto cells = [&]<bool Save>(auto nth, auto sth, int i0, int i1) {
+      // With Shift the old level is the entry field, shifted here.
+      auto cells = [&]<bool Save, bool Shift>(auto nth, auto sth, int i0, int i1) {
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
           float fs, fn;
@@ -700,11 +717,12 @@ auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScr
             fs = fv[i];
             fn = fv[nth(i)];
           }
-          const float chlo = c1[i] * hold[i] + dt * ((fq[i] * dzic + fu[i] - fu[i + 1] + fs - fn) * ra[i] +
-                                                     (fwb[i] - fwt[i]) * dzic);
-          const float s = sc[i], cl = c[i];
-          [[maybe_unused]] const float old = before[i];
-          c1[i] = pick(lold, s * cl + (1.0f - s) * c1[i], c1[i]);
+          const float cl = c[i], o1 = Shift ? cl : c1[i];
+          const float chlo = o1 * hold[i] + dt * ((fq[i] * dzic + fu[i] - fu[i + 1] + fs - fn) * ra[i] +
+                                                  (fwb[i] - fwt[i]) * dzic);
+          const float s = sc[i];
+          [[maybe_unused]] const float old = Shift ? cl : before[i];
+          c1[i] = pick(lold, s * cl + (1.0f - s) * o1, o1);
           const float cn = s * chlo * rh[i] + (1.0f - s) * cl;
           c[i] = cn;
           if constexpr (Save) {
@@ -714,10 +732,16 @@ auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScr
         }
       };
       auto run = [&](auto nth, auto sth, int i0, int i1) {
+        auto with = [&]<bool Save>() {
+          if (shift)
+            cells.template operator()<Save, true>(nth, sth, i0, i1);
+          else
+            cells.template operator()<Save, false>(nth, sth, i0, i1);
+        };
         if (save)
-          cells.template operator()<true>(nth, sth, i0, i1);
+          with.template operator()<true>();
         else
-          cells.template operator()<false>(nth, sth, i0, i1);
+          with.template operator()<false>();
       };
       if constexpr (X == Faces::upwind) {
         north_south(north, south, run);
@@ -1177,16 +1201,18 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
   if (limited) boundary_old_values(p, CON, start_level(p, CON, CON1), w);
   const bool inflow = p.adifopt == 1 && any_source_inflow();
   CourantBand* const band = courant_band(team);
+  const bool in_update = update_shifts(p, team, paired);
+  const RArr2& level = pass_level(in_update, CON, CON1);
   // One region for the pass on the team: each sweep shares its blocks out
   // and ends at the team's barrier, the boundary cells between on one thread.
 #pragma omp parallel if (team)
   {
     if (paired)
-      over_pass_chain(p, team, CON, CON1, first_updates(CON1, band), face_fields(CON1, true, band),
-                      low_order_update<Faces::upwind>(p, CON, CON1, w, corrected));
+      over_pass_chain(p, team, in_update, CON, CON1, first_updates(level, band), face_fields(level, true, band),
+                      low_order_update<Faces::upwind>(p, CON, CON1, w, corrected, in_update));
     else
-      over_pass_chain(p, team, CON, CON1, first_updates(CON1, band), face_fields(CON1, true, band), fluxes,
-                      low_order_update<Faces::stored>(p, CON, CON1, w, corrected));
+      over_pass_chain(p, team, in_update, CON, CON1, first_updates(level, band), face_fields(level, true, band),
+                      fluxes, low_order_update<Faces::stored>(p, CON, CON1, w, corrected, in_update));
     on_one_thread(team, [&] {
       if (paired) boundary_face_fluxes(p, w, Faces::upwind);
       open_boundaries(p, CON, CON1, w);
@@ -1242,10 +1268,12 @@ void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) 
   };
   const bool team = transport_team();
   CourantBand* const band = courant_band(team);
+  const bool in_update = update_shifts(p, team, north_south_paired());
+  const RArr2& level = pass_level(in_update, CON, CON1);
 #pragma omp parallel if (team)
   {
-    over_pass_chain(p, team, CON, CON1, first_updates(CON1, band), face_fields(CON1, false, band), fluxes,
-                    low_order_update<Faces::superbee>(p, CON, CON1, w, false));
+    over_pass_chain(p, team, in_update, CON, CON1, first_updates(level, band), face_fields(level, false, band),
+                    fluxes, low_order_update<Faces::superbee>(p, CON, CON1, w, false, in_update));
     on_one_thread(team, [&] {
       boundary_face_fluxes(p, w, Faces::superbee);
       open_boundaries(p, CON, CON1, w);
