@@ -543,11 +543,20 @@ auto old_level(const RArr2& CON, RArr2& CON1) {
 // stage old_level first: the stages before it then read the old level from
 // the entry field (pass_level), which holds it at every cell they read
 // until the update has passed. On the team the update is a sweep after
-// theirs; on one thread the chain has run them over the north neighbours
-// of a block before the update takes it, and on a paired grid
-// (north_south_paired) so over every cell whose west or south neighbour is
-// in the block.
-inline bool update_shifts(const Pass& p, bool team, bool paired) { return shifts_level(p) && (team || paired); }
+// theirs; on one thread the chain has run them over the cells after a block
+// and its north neighbours before the update takes it, and so over every
+// cell whose west neighbour is in the block and, where every cell's south
+// neighbour has the cell as its north neighbour, every cell whose south
+// neighbour is.
+inline bool update_shifts(const Pass& p, bool team) {
+  if (!shifts_level(p)) return false;
+  if (team) return true;
+  for (int L = 2; L <= LA; ++L) {
+    const int s = LSCELL(L);
+    if (s >= 2 && s <= LA && LNCELL(s) != L) return false;
+  }
+  return true;
+}
 inline const RArr2& pass_level(bool in_update, const RArr2& CON, const RArr2& CON1) {
   return in_update ? CON : CON1;
 }
@@ -1201,7 +1210,7 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
   if (limited) boundary_old_values(p, CON, start_level(p, CON, CON1), w);
   const bool inflow = p.adifopt == 1 && any_source_inflow();
   CourantBand* const band = courant_band(team);
-  const bool in_update = update_shifts(p, team, paired);
+  const bool in_update = update_shifts(p, team);
   const RArr2& level = pass_level(in_update, CON, CON1);
   // One region for the pass on the team: each sweep shares its blocks out
   // and ends at the team's barrier, the boundary cells between on one thread.
@@ -1268,7 +1277,7 @@ void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) 
   };
   const bool team = transport_team();
   CourantBand* const band = courant_band(team);
-  const bool in_update = update_shifts(p, team, north_south_paired());
+  const bool in_update = update_shifts(p, team);
   const RArr2& level = pass_level(in_update, CON, CON1);
 #pragma omp parallel if (team)
   {
