@@ -160,16 +160,23 @@ void over_chain(bool team, F&&... f) {
     Chain<std::remove_reference_t<F>...>(f...).run();
 }
 
-// Whether every cell's north neighbour is the dummy cell LC or a cell whose
-// south neighbour is the cell itself, as on any grid of rows and columns:
-// then the flux through a cell's north face can be formed from the cell's
-// own values as the face's south side.
-inline bool north_south_paired() {
+// How the neighbour tables pair, as on any grid of rows and columns: north,
+// every cell's north neighbour is the dummy cell LC or a cell whose south
+// neighbour is the cell itself (then the flux through a cell's north face
+// can be formed from the cell's own values as the face's south side);
+// south, every cell's south neighbour is a dummy cell or a cell whose north
+// neighbour is the cell itself.
+struct Pairing {
+  bool north = true, south = true;
+};
+inline Pairing neighbour_pairing() {
+  Pairing p;
   for (int L = 2; L <= LA; ++L) {
-    const int n = LNCELL(L);
-    if (n != LC && (n < 2 || n > LA || LSCELL(n) != L)) return false;
+    const int n = LNCELL(L), s = LSCELL(L);
+    p.north = p.north && (n == LC || (n >= 2 && n <= LA && LSCELL(n) == L));
+    p.south = p.south && (s < 2 || s > LA || LNCELL(s) == L);
   }
-  return true;
+  return p;
 }
 
 // Runs of layer K of a model field and of a scratch field from cell l.
@@ -545,17 +552,12 @@ auto old_level(const RArr2& CON, RArr2& CON1) {
 // until the update has passed. On the team the update is a sweep after
 // theirs; on one thread the chain has run them over the cells after a block
 // and its north neighbours before the update takes it, and so over every
-// cell whose west neighbour is in the block and, where every cell's south
-// neighbour has the cell as its north neighbour, every cell whose south
-// neighbour is.
-inline bool update_shifts(const Pass& p, bool team) {
-  if (!shifts_level(p)) return false;
-  if (team) return true;
-  for (int L = 2; L <= LA; ++L) {
-    const int s = LSCELL(L);
-    if (s >= 2 && s <= LA && LNCELL(s) != L) return false;
-  }
-  return true;
+// cell whose west neighbour is in the block and, where the south
+// neighbours pair (south_paired() gives Pairing::south), every cell whose
+// south neighbour is.
+template <class Paired>
+inline bool update_shifts(const Pass& p, bool team, Paired&& south_paired) {
+  return shifts_level(p) && (team || south_paired());
 }
 inline const RArr2& pass_level(bool in_update, const RArr2& CON, const RArr2& CON1) {
   return in_update ? CON : CON1;
@@ -663,7 +665,7 @@ enum class Faces { stored, upwind, superbee };
 // place are the block's west faces (of its cells and of the cell after it)
 // and its interfaces below and above the layer as rows of its own, and
 // with upwind fluxes the flux of a north face from the cell's values as
-// the face's south side (which needs north_south_paired). The
+// the face's south side (which needs Pairing::north). The
 // open-boundary cells follow after the last stage.
 template <Faces X>
 auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScratch& w, bool corrected,
@@ -1057,7 +1059,7 @@ auto limited_fluxes(const AdvectionScratch& w) {
 // The corrected layer masses and concentrations. With Limited the limiter
 // is applied to the raw fluxes as the update takes them, each face of a
 // cell limited from the fractions of the two cells beside it (the north
-// face from the cell's own fractions, which needs north_south_paired). A
+// face from the cell's own fractions, which needs Pairing::north). A
 // west and a south face are limited once for the block's rows (a cell's
 // east face is its east neighbour's west face, its north face the south
 // face of a north neighbour in the block) and an interface once for the
@@ -1206,11 +1208,12 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
     }
   };
   const bool team = transport_team(), corrected = p.adifopt != 0, limited = corrected && p.fctopt != 0;
-  const bool paired = north_south_paired();
+  const Pairing pairing = neighbour_pairing();
+  const bool paired = pairing.north;
   if (limited) boundary_old_values(p, CON, start_level(p, CON, CON1), w);
   const bool inflow = p.adifopt == 1 && any_source_inflow();
   CourantBand* const band = courant_band(team);
-  const bool in_update = update_shifts(p, team);
+  const bool in_update = update_shifts(p, team, [&] { return pairing.south; });
   const RArr2& level = pass_level(in_update, CON, CON1);
   // One region for the pass on the team: each sweep shares its blocks out
   // and ends at the team's barrier, the boundary cells between on one thread.
@@ -1277,7 +1280,7 @@ void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) 
   };
   const bool team = transport_team();
   CourantBand* const band = courant_band(team);
-  const bool in_update = update_shifts(p, team);
+  const bool in_update = update_shifts(p, team, [] { return neighbour_pairing().south; });
   const RArr2& level = pass_level(in_update, CON, CON1);
 #pragma omp parallel if (team)
   {
