@@ -165,18 +165,26 @@ void over_chain(bool team, F&&... f) {
 // neighbour is the cell itself (then the flux through a cell's north face
 // can be formed from the cell's own values as the face's south side);
 // south, every cell's south neighbour is a dummy cell or a cell whose north
-// neighbour is the cell itself.
+// neighbour is the cell itself. Without North only the south neighbours
+// are tested. One vector loop without branches over the cells, each
+// neighbour's table entry read at the neighbour clamped to the cells.
 struct Pairing {
   bool north = true, south = true;
 };
+template <bool North = true>
 inline Pairing neighbour_pairing() {
-  Pairing p;
-  for (int L = 2; L <= LA; ++L) {
-    const int n = LNCELL(L), s = LSCELL(L);
-    p.north = p.north && (n == LC || (n >= 2 && n <= LA && LSCELL(n) == L));
-    p.south = p.south && (s < 2 || s > LA || LNCELL(s) == L);
+  const int* ln = LNCELL.ptr(1);
+  const int* ls = LSCELL.ptr(1);
+  const int la = LA, lc = LC;
+  int north_apart = 0, south_apart = 0;
+#pragma omp simd reduction(| : north_apart, south_apart)
+  for (int L = 2; L <= la; ++L) {
+    const int s = ls[L - 1], n = ln[L - 1];
+    const bool s_cell = (s >= 2) & (s <= la), n_cell = (n >= 2) & (n <= la);
+    south_apart |= s_cell & (ln[std::clamp(s, 2, la) - 1] != L);
+    if constexpr (North) north_apart |= (n != lc) & (!n_cell | (ls[std::clamp(n, 2, la) - 1] != L));
   }
-  return p;
+  return {north_apart == 0, south_apart == 0};
 }
 
 // Runs of layer K of a model field and of a scratch field from cell l.
@@ -1280,7 +1288,7 @@ void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) 
   };
   const bool team = transport_team();
   CourantBand* const band = courant_band(team);
-  const bool in_update = update_shifts(p, team, [] { return neighbour_pairing().south; });
+  const bool in_update = update_shifts(p, team, [] { return neighbour_pairing<false>().south; });
   const RArr2& level = pass_level(in_update, CON, CON1);
 #pragma omp parallel if (team)
   {
