@@ -160,16 +160,31 @@ void over_chain(bool team, F&&... f) {
     Chain<std::remove_reference_t<F>...>(f...).run();
 }
 
-// Whether every cell's north neighbour is the dummy cell LC or a cell whose
-// south neighbour is the cell itself, as on any grid of rows and columns:
-// then the flux through a cell's north face can be formed from the cell's
-// own values as the face's south side.
-inline bool north_south_paired() {
-  for (int L = 2; L <= LA; ++L) {
-    const int n = LNCELL(L);
-    if (n != LC && (n < 2 || n > LA || LSCELL(n) != L)) return false;
+// How the neighbour tables pair, as on any grid of rows and columns: north,
+// every cell's north neighbour is the dummy cell LC or a cell whose south
+// neighbour is the cell itself (then the flux through a cell's north face
+// can be formed from the cell's own values as the face's south side);
+// south, every cell's south neighbour is a dummy cell or a cell whose north
+// neighbour is the cell itself. Without North only the south neighbours
+// are tested. One vector loop without branches over the cells, each
+// neighbour's table entry read at the neighbour clamped to the cells.
+struct Pairing {
+  bool north = true, south = true;
+};
+template <bool North = true>
+inline Pairing neighbour_pairing() {
+  const int* ln = LNCELL.ptr(1);
+  const int* ls = LSCELL.ptr(1);
+  const int la = LA, lc = LC;
+  int north_apart = 0, south_apart = 0;
+#pragma omp simd reduction(| : north_apart, south_apart)
+  for (int L = 2; L <= la; ++L) {
+    const int s = ls[L - 1], n = ln[L - 1];
+    const bool s_cell = (s >= 2) & (s <= la), n_cell = (n >= 2) & (n <= la);
+    south_apart |= s_cell & (ln[std::clamp(s, 2, la) - 1] != L);
+    if constexpr (North) north_apart |= (n != lc) & (!n_cell | (ls[std::clamp(n, 2, la) - 1] != L));
   }
-  return true;
+  return {north_apart == 0, south_apart == 0};
 }
 
 // Runs of layer K of a model field and of a scratch field from cell l.
@@ -502,8 +517,9 @@ Pass alternative_pass(int ISTL, int IS2TL, int ITRCLS, int NC) {
 
 // Whether the pass starts by shifting the old level to the entry field
 // (two-level runs): the stage old_level does so block by block ahead of the
-// stages that read the old level, and until then the entry field stands for
-// it (start_level).
+// stages that read the old level, or the low-order update as it goes
+// (update_shifts), and until then the entry field stands for it
+// (start_level).
 inline bool shifts_level(const Pass& p) { return p.IS2TL == 1; }
 inline const RArr2& start_level(const Pass& p, const RArr2& CON, const RArr2& CON1) {
   return shifts_level(p) ? CON : CON1;
@@ -537,11 +553,29 @@ auto old_level(const RArr2& CON, RArr2& CON1) {
   };
 }
 
+// Whether the low-order update shifts the old level of a two-level pass
+// itself, cell by cell as it overwrites the entry field, rather than the
+// stage old_level first: the stages before it then read the old level from
+// the entry field (pass_level), which holds it at every cell they read
+// until the update has passed. On the team the update is a sweep after
+// theirs; on one thread the chain has run them over the cells after a block
+// and its north neighbours before the update takes it, and so over every
+// cell whose west neighbour is in the block and, where the south
+// neighbours pair (south_paired() gives Pairing::south), every cell whose
+// south neighbour is.
+template <class Paired>
+inline bool update_shifts(const Pass& p, bool team, Paired&& south_paired) {
+  return shifts_level(p) && (team || south_paired());
+}
+inline const RArr2& pass_level(bool in_update, const RArr2& CON, const RArr2& CON1) {
+  return in_update ? CON : CON1;
+}
+
 // The stages f of a pass as over_chain runs them, led by old_level where
-// the pass shifts the old level.
+// the pass shifts the old level and the update (in_update) does not.
 template <class... F>
-void over_pass_chain(const Pass& p, bool team, const RArr2& CON, RArr2& CON1, F&&... f) {
-  if (shifts_level(p))
+void over_pass_chain(const Pass& p, bool team, bool in_update, const RArr2& CON, RArr2& CON1, F&&... f) {
+  if (shifts_level(p) && !in_update)
     over_chain(team, old_level(CON, CON1), f...);
   else
     over_chain(team, f...);
@@ -639,14 +673,15 @@ enum class Faces { stored, upwind, superbee };
 // place are the block's west faces (of its cells and of the cell after it)
 // and its interfaces below and above the layer as rows of its own, and
 // with upwind fluxes the flux of a north face from the cell's values as
-// the face's south side (which needs north_south_paired). The
+// the face's south side (which needs Pairing::north). The
 // open-boundary cells follow after the last stage.
 template <Faces X>
-auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScratch& w, bool corrected) {
+auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScratch& w, bool corrected,
+                      bool shift) {
   const bool three = p.ISTL == 3;
   const bool save = corrected && p.fctopt != 0, lold = p.lold;
   const float dt = p.delt;
-  return [&CON, &CON1, &w, three, save, lold, dt](int l0, int l1) {
+  return [&CON, &CON1, &w, three, save, lold, dt, shift](int l0, int l1) {
     constexpr bool in_place = X != Faces::stored;
     const int n = l1 - l0, last = LA - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n);
@@ -688,7 +723,8 @@ auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScr
       const float dzic = DZIC(K);
       // The field before the step: the new level on three-level passes.
       [[maybe_unused]] ConstRun before = three ? c : c1;
-      auto cells = [&]<bool Save>(auto nth, auto sth, int i0, int i1) {
+      // With Shift the old level is the entry field, shifted here.
+      auto cells = [&]<bool Save, bool Shift>(auto nth, auto sth, int i0, int i1) {
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
           float fs, fn;
@@ -700,11 +736,12 @@ auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScr
             fs = fv[i];
             fn = fv[nth(i)];
           }
-          const float chlo = c1[i] * hold[i] + dt * ((fq[i] * dzic + fu[i] - fu[i + 1] + fs - fn) * ra[i] +
-                                                     (fwb[i] - fwt[i]) * dzic);
-          const float s = sc[i], cl = c[i];
-          [[maybe_unused]] const float old = before[i];
-          c1[i] = pick(lold, s * cl + (1.0f - s) * c1[i], c1[i]);
+          const float cl = c[i], o1 = Shift ? cl : c1[i];
+          const float chlo = o1 * hold[i] + dt * ((fq[i] * dzic + fu[i] - fu[i + 1] + fs - fn) * ra[i] +
+                                                  (fwb[i] - fwt[i]) * dzic);
+          const float s = sc[i];
+          [[maybe_unused]] const float old = Shift ? cl : before[i];
+          c1[i] = pick(lold, s * cl + (1.0f - s) * o1, o1);
           const float cn = s * chlo * rh[i] + (1.0f - s) * cl;
           c[i] = cn;
           if constexpr (Save) {
@@ -714,10 +751,16 @@ auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScr
         }
       };
       auto run = [&](auto nth, auto sth, int i0, int i1) {
+        auto with = [&]<bool Save>() {
+          if (shift)
+            cells.template operator()<Save, true>(nth, sth, i0, i1);
+          else
+            cells.template operator()<Save, false>(nth, sth, i0, i1);
+        };
         if (save)
-          cells.template operator()<true>(nth, sth, i0, i1);
+          with.template operator()<true>();
         else
-          cells.template operator()<false>(nth, sth, i0, i1);
+          with.template operator()<false>();
       };
       if constexpr (X == Faces::upwind) {
         north_south(north, south, run);
@@ -1024,7 +1067,7 @@ auto limited_fluxes(const AdvectionScratch& w) {
 // The corrected layer masses and concentrations. With Limited the limiter
 // is applied to the raw fluxes as the update takes them, each face of a
 // cell limited from the fractions of the two cells beside it (the north
-// face from the cell's own fractions, which needs north_south_paired). A
+// face from the cell's own fractions, which needs Pairing::north). A
 // west and a south face are limited once for the block's rows (a cell's
 // east face is its east neighbour's west face, its north face the south
 // face of a north neighbour in the block) and an interface once for the
@@ -1173,20 +1216,23 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
     }
   };
   const bool team = transport_team(), corrected = p.adifopt != 0, limited = corrected && p.fctopt != 0;
-  const bool paired = north_south_paired();
+  const Pairing pairing = neighbour_pairing();
+  const bool paired = pairing.north;
   if (limited) boundary_old_values(p, CON, start_level(p, CON, CON1), w);
   const bool inflow = p.adifopt == 1 && any_source_inflow();
   CourantBand* const band = courant_band(team);
+  const bool in_update = update_shifts(p, team, [&] { return pairing.south; });
+  const RArr2& level = pass_level(in_update, CON, CON1);
   // One region for the pass on the team: each sweep shares its blocks out
   // and ends at the team's barrier, the boundary cells between on one thread.
 #pragma omp parallel if (team)
   {
     if (paired)
-      over_pass_chain(p, team, CON, CON1, first_updates(CON1, band), face_fields(CON1, true, band),
-                      low_order_update<Faces::upwind>(p, CON, CON1, w, corrected));
+      over_pass_chain(p, team, in_update, CON, CON1, first_updates(level, band), face_fields(level, true, band),
+                      low_order_update<Faces::upwind>(p, CON, CON1, w, corrected, in_update));
     else
-      over_pass_chain(p, team, CON, CON1, first_updates(CON1, band), face_fields(CON1, true, band), fluxes,
-                      low_order_update<Faces::stored>(p, CON, CON1, w, corrected));
+      over_pass_chain(p, team, in_update, CON, CON1, first_updates(level, band), face_fields(level, true, band),
+                      fluxes, low_order_update<Faces::stored>(p, CON, CON1, w, corrected, in_update));
     on_one_thread(team, [&] {
       if (paired) boundary_face_fluxes(p, w, Faces::upwind);
       open_boundaries(p, CON, CON1, w);
@@ -1205,37 +1251,49 @@ void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) 
   const float dt = p.delt;
 
   // Superbee fluxes through the south faces; those through the west faces
-  // and the interfaces the update forms in place.
+  // and the interfaces the update forms in place. The far-upwind value of
+  // a north-going face is the field two cells south, read as runs at one
+  // offset where the rows allow, like the neighbours, rather than gathered.
   auto fluxes = [&](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
-    const int* ls = LSCELL.ptr(l0);
+    int two_south[kCellBlock];
+    {
+      const int* ls = LSCELL.ptr(l0);
+      for (int i = 0; i < n; ++i) two_south[i] = ls[ls[i] - l0];
+    }
+    const NeighbourRuns south2(two_south, l0, n);
     ConstRun rav = RAREAV.ptr(l0), rhv = RHV.ptr(l0), svb = SVB.ptr(l0), sc = SCONC.ptr(l0);
     for (int K = 1; K <= KC; ++K) {
       ConstRun qv = VHDX2.ptr(l0, K), G = COSFYF.ptr(l0, K);
       Run fv = row(w.FLUXV, K, l0);
-      north_south(north, south, [&](auto nth, auto sth, int i0, int i1) {
+      north_south(north, south, [&](auto nth, auto sth, int a0, int a1) {
+        south2.each([&](auto s2th, int b0, int b1) {
+          const int i0 = std::max(a0, b0), i1 = std::min(a1, b1);
 #pragma omp simd
-        for (int i = i0; i < i1; ++i) {
-          const int is = sth(i), in = nth(i);
-          const float v = qv[i];
-          const float c = dt * std::fabs(v) * rav[i] * rhv[i];
-          const bool north_going = v > 0.0f;
-          const bool far = pick(north_going, pick(is >= 2 - l0, svb[is], 0.0f), svb[in]) > 0.5f;
-          const float f = superbee(pick(north_going, G[is], G[i]), pick(north_going, G[i], G[is]),
-                                   pick(north_going, G[ls[is] - l0], G[in]), far,
-                                   pick(north_going, sc[i], sc[is]) > 0.5f, c);
-          fv[i] = pick(v != 0.0f, v * f, 0.0f);
-        }
+          for (int i = i0; i < i1; ++i) {
+            const int is = sth(i), in = nth(i);
+            const float v = qv[i];
+            const float c = dt * std::fabs(v) * rav[i] * rhv[i];
+            const bool north_going = v > 0.0f;
+            const bool far = pick(north_going, pick(is >= 2 - l0, svb[is], 0.0f), svb[in]) > 0.5f;
+            const float f = superbee(pick(north_going, G[is], G[i]), pick(north_going, G[i], G[is]),
+                                     pick(north_going, G[s2th(i)], G[in]), far,
+                                     pick(north_going, sc[i], sc[is]) > 0.5f, c);
+            fv[i] = pick(v != 0.0f, v * f, 0.0f);
+          }
+        });
       });
     }
   };
   const bool team = transport_team();
   CourantBand* const band = courant_band(team);
+  const bool in_update = update_shifts(p, team, [] { return neighbour_pairing<false>().south; });
+  const RArr2& level = pass_level(in_update, CON, CON1);
 #pragma omp parallel if (team)
   {
-    over_pass_chain(p, team, CON, CON1, first_updates(CON1, band), face_fields(CON1, false, band), fluxes,
-                    low_order_update<Faces::superbee>(p, CON, CON1, w, false));
+    over_pass_chain(p, team, in_update, CON, CON1, first_updates(level, band), face_fields(level, false, band),
+                    fluxes, low_order_update<Faces::superbee>(p, CON, CON1, w, false, in_update));
     on_one_thread(team, [&] {
       boundary_face_fluxes(p, w, Faces::superbee);
       open_boundaries(p, CON, CON1, w);
