@@ -161,13 +161,14 @@ class NeighbourRuns {
     int operator()(int i) const { return nb[i] - l0; }
   };
 
-  // nb points at the table entry of the block's first cell l0. A block
-  // longer than the segment store is swept through the table whole.
-  NeighbourRuns(const int* nb, int l0, int n) : nb_(nb), l0_(l0) {
-    if (n > kMaxSegments) {
-      push(0, n, kGathered);
-      return;
-    }
+  // Offset that marks a stretch swept through the table.
+  static constexpr int kGathered = -0x7fffffff;
+
+  // push(i0, i1, d) for each segment of the n cells from l0 in cell order
+  // (cells i0 <= i < i1 from l0), d the neighbour's offset on a run and
+  // kGathered on a stretch; nb points at the table entry of cell l0.
+  template <class Push>
+  static void split(const int* nb, int l0, int n, Push&& push) {
     int pending = 0;  // first cell not yet in a segment
     for (int i = 0; i < n;) {
       const int d = nb[i] - (l0 + i);
@@ -183,6 +184,16 @@ class NeighbourRuns {
     if (pending < n) push(pending, n, kGathered);
   }
 
+  // nb points at the table entry of the block's first cell l0. A block
+  // longer than the segment store is swept through the table whole.
+  NeighbourRuns(const int* nb, int l0, int n) : nb_(nb), l0_(l0) {
+    if (n > kMaxSegments) {
+      push(0, n, kGathered);
+      return;
+    }
+    split(nb, l0, n, [this](int i0, int i1, int d) { push(i0, i1, d); });
+  }
+
   // f(neighbour, i0, i1) for each segment in cell order, cells i0 <= i < i1,
   // the neighbour a Shifted or a Gathered index.
   template <class F>
@@ -196,7 +207,6 @@ class NeighbourRuns {
 
  private:
   static constexpr int kMaxSegments = 1024;
-  static constexpr int kGathered = -0x7fffffff;
   void push(int i0, int i1, int d) {
     i0_[count_] = i0, i1_[count_] = i1, d_[count_] = d;
     ++count_;

@@ -33,6 +33,7 @@
 #include <cmath>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "platform/cells.hpp"
 #include "platform/fformat.hpp"
@@ -461,68 +462,85 @@ AdvectionScratch in_store(AdvectionScratch w, const Store& st, int NC) {
   return w;
 }
 
-// Upwind fluxes of the field C1 (the old level, or the mid-level field of
-// three levels) into FLUXU, FLUXV, FLUXW and, with store, the flux store
-// of constituent NC (the rows of the cells 2..LA). On generalized layers
-// (Gvc) the horizontal fluxes pass through the stretched face layers.
-// With Tables (the wet-cell tables) the flows take the concentration of
-// the upwind cell and layer of LUPU, LUPV, KUPW, and the faces of the cells
-// that are not wet carry nothing.
+// The upwind fluxes of layer K of the field C1 (the old level, or the
+// mid-level field of three levels) through the west and south faces of
+// the n cells from l0 into the runs fu, fv from that cell; south holds the
+// runs of their south neighbours. On generalized layers (Gvc) they pass
+// through the stretched face layers. With Tables (the wet-cell tables) the
+// flows take the concentration of the upwind cell of LUPU, LUPV, and the
+// faces of the cells that are not wet (wet, from l0) carry nothing.
+template <bool Gvc, bool Tables, class Field, class Runs>
+inline void upwind_faces(const Field& C1, int K, int l0, int n, const Runs& south, const unsigned char* wet, Run fu,
+                         Run fv) {
+  ConstRun qu = row(UHDY2, K, l0), qv = row(VHDX2, K, l0), c1 = row(C1, K, l0);
+  ConstRun su = GVCSCU.ptr(l0), sv = GVCSCV.ptr(l0);
+  if constexpr (Tables) {
+    ConstRun c1k = row(C1, K);
+    const int *lu = LUPU.ptr(l0, K), *lv = LUPV.ptr(l0, K);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) {
+      const bool on = wet[i] != 0;
+      const int mu = on ? lu[i] : l0 + i, mv = on ? lv[i] : l0 + i;
+      fu[i] = pick(on, qu[i] * c1k[mu - 1], 0.0f);
+      fv[i] = pick(on, qv[i] * c1k[mv - 1], 0.0f);
+    }
+  } else {
+    south.each([&](auto sth, int i0, int i1) {
+#pragma omp simd
+      for (int i = i0; i < i1; ++i) {
+        const float u = qu[i], v = qv[i];
+        const float f = pos(u) * c1[i - 1] + neg(u) * c1[i];
+        const float g = pos(v) * c1[sth(i)] + neg(v) * c1[i];
+        fu[i] = Gvc ? f * su[i] : f;
+        fv[i] = Gvc ? g * sv[i] : g;
+      }
+    });
+  }
+}
+
+// The upwind fluxes of C1 through the interface above layer K (K < KC) of
+// the cells l0 <= L < l1 into the run fw from cell 1; with Tables of the
+// layer of KUPW, none at the cells that are not wet.
+template <bool Tables, class Field>
+inline void upwind_interface(const Field& C1, int K, int l0, int l1, const unsigned char* wet, Run fw) {
+  ConstRun qw = W2.ptr(1, K), c1 = row(C1, K), c1u = row(C1, K + 1);
+  if constexpr (Tables) {
+    // The layers of C1 lie ld cells apart.
+    const std::ptrdiff_t ld = c1u - c1;
+    const int* kw = KUPW.ptr(l0, K);
+    for (int L = l0; L < l1; ++L) {
+      const bool on = wet[L - l0] != 0;
+      const int ku = on ? kw[L - l0] : K;
+      fw[L - 1] = pick(on, qw[L - 1] * c1[(ku - K) * ld + L - 1], 0.0f);
+    }
+  } else {
+    for (int L = l0; L < l1; ++L) {
+      const float ww = qw[L - 1];
+      fw[L - 1] = pos(ww) * c1[L - 1] + neg(ww) * c1u[L - 1];
+    }
+  }
+}
+
+// Upwind fluxes of the field C1 into FLUXU, FLUXV, FLUXW and, with store,
+// the flux store of constituent NC (the rows of the cells 2..LA), block by
+// block.
 template <bool Gvc, bool Tables, class Field>
 void upwind(const Field& C1, const AdvectionScratch& w, bool team, const Store& store, int NC) {
   sweep(team, [&](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
-    ConstRun su = GVCSCU.ptr(l0), sv = GVCSCV.ptr(l0);
     const unsigned char* wet = Tables ? flags(WETMASK.ptr(l0)) : nullptr;
     for (int K = 1; K <= KC; ++K) {
-      ConstRun qu = row(UHDY2, K, l0), qv = row(VHDX2, K, l0), c1 = row(C1, K, l0);
       Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
-      if constexpr (Tables) {
-        ConstRun c1k = row(C1, K);
-        const int *lu = LUPU.ptr(l0, K), *lv = LUPV.ptr(l0, K);
-#pragma omp simd
-        for (int i = 0; i < n; ++i) {
-          const bool on = wet[i] != 0;
-          const int mu = on ? lu[i] : l0 + i, mv = on ? lv[i] : l0 + i;
-          fu[i] = pick(on, qu[i] * c1k[mu - 1], 0.0f);
-          fv[i] = pick(on, qv[i] * c1k[mv - 1], 0.0f);
-        }
-      } else {
-        south.each([&](auto sth, int i0, int i1) {
-#pragma omp simd
-          for (int i = i0; i < i1; ++i) {
-            const float u = qu[i], v = qv[i];
-            const float f = pos(u) * c1[i - 1] + neg(u) * c1[i];
-            const float g = pos(v) * c1[sth(i)] + neg(v) * c1[i];
-            fu[i] = Gvc ? f * su[i] : f;
-            fv[i] = Gvc ? g * sv[i] : g;
-          }
-        });
-      }
+      upwind_faces<Gvc, Tables>(C1, K, l0, n, south, wet, fu, fv);
       if (store.u) {
         std::copy(fu, fu + n, store.u->ptr(l0, K, NC));
         std::copy(fv, fv + n, store.v->ptr(l0, K, NC));
       }
     }
     for (int K = 1; K < KC; ++K) {
-      ConstRun qw = W2.ptr(1, K), c1 = row(C1, K), c1u = row(C1, K + 1);
       Run fw = row(w.FLUXW, K);
-      if constexpr (Tables) {
-        // The layers of C1 lie ld cells apart.
-        const std::ptrdiff_t ld = c1u - c1;
-        const int* kw = KUPW.ptr(l0, K);
-        for (int L = l0; L < l1; ++L) {
-          const bool on = wet[L - l0] != 0;
-          const int ku = on ? kw[L - l0] : K;
-          fw[L - 1] = pick(on, qw[L - 1] * c1[(ku - K) * ld + L - 1], 0.0f);
-        }
-      } else {
-        for (int L = l0; L < l1; ++L) {
-          const float ww = qw[L - 1];
-          fw[L - 1] = pos(ww) * c1[L - 1] + neg(ww) * c1u[L - 1];
-        }
-      }
+      upwind_interface<Tables>(C1, K, l0, l1, wet, fw);
       if (store.u) std::copy(fw + l0 - 1, fw + l1 - 1, store.w->ptr(l0, K, NC));
     }
   });
@@ -548,8 +566,10 @@ void half_level(const Pass& p, const RArr2& CON, const RArr2& CON1, const RArr2&
   });
 }
 
-// The low-order step of the layer masses and the conversion to
-// concentrations, with the shift of the old level and, with Limit, the
+// The low-order step of the masses of layer K of the cells l0 <= L < l1
+// and the conversion to concentrations, from the face fluxes in the runs
+// fu, fv, fwb (the interface below), fwt (above) from cell l0, north the
+// runs of the cells' north neighbours; with the shift of the old level and, with Limit, the
 // extremes SMAX, SMIN of each cell over the field the limiter's bounds
 // start from (the old level on two levels, the present one on three, whose
 // old masses take the depth H2P of the level before last) and the new one,
@@ -563,85 +583,260 @@ void half_level(const Pass& p, const RArr2& CON, const RArr2& CON1, const RArr2&
 // (IDRYST 2) only keeps its mass. With present (two levels, the old level
 // the field itself, not yet copied to CON1) the old level is read from CON
 // and the shift sets CON1.
+template <bool Limit, bool Gvc, bool Wet, class Runs>
+inline void low_order_layer(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const AdvectionScratch& w,
+                            int K, int l0, int l1, const Runs& north, ConstRun fu, ConstRun fv,
+                            ConstRun fwb, ConstRun fwt, bool present, bool save) {
+  const float delt = p.delt;
+  const bool lold = p.lold, three = p.ISTL == 3;
+  ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), h1 = (three ? H2P : H1P).ptr(l0), rh = RHP.ptr(l0);
+  ConstRun gs = GVCSCL.ptr(l0), gi = GVCSCLI.ptr(l0);
+  const int* dry = Wet && !three ? IDRYST.ptr(l0) : nullptr;
+  const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
+  Run c = row(CON, K, l0), c1 = row(CON1, K, l0), old = save ? row(w.CONOLD, K, l0) : nullptr;
+  Run smax = Limit ? row(w.SMAX, K, l0) : nullptr, smin = Limit ? row(w.SMIN, K, l0) : nullptr;
+  ConstRun fq = row(FQSRC, K, l0);
+  const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, K)) : nullptr;
+  // The cells and layers with extremes: the wet cells with the tables
+  // (whose correction, on generalized layers too, bounds the cells as
+  // sigma layers do), else the active layers.
+  const unsigned char* has = Wet ? wet : act;
+  const float dzic = DZIC(K);
+  // The level the limiter's bounds start from and whether the old level
+  // shifts, chosen outside the cell loop so that the loop stays vector
+  // code with plain stores.
+  auto cells = [&](auto three_levels, auto as_present, auto shifted, auto saved, auto nth, int i0, int i1) {
+    constexpr bool Three = decltype(three_levels)::value, Present = decltype(as_present)::value;
+    constexpr bool Shift = decltype(shifted)::value, Save = decltype(saved)::value;
+#pragma omp simd
+    for (int i = i0; i < i1; ++i) {
+      const float c1l = Present ? c[i] : c1[i];
+      const float src = fq[i] * dzic;
+      const float m1 = Gvc ? c1l * gs[i] : c1l;
+      float chlo = m1 * h1[i] + delt * (ra[i] * (src + fu[i] - fu[i + 1] + fv[i] - fv[nth(i)]) +
+                                        dzic * (fwb[i] - fwt[i]));
+      if constexpr (Wet) {
+        const int code = dry ? dry[i] : 0;
+        chlo = pick(code == 1, m1 * h1[i] + delt * fq[i] * ra[i], pick(code == 2, m1 * h1[i], chlo));
+      }
+      const float s = sc[i], cl = c[i];
+      if constexpr (Shift) c1[i] = s * cl + (1.0f - s) * c1l;
+      float cn;
+      if constexpr (Gvc)
+        cn = pick(act[i] != 0, s * chlo * (gi[i] * rh[i]) + (1.0f - s) * cl, cl);
+      else
+        cn = s * chlo * rh[i] + (1.0f - s) * cl;
+      c[i] = cn;
+      if constexpr (Limit) {
+        const float o = Three ? cl : c1l;
+        if constexpr (Save) old[i] = o;
+        const float hi = max_of(cn, o), lo = min_of(cn, o);
+        smax[i] = Gvc || Wet ? pick(has[i] != 0, hi, 0.0f) : hi;
+        smin[i] = Gvc || Wet ? pick(has[i] != 0, lo, 0.0f) : lo;
+      }
+    }
+  };
+  // With present the old level always shifts; the field the bounds
+  // start from is kept only with the limiter.
+  auto by_level = [&](auto saved, auto nth, int i0, int i1) {
+    if (three && lold)
+      cells(std::true_type{}, std::false_type{}, std::true_type{}, saved, nth, i0, i1);
+    else if (three)
+      cells(std::true_type{}, std::false_type{}, std::false_type{}, saved, nth, i0, i1);
+    else if (present)
+      cells(std::false_type{}, std::true_type{}, std::true_type{}, saved, nth, i0, i1);
+    else if (lold)
+      cells(std::false_type{}, std::false_type{}, std::true_type{}, saved, nth, i0, i1);
+    else
+      cells(std::false_type{}, std::false_type{}, std::false_type{}, saved, nth, i0, i1);
+  };
+  north.each([&](auto nth, int i0, int i1) {
+    if constexpr (Limit) {
+      if (save) return by_level(std::true_type{}, nth, i0, i1);
+    }
+    by_level(std::false_type{}, nth, i0, i1);
+  });
+}
+
+// The low-order step over every layer, block by block, from the face
+// fluxes FLUXU, FLUXV, FLUXW of w.
 template <bool Limit, bool Gvc, bool Wet>
 void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const AdvectionScratch& w,
                       bool team, bool present = false) {
-  const float delt = p.delt;
-  const bool lold = p.lold, three = p.ISTL == 3;
   const bool save = Limit && any_open_boundary(p);
   sweep(team, [&](int l0, int l1) {
-    ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), h1 = (three ? H2P : H1P).ptr(l0), rh = RHP.ptr(l0);
-    ConstRun gs = GVCSCL.ptr(l0), gi = GVCSCLI.ptr(l0);
-    const int* dry = Wet && !three ? IDRYST.ptr(l0) : nullptr;
-    const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
     const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
-    for (int K = 1; K <= KC; ++K) {
-      Run c = row(CON, K, l0), c1 = row(CON1, K, l0), old = save ? row(w.CONOLD, K, l0) : nullptr;
-      Run smax = Limit ? row(w.SMAX, K, l0) : nullptr, smin = Limit ? row(w.SMIN, K, l0) : nullptr;
-      ConstRun fq = row(FQSRC, K, l0), fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
-      ConstRun fwb = row(w.FLUXW, K - 1, l0), fwt = row(w.FLUXW, K, l0);
-      const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, K)) : nullptr;
-      // The cells and layers with extremes: the wet cells with the tables
-      // (whose correction, on generalized layers too, bounds the cells as
-      // sigma layers do), else the active layers.
-      const unsigned char* has = Wet ? wet : act;
-      const float dzic = DZIC(K);
-      // The level the limiter's bounds start from and whether the old level
-      // shifts, chosen outside the cell loop so that the loop stays vector
-      // code with plain stores.
-      auto cells = [&](auto three_levels, auto as_present, auto shifted, auto saved, auto nth, int i0, int i1) {
-        constexpr bool Three = decltype(three_levels)::value, Present = decltype(as_present)::value;
-        constexpr bool Shift = decltype(shifted)::value, Save = decltype(saved)::value;
-#pragma omp simd
-        for (int i = i0; i < i1; ++i) {
-          const float c1l = Present ? c[i] : c1[i];
-          const float src = fq[i] * dzic;
-          const float m1 = Gvc ? c1l * gs[i] : c1l;
-          float chlo = m1 * h1[i] + delt * (ra[i] * (src + fu[i] - fu[i + 1] + fv[i] - fv[nth(i)]) +
-                                            dzic * (fwb[i] - fwt[i]));
-          if constexpr (Wet) {
-            const int code = dry ? dry[i] : 0;
-            chlo = pick(code == 1, m1 * h1[i] + delt * fq[i] * ra[i], pick(code == 2, m1 * h1[i], chlo));
-          }
-          const float s = sc[i], cl = c[i];
-          if constexpr (Shift) c1[i] = s * cl + (1.0f - s) * c1l;
-          float cn;
-          if constexpr (Gvc)
-            cn = pick(act[i] != 0, s * chlo * (gi[i] * rh[i]) + (1.0f - s) * cl, cl);
-          else
-            cn = s * chlo * rh[i] + (1.0f - s) * cl;
-          c[i] = cn;
-          if constexpr (Limit) {
-            const float o = Three ? cl : c1l;
-            if constexpr (Save) old[i] = o;
-            const float hi = max_of(cn, o), lo = min_of(cn, o);
-            smax[i] = Gvc || Wet ? pick(has[i] != 0, hi, 0.0f) : hi;
-            smin[i] = Gvc || Wet ? pick(has[i] != 0, lo, 0.0f) : lo;
-          }
-        }
-      };
-      // With present the old level always shifts; the field the bounds
-      // start from is kept only with the limiter.
-      auto by_level = [&](auto saved, auto nth, int i0, int i1) {
-        if (three && lold)
-          cells(std::true_type{}, std::false_type{}, std::true_type{}, saved, nth, i0, i1);
-        else if (three)
-          cells(std::true_type{}, std::false_type{}, std::false_type{}, saved, nth, i0, i1);
-        else if (present)
-          cells(std::false_type{}, std::true_type{}, std::true_type{}, saved, nth, i0, i1);
-        else if (lold)
-          cells(std::false_type{}, std::false_type{}, std::true_type{}, saved, nth, i0, i1);
-        else
-          cells(std::false_type{}, std::false_type{}, std::false_type{}, saved, nth, i0, i1);
-      };
-      north.each([&](auto nth, int i0, int i1) {
-        if constexpr (Limit) {
-          if (save) return by_level(std::true_type{}, nth, i0, i1);
-        }
-        by_level(std::false_type{}, nth, i0, i1);
-      });
-    }
+    for (int K = 1; K <= KC; ++K)
+      low_order_layer<Limit, Gvc, Wet>(p, CON, CON1, FQSRC, w, K, l0, l1, north, row(w.FLUXU, K, l0),
+                                       row(w.FLUXV, K, l0), row(w.FLUXW, K - 1, l0), row(w.FLUXW, K, l0),
+                                       present, save);
   });
+}
+
+// The runs of one neighbour table over the chunks of kCellBlock cells of
+// the cells 2..LA, as NeighbourRuns gives them for one block, kept for
+// every chunk at once so that a sweep layer by layer splits each chunk
+// once a call instead of once a layer.
+class ChunkRuns {
+ public:
+  void build(const int* table) {
+    table_ = table;
+    segments_.clear();
+    first_.clear();
+    for (int l0 = 2; l0 <= LA; l0 += kCellBlock) {
+      first_.push_back(static_cast<int>(segments_.size()));
+      NeighbourRuns::split(table + (l0 - 2), l0, std::min(kCellBlock, LA + 1 - l0),
+                           [&](int i0, int i1, int d) { segments_.push_back({i0, i1, d}); });
+    }
+    first_.push_back(static_cast<int>(segments_.size()));
+  }
+
+  // The runs of chunk j, with the interface of NeighbourRuns.
+  struct Chunk {
+    const ChunkRuns* r;
+    int j;
+    template <class F>
+    void each(F&& f) const {
+      const int l0 = 2 + j * kCellBlock;
+      for (int s = r->first_[j]; s < r->first_[j + 1]; ++s) {
+        const Segment& g = r->segments_[s];
+        if (g.d == NeighbourRuns::kGathered)
+          f(NeighbourRuns::Gathered{r->table_ + (l0 - 2), l0}, g.i0, g.i1);
+        else
+          f(NeighbourRuns::Shifted{g.d}, g.i0, g.i1);
+      }
+    }
+  };
+  Chunk chunk(int j) const { return {this, j}; }
+  const int* table() const { return table_; }
+
+ private:
+  struct Segment {
+    int i0, i1, d;
+  };
+  const int* table_ = nullptr;  // the entry of cell 2
+  std::vector<Segment> segments_;
+  std::vector<int> first_;  // each chunk's first segment, and the end
+};
+
+// What the serial sweep layer by layer keeps between calls, per thread:
+// one layer of face fluxes through the west and south faces and two of
+// the interfaces (the one below the layer and the one above), reused for
+// every layer so that they stay in cache; the runs of the south and north
+// neighbours of every chunk; and the order of the chunks' two steps.
+struct LayerRoad {
+  RArr2 rows;
+  ChunkRuns south, north;
+  // The chunks whose faces (true) or whose low-order step (false) come
+  // next, in turn: the faces of a chunk read the entry field of its own,
+  // its west and its south cells, and its low-order step the faces of its
+  // own, its east and its north cells, so a step waits for the faces it
+  // reads and goes before the faces that read the entry values it writes.
+  std::vector<bool> order;
+  std::vector<int> need, low;
+  // The south and north neighbours of the cells 2..LA the road was set up
+  // for.
+  std::vector<int> maps;
+
+  // Sets the road up for the present cell maps, unless it is already.
+  void prepare() {
+    if (rows.extent(1) != LC) rows.allocate(LC, 4);
+    for (int r = 0; r < 2; ++r) rows(1, r + 1) = rows(LC, r + 1) = 0.0f;
+    const std::size_t n = static_cast<std::size_t>(std::max(LA - 1, 0));
+    if (maps.size() == 2 * n && south.table() == LSCELL.ptr(2) && north.table() == LNCELL.ptr(2) && std::equal(LSCELL.ptr(2), LSCELL.ptr(2) + n, maps.begin()) &&
+        std::equal(LNCELL.ptr(2), LNCELL.ptr(2) + n, maps.begin() + n))
+      return;
+    maps.assign(LSCELL.ptr(2), LSCELL.ptr(2) + n);
+    maps.insert(maps.end(), LNCELL.ptr(2), LNCELL.ptr(2) + n);
+    south.build(LSCELL.ptr(2));
+    north.build(LNCELL.ptr(2));
+    const int nch = cell_block_count(2, LA);
+    auto chunk_of = [](int L) { return (L - 2) / kCellBlock; };
+    auto water = [](int L) { return L >= 2 && L <= LA; };
+    need.assign(nch, 0);
+    low.assign(nch, 0);
+    for (int j = 0; j < nch; ++j) {
+      const int l0 = 2 + j * kCellBlock, l1 = std::min(l0 + kCellBlock, LA + 1);
+      int hi = water(l1) ? chunk_of(l1) : j, lo = water(l0 - 1) ? chunk_of(l0 - 1) : j;
+      for (int L = l0; L < l1; ++L) {
+        if (water(LNCELL(L))) hi = std::max(hi, chunk_of(LNCELL(L)));
+        if (water(LSCELL(L))) lo = std::min(lo, chunk_of(LSCELL(L)));
+      }
+      need[j] = hi + 1;
+      low[j] = lo;
+    }
+    order.clear();
+    int faces = 0, steps = 0;
+    bool ahead = true;
+    while (steps < nch && ahead) {
+      if (faces < need[steps]) {
+        ahead = steps <= low[faces];
+        order.push_back(true);
+        ++faces;
+      } else {
+        order.push_back(false);
+        ++steps;
+      }
+    }
+    if (ahead) return;
+    // A map no lag serves: every face of a layer before its low-order step.
+    order.assign(nch, true);
+    order.resize(2 * nch, false);
+  }
+};
+
+LayerRoad& layer_road() {
+  thread_local LayerRoad r;
+  return r;
+}
+
+// The upwind fluxes of F and the low-order step of a pass on one thread,
+// layer by layer: the faces of a layer go into rows that stay in cache (or
+// into the flux store of the residual averaging, stored), the low-order
+// step follows its faces a chunk or two behind, and only the boundary
+// faces that the open-boundary cells read are kept in w, so that the flows,
+// the fields and the sources pass through the cache once. Each value takes
+// the operations of upwind and low_order_update in their order, so the
+// fields come out bit for bit alike. lw is w with the fluxes in the store
+// when stored.
+template <bool Limit, bool Gvc, bool Wet, bool Tables, class Field>
+void upwind_by_layers(const Pass& p, const Field& F, RArr2& CON, RArr2& CON1, const RArr2& FQSRC,
+                      const AdvectionScratch& lw, const AdvectionScratch& w, bool stored, bool present) {
+  LayerRoad& road = layer_road();
+  road.prepare();
+  const bool boundaries = any_open_boundary(p);
+  const bool save = Limit && boundaries;
+  float* own_u = road.rows.ptr(1, 1);
+  float* own_v = road.rows.ptr(1, 2);
+  float* own_w[2] = {road.rows.ptr(1, 3), road.rows.ptr(1, 4)};
+  const ObcSides sides = sides_of(p);
+  for (int K = 1; K <= KC; ++K) {
+    float* fu = stored ? row(lw.FLUXU, K) : own_u;
+    float* fv = stored ? row(lw.FLUXV, K) : own_v;
+    const float* fwb = K == 1 || stored ? row(lw.FLUXW, K - 1) : own_w[(K - 1) & 1];
+    float* fwt = K == KC || stored ? row(lw.FLUXW, K) : own_w[K & 1];
+    int faces = 0, steps = 0;
+    for (const bool f : road.order) {
+      const int j = f ? faces++ : steps++;
+      const int l0 = 2 + j * kCellBlock, l1 = std::min(l0 + kCellBlock, LA + 1);
+      const unsigned char* wet = Tables ? flags(WETMASK.ptr(l0)) : nullptr;
+      if (f) {
+        upwind_faces<Gvc, Tables>(F, K, l0, l1 - l0, road.south.chunk(j), wet, fu + l0 - 1, fv + l0 - 1);
+        if (K < KC) upwind_interface<Tables>(F, K, l0, l1, wet, fwt);
+      } else {
+        low_order_layer<Limit, Gvc, Wet>(p, CON, CON1, FQSRC, lw, K, l0, l1, road.north.chunk(j), fu + l0 - 1,
+                                         fv + l0 - 1, fwb + l0 - 1, fwt + l0 - 1, present, save);
+      }
+    }
+    if (stored || !boundaries) continue;
+    for (const ObcSide& s : sides)
+      for (int i = 1; i <= s.count; ++i) {
+        const int L = s.lob(i);
+        if (L < 2 || L > LA) continue;
+        const ObcFace f = obc_face(s.side, L);
+        (f.u ? w.FLUXU : w.FLUXV)(f.face, K) = (f.u ? fu : fv)[f.face - 1];
+      }
+  }
 }
 
 // How the raw anti-diffusive flux is kept: its velocity form, whole, or
@@ -1186,16 +1381,31 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const Ad
   // low-order step and the open-boundary cells read them from there.
   if (store.u) once<false>(team, [&] { store_edges(store, w, NC); });
   const AdvectionScratch lw = store.u ? in_store(w, store, NC) : w;
-  if (p.ISTL == 3 && p.advopt == 2) {
-    half_level(p, CON, CON1, FQSRC, w, team);
-    upwind<Gvc, false>(w.CHALF, lw, team, Store{}, NC);
+  const bool half = p.ISTL == 3 && p.advopt == 2;
+  if (half) half_level(p, CON, CON1, FQSRC, w, team);
+  const RArr2& old = present ? CON : CON1;
+  if (!team) {
+    // On one thread, layer by layer.
+    auto by_layers = [&]<bool Limit>() {
+      if (half)
+        upwind_by_layers<Limit, Gvc, Wet, false>(p, w.CHALF, CON, CON1, FQSRC, lw, w, store.u != nullptr, present);
+      else
+        upwind_by_layers<Limit, Gvc, Wet, Wet>(p, old, CON, CON1, FQSRC, lw, w, store.u != nullptr, present);
+    };
+    if (limit)
+      by_layers.template operator()<true>();
+    else
+      by_layers.template operator()<false>();
   } else {
-    upwind<Gvc, Wet>(present ? CON : CON1, lw, team, Store{}, NC);
+    if (half)
+      upwind<Gvc, false>(w.CHALF, lw, team, Store{}, NC);
+    else
+      upwind<Gvc, Wet>(old, lw, team, Store{}, NC);
+    if (limit)
+      low_order_update<true, Gvc, Wet>(p, CON, CON1, FQSRC, lw, team, present);
+    else
+      low_order_update<false, Gvc, Wet>(p, CON, CON1, FQSRC, lw, team, present);
   }
-  if (limit)
-    low_order_update<true, Gvc, Wet>(p, CON, CON1, FQSRC, lw, team, present);
-  else
-    low_order_update<false, Gvc, Wet>(p, CON, CON1, FQSRC, lw, team, present);
   if (any_open_boundary(p))
     once<true>(team, [&] {
       open_boundaries(p, CON, CON1, lw);

@@ -6,9 +6,10 @@
 // and the new concentrations X solve
 //   CL X(K-1) + (1 - CL - CU) X(K) + CU X(K+1) = C(K),
 // with no flux through the bed or the surface, so the column integral of
-// C DZC is kept. The Thomas elimination forms its pivots and factors (GAMVD)
-// once per cell and layer and applies them to every selected constituent,
-// a block of neighbouring columns at a time.
+// C DZC is kept. The Thomas elimination forms its pivots and factors once
+// per cell and layer and applies them to every selected constituent, a
+// block of neighbouring columns at a time, the block's factors in a
+// thread-local store that stays in cache.
 // Then the sediment class totals SEDT, SNDT, SEDBT, SNDBT are rebuilt.
 //
 // On generalized vertical layers (also read: GVCSCLI, SWBK2) the layers
@@ -65,14 +66,17 @@ int selected(Column* out) {
 // The Thomas solve of every selected field over the n cells from l0 (at
 // most kCellBlock), all columns of the run at once: the elimination climbs
 // the layers with each layer's lower coefficient and reciprocal pivot in
-// block-local rows and the factors in GAMVD, then the substitution comes
+// block-local rows and the factors in the rows of factors (kCellBlock
+// cells a layer, KC - 1 layers), then the substitution comes
 // back down. On generalized vertical layers (Gvc) each coupling carries
 // the cell's reciprocal layer scale and the switch SWBK2 of the interface
 // it couples through, so that the solve runs over each cell's active layers
 // alone and the layers below keep their values.
 template <bool Gvc>
-void solve_run(const Column* c, int nf, int l0, int n, float delt) {
+void solve_run(const Column* c, int nf, int l0, int n, float delt, float* factors) {
   float lower[kCellBlock], pivot[kCellBlock];
+  // The factors of layer K (K < KC) of the run's cells.
+  auto factor_row = [&](int K) { return factors + static_cast<std::ptrdiff_t>(K - 1) * kCellBlock; };
   ConstRun rh = RHP.ptr(l0), rs = Gvc ? GVCSCLI.ptr(l0) : nullptr;
   // The coupling factor of interface k of the cells: h AB, times the
   // reciprocal layer scale and the interface switch on generalized layers.
@@ -88,7 +92,7 @@ void solve_run(const Column* c, int nf, int l0, int n, float delt) {
   };
   for (int K = 1; K <= KC; ++K) {
     const float dtl = -delt * CDZLB(K), dtu = -delt * CDZLT(K);
-    Run gam = K < KC ? GAMVD.ptr(l0, K) : nullptr, lo = lower, pv = pivot;
+    Run gam = K < KC ? factor_row(K) : nullptr, lo = lower, pv = pivot;
     if (K == 1) {
       // Layer 1: no lower coefficient.
       const Face fu = face(1);
@@ -106,7 +110,7 @@ void solve_run(const Column* c, int nf, int l0, int n, float delt) {
       }
       continue;
     }
-    ConstRun gb = GAMVD.ptr(l0, K - 1);
+    ConstRun gb = factor_row(K - 1);
     if (K < KC) {
       const Face fl = face(K - 1), fu = face(K);
 #pragma omp simd
@@ -137,7 +141,7 @@ void solve_run(const Column* c, int nf, int l0, int n, float delt) {
     }
   }
   for (int K = KS; K >= 1; --K) {
-    ConstRun gam = GAMVD.ptr(l0, K);
+    ConstRun gam = factor_row(K);
     for (int f = 0; f < nf; ++f) {
       Run x = c[f].row(K, l0);
       ConstRun xu = c[f].row(K + 1, l0);
@@ -164,11 +168,19 @@ void diffuse(float delt) {
   // the elimination is not formed.
   if (KC > 1 && nf > 0) {
     const SweepBlocks blocks(2, LA, team);
-#pragma omp parallel for schedule(static) if (team)
-    for (int b = 0; b < blocks.count; ++b) {
-      const CellBlock blk = blocks[b];
-      for (int l = blk.l0; l < blk.l0 + blk.n; l += kCellBlock)
-        solve_run<Gvc>(c, nf, l, std::min(kCellBlock, blk.l0 + blk.n - l), delt);
+#pragma omp parallel if (team)
+    {
+      // Each thread's factors of one run of cells, kept in cache from the
+      // elimination to the substitution; sized once for the layers.
+      thread_local std::vector<float> factors;
+      const std::size_t size = static_cast<std::size_t>(kCellBlock) * static_cast<std::size_t>(KC);
+      if (factors.size() < size) factors.resize(size);
+#pragma omp for schedule(static) nowait
+      for (int b = 0; b < blocks.count; ++b) {
+        const CellBlock blk = blocks[b];
+        for (int l = blk.l0; l < blk.l0 + blk.n; l += kCellBlock)
+          solve_run<Gvc>(c, nf, l, std::min(kCellBlock, blk.l0 + blk.n - l), delt, factors.data());
+      }
     }
   }
 

@@ -177,21 +177,45 @@ TEST(Advection, ThreeLevelPassesKeepTheSaltForEveryScheme) {
   }
 }
 
+// One thread sweeps the upwind step layer by layer, its low-order step a
+// block or two behind the faces, the team block by block: the same bits,
+// also where a row of the basin is longer than a block (the north and
+// south neighbours a block or more away), with open-boundary cells whose
+// faces the layer sweep keeps apart, with and without the flux store.
 TEST(Advection, ThreadCountLeavesTheResultBitIdentical) {
-  std::vector<float> fields[2];
-  for (int t = 0; t < 2; ++t) {
-    ScratchDir dir("threads");
-    prepare_basin(dir, 2, 40, 20);
-    ASSERT_TRUE(transport_team());
-    ADVOPT2(1) = 2;
-    const int saved = omp_get_max_threads();
-    omp_set_num_threads(t == 0 ? 1 : 4);
-    testing::run_with_logs(dir, [] { run_basin(15); });
-    omp_set_num_threads(saved);
-    fields[t].assign(SAL.data(), SAL.data() + SAL.size());
+  struct Case {
+    const char* what;
+    int adifopt, fctopt, nx, ny;
+    int iresavg;  // -1: as the basin leaves it
+    bool boundaries;
+  };
+  const Case cases[] = {{"limited correction", 2, 2, 40, 20, -1, false},
+                        {"upwind only, long rows, open boundaries", 0, 0, 300, 8, 2, true},
+                        {"upwind only, long rows, open boundaries, flux store", 0, 0, 300, 8, 0, true},
+                        {"limited correction, long rows, open boundaries", 2, 2, 300, 8, 2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<float> fields[2];
+    for (int t = 0; t < 2; ++t) {
+      ScratchDir dir("threads");
+      prepare_basin(dir, c.fctopt, c.nx, c.ny);
+      ASSERT_TRUE(transport_team());
+      ADVOPT2(1) = c.adifopt;
+      if (c.iresavg >= 0) IRESAVG = c.iresavg;
+      if (c.boundaries)
+        for (int j : {2, c.ny - 1}) {
+          testing::add_open_boundary('W', cell(1, j), 3, 12.0f, 18.0f);
+          testing::add_open_boundary('E', cell(c.nx, j), 0, 25.0f, 5.0f);
+        }
+      const int saved = omp_get_max_threads();
+      omp_set_num_threads(t == 0 ? 1 : 4);
+      testing::run_with_logs(dir, [] { run_basin(15); });
+      omp_set_num_threads(saved);
+      fields[t].assign(SAL.data(), SAL.data() + SAL.size());
+    }
+    ASSERT_EQ(fields[0].size(), fields[1].size());
+    for (std::size_t i = 0; i < fields[0].size(); ++i) ASSERT_EQ(fields[0][i], fields[1][i]) << i;
   }
-  ASSERT_EQ(fields[0].size(), fields[1].size());
-  for (std::size_t i = 0; i < fields[0].size(); ++i) ASSERT_EQ(fields[0][i], fields[1][i]) << i;
 }
 
 using testing::Channel;
