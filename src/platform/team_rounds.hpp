@@ -21,17 +21,25 @@
 // team left them (next_round), so that the counters of threads that took no
 // part in a later team never read as ahead of it.
 //
-// A waiting thread spins with a pause for a bounded time and then yields
-// its processor between checks, so that a machine with more runnable
-// threads than processors still lets the late thread run.
+// A waiting thread spins with a pause for a bounded time and then sleeps
+// until the thread it waits for arrives, so that a machine with more
+// runnable threads than processors gives the late thread a processor: a
+// team whose waiting threads kept their processors (spinning, or yielding
+// them only to what else runs there) would make every wait of a descheduled
+// thread's team last a scheduler slice. A thread that arrives wakes the
+// sleepers only when there are any, which the spinning waits of a team that
+// has its processors never make.
 #pragma once
 
-#include <sched.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -74,7 +82,14 @@ class TeamRounds {
 
   // Thread t has reached round n: what it wrote before is seen by every
   // thread whose wait for round n returns.
-  void arrive(int t, std::uint64_t n) { block(t, n)->round.store(n, std::memory_order_release); }
+  // The mark and the count of sleepers are ordered both ways (a sleeper
+  // counts itself before it looks at the mark once more), so that either the
+  // sleeper sees the mark or the arriving thread sees the sleeper.
+  void arrive(int t, std::uint64_t n) {
+    std::atomic<std::uint64_t>& r = block(t, n)->round;
+    r.store(n, std::memory_order_seq_cst);
+    if (sleepers_.n.load(std::memory_order_seq_cst) > 0) wake(r);
+  }
 
   // Waits until threads 0..nt-1 have all reached round n.
   void wait_all(int nt, std::uint64_t n) const {
@@ -85,9 +100,12 @@ class TeamRounds {
         if (spins < kSpins) {
           ++spins;
           pause();
-        } else {
-          sched_yield();
+          continue;
         }
+        sleepers_.n.fetch_add(1, std::memory_order_seq_cst);
+        const std::uint64_t seen = r.load(std::memory_order_seq_cst);
+        if (seen < n) sleep_while(r, seen);
+        sleepers_.n.fetch_sub(1, std::memory_order_relaxed);
       }
     }
   }
@@ -100,7 +118,7 @@ class TeamRounds {
 
  private:
   static constexpr std::size_t kPerLine = 14;  // totals on a line beside its counter
-  // Some 0.1 to 0.3 ms of pauses before the first yield: far above a
+  // Some 0.1 to 0.3 ms of pauses before the first sleep: far above a
   // sweep's lateness on a loaded machine, far below a scheduler slice.
   static constexpr int kSpins = 4096;
 
@@ -108,6 +126,22 @@ class TeamRounds {
 #if defined(__x86_64__) || defined(__i386__)
     _mm_pause();
 #endif
+  }
+
+  // The futex word of a counter: its low half, which changes with every
+  // round the counter reaches. The sleep returns at once when the word no
+  // longer holds what the sleeper saw, on a wake, or after a millisecond
+  // at the most (a bound that keeps a lost wake from holding a team).
+  static const std::uint32_t* low_word(const std::atomic<std::uint64_t>& r) {
+    static_assert(sizeof(std::atomic<std::uint64_t>) == 8 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+    return reinterpret_cast<const std::uint32_t*>(&r);
+  }
+  static void sleep_while(const std::atomic<std::uint64_t>& r, std::uint64_t seen) {
+    const struct timespec limit{0, 1000000};
+    syscall(SYS_futex, low_word(r), FUTEX_WAIT_PRIVATE, static_cast<std::uint32_t>(seen), &limit, nullptr, 0);
+  }
+  static void wake(const std::atomic<std::uint64_t>& r) {
+    syscall(SYS_futex, low_word(r), FUTEX_WAKE_PRIVATE, 0x7fffffff, nullptr, nullptr, 0);
   }
 
   struct alignas(64) Line {
@@ -118,6 +152,12 @@ class TeamRounds {
     return lines_.get() + (static_cast<std::size_t>(t) * 2 + (n & 1)) * lines_per_block_;
   }
 
+  // Threads of the team asleep in a wait, on a line of its own that only a
+  // sleeper writes.
+  struct alignas(64) Sleepers {
+    mutable std::atomic<int> n{0};
+  };
+  Sleepers sleepers_;
   std::unique_ptr<Line[]> lines_;
   std::size_t threads_ = 0, lines_per_block_ = 0;
   std::uint64_t base_ = 0;

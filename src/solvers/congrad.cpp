@@ -445,9 +445,9 @@ void threaded_cg(int ndom, int nthreads) {
                                   sums[k].dad);
         else
           sweep_product(runs_of(k), nruns[k], a, nullptr, d, ad, sums[k].dad);
-        rounds.total(t, round, k - k0) = lane_sum(sums[k].dad);
       }
       if (iter > 0 && formed < h1) cg_advance_direction(formed + 1, h1, adv, beta, zci, r, d);
+      for (int k = k0; k < k1; ++k) rounds.total(t, round, k - k0) = lane_sum(sums[k].dad);
       const std::uint64_t product_round = team_wait();
       const float sigma = domain_sum(product_round, false);
       const float alpha = rho / sigma;
@@ -457,6 +457,8 @@ void threaded_cg(int ndom, int nthreads) {
         lanes_zero(sums[k].rz);
         lanes_zero(sums[k].rr);
         cg_residual_update(first[k], last[k], alpha, r, ad, zci, sums[k].rz, sums[k].rr);
+      }
+      for (int k = k0; k < k1; ++k) {
         rounds.total(t, round, k - k0) = lane_sum(sums[k].rz);
         rounds.total(t, round, mine + k - k0) = lane_sum(sums[k].rr);
       }

@@ -86,7 +86,8 @@ TEST(TeamRounds, AWaitDoesNotReturnBeforeTheLastThreadArrives) {
     rounds.arrive_and_wait(0, 2, n);
     returned = true;
   });
-  // Long enough for the waiter to pass its spins and yield.
+  // Long enough for the waiter to pass its spins and sleep: the arrival
+  // below must wake it.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(returned.load());
   rounds.arrive(1, n);
