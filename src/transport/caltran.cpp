@@ -758,13 +758,7 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
     int nw_dummy[kCellBlock], se_dummy[kCellBlock];
     int nw_list[kCellBlock], se_list[kCellBlock];
     int nw_count = 0, se_count = 0;
-    // The cells before the block whose sums the block holds as well: the
-    // cell just before it (the west cell of its first), and back to the
-    // south cells of its first row where they lie within a block's length,
-    // so that the first row's south faces read their sums as the other
-    // rows do instead of forming them in full.
-    int before = 1;
-    if constexpr (!Wet) {
+    if constexpr (!Wet)
       for (int i = 0; i < n; ++i) {
         const int l = l0 + i, ls = LSCELL(l), ln = LNCELL(l);
         auto dummy = [](int m) { return m == 1 || m == LC; };
@@ -773,17 +767,11 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
         nw_cell[i] = nwd ? ln - 1 : LNWCELL(l);
         se_cell[i] = sed ? ls + 1 : LSECELL(l);
         west_north[i] = nw_cell[i] == LNCELL(l - 1) ? l : -i;
-        if (nwd && west_north[i] == l) nw_list[nw_count++] = i;
-        if (ls < l0 - before && ls >= std::max(1, l0 - kCellBlock) && se_cell[i] == ls + 1 && LNCELL(ls) == l)
-          before = l0 - ls;
-      }
-      for (int i = 0; i < n; ++i) {
-        const int l = l0 + i, ls = LSCELL(l);
-        const bool held = ls - l0 >= -before && ls - l0 < n;
+        const bool held = ls - l0 >= -1 && ls - l0 < n;
         south_east[i] = held && se_cell[i] == ls + 1 && LNCELL(ls) == l ? l : l + 1;
-        if (se_dummy[i] && south_east[i] == l) se_list[se_count++] = i;
+        if (nwd && west_north[i] == l) nw_list[nw_count++] = i;
+        if (sed && south_east[i] == l) se_list[se_count++] = i;
       }
-    }
     // The block's runs along which the north, south, north-west and
     // south-east neighbours lie at one offset each (and, but with the
     // wet-cell tables, which have sums of their own, along which the west
@@ -797,17 +785,15 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
     // And those of the north neighbours alone, for the vertical fluxes of
     // the wet-cell tables.
     const NeighbourRuns north(LNCELL.ptr(l0), l0, Wet ? n : 0);
-    // And those of the north neighbours of the cells before the block.
-    const NeighbourRuns north_before(LNCELL.ptr(l0 - before), l0 - before, Wet ? 0 : before);
     // The sum of the cross terms at each cell of the layer below and of the
     // layer (the west and south faces' downstream sum), which the interface
-    // between them takes as its upstream sum by the sign of its flow.
-    float sums[2][kCellBlock];
+    // between them takes as its upstream sum by the sign of its flow, from
+    // the cell before the block's first.
+    float sums[2][kCellBlock + 1];
     // The sums of the layer as the west and the south faces of the next
-    // cells take them, from the cell before the block's first (the south
-    // ones from the first of the cells before it): those of the cells of
-    // nw_list and se_list with the dummy cells' terms.
-    float west_sums[kCellBlock + 1], south_sums[2 * kCellBlock];
+    // cells take them: those of the cells of nw_list and se_list with the
+    // dummy cells' terms.
+    float west_sums[kCellBlock + 1], south_sums[kCellBlock + 1];
     // The raw flux through the interface above layer K, from the sums of
     // the layers K and K + 1.
     auto upper_face = [&](int K, const float* below, const float* above) {
@@ -862,17 +848,12 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
           }
         });
       } else {
-      float* sum = sums[K & 1];
+      float* sum = sums[K & 1] + 1;
       float* wsum = west_sums + 1;
-      float* ssum = south_sums + kCellBlock;
+      float* ssum = south_sums + 1;
       {
-        // The cells before the block, indexed from the first of them.
-        const float *ugb = ug - before, *vgb = vg - before, *wbb = wgb - before, *wtb = wgt - before;
-        float* sb = ssum - before;
-        north_before.each([&](auto nth, int i0, int i1) {
-          in_vectors(i0, i1, [&](int i) { sb[i] = ugb[i] + ugb[i + 1] + vgb[i] + vgb[nth(i)] + wbb[i] + wtb[i]; });
-        });
-        wsum[-1] = ssum[-1];
+        const int iw = LNCELL(l0 - 1) - l0;
+        sum[-1] = wsum[-1] = ssum[-1] = ug[-1] + ug[0] + vg[-1] + vg[iw] + wgb[-1] + wgt[-1];
       }
       runs.each([&](auto nth, auto, auto, auto, auto, auto, int i0, int i1) {
         in_vectors(i0, i1, [&](int i) {
@@ -938,7 +919,7 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
           faces(std::false_type{});
         }
       });
-      if (K > 1) upper_face(K - 1, sums[(K - 1) & 1], sum);
+      if (K > 1) upper_face(K - 1, sums[(K - 1) & 1] + 1, sum);
       }
     }
     if constexpr (Wet) {

@@ -351,9 +351,8 @@ INSTANTIATE_TEST_SUITE_P(AdvectionRuns, FourThreads, ::testing::ValuesIn(threade
 // rows with the upstream sums there formed apart. Without the mouth on the
 // concentration boundary lists (closed) the serial limiter takes the
 // fractions, limited fluxes and updates block by block, each update as
-// soon as its north neighbours' fluxes stand; on rows of 64 cells the
-// south cells of a block's first row lie in the block before, on rows of
-// 300 cells beyond a block's length.
+// soon as its north neighbours' fluxes stand: on rows of 64 cells one
+// block later, on rows of 300 cells, longer than a block, two.
 struct WideChannelCase {
   int kc, len, wid, steps;
   bool varied;
