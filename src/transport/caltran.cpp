@@ -1153,78 +1153,86 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
 // and the open face layers of layer K, the sums are those of the stretched
 // layers, and there are neither below the active column; with Wet neither
 // in the cells that are not wet (bounds 0).
+// The cells l0 <= L < l1; the dummy cells and the open-boundary neighbours
+// are left to ratios.
+template <bool Gvc, bool Wet, bool Keep>
+void ratio_cells(const Pass& p, const RArr2& C, const AdvectionScratch& w, int l0, int l1) {
+  const float delt = p.delt;
+  const int n = l1 - l0;
+  ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), rh = end_rdepth(p).ptr(l0), gi = GVCSCLI.ptr(l0);
+  const int* kb = KGVCP.ptr(l0);
+  const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
+  // The block's runs along which the north and south neighbours lie at
+  // one offset each.
+  const JointRuns<2> runs({LNCELL.ptr(l0), LSCELL.ptr(l0)}, l0, n);
+  for (int K = 1; K <= KC; ++K) {
+    ConstRun c = row(C, K, l0), fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
+    ConstRun fwb = row(w.FLUXW, K - 1, l0), fwt = row(w.FLUXW, K, l0);
+    Run rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
+    const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, K)) : wet;
+    const float dzic = DZIC(K);
+    // The bounds from the cell, the layers above and below, and the four
+    // neighbours across open faces (a closed face gives 0 to the maximum
+    // and 1e6 to the minimum): the layer below (the cell's own at the bed
+    // of its column), the cell's, and the layer above (the cell's own at
+    // the surface). A layer taken twice leaves a bound as it is bit for
+    // bit, so every cell takes all three without a branch. They are kept
+    // in CMAX, CMIN only for the listing of their violations (Keep).
+    const int kd = K == 1 ? 1 : K - 1, ku = K == KC ? KC : K + 1;
+    ConstRun smax = row(w.SMAX, K, l0), smin = row(w.SMIN, K, l0);
+    ConstRun smaxd = row(w.SMAX, kd, l0), smind = row(w.SMIN, kd, l0);
+    ConstRun smaxu = row(w.SMAX, ku, l0), sminu = row(w.SMIN, ku, l0);
+    ConstRun sub = Gvc ? SUBK2.ptr(l0, K) : SUB.ptr(l0), svb = Gvc ? SVBK2.ptr(l0, K) : SVB.ptr(l0);
+    Run cmaxr = Keep ? row(w.CMAX, K, l0) : nullptr, cminr = Keep ? row(w.CMIN, K, l0) : nullptr;
+    runs.each([&](auto nth, auto sth, int i0, int i1) {
+#pragma omp simd
+      for (int i = i0; i < i1; ++i) {
+        const bool below = Gvc ? K > kb[i] : true;
+        float hi = pick(below, smaxd[i], smax[i]), lo = pick(below, smind[i], smin[i]);
+        hi = max_of(hi, smax[i]);
+        lo = min_of(lo, smin[i]);
+        hi = max_of(hi, smaxu[i]);
+        lo = min_of(lo, sminu[i]);
+        const int in_ = nth(i), is = sth(i);
+        const float sn = svb[in_], se = sub[i + 1], ss = svb[i], sw = sub[i];
+        adv::widen_by_neighbours(hi, lo, smax, smin, i, in_, is, sn, se, ss, sw);
+        const bool bounded = Gvc ? K >= kb[i] : Wet ? wet[i] != 0 : true;
+        const float cmax = pick(bounded, hi, 0.0f), cmin = pick(bounded, lo, 0.0f);
+        if constexpr (Keep) {
+          cmaxr[i] = cmax;
+          cminr[i] = cmin;
+        }
+
+        const float g = Gvc ? delt * sc[i] * rh[i] * gi[i] : delt * sc[i] * rh[i];
+        const float ul = fu[i], ue = fu[i + 1], vl = fv[i], vn = fv[in_], wb = fwb[i], wt = fwt[i];
+        float in = g * ((pos(wb) - neg(wt)) * dzic + (pos(ul) - neg(ue) + pos(vl) - neg(vn)) * ra[i]);
+        float out = g * ((pos(wt) - neg(wb)) * dzic + (pos(ue) - neg(ul) + pos(vn) - neg(vl)) * ra[i]);
+        if constexpr (Gvc || Wet) {
+          in = pick(act[i] != 0, in, 0.0f);
+          out = pick(act[i] != 0, out, 0.0f);
+        }
+        const float cl = c[i];
+        out = pick(out > 0.0f, (cl - cmin) / (out + 1e-6f), out);
+        in = pick(in > 0.0f, (cmax - cl) / (in + 1e-6f), in);
+        rout[i] = min_of(out, 1.0f);
+        rin[i] = min_of(in, 1.0f);
+      }
+    });
+  }
+}
+
+// The dummy rows of the fractions, set to 0.
+inline void clear_ratio_ends(const AdvectionScratch& w) {
+  for (int K = 1; K <= KC; ++K) {
+    clear_ends(w.ADIN, K);
+    clear_ends(w.ADOUT, K);
+  }
+}
+
 template <bool Gvc, bool Wet, bool Keep>
 void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team) {
-  once<false>(team, [&] {
-    for (int K = 1; K <= KC; ++K) {
-      clear_ends(w.ADIN, K);
-      clear_ends(w.ADOUT, K);
-    }
-  });
-  const float delt = p.delt;
-  sweep(team, [&](int l0, int l1) {
-    const int n = l1 - l0;
-    ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), rh = end_rdepth(p).ptr(l0), gi = GVCSCLI.ptr(l0);
-    const int* kb = KGVCP.ptr(l0);
-    const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
-    // The block's runs along which the north and south neighbours lie at
-    // one offset each.
-    const JointRuns<2> runs({LNCELL.ptr(l0), LSCELL.ptr(l0)}, l0, n);
-    for (int K = 1; K <= KC; ++K) {
-      ConstRun c = row(C, K, l0), fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
-      ConstRun fwb = row(w.FLUXW, K - 1, l0), fwt = row(w.FLUXW, K, l0);
-      Run rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
-      const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, K)) : wet;
-      const float dzic = DZIC(K);
-      // The bounds from the cell, the layers above and below, and the four
-      // neighbours across open faces (a closed face gives 0 to the maximum
-      // and 1e6 to the minimum): the layer below (the cell's own at the bed
-      // of its column), the cell's, and the layer above (the cell's own at
-      // the surface). A layer taken twice leaves a bound as it is bit for
-      // bit, so every cell takes all three without a branch. They are kept
-      // in CMAX, CMIN only for the listing of their violations (Keep).
-      const int kd = K == 1 ? 1 : K - 1, ku = K == KC ? KC : K + 1;
-      ConstRun smax = row(w.SMAX, K, l0), smin = row(w.SMIN, K, l0);
-      ConstRun smaxd = row(w.SMAX, kd, l0), smind = row(w.SMIN, kd, l0);
-      ConstRun smaxu = row(w.SMAX, ku, l0), sminu = row(w.SMIN, ku, l0);
-      ConstRun sub = Gvc ? SUBK2.ptr(l0, K) : SUB.ptr(l0), svb = Gvc ? SVBK2.ptr(l0, K) : SVB.ptr(l0);
-      Run cmaxr = Keep ? row(w.CMAX, K, l0) : nullptr, cminr = Keep ? row(w.CMIN, K, l0) : nullptr;
-      runs.each([&](auto nth, auto sth, int i0, int i1) {
-#pragma omp simd
-        for (int i = i0; i < i1; ++i) {
-          const bool below = Gvc ? K > kb[i] : true;
-          float hi = pick(below, smaxd[i], smax[i]), lo = pick(below, smind[i], smin[i]);
-          hi = max_of(hi, smax[i]);
-          lo = min_of(lo, smin[i]);
-          hi = max_of(hi, smaxu[i]);
-          lo = min_of(lo, sminu[i]);
-          const int in_ = nth(i), is = sth(i);
-          const float sn = svb[in_], se = sub[i + 1], ss = svb[i], sw = sub[i];
-          adv::widen_by_neighbours(hi, lo, smax, smin, i, in_, is, sn, se, ss, sw);
-          const bool bounded = Gvc ? K >= kb[i] : Wet ? wet[i] != 0 : true;
-          const float cmax = pick(bounded, hi, 0.0f), cmin = pick(bounded, lo, 0.0f);
-          if constexpr (Keep) {
-            cmaxr[i] = cmax;
-            cminr[i] = cmin;
-          }
-
-          const float g = Gvc ? delt * sc[i] * rh[i] * gi[i] : delt * sc[i] * rh[i];
-          const float ul = fu[i], ue = fu[i + 1], vl = fv[i], vn = fv[in_], wb = fwb[i], wt = fwt[i];
-          float in = g * ((pos(wb) - neg(wt)) * dzic + (pos(ul) - neg(ue) + pos(vl) - neg(vn)) * ra[i]);
-          float out = g * ((pos(wt) - neg(wb)) * dzic + (pos(ue) - neg(ul) + pos(vn) - neg(vl)) * ra[i]);
-          if constexpr (Gvc || Wet) {
-            in = pick(act[i] != 0, in, 0.0f);
-            out = pick(act[i] != 0, out, 0.0f);
-          }
-          const float cl = c[i];
-          out = pick(out > 0.0f, (cl - cmin) / (out + 1e-6f), out);
-          in = pick(in > 0.0f, (cmax - cl) / (in + 1e-6f), in);
-          rout[i] = min_of(out, 1.0f);
-          rin[i] = min_of(in, 1.0f);
-        }
-      });
-    }
-  });
+  once<false>(team, [&] { clear_ratio_ends(w); });
+  sweep(team, [&](int l0, int l1) { ratio_cells<Gvc, Wet, Keep>(p, C, w, l0, l1); });
   if (!any_open_boundary(p)) return;
   once<true>(team, [&] { adv::clear_boundary_neighbours(w); });
 }
@@ -1235,73 +1243,128 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team)
 // layers (Gvc) the vertical fluxes pass only between two active layers;
 // with Wet the faces of a cell that is not wet keep the positive part.
 template <bool Gvc, bool Wet>
-void limited_fluxes(const AdvectionScratch& w, const AdvectionScratch& out, bool team) {
-  sweep(team, [&](int l0, int l1) {
-    const int n = l1 - l0;
-    const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
-    const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
-    for (int K = 1; K <= KC; ++K) {
-      ConstRun rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
-      ConstRun fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
-      Run lu = row(out.FLUXU, K, l0), lv = row(out.FLUXV, K, l0);
-      south.each([&](auto sth, int i0, int i1) {
+void limited_cells(const AdvectionScratch& w, const AdvectionScratch& out, int l0, int l1) {
+  const int n = l1 - l0;
+  const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
+  const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
+  for (int K = 1; K <= KC; ++K) {
+    ConstRun rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
+    ConstRun fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
+    Run lu = row(out.FLUXU, K, l0), lv = row(out.FLUXV, K, l0);
+    south.each([&](auto sth, int i0, int i1) {
 #pragma omp simd
-        for (int i = i0; i < i1; ++i) {
-          const int is = sth(i);
-          const float u = fu[i], v = fv[i];
-          const float f = adv::limited_flux(u, rout[i - 1], rin[i], rin[i - 1], rout[i]);
-          const float g = adv::limited_flux(v, rout[is], rin[i], rin[is], rout[i]);
-          lu[i] = Wet ? pick(wet[i] != 0, f, pos(u)) : f;
-          lv[i] = Wet ? pick(wet[i] != 0, g, pos(v)) : g;
-        }
-      });
-    }
-    for (int K = 1; K < KC; ++K) {
-      ConstRun rin = row(w.ADIN, K), rout = row(w.ADOUT, K), rinu = row(w.ADIN, K + 1), routu = row(w.ADOUT, K + 1);
-      ConstRun fw = row(w.FLUXW, K);
-      Run lw = row(out.FLUXW, K);
-      ConstRun swb = Gvc ? SWBK2.ptr(1, K) : nullptr;
-      for (int L = l0; L < l1; ++L) {
-        const float f = fw[L - 1];
-        const float g = adv::limited_flux(f, rout[L - 1], rinu[L - 1], rin[L - 1], routu[L - 1]);
-        lw[L - 1] = Gvc ? g * swb[L - 1] : Wet ? pick(wet[L - l0] != 0, g, pos(f)) : g;
+      for (int i = i0; i < i1; ++i) {
+        const int is = sth(i);
+        const float u = fu[i], v = fv[i];
+        const float f = adv::limited_flux(u, rout[i - 1], rin[i], rin[i - 1], rout[i]);
+        const float g = adv::limited_flux(v, rout[is], rin[i], rin[is], rout[i]);
+        lu[i] = Wet ? pick(wet[i] != 0, f, pos(u)) : f;
+        lv[i] = Wet ? pick(wet[i] != 0, g, pos(v)) : g;
       }
+    });
+  }
+  for (int K = 1; K < KC; ++K) {
+    ConstRun rin = row(w.ADIN, K), rout = row(w.ADOUT, K), rinu = row(w.ADIN, K + 1), routu = row(w.ADOUT, K + 1);
+    ConstRun fw = row(w.FLUXW, K);
+    Run lw = row(out.FLUXW, K);
+    ConstRun swb = Gvc ? SWBK2.ptr(1, K) : nullptr;
+    for (int L = l0; L < l1; ++L) {
+      const float f = fw[L - 1];
+      const float g = adv::limited_flux(f, rout[L - 1], rinu[L - 1], rin[L - 1], routu[L - 1]);
+      lw[L - 1] = Gvc ? g * swb[L - 1] : Wet ? pick(wet[L - l0] != 0, g, pos(f)) : g;
     }
-  });
+  }
+}
+
+template <bool Gvc, bool Wet>
+void limited_fluxes(const AdvectionScratch& w, const AdvectionScratch& out, bool team) {
+  sweep(team, [&](int l0, int l1) { limited_cells<Gvc, Wet>(w, out, l0, l1); });
 }
 
 // The corrected layer masses and concentrations (on generalized layers,
 // Gvc, of the stretched active layers only; with Wet of the wet cells only).
 template <bool Gvc, bool Wet>
-void corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team) {
+void corrected_cells(const Pass& p, RArr2& CON, const AdvectionScratch& w, int l0, int l1) {
   const float delt = p.delt;
-  sweep(team, [&](int l0, int l1) {
-    ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), hp = end_depth(p).ptr(l0), rh = end_rdepth(p).ptr(l0);
-    ConstRun gs = GVCSCL.ptr(l0), gi = GVCSCLI.ptr(l0);
-    const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
-    for (int K = 1; K <= KC; ++K) {
-      Run c = row(CON, K, l0);
-      ConstRun fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0), fwb = row(w.FLUXW, K - 1, l0),
-               fwt = row(w.FLUXW, K, l0);
-      const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, K)) : Wet ? flags(WETMASK.ptr(l0)) : nullptr;
-      const float dzic = DZIC(K);
-      north.each([&](auto nth, int i0, int i1) {
+  ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), hp = end_depth(p).ptr(l0), rh = end_rdepth(p).ptr(l0);
+  ConstRun gs = GVCSCL.ptr(l0), gi = GVCSCLI.ptr(l0);
+  const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
+  for (int K = 1; K <= KC; ++K) {
+    Run c = row(CON, K, l0);
+    ConstRun fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0), fwb = row(w.FLUXW, K - 1, l0),
+             fwt = row(w.FLUXW, K, l0);
+    const unsigned char* act = Gvc ? flags(LGVCP.ptr(l0, K)) : Wet ? flags(WETMASK.ptr(l0)) : nullptr;
+    const float dzic = DZIC(K);
+    north.each([&](auto nth, int i0, int i1) {
 #pragma omp simd
-        for (int i = i0; i < i1; ++i) {
-          const float cl = c[i], s = sc[i];
-          const float m = Gvc ? cl * gs[i] : cl;
-          const float chlo = m * hp[i] + delt * (ra[i] * (fu[i] - fu[i + 1] + fv[i] - fv[nth(i)]) +
-                                                 dzic * (fwb[i] - fwt[i]));
-          if constexpr (Gvc)
-            c[i] = pick(act[i] != 0, s * chlo * (gi[i] * rh[i]) + (1.0f - s) * cl, cl);
-          else if constexpr (Wet)
-            c[i] = pick(act[i] != 0, s * chlo * rh[i] + (1.0f - s) * cl, cl);
-          else
-            c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
-        }
-      });
+      for (int i = i0; i < i1; ++i) {
+        const float cl = c[i], s = sc[i];
+        const float m = Gvc ? cl * gs[i] : cl;
+        const float chlo = m * hp[i] + delt * (ra[i] * (fu[i] - fu[i + 1] + fv[i] - fv[nth(i)]) +
+                                               dzic * (fwb[i] - fwt[i]));
+        if constexpr (Gvc)
+          c[i] = pick(act[i] != 0, s * chlo * (gi[i] * rh[i]) + (1.0f - s) * cl, cl);
+        else if constexpr (Wet)
+          c[i] = pick(act[i] != 0, s * chlo * rh[i] + (1.0f - s) * cl, cl);
+        else
+          c[i] = s * chlo * rh[i] + (1.0f - s) * cl;
+      }
+    });
+  }
+}
+
+template <bool Gvc, bool Wet>
+void corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team) {
+  sweep(team, [&](int l0, int l1) { corrected_cells<Gvc, Wet>(p, CON, w, l0, l1); });
+}
+
+// Whether every cell's south neighbour comes before it and its north one
+// after it in the cell order, as they do where the cells are numbered row
+// by row from the south (a dummy cell 1 or LC, set before the stages,
+// aside): then a cell's limited fluxes need the fractions of no later
+// cell, and its update the limited fluxes of no earlier one.
+inline bool rows_in_order() {
+  for (int L = 2; L <= LA; ++L) {
+    const int ls = LSCELL(L), ln = LNCELL(L);
+    if ((ls >= L && ls != LC) || (ln <= L && ln != 1)) return false;
+  }
+  return true;
+}
+
+// The fractions, the limited fluxes (into out) and the corrected update of
+// a serial pass, block by block in cell order: a block's limited fluxes
+// right after its fractions, which they read with those of the cells
+// before it, and a block's update as soon as the limited fluxes of its
+// east and north neighbours stand, so that each stage finds the block's
+// fields still in cache. Every cell forms the same values as in the
+// sweeps one after the other.
+template <bool Gvc, bool Wet, bool Keep>
+void limit_by_blocks(const Pass& p, RArr2& CON, const AdvectionScratch& w, const AdvectionScratch& out) {
+  clear_ratio_ends(w);
+  const SweepBlocks blocks(2, LA, false);
+  // The last cell whose limited fluxes the update of block b reads (the
+  // dummy cell LC, set before, aside).
+  auto reach = [&](int b) {
+    const CellBlock c = blocks[b];
+    int r = c.l0 + c.n < LC ? c.l0 + c.n : c.l0 + c.n - 1;
+    for (int L = c.l0; L < c.l0 + c.n; ++L)
+      if (LNCELL(L) != LC) r = std::max(r, LNCELL(L));
+    return r;
+  };
+  int next = 0, next_reach = reach(0);
+  for (int b = 0; b < blocks.count; ++b) {
+    const CellBlock c = blocks[b];
+    ratio_cells<Gvc, Wet, Keep>(p, CON, w, c.l0, c.l0 + c.n);
+    limited_cells<Gvc, Wet>(w, out, c.l0, c.l0 + c.n);
+    for (; next < b && next_reach < c.l0 + c.n; next_reach = ++next < blocks.count ? reach(next) : 0) {
+      const CellBlock d = blocks[next];
+      corrected_cells<Gvc, Wet>(p, CON, out, d.l0, d.l0 + d.n);
     }
-  });
+  }
+  for (; next < blocks.count; ++next) {
+    const CellBlock d = blocks[next];
+    corrected_cells<Gvc, Wet>(p, CON, out, d.l0, d.l0 + d.n);
+  }
 }
 
 // The anti-diffusive correction, its limiter and the final update; nothing
@@ -1313,14 +1376,24 @@ void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team) {
   raw_fluxes<F, S, Gvc, Wet>(p, CON, w, team);
   if (any_open_boundary(p)) once<true>(team, [&] { adv::clear_boundary_faces(w); });
   if constexpr (Limit) {
-    if (p.listing && p.fctopt == 99)
-      ratios<Gvc, Wet, true>(p, CON, w, team);
-    else
-      ratios<Gvc, Wet, false>(p, CON, w, team);
+    const bool keep = p.listing && p.fctopt == 99;
     const int NC = p.NC;
     const Store store = !Gvc && !Wet && IRESAVG == 0 && NC >= 1 && NC <= AFLXU.ubound(3)
                             ? Store{&AFLXU, &AFLXV, &AFLXW}
                             : Store{};
+    if (!team && !any_open_boundary(p) && rows_in_order()) {
+      if (store.u) store_edges(store, w, NC);
+      const AdvectionScratch ws = store.u ? in_store(w, store, NC) : w;
+      if (keep)
+        limit_by_blocks<Gvc, Wet, true>(p, CON, w, ws);
+      else
+        limit_by_blocks<Gvc, Wet, false>(p, CON, w, ws);
+      return;
+    }
+    if (keep)
+      ratios<Gvc, Wet, true>(p, CON, w, team);
+    else
+      ratios<Gvc, Wet, false>(p, CON, w, team);
     if (!store.u) {
       limited_fluxes<Gvc, Wet>(w, w, team);
       corrected_update<Gvc, Wet>(p, CON, w, team);

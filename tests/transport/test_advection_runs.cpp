@@ -348,12 +348,17 @@ INSTANTIATE_TEST_SUITE_P(AdvectionRuns, FourThreads, ::testing::ValuesIn(threade
 // where a cell's north-west neighbour is a dummy cell while its west face
 // carries the tide, and end at the east end of one, where the south-east
 // neighbour is, so that the rows' runs are taken across the ends of the
-// rows with the upstream sums there formed apart.
+// rows with the upstream sums there formed apart. Without the mouth on the
+// concentration boundary lists (closed) the serial limiter takes the
+// fractions, limited fluxes and updates block by block, each update as
+// soon as its north neighbours' fluxes stand: on rows of 64 cells one
+// block later, on rows of 300 cells, longer than a block, two.
 struct WideChannelCase {
   int kc, len, wid, steps;
   bool varied;
   int threads, advopt2, advopt3;
   std::uint64_t restart;  // checksum of "RESTART.OUT"
+  bool closed = false;    // the mouth off the concentration boundary lists
 };
 
 TEST(AdvectionRuns, BlocksOfAWideChannelKeepTheRestartBytes) {
@@ -366,19 +371,27 @@ TEST(AdvectionRuns, BlocksOfAWideChannelKeepTheRestartBytes) {
       {5, 64, 8, 30, true, 4, 1, 1, 2529475580127838064ull},
       {5, 64, 8, 30, true, 1, 1, 3, 2325705592112063609ull},
       {5, 64, 8, 30, true, 4, 1, 3, 2325705592112063609ull},
+      {5, 64, 8, 30, true, 1, 1, 1, 4144882817033419468ull, true},
+      {5, 64, 8, 30, true, 4, 1, 1, 4144882817033419468ull, true},
+      {5, 64, 8, 30, true, 1, 2, 1, 14396686895971233060ull, true},
+      {3, 300, 4, 20, true, 1, 1, 1, 9426346906003145342ull, true},
+      {3, 300, 4, 20, true, 4, 1, 1, 9426346906003145342ull, true},
   };
   for (const WideChannelCase& o : cases) {
     SCOPED_TRACE(std::to_string(o.len) + " by " + std::to_string(o.wid) + " cells, " + std::to_string(o.threads) +
-                 " threads, ADVOPT2 " + std::to_string(o.advopt2) + " ADVOPT3 " + std::to_string(o.advopt3));
+                 " threads, ADVOPT2 " + std::to_string(o.advopt2) + " ADVOPT3 " + std::to_string(o.advopt3) +
+                 (o.closed ? ", closed" : ""));
     testing::ChannelCase c{o.kc, 30.0, 0.0, 15.0, 0};
     c.len = o.len;
     c.wid = o.wid;
     c.steps = o.steps;
+    c.concentration_cells = !o.closed;
     const std::string restart = channel_restart(c, class_row(0, o.advopt2, o.advopt3), 0, o.threads, o.varied);
     ASSERT_FALSE(restart.empty());
     const std::uint64_t got = checksum(restart);
     EXPECT_EQ(got, o.restart) << "{" << o.kc << ", " << o.len << ", " << o.wid << ", " << o.steps << ", " << o.varied
-                              << ", " << o.threads << ", " << o.advopt2 << ", " << o.advopt3 << ", " << got << "ull},";
+                              << ", " << o.threads << ", " << o.advopt2 << ", " << o.advopt3 << ", " << got << "ull"
+                              << (o.closed ? ", true}," : "},");
   }
 }
 
