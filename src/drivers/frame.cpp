@@ -202,6 +202,7 @@ void corner_depths_sweep(const RArr1& HH, const RArr2& UU, const RArr2& VV, cons
 }  // namespace
 
 void corner_depths(bool setup, bool plain_mean) {
+  if (LA < 2) return;  // no water cell (and no field sized for one)
   corner_depths_sweep(HP, U, V, RHU, RHV, UATV, VATU, plain_mean ? Corner::PlainMean : Corner::Weighted);
   if (!setup) return;
   // At set-up also the previous level's cross-face velocities and the
