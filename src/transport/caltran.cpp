@@ -743,7 +743,8 @@ struct LayerRoad {
     if (rows.extent(1) != LC) rows.allocate(LC, 4);
     for (int r = 0; r < 2; ++r) rows(1, r + 1) = rows(LC, r + 1) = 0.0f;
     const std::size_t n = static_cast<std::size_t>(std::max(LA - 1, 0));
-    if (maps.size() == 2 * n && south.table() == LSCELL.ptr(2) && north.table() == LNCELL.ptr(2) && std::equal(LSCELL.ptr(2), LSCELL.ptr(2) + n, maps.begin()) &&
+    if (maps.size() == 2 * n && south.table() == LSCELL.ptr(2) && north.table() == LNCELL.ptr(2) &&
+        std::equal(LSCELL.ptr(2), LSCELL.ptr(2) + n, maps.begin()) &&
         std::equal(LNCELL.ptr(2), LNCELL.ptr(2) + n, maps.begin() + n))
       return;
     maps.assign(LSCELL.ptr(2), LSCELL.ptr(2) + n);

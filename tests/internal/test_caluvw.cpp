@@ -308,7 +308,8 @@ TEST(LayerVelocities, OpenBoundaryFaceOfEverySideCopiesTheInnerLayerStructure) {
     int cell_i, cell_j, face_i, face_j, inner_i, inner_j;
     bool u;
   };
-  for (const Case c : {Case{"south", NOBS, LOBS, 4, 2, 4, 3, 4, 4, false}, Case{"west", NOBW, LOBW, 2, 3, 3, 3, 4, 3, true},
+  for (const Case c : {Case{"south", NOBS, LOBS, 4, 2, 4, 3, 4, 4, false},
+                       Case{"west", NOBW, LOBW, 2, 3, 3, 3, 4, 3, true},
                        Case{"east", NOBE, LOBE, 6, 3, 6, 3, 5, 3, true},
                        Case{"north", NOBN, LOBN, 4, 5, 4, 5, 4, 4, false}}) {
     SCOPED_TRACE(c.side);
