@@ -525,8 +525,12 @@ TEST(LayerVelocitiesGvc, StretchedLayersCarryTheExternalFlowAndCloseContinuity) 
     for (int k = 1; k <= KC; ++k) {
       su += GVCSCU(l) * DZC(k) * UHDY(l, k);
       sv += GVCSCV(l) * DZC(k) * VHDX(l, k);
-      if (!LGVCU(l, k)) EXPECT_EQ(UHDY(l, k), 0.0f) << l << " " << k;
-      if (!LGVCV(l, k)) EXPECT_EQ(VHDX(l, k), 0.0f) << l << " " << k;
+      if (!LGVCU(l, k)) {
+        EXPECT_EQ(UHDY(l, k), 0.0f) << l << " " << k;
+      }
+      if (!LGVCV(l, k)) {
+        EXPECT_EQ(VHDX(l, k), 0.0f) << l << " " << k;
+      }
     }
     EXPECT_NEAR(su, UHDYE(l), 1e-4 * (1.0 + std::fabs(UHDYE(l)))) << l;
     EXPECT_NEAR(sv, VHDXE(l), 1e-4 * (1.0 + std::fabs(VHDXE(l)))) << l;
