@@ -6,8 +6,8 @@
 //
 // A leapfrog pass (ISTL = 3) spans DT2 and carries the velocity one level
 // back (U1, V1) with the present transports; the two-level correction pass
-// (ISTL = 2) spans DT and uses the mean transports of the two levels, kept
-// in UHDY2, VHDX2, W2 for the rest of the pass. Every face-integrated term
+// (ISTL = 2) spans DT and uses the mean transports of the two levels,
+// formed from both levels as the fluxes read them. Every face-integrated term
 // (m4/s2): advection of momentum through the cell centres, south-west
 // corners and layer interfaces, the withdrawal-return jets, the Coriolis
 // and grid-curvature forces (blended with the previous pass's value as
@@ -23,8 +23,8 @@
 // Writes CORCUR,
 // CORFU, CORFV, EXFU, EXFV, their depth integrals CORFUE, CORFVE, EXFUE,
 // EXFVE, VEGFU, VEGFV, VEGFUE, VEGFVE, DPNHDZ, BCFU, BCFV, CFMAX, the work
-// levels UHDY2, VHDX2, W2 or U2, V2, and SHRFU, SHRFV in the main thread's
-// first scratch block.
+// levels U2, V2 (the sums of the velocity levels of option 2), and SHRFU,
+// SHRFV in the main thread's first scratch block.
 //
 // On generalized vertical layers (also read: GVCSCL, GVCSCU, GVCSCV, SUBK1,
 // SVBK1) the active layers KGVCP..KC of a cell are GVCSCL times thicker:
@@ -358,19 +358,22 @@ void momentum_flux_file() {
 }
 
 // The compile-time form of a pass's sweeps: centred or upwind fluxes,
-// generalized or sigma layers, jet slabs read, face switches applied.
+// generalized or sigma layers, jet slabs read, face switches applied,
+// transports summed from two levels.
 struct FaceForm {
-  bool centred, gvc, jets, faces;
+  bool centred, gvc, jets, faces, summed;
 };
 
-// Calls g with the four switches of f as std::true_type or
+// Calls g with the five switches of f as std::true_type or
 // std::false_type, so that each combination compiles to loops without
 // choices.
 template <class G>
 void by_face_form(const FaceForm& f, G&& g) {
   as_type(f.centred, [&](auto c) {
     as_type(f.gvc, [&](auto gv) {
-      as_type(f.jets, [&](auto j) { as_type(f.faces, [&](auto fa) { g(c, gv, j, fa); }); });
+      as_type(f.jets, [&](auto j) {
+        as_type(f.faces, [&](auto fa) { as_type(f.summed, [&](auto su) { g(c, gv, j, fa, su); }); });
+      });
     });
   });
 }
@@ -378,10 +381,12 @@ void by_face_form(const FaceForm& f, G&& g) {
 // The transports, carried velocities and weights of the momentum fluxes of
 // one pass: layer transports tu, tv and vertical velocity tw carrying du,
 // dv, weight c on the horizontal transport sums and cw on the vertical
-// ones, first-order upwind or centred. The pass first forms its level sums: with tf > 0 the transports UHDY2,
-// VHDX2 as tf times the sum of the two levels and W2 as the sum of the two
-// vertical velocities, with sum_velocities U2, V2 as the sums of the two
-// velocity levels.
+// ones, first-order upwind or centred. With tf > 0 the transports are tf
+// times the sums of the two levels (UHDY + UHDY1, VHDX + VHDX1) and the
+// vertical velocity the sum W + W1, formed as the fluxes read them: no
+// member after the forcing reads them, and the velocity step forms the
+// pass means afresh. With sum_velocities the pass first forms U2, V2 as
+// the sums of the two velocity levels.
 struct FluxScheme {
   const RArr2 *tu, *tv, *tw, *du, *dv;
   float c, cw;
@@ -389,6 +394,13 @@ struct FluxScheme {
   float tf = 0.0f;
   bool sum_velocities = false;
 };
+
+// The previous levels of the transports whose sums a pass with tf > 0
+// carries.
+struct SecondLevels {
+  const RArr2 *tu, *tv, *tw;
+};
+const SecondLevels kSecondLevels{&UHDY1, &VHDX1, &W1};
 
 // The flux of transport q carrying a on its upstream (q > 0) side and b on
 // its downstream one: upwind, or centred as q (a + b).
@@ -411,8 +423,9 @@ inline float carried(float q, float a, float b) {
 // in by ramp) as soon as both its layers are complete, with the surface
 // stress share of a correction pass at the top one.
 // With Slabs the interface fluxes are those the pass left in the slabs of
-// w (the scheme's transports are not read).
-template <bool Centred, bool Gvc, bool Faces, bool Slabs = false>
+// w (the scheme's transports are not read); with Summed the vertical
+// velocity is the sum of the scheme's and the previous level.
+template <bool Centred, bool Gvc, bool Faces, bool Slabs = false, bool Summed = false>
 void pass_columns(int l0, int n, const FluxScheme& s, const PassForm& p, const PassWork& w,
                   bool diffusion, bool waves, float wave_r, float ramp) {
   if (diffusion)
@@ -453,13 +466,17 @@ void pass_columns(int l0, int n, const FluxScheme& s, const PassForm& p, const P
       } else if (k < KC) {
         // Vertical momentum fluxes at interface k, the vertical velocity
         // averaged to the face.
-        ConstRun wk = s.tw->ptr(l0, k), u0 = s.du->ptr(l0, k), u1 = s.du->ptr(l0, k + 1),
+        ConstRun wa = s.tw->ptr(l0, k), u0 = s.du->ptr(l0, k), u1 = s.du->ptr(l0, k + 1),
                  v0 = s.dv->ptr(l0, k), v1 = s.dv->ptr(l0, k + 1);
+        const float* wb = Summed ? kSecondLevels.tw->ptr(l0, k) : nullptr;
+        auto wk = [wa, wb](int j) {
+          if constexpr (Summed) return wa[j] + wb[j]; else return wa[j];
+        };
         south.each([&](auto s_of, int i0, int i1) {
 #pragma omp simd
           for (int i = i0; i < i1; ++i) {
-            const float qu = cw * au[i] * (wk[i - 1] + wk[i]);
-            const float qv = cw * av[i] * (wk[s_of(i)] + wk[i]);
+            const float qu = cw * au[i] * (wk(i - 1) + wk(i));
+            const float qv = cw * av[i] * (wk(s_of(i)) + wk(i));
             wu1[i] = carried<Centred>(qu, u0[i], u1[i]);
             wv1[i] = carried<Centred>(qv, v0[i], v1[i]);
           }
@@ -504,7 +521,7 @@ void pass_columns(int l0, int n, const FluxScheme& s, const PassForm& p, const P
 // with jets, the terms of p.
 //
 // Two sweeps over blocks of cells in one parallel region, the layer loop
-// inside: the level sums of the scheme, the Coriolis-curvature factor and
+// inside: the velocity sums of the scheme, the Coriolis-curvature factor and
 // the cleared jet slabs; then, after the baroclinic force and the jet
 // momentum, per layer the horizontal momentum fluxes of the block and of
 // the rows beside it in block-local buffers, the blended Coriolis forces
@@ -542,9 +559,10 @@ void pass_forcing(const PassForm& p, const FluxScheme& s, bool jets) {
   const bool fused = !between;
   const bool diffusion = fused && diffusion_or_body_forces(p.extras, p.gvc, p.gvc);
   const float wave_r = p.waves ? wave_ramp() : 0.0f;
-  const FaceForm ff{s.centred, p.gvc, jets, p.faces};
-  const LayerPass lp{.tu = s.tu, .tv = s.tv, .du = s.du, .dv = s.dv, .c = s.c, .zero1 = 0.0f,
-                     .w2 = WTL2, .w1 = 0.25f * WTL1, .qmu = w.qmu, .qmv = w.qmv, .jets = jets};
+  const FaceForm ff{s.centred, p.gvc, jets, p.faces, two};
+  const LayerPass lp{.tu = s.tu, .tv = s.tv, .du = s.du, .dv = s.dv, .tu_b = kSecondLevels.tu,
+                     .tv_b = kSecondLevels.tv, .tf = s.tf, .c = s.c, .zero1 = 0.0f, .w2 = WTL2,
+                     .w1 = 0.25f * WTL1, .qmu = w.qmu, .qmv = w.qmv, .jets = jets};
 
   float cfmax = 0.0f;
   const SweepBlocks blocks(2, LA, LA > NPARCELLS);
@@ -554,16 +572,9 @@ void pass_forcing(const PassForm& p, const FluxScheme& s, bool jets) {
 #pragma omp for schedule(static) reduction(max : cfmax)
     for (int b = 0; b < blocks.count; ++b) {
       const auto [l0, n] = blocks[b];
-      for (int k = 1; k <= (two || s.sum_velocities ? KC : 0); ++k) {
-        if (two) {
-          level_block(UHDY2, UHDY, UHDY1, s.tf, l0, n, k);
-          level_block(VHDX2, VHDX, VHDX1, s.tf, l0, n, k);
-          level_block(W2, W, W1, 1.0f, l0, n, k);
-        }
-        if (s.sum_velocities) {
-          level_block(U2, U, U1, 1.0f, l0, n, k);
-          level_block(V2, V, V1, 1.0f, l0, n, k);
-        }
+      for (int k = 1; k <= (s.sum_velocities ? KC : 0); ++k) {
+        level_block(U2, U, U1, 1.0f, l0, n, k);
+        level_block(V2, V, V1, 1.0f, l0, n, k);
       }
       if (jets)
         for (int k = 1; k <= KC; ++k) {
@@ -584,12 +595,13 @@ void pass_forcing(const PassForm& p, const FluxScheme& s, bool jets) {
 #pragma omp for schedule(static)
     for (int b = 0; b < flux_blocks.count; ++b) {
       const auto [l0, n] = flux_blocks[b];
-      by_face_form(ff, [&](auto c, auto g, auto j, auto f) {
+      by_face_form(ff, [&](auto c, auto g, auto j, auto f, auto su) {
         constexpr bool C = decltype(c)::value, G = decltype(g)::value, F = decltype(f)::value;
+        constexpr bool Su = decltype(su)::value;
         constexpr LayerForm form{.stretched = G, .three_level = true, .faces = F,
-                                 .jet_slabs = decltype(j)::value, .centred = C};
+                                 .jet_slabs = decltype(j)::value, .centred = C, .summed = Su};
         layer_forces<form>(l0, n, lp);
-        if (fused) pass_columns<C, G, F>(l0, n, s, p, w, diffusion, p.waves, wave_r, ramp);
+        if (fused) pass_columns<C, G, F, false, Su>(l0, n, s, p, w, diffusion, p.waves, wave_r, ramp);
       });
     }
   }
@@ -601,9 +613,9 @@ void pass_forcing(const PassForm& p, const FluxScheme& s, bool jets) {
   if (p.extras) nonhydrostatic_gradient(p.gvc);
   sweep_blocks(
       [&](int l0, int n) {
-        by_face_form(ff, [&](auto c, auto g, auto, auto f) {
+        by_face_form(ff, [&](auto c, auto g, auto, auto f, auto su) {
           constexpr bool C = decltype(c)::value, G = decltype(g)::value, F = decltype(f)::value;
-          pass_columns<C, G, F>(l0, n, s, p, w, false, p.waves, wave_r, ramp);
+          pass_columns<C, G, F, false, decltype(su)::value>(l0, n, s, p, w, false, p.waves, wave_r, ramp);
         });
       },
       kForcingBlock);
@@ -634,14 +646,14 @@ namespace {
 // schemes by ISTL and IMOMOPT, with the transports stretched by the face
 // layer scales on generalized layers. A correction pass (and a leapfrog
 // pass of an option beyond 2) carries U1, V1 with the mean transports of
-// the two levels, W2 the sum of the vertical velocities with weight 1/4;
+// the two levels, the sum of the vertical velocities with weight 1/4;
 // option 2 the sum of the two velocity levels with weight 1/4.
 void three_level_forcing(const PassForm& p) {
   const bool two = p.istl == 2 || IMOMOPT < 0 || IMOMOPT > 2;
   const bool jets = (two || IMOMOPT == 0) && NQWR > 0;
   FluxScheme s{&UHDY, &VHDX, &W, &U1, &V1, 0.5f, 0.5f, false};
   if (two)
-    s = {&UHDY2, &VHDX2, &W2, &U1, &V1, 0.5f, 0.25f, false, 0.5f};
+    s = {&UHDY, &VHDX, &W, &U1, &V1, 0.5f, 0.25f, false, 0.5f};
   else if (IMOMOPT == 1)
     s = {&UHDY, &VHDX, &W, &U, &V, 0.25f, 0.25f, true};
   else if (IMOMOPT == 2)
@@ -709,7 +721,7 @@ void reduced_forcing(int ISTL, ReducedScheme scheme) {
       break;
     case ReducedScheme::TwoLevel:
       // The sums of the two levels, carried with weight 1/4.
-      s = {&UHDY2, &VHDX2, &W2, &U1, &V1, 0.25f, 0.25f, false, 1.0f};
+      s = {&UHDY, &VHDX, &W, &U1, &V1, 0.25f, 0.25f, false, 1.0f};
       break;
   }
   pass_forcing(p, s, false);

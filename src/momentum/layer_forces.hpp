@@ -57,15 +57,21 @@ struct LayerForm {
   bool jet_slabs = false;
   // Centred fluxes q (a + b) in place of upwind ones.
   bool centred = false;
+  // The layer transports are the sums of two levels (tu + tu_b, tv + tv_b)
+  // times the pass's factor, formed as they are read.
+  bool summed = false;
 };
 
 // What a pass gives the kernel: the layer transports tu, tv carrying the
 // velocities du, dv with weight c on the sum of two transports, the flux
 // of dummy cell 1, the Coriolis blend weights of a three-level pass, the
 // jet slabs qmu, qmv, and whether a two-level pass adds them at the jets'
-// faces.
+// faces. With a summed form the transports are tf (tu + tu_b), tf (tv +
+// tv_b).
 struct LayerPass {
   const RArr2 *tu, *tv, *du, *dv;
+  const RArr2 *tu_b = nullptr, *tv_b = nullptr;
+  float tf = 0.0f;
   float c = 0.5f;
   float zero1 = 0.0f;
   float w2 = 0.0f, w1 = 0.25f;
@@ -139,11 +145,16 @@ void layer_forces(int l0, int n, const LayerPass& in) {
   const float c = in.c, w2 = in.w2, w1 = in.w1;
   for (int k = 1; k <= KC; ++k) {
     ConstRun qu = in.tu->ptr(l0, k), qv = in.tv->ptr(l0, k), u = in.du->ptr(l0, k), v = in.dv->ptr(l0, k);
+    const float* qub = F.summed ? in.tu_b->ptr(l0, k) : nullptr;
+    const float* qvb = F.summed ? in.tv_b->ptr(l0, k) : nullptr;
+    const float tf = in.tf;
     auto wet = [&](int j) {
       if constexpr (F.wet) return wb[j]; else return 1.0f;
     };
-    auto fu = [&](int j) { if constexpr (S) return gu[j] * qu[j]; else return qu[j]; };
-    auto fv = [&](int j) { if constexpr (S) return gv[j] * qv[j]; else return qv[j]; };
+    auto tu_at = [&](int j) { if constexpr (F.summed) return tf * (qu[j] + qub[j]); else return qu[j]; };
+    auto tv_at = [&](int j) { if constexpr (F.summed) return tf * (qv[j] + qvb[j]); else return qv[j]; };
+    auto fu = [&](int j) { if constexpr (S) return gu[j] * tu_at(j); else return tu_at(j); };
+    auto fv = [&](int j) { if constexpr (S) return gv[j] * tv_at(j); else return tv_at(j); };
     // The fluxes of water cell l0 + j, its south neighbour at ds, its
     // north neighbour at dn (all from l0); the cell-centre ones vanish in
     // corner cells (SFULLC = 0).

@@ -193,7 +193,9 @@ struct Forcing {
 
 // The forcing one member forms for one pass and option on the uneven
 // state over the bumpy bed (with horizontal diffusion when asked).
-Forcing forcing_of(void (*member)(int), int istl, int option, bool diffusion = false) {
+// Before the member runs, prepare may change the state further.
+Forcing forcing_of(void (*member)(int), int istl, int option, bool diffusion = false,
+                   const std::function<void()>& prepare = {}) {
   Forcing f;
   ScratchDir dir("exp3");
   EXPECT_EQ(testing::run_with_logs(dir,
@@ -202,6 +204,7 @@ Forcing forcing_of(void (*member)(int), int istl, int option, bool diffusion = f
                                      uneven_state();
                                      IHDIFF = diffusion ? 1 : 0;
                                      IMOMOPT = option;
+                                     if (prepare) prepare();
                                      member(istl);
                                      f.take();
                                      IHDIFF = 0;
@@ -263,6 +266,32 @@ TEST(ThreeLevelMomentum, TheUnselectedMembersShareTheSchemesOfTheSelectedOnes) {
     expect_same_forcing(forcing_of(r.a, r.istl, r.option_a, r.diffusion),
                         forcing_of(r.b, r.istl, r.option_b, r.diffusion), r.tol, "row " + std::to_string(row++),
                         r.fields);
+}
+
+// A pass that carries the mean transports of the two levels (every
+// correction pass, and the leapfrog pass of a negative option) forms them
+// from both levels as it reads them: whatever the level two back holds,
+// the forcing is the same bit for bit.
+TEST(ThreeLevelMomentum, TheMeanTransportsComeFromBothLevelsNotFromTheLevelTwoBack) {
+  const struct {
+    void (*member)(int);
+    int istl, option;
+    const char* name;
+  } rows[] = {{CALEXP, 2, 0, "CALEXP corr"}, {CALEXP, 2, 2, "CALEXP 2 corr"}, {CALEXP, 3, -1, "CALEXP -1"},
+              {CALEXP2, 2, 5, "CALEXP2 corr"}, {CALEXP1, 2, 1, "CALEXP1 corr"}, {COSEXP, 2, 0, "COSEXP corr"}};
+  const auto stale = [] {
+    for (int k = 0; k <= KC; ++k)
+      for (int l = 1; l <= LC; ++l) {
+        const float a = 1.7f * static_cast<float>(l) - 0.6f * static_cast<float>(k);
+        W2(l, k) = 0.05f * std::sin(2.0f * a);
+        if (k == 0) continue;
+        UHDY2(l, k) = 500.0f * std::sin(a);
+        VHDX2(l, k) = -300.0f * std::cos(a);
+      }
+  };
+  for (const auto& r : rows)
+    expect_same_forcing(forcing_of(r.member, r.istl, r.option), forcing_of(r.member, r.istl, r.option, false, stale),
+                        0.0f, r.name);
 }
 
 // Level stratification over a flat bed, or uniform density over an uneven
