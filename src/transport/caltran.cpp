@@ -953,11 +953,20 @@ struct RawBlockMaps {
   // south-east neighbours lie at one offset each, and along which the
   // west and the south cells' sums serve the west and south faces.
   JointRuns<6> runs;
+  // Those along which the north and the south neighbours alone lie at one
+  // offset each, for the fractions of the limiter.
+  JointRuns<2> north_south;
+  // And those of the south and of the north neighbours, for the limited
+  // fluxes and the update.
+  NeighbourRuns south, north;
 
   // The n cells from l0.
   RawBlockMaps(int l0, int n)
       : runs((fill(l0, n),
-              JointRuns<6>({LNCELL.ptr(l0), LSCELL.ptr(l0), nw_cell, se_cell, west_north, south_east}, l0, n))) {}
+              JointRuns<6>({LNCELL.ptr(l0), LSCELL.ptr(l0), nw_cell, se_cell, west_north, south_east}, l0, n))),
+        north_south({LNCELL.ptr(l0), LSCELL.ptr(l0)}, l0, n),
+        south(LSCELL.ptr(l0), l0, n),
+        north(LNCELL.ptr(l0), l0, n) {}
   RawBlockMaps(const RawBlockMaps&) = delete;
   RawBlockMaps& operator=(const RawBlockMaps&) = delete;
 
@@ -1252,15 +1261,12 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
 // The cells l0 <= L < l1; the dummy cells and the open-boundary neighbours
 // are left to ratios.
 template <bool Gvc, bool Wet, bool Keep>
-void ratio_cells(const Pass& p, const RArr2& C, const AdvectionScratch& w, int l0, int l1) {
+void ratio_cells(const Pass& p, const RArr2& C, const AdvectionScratch& w, int l0, int l1,
+                 const JointRuns<2>& runs) {
   const float delt = p.delt;
-  const int n = l1 - l0;
   ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), rh = end_rdepth(p).ptr(l0), gi = GVCSCLI.ptr(l0);
   const int* kb = KGVCP.ptr(l0);
   const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
-  // The block's runs along which the north and south neighbours lie at
-  // one offset each.
-  const JointRuns<2> runs({LNCELL.ptr(l0), LSCELL.ptr(l0)}, l0, n);
   for (int K = 1; K <= KC; ++K) {
     ConstRun c = row(C, K, l0), fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
     ConstRun fwb = row(w.FLUXW, K - 1, l0), fwt = row(w.FLUXW, K, l0);
@@ -1328,7 +1334,12 @@ inline void clear_ratio_ends(const AdvectionScratch& w) {
 template <bool Gvc, bool Wet, bool Keep>
 void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team) {
   once<false>(team, [&] { clear_ratio_ends(w); });
-  sweep(team, [&](int l0, int l1) { ratio_cells<Gvc, Wet, Keep>(p, C, w, l0, l1); });
+  sweep(team, [&](int l0, int l1) {
+    // The block's runs along which the north and south neighbours lie at
+    // one offset each.
+    const JointRuns<2> runs({LNCELL.ptr(l0), LSCELL.ptr(l0)}, l0, l1 - l0);
+    ratio_cells<Gvc, Wet, Keep>(p, C, w, l0, l1, runs);
+  });
   if (!any_open_boundary(p)) return;
   once<true>(team, [&] { adv::clear_boundary_neighbours(w); });
 }
@@ -1339,9 +1350,8 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team)
 // layers (Gvc) the vertical fluxes pass only between two active layers;
 // with Wet the faces of a cell that is not wet keep the positive part.
 template <bool Gvc, bool Wet>
-void limited_cells(const AdvectionScratch& w, const AdvectionScratch& out, int l0, int l1) {
-  const int n = l1 - l0;
-  const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
+void limited_cells(const AdvectionScratch& w, const AdvectionScratch& out, int l0, int l1,
+                   const NeighbourRuns& south) {
   const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
   for (int K = 1; K <= KC; ++K) {
     ConstRun rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
@@ -1374,17 +1384,19 @@ void limited_cells(const AdvectionScratch& w, const AdvectionScratch& out, int l
 
 template <bool Gvc, bool Wet>
 void limited_fluxes(const AdvectionScratch& w, const AdvectionScratch& out, bool team) {
-  sweep(team, [&](int l0, int l1) { limited_cells<Gvc, Wet>(w, out, l0, l1); });
+  sweep(team, [&](int l0, int l1) {
+    limited_cells<Gvc, Wet>(w, out, l0, l1, NeighbourRuns(LSCELL.ptr(l0), l0, l1 - l0));
+  });
 }
 
 // The corrected layer masses and concentrations (on generalized layers,
 // Gvc, of the stretched active layers only; with Wet of the wet cells only).
 template <bool Gvc, bool Wet>
-void corrected_cells(const Pass& p, RArr2& CON, const AdvectionScratch& w, int l0, int l1) {
+void corrected_cells(const Pass& p, RArr2& CON, const AdvectionScratch& w, int l0, int l1,
+                     const NeighbourRuns& north) {
   const float delt = p.delt;
   ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), hp = end_depth(p).ptr(l0), rh = end_rdepth(p).ptr(l0);
   ConstRun gs = GVCSCL.ptr(l0), gi = GVCSCLI.ptr(l0);
-  const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
   for (int K = 1; K <= KC; ++K) {
     Run c = row(CON, K, l0);
     ConstRun fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0), fwb = row(w.FLUXW, K - 1, l0),
@@ -1411,7 +1423,9 @@ void corrected_cells(const Pass& p, RArr2& CON, const AdvectionScratch& w, int l
 
 template <bool Gvc, bool Wet>
 void corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team) {
-  sweep(team, [&](int l0, int l1) { corrected_cells<Gvc, Wet>(p, CON, w, l0, l1); });
+  sweep(team, [&](int l0, int l1) {
+    corrected_cells<Gvc, Wet>(p, CON, w, l0, l1, NeighbourRuns(LNCELL.ptr(l0), l0, l1 - l0));
+  });
 }
 
 // Whether every cell's south neighbour comes before it and its north one
@@ -1438,6 +1452,10 @@ template <bool Gvc, bool Wet, bool Keep>
 void limit_by_blocks(const Pass& p, RArr2& CON, const AdvectionScratch& w, const AdvectionScratch& out) {
   clear_ratio_ends(w);
   const SweepBlocks blocks(2, LA, false);
+  // The runs of the fractions, the limited fluxes and the update from the
+  // thread's block maps, whose blocks are these.
+  RawRoad& road = raw_road();
+  road.prepare();
   // The last cell whose limited fluxes the update of block b reads (the
   // dummy cell LC, set before, aside).
   auto reach = [&](int b) {
@@ -1450,16 +1468,16 @@ void limit_by_blocks(const Pass& p, RArr2& CON, const AdvectionScratch& w, const
   int next = 0, next_reach = reach(0);
   for (int b = 0; b < blocks.count; ++b) {
     const CellBlock c = blocks[b];
-    ratio_cells<Gvc, Wet, Keep>(p, CON, w, c.l0, c.l0 + c.n);
-    limited_cells<Gvc, Wet>(w, out, c.l0, c.l0 + c.n);
+    ratio_cells<Gvc, Wet, Keep>(p, CON, w, c.l0, c.l0 + c.n, road.block(b).north_south);
+    limited_cells<Gvc, Wet>(w, out, c.l0, c.l0 + c.n, road.block(b).south);
     for (; next < b && next_reach < c.l0 + c.n; next_reach = ++next < blocks.count ? reach(next) : 0) {
       const CellBlock d = blocks[next];
-      corrected_cells<Gvc, Wet>(p, CON, out, d.l0, d.l0 + d.n);
+      corrected_cells<Gvc, Wet>(p, CON, out, d.l0, d.l0 + d.n, road.block(next).north);
     }
   }
   for (; next < blocks.count; ++next) {
     const CellBlock d = blocks[next];
-    corrected_cells<Gvc, Wet>(p, CON, out, d.l0, d.l0 + d.n);
+    corrected_cells<Gvc, Wet>(p, CON, out, d.l0, d.l0 + d.n, road.block(next).north);
   }
 }
 
