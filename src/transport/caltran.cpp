@@ -1234,7 +1234,7 @@ template <Kept F, AtSources S, bool Gvc, bool Wet>
 void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team) {
   // A serial sweep on sigma layers takes the maps of its blocks, which are
   // those of the pieces below, from the thread's road.
-  if (!Wet && !in_pass_region(team) && !team) {
+  if (!Wet && !team) {
     RawRoad& road = raw_road();
     road.prepare();
     const SweepBlocks blocks(2, LA, false);
