@@ -959,6 +959,9 @@ struct RawBlockMaps {
   // And those of the south and of the north neighbours, for the limited
   // fluxes and the update.
   NeighbourRuns south, north;
+  // The last cell whose limited fluxes the block's update reads (the dummy
+  // cell LC, set before, aside).
+  int reach;
 
   // The n cells from l0.
   RawBlockMaps(int l0, int n)
@@ -966,7 +969,8 @@ struct RawBlockMaps {
               JointRuns<6>({LNCELL.ptr(l0), LSCELL.ptr(l0), nw_cell, se_cell, west_north, south_east}, l0, n))),
         north_south({LNCELL.ptr(l0), LSCELL.ptr(l0)}, l0, n),
         south(LSCELL.ptr(l0), l0, n),
-        north(LNCELL.ptr(l0), l0, n) {}
+        north(LNCELL.ptr(l0), l0, n),
+        reach(last_read(l0, n)) {}
   RawBlockMaps(const RawBlockMaps&) = delete;
   RawBlockMaps& operator=(const RawBlockMaps&) = delete;
 
@@ -986,6 +990,12 @@ struct RawBlockMaps {
       if (sed && south_east[i] == l) se_list[se_count++] = i;
     }
     return 0;
+  }
+  static int last_read(int l0, int n) {
+    int r = l0 + n < LC ? l0 + n : l0 + n - 1;
+    for (int L = l0; L < l0 + n; ++L)
+      if (LNCELL(L) != LC) r = std::max(r, LNCELL(L));
+    return r;
   }
 };
 
@@ -1456,15 +1466,7 @@ void limit_by_blocks(const Pass& p, RArr2& CON, const AdvectionScratch& w, const
   // thread's block maps, whose blocks are these.
   RawRoad& road = raw_road();
   road.prepare();
-  // The last cell whose limited fluxes the update of block b reads (the
-  // dummy cell LC, set before, aside).
-  auto reach = [&](int b) {
-    const CellBlock c = blocks[b];
-    int r = c.l0 + c.n < LC ? c.l0 + c.n : c.l0 + c.n - 1;
-    for (int L = c.l0; L < c.l0 + c.n; ++L)
-      if (LNCELL(L) != LC) r = std::max(r, LNCELL(L));
-    return r;
-  };
+  auto reach = [&](int b) { return road.block(b).reach; };
   int next = 0, next_reach = reach(0);
   for (int b = 0; b < blocks.count; ++b) {
     const CellBlock c = blocks[b];
