@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -920,229 +921,342 @@ void gradients(const RArr2& C, const AdvectionScratch& w, bool team) {
 // fluxes take the alternative form of the tables' runs, in velocity form,
 // none through the faces of a cell that is not wet or has a net volume
 // source or sink.
+// The tables of a block of the raw-flux sweep that come from the cell
+// maps alone (those of the sigma layers' sums; the wet-cell tables have
+// sums of their own), so that a serial sweep sets them up once for as
+// long as the maps stay as they are.
+struct RawBlockMaps {
+  // Whether the north-west cell of each cell is the north cell of its
+  // west one, so that the west face takes the west cell's sum of the
+  // cross terms as its upstream sum: the cell's own entry where it is, a
+  // number whose offset from the cell changes from cell to cell where not.
+  int west_north[kCellBlock];
+  // And whether the south-east cell of each cell is the east one of its
+  // south cell, whose north cell is the cell and whose sum the block
+  // holds, so that the south face takes the south cell's sum: the cell's
+  // own entry where it is, the next where not (so that a row keeps its
+  // runs either way).
+  int south_east[kCellBlock];
+  // A cell at the west (east) end of a row has a dummy cell, whose cross
+  // terms are 0, for its north-west (south-east) neighbour. The faces take
+  // it as the west cell of its north neighbour (the east cell of its south
+  // one), so that such a cell lies on the run of its row and the next in
+  // place of a stretch of scalar code between them (nw_cell, se_cell the
+  // tables so taken), and its upstream sum with the dummy cell's terms
+  // (nw_dummy, se_dummy; the cells of the block with such a sum formed
+  // apart, nw_list, se_list).
+  int nw_cell[kCellBlock], se_cell[kCellBlock];
+  int nw_dummy[kCellBlock], se_dummy[kCellBlock];
+  int nw_list[kCellBlock], se_list[kCellBlock];
+  int nw_count = 0, se_count = 0;
+  // The block's runs along which the north, south, north-west and
+  // south-east neighbours lie at one offset each, and along which the
+  // west and the south cells' sums serve the west and south faces.
+  JointRuns<6> runs;
+  // Those along which the north and the south neighbours alone lie at one
+  // offset each, for the fractions of the limiter.
+  JointRuns<2> north_south;
+  // And those of the south and of the north neighbours, for the limited
+  // fluxes and the update.
+  NeighbourRuns south, north;
+  // The last cell whose limited fluxes the block's update reads (the dummy
+  // cell LC, set before, aside).
+  int reach;
+
+  // The n cells from l0.
+  RawBlockMaps(int l0, int n)
+      : runs((fill(l0, n),
+              JointRuns<6>({LNCELL.ptr(l0), LSCELL.ptr(l0), nw_cell, se_cell, west_north, south_east}, l0, n))),
+        north_south({LNCELL.ptr(l0), LSCELL.ptr(l0)}, l0, n),
+        south(LSCELL.ptr(l0), l0, n),
+        north(LNCELL.ptr(l0), l0, n),
+        reach(last_read(l0, n)) {}
+  RawBlockMaps(const RawBlockMaps&) = delete;
+  RawBlockMaps& operator=(const RawBlockMaps&) = delete;
+
+ private:
+  int fill(int l0, int n) {
+    for (int i = 0; i < n; ++i) {
+      const int l = l0 + i, ls = LSCELL(l), ln = LNCELL(l);
+      auto dummy = [](int m) { return m == 1 || m == LC; };
+      const bool nwd = dummy(LNWCELL(l)) && !dummy(ln), sed = dummy(LSECELL(l)) && !dummy(ls);
+      nw_dummy[i] = nwd, se_dummy[i] = sed;
+      nw_cell[i] = nwd ? ln - 1 : LNWCELL(l);
+      se_cell[i] = sed ? ls + 1 : LSECELL(l);
+      west_north[i] = nw_cell[i] == LNCELL(l - 1) ? l : -i;
+      const bool held = ls - l0 >= -1 && ls - l0 < n;
+      south_east[i] = held && se_cell[i] == ls + 1 && LNCELL(ls) == l ? l : l + 1;
+      if (nwd && west_north[i] == l) nw_list[nw_count++] = i;
+      if (sed && south_east[i] == l) se_list[se_count++] = i;
+    }
+    return 0;
+  }
+  static int last_read(int l0, int n) {
+    int r = l0 + n < LC ? l0 + n : l0 + n - 1;
+    for (int L = l0; L < l0 + n; ++L)
+      if (LNCELL(L) != LC) r = std::max(r, LNCELL(L));
+    return r;
+  }
+};
+
+// The block maps of the serial raw-flux sweep on one thread, for the cell
+// maps they were set up for.
+class RawRoad {
+ public:
+  // The maps of the blocks of 2..LA in kCellBlock pieces, set up again
+  // when a neighbour table the maps come from has changed.
+  const RawBlockMaps& block(int b) const { return *blocks_[static_cast<std::size_t>(b)]; }
+
+  void prepare() {
+    const IArr1* tables[4] = {&LNCELL, &LSCELL, &LNWCELL, &LSECELL};
+    const std::size_t n = static_cast<std::size_t>(LC);
+    bool same = lc_ == LC && la_ == LA && maps_.size() == 4 * n;
+    for (int t = 0; t < 4 && same; ++t)
+      same = from_[t] == tables[t]->ptr(1) && std::equal(tables[t]->ptr(1), tables[t]->ptr(1) + n, maps_.begin() + t * n);
+    if (same) return;
+    lc_ = LC, la_ = LA;
+    maps_.clear();
+    for (int t = 0; t < 4; ++t) {
+      from_[t] = tables[t]->ptr(1);
+      maps_.insert(maps_.end(), tables[t]->ptr(1), tables[t]->ptr(1) + n);
+    }
+    blocks_.clear();
+    for (int l0 = 2; l0 <= LA; l0 += kCellBlock)
+      blocks_.push_back(std::make_unique<RawBlockMaps>(l0, std::min(kCellBlock, LA + 1 - l0)));
+  }
+
+ private:
+  int lc_ = 0, la_ = 0;
+  const int* from_[4] = {};
+  std::vector<int> maps_;
+  std::vector<std::unique_ptr<RawBlockMaps>> blocks_;
+};
+
+RawRoad& raw_road() {
+  thread_local RawRoad r;
+  return r;
+}
+
+// The cells l0 <= L < l1, at most a block of them (the length of the
+// sums), with the block's maps on sigma layers (none with the wet-cell
+// tables). A function of its own rather than a closure over the pass, so
+// that the step and the fields' rows sit in registers or on its own stack,
+// not behind the closure's references, which every store to a flux could
+// alias.
 template <Kept F, AtSources S, bool Gvc, bool Wet>
-void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team) {
+void raw_block(const Pass& p, const RArr2& C, const AdvectionScratch& w, int l0, int l1, const RawBlockMaps* maps) {
   const float delta = p.delta, delta4 = p.delta4;
   const RArr2& FQSRCIN = *p.fqsrcin;
   const RArr2& QSRCIN = *p.qsrcin;
-  auto block = [&](int l0, int l1) {
-    const int n = l1 - l0;
-    ConstRun ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0);
-    ConstRun gi = GVCSCLI.ptr(l0), gsu = GVCSCU.ptr(l0), gsv = GVCSCV.ptr(l0);
-    ConstRun rhu = RHU.ptr(l0), rau = RAREAU.ptr(l0), rhv = RHV.ptr(l0), rav = RAREAV.ptr(l0);
-    const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
-    // Whether the north-west cell of each cell is the north cell of its
-    // west one, so that the west face takes the west cell's sum of the
-    // cross terms as its upstream sum: the cell's own entry where it is, a
-    // number whose offset from the cell changes from cell to cell where not.
-    int west_north[kCellBlock];
-    // And whether the south-east cell of each cell is the east one of its
-    // south cell, whose north cell is the cell and whose sum the block
-    // holds, so that the south face takes the south cell's sum: the cell's
-    // own entry where it is, the next where not (so that a row keeps its
-    // runs either way).
-    int south_east[kCellBlock];
-    // A cell at the west (east) end of a row has a dummy cell, whose cross
-    // terms are 0, for its north-west (south-east) neighbour. The faces take
-    // it as the west cell of its north neighbour (the east cell of its south
-    // one), so that such a cell lies on the run of its row and the next in
-    // place of a stretch of scalar code between them (nw_cell, se_cell the
-    // tables so taken), and its upstream sum with the dummy cell's terms
-    // (nw_dummy, se_dummy; the cells of the block with such a sum formed
-    // apart, nw_list, se_list).
-    int nw_cell[kCellBlock], se_cell[kCellBlock];
-    int nw_dummy[kCellBlock], se_dummy[kCellBlock];
-    int nw_list[kCellBlock], se_list[kCellBlock];
-    int nw_count = 0, se_count = 0;
-    if constexpr (!Wet)
-      for (int i = 0; i < n; ++i) {
-        const int l = l0 + i, ls = LSCELL(l), ln = LNCELL(l);
-        auto dummy = [](int m) { return m == 1 || m == LC; };
-        const bool nwd = dummy(LNWCELL(l)) && !dummy(ln), sed = dummy(LSECELL(l)) && !dummy(ls);
-        nw_dummy[i] = nwd, se_dummy[i] = sed;
-        nw_cell[i] = nwd ? ln - 1 : LNWCELL(l);
-        se_cell[i] = sed ? ls + 1 : LSECELL(l);
-        west_north[i] = nw_cell[i] == LNCELL(l - 1) ? l : -i;
-        const bool held = ls - l0 >= -1 && ls - l0 < n;
-        south_east[i] = held && se_cell[i] == ls + 1 && LNCELL(ls) == l ? l : l + 1;
-        if (nwd && west_north[i] == l) nw_list[nw_count++] = i;
-        if (sed && south_east[i] == l) se_list[se_count++] = i;
+  const int n = l1 - l0;
+  ConstRun ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0);
+  ConstRun gi = GVCSCLI.ptr(l0), gsu = GVCSCU.ptr(l0), gsv = GVCSCV.ptr(l0);
+  ConstRun rhu = RHU.ptr(l0), rau = RAREAU.ptr(l0), rhv = RHV.ptr(l0), rav = RAREAV.ptr(l0);
+  const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
+  const int* nw_dummy = Wet ? nullptr : maps->nw_dummy;
+  const int* se_dummy = Wet ? nullptr : maps->se_dummy;
+  const int* nw_list = Wet ? nullptr : maps->nw_list;
+  const int* se_list = Wet ? nullptr : maps->se_list;
+  const int nw_count = Wet ? 0 : maps->nw_count, se_count = Wet ? 0 : maps->se_count;
+  // The runs of the wet-cell tables, along which the north, south,
+  // north-west and south-east neighbours lie at one offset each.
+  const auto wet_runs = [&] {
+    if constexpr (Wet)
+      return JointRuns<4>({LNCELL.ptr(l0), LSCELL.ptr(l0), LNWCELL.ptr(l0), LSECELL.ptr(l0)}, l0, n);
+    else
+      return 0;
+  }();
+  // And those of the north neighbours alone, for the vertical fluxes of
+  // the wet-cell tables.
+  const NeighbourRuns north(LNCELL.ptr(l0), l0, Wet ? n : 0);
+  // The sum of the cross terms at each cell of the layer below and of the
+  // layer (the west and south faces' downstream sum), which the interface
+  // between them takes as its upstream sum by the sign of its flow, from
+  // the cell before the block's first.
+  float sums[2][kCellBlock + 1];
+  // The sums of the layer as the west and the south faces of the next
+  // cells take them: those of the cells of nw_list and se_list with the
+  // dummy cells' terms.
+  float west_sums[kCellBlock + 1], south_sums[kCellBlock + 1];
+  // The raw flux through the interface above layer K, from the sums of
+  // the layers K and K + 1.
+  auto upper_face = [&](int K, const float* below, const float* above) {
+    ConstRun c = row(C, K, l0), cu = row(C, K + 1, l0), w2 = W2.ptr(l0, K);
+    ConstRun fqi = row(FQSRCIN, K, l0), qsi = row(QSRCIN, K, l0), fqiu = row(FQSRCIN, K + 1, l0),
+             qsiu = row(QSRCIN, K + 1, l0);
+    Run fw = row(w.FLUXW, K, l0);
+    const float dzig = DZIG(K), dzigu = DZIG(K + 1);
+    in_vectors(0, n, [&](int i) {
+      const float ww = w2[i], cl = c[i], clu = cu[i];
+      const float s = pick(ww >= 0.0f, below[i], above[i]);
+      float a = std::fabs(ww) * (clu - cl);
+      if constexpr (S == AtSources::included) {
+        const float sz = delta * dzig * (fqi[i] - qsi[i] * cl);
+        const float szu = delta * dzigu * (fqiu[i] - qsiu[i] * clu);
+        a += (pos(ww) * sz + neg(ww) * szu) * ra[i] * (Gvc ? rh[i] * gi[i] : rh[i]);
       }
-    // The block's runs along which the north, south, north-west and
-    // south-east neighbours lie at one offset each (and, but with the
-    // wet-cell tables, which have sums of their own, along which the west
-    // and the south cells' sums serve the west and south faces).
-    const auto runs = [&] {
-      if constexpr (Wet)
-        return JointRuns<4>({LNCELL.ptr(l0), LSCELL.ptr(l0), LNWCELL.ptr(l0), LSECELL.ptr(l0)}, l0, n);
-      else
-        return JointRuns<6>({LNCELL.ptr(l0), LSCELL.ptr(l0), nw_cell, se_cell, west_north, south_east}, l0, n);
-    }();
-    // And those of the north neighbours alone, for the vertical fluxes of
-    // the wet-cell tables.
-    const NeighbourRuns north(LNCELL.ptr(l0), l0, Wet ? n : 0);
-    // The sum of the cross terms at each cell of the layer below and of the
-    // layer (the west and south faces' downstream sum), which the interface
-    // between them takes as its upstream sum by the sign of its flow, from
-    // the cell before the block's first.
-    float sums[2][kCellBlock + 1];
-    // The sums of the layer as the west and the south faces of the next
-    // cells take them: those of the cells of nw_list and se_list with the
-    // dummy cells' terms.
-    float west_sums[kCellBlock + 1], south_sums[kCellBlock + 1];
-    // The raw flux through the interface above layer K, from the sums of
-    // the layers K and K + 1.
-    auto upper_face = [&](int K, const float* below, const float* above) {
-      ConstRun c = row(C, K, l0), cu = row(C, K + 1, l0), w2 = W2.ptr(l0, K);
-      ConstRun fqi = row(FQSRCIN, K, l0), qsi = row(QSRCIN, K, l0), fqiu = row(FQSRCIN, K + 1, l0),
-               qsiu = row(QSRCIN, K + 1, l0);
-      Run fw = row(w.FLUXW, K, l0);
-      const float dzig = DZIG(K), dzigu = DZIG(K + 1);
-      in_vectors(0, n, [&](int i) {
-        const float ww = w2[i], cl = c[i], clu = cu[i];
-        const float s = pick(ww >= 0.0f, below[i], above[i]);
-        float a = std::fabs(ww) * (clu - cl);
-        if constexpr (S == AtSources::included) {
-          const float sz = delta * dzig * (fqi[i] - qsi[i] * cl);
-          const float szu = delta * dzigu * (fqiu[i] - qsiu[i] * clu);
-          a += (pos(ww) * sz + neg(ww) * szu) * ra[i] * (Gvc ? rh[i] * gi[i] : rh[i]);
-        }
-        a -= 0.5f * delta * ww * s;
-        float f = kept<F>(a, cl, clu);
-        if constexpr (S == AtSources::uncorrected) f = pick((qsi[i] > 0.0f) | (qsiu[i] > 0.0f), 0.0f, f);
-        fw[i] = f;
-      });
-    };
-    for (int K = 1; K <= KC; ++K) {
-      ConstRun c = row(C, K, l0), qu = row(UHDY2, K, l0), qv = row(VHDX2, K, l0);
-      ConstRun ug = row(w.UGRAD, K, l0), vg = row(w.VGRAD, K, l0), wgb = row(w.WGRAD, K - 1, l0),
-               wgt = row(w.WGRAD, K, l0);
-      ConstRun fqi = row(FQSRCIN, K, l0), qsi = row(QSRCIN, K, l0);
-      Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
-      const float dzic = DZIC(K);
-      if constexpr (Wet) {
-        ConstRun qs = row(QSUM, K, l0);
-        runs.each([&](auto nth, auto sth, auto nwt, auto set, int i0, int i1) {
-#pragma omp simd
-          for (int i = i0; i < i1; ++i) {
-            const int in = nth(i), is = sth(i), ise = set(i);
-            const float cl = c[i], cw = c[i - 1], cs = c[is];
-            const float u = qu[i], au = std::fabs(u);
-            float a = au * (cl - cw) * (1.0f - delta * au * rhu[i] * rau[i]) -
-                      delta4 * u *
-                          (vg[i] + vg[i - 1] + vg[in] + vg[nwt(i)] + wgt[i] + wgb[i] + wgt[i - 1] + wgb[i - 1]);
-            const float f = adv::velocity_form(a, cw, cl);
-            const float v = qv[i], av = std::fabs(v);
-            a = av * (cl - cs) * (1.0f - delta * av * rhv[i] * rav[i]) -
-                delta4 * v * (ug[i] + ug[i + 1] + ug[is] + ug[ise] + wgt[i] + wgb[i] + wgt[is] + wgb[is]);
-            const float g = adv::velocity_form(a, cs, cl);
-            // A cell with a net volume source or sink.
-            auto source = [&](int m) { return wet[m] != 0 && std::fabs(qs[m]) > 1e-12f; };
-            const bool on = wet[i] != 0, here = source(i);
-            fu[i] = pick(!on || here || source(i - 1), 0.0f, f);
-            fv[i] = pick(!on || here || source(is), 0.0f, g);
-          }
-        });
-      } else {
-      float* sum = sums[K & 1] + 1;
-      float* wsum = west_sums + 1;
-      float* ssum = south_sums + 1;
-      {
-        const int iw = LNCELL(l0 - 1) - l0;
-        sum[-1] = wsum[-1] = ssum[-1] = ug[-1] + ug[0] + vg[-1] + vg[iw] + wgb[-1] + wgt[-1];
-      }
-      runs.each([&](auto nth, auto, auto, auto, auto, auto, int i0, int i1) {
-        in_vectors(i0, i1, [&](int i) {
-          const float x = ug[i] + ug[i + 1] + vg[i] + vg[nth(i)] + wgb[i] + wgt[i];
-          sum[i] = x;
-          wsum[i] = x;
-          ssum[i] = x;
-        });
-      });
-      for (int j = 0; j < nw_count; ++j) {
-        const int i = nw_list[j], inw = LNWCELL(l0 + i) - l0;
-        wsum[i - 1] = ug[i - 1] + ug[i] + vg[i - 1] + vg[inw] + wgb[i - 1] + wgt[i - 1];
-      }
-      for (int j = 0; j < se_count; ++j) {
-        const int i = se_list[j], is = LSCELL(l0 + i) - l0, ise = LSECELL(l0 + i) - l0;
-        ssum[is] = ug[is] + ug[ise] + vg[is] + vg[i] + wgb[is] + wgt[is];
-      }
-      runs.each([&](auto, auto sth, auto nwt, auto set, auto same, auto south, int i0, int i1) {
-        constexpr bool Along = std::is_same_v<decltype(same), NeighbourRuns::Shifted>;
-        auto faces = [&](auto along_south) {
-        constexpr bool AlongSouth = decltype(along_south)::value;
-        in_vectors(i0, i1, [&](int i) {
-          const int is = sth(i);
-          const float cl = c[i], cw = c[i - 1], cs = c[is];
-          // Source term of cell m for the horizontal faces.
-          auto src = [&](int m) {
-            return delta * dzic * ra[m] * (Gvc ? rh[m] * gi[m] : rh[m]) * (fqi[m] - qsi[m] * c[m]);
-          };
-          const float here = sum[i];
-          const float u = Gvc ? qu[i] * gsu[i] : qu[i];
-          // A dummy north-west cell has the term 0.
-          const float west = Along ? wsum[i - 1]
-                                   : ug[i - 1] + ug[i] + vg[i - 1] + pick(nw_dummy[i] != 0, 0.0f, vg[nwt(i)]) +
-                                         wgb[i - 1] + wgt[i - 1];
-          float s = pick(u >= 0.0f, west, here);
-          float a = std::fabs(u) * (cl - cw);
-          if constexpr (S == AtSources::included) a += pick(u > 0.0f, u * src(i - 1), pick(u < 0.0f, u * src(i), 0.0f));
-          a -= 0.5f * delta * u * s;
-          float f = kept<F>(a, cw, cl);
-          if constexpr (S == AtSources::uncorrected) f = pick((qsi[i] > 0.0f) | (qsi[i - 1] > 0.0f), 0.0f, f);
-          fu[i] = f;
-
-          const float v = Gvc ? qv[i] * gsv[i] : qv[i];
-          const int ise = set(i);
-          // And a dummy south-east one.
-          const float south_sum =
-              AlongSouth ? ssum[is] : ug[is] + pick(se_dummy[i] != 0, 0.0f, ug[ise]) + vg[is] + vg[i] + wgb[is] + wgt[is];
-          s = pick(v >= 0.0f, south_sum, here);
-          a = std::fabs(v) * (cl - cs);
-          if constexpr (S == AtSources::included) a += pick(v > 0.0f, v * src(is), pick(v < 0.0f, v * src(i), 0.0f));
-          a -= 0.5f * delta * v * s;
-          f = kept<F>(a, cs, cl);
-          if constexpr (S == AtSources::uncorrected) f = pick((qsi[i] > 0.0f) | (qsi[is] > 0.0f), 0.0f, f);
-          fv[i] = f;
-        });
-        };
-        if constexpr (std::is_same_v<decltype(south), NeighbourRuns::Shifted>) {
-          if (south.d == 0)
-            faces(std::true_type{});
-          else
-            faces(std::false_type{});
-        } else {
-          faces(std::false_type{});
-        }
-      });
-      if (K > 1) upper_face(K - 1, sums[(K - 1) & 1] + 1, sum);
-      }
-    }
-    if constexpr (Wet) {
-      for (int K = 1; K < KC; ++K) {
-        ConstRun c = row(C, K, l0), cu = row(C, K + 1, l0), w2 = W2.ptr(l0, K);
-        ConstRun ug = row(w.UGRAD, K, l0), vg = row(w.VGRAD, K, l0), ugu = row(w.UGRAD, K + 1, l0),
-                 vgu = row(w.VGRAD, K + 1, l0);
-        Run fw = row(w.FLUXW, K, l0);
-        const float dzig = DZIG(K);
-        ConstRun qs = row(QSUM, K, l0), qsu = row(QSUM, K + 1, l0);
-        north.each([&](auto nth, int i0, int i1) {
-#pragma omp simd
-          for (int i = i0; i < i1; ++i) {
-            const int in = nth(i);
-            const float ww = w2[i], aw = std::fabs(ww), cl = c[i], clu = cu[i];
-            const float a = aw * (clu - cl) * (1.0f - delta * dzig * rh[i] * aw) -
-                            delta4 * ww * (ug[i] + ug[i + 1] + ugu[i] + ugu[i + 1] + vg[i] + vg[in] + vgu[i] + vgu[in]);
-            const float f = adv::velocity_form(a, cl, clu);
-            fw[i] = pick(wet[i] == 0 || std::fabs(qs[i]) > 1e-12f || std::fabs(qsu[i]) > 1e-12f, 0.0f, f);
-          }
-        });
-      }
-    }
+      a -= 0.5f * delta * ww * s;
+      float f = kept<F>(a, cl, clu);
+      if constexpr (S == AtSources::uncorrected) f = pick((qsi[i] > 0.0f) | (qsiu[i] > 0.0f), 0.0f, f);
+      fw[i] = f;
+    });
   };
+  for (int K = 1; K <= KC; ++K) {
+    ConstRun c = row(C, K, l0), qu = row(UHDY2, K, l0), qv = row(VHDX2, K, l0);
+    ConstRun ug = row(w.UGRAD, K, l0), vg = row(w.VGRAD, K, l0), wgb = row(w.WGRAD, K - 1, l0),
+             wgt = row(w.WGRAD, K, l0);
+    ConstRun fqi = row(FQSRCIN, K, l0), qsi = row(QSRCIN, K, l0);
+    Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
+    const float dzic = DZIC(K);
+    if constexpr (Wet) {
+      ConstRun qs = row(QSUM, K, l0);
+      wet_runs.each([&](auto nth, auto sth, auto nwt, auto set, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) {
+          const int in = nth(i), is = sth(i), ise = set(i);
+          const float cl = c[i], cw = c[i - 1], cs = c[is];
+          const float u = qu[i], au = std::fabs(u);
+          float a = au * (cl - cw) * (1.0f - delta * au * rhu[i] * rau[i]) -
+                    delta4 * u *
+                        (vg[i] + vg[i - 1] + vg[in] + vg[nwt(i)] + wgt[i] + wgb[i] + wgt[i - 1] + wgb[i - 1]);
+          const float f = adv::velocity_form(a, cw, cl);
+          const float v = qv[i], av = std::fabs(v);
+          a = av * (cl - cs) * (1.0f - delta * av * rhv[i] * rav[i]) -
+              delta4 * v * (ug[i] + ug[i + 1] + ug[is] + ug[ise] + wgt[i] + wgb[i] + wgt[is] + wgb[is]);
+          const float g = adv::velocity_form(a, cs, cl);
+          // A cell with a net volume source or sink.
+          auto source = [&](int m) { return wet[m] != 0 && std::fabs(qs[m]) > 1e-12f; };
+          const bool on = wet[i] != 0, here = source(i);
+          fu[i] = pick(!on || here || source(i - 1), 0.0f, f);
+          fv[i] = pick(!on || here || source(is), 0.0f, g);
+        }
+      });
+    } else {
+    float* sum = sums[K & 1] + 1;
+    float* wsum = west_sums + 1;
+    float* ssum = south_sums + 1;
+    {
+      const int iw = LNCELL(l0 - 1) - l0;
+      sum[-1] = wsum[-1] = ssum[-1] = ug[-1] + ug[0] + vg[-1] + vg[iw] + wgb[-1] + wgt[-1];
+    }
+    maps->runs.each([&](auto nth, auto, auto, auto, auto, auto, int i0, int i1) {
+      in_vectors(i0, i1, [&](int i) {
+        const float x = ug[i] + ug[i + 1] + vg[i] + vg[nth(i)] + wgb[i] + wgt[i];
+        sum[i] = x;
+        wsum[i] = x;
+        ssum[i] = x;
+      });
+    });
+    for (int j = 0; j < nw_count; ++j) {
+      const int i = nw_list[j], inw = LNWCELL(l0 + i) - l0;
+      wsum[i - 1] = ug[i - 1] + ug[i] + vg[i - 1] + vg[inw] + wgb[i - 1] + wgt[i - 1];
+    }
+    for (int j = 0; j < se_count; ++j) {
+      const int i = se_list[j], is = LSCELL(l0 + i) - l0, ise = LSECELL(l0 + i) - l0;
+      ssum[is] = ug[is] + ug[ise] + vg[is] + vg[i] + wgb[is] + wgt[is];
+    }
+    maps->runs.each([&](auto, auto sth, auto nwt, auto set, auto same, auto south, int i0, int i1) {
+      constexpr bool Along = std::is_same_v<decltype(same), NeighbourRuns::Shifted>;
+      auto faces = [&](auto along_south) {
+      constexpr bool AlongSouth = decltype(along_south)::value;
+      in_vectors(i0, i1, [&](int i) {
+        const int is = sth(i);
+        const float cl = c[i], cw = c[i - 1], cs = c[is];
+        // Source term of cell m for the horizontal faces.
+        auto src = [&](int m) {
+          return delta * dzic * ra[m] * (Gvc ? rh[m] * gi[m] : rh[m]) * (fqi[m] - qsi[m] * c[m]);
+        };
+        const float here = sum[i];
+        const float u = Gvc ? qu[i] * gsu[i] : qu[i];
+        // A dummy north-west cell has the term 0.
+        const float west = Along ? wsum[i - 1]
+                                 : ug[i - 1] + ug[i] + vg[i - 1] + pick(nw_dummy[i] != 0, 0.0f, vg[nwt(i)]) +
+                                       wgb[i - 1] + wgt[i - 1];
+        float s = pick(u >= 0.0f, west, here);
+        float a = std::fabs(u) * (cl - cw);
+        if constexpr (S == AtSources::included) a += pick(u > 0.0f, u * src(i - 1), pick(u < 0.0f, u * src(i), 0.0f));
+        a -= 0.5f * delta * u * s;
+        float f = kept<F>(a, cw, cl);
+        if constexpr (S == AtSources::uncorrected) f = pick((qsi[i] > 0.0f) | (qsi[i - 1] > 0.0f), 0.0f, f);
+        fu[i] = f;
+
+        const float v = Gvc ? qv[i] * gsv[i] : qv[i];
+        const int ise = set(i);
+        // And a dummy south-east one.
+        const float south_sum =
+            AlongSouth ? ssum[is] : ug[is] + pick(se_dummy[i] != 0, 0.0f, ug[ise]) + vg[is] + vg[i] + wgb[is] + wgt[is];
+        s = pick(v >= 0.0f, south_sum, here);
+        a = std::fabs(v) * (cl - cs);
+        if constexpr (S == AtSources::included) a += pick(v > 0.0f, v * src(is), pick(v < 0.0f, v * src(i), 0.0f));
+        a -= 0.5f * delta * v * s;
+        f = kept<F>(a, cs, cl);
+        if constexpr (S == AtSources::uncorrected) f = pick((qsi[i] > 0.0f) | (qsi[is] > 0.0f), 0.0f, f);
+        fv[i] = f;
+      });
+      };
+      if constexpr (std::is_same_v<decltype(south), NeighbourRuns::Shifted>) {
+        if (south.d == 0)
+          faces(std::true_type{});
+        else
+          faces(std::false_type{});
+      } else {
+        faces(std::false_type{});
+      }
+    });
+    if (K > 1) upper_face(K - 1, sums[(K - 1) & 1] + 1, sum);
+    }
+  }
+  if constexpr (Wet) {
+    for (int K = 1; K < KC; ++K) {
+      ConstRun c = row(C, K, l0), cu = row(C, K + 1, l0), w2 = W2.ptr(l0, K);
+      ConstRun ug = row(w.UGRAD, K, l0), vg = row(w.VGRAD, K, l0), ugu = row(w.UGRAD, K + 1, l0),
+               vgu = row(w.VGRAD, K + 1, l0);
+      Run fw = row(w.FLUXW, K, l0);
+      const float dzig = DZIG(K);
+      ConstRun qs = row(QSUM, K, l0), qsu = row(QSUM, K + 1, l0);
+      north.each([&](auto nth, int i0, int i1) {
+#pragma omp simd
+        for (int i = i0; i < i1; ++i) {
+          const int in = nth(i);
+          const float ww = w2[i], aw = std::fabs(ww), cl = c[i], clu = cu[i];
+          const float a = aw * (clu - cl) * (1.0f - delta * dzig * rh[i] * aw) -
+                          delta4 * ww * (ug[i] + ug[i + 1] + ugu[i] + ugu[i + 1] + vg[i] + vg[in] + vgu[i] + vgu[in]);
+          const float f = adv::velocity_form(a, cl, clu);
+          fw[i] = pick(wet[i] == 0 || std::fabs(qs[i]) > 1e-12f || std::fabs(qsu[i]) > 1e-12f, 0.0f, f);
+        }
+      });
+    }
+  }
+}
+
+// The same with the block's maps set up here.
+template <Kept F, AtSources S, bool Gvc, bool Wet>
+void raw_block(const Pass& p, const RArr2& C, const AdvectionScratch& w, int l0, int l1) {
+  if constexpr (Wet) {
+    raw_block<F, S, Gvc, Wet>(p, C, w, l0, l1, nullptr);
+  } else {
+    const RawBlockMaps maps(l0, l1 - l0);
+    raw_block<F, S, Gvc, Wet>(p, C, w, l0, l1, &maps);
+  }
+}
+
+template <Kept F, AtSources S, bool Gvc, bool Wet>
+void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team) {
+  // A serial sweep on sigma layers takes the maps of its blocks, which are
+  // those of the pieces below, from the thread's road.
+  if (!Wet && !team) {
+    RawRoad& road = raw_road();
+    road.prepare();
+    const SweepBlocks blocks(2, LA, false);
+    for (int b = 0; b < blocks.count; ++b) {
+      const CellBlock c = blocks[b];
+      raw_block<F, S, Gvc, Wet>(p, C, w, c.l0, c.l0 + c.n, &road.block(b));
+    }
+    return;
+  }
   // The blocks in pieces the sums hold.
   sweep(team, [&](int b0, int b1) {
-    for (int l0 = b0; l0 < b1; l0 += kCellBlock) block(l0, std::min(b1, l0 + kCellBlock));
+    for (int l0 = b0; l0 < b1; l0 += kCellBlock) raw_block<F, S, Gvc, Wet>(p, C, w, l0, std::min(b1, l0 + kCellBlock));
   });
 }
 
@@ -1157,15 +1271,12 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
 // The cells l0 <= L < l1; the dummy cells and the open-boundary neighbours
 // are left to ratios.
 template <bool Gvc, bool Wet, bool Keep>
-void ratio_cells(const Pass& p, const RArr2& C, const AdvectionScratch& w, int l0, int l1) {
+void ratio_cells(const Pass& p, const RArr2& C, const AdvectionScratch& w, int l0, int l1,
+                 const JointRuns<2>& runs) {
   const float delt = p.delt;
-  const int n = l1 - l0;
   ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), rh = end_rdepth(p).ptr(l0), gi = GVCSCLI.ptr(l0);
   const int* kb = KGVCP.ptr(l0);
   const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
-  // The block's runs along which the north and south neighbours lie at
-  // one offset each.
-  const JointRuns<2> runs({LNCELL.ptr(l0), LSCELL.ptr(l0)}, l0, n);
   for (int K = 1; K <= KC; ++K) {
     ConstRun c = row(C, K, l0), fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
     ConstRun fwb = row(w.FLUXW, K - 1, l0), fwt = row(w.FLUXW, K, l0);
@@ -1233,7 +1344,12 @@ inline void clear_ratio_ends(const AdvectionScratch& w) {
 template <bool Gvc, bool Wet, bool Keep>
 void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team) {
   once<false>(team, [&] { clear_ratio_ends(w); });
-  sweep(team, [&](int l0, int l1) { ratio_cells<Gvc, Wet, Keep>(p, C, w, l0, l1); });
+  sweep(team, [&](int l0, int l1) {
+    // The block's runs along which the north and south neighbours lie at
+    // one offset each.
+    const JointRuns<2> runs({LNCELL.ptr(l0), LSCELL.ptr(l0)}, l0, l1 - l0);
+    ratio_cells<Gvc, Wet, Keep>(p, C, w, l0, l1, runs);
+  });
   if (!any_open_boundary(p)) return;
   once<true>(team, [&] { adv::clear_boundary_neighbours(w); });
 }
@@ -1244,9 +1360,8 @@ void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team)
 // layers (Gvc) the vertical fluxes pass only between two active layers;
 // with Wet the faces of a cell that is not wet keep the positive part.
 template <bool Gvc, bool Wet>
-void limited_cells(const AdvectionScratch& w, const AdvectionScratch& out, int l0, int l1) {
-  const int n = l1 - l0;
-  const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
+void limited_cells(const AdvectionScratch& w, const AdvectionScratch& out, int l0, int l1,
+                   const NeighbourRuns& south) {
   const unsigned char* wet = Wet ? flags(WETMASK.ptr(l0)) : nullptr;
   for (int K = 1; K <= KC; ++K) {
     ConstRun rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
@@ -1279,17 +1394,19 @@ void limited_cells(const AdvectionScratch& w, const AdvectionScratch& out, int l
 
 template <bool Gvc, bool Wet>
 void limited_fluxes(const AdvectionScratch& w, const AdvectionScratch& out, bool team) {
-  sweep(team, [&](int l0, int l1) { limited_cells<Gvc, Wet>(w, out, l0, l1); });
+  sweep(team, [&](int l0, int l1) {
+    limited_cells<Gvc, Wet>(w, out, l0, l1, NeighbourRuns(LSCELL.ptr(l0), l0, l1 - l0));
+  });
 }
 
 // The corrected layer masses and concentrations (on generalized layers,
 // Gvc, of the stretched active layers only; with Wet of the wet cells only).
 template <bool Gvc, bool Wet>
-void corrected_cells(const Pass& p, RArr2& CON, const AdvectionScratch& w, int l0, int l1) {
+void corrected_cells(const Pass& p, RArr2& CON, const AdvectionScratch& w, int l0, int l1,
+                     const NeighbourRuns& north) {
   const float delt = p.delt;
   ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), hp = end_depth(p).ptr(l0), rh = end_rdepth(p).ptr(l0);
   ConstRun gs = GVCSCL.ptr(l0), gi = GVCSCLI.ptr(l0);
-  const NeighbourRuns north(LNCELL.ptr(l0), l0, l1 - l0);
   for (int K = 1; K <= KC; ++K) {
     Run c = row(CON, K, l0);
     ConstRun fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0), fwb = row(w.FLUXW, K - 1, l0),
@@ -1316,7 +1433,9 @@ void corrected_cells(const Pass& p, RArr2& CON, const AdvectionScratch& w, int l
 
 template <bool Gvc, bool Wet>
 void corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team) {
-  sweep(team, [&](int l0, int l1) { corrected_cells<Gvc, Wet>(p, CON, w, l0, l1); });
+  sweep(team, [&](int l0, int l1) {
+    corrected_cells<Gvc, Wet>(p, CON, w, l0, l1, NeighbourRuns(LNCELL.ptr(l0), l0, l1 - l0));
+  });
 }
 
 // Whether every cell's south neighbour comes before it and its north one
@@ -1343,28 +1462,24 @@ template <bool Gvc, bool Wet, bool Keep>
 void limit_by_blocks(const Pass& p, RArr2& CON, const AdvectionScratch& w, const AdvectionScratch& out) {
   clear_ratio_ends(w);
   const SweepBlocks blocks(2, LA, false);
-  // The last cell whose limited fluxes the update of block b reads (the
-  // dummy cell LC, set before, aside).
-  auto reach = [&](int b) {
-    const CellBlock c = blocks[b];
-    int r = c.l0 + c.n < LC ? c.l0 + c.n : c.l0 + c.n - 1;
-    for (int L = c.l0; L < c.l0 + c.n; ++L)
-      if (LNCELL(L) != LC) r = std::max(r, LNCELL(L));
-    return r;
-  };
+  // The runs of the fractions, the limited fluxes and the update from the
+  // thread's block maps, whose blocks are these.
+  RawRoad& road = raw_road();
+  road.prepare();
+  auto reach = [&](int b) { return road.block(b).reach; };
   int next = 0, next_reach = reach(0);
   for (int b = 0; b < blocks.count; ++b) {
     const CellBlock c = blocks[b];
-    ratio_cells<Gvc, Wet, Keep>(p, CON, w, c.l0, c.l0 + c.n);
-    limited_cells<Gvc, Wet>(w, out, c.l0, c.l0 + c.n);
+    ratio_cells<Gvc, Wet, Keep>(p, CON, w, c.l0, c.l0 + c.n, road.block(b).north_south);
+    limited_cells<Gvc, Wet>(w, out, c.l0, c.l0 + c.n, road.block(b).south);
     for (; next < b && next_reach < c.l0 + c.n; next_reach = ++next < blocks.count ? reach(next) : 0) {
       const CellBlock d = blocks[next];
-      corrected_cells<Gvc, Wet>(p, CON, out, d.l0, d.l0 + d.n);
+      corrected_cells<Gvc, Wet>(p, CON, out, d.l0, d.l0 + d.n, road.block(next).north);
     }
   }
   for (; next < blocks.count; ++next) {
     const CellBlock d = blocks[next];
-    corrected_cells<Gvc, Wet>(p, CON, out, d.l0, d.l0 + d.n);
+    corrected_cells<Gvc, Wet>(p, CON, out, d.l0, d.l0 + d.n, road.block(next).north);
   }
 }
 

@@ -218,6 +218,28 @@ TEST(Advection, ThreadCountLeavesTheResultBitIdentical) {
   }
 }
 
+// A serial pass keeps what it derives from the cell map for the passes
+// after it; a basin of another shape but as many cells, built in its place
+// (whose tables may well land where the last ones lay), must find it set up
+// anew: the serial passes over it give the bits of the team's, which derive
+// everything afresh.
+TEST(Advection, SerialPassesFollowANewCellMapOfTheSameSize) {
+  auto run = [](int nx, int ny, int threads) {
+    ScratchDir dir("remap");
+    prepare_basin(dir, 1, nx, ny);
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    testing::run_with_logs(dir, [] { run_basin(6); });
+    omp_set_num_threads(saved);
+    return std::vector<float>(SAL.data(), SAL.data() + SAL.size());
+  };
+  run(40, 20, 1);
+  const std::vector<float> serial = run(20, 40, 1);
+  const std::vector<float> team = run(20, 40, 4);
+  ASSERT_EQ(serial.size(), team.size());
+  for (std::size_t i = 0; i < serial.size(); ++i) ASSERT_EQ(serial[i], team[i]) << i;
+}
+
 using testing::Channel;
 
 using testing::build_channel;
