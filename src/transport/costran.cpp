@@ -48,6 +48,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -117,6 +118,66 @@ inline int north_reach(int l0, int l1) {
   return r;
 }
 
+// The neighbour runs and the north reach of the blocks one thread sweeps
+// in a pass, split when a stage of the pass first takes a block and then
+// looked up by the others: the split is a scalar pass over the block's
+// table entries, and a pass takes each block in five or more stages. Every
+// sweep of a pass deals the cells out alike, so a block starts at the same
+// cell with the same length in each. A new pass (begin) splits again.
+class BlockSplits {
+ public:
+  struct Split {
+    Split(int l0, int n)
+        : north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n), reach(north_reach(l0, l0 + n)), n(n) {}
+    NeighbourRuns north, south;
+    int reach, n;
+  };
+
+  // Forgets the blocks of the last pass.
+  void begin() {
+    ++pass_;
+    if (stamp_.size() != static_cast<std::size_t>(LC) + 1) {
+      stamp_.assign(static_cast<std::size_t>(LC) + 1, 0u);
+      where_.assign(static_cast<std::size_t>(LC) + 1, 0);
+    }
+    used_ = 0;
+  }
+  // The split of the n cells from l0, formed on first use in the pass.
+  const Split& at(int l0, int n) {
+    if (stamp_[l0] == pass_) {
+      Split& s = *pool_[where_[l0]];
+      if (s.n == n) return s;
+      std::construct_at(&s, l0, n);
+      return s;
+    }
+    if (used_ == pool_.size())
+      pool_.push_back(std::make_unique<Split>(l0, n));
+    else
+      std::construct_at(pool_[used_].get(), l0, n);
+    stamp_[l0] = pass_;
+    where_[l0] = static_cast<int>(used_);
+    return *pool_[used_++];
+  }
+
+ private:
+  std::vector<std::unique_ptr<Split>> pool_;
+  std::vector<unsigned> stamp_;
+  std::vector<int> where_;
+  std::size_t used_ = 0;
+  unsigned pass_ = 0;
+};
+
+// The calling thread's splits.
+inline BlockSplits& block_splits() {
+  thread_local BlockSplits splits;
+  return splits;
+}
+inline const BlockSplits::Split& split_of(int l0, int l1) { return block_splits().at(l0, l1 - l0); }
+inline std::pair<const NeighbourRuns&, const NeighbourRuns&> runs_of(int l0, int l1) {
+  const BlockSplits::Split& s = split_of(l0, l1);
+  return {s.north, s.south};
+}
+
 // Cells per block of a chain of stages: the sweeps' block, so that a
 // stage's rows of a block are still in cache when the next stage takes
 // them (smaller blocks measured slower).
@@ -143,7 +204,7 @@ class Chain {
     int& d = done_[S];
     while (d < upto) {
       const int l1 = std::min(d + kChainBlock, LA + 1);
-      if constexpr (S > 0) advance<S - 1>(north_reach(d, l1));
+      if constexpr (S > 0) advance<S - 1>(split_of(d, l1).reach);
       std::get<S>(f_)(d, l1);
       d = l1;
     }
@@ -587,7 +648,7 @@ void over_pass_chain(const Pass& p, bool team, bool in_update, const RArr2& CON,
 auto first_updates(const RArr2& CON1, CourantBand* band) {
   return [&CON1, band](int l0, int l1) {
     const int n = l1 - l0;
-    const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
+    const auto& [north, south] = runs_of(l0, l1);
     CourantRows local;
     CourantRows* kept = band ? band->store(l0) : nullptr;
     for (int K = 1; K <= KC; ++K) {
@@ -611,7 +672,7 @@ auto first_updates(const RArr2& CON1, CourantBand* band) {
 auto face_fields(const RArr2& CON1, bool zface, const CourantBand* band) {
   return [&CON1, zface, band](int l0, int l1) {
     const int n = l1 - l0;
-    const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
+    const auto& [north, south] = runs_of(l0, l1);
     CourantRows local;
     const CourantRows* kept = band ? band->find(l0) : nullptr;
     for (int K = 1; K <= KC; ++K) {
@@ -684,8 +745,7 @@ auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScr
   return [&CON, &CON1, &w, three, save, lold, dt, shift](int l0, int l1) {
     constexpr bool in_place = X != Faces::stored;
     const int n = l1 - l0, last = LA - l0;
-    const NeighbourRuns north(LNCELL.ptr(l0), l0, n);
-    [[maybe_unused]] const NeighbourRuns south(LSCELL.ptr(l0), l0, X == Faces::upwind ? n : 0);
+    const auto& [north, south] = runs_of(l0, l1);
     ConstRun hold = (three ? H2P : H1P).ptr(l0), ra = RCELLAREA.ptr(l0), sc = SCONC.ptr(l0), rh = RHP.ptr(l0);
     [[maybe_unused]] alignas(64) float west[kCellBlock + 1], vertical[2][kCellBlock];
     float *below = vertical[0], *above = vertical[1];
@@ -846,7 +906,7 @@ template <Kept F, bool WithSources, bool NoSourceCells, bool Limit>
 auto raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
   return [&p, &C, &w](int l0, int l1) {
     const float dt = p.delt;
-    const NeighbourRuns south(LSCELL.ptr(l0), l0, l1 - l0);
+    const NeighbourRuns& south = split_of(l0, l1).south;
     ConstRun rau = RAREAU.ptr(l0), rav = RAREAV.ptr(l0), rhu = RHU.ptr(l0), rhv = RHV.ptr(l0);
     ConstRun ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0);
     for (int K = 1; K <= KC; ++K) {
@@ -962,7 +1022,7 @@ auto ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
   return [&p, &C, &w](int l0, int l1) {
     const float delt = p.delt;
     const int n = l1 - l0;
-    const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
+    const auto& [north, south] = runs_of(l0, l1);
     ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0), sub = SUB.ptr(l0), svb = SVB.ptr(l0);
     // What the layers share: the switch of each cell's north face, what
     // each closed face offers to the minimum ((1 - switch) 1e6) and the
@@ -1037,7 +1097,7 @@ auto ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
 auto limited_fluxes(const AdvectionScratch& w) {
   return [&w](int l0, int l1) {
     const int n = l1 - l0;
-    const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
+    const NeighbourRuns& south = split_of(l0, l1).south;
     for (int K = 1; K <= KC; ++K) {
       ConstRun rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
       Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
@@ -1078,7 +1138,7 @@ auto corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
     const float delt = p.delt;
     ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), hp = HP.ptr(l0), rh = RHP.ptr(l0);
     const int n = l1 - l0;
-    const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
+    const auto& [north, south] = runs_of(l0, l1);
     [[maybe_unused]] alignas(64) float west[kCellBlock + 1], south_face[kCellBlock], vertical[2][kCellBlock];
     [[maybe_unused]] float *below = vertical[0], *above = vertical[1];
     if constexpr (Limited) std::fill_n(below, n, 0.0f);  // no flux through the bed
@@ -1195,7 +1255,7 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
 
   // Upwind fluxes of the face fields.
   auto fluxes = [&](int l0, int l1) {
-    const NeighbourRuns south(LSCELL.ptr(l0), l0, l1 - l0);
+    const NeighbourRuns& south = split_of(l0, l1).south;
     for (int K = 1; K <= KC; ++K) {
       ConstRun qu = UHDY2.ptr(l0, K), qv = VHDX2.ptr(l0, K), fx = COSFXF.ptr(l0, K), fy = COSFYF.ptr(l0, K);
       Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
@@ -1227,6 +1287,7 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
   // and ends at the team's barrier, the boundary cells between on one thread.
 #pragma omp parallel if (team)
   {
+    block_splits().begin();
     if (paired)
       over_pass_chain(p, team, in_update, CON, CON1, first_updates(level, band), face_fields(level, true, band),
                       low_order_update<Faces::upwind>(p, CON, CON1, w, corrected, in_update));
@@ -1256,7 +1317,7 @@ void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) 
   // offset where the rows allow, like the neighbours, rather than gathered.
   auto fluxes = [&](int l0, int l1) {
     const int n = l1 - l0;
-    const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
+    const auto& [north, south] = runs_of(l0, l1);
     int two_south[kCellBlock];
     {
       const int* ls = LSCELL.ptr(l0);
@@ -1292,6 +1353,7 @@ void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) 
   const RArr2& level = pass_level(in_update, CON, CON1);
 #pragma omp parallel if (team)
   {
+    block_splits().begin();
     over_pass_chain(p, team, in_update, CON, CON1, first_updates(level, band), face_fields(level, false, band),
                     fluxes, low_order_update<Faces::superbee>(p, CON, CON1, w, false, in_update));
     on_one_thread(team, [&] {
