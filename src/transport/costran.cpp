@@ -361,15 +361,19 @@ inline void vertical_courant(int istl, float D, int K, int l0, int n, Run wp, Ru
 // up, vp, ur, vr, wr of the cell, un of the cell from index 0 to n (so that
 // un[i + 1] is its east neighbour's, 0 in the dummy cell LC), vn of the
 // cell's north neighbour (0 for a dummy cell), wpb of the interface below and wnt of
-// the interface above (0 at the bed and the surface).
+// the interface above (0 at the bed and the surface). wpb points at the
+// layer below's wp_next, which the layer below must keep while this
+// layer's rows are read.
 struct CourantRows {
   alignas(64) float up[kCellBlock], un[kCellBlock + 1], vp[kCellBlock], vn[kCellBlock];
-  alignas(64) float ur[kCellBlock], vr[kCellBlock], wr[kCellBlock], wpb[kCellBlock], wnt[kCellBlock];
+  alignas(64) float ur[kCellBlock], vr[kCellBlock], wr[kCellBlock], wnt[kCellBlock];
   alignas(64) float wp_next[kCellBlock];  // CRWPOS of the interface above, for the next layer
+  const float* wpb = nullptr;
 
   // wp_below: CRWPOS of the interface below, as the layer below left it in
   // its wp_next (unread at the bed).
   void layer(int K, int l0, int n, const NeighbourRuns& north, const float* wp_below) {
+    alignas(64) static constexpr float kNone[kCellBlock] = {};
     const float D = courant_step.delt;
     const int last = LA - l0;
     ConstRun rdx = RDXFACU.ptr(l0), rdy = RDYFACV.ptr(l0);
@@ -393,11 +397,8 @@ struct CourantRows {
         vn[i] = pick((in > last) | (in < 2 - l0), 0.0f, min_of(rdy[in] * D * v[in], 0.0f));
       }
     });
-    if (K == 1)
-      std::fill_n(wpb, n, 0.0f);
-    else
-      std::copy_n(wp_below, n, wpb);
     const bool vertical = KC >= 2 && (courant_step.istl == 2 || courant_step.istl == 3);
+    wpb = K == 1 || !vertical ? kNone : wp_below;
     if (!vertical || K == KC) {
       std::fill_n(wnt, n, 0.0f);
       return;
@@ -649,12 +650,12 @@ auto first_updates(const RArr2& CON1, CourantBand* band) {
   return [&CON1, band](int l0, int l1) {
     const int n = l1 - l0;
     const auto& [north, south] = runs_of(l0, l1);
-    CourantRows local;
+    CourantRows local[2];  // the layer and the layer below, by turns
     CourantRows* kept = band ? band->store(l0) : nullptr;
     for (int K = 1; K <= KC; ++K) {
       const Rows c1 = layer_rows(CON1, K, l0);
-      CourantRows& cr = kept ? kept[K - 1] : local;
-      cr.layer(K, l0, n, north, kept && K > 1 ? kept[K - 2].wp_next : local.wp_next);
+      CourantRows& cr = kept ? kept[K - 1] : local[K & 1];
+      cr.layer(K, l0, n, north, kept ? (K > 1 ? kept[K - 2].wp_next : nullptr) : local[(K - 1) & 1].wp_next);
       Run cx = COSCX.ptr(l0, K), cy = COSCY.ptr(l0, K), cz = COSCZ.ptr(l0, K);
       by_layer(K, [&](auto z) {
         north_south(north, south, [&](auto nth, auto sth, int i0, int i1) {
@@ -673,13 +674,13 @@ auto face_fields(const RArr2& CON1, bool zface, const CourantBand* band) {
   return [&CON1, zface, band](int l0, int l1) {
     const int n = l1 - l0;
     const auto& [north, south] = runs_of(l0, l1);
-    CourantRows local;
+    CourantRows local[2];  // the layer and the layer below, by turns
     const CourantRows* kept = band ? band->find(l0) : nullptr;
     for (int K = 1; K <= KC; ++K) {
       ConstRun c1 = CON1.ptr(l0, K);
       const Rows cx = layer_rows(COSCX, K, l0), cy = layer_rows(COSCY, K, l0), cz = layer_rows(COSCZ, K, l0);
-      if (!kept) local.layer(K, l0, n, north, local.wp_next);
-      const CourantRows& cr = kept ? kept[K - 1] : local;
+      if (!kept) local[K & 1].layer(K, l0, n, north, local[(K - 1) & 1].wp_next);
+      const CourantRows& cr = kept ? kept[K - 1] : local[K & 1];
       Run fx = COSFXF.ptr(l0, K), fy = COSFYF.ptr(l0, K), fz = COSFZF.ptr(l0, K);
       by_layer(K, [&](auto z) {
         constexpr Layer Z = decltype(z)::value;
