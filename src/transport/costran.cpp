@@ -118,12 +118,15 @@ inline int north_reach(int l0, int l1) {
   return r;
 }
 
-// The neighbour runs and the north reach of the blocks one thread sweeps
-// in a pass, split when a stage of the pass first takes a block and then
-// looked up by the others: the split is a scalar pass over the block's
-// table entries, and a pass takes each block in five or more stages. Every
-// sweep of a pass deals the cells out alike, so a block starts at the same
-// cell with the same length in each. A new pass (begin) splits again.
+// The neighbour runs and the north reach of the blocks one thread sweeps,
+// split when a stage first takes a block and then looked up by the others
+// and by later passes: the split is a scalar pass over the block's table
+// entries, and a pass takes each block in five or more stages. A block
+// starts at the same cell with the same length in every sweep on the same
+// team; a block of another length is split again. The splits depend on the
+// neighbour tables and the cell count alone, and a pass keeps them only
+// while those are as the thread last saw them (begin compares its own copy
+// of the tables, a vector pass).
 class BlockSplits {
  public:
   struct Split {
@@ -133,8 +136,16 @@ class BlockSplits {
     int reach, n;
   };
 
-  // Forgets the blocks of the last pass.
+  // At the start of a pass: forgets the splits if the cell map has changed.
   void begin() {
+    const std::size_t cells = LNCELL.size();
+    const int *ln = LNCELL.ptr(1), *ls = LSCELL.ptr(1);
+    if (LA == la_ && LC == lc_ && cells == north_.size() && std::equal(ln, ln + cells, north_.begin()) &&
+        std::equal(ls, ls + cells, south_.begin()))
+      return;
+    la_ = LA, lc_ = LC;
+    north_.assign(ln, ln + cells);
+    south_.assign(ls, ls + cells);
     ++pass_;
     if (stamp_.size() != static_cast<std::size_t>(LC) + 1) {
       stamp_.assign(static_cast<std::size_t>(LC) + 1, 0u);
@@ -142,7 +153,7 @@ class BlockSplits {
     }
     used_ = 0;
   }
-  // The split of the n cells from l0, formed on first use in the pass.
+  // The split of the n cells from l0, formed on first use.
   const Split& at(int l0, int n) {
     if (stamp_[l0] == pass_) {
       Split& s = *pool_[where_[l0]];
@@ -163,8 +174,10 @@ class BlockSplits {
   std::vector<std::unique_ptr<Split>> pool_;
   std::vector<unsigned> stamp_;
   std::vector<int> where_;
+  std::vector<int> north_, south_;  // the tables the splits were formed from
   std::size_t used_ = 0;
   unsigned pass_ = 0;
+  int la_ = -1, lc_ = -1;
 };
 
 // The calling thread's splits.
