@@ -125,8 +125,9 @@ inline int north_reach(int l0, int l1) {
 // starts at the same cell with the same length in every sweep on the same
 // team; a block of another length is split again. The splits depend on the
 // neighbour tables and the cell count alone, and a pass keeps them only
-// while those are as the thread last saw them (begin compares its own copy
-// of the tables, a vector pass).
+// while those are as the thread last saw them, at the same place (the runs
+// read the tables there): begin compares its own copy of the tables, a
+// vector pass.
 class BlockSplits {
  public:
   struct Split {
@@ -140,10 +141,10 @@ class BlockSplits {
   void begin() {
     const std::size_t cells = LNCELL.size();
     const int *ln = LNCELL.ptr(1), *ls = LSCELL.ptr(1);
-    if (LA == la_ && LC == lc_ && cells == north_.size() && std::equal(ln, ln + cells, north_.begin()) &&
-        std::equal(ls, ls + cells, south_.begin()))
+    if (LA == la_ && LC == lc_ && ln == ln_ && ls == ls_ && cells == north_.size() &&
+        std::equal(ln, ln + cells, north_.begin()) && std::equal(ls, ls + cells, south_.begin()))
       return;
-    la_ = LA, lc_ = LC;
+    la_ = LA, lc_ = LC, ln_ = ln, ls_ = ls;
     north_.assign(ln, ln + cells);
     south_.assign(ls, ls + cells);
     ++pass_;
@@ -175,6 +176,7 @@ class BlockSplits {
   std::vector<unsigned> stamp_;
   std::vector<int> where_;
   std::vector<int> north_, south_;  // the tables the splits were formed from
+  const int *ln_ = nullptr, *ls_ = nullptr;
   std::size_t used_ = 0;
   unsigned pass_ = 0;
   int la_ = -1, lc_ = -1;
