@@ -983,8 +983,9 @@ auto raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w)
 
 // Whether any cell takes source inflow in this pass: without any, option
 // 1's test of the cells beside a face can only keep the flux, and is left
-// out.
+// out. The cells the source step recorded writing, or all of them.
 bool any_source_inflow() {
+  if (const int recorded = recorded_source_inflow(QSRCIN); recorded >= 0) return recorded != 0;
   int any = 0;
   for (int K = 1; K <= KC; ++K) {
     ConstRun q = QSRCIN.ptr(1, K);
