@@ -210,6 +210,22 @@ void source_fluxes_written_elsewhere() {
   for (Written& w : written) w.whole = true;
 }
 
+int recorded_source_inflow(const RArr2& qin) {
+  const Written* w = pass_record;
+  if (!w || w->whole || w->base[1] != qin.data() || w->size[1] != qin.size()) return -1;
+  const int l0 = qin.lbound(1), l1 = qin.ubound(1), k0 = qin.lbound(2), k1 = qin.ubound(2);
+  bool any = false;
+  for (const auto& [L, K] : w->cells)
+    if (L >= l0 && L <= l1 && K >= k0 && K <= k1) any |= qin(L, K) > 0.0f;
+  auto layer = [&](int K) {
+    if (K < k0 || K > k1) return;
+    for (int L = std::max(2, l0), hi = std::min(LA, l1); L <= hi; ++L) any |= qin(L, K) > 0.0f;
+  };
+  if (w->bottom) layer(1);
+  if (w->top) layer(KC);
+  return any ? 1 : 0;
+}
+
 namespace {
 
 bool in(const auto& a, int d, int i) { return i >= a.lbound(d) && i <= a.ubound(d); }

@@ -48,6 +48,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <tuple>
 #include <type_traits>
 #include <vector>
@@ -117,6 +118,81 @@ inline int north_reach(int l0, int l1) {
   return r;
 }
 
+// The neighbour runs and the north reach of the blocks one thread sweeps,
+// split when a stage first takes a block and then looked up by the others
+// and by later passes: the split is a scalar pass over the block's table
+// entries, and a pass takes each block in five or more stages. A block
+// starts at the same cell with the same length in every sweep on the same
+// team; a block of another length is split again. The splits depend on the
+// neighbour tables and the cell count alone, and a pass keeps them only
+// while those are as the thread last saw them, at the same place (the runs
+// read the tables there): begin compares its own copy of the tables, a
+// vector pass.
+class BlockSplits {
+ public:
+  struct Split {
+    Split(int l0, int n)
+        : north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n), reach(north_reach(l0, l0 + n)), n(n) {}
+    NeighbourRuns north, south;
+    int reach, n;
+  };
+
+  // At the start of a pass: forgets the splits if the cell map has changed.
+  void begin() {
+    const std::size_t cells = LNCELL.size();
+    const int *ln = LNCELL.ptr(1), *ls = LSCELL.ptr(1);
+    if (LA == la_ && LC == lc_ && ln == ln_ && ls == ls_ && cells == north_.size() &&
+        std::equal(ln, ln + cells, north_.begin()) && std::equal(ls, ls + cells, south_.begin()))
+      return;
+    la_ = LA, lc_ = LC, ln_ = ln, ls_ = ls;
+    north_.assign(ln, ln + cells);
+    south_.assign(ls, ls + cells);
+    ++pass_;
+    if (stamp_.size() != static_cast<std::size_t>(LC) + 1) {
+      stamp_.assign(static_cast<std::size_t>(LC) + 1, 0u);
+      where_.assign(static_cast<std::size_t>(LC) + 1, 0);
+    }
+    used_ = 0;
+  }
+  // The split of the n cells from l0, formed on first use.
+  const Split& at(int l0, int n) {
+    if (stamp_[l0] == pass_) {
+      Split& s = *pool_[where_[l0]];
+      if (s.n == n) return s;
+      std::construct_at(&s, l0, n);
+      return s;
+    }
+    if (used_ == pool_.size())
+      pool_.push_back(std::make_unique<Split>(l0, n));
+    else
+      std::construct_at(pool_[used_].get(), l0, n);
+    stamp_[l0] = pass_;
+    where_[l0] = static_cast<int>(used_);
+    return *pool_[used_++];
+  }
+
+ private:
+  std::vector<std::unique_ptr<Split>> pool_;
+  std::vector<unsigned> stamp_;
+  std::vector<int> where_;
+  std::vector<int> north_, south_;  // the tables the splits were formed from
+  const int *ln_ = nullptr, *ls_ = nullptr;
+  std::size_t used_ = 0;
+  unsigned pass_ = 0;
+  int la_ = -1, lc_ = -1;
+};
+
+// The calling thread's splits.
+inline BlockSplits& block_splits() {
+  thread_local BlockSplits splits;
+  return splits;
+}
+inline const BlockSplits::Split& split_of(int l0, int l1) { return block_splits().at(l0, l1 - l0); }
+inline std::pair<const NeighbourRuns&, const NeighbourRuns&> runs_of(int l0, int l1) {
+  const BlockSplits::Split& s = split_of(l0, l1);
+  return {s.north, s.south};
+}
+
 // Cells per block of a chain of stages: the sweeps' block, so that a
 // stage's rows of a block are still in cache when the next stage takes
 // them (smaller blocks measured slower).
@@ -143,7 +219,7 @@ class Chain {
     int& d = done_[S];
     while (d < upto) {
       const int l1 = std::min(d + kChainBlock, LA + 1);
-      if constexpr (S > 0) advance<S - 1>(north_reach(d, l1));
+      if constexpr (S > 0) advance<S - 1>(split_of(d, l1).reach);
       std::get<S>(f_)(d, l1);
       d = l1;
     }
@@ -300,15 +376,19 @@ inline void vertical_courant(int istl, float D, int K, int l0, int n, Run wp, Ru
 // up, vp, ur, vr, wr of the cell, un of the cell from index 0 to n (so that
 // un[i + 1] is its east neighbour's, 0 in the dummy cell LC), vn of the
 // cell's north neighbour (0 for a dummy cell), wpb of the interface below and wnt of
-// the interface above (0 at the bed and the surface).
+// the interface above (0 at the bed and the surface). wpb points at the
+// layer below's wp_next, which the layer below must keep while this
+// layer's rows are read.
 struct CourantRows {
   alignas(64) float up[kCellBlock], un[kCellBlock + 1], vp[kCellBlock], vn[kCellBlock];
-  alignas(64) float ur[kCellBlock], vr[kCellBlock], wr[kCellBlock], wpb[kCellBlock], wnt[kCellBlock];
+  alignas(64) float ur[kCellBlock], vr[kCellBlock], wr[kCellBlock], wnt[kCellBlock];
   alignas(64) float wp_next[kCellBlock];  // CRWPOS of the interface above, for the next layer
+  const float* wpb = nullptr;
 
   // wp_below: CRWPOS of the interface below, as the layer below left it in
   // its wp_next (unread at the bed).
   void layer(int K, int l0, int n, const NeighbourRuns& north, const float* wp_below) {
+    alignas(64) static constexpr float kNone[kCellBlock] = {};
     const float D = courant_step.delt;
     const int last = LA - l0;
     ConstRun rdx = RDXFACU.ptr(l0), rdy = RDYFACV.ptr(l0);
@@ -332,11 +412,8 @@ struct CourantRows {
         vn[i] = pick((in > last) | (in < 2 - l0), 0.0f, min_of(rdy[in] * D * v[in], 0.0f));
       }
     });
-    if (K == 1)
-      std::fill_n(wpb, n, 0.0f);
-    else
-      std::copy_n(wp_below, n, wpb);
     const bool vertical = KC >= 2 && (courant_step.istl == 2 || courant_step.istl == 3);
+    wpb = K == 1 || !vertical ? kNone : wp_below;
     if (!vertical || K == KC) {
       std::fill_n(wnt, n, 0.0f);
       return;
@@ -587,13 +664,13 @@ void over_pass_chain(const Pass& p, bool team, bool in_update, const RArr2& CON,
 auto first_updates(const RArr2& CON1, CourantBand* band) {
   return [&CON1, band](int l0, int l1) {
     const int n = l1 - l0;
-    const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
-    CourantRows local;
+    const auto& [north, south] = runs_of(l0, l1);
+    CourantRows local[2];  // the layer and the layer below, by turns
     CourantRows* kept = band ? band->store(l0) : nullptr;
     for (int K = 1; K <= KC; ++K) {
       const Rows c1 = layer_rows(CON1, K, l0);
-      CourantRows& cr = kept ? kept[K - 1] : local;
-      cr.layer(K, l0, n, north, kept && K > 1 ? kept[K - 2].wp_next : local.wp_next);
+      CourantRows& cr = kept ? kept[K - 1] : local[K & 1];
+      cr.layer(K, l0, n, north, kept ? (K > 1 ? kept[K - 2].wp_next : nullptr) : local[(K - 1) & 1].wp_next);
       Run cx = COSCX.ptr(l0, K), cy = COSCY.ptr(l0, K), cz = COSCZ.ptr(l0, K);
       by_layer(K, [&](auto z) {
         north_south(north, south, [&](auto nth, auto sth, int i0, int i1) {
@@ -611,14 +688,14 @@ auto first_updates(const RArr2& CON1, CourantBand* band) {
 auto face_fields(const RArr2& CON1, bool zface, const CourantBand* band) {
   return [&CON1, zface, band](int l0, int l1) {
     const int n = l1 - l0;
-    const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
-    CourantRows local;
+    const auto& [north, south] = runs_of(l0, l1);
+    CourantRows local[2];  // the layer and the layer below, by turns
     const CourantRows* kept = band ? band->find(l0) : nullptr;
     for (int K = 1; K <= KC; ++K) {
       ConstRun c1 = CON1.ptr(l0, K);
       const Rows cx = layer_rows(COSCX, K, l0), cy = layer_rows(COSCY, K, l0), cz = layer_rows(COSCZ, K, l0);
-      if (!kept) local.layer(K, l0, n, north, local.wp_next);
-      const CourantRows& cr = kept ? kept[K - 1] : local;
+      if (!kept) local[K & 1].layer(K, l0, n, north, local[(K - 1) & 1].wp_next);
+      const CourantRows& cr = kept ? kept[K - 1] : local[K & 1];
       Run fx = COSFXF.ptr(l0, K), fy = COSFYF.ptr(l0, K), fz = COSFZF.ptr(l0, K);
       by_layer(K, [&](auto z) {
         constexpr Layer Z = decltype(z)::value;
@@ -684,8 +761,7 @@ auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScr
   return [&CON, &CON1, &w, three, save, lold, dt, shift](int l0, int l1) {
     constexpr bool in_place = X != Faces::stored;
     const int n = l1 - l0, last = LA - l0;
-    const NeighbourRuns north(LNCELL.ptr(l0), l0, n);
-    [[maybe_unused]] const NeighbourRuns south(LSCELL.ptr(l0), l0, X == Faces::upwind ? n : 0);
+    const auto& [north, south] = runs_of(l0, l1);
     ConstRun hold = (three ? H2P : H1P).ptr(l0), ra = RCELLAREA.ptr(l0), sc = SCONC.ptr(l0), rh = RHP.ptr(l0);
     [[maybe_unused]] alignas(64) float west[kCellBlock + 1], vertical[2][kCellBlock];
     float *below = vertical[0], *above = vertical[1];
@@ -846,7 +922,7 @@ template <Kept F, bool WithSources, bool NoSourceCells, bool Limit>
 auto raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
   return [&p, &C, &w](int l0, int l1) {
     const float dt = p.delt;
-    const NeighbourRuns south(LSCELL.ptr(l0), l0, l1 - l0);
+    const NeighbourRuns& south = split_of(l0, l1).south;
     ConstRun rau = RAREAU.ptr(l0), rav = RAREAV.ptr(l0), rhu = RHU.ptr(l0), rhv = RHV.ptr(l0);
     ConstRun ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0);
     for (int K = 1; K <= KC; ++K) {
@@ -907,8 +983,9 @@ auto raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w)
 
 // Whether any cell takes source inflow in this pass: without any, option
 // 1's test of the cells beside a face can only keep the flux, and is left
-// out.
+// out. The cells the source step recorded writing, or all of them.
 bool any_source_inflow() {
+  if (const int recorded = recorded_source_inflow(QSRCIN); recorded >= 0) return recorded != 0;
   int any = 0;
   for (int K = 1; K <= KC; ++K) {
     ConstRun q = QSRCIN.ptr(1, K);
@@ -962,7 +1039,7 @@ auto ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
   return [&p, &C, &w](int l0, int l1) {
     const float delt = p.delt;
     const int n = l1 - l0;
-    const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
+    const auto& [north, south] = runs_of(l0, l1);
     ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0), sub = SUB.ptr(l0), svb = SVB.ptr(l0);
     // What the layers share: the switch of each cell's north face, what
     // each closed face offers to the minimum ((1 - switch) 1e6) and the
@@ -1037,7 +1114,7 @@ auto ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
 auto limited_fluxes(const AdvectionScratch& w) {
   return [&w](int l0, int l1) {
     const int n = l1 - l0;
-    const NeighbourRuns south(LSCELL.ptr(l0), l0, n);
+    const NeighbourRuns& south = split_of(l0, l1).south;
     for (int K = 1; K <= KC; ++K) {
       ConstRun rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
       Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
@@ -1078,7 +1155,7 @@ auto corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
     const float delt = p.delt;
     ConstRun sc = SCONC.ptr(l0), ra = RCELLAREA.ptr(l0), hp = HP.ptr(l0), rh = RHP.ptr(l0);
     const int n = l1 - l0;
-    const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
+    const auto& [north, south] = runs_of(l0, l1);
     [[maybe_unused]] alignas(64) float west[kCellBlock + 1], south_face[kCellBlock], vertical[2][kCellBlock];
     [[maybe_unused]] float *below = vertical[0], *above = vertical[1];
     if constexpr (Limited) std::fill_n(below, n, 0.0f);  // no flux through the bed
@@ -1195,7 +1272,7 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
 
   // Upwind fluxes of the face fields.
   auto fluxes = [&](int l0, int l1) {
-    const NeighbourRuns south(LSCELL.ptr(l0), l0, l1 - l0);
+    const NeighbourRuns& south = split_of(l0, l1).south;
     for (int K = 1; K <= KC; ++K) {
       ConstRun qu = UHDY2.ptr(l0, K), qv = VHDX2.ptr(l0, K), fx = COSFXF.ptr(l0, K), fy = COSFYF.ptr(l0, K);
       Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
@@ -1227,6 +1304,7 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
   // and ends at the team's barrier, the boundary cells between on one thread.
 #pragma omp parallel if (team)
   {
+    block_splits().begin();
     if (paired)
       over_pass_chain(p, team, in_update, CON, CON1, first_updates(level, band), face_fields(level, true, band),
                       low_order_update<Faces::upwind>(p, CON, CON1, w, corrected, in_update));
@@ -1256,7 +1334,7 @@ void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) 
   // offset where the rows allow, like the neighbours, rather than gathered.
   auto fluxes = [&](int l0, int l1) {
     const int n = l1 - l0;
-    const NeighbourRuns north(LNCELL.ptr(l0), l0, n), south(LSCELL.ptr(l0), l0, n);
+    const auto& [north, south] = runs_of(l0, l1);
     int two_south[kCellBlock];
     {
       const int* ls = LSCELL.ptr(l0);
@@ -1292,6 +1370,7 @@ void COSTRANW(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) 
   const RArr2& level = pass_level(in_update, CON, CON1);
 #pragma omp parallel if (team)
   {
+    block_splits().begin();
     over_pass_chain(p, team, in_update, CON, CON1, first_updates(level, band), face_fields(level, false, band),
                     fluxes, low_order_update<Faces::superbee>(p, CON, CON1, w, false, in_update));
     on_one_thread(team, [&] {

@@ -74,6 +74,10 @@ void CALFQC(int ISTL, int IS2TL, int MVCLS, int NC, const RArr2& CON, const RArr
 // a caller that writes FQSRC or the caller arrays itself says so here, and
 // the next pass clears them whole.
 void source_fluxes_written_elsewhere();
+// Whether the last pass of CALFQC gave a cell of qin an inflow volume
+// (> 0), read at the cells it recorded writing: 1 or 0, or -1 where that
+// pass kept no record of qin (any cell may then hold one).
+int recorded_source_inflow(const RArr2& qin);
 
 // Adds the horizontal diffusion of C (diffusivity AHCELL) to the calling
 // thread's west and south face fluxes of the advection.

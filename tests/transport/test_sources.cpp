@@ -235,7 +235,8 @@ TEST(SourceFluxes, EdgeCasesOfTheSourceTables) {
 TEST(SourceFluxes, PassesWhoseSourcesMoveLeaveNothingBehind) {
   // Each pass is compared bit for bit with the same pass into arrays
   // cleared whole: the cells an earlier pass wrote, into these arrays or
-  // into another caller's, must hold nothing of it.
+  // into another caller's, must hold nothing of it, and the inflow test
+  // from the pass's record must see what every cell holds.
   // A 4 x 1 basin, two layers: cells A, B, C and D from west to east.
   ScratchDir dir("sources-moving");
   testing::build_transport_basin(dir, 4, 1, 2);
@@ -300,6 +301,13 @@ TEST(SourceFluxes, PassesWhoseSourcesMoveLeaveNothingBehind) {
     p.set();
     RArr2 &fin = p.own ? FQSRCIN : fin2, &qin = p.own ? QSRCIN : qin2, &qout = p.own ? QSRCOUT : qout2;
     CALFQC(2, 1, p.mvcls, p.nc, SAL, SAL1, fin, qin, qout);
+    // Whether a cell takes inflow, from the cells the pass recorded, as a
+    // look at every cell finds; no answer for arrays the pass did not fill.
+    bool inflow = false;
+    for (int K = 1; K <= KC; ++K)
+      for (int L = 1; L <= LC; ++L) inflow |= qin(L, K) > 0.0f;
+    EXPECT_EQ(recorded_source_inflow(qin), inflow ? 1 : 0);
+    EXPECT_EQ(recorded_source_inflow(p.own ? qin2 : QSRCIN), -1);
     const std::vector<RArr2> got = {FQSRC, fin, qin, qout};
     for (RArr2* a : {&FQSRC, &fin, &qin, &qout}) a->fill(-99.0f);
     source_fluxes_written_elsewhere();
