@@ -45,9 +45,9 @@
 #include "state/forcing.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
-#include "state/limits.hpp"
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
+#include "state/run_threads.hpp"
 #include "state/series.hpp"
 #include "state/sizes.hpp"
 #include "state/water_levels.hpp"
@@ -795,7 +795,7 @@ void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSla
                   bool velocity_means, bool sums_ready, bool depths) {
   {
     // Thickness-weighted sums over the layers, cell by cell in layer order.
-    const SweepBlocks blocks(1, LC, LA > NPARCELLS);
+    const SweepBlocks blocks(1, LC, layered_team());
     if (!sums_ready || means) {
 #pragma omp for schedule(static)
       for (int b = 0; b < blocks.count; ++b) {
@@ -825,7 +825,7 @@ void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSla
       }
     }
     if (!depths) return;
-    const SweepBlocks cells(2, LA, LA > NPARCELLS);
+    const SweepBlocks cells(2, LA, layered_team());
 #pragma omp for schedule(static)
     for (int b = 0; b < cells.count; ++b) cell_depths(istl, delt, qu, qv, cells[b].l0, cells[b].n);
   }
@@ -932,7 +932,7 @@ void layer_velocities(int ISTL) {
   // hold transports already advanced by half the step: the shear
   // equations take the other half, implicitly.
   const float sdelti = I2TLMODE == 2 && ISTL == 2 ? 2.0f * delti : delti;
-  const SweepBlocks blocks(2, LA, LA > NPARCELLS);
+  const SweepBlocks blocks(2, LA, layered_team());
   const bool faces_courant = KC > 1 && !open_faces;
   // With the face sums formed in the shear sweep and nothing changing the
   // flows after W, the W sweep forms the new depths and the cells' Courant
@@ -943,7 +943,7 @@ void layer_velocities(int ISTL) {
     fv.courant = &CFLV, fv.rdist = &RDYFACV, fv.delt = delt;
   }
   if (velocity_means) fu.vel2 = &U2, fv.vel2 = &V2;
-#pragma omp parallel if (LA > NPARCELLS)
+#pragma omp parallel if (layered_team())
   {
     if (KC > 1) {
       shear_and_w<Gvc>(blocks, fu, fv, sdelti, ISTL, ISTL == 2 || ISTL == 3, fused || three_means,
