@@ -690,8 +690,10 @@ std::pair<int, int> w_reach(int l0, int n) {
 // takes one run of consecutive blocks and forms a block's W as soon as
 // every face it reads lies in the thread's solved blocks, while those faces
 // are still in cache; the blocks whose W reads faces of another thread's
-// run follow the team's barrier. A cell's W is the same, whichever thread
-// forms it and when.
+// run follow the team's barrier. The last run, whose blocks read no other
+// run, keeps its last block's W for after the barrier as well, as the
+// runs before it keep theirs, so that the runs reach the barrier with like
+// work. A cell's W is the same, whichever thread forms it and when.
 template <bool Gvc>
 void shear_and_w(const SweepBlocks& blocks, const FaceSet& fu, const FaceSet& fv, float delti, int istl, bool w,
                  bool means, const ScratchSlabs* qu, const ScratchSlabs* qv, float delt) {
@@ -704,11 +706,12 @@ void shear_and_w(const SweepBlocks& blocks, const FaceSet& fu, const FaceSet& fv
   // Blocks before next have been seen: their W is formed unless it reads
   // faces before the run.
   int next = b0;
+  const int early = nt > 1 && b1 == blocks.count ? b1 - 1 : b1;  // blocks whose W may come before the barrier
   for (int b = b0; b < b1; ++b) {
     shear_faces<Gvc>(blocks, b, fu, fv, delti, istl);
     if (!w) continue;
     const int solved = blocks[b].l0 + blocks[b].n - 1;
-    for (; next <= b; ++next) {
+    for (; next <= std::min(b, early - 1); ++next) {
       const auto [lo, hi] = reach(next);
       if (hi > solved) break;
       if (lo >= c0) form_w(next);
