@@ -17,8 +17,8 @@
 #include "state/constituents.hpp"
 #include "state/controls.hpp"
 #include "state/grid.hpp"
-#include "state/limits.hpp"
 #include "state/mixing.hpp"
+#include "state/run_threads.hpp"
 
 namespace tamo {
 
@@ -115,12 +115,12 @@ void CALBUOY() {
   // Blocks of cells shared among the team, the layers of a block inside:
   // b[i] is cell l0 + i of layer k. Every value depends on its own cell and
   // layer alone, so any split gives the same field.
-  const int nb = cell_block_count(2, LA);
+  const SweepBlocks blocks(2, LA, layered_team());
   std::uint32_t bits = 0;
   if (IBUOYLIN == 1) {
-#pragma omp parallel for schedule(static) reduction(| : bits) if (LA > NPARCELLS)
-    for (int blk = 0; blk < nb; ++blk) {
-      const auto [l0, n] = cell_block(2, LA, blk);
+#pragma omp parallel for schedule(static) reduction(| : bits) if (layered_team())
+    for (int blk = 0; blk < blocks.count; ++blk) {
+      const auto [l0, n] = blocks[blk];
       for (int k = 1; k <= KC; ++k) {
         float* b = BUOY.ptr(l0, k);
         const float* s = SAL.ptr(l0, k);
@@ -137,9 +137,9 @@ void CALBUOY() {
   const float a_ref = coef_a(TEMREF), b_ref = coef_b(TEMREF);
   const bool cohesive = TRANSW(6) > 0;
   const bool sand = TRANSW(7) > 0;
-#pragma omp parallel for schedule(static) reduction(| : bits) if (LA > NPARCELLS)
-  for (int blk = 0; blk < nb; ++blk) {
-    const auto [l0, n] = cell_block(2, LA, blk);
+#pragma omp parallel for schedule(static) reduction(| : bits) if (layered_team())
+  for (int blk = 0; blk < blocks.count; ++blk) {
+    const auto [l0, n] = blocks[blk];
     for (int k = 1; k <= KC; ++k) {
       float* b = BUOY.ptr(l0, k);
       float* s = SAL.ptr(l0, k);

@@ -45,9 +45,9 @@
 #include "state/forcing.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
-#include "state/limits.hpp"
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
+#include "state/run_threads.hpp"
 #include "state/series.hpp"
 #include "state/sizes.hpp"
 #include "state/water_levels.hpp"
@@ -690,8 +690,10 @@ std::pair<int, int> w_reach(int l0, int n) {
 // takes one run of consecutive blocks and forms a block's W as soon as
 // every face it reads lies in the thread's solved blocks, while those faces
 // are still in cache; the blocks whose W reads faces of another thread's
-// run follow the team's barrier. A cell's W is the same, whichever thread
-// forms it and when.
+// run follow the team's barrier. The last run, whose blocks read no other
+// run, keeps its last block's W for after the barrier as well, as the
+// runs before it keep theirs, so that the runs reach the barrier with like
+// work. A cell's W is the same, whichever thread forms it and when.
 template <bool Gvc>
 void shear_and_w(const SweepBlocks& blocks, const FaceSet& fu, const FaceSet& fv, float delti, int istl, bool w,
                  bool means, const ScratchSlabs* qu, const ScratchSlabs* qv, float delt) {
@@ -704,11 +706,12 @@ void shear_and_w(const SweepBlocks& blocks, const FaceSet& fu, const FaceSet& fv
   // Blocks before next have been seen: their W is formed unless it reads
   // faces before the run.
   int next = b0;
+  const int early = nt > 1 && b1 == blocks.count ? b1 - 1 : b1;  // blocks whose W may come before the barrier
   for (int b = b0; b < b1; ++b) {
     shear_faces<Gvc>(blocks, b, fu, fv, delti, istl);
     if (!w) continue;
     const int solved = blocks[b].l0 + blocks[b].n - 1;
-    for (; next <= b; ++next) {
+    for (; next <= std::min(b, early - 1); ++next) {
       const auto [lo, hi] = reach(next);
       if (hi > solved) break;
       if (lo >= c0) form_w(next);
@@ -795,7 +798,7 @@ void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSla
                   bool velocity_means, bool sums_ready, bool depths) {
   {
     // Thickness-weighted sums over the layers, cell by cell in layer order.
-    const SweepBlocks blocks(1, LC, LA > NPARCELLS);
+    const SweepBlocks blocks(1, LC, layered_team());
     if (!sums_ready || means) {
 #pragma omp for schedule(static)
       for (int b = 0; b < blocks.count; ++b) {
@@ -825,7 +828,7 @@ void depth_update(int istl, float delt, const ScratchSlabs& qu, const ScratchSla
       }
     }
     if (!depths) return;
-    const SweepBlocks cells(2, LA, LA > NPARCELLS);
+    const SweepBlocks cells(2, LA, layered_team());
 #pragma omp for schedule(static)
     for (int b = 0; b < cells.count; ++b) cell_depths(istl, delt, qu, qv, cells[b].l0, cells[b].n);
   }
@@ -932,7 +935,7 @@ void layer_velocities(int ISTL) {
   // hold transports already advanced by half the step: the shear
   // equations take the other half, implicitly.
   const float sdelti = I2TLMODE == 2 && ISTL == 2 ? 2.0f * delti : delti;
-  const SweepBlocks blocks(2, LA, LA > NPARCELLS);
+  const SweepBlocks blocks(2, LA, layered_team());
   const bool faces_courant = KC > 1 && !open_faces;
   // With the face sums formed in the shear sweep and nothing changing the
   // flows after W, the W sweep forms the new depths and the cells' Courant
@@ -943,7 +946,7 @@ void layer_velocities(int ISTL) {
     fv.courant = &CFLV, fv.rdist = &RDYFACV, fv.delt = delt;
   }
   if (velocity_means) fu.vel2 = &U2, fv.vel2 = &V2;
-#pragma omp parallel if (LA > NPARCELLS)
+#pragma omp parallel if (layered_team())
   {
     if (KC > 1) {
       shear_and_w<Gvc>(blocks, fu, fv, sdelti, ISTL, ISTL == 2 || ISTL == 3, fused || three_means,

@@ -23,9 +23,9 @@
 #include "state/flow.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
-#include "state/limits.hpp"
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
+#include "state/run_threads.hpp"
 
 namespace tamo {
 
@@ -235,7 +235,7 @@ void basic_face_forces(int l0, int n, int k, float wo, float wn, const Neighbour
 // of the enclosing parallel region.
 template <int Form, bool Static, bool Fresh>
 void all_face_forces(float g, float wo, float wn) {
-  const SweepBlocks blocks(2, LA, LA > NPARCELLS);
+  const SweepBlocks blocks = SweepBlocks::on_team(2, LA, omp_get_num_threads());
 #pragma omp for schedule(static)
   for (int b = 0; b < blocks.count; ++b) {
     const CellBlock c = blocks[b];
@@ -294,7 +294,7 @@ void forces_by_form(int form, float wo, float wn, bool fresh) {
 // The forces by form on a team of their own.
 template <bool Static>
 void forces_on_team(int form, float wo, float wn) {
-#pragma omp parallel if (LA > NPARCELLS)
+#pragma omp parallel if (layered_team())
   forces_by_form<Static>(form, wo, wn, false);
 }
 

@@ -312,7 +312,7 @@ void assemble_block(const PassWork& w, int l0, int n) {
 // the velocities one level back: each layer keeps the departure of its drag
 // from the depth-mean drag, whose rate (1/s) goes to the external solve.
 void vegetation_drag(bool gvc) {
-#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
+#pragma omp parallel for schedule(static) if (layered_team())
   for (int l = 2; l <= LA; ++l) {
     const int ln = LNCELL(l), ls = LSCELL(l), lnw = LNWCELL(l), lse = LSECELL(l);
     float du = 0.0f, dv = 0.0f;
@@ -565,9 +565,9 @@ void pass_forcing(const PassForm& p, const FluxScheme& s, bool jets) {
                      .w1 = 0.25f * WTL1, .qmu = w.qmu, .qmv = w.qmv, .jets = jets};
 
   float cfmax = 0.0f;
-  const SweepBlocks blocks(2, LA, LA > NPARCELLS);
-  const SweepBlocks flux_blocks(2, LA, LA > NPARCELLS, kForcingBlock);
-#pragma omp parallel if (LA > NPARCELLS)
+  const SweepBlocks blocks(2, LA, layered_team());
+  const SweepBlocks flux_blocks(2, LA, layered_team(), kForcingBlock);
+#pragma omp parallel if (layered_team())
   {
 #pragma omp for schedule(static) reduction(max : cfmax)
     for (int b = 0; b < blocks.count; ++b) {

@@ -35,8 +35,8 @@
 #include "state/forcing.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
-#include "state/limits.hpp"
 #include "state/hydro.hpp"
+#include "state/run_threads.hpp"
 #include "state/series.hpp"
 #include "state/sizes.hpp"
 #include "state/work.hpp"
@@ -187,7 +187,7 @@ void two_level_forcing(bool gvc) {
   // Its largest rate over the cells (CFMAX) is taken only with ICORFORM
   // set, the only case that keeps every cell's coefficient on sigma layers.
   float cfmax = 0.0f;
-  const SweepBlocks blocks(2, LA, LA > NPARCELLS);
+  const SweepBlocks blocks(2, LA, layered_team());
   auto coriolis = [&](auto stretched_c, auto all_c) {
     constexpr bool St = decltype(stretched_c)::value, All = decltype(all_c)::value, Every = St || All;
 #pragma omp for schedule(static) reduction(max : cfmax)
@@ -315,8 +315,8 @@ void two_level_forcing(bool gvc) {
   // coefficients of the neighbours, and each interface's shear right-hand
   // side the baroclinic force.
   const bool fused = !between;
-  const SweepBlocks flux_blocks(2, LA, LA > NPARCELLS, kForcingBlock);
-#pragma omp parallel if (LA > NPARCELLS)
+  const SweepBlocks flux_blocks(2, LA, layered_team(), kForcingBlock);
+#pragma omp parallel if (layered_team())
   {
     as_type(gvc, [&](auto st) {
       if (all_cells)
@@ -361,7 +361,7 @@ void two_level_forcing(bool gvc) {
     // coefficient times its velocity, and the depth-mean rate goes to the
     // external solve.
     if (IVEGSW > 0) {
-#pragma omp parallel if (LA > NPARCELLS)
+#pragma omp parallel if (layered_team())
       {
 #pragma omp for schedule(static)
         for (int l = 1; l <= LC; ++l) VEGFUE(l) = VEGFVE(l) = 0.0f;

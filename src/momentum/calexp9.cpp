@@ -41,7 +41,7 @@
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
-#include "state/limits.hpp"
+#include "state/run_threads.hpp"
 #include "state/sizes.hpp"
 
 namespace tamo {
@@ -564,9 +564,9 @@ float corner_transport_pass(const PassForm& p, const PassWork& w) {
   const float ramp = RAMPFAC;
   const bool diffusion = diffusion_or_body_forces(false);
   const float wave_r = p.waves ? wave_ramp() : 0.0f;
-  const SweepBlocks blocks(2, LA, LA > NPARCELLS, kForcingBlock);
+  const SweepBlocks blocks(2, LA, layered_team(), kForcingBlock);
   float most = 0.0f, cfmax = 0.0f;
-#pragma omp parallel if (LA > NPARCELLS)
+#pragma omp parallel if (layered_team())
   {
 #pragma omp for schedule(static) reduction(max : most, cfmax)
     for (int b = 0; b < blocks.count; ++b) {

@@ -125,7 +125,7 @@ void diffusion_and_body_forces(bool with_body, bool gvc, bool gvc_diffusion) {
 
 void nonhydrostatic_gradient(bool gvc) {
   if (KC < 2 || INONHYD <= 0) return;
-#pragma omp parallel if (LA > NPARCELLS)
+#pragma omp parallel if (layered_team())
   {
 #pragma omp for schedule(static)
     for (int l = 2; l <= LA; ++l) {
@@ -163,8 +163,8 @@ void shear_forcing(const ScratchSlabs& shu, const ScratchSlabs& shv, const RArr1
   const float ramp = RAMPFAC;
   auto sweep = [&](auto faces_c, auto gvc_c, auto dry_c) {
     constexpr bool F = decltype(faces_c)::value, G = decltype(gvc_c)::value, D = decltype(dry_c)::value;
-    const SweepBlocks blocks(2, LA, LA > NPARCELLS);
-#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
+    const SweepBlocks blocks(2, LA, layered_team());
+#pragma omp parallel for schedule(static) if (layered_team())
     for (int b = 0; b < blocks.count; ++b) {
       const auto [l0, n] = blocks[b];
       for (int k = 1; k <= KS; ++k) shear_interface<F, G, D>(l0, n, k, shu, shv, hu, hv, u, v, delti, ramp);

@@ -19,7 +19,7 @@
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
-#include "state/limits.hpp"
+#include "state/run_threads.hpp"
 #include "state/series.hpp"
 #include "state/sizes.hpp"
 #include "state/work.hpp"
@@ -36,8 +36,8 @@ inline float upwind(float q, float up, float down) {
 // most size cells, as many to each thread.
 template <class F>
 void sweep_blocks(F&& f, int size = kCellBlock) {
-  const SweepBlocks blocks(2, LA, LA > NPARCELLS, size);
-#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
+  const SweepBlocks blocks(2, LA, layered_team(), size);
+#pragma omp parallel for schedule(static) if (layered_team())
   for (int b = 0; b < blocks.count; ++b) {
     const CellBlock c = blocks[b];
     f(c.l0, c.n);

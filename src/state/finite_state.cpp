@@ -148,9 +148,10 @@ NonFinitePlace first_in_water(NonFinitePlace found, int members, Value value) {
 
 void check_finite_state() {
   const CheckedFields c = checked_fields();
-  // On a wide grid the team sweeps the state first, and only a sweep that
-  // finds a bad value goes on to the search for the first one.
-  if (LA >= 2 && wide_grid() && omp_get_max_threads() > 1 && finite_on_team(c)) return;
+  // Where the layered members open their team, the team sweeps the state
+  // first, and only a sweep that finds a bad value goes on to the search
+  // for the first one.
+  if (LA >= 2 && layered_team() && omp_get_max_threads() > 1 && finite_on_team(c)) return;
   if (NonFinitePlace at = first_non_finite(HP, 2, LA)) non_finite_stop("DEPTH HP", at, false);
   if (NonFinitePlace at = first_non_finite(BELV, 2, LA)) non_finite_stop("BED ELEVATION BELV", at, false);
   if (c.kbed > 0)

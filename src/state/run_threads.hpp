@@ -7,6 +7,7 @@
 #include <string>
 
 #include "state/grid.hpp"
+#include "state/limits.hpp"
 
 namespace tamo {
 
@@ -14,6 +15,15 @@ namespace tamo {
 // over grids large enough to repay starting it; each element is computed
 // the same way either way.
 inline bool wide_grid() { return LA > 4000; }
+
+// The per-step members that sweep every layer of the water cells (layer
+// velocities, momentum forcing, buoyancy) open a team over more than
+// NPARCELLS cells, or where the cells times the layers make eight times
+// that work: a grid of few cells in many layers repays the team as a wide
+// one does.
+inline bool layered_team() {
+  return LA > NPARCELLS || (static_cast<long>(LA) - 1) * KC > 8L * NPARCELLS;
+}
 
 // The run's thread count, max(NDM, NTHRQ), or the processor count when
 // neither is positive; not capped.

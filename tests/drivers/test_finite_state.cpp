@@ -56,44 +56,62 @@ TEST(FiniteState, ADyeThatIsNotFiniteStopsEitherDriverWithTheCrashDump) {
     }
 }
 
-// A basin of 70 x 60 cells, above the parallel cell count, whose dye
-// (decay -0.0999 /s: the factor 1/(1 + DT decay) of a step of 10 s is 1000)
-// grows by a thousand a step in two cells and stays zero elsewhere until
-// the water carries it: the cell (60, 50), far along the cell order, starts
-// at 1 and overflows first; the cell (10, 5) starts at 0.001 and overflows a
-// step later. On any number of threads the run stops at the first of them
-// in the check's order, with the same message and the same crash dump.
+// A basin whose dye (decay -0.0999 /s: the factor 1/(1 + DT decay) of a
+// step of 10 s is 1000) grows by a thousand a step in two cells and stays
+// zero elsewhere until the water carries it: a cell far along the cell
+// order starts at 1 and overflows first; the cell (10, 5) starts at 0.001
+// and overflows a step later. On any number of threads the run stops at
+// the first of them in the check's order, with the same message and the
+// same crash dump: on a grid above the parallel cell count, and on one
+// below it whose many layers open the team all the same.
+struct FiniteBasin {
+  int nx, ny, kc;
+  int far_i, far_j;  // the far cell
+  const char* far_place;  // its I, J and first layer as the message gives them
+};
+
+const FiniteBasin kFiniteBasins[] = {
+    {70, 60, 2, 60, 50, "    61    51     1"},
+    {30, 25, 48, 25, 20, "    26    21     1"},
+};
+
 TEST(FiniteState, TheStopNamesTheSameCellAndWritesTheSameDumpOnFourThreads) {
-  const int nx = 70, ny = 60, kc = 2, steps = 30;
-  auto deck = [&](const ScratchDir& dir) {
-    testing::Deck d = testing::common_deck(nx, ny, kc, steps, 10.0, steps, "1 1 0 0 0 0 0 0 0 0");
-    d.card_number(1, "0 0 0 1 0 0 1 1 0");
-    d.card_number(46, "1. 20. 0. 0 0 -0.0999 0 0 0 0");
-    d.write(dir);
-    testing::write_cells(
-        dir, nx, ny, kc, [](int, int) { return -4.0; }, [](int, int) { return 0.0; },
-        [](int i, int j, double) { return i == 61 && j == 51 ? 1.0 : i == 11 && j == 6 ? 0.001 : 0.0; });
-  };
-  std::string message, dump;
-  for (int threads : {1, 4}) {
-    SCOPED_TRACE(std::to_string(threads) + " threads");
-    ScratchDir dir("finite_wide");
-    deck(dir);
-    const testing::RunResult run = testing::run_tamo(dir, 120, threads);
-    EXPECT_NE(run.status, 0) << run.out;
-    const std::size_t at = run.out.find(" NON-FINITE DYE AT N,L,I,J,K = ");
-    ASSERT_NE(at, std::string::npos) << run.out << run.err;
-    const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
-    EXPECT_NE(dir.read("TAMOLOG.OUT").find(line), std::string::npos);
-    testing::expect_crash_dump(dir);
-    if (threads == 1) {
-      // The far cell, in the first layer the check reads.
-      EXPECT_NE(line.find("    61    51     1"), std::string::npos) << line;
-      message = line;
-      dump = dir.read("CRASHST.OUT");
-    } else {
-      EXPECT_EQ(line, message);
-      EXPECT_TRUE(dir.read("CRASHST.OUT") == dump) << "the crash dump differs";
+  for (const FiniteBasin& b : kFiniteBasins) {
+    SCOPED_TRACE(std::to_string(b.nx) + " x " + std::to_string(b.ny) + " cells, " + std::to_string(b.kc) +
+                 " layers");
+    const int steps = 30;
+    auto deck = [&](const ScratchDir& dir) {
+      testing::Deck d = testing::common_deck(b.nx, b.ny, b.kc, steps, 10.0, steps, "1 1 0 0 0 0 0 0 0 0");
+      d.card_number(1, "0 0 0 1 0 0 1 1 0");
+      d.card_number(46, "1. 20. 0. 0 0 -0.0999 0 0 0 0");
+      d.write(dir);
+      testing::write_cells(
+          dir, b.nx, b.ny, b.kc, [](int, int) { return -4.0; }, [](int, int) { return 0.0; },
+          [&b](int i, int j, double) {
+            return i == b.far_i + 1 && j == b.far_j + 1 ? 1.0 : i == 11 && j == 6 ? 0.001 : 0.0;
+          });
+    };
+    std::string message, dump;
+    for (int threads : {1, 4}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      ScratchDir dir("finite_wide");
+      deck(dir);
+      const testing::RunResult run = testing::run_tamo(dir, 120, threads);
+      EXPECT_NE(run.status, 0) << run.out;
+      const std::size_t at = run.out.find(" NON-FINITE DYE AT N,L,I,J,K = ");
+      ASSERT_NE(at, std::string::npos) << run.out << run.err;
+      const std::string line = run.out.substr(at, run.out.find('\n', at) - at);
+      EXPECT_NE(dir.read("TAMOLOG.OUT").find(line), std::string::npos);
+      testing::expect_crash_dump(dir);
+      if (threads == 1) {
+        // The far cell, in the first layer the check reads.
+        EXPECT_NE(line.find(b.far_place), std::string::npos) << line;
+        message = line;
+        dump = dir.read("CRASHST.OUT");
+      } else {
+        EXPECT_EQ(line, message);
+        EXPECT_TRUE(dir.read("CRASHST.OUT") == dump) << "the crash dump differs";
+      }
     }
   }
 }

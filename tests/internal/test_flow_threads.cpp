@@ -2,12 +2,15 @@
 // threaded gives the same fields, bit for bit, on one thread and on teams
 // of three and four (whose block splits differ from the serial one), with
 // the layer velocities of a two-level and of a three-level pass (whose
-// means, depths and Courant maxima are formed in the same sweeps).
+// means, depths and Courant maxima are formed in the same sweeps): on a
+// grid of many cells in few layers, and on one of few cells in many
+// layers, whose layered members open their team on the work of the layers.
 #include <gtest/gtest.h>
 #include <omp.h>
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "internal/internal.hpp"
 #include "momentum/momentum.hpp"
@@ -19,6 +22,7 @@
 #include "state/hydro.hpp"
 #include "state/limits.hpp"
 #include "state/mixing.hpp"
+#include "state/run_threads.hpp"
 #include "support/flow_fixture.hpp"
 #include "support/grid_fixture.hpp"
 #include "support/scratch.hpp"
@@ -26,11 +30,22 @@
 namespace tamo {
 namespace {
 
-std::vector<std::string> big_basin() {
-  std::vector<std::string> rows(62, "9" + std::string(80, '.') + "9");
-  rows.front() = rows.back() = std::string(82, '9');
+std::vector<std::string> basin(int nx, int ny) {
+  std::vector<std::string> rows(ny + 2, "9" + std::string(nx, '.') + "9");
+  rows.front() = rows.back() = std::string(nx + 2, '9');
   return rows;
 }
+
+struct Grid {
+  const char* name;
+  int nx, ny, kc;
+  bool wide;  // more water cells than NPARCELLS
+};
+
+const Grid kGrids[] = {
+    {"80 x 60 cells, 3 layers", 80, 60, 3, true},
+    {"40 x 30 cells, 30 layers", 40, 30, 30, false},
+};
 
 struct Snapshot {
   RArr2 u, v, w, exfu, exfv, uhdy2, vhdx2, w2, cflw;
@@ -38,11 +53,11 @@ struct Snapshot {
   float cfmax = 0.0f;
 };
 
-Snapshot one_pass(int threads, int istl) {
+Snapshot one_pass(const Grid& g, int threads, int istl) {
   Snapshot s;
   testing::ScratchDir dir("threads");
   const int status = testing::run_with_logs(dir, [&] {
-    testing::flow_basin(big_basin(), 3, [] {
+    testing::flow_basin(basin(g.nx, g.ny), g.kc, [] {
       for (int l = 2; l <= LA; ++l) {
         HSTATIC(l) = 3.0f + 0.05f * static_cast<float>(IL(l)) + 0.02f * static_cast<float>(JL(l));
         BELV(l) = -HSTATIC(l);
@@ -91,26 +106,27 @@ void expect_same(const A& a, const A& b, const char* what) {
 }
 
 TEST(FlowThreads, OneThreeAndFourThreadsGiveTheSameFields) {
-  for (int istl : {2, 3}) {
-    SCOPED_TRACE("pass of " + std::to_string(istl) + " levels");
-    const Snapshot a = one_pass(1, istl);
-    ASSERT_GT(LA, NPARCELLS);
-    for (int threads : {3, 4}) {
-      SCOPED_TRACE(std::to_string(threads) + " threads");
-      const Snapshot b = one_pass(threads, istl);
-      expect_same(a.u, b.u, "U");
-      expect_same(a.v, b.v, "V");
-      expect_same(a.w, b.w, "W");
-      expect_same(a.exfu, b.exfu, "EXFU");
-      expect_same(a.exfv, b.exfv, "EXFV");
-      expect_same(a.uhdy2, b.uhdy2, "UHDY2");
-      expect_same(a.vhdx2, b.vhdx2, "VHDX2");
-      expect_same(a.w2, b.w2, "W2");
-      expect_same(a.cflw, b.cflw, "CFLW");
-      expect_same(a.hp, b.hp, "HP");
-      expect_same(a.stbx, b.stbx, "STBX");
-      expect_same(a.exfue, b.exfue, "EXFUE");
-      EXPECT_EQ(a.cfmax, b.cfmax);
+  for (const Grid& g : kGrids) {
+    for (int istl : {2, 3}) {
+      SCOPED_TRACE(std::string(g.name) + ", pass of " + std::to_string(istl) + " levels");
+      const Snapshot a = one_pass(g, 1, istl);
+      ASSERT_EQ(LA > NPARCELLS, g.wide);
+      ASSERT_TRUE(layered_team());
+      for (int threads : {3, 4}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        const Snapshot b = one_pass(g, threads, istl);
+        using Layered = RArr2 Snapshot::*;
+        using Columns = RArr1 Snapshot::*;
+        for (const auto& [f, what] : {std::pair<Layered, const char*>{&Snapshot::u, "U"}, {&Snapshot::v, "V"},
+                                      {&Snapshot::w, "W"}, {&Snapshot::exfu, "EXFU"}, {&Snapshot::exfv, "EXFV"},
+                                      {&Snapshot::uhdy2, "UHDY2"}, {&Snapshot::vhdx2, "VHDX2"},
+                                      {&Snapshot::w2, "W2"}, {&Snapshot::cflw, "CFLW"}})
+          expect_same(a.*f, b.*f, what);
+        for (const auto& [f, what] : {std::pair<Columns, const char*>{&Snapshot::hp, "HP"},
+                                      {&Snapshot::stbx, "STBX"}, {&Snapshot::exfue, "EXFUE"}})
+          expect_same(a.*f, b.*f, what);
+        EXPECT_EQ(a.cfmax, b.cfmax);
+      }
     }
   }
 }

@@ -37,6 +37,7 @@
 #include "state/hydro.hpp"
 #include "state/limits.hpp"
 #include "state/mixing.hpp"
+#include "state/run_threads.hpp"
 #include "state/series.hpp"
 #include "state/work.hpp"
 #include "support/flow_fixture.hpp"
@@ -578,47 +579,53 @@ TEST(LayerTransportPredictor, KeptCoriolisForcesAndTheRampOfTheAdvection) {
   for (float x : ramped[1]) EXPECT_TRUE(std::isfinite(x));
 }
 
-// On a basin above the threading threshold one and four threads give the
-// same forcing, bit for bit, for every member, with a wave field on, with
-// the horizontal diffusion added between the layer forces and the column
-// sweep and without it (the column sweep inside the layer sweep).
+// On a basin above the threading threshold, and on one of fewer cells in
+// as many layers as open the team all the same, one and four threads give
+// the same forcing, bit for bit, for every member, with a wave field on,
+// with the horizontal diffusion added between the layer forces and the
+// column sweep and without it (the column sweep inside the layer sweep).
 TEST(ThreeLevelMomentum, ThreadsDoNotChangeTheForcing) {
-  std::vector<std::string> map(72, "9" + std::string(70, '.') + "9");
-  map.front() = map.back() = std::string(72, '9');
-  const int before = omp_get_max_threads();
-  for (const int diffusion : {1, 0}) {
-    for (const Member& m : kMembers) {
-      SCOPED_TRACE(diffusion);
-      std::vector<float> runs[2];
-      for (int t = 0; t < 2; ++t) {
-        ScratchDir dir("exp3");
-        ASSERT_EQ(testing::run_with_logs(dir,
-                                         [&] {
-                                           omp_set_num_threads(t == 0 ? 1 : 4);
-                                           three_level_basin(map, 3, bumpy_bed);
-                                           uneven_state();
-                                           ASSERT_GT(LA - 1, NPARCELLS);
-                                           IHDIFF = diffusion;
-                                           IWAVEOPT = 2;
-                                           NWVRAMP = 0;
-                                           for (int k = 1; k <= KC; ++k)
-                                             for (int l = 1; l <= LC; ++l) {
-                                               WVFX(l, k) = 1e-3f * std::cos(0.3f * l + k);
-                                               WVFY(l, k) = 1e-3f * std::sin(0.2f * l - k);
-                                             }
-                                           IMOMOPT = m.option;
-                                           m.run(m.istl);
-                                           IWAVEOPT = 0;
-                                         }),
-                  0);
-        for (int l = 2; l <= LA; ++l) {
-          runs[t].insert(runs[t].end(), {EXFUE(l), EXFVE(l), CORFUE(l), CORFVE(l)});
-          for (int k = 1; k <= KS; ++k) runs[t].insert(runs[t].end(), {shear_u(l, k), shear_v(l, k)});
+  struct Basin {
+    int nx, ny, kc;
+  };
+  for (const Basin& b : {Basin{70, 70, 3}, Basin{30, 25, 48}}) {
+    std::vector<std::string> map(b.ny + 2, "9" + std::string(b.nx, '.') + "9");
+    map.front() = map.back() = std::string(b.nx + 2, '9');
+    const int before = omp_get_max_threads();
+    for (const int diffusion : {1, 0}) {
+      for (const Member& m : kMembers) {
+        SCOPED_TRACE(std::to_string(b.kc) + " layers, diffusion " + std::to_string(diffusion));
+        std::vector<float> runs[2];
+        for (int t = 0; t < 2; ++t) {
+          ScratchDir dir("exp3");
+          ASSERT_EQ(testing::run_with_logs(dir,
+                                           [&] {
+                                             omp_set_num_threads(t == 0 ? 1 : 4);
+                                             three_level_basin(map, b.kc, bumpy_bed);
+                                             uneven_state();
+                                             ASSERT_TRUE(layered_team());
+                                             IHDIFF = diffusion;
+                                             IWAVEOPT = 2;
+                                             NWVRAMP = 0;
+                                             for (int k = 1; k <= KC; ++k)
+                                               for (int l = 1; l <= LC; ++l) {
+                                                 WVFX(l, k) = 1e-3f * std::cos(0.3f * l + k);
+                                                 WVFY(l, k) = 1e-3f * std::sin(0.2f * l - k);
+                                               }
+                                             IMOMOPT = m.option;
+                                             m.run(m.istl);
+                                             IWAVEOPT = 0;
+                                           }),
+                    0);
+          for (int l = 2; l <= LA; ++l) {
+            runs[t].insert(runs[t].end(), {EXFUE(l), EXFVE(l), CORFUE(l), CORFVE(l)});
+            for (int k = 1; k <= KS; ++k) runs[t].insert(runs[t].end(), {shear_u(l, k), shear_v(l, k)});
+          }
         }
+        omp_set_num_threads(before);
+        ASSERT_EQ(runs[0].size(), runs[1].size());
+        for (std::size_t i = 0; i < runs[0].size(); ++i) ASSERT_EQ(runs[0][i], runs[1][i]) << m.name << " " << i;
       }
-      omp_set_num_threads(before);
-      ASSERT_EQ(runs[0].size(), runs[1].size());
-      for (std::size_t i = 0; i < runs[0].size(); ++i) ASSERT_EQ(runs[0][i], runs[1][i]) << m.name << " " << i;
     }
   }
 }
