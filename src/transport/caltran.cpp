@@ -790,9 +790,9 @@ struct LayerRoad {
     maps.insert(maps.end(), LNCELL.ptr(2), LNCELL.ptr(2) + n);
     auto water = [](int L) { return L >= 2 && L <= LA; };
     auto mine = [&](int L) { return L >= a && L < b; };
+    ordered = rows_in_order();
     // The head: up to the last cell whose west or south cell lies in
     // another slab, or that is the north cell of a cell of another slab.
-    ordered = rows_in_order();
     h = a;
     outside.clear();
     if (a > 2 || b <= LA) {
