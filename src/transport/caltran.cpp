@@ -674,19 +674,35 @@ void low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC
   });
 }
 
-// The runs of one neighbour table over the chunks of kCellBlock cells of
-// the cells 2..LA, as NeighbourRuns gives them for one block, kept for
-// every chunk at once so that a sweep layer by layer splits each chunk
-// once a call instead of once a layer.
+// Whether every cell's south neighbour comes before it and its north one
+// after it in the cell order, as they do where the cells are numbered row
+// by row from the south (a dummy cell 1 or LC, set before the stages,
+// aside): then a cell's limited fluxes need the fractions of no later
+// cell, and its update the limited fluxes of no earlier one.
+inline bool rows_in_order() {
+  for (int L = 2; L <= LA; ++L) {
+    const int ls = LSCELL(L), ln = LNCELL(L);
+    if ((ls >= L && ls != LC) || (ln <= L && ln != 1)) return false;
+  }
+  return true;
+}
+
+// The runs of one neighbour table over the chunks of a sweep layer by
+// layer, as NeighbourRuns gives them for one block, kept for every chunk at
+// once so that the sweep splits each chunk once a call instead of once a
+// layer.
 class ChunkRuns {
  public:
-  void build(const int* table) {
+  // chunks: the first and one past the last cell of each chunk.
+  void build(const int* table, const std::vector<std::pair<int, int>>& chunks) {
     table_ = table;
     segments_.clear();
     first_.clear();
-    for (int l0 = 2; l0 <= LA; l0 += kCellBlock) {
+    l0_.clear();
+    for (const auto& [l0, l1] : chunks) {
       first_.push_back(static_cast<int>(segments_.size()));
-      NeighbourRuns::split(table + (l0 - 2), l0, std::min(kCellBlock, LA + 1 - l0),
+      l0_.push_back(l0);
+      NeighbourRuns::split(table + (l0 - 2), l0, l1 - l0,
                            [&](int i0, int i1, int d) { segments_.push_back({i0, i1, d}); });
     }
     first_.push_back(static_cast<int>(segments_.size()));
@@ -698,7 +714,7 @@ class ChunkRuns {
     int j;
     template <class F>
     void each(F&& f) const {
-      const int l0 = 2 + j * kCellBlock;
+      const int l0 = r->l0_[j];
       for (int s = r->first_[j]; s < r->first_[j + 1]; ++s) {
         const Segment& g = r->segments_[s];
         if (g.d == NeighbourRuns::kGathered)
@@ -718,16 +734,37 @@ class ChunkRuns {
   const int* table_ = nullptr;  // the entry of cell 2
   std::vector<Segment> segments_;
   std::vector<int> first_;  // each chunk's first segment, and the end
+  std::vector<int> l0_;     // each chunk's first cell
 };
 
-// What the serial sweep layer by layer keeps between calls, per thread:
-// one layer of face fluxes through the west and south faces and two of
-// the interfaces (the one below the layer and the one above), reused for
-// every layer so that they stay in cache; the runs of the south and north
-// neighbours of every chunk; and the order of the chunks' two steps.
+// What the sweep layer by layer keeps between calls, per thread, for its
+// slab of cells a <= L < b (all of them on one thread, a contiguous share
+// of them on each thread of the team): one layer of face fluxes through the
+// west and south faces and two of the interfaces (the one below the layer
+// and the one above), reused for every layer so that they stay in cache;
+// the slab's chunks of at most kCellBlock cells and the runs of the south
+// and north neighbours of each; and the order of the chunks' two steps.
+//
+// On the team a slab's low-order step overwrites the entry field that the
+// faces of the neighbouring slabs read. The faces of the slab's head, the
+// cells a <= L < h up to the last one whose faces read a cell of another
+// slab or are read by the low-order step of another slab (on a map
+// numbered row by row, the slab's first row), are therefore formed for
+// every layer before the team starts its low-order steps, and read from
+// there: a slab's own faces then read only its own cells. The limiter
+// keeps the head apart likewise (limit_by_slabs).
 struct LayerRoad {
   RArr2 rows;
   ChunkRuns south, north;
+  int a = 0, b = 0, h = 0;
+  // Whether every cell's south neighbour comes before it and its north one
+  // after it (rows_in_order).
+  bool ordered = false;
+  // The chunks: those of the head [a, h) first, then those of [h, b).
+  std::vector<std::pair<int, int>> chunks;
+  int head_chunks = 0;
+  // The cells of other slabs whose faces the slab's low-order step reads.
+  std::vector<int> outside;
   // The chunks whose faces (true) or whose low-order step (false) come
   // next, in turn: the faces of a chunk read the entry field of its own,
   // its west and its south cells, and its low-order step the faces of its
@@ -739,30 +776,59 @@ struct LayerRoad {
   // for.
   std::vector<int> maps;
 
-  // Sets the road up for the present cell maps, unless it is already.
-  void prepare() {
+  // Sets the road up for the slab a <= L < b and the present cell maps,
+  // unless it is already.
+  void prepare(int a0, int b0) {
     if (rows.extent(1) != LC) rows.allocate(LC, 4);
     for (int r = 0; r < 2; ++r) rows(1, r + 1) = rows(LC, r + 1) = 0.0f;
     const std::size_t n = static_cast<std::size_t>(std::max(LA - 1, 0));
-    if (maps.size() == 2 * n && south.table() == LSCELL.ptr(2) && north.table() == LNCELL.ptr(2) &&
-        std::equal(LSCELL.ptr(2), LSCELL.ptr(2) + n, maps.begin()) &&
+    if (a0 == a && b0 == b && maps.size() == 2 * n && south.table() == LSCELL.ptr(2) &&
+        north.table() == LNCELL.ptr(2) && std::equal(LSCELL.ptr(2), LSCELL.ptr(2) + n, maps.begin()) &&
         std::equal(LNCELL.ptr(2), LNCELL.ptr(2) + n, maps.begin() + n))
       return;
+    a = a0, b = b0;
     maps.assign(LSCELL.ptr(2), LSCELL.ptr(2) + n);
     maps.insert(maps.end(), LNCELL.ptr(2), LNCELL.ptr(2) + n);
-    south.build(LSCELL.ptr(2));
-    north.build(LNCELL.ptr(2));
-    const int nch = cell_block_count(2, LA);
-    auto chunk_of = [](int L) { return (L - 2) / kCellBlock; };
     auto water = [](int L) { return L >= 2 && L <= LA; };
+    auto mine = [&](int L) { return L >= a && L < b; };
+    ordered = rows_in_order();
+    // The head: up to the last cell whose west or south cell lies in
+    // another slab, or that is the north cell of a cell of another slab.
+    h = a;
+    outside.clear();
+    if (a > 2 || b <= LA) {
+      for (int L = a; L < b; ++L)
+        if ((water(L - 1) && !mine(L - 1)) || (water(LSCELL(L)) && !mine(LSCELL(L)))) h = std::max(h, L + 1);
+      for (int L = 2; L <= LA; ++L)
+        if (!mine(L) && mine(LNCELL(L))) h = std::max(h, LNCELL(L) + 1);
+      for (int L = a; L < b; ++L) {
+        for (int m : {L + 1, LNCELL(L)})
+          if (water(m) && !mine(m)) outside.push_back(m);
+      }
+      std::sort(outside.begin(), outside.end());
+      outside.erase(std::unique(outside.begin(), outside.end()), outside.end());
+    }
+    chunks.clear();
+    for (int l0 = a; l0 < h; l0 += kCellBlock) chunks.push_back({l0, std::min(l0 + kCellBlock, h)});
+    head_chunks = static_cast<int>(chunks.size());
+    for (int l0 = h; l0 < b; l0 += kCellBlock) chunks.push_back({l0, std::min(l0 + kCellBlock, b)});
+    south.build(LSCELL.ptr(2), chunks);
+    north.build(LNCELL.ptr(2), chunks);
+    const int nch = static_cast<int>(chunks.size());
+    auto chunk_of = [&](int L) {
+      return L < h ? (L - a) / kCellBlock : head_chunks + (L - h) / kCellBlock;
+    };
     need.assign(nch, 0);
     low.assign(nch, 0);
     for (int j = 0; j < nch; ++j) {
-      const int l0 = 2 + j * kCellBlock, l1 = std::min(l0 + kCellBlock, LA + 1);
-      int hi = water(l1) ? chunk_of(l1) : j, lo = water(l0 - 1) ? chunk_of(l0 - 1) : j;
+      const auto [l0, l1] = chunks[j];
+      int hi = mine(l1) ? chunk_of(l1) : j, lo = j;
       for (int L = l0; L < l1; ++L) {
-        if (water(LNCELL(L))) hi = std::max(hi, chunk_of(LNCELL(L)));
-        if (water(LSCELL(L))) lo = std::min(lo, chunk_of(LSCELL(L)));
+        if (mine(LNCELL(L))) hi = std::max(hi, chunk_of(LNCELL(L)));
+        // The faces of the head are formed apart.
+        if (L < h) continue;
+        if (mine(L - 1)) lo = std::min(lo, chunk_of(L - 1));
+        if (mine(LSCELL(L))) lo = std::min(lo, chunk_of(LSCELL(L)));
       }
       need[j] = hi + 1;
       low[j] = lo;
@@ -792,38 +858,78 @@ LayerRoad& layer_road() {
   return r;
 }
 
-// The upwind fluxes of F and the low-order step of a pass on one thread,
-// layer by layer: the faces of a layer go into rows that stay in cache (or
-// into the flux store of the residual averaging, stored), the low-order
-// step follows its faces a chunk or two behind, and only the boundary
-// faces that the open-boundary cells read are kept in w, so that the flows,
-// the fields and the sources pass through the cache once. Each value takes
-// the operations of upwind and low_order_update in their order, so the
-// fields come out bit for bit alike. lw is w with the fluxes in the store
-// when stored.
+// The slab of the cells 2..LA that the calling thread sweeps: all of them
+// outside the region of a pass on the team, else the thread's contiguous
+// share, dealt out in whole vectors of SweepBlocks::kLane cells, as many to
+// within one to every thread (each cell and layer costs the same).
+inline std::pair<int, int> own_slab(bool team) {
+  if (!in_pass_region(team)) return {2, LA + 1};
+  const int threads = omp_get_num_threads(), t = omp_get_thread_num();
+  const int units = (LA - 1 + SweepBlocks::kLane - 1) / SweepBlocks::kLane;
+  const int base = units / threads, extra = units % threads;
+  const int u0 = t * base + std::min(t, extra), u1 = u0 + base + (t < extra ? 1 : 0);
+  return {std::min(2 + u0 * SweepBlocks::kLane, LA + 1), std::min(2 + u1 * SweepBlocks::kLane, LA + 1)};
+}
+
+// The upwind fluxes of F and the low-order step of a pass, layer by layer
+// over the calling thread's slab (own_slab): the faces of a layer go into
+// rows that stay in cache (or into the flux store of the residual
+// averaging, stored), the low-order step follows its faces a chunk or two
+// behind, and only the boundary faces that the open-boundary cells read
+// are kept in w, so that the flows, the fields and the sources pass through
+// the cache once. On the team the faces of the slab's head come first, for
+// every layer, into w (or the store), and the team waits for them; the
+// caller waits for the team's low-order steps. Each value takes the
+// operations of upwind and low_order_update in their order, so the fields
+// come out bit for bit alike. lw is w with the fluxes in the store when
+// stored.
 template <bool Limit, bool Gvc, bool Wet, bool Tables, class Field>
 void upwind_by_layers(const Pass& p, const Field& F, RArr2& CON, RArr2& CON1, const RArr2& FQSRC,
-                      const AdvectionScratch& lw, const AdvectionScratch& w, bool stored, bool present) {
+                      const AdvectionScratch& lw, const AdvectionScratch& w, bool stored, bool present, bool team) {
   LayerRoad& road = layer_road();
-  road.prepare();
+  const auto [a, b] = own_slab(team);
+  road.prepare(a, b);
+  team = in_pass_region(team);
   const bool boundaries = any_open_boundary(p);
   const bool save = Limit && boundaries;
   float* own_u = road.rows.ptr(1, 1);
   float* own_v = road.rows.ptr(1, 2);
   float* own_w[2] = {road.rows.ptr(1, 3), road.rows.ptr(1, 4)};
   const ObcSides sides = sides_of(p);
+  // The head's faces, from the entry field before any slab changes it.
+  const AdvectionScratch& head = stored ? lw : w;
+  for (int K = 1; K <= KC; ++K)
+    for (int j = 0; j < road.head_chunks; ++j) {
+      const auto [l0, l1] = road.chunks[j];
+      const unsigned char* wet = Tables ? flags(WETMASK.ptr(l0)) : nullptr;
+      upwind_faces<Gvc, Tables>(F, K, l0, l1 - l0, road.south.chunk(j), wet, row(head.FLUXU, K, l0),
+                                row(head.FLUXV, K, l0));
+    }
+  if (team) {
+#pragma omp barrier
+  }
   for (int K = 1; K <= KC; ++K) {
     float* fu = stored ? row(lw.FLUXU, K) : own_u;
     float* fv = stored ? row(lw.FLUXV, K) : own_v;
     const float* fwb = K == 1 || stored ? row(lw.FLUXW, K - 1) : own_w[(K - 1) & 1];
     float* fwt = K == KC || stored ? row(lw.FLUXW, K) : own_w[K & 1];
+    if (!stored) {
+      const float *hu = row(w.FLUXU, K), *hv = row(w.FLUXV, K);
+      std::copy(hu + road.a - 1, hu + road.h - 1, fu + road.a - 1);
+      std::copy(hv + road.a - 1, hv + road.h - 1, fv + road.a - 1);
+      for (const int m : road.outside) {
+        fu[m - 1] = hu[m - 1];
+        fv[m - 1] = hv[m - 1];
+      }
+    }
     int faces = 0, steps = 0;
     for (const bool f : road.order) {
       const int j = f ? faces++ : steps++;
-      const int l0 = 2 + j * kCellBlock, l1 = std::min(l0 + kCellBlock, LA + 1);
+      const auto [l0, l1] = road.chunks[j];
       const unsigned char* wet = Tables ? flags(WETMASK.ptr(l0)) : nullptr;
       if (f) {
-        upwind_faces<Gvc, Tables>(F, K, l0, l1 - l0, road.south.chunk(j), wet, fu + l0 - 1, fv + l0 - 1);
+        if (j >= road.head_chunks)
+          upwind_faces<Gvc, Tables>(F, K, l0, l1 - l0, road.south.chunk(j), wet, fu + l0 - 1, fv + l0 - 1);
         if (K < KC) upwind_interface<Tables>(F, K, l0, l1, wet, fwt);
       } else {
         low_order_layer<Limit, Gvc, Wet>(p, CON, CON1, FQSRC, lw, K, l0, l1, road.north.chunk(j), fu + l0 - 1,
@@ -831,11 +937,13 @@ void upwind_by_layers(const Pass& p, const Field& F, RArr2& CON, RArr2& CON1, co
       }
     }
     if (stored || !boundaries) continue;
+    // The faces this slab formed; those of the heads are in w already.
     for (const ObcSide& s : sides)
       for (int i = 1; i <= s.count; ++i) {
         const int L = s.lob(i);
         if (L < 2 || L > LA) continue;
         const ObcFace f = obc_face(s.side, L);
+        if (team && (f.face < road.h || f.face >= road.b)) continue;
         (f.u ? w.FLUXU : w.FLUXV)(f.face, K) = (f.u ? fu : fv)[f.face - 1];
       }
   }
@@ -1438,19 +1546,6 @@ void corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool
   });
 }
 
-// Whether every cell's south neighbour comes before it and its north one
-// after it in the cell order, as they do where the cells are numbered row
-// by row from the south (a dummy cell 1 or LC, set before the stages,
-// aside): then a cell's limited fluxes need the fractions of no later
-// cell, and its update the limited fluxes of no earlier one.
-inline bool rows_in_order() {
-  for (int L = 2; L <= LA; ++L) {
-    const int ls = LSCELL(L), ln = LNCELL(L);
-    if ((ls >= L && ls != LC) || (ln <= L && ln != 1)) return false;
-  }
-  return true;
-}
-
 // The fractions, the limited fluxes (into out) and the corrected update of
 // a serial pass, block by block in cell order: a block's limited fluxes
 // right after its fractions, which they read with those of the cells
@@ -1483,20 +1578,107 @@ void limit_by_blocks(const Pass& p, RArr2& CON, const AdvectionScratch& w, const
   }
 }
 
+// The last cell whose limited fluxes the update of the cells l0 <= L < l1
+// reads (the dummy cell LC, set before, aside).
+inline int update_reach(int l0, int l1) {
+  int r = l1 < LC ? l1 : l1 - 1;
+  for (int L = l0; L < l1; ++L)
+    if (LNCELL(L) != LC) r = std::max(r, LNCELL(L));
+  return r;
+}
+
+// The fractions, the limited fluxes (into out) and the corrected update of
+// a pass on the team, each thread on the slab of its layer road, whose
+// cells' rows lie in order: first the fractions of the slab, each block's
+// limited fluxes right after its fractions and each block's update as soon
+// as the limited fluxes it reads stand, as limit_by_blocks does, but for
+// the slab's head, whose limited fluxes read the fractions of the slab
+// before and whose raw fluxes the fractions of other slabs read (out may
+// be w itself); then, once the team has every fraction, the head's limited
+// fluxes and the updates they free; then, once the team has every limited
+// flux, the updates that read those of the slab after. The dummy rows of
+// the fractions and of the store are set before the raw fluxes. Every cell
+// forms the same values as in the sweeps one after the other.
+template <bool Gvc, bool Wet, bool Keep>
+void limit_by_slabs(const Pass& p, RArr2& CON, const AdvectionScratch& w, const AdvectionScratch& out,
+                    const LayerRoad& road) {
+  const int a = road.a, b = road.b, h = road.h;
+  auto update = [&](int l0, int l1) { corrected_cells<Gvc, Wet>(p, CON, out, l0, l1); };
+  // The blocks of the head, a..h-1 (j < 0), and of the rest, h..b-1.
+  const int head = cell_block_count(a, h - 1), blocks = cell_block_count(h, b - 1);
+  auto block = [&](int j) {
+    const int lo = j < 0 ? a : h, hi = j < 0 ? h : b, k = j < 0 ? j + head : j;
+    return std::pair<int, int>{lo + k * kCellBlock, std::min(lo + (k + 1) * kCellBlock, hi)};
+  };
+  for (int j = -head; j < 0; ++j) {
+    const auto [l0, l1] = block(j);
+    ratio_cells<Gvc, Wet, Keep>(p, CON, w, l0, l1);
+  }
+  int next = 0;  // the first block whose update waits
+  for (int j = 0; j < blocks; ++j) {
+    const auto [l0, l1] = block(j);
+    ratio_cells<Gvc, Wet, Keep>(p, CON, w, l0, l1);
+    limited_cells<Gvc, Wet>(w, out, l0, l1);
+    for (; next <= j; ++next) {
+      const auto [m0, m1] = block(next);
+      if (update_reach(m0, m1) >= l1) break;
+      update(m0, m1);
+    }
+  }
+#pragma omp barrier
+  // The head; its updates read limited fluxes of this slab or, on a slab
+  // of no more than a row or two, of the next.
+  for (int j = -head; j < 0; ++j) {
+    const auto [l0, l1] = block(j);
+    limited_cells<Gvc, Wet>(w, out, l0, l1);
+  }
+  int rest = -head;  // the first head block whose update waits
+  for (; rest < 0; ++rest) {
+    const auto [l0, l1] = block(rest);
+    if (update_reach(l0, l1) >= b) break;
+    update(l0, l1);
+  }
+#pragma omp barrier
+  for (; rest < 0; ++rest) {
+    const auto [l0, l1] = block(rest);
+    update(l0, l1);
+  }
+  for (; next < blocks; ++next) {
+    const auto [m0, m1] = block(next);
+    update(m0, m1);
+  }
+}
+
 // The anti-diffusive correction, its limiter and the final update; nothing
 // is stored for the residual averaging on generalized layers (Gvc) and
 // with the wet-cell tables (Wet).
 template <Kept F, AtSources S, bool Limit, bool Gvc, bool Wet>
-void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team) {
+void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team, const LayerRoad* slabs = nullptr) {
+  const bool keep = p.listing && p.fctopt == 99;
+  const int NC = p.NC;
+  const Store store = Limit && !Gvc && !Wet && IRESAVG == 0 && NC >= 1 && NC <= AFLXU.ubound(3)
+                          ? Store{&AFLXU, &AFLXV, &AFLXW}
+                          : Store{};
+  // On the team the limiter runs on the slabs of the layer roads (slabs,
+  // the calling thread's) where the serial one runs block by block.
+  const bool by_slabs = Limit && slabs && in_pass_region(team) && !any_open_boundary(p) && slabs->ordered;
   gradients<Limit, Gvc, Wet>(CON, w, team);
+  if (by_slabs)
+    once<false>(team, [&] {
+      clear_ratio_ends(w);
+      if (store.u) store_edges(store, w, NC);
+    });
   raw_fluxes<F, S, Gvc, Wet>(p, CON, w, team);
   if (any_open_boundary(p)) once<true>(team, [&] { adv::clear_boundary_faces(w); });
   if constexpr (Limit) {
-    const bool keep = p.listing && p.fctopt == 99;
-    const int NC = p.NC;
-    const Store store = !Gvc && !Wet && IRESAVG == 0 && NC >= 1 && NC <= AFLXU.ubound(3)
-                            ? Store{&AFLXU, &AFLXV, &AFLXW}
-                            : Store{};
+    if (by_slabs) {
+      const AdvectionScratch ws = store.u ? in_store(w, store, NC) : w;
+      if (keep)
+        limit_by_slabs<Gvc, Wet, true>(p, CON, w, ws, *slabs);
+      else
+        limit_by_slabs<Gvc, Wet, false>(p, CON, w, ws, *slabs);
+      return;
+    }
     if (!team && !any_open_boundary(p) && rows_in_order()) {
       if (store.u) store_edges(store, w, NC);
       const AdvectionScratch ws = store.u ? in_store(w, store, NC) : w;
@@ -1573,27 +1755,23 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const Ad
   const bool half = p.ISTL == 3 && p.advopt == 2;
   if (half) half_level(p, CON, CON1, FQSRC, w, team);
   const RArr2& old = present ? CON : CON1;
-  if (!team) {
-    // On one thread, layer by layer.
-    auto by_layers = [&]<bool Limit>() {
-      if (half)
-        upwind_by_layers<Limit, Gvc, Wet, false>(p, w.CHALF, CON, CON1, FQSRC, lw, w, store.u != nullptr, present);
-      else
-        upwind_by_layers<Limit, Gvc, Wet, Wet>(p, old, CON, CON1, FQSRC, lw, w, store.u != nullptr, present);
-    };
-    if (limit)
-      by_layers.template operator()<true>();
-    else
-      by_layers.template operator()<false>();
-  } else {
+  // Layer by layer, on one thread or on each thread's slab of the team,
+  // which then waits for every slab's low-order step.
+  auto by_layers = [&]<bool Limit>() {
+    const bool stored = store.u != nullptr;
     if (half)
-      upwind<Gvc, false>(w.CHALF, lw, team, Store{}, NC);
+      upwind_by_layers<Limit, Gvc, Wet, false>(p, w.CHALF, CON, CON1, FQSRC, lw, w, stored, present, team);
     else
-      upwind<Gvc, Wet>(old, lw, team, Store{}, NC);
-    if (limit)
-      low_order_update<true, Gvc, Wet>(p, CON, CON1, FQSRC, lw, team, present);
-    else
-      low_order_update<false, Gvc, Wet>(p, CON, CON1, FQSRC, lw, team, present);
+      upwind_by_layers<Limit, Gvc, Wet, Wet>(p, old, CON, CON1, FQSRC, lw, w, stored, present, team);
+  };
+  if (limit)
+    by_layers.template operator()<true>();
+  else
+    by_layers.template operator()<false>();
+  const LayerRoad* road = nullptr;
+  if (in_pass_region(team)) {
+    road = &layer_road();
+#pragma omp barrier
   }
   if (any_open_boundary(p))
     once<true>(team, [&] {
@@ -1604,9 +1782,9 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const Ad
   const int f = p.fctopt;
   if constexpr (Wet) {
     if (limit)
-      correct<Kept::velocity, AtSources::ignored, true, Gvc, true>(p, CON, w, team);
+      correct<Kept::velocity, AtSources::ignored, true, Gvc, true>(p, CON, w, team, road);
     else
-      correct<Kept::velocity, AtSources::ignored, false, Gvc, true>(p, CON, w, team);
+      correct<Kept::velocity, AtSources::ignored, false, Gvc, true>(p, CON, w, team, road);
     if (p.listing && f == 99) once<true>(team, [&] { adv::fct_diagnostics(CON, w); });
     return;
   }
@@ -1616,9 +1794,9 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const Ad
   // Every combination of the options as its own kernel.
   auto with = [&]<Kept F, AtSources S>() {
     if (limit)
-      correct<F, S, true, Gvc, false>(p, CON, w, team);
+      correct<F, S, true, Gvc, false>(p, CON, w, team, road);
     else
-      correct<F, S, false, Gvc, false>(p, CON, w, team);
+      correct<F, S, false, Gvc, false>(p, CON, w, team, road);
   };
   auto by_sources = [&]<Kept F>() {
     if (as == AtSources::included)

@@ -178,23 +178,37 @@ TEST(Advection, ThreeLevelPassesKeepTheSaltForEveryScheme) {
 }
 
 // One thread sweeps the upwind step layer by layer, its low-order step a
-// block or two behind the faces, the team block by block: the same bits,
-// also where a row of the basin is longer than a block (the north and
-// south neighbours a block or more away), with open-boundary cells whose
-// faces the layer sweep keeps apart, with and without the flux store.
+// block or two behind the faces, and limits block by block; a team gives
+// each thread a slab of consecutive cells to sweep so, whose first row's
+// faces and limited fluxes it forms apart: the same bits, also where a row
+// of the basin is longer than a block (the north and south neighbours a
+// block or more away), where a slab ends within a row, where a slab holds
+// little more than a row (its first row's updates wait for the next slab)
+// or less than one (its faces read the slab before and its low-order step
+// the faces of the two after), with open-boundary cells whose faces the
+// layer sweep keeps apart, with and without the flux store, and in the
+// wet-cell form with a dry cell.
 TEST(Advection, ThreadCountLeavesTheResultBitIdentical) {
   struct Case {
     const char* what;
     int adifopt, fctopt, nx, ny;
     int iresavg;  // -1: as the basin leaves it
     bool boundaries;
+    int threads;
+    bool wet = false;
   };
-  const Case cases[] = {{"limited correction", 2, 2, 40, 20, -1, false},
-                        {"upwind only, long rows, open boundaries", 0, 0, 300, 8, 2, true},
-                        {"upwind only, long rows, open boundaries, flux store", 0, 0, 300, 8, 0, true},
-                        {"limited correction, long rows, open boundaries", 2, 2, 300, 8, 2, true}};
+  const Case cases[] = {{"limited correction", 2, 2, 40, 20, -1, false, 4},
+                        {"upwind only, long rows, open boundaries", 0, 0, 300, 8, 2, true, 4},
+                        {"upwind only, long rows, open boundaries, flux store", 0, 0, 300, 8, 0, true, 4},
+                        {"limited correction, long rows, open boundaries", 2, 2, 300, 8, 2, true, 4},
+                        {"limited correction, slabs ending within rows, flux store", 2, 2, 40, 20, 0, false, 3},
+                        {"limited correction, slabs ending within rows", 2, 2, 40, 20, 2, false, 3},
+                        {"limited correction, slabs of little more than a row", 2, 1, 300, 8, 0, false, 7},
+                        {"limited correction, slabs of less than a row", 2, 3, 300, 8, 2, false, 12},
+                        {"upwind only, slabs of less than a row, open boundaries", 0, 0, 300, 8, 2, true, 12},
+                        {"wet-cell form with a dry cell, limited", 2, 2, 40, 20, -1, false, 3, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(c.threads) + " threads");
     std::vector<float> fields[2];
     for (int t = 0; t < 2; ++t) {
       ScratchDir dir("threads");
@@ -207,10 +221,18 @@ TEST(Advection, ThreadCountLeavesTheResultBitIdentical) {
           testing::add_open_boundary('W', cell(1, j), 3, 12.0f, 18.0f);
           testing::add_open_boundary('E', cell(c.nx, j), 0, 25.0f, 5.0f);
         }
+      if (c.wet) {
+        IDTDHDT = 1;
+        allocate_upwind_tables();
+        const int dry = cell(c.nx / 2, c.ny / 2);
+        WETMASK(dry) = false;
+        IDRYST(dry) = 2;
+      }
       const int saved = omp_get_max_threads();
-      omp_set_num_threads(t == 0 ? 1 : 4);
+      omp_set_num_threads(t == 0 ? 1 : c.threads);
       testing::run_with_logs(dir, [] { run_basin(15); });
       omp_set_num_threads(saved);
+      IDTDHDT = 0;
       fields[t].assign(SAL.data(), SAL.data() + SAL.size());
     }
     ASSERT_EQ(fields[0].size(), fields[1].size());
