@@ -477,14 +477,15 @@ void threaded_cg(int ndom, int nthreads) {
       adv.alpha = alpha;
       ++iter;
       // The residual of the cells the neighbours read is fetched for
-      // writing first and updated last (the last domain, then the first,
-      // end the sweep), so that taking those lines back from the neighbours'
-      // caches overlaps the update of the other cells. Each domain's sums
-      // are its own, whatever the order of the domains.
+      // writing first and updated last (in a team, the last domain, then
+      // the first, end the sweep), so that taking those lines back from the
+      // neighbours' caches overlaps the update of the other cells. Each
+      // domain's sums are its own, whatever the order of the domains.
       prefetch_for_writing(r, c0, shared_lo);
       prefetch_for_writing(r, shared_hi, c1);
-      for (int j = 1; j <= mine; ++j) {
-        const int k = k0 + j % mine;
+      const int shift = nt > 1 ? 1 : 0;
+      for (int j = 0; j < mine; ++j) {
+        const int k = k0 + (j + shift) % mine;
         lanes_zero(sums[k].rz);
         lanes_zero(sums[k].rr);
         cg_residual_update(first[k], last[k], alpha, r, ad, zci, sums[k].rz, sums[k].rr);
