@@ -178,6 +178,44 @@ TEST(CongradWide, ThreadCountNeverChangesTheResult) {
   }
 }
 
+// A thread forms the direction of the cells above its own that its product
+// reads before its own cells, and updates the residual of its domains in
+// another order than the domains': neither shows in a bit, whether a thread
+// holds one domain or several, and whether the rows its product reads above
+// and below belong to its neighbours alone (rows shorter than a thread's
+// cells) or to threads beyond them (rows longer than a domain). The
+// one-thread sweep over the same domains orders nothing.
+TEST(CongradWide, HowAThreadOrdersItsSweepsNeverShowsInTheResult) {
+  struct Case {
+    const char* name;
+    BasinLayout layout;
+  };
+  BasinLayout long_rows;
+  long_rows.map = testing::rectangle(2500, 3);
+  long_rows.kx = 0.7f;
+  long_rows.ky = 1.6f;
+  long_rows.storage = 0.3f;
+  const Case cases[] = {{"several domains a thread", coast_basin(200, 90)},
+                        {"rows longer than a domain", long_rows}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Basin b(c.layout);
+    ASSERT_GT(LA - 1, 3 * CONGRAD_DOMAIN);
+    b.load_unscaled();
+    RSQTOL = 1e-9f;
+    MAXITER = 2000;
+    LDW = CONGRAD_DOMAIN;
+    NDM = (LA - 1 + LDW - 1) / LDW;
+    CONGRADPD(3);
+    const Result swept{std::vector<float>(P.data(), P.data() + LC), ITER, RSQ};
+    EXPECT_LT(b.relative_error(), 1e-4);
+    for (int threads : {1, 2, 3, 5, 8}) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      expect_identical(swept, congrad(b, threads));
+    }
+  }
+}
+
 // The threaded form against the independent one-thread sweep of CONGRADPD
 // over domains of CONGRAD_DOMAIN cells from cell 2 on.
 TEST(CongradWide, GivesTheBitsOfTheOneThreadSweepOverTheSameDomains) {
