@@ -1449,15 +1449,18 @@ inline void clear_ratio_ends(const AdvectionScratch& w) {
   }
 }
 
+// The fractions of one block, along the block's runs in which the north
+// and south neighbours lie at one offset each, split here.
+template <bool Gvc, bool Wet, bool Keep>
+void ratio_block(const Pass& p, const RArr2& C, const AdvectionScratch& w, int l0, int l1) {
+  const JointRuns<2> runs({LNCELL.ptr(l0), LSCELL.ptr(l0)}, l0, l1 - l0);
+  ratio_cells<Gvc, Wet, Keep>(p, C, w, l0, l1, runs);
+}
+
 template <bool Gvc, bool Wet, bool Keep>
 void ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool team) {
   once<false>(team, [&] { clear_ratio_ends(w); });
-  sweep(team, [&](int l0, int l1) {
-    // The block's runs along which the north and south neighbours lie at
-    // one offset each.
-    const JointRuns<2> runs({LNCELL.ptr(l0), LSCELL.ptr(l0)}, l0, l1 - l0);
-    ratio_cells<Gvc, Wet, Keep>(p, C, w, l0, l1, runs);
-  });
+  sweep(team, [&](int l0, int l1) { ratio_block<Gvc, Wet, Keep>(p, C, w, l0, l1); });
   if (!any_open_boundary(p)) return;
   once<true>(team, [&] { adv::clear_boundary_neighbours(w); });
 }
@@ -1500,11 +1503,15 @@ void limited_cells(const AdvectionScratch& w, const AdvectionScratch& out, int l
   }
 }
 
+// The limited fluxes of one block, along its south-neighbour runs split here.
+template <bool Gvc, bool Wet>
+void limited_block(const AdvectionScratch& w, const AdvectionScratch& out, int l0, int l1) {
+  limited_cells<Gvc, Wet>(w, out, l0, l1, NeighbourRuns(LSCELL.ptr(l0), l0, l1 - l0));
+}
+
 template <bool Gvc, bool Wet>
 void limited_fluxes(const AdvectionScratch& w, const AdvectionScratch& out, bool team) {
-  sweep(team, [&](int l0, int l1) {
-    limited_cells<Gvc, Wet>(w, out, l0, l1, NeighbourRuns(LSCELL.ptr(l0), l0, l1 - l0));
-  });
+  sweep(team, [&](int l0, int l1) { limited_block<Gvc, Wet>(w, out, l0, l1); });
 }
 
 // The corrected layer masses and concentrations (on generalized layers,
@@ -1539,11 +1546,15 @@ void corrected_cells(const Pass& p, RArr2& CON, const AdvectionScratch& w, int l
   }
 }
 
+// The corrected update of one block, along its north-neighbour runs split here.
+template <bool Gvc, bool Wet>
+void corrected_block(const Pass& p, RArr2& CON, const AdvectionScratch& w, int l0, int l1) {
+  corrected_cells<Gvc, Wet>(p, CON, w, l0, l1, NeighbourRuns(LNCELL.ptr(l0), l0, l1 - l0));
+}
+
 template <bool Gvc, bool Wet>
 void corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team) {
-  sweep(team, [&](int l0, int l1) {
-    corrected_cells<Gvc, Wet>(p, CON, w, l0, l1, NeighbourRuns(LNCELL.ptr(l0), l0, l1 - l0));
-  });
+  sweep(team, [&](int l0, int l1) { corrected_block<Gvc, Wet>(p, CON, w, l0, l1); });
 }
 
 // The fractions, the limited fluxes (into out) and the corrected update of
@@ -1603,7 +1614,7 @@ template <bool Gvc, bool Wet, bool Keep>
 void limit_by_slabs(const Pass& p, RArr2& CON, const AdvectionScratch& w, const AdvectionScratch& out,
                     const LayerRoad& road) {
   const int a = road.a, b = road.b, h = road.h;
-  auto update = [&](int l0, int l1) { corrected_cells<Gvc, Wet>(p, CON, out, l0, l1); };
+  auto update = [&](int l0, int l1) { corrected_block<Gvc, Wet>(p, CON, out, l0, l1); };
   // The blocks of the head, a..h-1 (j < 0), and of the rest, h..b-1.
   const int head = cell_block_count(a, h - 1), blocks = cell_block_count(h, b - 1);
   auto block = [&](int j) {
@@ -1612,13 +1623,13 @@ void limit_by_slabs(const Pass& p, RArr2& CON, const AdvectionScratch& w, const 
   };
   for (int j = -head; j < 0; ++j) {
     const auto [l0, l1] = block(j);
-    ratio_cells<Gvc, Wet, Keep>(p, CON, w, l0, l1);
+    ratio_block<Gvc, Wet, Keep>(p, CON, w, l0, l1);
   }
   int next = 0;  // the first block whose update waits
   for (int j = 0; j < blocks; ++j) {
     const auto [l0, l1] = block(j);
-    ratio_cells<Gvc, Wet, Keep>(p, CON, w, l0, l1);
-    limited_cells<Gvc, Wet>(w, out, l0, l1);
+    ratio_block<Gvc, Wet, Keep>(p, CON, w, l0, l1);
+    limited_block<Gvc, Wet>(w, out, l0, l1);
     for (; next <= j; ++next) {
       const auto [m0, m1] = block(next);
       if (update_reach(m0, m1) >= l1) break;
@@ -1630,7 +1641,7 @@ void limit_by_slabs(const Pass& p, RArr2& CON, const AdvectionScratch& w, const 
   // of no more than a row or two, of the next.
   for (int j = -head; j < 0; ++j) {
     const auto [l0, l1] = block(j);
-    limited_cells<Gvc, Wet>(w, out, l0, l1);
+    limited_block<Gvc, Wet>(w, out, l0, l1);
   }
   int rest = -head;  // the first head block whose update waits
   for (; rest < 0; ++rest) {
