@@ -336,8 +336,8 @@ TEST(CellMap, RandomMapsKeepTheTableInvariants) {
     for (int l = 2; l <= LA; ++l) {
       const int i = IL(l), j = JL(l);
       ASSERT_EQ(LIJMAP(i, j), l);
-      if (l > 2 && LIJMAP(i - 1, j) != 0) EXPECT_EQ(LIJMAP(i - 1, j), l - 1);
-      if (LIJMAP(i + 1, j) != 0) EXPECT_EQ(LIJMAP(i + 1, j), l + 1);
+      if (l > 2 && LIJMAP(i - 1, j) != 0) { EXPECT_EQ(LIJMAP(i - 1, j), l - 1); }
+      if (LIJMAP(i + 1, j) != 0) { EXPECT_EQ(LIJMAP(i + 1, j), l + 1); }
       const int ln = LNCELL(l);
       if (ln >= 2 && ln <= LA) {
         EXPECT_EQ(IL(ln), i);
@@ -352,14 +352,14 @@ TEST(CellMap, RandomMapsKeepTheTableInvariants) {
       for (int p : {IRNB(n), IRSB(n), IREB(n), IRWB(n)}) {
         ASSERT_GE(p, 0);
         ASSERT_LE(p, NBLACK + 1);
-        if (p >= 1 && p <= NBLACK) EXPECT_EQ(ISRED(LBLACK(p)), 0);
+        if (p >= 1 && p <= NBLACK) { EXPECT_EQ(ISRED(LBLACK(p)), 0); }
       }
     }
     for (int m = 1; m <= NBLACK; ++m)
       for (int p : {IBNR(m), IBSR(m), IBER(m), IBWR(m)}) {
         ASSERT_GE(p, 0);
         ASSERT_LE(p, NRED + 1);
-        if (p >= 1 && p <= NRED) EXPECT_EQ(ISRED(LRED(p)), 1);
+        if (p >= 1 && p <= NRED) { EXPECT_EQ(ISRED(LRED(p)), 1); }
       }
   }
 }

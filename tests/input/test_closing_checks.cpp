@@ -65,7 +65,7 @@ TEST(ClosingChecks, EachSigmaSolveTakesItsOwnSolverOptions) {
       ISOLVER = r.isolver;
     });
     EXPECT_EQ(reason, r.stop) << r.i2tlmode << " " << r.isolver;
-    if (*r.stop) EXPECT_NE(dir.read("TAMOLOG.OUT").find(r.stop), std::string::npos);
+    if (*r.stop) { EXPECT_NE(dir.read("TAMOLOG.OUT").find(r.stop), std::string::npos); }
   }
   // Wetting and drying or sub-grid channel links on three levels take 9
   // alone.
@@ -102,7 +102,7 @@ TEST(ClosingChecks, ChannelNetworkRefusesDynamicStepsAndTakesAnySolver) {
     I1DCHAN = IDTDYN = 0;
     DTDYNFAC = 0.0f;
     EXPECT_EQ(reason, idtdyn ? stop : "") << idtdyn;
-    if (idtdyn) EXPECT_NE(dir.read("TAMOLOG.OUT").find(stop), std::string::npos);
+    if (idtdyn) { EXPECT_NE(dir.read("TAMOLOG.OUT").find(stop), std::string::npos); }
   }
 }
 
@@ -136,7 +136,7 @@ TEST(ClosingChecks, TheTwoLevelGeneralizedVerticalRunTakesItsOwnOptions) {
     });
     IGVC = 0;
     EXPECT_EQ(reason, r.stop) << r.i2tlmode << " " << r.iwetdry << " " << r.isolver;
-    if (*r.stop) EXPECT_NE(dir.read("TAMOLOG.OUT").find(r.stop), std::string::npos);
+    if (*r.stop) { EXPECT_NE(dir.read("TAMOLOG.OUT").find(r.stop), std::string::npos); }
   }
 }
 
@@ -183,7 +183,7 @@ TEST(ClosingChecks, TheGeneralizedThreeLevelRunNeedsItsSolverAndASurfaceSolve) {
     });
     IGVC = IMDCHAN = 0;
     EXPECT_EQ(reason, r.stop) << r.i2tlmode << " " << r.isolver << " " << r.iwetdry << " " << r.imdchan;
-    if (!r.stop.empty()) EXPECT_NE(dir.read("TAMOLOG.OUT").find(r.stop), std::string::npos);
+    if (!r.stop.empty()) { EXPECT_NE(dir.read("TAMOLOG.OUT").find(r.stop), std::string::npos); }
   }
 }
 
@@ -204,7 +204,7 @@ TEST(ClosingChecks, BehavingTracerIsRefusedOnGeneralizedLayers) {
       IGVC = 0;
       const bool stops = igvc == 1 && transw == 1;
       EXPECT_EQ(reason, stops ? stop : "") << igvc << " " << transw;
-      if (stops) EXPECT_NE(dir.read("TAMO.OUT").find(stop), std::string::npos);
+      if (stops) { EXPECT_NE(dir.read("TAMO.OUT").find(stop), std::string::npos); }
     }
 }
 
