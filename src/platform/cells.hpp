@@ -12,7 +12,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <vector>
 
 #include <omp.h>
 
@@ -215,6 +218,46 @@ class NeighbourRuns {
   int l0_;
   int count_ = 0;
   int i0_[kMaxSegments], i1_[kMaxSegments], d_[kMaxSegments];
+};
+
+// Copies of integer tables (where they lie and what they hold) and of a
+// few counts, for a store formed from them, such as the runs of a cell
+// map's neighbours, that must be formed again once any of them changes: a
+// model set up anew may hold equal tables at a new place.
+class TableWatch {
+ public:
+  struct Table {
+    const int* data;
+    std::size_t size;
+  };
+  // True when every table lies where it lay and holds what it held at the
+  // last call, and every count is as it was; otherwise takes them in and
+  // returns false. Allocates only when something changed.
+  bool same(std::initializer_list<Table> tables, std::initializer_list<int> counts) {
+    bool equal = tables.size() == from_.size() && counts.size() == counts_.size() &&
+                 std::equal(counts.begin(), counts.end(), counts_.begin());
+    std::size_t at = 0, t = 0;
+    for (const Table& x : tables) {
+      if (!equal) break;
+      equal = from_[t] == x.data && sizes_[t] == x.size && std::equal(x.data, x.data + x.size, copy_.begin() + at);
+      at += x.size, ++t;
+    }
+    if (equal) return true;
+    from_.clear(), sizes_.clear(), copy_.clear();
+    for (const Table& x : tables) {
+      from_.push_back(x.data);
+      sizes_.push_back(x.size);
+      copy_.insert(copy_.end(), x.data, x.data + x.size);
+    }
+    counts_.assign(counts.begin(), counts.end());
+    return false;
+  }
+
+ private:
+  std::vector<const int*> from_;
+  std::vector<std::size_t> sizes_;
+  std::vector<int> copy_;
+  std::vector<int> counts_;
 };
 
 }  // namespace tamo

@@ -774,7 +774,7 @@ struct LayerRoad {
   std::vector<int> need, low;
   // The south and north neighbours of the cells 2..LA the road was set up
   // for.
-  std::vector<int> maps;
+  TableWatch maps;
 
   // Sets the road up for the slab a <= L < b and the present cell maps,
   // unless it is already.
@@ -782,13 +782,9 @@ struct LayerRoad {
     if (rows.extent(1) != LC) rows.allocate(LC, 4);
     for (int r = 0; r < 2; ++r) rows(1, r + 1) = rows(LC, r + 1) = 0.0f;
     const std::size_t n = static_cast<std::size_t>(std::max(LA - 1, 0));
-    if (a0 == a && b0 == b && maps.size() == 2 * n && south.table() == LSCELL.ptr(2) &&
-        north.table() == LNCELL.ptr(2) && std::equal(LSCELL.ptr(2), LSCELL.ptr(2) + n, maps.begin()) &&
-        std::equal(LNCELL.ptr(2), LNCELL.ptr(2) + n, maps.begin() + n))
-      return;
+    const bool same_maps = maps.same({{LSCELL.ptr(2), n}, {LNCELL.ptr(2), n}}, {});
+    if (same_maps && a0 == a && b0 == b) return;
     a = a0, b = b0;
-    maps.assign(LSCELL.ptr(2), LSCELL.ptr(2) + n);
-    maps.insert(maps.end(), LNCELL.ptr(2), LNCELL.ptr(2) + n);
     auto water = [](int L) { return L >= 2 && L <= LA; };
     auto mine = [&](int L) { return L >= a && L < b; };
     ordered = rows_in_order();
@@ -1116,27 +1112,16 @@ class RawRoad {
   const RawBlockMaps& block(int b) const { return *blocks_[static_cast<std::size_t>(b)]; }
 
   void prepare() {
-    const IArr1* tables[4] = {&LNCELL, &LSCELL, &LNWCELL, &LSECELL};
     const std::size_t n = static_cast<std::size_t>(LC);
-    bool same = lc_ == LC && la_ == LA && maps_.size() == 4 * n;
-    for (int t = 0; t < 4 && same; ++t)
-      same = from_[t] == tables[t]->ptr(1) && std::equal(tables[t]->ptr(1), tables[t]->ptr(1) + n, maps_.begin() + t * n);
-    if (same) return;
-    lc_ = LC, la_ = LA;
-    maps_.clear();
-    for (int t = 0; t < 4; ++t) {
-      from_[t] = tables[t]->ptr(1);
-      maps_.insert(maps_.end(), tables[t]->ptr(1), tables[t]->ptr(1) + n);
-    }
+    if (maps_.same({{LNCELL.ptr(1), n}, {LSCELL.ptr(1), n}, {LNWCELL.ptr(1), n}, {LSECELL.ptr(1), n}}, {LC, LA}))
+      return;
     blocks_.clear();
     for (int l0 = 2; l0 <= LA; l0 += kCellBlock)
       blocks_.push_back(std::make_unique<RawBlockMaps>(l0, std::min(kCellBlock, LA + 1 - l0)));
   }
 
  private:
-  int lc_ = 0, la_ = 0;
-  const int* from_[4] = {};
-  std::vector<int> maps_;
+  TableWatch maps_;
   std::vector<std::unique_ptr<RawBlockMaps>> blocks_;
 };
 

@@ -140,13 +140,7 @@ class BlockSplits {
   // At the start of a pass: forgets the splits if the cell map has changed.
   void begin() {
     const std::size_t cells = LNCELL.size();
-    const int *ln = LNCELL.ptr(1), *ls = LSCELL.ptr(1);
-    if (LA == la_ && LC == lc_ && ln == ln_ && ls == ls_ && cells == north_.size() &&
-        std::equal(ln, ln + cells, north_.begin()) && std::equal(ls, ls + cells, south_.begin()))
-      return;
-    la_ = LA, lc_ = LC, ln_ = ln, ls_ = ls;
-    north_.assign(ln, ln + cells);
-    south_.assign(ls, ls + cells);
+    if (maps_.same({{LNCELL.ptr(1), cells}, {LSCELL.ptr(1), cells}}, {LA, LC})) return;
     ++pass_;
     if (stamp_.size() != static_cast<std::size_t>(LC) + 1) {
       stamp_.assign(static_cast<std::size_t>(LC) + 1, 0u);
@@ -175,11 +169,9 @@ class BlockSplits {
   std::vector<std::unique_ptr<Split>> pool_;
   std::vector<unsigned> stamp_;
   std::vector<int> where_;
-  std::vector<int> north_, south_;  // the tables the splits were formed from
-  const int *ln_ = nullptr, *ls_ = nullptr;
+  TableWatch maps_;  // the tables the splits were formed from
   std::size_t used_ = 0;
   unsigned pass_ = 0;
-  int la_ = -1, lc_ = -1;
 };
 
 // The calling thread's splits.

@@ -185,5 +185,26 @@ TEST(SweepBlocks, GiveEveryThreadAsManyBlocksAndCellsInWholeVectors) {
   }
 }
 
+// A store formed from neighbour tables is formed again when a table moves,
+// when a value in it changes or when a count changes, and only then.
+TEST(TableWatch, SeesAMovedTableAChangedValueAndAChangedCount) {
+  std::vector<int> north = {0, 3, 4, 1}, south = {0, 1, 1, 2};
+  std::vector<int> moved = north;
+  TableWatch watch;
+  auto look = [&](const std::vector<int>& n, int la) {
+    return watch.same({{n.data(), n.size()}, {south.data(), south.size()}}, {la, 4});
+  };
+  EXPECT_FALSE(look(north, 3));  // first sight
+  EXPECT_TRUE(look(north, 3));
+  EXPECT_FALSE(look(moved, 3));  // equal values at another place
+  EXPECT_TRUE(look(moved, 3));
+  moved[2] = 1;
+  EXPECT_FALSE(look(moved, 3));
+  EXPECT_TRUE(look(moved, 3));
+  EXPECT_FALSE(look(moved, 2));
+  EXPECT_TRUE(look(moved, 2));
+  EXPECT_FALSE(watch.same({{moved.data(), moved.size()}}, {2, 4}));  // one table fewer
+}
+
 }  // namespace
 }  // namespace tamo
