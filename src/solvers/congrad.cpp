@@ -234,17 +234,6 @@ void serial_cg(int ndom, bool with_links, CapReport report) {
   if (!std::isfinite(rsq)) cap_failure(report, true);
 }
 
-// A hint that the lines of cells lo..hi of the field (slot pointer v) are
-// about to be written.
-void prefetch_for_writing(const float* v, int lo, int hi) {
-  if (hi < lo) return;
-  constexpr std::uintptr_t kLine = 64;
-  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(v + (lo - 1)) & ~(kLine - 1);
-  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(v + hi);
-  for (std::uintptr_t q = begin; q < end; q += kLine)
-    __builtin_prefetch(reinterpret_cast<const void*>(q), 1);
-}
-
 // The serial solve over one domain of every water cell (cells 2..LA), with
 // the sub-grid channel links when asked; its wall time is added to TCONG.
 void one_domain_cg(bool with_links, CapReport report) {
@@ -445,11 +434,6 @@ void threaded_cg(int ndom, int nthreads) {
     // sweep that forms the next one from it, which reads it anyway; the
     // update of the residual then reads neither.
     SurfaceAdvance adv{p, 0.0f, c0, c1};
-    // The thread's cells whose residual the threads below and above read
-    // (c0..shared_lo and shared_hi..c1): the reaches of the others are
-    // written before the first wait.
-    const int shared_lo = t > 0 ? std::min(c1, reaches[t - 1].h1) : c0 - 1;
-    const int shared_hi = t < nt - 1 ? std::max(c0, reaches[t + 1].h0) : c1 + 1;
     while (st == Running) {
       // The direction of the thread's reach h0..h1 is formed run by run
       // just ahead of the product that reads it, that of the cells above
@@ -476,13 +460,11 @@ void threaded_cg(int ndom, int nthreads) {
       const float alpha = rho / sigma;
       adv.alpha = alpha;
       ++iter;
-      // The residual of the cells the neighbours read is fetched for
-      // writing first and updated last (in a team, the last domain, then
-      // the first, end the sweep), so that taking those lines back from the
-      // neighbours' caches overlaps the update of the other cells. Each
-      // domain's sums are its own, whatever the order of the domains.
-      prefetch_for_writing(r, c0, shared_lo);
-      prefetch_for_writing(r, shared_hi, c1);
+      // The residual of the cells the neighbours read is updated last (in a
+      // team, the last domain, then the first, end the sweep), so that
+      // taking those lines back from the neighbours' caches overlaps the
+      // update of the other cells. Each domain's sums are its own, whatever
+      // the order of the domains.
       const int shift = nt > 1 ? 1 : 0;
       for (int j = 0; j < mine; ++j) {
         const int k = k0 + (j + shift) % mine;
