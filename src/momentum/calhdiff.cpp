@@ -17,6 +17,11 @@
 // wave field, WVDISS, WVHDFAC1, WVHDFAC2, WVPRD, HSTATIC, HSTATCOR; writes TENRATE,
 // DVDYCEN, SHRRATE, DVDXCOR, AHCELL, AHCORN, HDFUX, HDFUY, HDFVX, HDFVY and,
 // on the call with N = 2, "AHSXY.DIA", "AHNN.DIA", "AHDIFF.DIA", "AHD2.DIA".
+//
+// The sweeps over the layers run on the run's team where the cells times the
+// layers repay it (layered_team): a grid of few cells in many layers as well
+// as a wide one. Every value is formed from its own cell's inputs alone, so
+// any team gives the serial bits.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -34,7 +39,7 @@
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
-#include "state/limits.hpp"
+#include "state/run_threads.hpp"
 #include "state/mixing.hpp"
 #include "state/sizes.hpp"
 #include "state/work.hpp"
@@ -68,7 +73,7 @@ void CALHDIFF() {
   };
   const bool dump = N == 2;
 
-#pragma omp parallel if (LA > NPARCELLS)
+#pragma omp parallel if (layered_team())
   {
     for (int k = 1; k <= KC; ++k) {
 #pragma omp for schedule(static) nowait
@@ -151,7 +156,7 @@ void CALHDIFF() {
   } else {
     if (dump) open_output_file("AHNN.DIA");
     auto t2 = [](int c, int k) { return TENRATE(c, k) * TENRATE(c, k); };
-#pragma omp parallel if (LA > NPARCELLS)
+#pragma omp parallel if (layered_team())
     for (int k = 1; k <= KC; ++k) {
 #pragma omp for schedule(static)
       for (int l = 2; l <= LA; ++l) {
@@ -221,7 +226,7 @@ void CALHDIFF() {
   if (IWAVEOPT >= 2 && (WVHDFAC1 > 0.0f || WVHDFAC2 > 0.0f)) {
     const float r = wave_ramp();
     const float cw = WVHDFAC2 * r * WVPRD * WVPRD;
-#pragma omp parallel if (LA > NPARCELLS)
+#pragma omp parallel if (layered_team())
     for (int k = 1; k <= KC; ++k) {
 #pragma omp for schedule(static)
       for (int l = 2; l <= LA; ++l) {
@@ -239,7 +244,7 @@ void CALHDIFF() {
   // and the centre viscosity, shear stresses with the corner depths and
   // corner viscosities; a closed set-up face contributes the flux of the
   // cell itself only.
-#pragma omp parallel if (LA > NPARCELLS)
+#pragma omp parallel if (layered_team())
   for (int k = 1; k <= KC; ++k) {
 #pragma omp for schedule(static)
     for (int l = 2; l <= LA; ++l) {

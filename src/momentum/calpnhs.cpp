@@ -20,6 +20,10 @@
 // and PNHYDS takes the mean of its old value and PN. Reads U, V, UHDY,
 // VHDX, W, HP, H1P, P, P1, BELV, BELV1 and the pairs of the withdrawal-return
 // table; writes PNHYDS, WPHYS, WPHYS1, and "pnhyds.dia" at the second step.
+//
+// The column sweeps run on the run's team where the cells times the layers
+// repay it (layered_team); each column is its own, so any team gives the
+// serial bits.
 #include <algorithm>
 #include <cmath>
 
@@ -35,6 +39,7 @@
 #include "state/forcing.hpp"
 #include "state/geometry.hpp"
 #include "state/hydro.hpp"
+#include "state/run_threads.hpp"
 #include "state/sizes.hpp"
 #include "state/work.hpp"
 
@@ -84,7 +89,7 @@ void CALPNHS() {
   if (N == 1) WPHYS1.fill(0.0f);
 
   // Interface velocities in space.
-#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
+#pragma omp parallel for schedule(static) if (layered_team())
   for (int l = 2; l <= LA; ++l) {
     const float db = (BELV(l) - BELV1(l)) * rdt;
     const float dp = (P(l) - P1(l)) * rdt;
@@ -99,7 +104,7 @@ void CALPNHS() {
   // centres; the dummy cells carry none.
   for (int l : {1, LC})
     for (int k = 1; k <= kc; ++k) fx(l, k) = fy(l, k) = fz(l, k) = src(l, k) = 0.0f;
-#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
+#pragma omp parallel for schedule(static) if (layered_team())
   for (int l = 2; l <= LA; ++l) {
     const int ls = LSCELL(l);
     for (int k = 1; k <= ks; ++k) {
@@ -124,7 +129,7 @@ void CALPNHS() {
 
   // Downward integration of the vertical momentum balance, the time
   // filter, and the interface velocities kept for the next pass.
-#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
+#pragma omp parallel for schedule(static) if (layered_team())
   for (int l = 2; l <= LA; ++l) {
     const int ln = LNCELL(l);
     const float ra = RCELLAREA(l);

@@ -2,9 +2,11 @@
 // threaded gives the same fields, bit for bit, on one thread and on teams
 // of three and four (whose block splits differ from the serial one), with
 // the layer velocities of a two-level and of a three-level pass (whose
-// means, depths and Courant maxima are formed in the same sweeps): on a
-// grid of many cells in few layers, and on one of few cells in many
-// layers, whose layered members open their team on the work of the layers.
+// means, depths and Courant maxima are formed in the same sweeps), then the
+// horizontal viscosity with the log-law walls and the non-hydrostatic
+// pressure of the new velocities: on a grid of many cells in few layers,
+// and on one of few cells in many layers, whose layered members open their
+// team on the work of the layers.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -49,6 +51,7 @@ const Grid kGrids[] = {
 
 struct Snapshot {
   RArr2 u, v, w, exfu, exfv, uhdy2, vhdx2, w2, cflw;
+  RArr2 ahcell, hdfux, hdfuy, hdfvx, hdfvy, pnhyds, wphys;
   RArr1 hp, stbx, exfue;
   float cfmax = 0.0f;
 };
@@ -85,7 +88,23 @@ Snapshot one_pass(const Grid& g, int threads, int istl) {
     CALTAUB(2, 1);
     CALEXP2T();
     CALUVW(istl, 1);
+    IHDIFF = 2;
+    AHDCOEF = 0.2f;
+    AHBKG = 0.5f;
+    AHDPAR = 0.01f;
+    CALHDIFF();
+    N = 3;
+    for (int l = 2; l <= LA; ++l) {
+      P1(l) = P(l) - 0.002f * std::sin(0.11f * l);
+      BELV1(l) = BELV(l);
+    }
+    CALPNHS();
+    // The set-up of the next pass's basin fills the viscosity with AHBKG.
+    IHDIFF = 0;
+    AHBKG = AHDCOEF = 0.0f;
     omp_set_num_threads(before);
+    s.ahcell = AHCELL, s.hdfux = HDFUX, s.hdfuy = HDFUY, s.hdfvx = HDFVX, s.hdfvy = HDFVY;
+    s.pnhyds = PNHYDS, s.wphys = WPHYS;
     s.u = U, s.v = V, s.w = W, s.exfu = EXFU, s.exfv = EXFV;
     s.uhdy2 = UHDY2, s.vhdx2 = VHDX2, s.w2 = W2, s.cflw = CFLW;
     s.hp = HP, s.stbx = STBX, s.exfue = EXFUE;
@@ -120,7 +139,11 @@ TEST(FlowThreads, OneThreeAndFourThreadsGiveTheSameFields) {
         for (const auto& [f, what] : {std::pair<Layered, const char*>{&Snapshot::u, "U"}, {&Snapshot::v, "V"},
                                       {&Snapshot::w, "W"}, {&Snapshot::exfu, "EXFU"}, {&Snapshot::exfv, "EXFV"},
                                       {&Snapshot::uhdy2, "UHDY2"}, {&Snapshot::vhdx2, "VHDX2"},
-                                      {&Snapshot::w2, "W2"}, {&Snapshot::cflw, "CFLW"}})
+                                      {&Snapshot::w2, "W2"}, {&Snapshot::cflw, "CFLW"},
+                                      {&Snapshot::ahcell, "AHCELL"}, {&Snapshot::hdfux, "HDFUX"},
+                                      {&Snapshot::hdfuy, "HDFUY"}, {&Snapshot::hdfvx, "HDFVX"},
+                                      {&Snapshot::hdfvy, "HDFVY"}, {&Snapshot::pnhyds, "PNHYDS"},
+                                      {&Snapshot::wphys, "WPHYS"}})
           expect_same(a.*f, b.*f, what);
         for (const auto& [f, what] : {std::pair<Columns, const char*>{&Snapshot::hp, "HP"},
                                       {&Snapshot::stbx, "STBX"}, {&Snapshot::exfue, "EXFUE"}})
