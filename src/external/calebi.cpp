@@ -21,8 +21,8 @@
 #include "state/external.hpp"
 #include "state/geometry.hpp"
 #include "state/grid.hpp"
-#include "state/limits.hpp"
 #include "state/mixing.hpp"
+#include "state/run_threads.hpp"
 #include "state/work.hpp"
 
 namespace tamo {
@@ -58,7 +58,7 @@ void CALEBI() {
   // Each block of cells on its own, the layer loops inside: a cell's
   // integrals depend on its own column alone.
   const int nb = cell_block_count(2, la);
-#pragma omp parallel for schedule(static) if (la > NPARCELLS)
+#pragma omp parallel for schedule(static) if (layered_team())
   for (int blk = 0; blk < nb; ++blk) {
     const CellBlock c = cell_block(2, la, blk);
     const int n = c.n;
@@ -226,7 +226,7 @@ void CALEBIGVC() {
   static const float* cleared = nullptr;
   if (zero && cleared != nullptr && cleared == BINTGVC.data()) return;
   const int nb = cell_block_count(2, la);
-#pragma omp parallel for schedule(static) if (la > NPARCELLS)
+#pragma omp parallel for schedule(static) if (layered_team())
   for (int blk = 0; blk < nb; ++blk) {
     const CellBlock c = cell_block(2, la, blk);
     if (zero) {

@@ -152,7 +152,7 @@ void negative_depths(int istl, bool courant) {
   // depth is negative.
   const int la = LA;
   int any = 0;
-#pragma omp parallel for schedule(static) reduction(| : any) if (la > kThreadCells)
+#pragma omp parallel for schedule(static) reduction(| : any) if (surface_team(la))
   for (int L = 2; L <= la; ++L) any |= (HP(L) < 0.0f) | (HU(L) < 0.0f) | (HV(L) < 0.0f);
   if (any == 0) return;
   bool found = false;

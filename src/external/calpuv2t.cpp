@@ -61,13 +61,13 @@ inline void copy_run(RArr1& to, const RArr1& from, int l0, int n) {
 }
 
 // f(l0, n) for each block of n consecutive water cells from l0, over
-// 2..LA, the blocks threaded above kThreadCells (each cell's values depend
+// 2..LA, the blocks threaded on the surface team (each cell's values depend
 // on no other's, so any thread count gives the same bits).
 template <class F>
 void for_cell_blocks(F&& f) {
   const int la = LA;
   const int nb = cell_block_count(2, la);
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
+#pragma omp parallel for schedule(static) if (surface_team(la))
   for (int b = 0; b < nb; ++b) {
     const CellBlock c = cell_block(2, la, b);
     f(c.l0, c.n);
@@ -84,7 +84,7 @@ bool for_cell_blocks(F&& f, G&& g, H&&... h) {
   const int la = LA;
   const int nb = cell_block_count(2, la);
   int any = 0;
-#pragma omp parallel if (la > kThreadCells)
+#pragma omp parallel if (surface_team(la))
   {
 #pragma omp for schedule(static)
     for (int b = 0; b < nb; ++b) {
@@ -606,7 +606,7 @@ void explicit_drag_restore_then(float dt, float hdt, const PassLevels& lv, bool 
     const int la = LA;
     const int nb = cell_block_count(2, la);
     bool north_in_lc = false, north_in_1 = false;
-#pragma omp parallel if (la > kThreadCells)
+#pragma omp parallel if (surface_team(la))
     {
 #pragma omp for schedule(static) reduction(|| : north_in_lc, north_in_1)
       for (int b = 0; b < nb; ++b) {
@@ -642,7 +642,7 @@ void restore_faces_and_clear() {
   const int la = LA;
   bool north_in_lc = false, north_in_1 = false;
   const int nb = cell_block_count(2, la);
-#pragma omp parallel for schedule(static) reduction(|| : north_in_lc, north_in_1) if (la > kThreadCells)
+#pragma omp parallel for schedule(static) reduction(|| : north_in_lc, north_in_1) if (surface_team(la))
   for (int b = 0; b < nb; ++b) {
     const CellBlock c = cell_block(2, la, b);
     restore_block(c.l0, c.n, north_in_lc, north_in_1);
@@ -868,7 +868,7 @@ float smallest_diagonal(int& lmin) {
   const int la = LA;
   const int nb = cell_block_count(2, la);
   DiagonalMinima& m = diagonal_minima(nb);
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
+#pragma omp parallel for schedule(static) if (surface_team(la))
   for (int b = 0; b < nb; ++b) {
     const CellBlock c = cell_block(2, la, b);
     block_minimum<R>(m, b, c.l0, c.n);
@@ -917,7 +917,7 @@ void solver_copies(float ccmin) {
   }
   const float s = 1.0f / ccmin;
   const int lc = LC;
-#pragma omp parallel for schedule(static) if (lc > kThreadCells)
+#pragma omp parallel for schedule(static) if (surface_team(lc))
   for (int L = 1; L <= lc; ++L) scaled_row(L, s);
 }
 
@@ -937,7 +937,7 @@ void system_and_copies(float dt, const RArr1& hu, const RArr1& hv, int istl,
   // The rows, then on one thread the smallest diagonal and the prescribed
   // couplings, then the solver copy, in one region: each sweep reads what
   // the one before wrote anywhere in the grid, so a barrier parts them.
-#pragma omp parallel if (la > kThreadCells)
+#pragma omp parallel if (surface_team(la))
   {
 #pragma omp for schedule(static)
     for (int b = 0; b < nb; ++b) {
@@ -1176,7 +1176,7 @@ bool face_depth_sweep() {
   const int la = LA;
   const int nb = cell_block_count(2, la);
   int any = 0;
-#pragma omp parallel for schedule(static) reduction(| : any) if (la > kThreadCells)
+#pragma omp parallel for schedule(static) reduction(| : any) if (surface_team(la))
   for (int b = 0; b < nb; ++b) {
     const CellBlock c = cell_block(2, la, b);
     any |= face_depth_block<Gvc, Recip, T>(c.l0, c.n);
@@ -1225,7 +1225,7 @@ void fixed_face_terms(float dt, float hdt, bool gvc) {
     // The half-implicit momentum forcing has already advanced the
     // transports by every explicit term, the half slope of the old
     // surface included.
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
+#pragma omp parallel for schedule(static) if (surface_team(la))
     for (int L = 2; L <= la; ++L) {
       FUHDYE(L) = SUB(L) * EXFUE(L);
       FVHDXE(L) = SVB(L) * EXFVE(L);
@@ -1238,7 +1238,7 @@ void fixed_face_terms(float dt, float hdt, bool gvc) {
   // The half-implicit momentum forcing takes the whole bed stress
   // explicitly: only the assimilation damping acts on its transports.
   if (KC >= 1 && I2TLMODE == 2) {
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
+#pragma omp parallel for schedule(static) if (surface_team(la))
     for (int L = 2; L <= la; ++L) {
       FUHDYE(L) *= RFRICU(L);
       FVHDXE(L) *= RFRICV(L);
@@ -1375,7 +1375,7 @@ void withdrawal_limit(float dt, const RArr1& h, bool gvc) {
 
 void symmetric_scaling(bool scale_guess) {
   const int la = LA;
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
+#pragma omp parallel for schedule(static) if (surface_team(la))
   for (int L = 2; L <= la; ++L) {
     const float cc = CC(L);
     CGCS(L) = CS(L) / std::sqrt(cc * CC(LSCELL(L)));
@@ -1431,7 +1431,7 @@ void level_shifts() { for_cell_blocks(shift_level_cells); }
 void soil_water(float dt, const RArr1& before, bool gvc) {
   const int la = LA;
   const bool own_evap = EVAPFAC < 0.0f;
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
+#pragma omp parallel for schedule(static) if (surface_team(la))
   for (int L = 2; L <= la; ++L) {
     QSUM(L, KC) -= EVAPQ(L);
     QSUM(L, gvc ? KGVCP(L) : 1) -= INFILQ(L);

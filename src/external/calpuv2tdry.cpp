@@ -176,13 +176,13 @@ void pass_face_depths(bool gvc) {
   const float d = HDRYTH / 1000.0f;
   const int la = LA;
   if (floor) {
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
+#pragma omp parallel for schedule(static) if (surface_team(la))
     for (int L = 2; L <= la; ++L)
       if (std::fabs(HP(L)) < d) HP(L) = d;
   }
   face_depth_means(gvc);
   if (floor) {
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
+#pragma omp parallel for schedule(static) if (surface_team(la))
     for (int L = 2; L <= la; ++L) {
       if (std::fabs(HU(L)) < d) HU(L) = d;
       if (std::fabs(HV(L)) < d) HV(L) = d;
@@ -244,7 +244,7 @@ void drain_isolated_cells(DryWork& w, float dt) {
 void wet_cell_bookkeeping(const DryWork& w) {
   const int la = LA;
   const bool classify = IDTDHDT == 1;
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
+#pragma omp parallel for schedule(static) if (surface_team(la))
   for (int L = 2; L <= la; ++L) {
     IDRYST(L) = 0;
     WETMASK(L) = true;
@@ -342,7 +342,7 @@ bool external_detail::drying_sweep() {
   const int lc = LC;
   bool changed = false;
   bool lc_north = false;
-#pragma omp parallel for schedule(static) reduction(|| : changed, lc_north) if (la > kThreadCells)
+#pragma omp parallel for schedule(static) reduction(|| : changed, lc_north) if (surface_team(la))
   for (int L = 2; L <= la; ++L) {
     if (HP(L) > hd) continue;
     if (IDRY(L) == 0) {
@@ -353,7 +353,7 @@ bool external_detail::drying_sweep() {
   }
   if (!changed) return false;
   auto dry = [hd, la](int l) { return l >= 2 && l <= la && HP(l) <= hd; };
-#pragma omp parallel for schedule(static) if (la > kThreadCells)
+#pragma omp parallel for schedule(static) if (surface_team(la))
   for (int L = 2; L <= la; ++L) {
     if (dry(L) || dry(L - 1)) SUB(L) = HWFACU1(L) = 0.0f;
     if (dry(L) || dry(LSCELL(L))) SVB(L) = HWFACV1(L) = 0.0f;

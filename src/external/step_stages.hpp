@@ -1,18 +1,25 @@
 // Stages of the two-time-level free-surface steps, shared by the plain step
 // and its wet/dry twin (and, for the withdrawal limit, level shift and soil
 // water, by the three-level passes): each is one or a few sweeps over the
-// water cells 2..LA, threaded above kThreadCells with static schedules, so
-// that any thread count gives the same bits.
+// water cells 2..LA, threaded (surface_team) with static schedules, so that
+// any thread count gives the same bits.
 #pragma once
 
 #include "external/eqdump.hpp"
 #include "platform/farray.hpp"
+#include "state/run_threads.hpp"
 
 namespace tamo::external_detail {
 
 // Cell loops thread only above this many cells (below it the fork costs
 // more than the loop).
 inline constexpr int kThreadCells = 4096;
+// Whether a loop over `cells` cells runs on the team: above kThreadCells,
+// or where the layered members of the pass run on theirs (layered_team).
+// Those leave the fields the stages read in the team's caches and the
+// team's threads awake, so that one thread would pay more to fetch the
+// fields than the team pays to start.
+inline bool surface_team(int cells) { return cells > kThreadCells || layered_team(); }
 inline constexpr int kLevel = 2;  // time level of the two-level step, for the solvers and checks
 
 // The older level of a pass, depths and face transports, that continuity

@@ -16,6 +16,7 @@
 #include "state/grid.hpp"
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
+#include "state/run_threads.hpp"
 #include "surface_fixture.hpp"
 
 namespace tamo::testing {
@@ -61,26 +62,48 @@ TEST_F(EquationDumps, AppendOrRestartWithTheCopiesOfSteps1And2) {
 
 using ThreadedStages = SurfaceTest;
 
-// A basin large enough for the stages to run on several threads: every
-// field of the step is the same, bit for bit, on one thread and on four.
+// The stages run on the team over a basin of many cells in few layers, and
+// over one of few cells in many layers, whose layered members run on theirs:
+// every field of the step is the same, bit for bit, on one thread and on four.
 TEST_F(ThreadedStages, GiveTheSerialAnswer) {
-  expect_thread_count_free([](int threads) {
-    omp_set_num_threads(threads);
-    SurfaceSpec spec;
-    spec.map = threading_basin();
-    spec.kc = 3;
-    build_basin(spec);
-    set_surface(threading_mode);
-    for (int L = 2; L <= LA; ++L)
-      for (int K = 1; K <= KC; ++K) BUOY(L, K) = 1.0e-4f * (IL(L) % 7) * (4 - K);
-    BSC = 1.0f;
-    GBUOYNOW = 9.81f;
-    for (int n = 0; n < 4; ++n) step_surface();
-    std::vector<float> out;
-    for (const RArr1* f : {&HP, &HU, &HV, &P, &UHDYE, &VHDXE, &BAROEXU, &BAROEXV, &RHU})
-      for (int L = 2; L <= LA; ++L) out.push_back((*f)(L));
-    return out;
-  });
+  struct Basin {
+    const char* name;
+    std::vector<std::string> map;
+    int kc;
+    bool wide;  // more water cells than the stages' own threshold
+  };
+  std::vector<std::string> tall(32, "9" + std::string(40, '.') + "9");
+  tall.front() = tall.back() = std::string(42, '9');
+  const Basin basins[] = {{"70 x 70 cells, 3 layers", threading_basin(), 3, true},
+                          {"40 x 30 cells, 30 layers", tall, 30, false}};
+  for (const Basin& b : basins) {
+    SCOPED_TRACE(b.name);
+    auto run = [&b](int threads) {
+      omp_set_num_threads(threads);
+      SurfaceSpec spec;
+      spec.map = b.map;
+      spec.kc = b.kc;
+      build_basin(spec);
+      set_surface(threading_mode);
+      for (int L = 2; L <= LA; ++L)
+        for (int K = 1; K <= KC; ++K) BUOY(L, K) = 1.0e-4f * (IL(L) % 7) * (b.kc + 1 - K) / b.kc;
+      BSC = 1.0f;
+      GBUOYNOW = 9.81f;
+      for (int n = 0; n < 4; ++n) step_surface();
+      std::vector<float> out;
+      for (const RArr1* f : {&HP, &HU, &HV, &P, &UHDYE, &VHDXE, &BAROEXU, &BAROEXV, &RHU})
+        for (int L = 2; L <= LA; ++L) out.push_back((*f)(L));
+      return out;
+    };
+    const int before = omp_get_max_threads();
+    const std::vector<float> one = run(1);
+    ASSERT_EQ(LA - 1 > 4096, b.wide);
+    ASSERT_TRUE(layered_team());
+    const std::vector<float> four = run(4);
+    omp_set_num_threads(before);
+    ASSERT_EQ(one.size(), four.size());
+    for (std::size_t i = 0; i < one.size(); ++i) ASSERT_EQ(one[i], four[i]) << i;
+  }
 }
 
 // With the equation dumps on, the explicit transports, their drag and the
