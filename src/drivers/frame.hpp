@@ -14,9 +14,11 @@
 
 namespace tamo::frame {
 
-// The element-wise loops of the drivers run on the team of threads only
-// over grids large enough to repay starting it.
-inline bool wide() { return wide_grid(); }
+// The element-wise loops of the drivers run on the team of threads over
+// grids large enough to repay starting it, and where the layered members
+// run on theirs (layered_team): those leave the fields the loops read in
+// the team's caches, which one thread would have to fetch.
+inline bool wide() { return wide_grid() || layered_team(); }
 
 // The vertical grid the loops below serve: false sigma layers (the
 // start-up value), true generalized vertical layers. Set by the driver at

@@ -39,6 +39,7 @@
 #include "state/limits.hpp"
 #include "state/hydro.hpp"
 #include "state/mixing.hpp"
+#include "state/run_threads.hpp"
 #include "state/series.hpp"
 
 namespace tamo {
@@ -333,8 +334,8 @@ void CALTAUB(int ISTL, int I2TL) {
       STBX(l) = std::min(cmaxu, STBXINI(l) * c * cdlu * ABDAMP);
       STBY(l) = std::min(cmaxv, STBYINI(l) * c * cdlv * ABDAMP);
     };
-    const SweepBlocks blocks(2, LA, LA > NPARCELLS);
-#pragma omp parallel for schedule(static) if (LA > NPARCELLS)
+    const SweepBlocks blocks(2, LA, layered_team());
+#pragma omp parallel for schedule(static) if (layered_team())
     for (int b = 0; b < blocks.count; ++b) {
       const CellBlock cb = blocks[b];
       for (int l = cb.l0; l < cb.l0 + cb.n; ++l)

@@ -10,6 +10,7 @@
 
 #include "drivers/driver_fixture.hpp"
 #include "drivers/drivers.hpp"
+#include "drivers/frame.hpp"
 #include "drivers/members.hpp"
 #include "momentum/momentum.hpp"
 #include "platform/stop.hpp"
@@ -523,39 +524,51 @@ TEST_F(DriverTest, ThePassShiftsEveryLayerLevelAndKeepsTheLayersReadBeforeTheVel
   ICEOPT = 0;
 }
 
+// The driver's loops run on the team over a basin wide enough, and over one
+// of few cells in many layers, whose layered members run on theirs: four
+// threads give the serial fields bit for bit.
 TEST_F(DriverTest, ThreadedPassesGiveTheSerialFields) {
-  // A basin wide enough for the driver's loops to run on the team.
-  const std::vector<std::string> wide(70, std::string(70, '.'));
-  auto run = [&](int threads) {
-    ScratchDir dir("threads");
-    testing::set_basin_at_rest(wide, 2, 3, 4);
-    for (int K = 1; K <= KC; ++K)
-      for (int L = 2; L <= LA; ++L) {
-        U(L, K) = 0.3f * std::sin(0.01f * L + K);
-        V(L, K) = 0.2f * std::cos(0.017f * L);
-        STBX(L) = STBY(L) = 0.003f;
-      }
-    ICORNER = 1;
-    for (int L = 1; L <= LC; ++L) CORNCOEF(L) = 2.0f;
-    members().CALUVW = [](int, int) {
-      for (int K = 1; K <= KC; ++K)
-        for (int L = 2; L <= LA; ++L) U(L, K) *= 1.01f;
-    };
-    const int before = omp_get_max_threads();
-    omp_set_num_threads(threads);
-    EXPECT_EQ(testing::run_driver(dir), 0);
-    omp_set_num_threads(before);
-    std::vector<float> out;
-    for (int L = 2; L <= LA; ++L)
-      for (float x : {BSTRX(L), BSTRY(L), QQ(L, 0), QQ(L, KC), HPCOR(L), UATV(L), VATU(L), U2(L, 2),
-                      TBCE(L), TBCN(L)})
-        out.push_back(x);
-    return out;
+  struct Basin {
+    const char* name;
+    std::vector<std::string> map;
+    int kc;
   };
-  const std::vector<float> serial = run(1);
-  const std::vector<float> threaded = run(4);
-  ASSERT_EQ(serial.size(), threaded.size());
-  EXPECT_TRUE(serial == threaded);
+  const Basin basins[] = {{"70 x 70 cells, 2 layers", std::vector<std::string>(70, std::string(70, '.')), 2},
+                          {"40 x 30 cells, 30 layers", std::vector<std::string>(30, std::string(40, '.')), 30}};
+  for (const Basin& b : basins) {
+    SCOPED_TRACE(b.name);
+    auto run = [&](int threads) {
+      ScratchDir dir("threads");
+      testing::set_basin_at_rest(b.map, b.kc, 3, 4);
+      for (int K = 1; K <= KC; ++K)
+        for (int L = 2; L <= LA; ++L) {
+          U(L, K) = 0.3f * std::sin(0.01f * L + K);
+          V(L, K) = 0.2f * std::cos(0.017f * L);
+          STBX(L) = STBY(L) = 0.003f;
+        }
+      ICORNER = 1;
+      for (int L = 1; L <= LC; ++L) CORNCOEF(L) = 2.0f;
+      members().CALUVW = [](int, int) {
+        for (int K = 1; K <= KC; ++K)
+          for (int L = 2; L <= LA; ++L) U(L, K) *= 1.01f;
+      };
+      const int before = omp_get_max_threads();
+      omp_set_num_threads(threads);
+      EXPECT_EQ(testing::run_driver(dir), 0);
+      omp_set_num_threads(before);
+      EXPECT_TRUE(frame::wide());
+      std::vector<float> out;
+      for (int L = 2; L <= LA; ++L)
+        for (float x : {BSTRX(L), BSTRY(L), QQ(L, 0), QQ(L, KC), HPCOR(L), UATV(L), VATU(L), U2(L, 2),
+                        TBCE(L), TBCN(L)})
+          out.push_back(x);
+      return out;
+    };
+    const std::vector<float> serial = run(1);
+    const std::vector<float> threaded = run(4);
+    ASSERT_EQ(serial.size(), threaded.size());
+    EXPECT_TRUE(serial == threaded);
+  }
 }
 
 }  // namespace
