@@ -150,9 +150,12 @@ void CALHDIFF() {
 
   // Viscosity at the centre and at the three corners each cell needs.
   if (coef <= 0.0f) {
-    for (int k = 1; k <= KC; ++k)
+#pragma omp parallel if (layered_team())
+    for (int k = 1; k <= KC; ++k) {
+#pragma omp for schedule(static)
       for (int l = 2; l <= LA; ++l)
         AHCELL(l, k) = AHCORN(l, k) = ahsw(l, k) = ahse(l, k) = ahnw(l, k) = AHBKG;
+    }
   } else {
     if (dump) open_output_file("AHNN.DIA");
     auto t2 = [](int c, int k) { return TENRATE(c, k) * TENRATE(c, k); };
@@ -191,8 +194,12 @@ void CALHDIFF() {
         }
       }
     }
-    // North-west corners, with the lines of "AHNN.DIA" from the north walls.
-    for (int k = 1; k <= KC; ++k)
+    // North-west corners, with the lines of "AHNN.DIA" from the north walls
+    // (on the step of the dump on one thread, so that they go out in cell
+    // order).
+#pragma omp parallel if (layered_team() && !dump)
+    for (int k = 1; k <= KC; ++k) {
+#pragma omp for schedule(static)
       for (int l = 2; l <= LA; ++l) {
         const int ln = LNCELL(l), lnw = LNWCELL(l);
         if (open(SVBINI(ln))) {
@@ -210,6 +217,7 @@ void CALHDIFF() {
           ahnw(l, k) = 0.0f;
         }
       }
+    }
   }
   if (dump) {
     open_output_file("AHDIFF.DIA");
