@@ -344,21 +344,21 @@ CourantStep courant_step;
 // depth, the mean of the two time levels on two-level passes.
 inline void vertical_courant(int istl, float D, int K, int l0, int n, Run wp, Run wn) {
   ConstRun w = W2.ptr(l0, K), hp = HP.ptr(l0), h1 = H1P.ptr(l0);
-  const float dzig = DZIG(K);
+  const float dzig = DZIG(K), z = held_zero();  // z: see adv::pos
   if (istl == 3) {
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       const float cw = w[i] * D * dzig / h1[i];
-      wp[i] = max_of(cw, 0.0f);
-      wn[i] = min_of(cw, 0.0f);
+      wp[i] = max_of(cw, z);
+      wn[i] = min_of(cw, z);
     }
   } else {
     const float dt2 = 2.0f * D;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       const float cw = w[i] * dt2 * dzig / (hp[i] + h1[i]);
-      wp[i] = max_of(cw, 0.0f);
-      wn[i] = min_of(cw, 0.0f);
+      wp[i] = max_of(cw, z);
+      wn[i] = min_of(cw, z);
     }
   }
 }
@@ -381,7 +381,7 @@ struct CourantRows {
   // its wp_next (unread at the bed).
   void layer(int K, int l0, int n, const NeighbourRuns& north, const float* wp_below) {
     alignas(64) static constexpr float kNone[kCellBlock] = {};
-    const float D = courant_step.delt;
+    const float D = courant_step.delt, z = held_zero();  // z: see adv::pos
     const int last = LA - l0;
     ConstRun rdx = RDXFACU.ptr(l0), rdy = RDYFACV.ptr(l0);
     ConstRun u = U2.ptr(l0, K), v = V2.ptr(l0, K), w = W2.ptr(l0, K), wb = W2.ptr(l0, K - 1);
@@ -389,19 +389,19 @@ struct CourantRows {
     for (int i = 0; i < n; ++i) {
       const float cu = rdx[i] * D * u[i];
       const float cv = rdy[i] * D * v[i];
-      up[i] = max_of(cu, 0.0f);
-      un[i] = min_of(cu, 0.0f);
-      vp[i] = max_of(cv, 0.0f);
+      up[i] = max_of(cu, z);
+      un[i] = min_of(cu, z);
+      vp[i] = max_of(cv, z);
       ur[i] = pick(u[i] * u[i + 1] < 0.0f, 0.0f, -1.0f);
       wr[i] = pick(w[i] * wb[i] < 0.0f, 0.0f, -1.0f);
     }
-    un[n] = n > last ? 0.0f : min_of(rdx[n] * D * u[n], 0.0f);
+    un[n] = n > last ? 0.0f : min_of(rdx[n] * D * u[n], z);
     north.each([&](auto nth, int i0, int i1) {
 #pragma omp simd
       for (int i = i0; i < i1; ++i) {
         const int in = nth(i);
         vr[i] = pick(v[i] * v[in] < 0.0f, 0.0f, -1.0f);
-        vn[i] = pick((in > last) | (in < 2 - l0), 0.0f, min_of(rdy[in] * D * v[in], 0.0f));
+        vn[i] = pick((in > last) | (in < 2 - l0), 0.0f, min_of(rdy[in] * D * v[in], z));
       }
     });
     const bool vertical = KC >= 2 && (courant_step.istl == 2 || courant_step.istl == 3);
