@@ -12,6 +12,7 @@
 
 namespace tamo::advection {
 
+using adv::held_zero;
 using adv::neg;
 using adv::obc_face;
 using adv::ObcFace;

@@ -32,6 +32,21 @@ inline void widen_by_neighbours(float& cmax, float& cmin, const float* smax, con
 inline float pos(float x) { return x > 0.0f ? x : 0.0f; }
 inline float neg(float x) { return x < 0.0f ? x : 0.0f; }
 
+// The same parts against a +0 held in a register (held_zero): the same bits,
+// but a vector loop takes each as one maximum or minimum, where against the
+// literal 0 the compiler forms a compare and a mask.
+inline float pos(float x, float zero) { return zero < x ? x : zero; }
+inline float neg(float x, float zero) { return x < zero ? x : zero; }
+
+// +0 as a value the compiler cannot fold into the expressions that take it.
+inline float held_zero() {
+  float z = 0.0f;
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+  asm("" : "+x"(z));
+#endif
+  return z;
+}
+
 // A raw anti-diffusive flux q through a face after the limiter: its positive
 // part times the smaller of the upstream cell's outflow fraction and the
 // downstream cell's inflow fraction, its negative part times the smaller of
@@ -39,6 +54,10 @@ inline float neg(float x) { return x < 0.0f ? x : 0.0f; }
 // the west, south or lower cell of the face).
 inline float limited_flux(float q, float out_up, float in_down, float in_up, float out_down) {
   return min_of(out_up, in_down) * pos(q) + min_of(in_up, out_down) * neg(q);
+}
+// The same with the parts against zero (pos(x, zero)).
+inline float limited_flux(float q, float out_up, float in_down, float in_up, float out_down, float zero) {
+  return min_of(out_up, in_down) * pos(q, zero) + min_of(in_up, out_down) * neg(q, zero);
 }
 
 // Horizontal diffusive mass flux through a face per unit layer fraction,
@@ -55,6 +74,11 @@ inline float diffusive_face_flux(float sw, float width, float h, float ah, float
 inline float velocity_form(float a, float ca, float cb) {
   const float v = a / (ca + cb + 1e-6f);
   return pos(v) * ca + neg(v) * cb;
+}
+// The same with the parts against zero (pos(x, zero)).
+inline float velocity_form(float a, float ca, float cb, float zero) {
+  const float v = a / (ca + cb + 1e-6f);
+  return pos(v, zero) * ca + neg(v, zero) * cb;
 }
 
 // The anti-diffusive flux a as the limiter takes it: in velocity form below

@@ -344,21 +344,21 @@ CourantStep courant_step;
 // depth, the mean of the two time levels on two-level passes.
 inline void vertical_courant(int istl, float D, int K, int l0, int n, Run wp, Run wn) {
   ConstRun w = W2.ptr(l0, K), hp = HP.ptr(l0), h1 = H1P.ptr(l0);
-  const float dzig = DZIG(K);
+  const float dzig = DZIG(K), z = held_zero();  // z: see adv::pos
   if (istl == 3) {
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       const float cw = w[i] * D * dzig / h1[i];
-      wp[i] = max_of(cw, 0.0f);
-      wn[i] = min_of(cw, 0.0f);
+      wp[i] = max_of(cw, z);
+      wn[i] = min_of(cw, z);
     }
   } else {
     const float dt2 = 2.0f * D;
 #pragma omp simd
     for (int i = 0; i < n; ++i) {
       const float cw = w[i] * dt2 * dzig / (hp[i] + h1[i]);
-      wp[i] = max_of(cw, 0.0f);
-      wn[i] = min_of(cw, 0.0f);
+      wp[i] = max_of(cw, z);
+      wn[i] = min_of(cw, z);
     }
   }
 }
@@ -381,7 +381,7 @@ struct CourantRows {
   // its wp_next (unread at the bed).
   void layer(int K, int l0, int n, const NeighbourRuns& north, const float* wp_below) {
     alignas(64) static constexpr float kNone[kCellBlock] = {};
-    const float D = courant_step.delt;
+    const float D = courant_step.delt, z = held_zero();  // z: see adv::pos
     const int last = LA - l0;
     ConstRun rdx = RDXFACU.ptr(l0), rdy = RDYFACV.ptr(l0);
     ConstRun u = U2.ptr(l0, K), v = V2.ptr(l0, K), w = W2.ptr(l0, K), wb = W2.ptr(l0, K - 1);
@@ -389,19 +389,19 @@ struct CourantRows {
     for (int i = 0; i < n; ++i) {
       const float cu = rdx[i] * D * u[i];
       const float cv = rdy[i] * D * v[i];
-      up[i] = max_of(cu, 0.0f);
-      un[i] = min_of(cu, 0.0f);
-      vp[i] = max_of(cv, 0.0f);
+      up[i] = max_of(cu, z);
+      un[i] = min_of(cu, z);
+      vp[i] = max_of(cv, z);
       ur[i] = pick(u[i] * u[i + 1] < 0.0f, 0.0f, -1.0f);
       wr[i] = pick(w[i] * wb[i] < 0.0f, 0.0f, -1.0f);
     }
-    un[n] = n > last ? 0.0f : min_of(rdx[n] * D * u[n], 0.0f);
+    un[n] = n > last ? 0.0f : min_of(rdx[n] * D * u[n], z);
     north.each([&](auto nth, int i0, int i1) {
 #pragma omp simd
       for (int i = i0; i < i1; ++i) {
         const int in = nth(i);
         vr[i] = pick(v[i] * v[in] < 0.0f, 0.0f, -1.0f);
-        vn[i] = pick((in > last) | (in < 2 - l0), 0.0f, min_of(rdy[in] * D * v[in], 0.0f));
+        vn[i] = pick((in > last) | (in < 2 - l0), 0.0f, min_of(rdy[in] * D * v[in], z));
       }
     });
     const bool vertical = KC >= 2 && (courant_step.istl == 2 || courant_step.istl == 3);
@@ -757,6 +757,7 @@ auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScr
     ConstRun hold = (three ? H2P : H1P).ptr(l0), ra = RCELLAREA.ptr(l0), sc = SCONC.ptr(l0), rh = RHP.ptr(l0);
     [[maybe_unused]] alignas(64) float west[kCellBlock + 1], vertical[2][kCellBlock];
     float *below = vertical[0], *above = vertical[1];
+    [[maybe_unused]] const float z = held_zero();
     if constexpr (in_place) std::fill_n(below, n, 0.0f);
     for (int K = 1; K <= KC; ++K) {
       Run c = CON.ptr(l0, K), c1 = CON1.ptr(l0, K);
@@ -767,11 +768,11 @@ auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScr
       if constexpr (X == Faces::upwind) {
         ConstRun qu = UHDY2.ptr(l0, K), fx = COSFXF.ptr(l0, K);
 #pragma omp simd
-        for (int i = 0; i <= n; ++i) west[i] = pos(qu[i]) * fx[i - 1] + neg(qu[i]) * fx[i];
+        for (int i = 0; i <= n; ++i) west[i] = pos(qu[i], z) * fx[i - 1] + neg(qu[i], z) * fx[i];
         if (K < KC) {
           ConstRun ww = W2.ptr(l0, K), fz = COSFZF.ptr(l0, K), fzu = COSFZF.ptr(l0, K + 1);
 #pragma omp simd
-          for (int i = 0; i < n; ++i) above[i] = pos(ww[i]) * fz[i] + neg(ww[i]) * fzu[i];
+          for (int i = 0; i < n; ++i) above[i] = pos(ww[i], z) * fz[i] + neg(ww[i], z) * fzu[i];
         }
       } else if constexpr (X == Faces::superbee) {
         const SuperbeeX x(l0, K, dt);
@@ -798,8 +799,8 @@ auto low_order_update(const Pass& p, RArr2& CON, RArr2& CON1, const AdvectionScr
           float fs, fn;
           if constexpr (X == Faces::upwind) {
             const int in = nth(i);
-            fs = pos(qv[i]) * fy[sth(i)] + neg(qv[i]) * fy[i];
-            fn = pick(in > last, 0.0f, pos(qv[in]) * fy[i] + neg(qv[in]) * fy[in]);
+            fs = pos(qv[i], z) * fy[sth(i)] + neg(qv[i], z) * fy[i];
+            fn = pick(in > last, 0.0f, pos(qv[in], z) * fy[i] + neg(qv[in], z) * fy[in]);
           } else {
             fs = fv[i];
             fn = fv[nth(i)];
@@ -895,9 +896,9 @@ void each_boundary_cell(F&& f) {
 // option): its velocity form, whole, or halved.
 enum class Kept { velocity, whole, half };
 template <Kept F>
-inline float kept(float a, float ca, float cb) {
+inline float kept(float a, float ca, float cb, float zero) {
   if constexpr (F == Kept::velocity)
-    return velocity_form(a, ca, cb);
+    return velocity_form(a, ca, cb, zero);
   else if constexpr (F == Kept::whole)
     return a;
   else
@@ -917,6 +918,7 @@ auto raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w)
     const NeighbourRuns& south = split_of(l0, l1).south;
     ConstRun rau = RAREAU.ptr(l0), rav = RAREAV.ptr(l0), rhu = RHU.ptr(l0), rhv = RHV.ptr(l0);
     ConstRun ra = RCELLAREA.ptr(l0), rh = RHP.ptr(l0);
+    const float z = held_zero();
     for (int K = 1; K <= KC; ++K) {
       ConstRun c = C.ptr(l0, K), qu = UHDY2.ptr(l0, K), qv = VHDX2.ptr(l0, K);
       ConstRun fqi = FQSRCIN.ptr(l0, K), qsi = QSRCIN.ptr(l0, K);
@@ -932,8 +934,8 @@ auto raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w)
           const float cu = dt * au * rau[i] * rhu[i];
           float tu = au * (1.0f - cu) * (c[i] - c[i - 1]);
           if constexpr (WithSources)
-            tu += dtdz * (pos(u) * ra[i - 1] * rh[i - 1] * g(i - 1) + neg(u) * ra[i] * rh[i] * g(i));
-          float f = kept<F>(tu, c[i - 1], c[i]);
+            tu += dtdz * (pos(u, z) * ra[i - 1] * rh[i - 1] * g(i - 1) + neg(u, z) * ra[i] * rh[i] * g(i));
+          float f = kept<F>(tu, c[i - 1], c[i], z);
           if constexpr (NoSourceCells) f = pick((qsi[i] > 0.0f) | (qsi[i - 1] > 0.0f), 0.0f, f);
           fu[i] = f;
 
@@ -941,8 +943,8 @@ auto raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w)
           const float cv = dt * av * rav[i] * rhv[i];
           float tv = av * (1.0f - cv) * (c[i] - c[is]);
           if constexpr (WithSources)
-            tv += dtdz * (pos(v) * ra[is] * rh[is] * g(is) + neg(v) * ra[i] * rh[i] * g(i));
-          f = kept<F>(tv, c[is], c[i]);
+            tv += dtdz * (pos(v, z) * ra[is] * rh[is] * g(is) + neg(v, z) * ra[i] * rh[i] * g(i));
+          f = kept<F>(tv, c[is], c[i], z);
           if constexpr (NoSourceCells) f = pick((qsi[i] > 0.0f) | (qsi[is] > 0.0f), 0.0f, f);
           fv[i] = f;
         }
@@ -960,8 +962,8 @@ auto raw_antidiffusion(const Pass& p, const RArr2& C, const AdvectionScratch& w)
         float t = aw * (1.0f - cw) * (cup[i] - c[i]);
         if constexpr (WithSources)
           t += dt * ra[i] * rh[i] *
-               (pos(q) * (fqi[i] - qsi[i] * c[i]) * dzig + neg(q) * (fqiu[i] - qsiu[i] * cup[i]) * dziu);
-        float f = kept<F>(t, c[i], cup[i]);
+               (pos(q, z) * (fqi[i] - qsi[i] * c[i]) * dzig + neg(q, z) * (fqiu[i] - qsiu[i] * cup[i]) * dziu);
+        float f = kept<F>(t, c[i], cup[i], z);
         if constexpr (NoSourceCells) f = pick((qsi[i] > 0.0f) | (qsiu[i] > 0.0f), 0.0f, f);
         fw[i] = f;
       }
@@ -1052,6 +1054,7 @@ auto ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
       ow[i] = (1.0f - sub[i]) * 1e6f;
       gs[i] = delt * sc[i] * rh[i];
     }
+    const float z = held_zero();
     for (int K = 1; K <= KC; ++K) {
       const int k0 = K == 1 ? 1 : K - 1, k1 = K == KC ? KC : K + 1, km = k0 + 1 <= k1 ? k0 + 1 : k0;
       ConstRun smax = row(w.SMAX, K, l0), smin = row(w.SMIN, K, l0);
@@ -1084,8 +1087,10 @@ auto ratios(const Pass& p, const RArr2& C, const AdvectionScratch& w) {
           }
           const float g = gs[i];
           const float ul = fu[i], ue = fu[i + 1], vl = fv[i], vn = fv[in], wb = fwb[i], wt = fwt[i];
-          float fin = g * ((pos(wb) - neg(wt)) * dzic + (pos(ul) - neg(ue) + pos(vl) - neg(vn)) * ra[i]);
-          float fout = g * ((pos(wt) - neg(wb)) * dzic + (pos(ue) - neg(ul) + pos(vn) - neg(vl)) * ra[i]);
+          float fin = g * ((pos(wb, z) - neg(wt, z)) * dzic +
+                           (pos(ul, z) - neg(ue, z) + pos(vl, z) - neg(vn, z)) * ra[i]);
+          float fout = g * ((pos(wt, z) - neg(wb, z)) * dzic +
+                            (pos(ue, z) - neg(ul, z) + pos(vn, z) - neg(vl, z)) * ra[i]);
           const float cl = c[i];
           fout = pick(fout > 0.0f, (cl - cmin) / (fout + 1e-6f), fout);
           fin = pick(fin > 0.0f, (cmax - cl) / (fin + 1e-6f), fin);
@@ -1107,6 +1112,7 @@ auto limited_fluxes(const AdvectionScratch& w) {
   return [&w](int l0, int l1) {
     const int n = l1 - l0;
     const NeighbourRuns& south = split_of(l0, l1).south;
+    const float z = held_zero();
     for (int K = 1; K <= KC; ++K) {
       ConstRun rin = row(w.ADIN, K, l0), rout = row(w.ADOUT, K, l0);
       Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
@@ -1115,8 +1121,8 @@ auto limited_fluxes(const AdvectionScratch& w) {
         for (int i = i0; i < i1; ++i) {
           const int is = sth(i);
           const float u = fu[i], v = fv[i];
-          fu[i] = adv::limited_flux(u, rout[i - 1], rin[i], rin[i - 1], rout[i]);
-          fv[i] = adv::limited_flux(v, rout[is], rin[i], rin[is], rout[i]);
+          fu[i] = adv::limited_flux(u, rout[i - 1], rin[i], rin[i - 1], rout[i], z);
+          fv[i] = adv::limited_flux(v, rout[is], rin[i], rin[is], rout[i], z);
         }
       });
     }
@@ -1127,7 +1133,7 @@ auto limited_fluxes(const AdvectionScratch& w) {
 #pragma omp simd
       for (int i = 0; i < n; ++i) {
         const float f = fw[i];
-        fw[i] = adv::limited_flux(f, rout[i], rinu[i], rin[i], routu[i]);
+        fw[i] = adv::limited_flux(f, rout[i], rinu[i], rin[i], routu[i], z);
       }
     }
   };
@@ -1150,6 +1156,7 @@ auto corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
     const auto& [north, south] = runs_of(l0, l1);
     [[maybe_unused]] alignas(64) float west[kCellBlock + 1], south_face[kCellBlock], vertical[2][kCellBlock];
     [[maybe_unused]] float *below = vertical[0], *above = vertical[1];
+    [[maybe_unused]] const float z = held_zero();
     if constexpr (Limited) std::fill_n(below, n, 0.0f);  // no flux through the bed
     for (int K = 1; K <= KC; ++K) {
       Run c = CON.ptr(l0, K);
@@ -1164,15 +1171,15 @@ auto corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
         const bool top = K == KC;
         const int last = LA - l0;  // index of cell LA: its east face is the dummy cell's
 #pragma omp simd
-        for (int i = 0; i <= n; ++i) west[i] = adv::limited_flux(fu[i], rout[i - 1], rin[i], rin[i - 1], rout[i]);
+        for (int i = 0; i <= n; ++i) west[i] = adv::limited_flux(fu[i], rout[i - 1], rin[i], rin[i - 1], rout[i], z);
 #pragma omp simd
         for (int i = 0; i < n; ++i)
-          above[i] = pick(top, 0.0f, adv::limited_flux(fwt[i], rout[i], rint[i], rin[i], routt[i]));
+          above[i] = pick(top, 0.0f, adv::limited_flux(fwt[i], rout[i], rint[i], rin[i], routt[i], z));
         south.each([&](auto sth, int i0, int i1) {
 #pragma omp simd
           for (int i = i0; i < i1; ++i) {
             const int is = sth(i);
-            south_face[i] = adv::limited_flux(fv[i], rout[is], rin[i], rin[is], rout[i]);
+            south_face[i] = adv::limited_flux(fv[i], rout[is], rin[i], rin[is], rout[i], z);
           }
         });
         // The cells from i0 to i1, their north faces from north_face(i).
@@ -1191,7 +1198,7 @@ auto corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w) {
         north.each([&](auto nth, int i0, int i1) {
           auto formed = [&](int i) {
             const int in = nth(i);
-            return pick(in > last, 0.0f, adv::limited_flux(fv[in], rout[i], rin[in], rin[i], rout[in]));
+            return pick(in > last, 0.0f, adv::limited_flux(fv[in], rout[i], rin[in], rin[i], rout[in], z));
           };
           if constexpr (std::is_same_v<decltype(nth), NeighbourRuns::Shifted>) {
             // A north neighbour within the block: its south face, the
@@ -1265,6 +1272,7 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
   // Upwind fluxes of the face fields.
   auto fluxes = [&](int l0, int l1) {
     const NeighbourRuns& south = split_of(l0, l1).south;
+    const float z = held_zero();
     for (int K = 1; K <= KC; ++K) {
       ConstRun qu = UHDY2.ptr(l0, K), qv = VHDX2.ptr(l0, K), fx = COSFXF.ptr(l0, K), fy = COSFYF.ptr(l0, K);
       Run fu = row(w.FLUXU, K, l0), fv = row(w.FLUXV, K, l0);
@@ -1272,8 +1280,8 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
 #pragma omp simd
         for (int i = i0; i < i1; ++i) {
           const float u = qu[i], v = qv[i];
-          fu[i] = pos(u) * fx[i - 1] + neg(u) * fx[i];
-          fv[i] = pos(v) * fy[sth(i)] + neg(v) * fy[i];
+          fu[i] = pos(u, z) * fx[i - 1] + neg(u, z) * fx[i];
+          fv[i] = pos(v, z) * fy[sth(i)] + neg(v, z) * fy[i];
         }
       });
     }
@@ -1281,7 +1289,7 @@ void COSTRAN(int ISTL, int IS2TL, int ITRCLS, int NC, RArr2& CON, RArr2& CON1) {
       ConstRun ww = W2.ptr(l0, K), fz = COSFZF.ptr(l0, K), fzu = COSFZF.ptr(l0, K + 1);
       Run fw = row(w.FLUXW, K, l0);
 #pragma omp simd
-      for (int i = 0; i < l1 - l0; ++i) fw[i] = pos(ww[i]) * fz[i] + neg(ww[i]) * fzu[i];
+      for (int i = 0; i < l1 - l0; ++i) fw[i] = pos(ww[i], z) * fz[i] + neg(ww[i], z) * fzu[i];
     }
   };
   const bool team = transport_team(), corrected = p.adifopt != 0, limited = corrected && p.fctopt != 0;
