@@ -169,9 +169,7 @@ void friction_block(const FaceSet& f, int istl, int l0, int n) {
     const int* kb = f.kb->ptr(l0);
     auto gather = [&](const RArr2& vel, float* bot) {
       const float* v = vel.ptr(l0, 1);
-      const std::ptrdiff_t layer = vel.ptr(l0, 2) - v;
-#pragma omp simd
-      for (int i = 0; i < n; ++i) bot[i] = v[i + (kb[i] - 1) * layer];
+      gather_at_layers(bot, v, kb, vel.ptr(l0, 2) - v, KC, n);
     };
     if (istl != 3) gather(f.vel, bot0);
     gather(f.vel1, bot1);
