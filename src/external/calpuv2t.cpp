@@ -478,10 +478,8 @@ void drag_block(int l0, int n, float dt) {
         __builtin_prefetch(ub + i + (ku[i] - 1) * su);
         __builtin_prefetch(vb + i + (kv[i] - 1) * sv);
       }
-      for (int i = 0; i < n; ++i) {
-        ug[i] = ub[i + (ku[i] - 1) * su];
-        vg[i] = vb[i + (kv[i] - 1) * sv];
-      }
+      gather_at_layers(ug, ub, ku, su, KC, n);
+      gather_at_layers(vg, vb, kv, sv, KC, n);
       ub = ug;
       vb = vg;
     }

@@ -17,7 +17,7 @@
 //
 // CALUVWGVC does the same on generalized vertical layers (also read:
 // KGVCP, KGVCU, KGVCV, GVCSCL, GVCSCU, GVCSCV, LGVCU, LGVCV, SUBK1, SVBK1,
-// SWBK1, KGVCZU, KGVCZV): each face's shear solve starts at its bottom
+// KGVCZU, KGVCZV): each face's shear solve starts at its bottom
 // active interface, the layer weights carry the layer scales, the layer
 // flows the layer masks, and W runs up from each cell's bottom active
 // interface. The layers below stay without flow. The layer-top heights and
@@ -169,9 +169,7 @@ void friction_block(const FaceSet& f, int istl, int l0, int n) {
     const int* kb = f.kb->ptr(l0);
     auto gather = [&](const RArr2& vel, float* bot) {
       const float* v = vel.ptr(l0, 1);
-      const std::ptrdiff_t layer = vel.ptr(l0, 2) - v;
-#pragma omp simd
-      for (int i = 0; i < n; ++i) bot[i] = v[i + (kb[i] - 1) * layer];
+      gather_at_layers(bot, v, kb, vel.ptr(l0, 2) - v, KC, n);
     };
     if (istl != 3) gather(f.vel, bot0);
     gather(f.vel1, bot1);
@@ -591,9 +589,11 @@ void cell_courant(int l0, int n, float delt, bool faces) {
 // depth-integrated divergence. Blocks of cells, interfaces outside.
 //
 // On generalized vertical layers the flows of each face and the layer's
-// share of the depth-integrated divergence carry their layer scales, W is
-// formed from the cell's bottom active interface up (the bed of the active
-// column holds 0) and switched by SWBK1.
+// share of the depth-integrated divergence carry their layer scales, and W
+// is formed from the cell's bottom active interface up (the bed of the
+// active column holds 0). An interface there lies between two active
+// layers, where the interface switch SWBK1 is the cell's SWVEL, which is
+// read instead: a value per cell, not a layer field per pass.
 //
 // With means set the pass mean W2 is formed while the interfaces are at
 // hand, with W1 in a two-level pass, with the level two steps back that W2
@@ -638,7 +638,6 @@ void vertical_velocity(int istl, bool means, const ScratchSlabs* qu, const Scrat
       Run w = W.ptr(l0, k);
       ConstRun wb = W.ptr(l0, k - 1), wob = wo.ptr(l0, k - 1), wok = wo.ptr(l0, k), q = QSUM.ptr(l0, k);
       ConstRun un = UHDY.ptr(l0, k), vn = VHDX.ptr(l0, k), u1 = uo.ptr(l0, k), v1 = vo.ptr(l0, k);
-      const float* swk = Gvc ? SWBK1.ptr(l0, k) : nullptr;
       const float dz = DZC(k);
       north.each([&](auto nth, int i0, int i1) {
 #pragma omp simd
@@ -648,7 +647,7 @@ void vertical_velocity(int istl, bool means, const ScratchSlabs* qu, const Scrat
             const float t = su[i + 1] * (un[i + 1] + u1[i + 1]) - su[i] * (un[i] + u1[i]) +
                             sv[d] * (vn[d] + v1[d]) - sv[i] * (vn[i] + v1[i]) - diveo[i];
             const float wn =
-                swk[i] * (ra[i] * (2.0f * (q[i] - dz * sc[i] * qe[i]) - dz * t) + wb[i] - wok[i] + wob[i]);
+                sw[i] * (ra[i] * (2.0f * (q[i] - dz * sc[i] * qe[i]) - dz * t) + wb[i] - wok[i] + wob[i]);
             w[i] = pick(k >= kbp[i], wn, w[i]);
           } else {
             const float divn = (un[i + 1] - un[i] + vn[d] - vn[i]) - dive[i];

@@ -56,6 +56,24 @@ inline void clear_unless_zero(float* p, int n) {
 // vector loop can hold a byte, not a bool.
 inline const unsigned char* flags(const bool* p) { return reinterpret_cast<const unsigned char*>(p); }
 
+// out[i] = p[i + (k[i] - 1) * stride], i < n: the value of each of n cells
+// at its own layer k[i] (1..kmax) of a field whose layers lie stride
+// floats apart, p pointing at layer 1 of the first cell. Where the layers
+// span fewer floats than an int counts, the offsets are ints, so that the
+// loop gathers eight values per instruction rather than four, with no
+// 64-bit products to form.
+inline void gather_at_layers(float* __restrict__ out, const float* __restrict__ p, const int* __restrict__ k,
+                             std::ptrdiff_t stride, int kmax, int n) {
+  if (static_cast<std::int64_t>(kmax) * stride + n < 0x7fffffff) {
+    const int s = static_cast<int>(stride);
+#pragma omp simd
+    for (int i = 0; i < n; ++i) out[i] = p[i + (k[i] - 1) * s];
+    return;
+  }
+#pragma omp simd
+  for (int i = 0; i < n; ++i) out[i] = p[i + (k[i] - 1) * stride];
+}
+
 // Block b (0-based) of the cells lo..hi: its first cell and its length.
 struct CellBlock {
   int l0 = 0;

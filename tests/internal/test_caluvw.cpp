@@ -4,6 +4,7 @@
 // depth matching the solved one, and the Courant report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -435,11 +436,13 @@ void stretched_flows_to_velocities() {
 
 // The basin of four layers with count(i, j) active layers, an uneven old
 // and new flow on the open active face layers, sources, shear forcing and
-// drag; the depth set to the one the surface solve would give.
-void stretched_pass(const std::function<int(int, int)>& count) {
+// drag; the depth set to the one the surface solve would give. before_layers
+// runs on the basin before its generalized layers are set up.
+void stretched_pass(const std::function<int(int, int)>& count, const std::function<void()>& before_layers = {}) {
   ScratchDir dir("uvw_gvc");
   ASSERT_EQ(testing::run_with_logs(dir, [] { testing::flow_basin(kBasin, 4); }), 0);
   for (int c = 0; c <= 8; ++c) TRANSW(c) = 0;
+  if (before_layers) before_layers();
   ASSERT_EQ(testing::gvc_layers(dir, count), 0);
   for (int l = 2; l <= LA; ++l)
     for (int k = 1; k <= KC; ++k) {
@@ -594,6 +597,28 @@ TEST(LayerVelocitiesGvc, RaisedBedSolveGivesEveryFaceTheValuesOfTheFullSolve) {
   for (int l = 2; l <= LA; ++l) {
     for (int k = 1; k < KGVCU(l); ++k) EXPECT_EQ(UHDY(l, k), 0.0f) << l << " " << k;
   }
+}
+
+// Cells whose vertical velocity is switched off (SWVEL 0, as on an open
+// boundary), one with all four layers active and one with two, keep W at
+// zero at every interface of their active columns, while a cell beside
+// them with the switch on carries a vertical velocity.
+TEST(LayerVelocitiesGvc, SwitchedOffCellsKeepNoVerticalVelocity) {
+  ScratchDir dir("uvw_sww");
+  auto count = [](int i, int) { return i <= 3 ? 4 : 2; };
+  int off[2] = {};
+  stretched_pass(count, [&] {
+    off[0] = LIJMAP(2, 3), off[1] = LIJMAP(5, 4);
+    for (const int l : off) SWVEL(l) = 0.0f;
+  });
+  ASSERT_EQ(KGVCP(off[0]), 1);
+  ASSERT_EQ(KGVCP(off[1]), 3);
+  ASSERT_EQ(testing::run_with_logs(dir, [] { CALUVWGVC(2, 1); }), 0);
+  for (const int l : off)
+    for (int k = 0; k <= KC; ++k) EXPECT_EQ(W(l, k), 0.0f) << l << " " << k;
+  float beside = 0.0f;
+  for (int k = 1; k <= KS; ++k) beside = std::max(beside, std::fabs(W(off[0] + 1, k)));
+  EXPECT_GT(beside, 0.0f);
 }
 
 // A west open boundary on the slope: the boundary face takes the layer

@@ -6,7 +6,10 @@
 // blocks of a team of threads.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -204,6 +207,42 @@ TEST(TableWatch, SeesAMovedTableAChangedValueAndAChangedCount) {
   EXPECT_FALSE(look(moved, 2));
   EXPECT_TRUE(look(moved, 2));
   EXPECT_FALSE(watch.same({{moved.data(), moved.size()}}, {2, 4}));  // one table fewer
+}
+
+// Each cell's value at its own layer, bit for bit (a negative zero and a
+// NaN payload kept), for runs of one layer, changing layers and a block
+// shorter than a vector, and through the wide offsets where the layers
+// span more floats than an int counts (only layer 1 is read there).
+TEST(GatherAtLayers, ReadsEachCellAtItsOwnLayer) {
+  struct Case {
+    int n;
+    std::ptrdiff_t stride;
+    int kmax;
+    int (*layer)(int);
+  };
+  const Case cases[] = {
+      {37, 41, 4, [](int) { return 3; }},
+      {37, 41, 4, [](int i) { return 1 + (i * 7) % 4; }},
+      {5, 9, 2, [](int i) { return 2 - i % 2; }},
+      {20, std::ptrdiff_t{1} << 30, 4, [](int) { return 1; }},
+  };
+  for (const Case& c : cases) {
+    const std::size_t span = c.stride > 1000 ? static_cast<std::size_t>(c.n)
+                                             : static_cast<std::size_t>(c.stride) * c.kmax + c.n;
+    std::vector<float> field(span);
+    for (std::size_t j = 0; j < span; ++j) field[j] = 0.25f * static_cast<float>(j) - 3.0f;
+    field[2] = -0.0f;
+    field[3] = std::bit_cast<float>(0x7fc01234u);
+    std::vector<int> k(static_cast<std::size_t>(c.n));
+    for (int i = 0; i < c.n; ++i) k[static_cast<std::size_t>(i)] = c.layer(i);
+    std::vector<float> out(static_cast<std::size_t>(c.n), 99.0f);
+    gather_at_layers(out.data(), field.data(), k.data(), c.stride, c.kmax, c.n);
+    for (int i = 0; i < c.n; ++i) {
+      const float want = field[static_cast<std::size_t>(i + (k[static_cast<std::size_t>(i)] - 1) * c.stride)];
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(out[static_cast<std::size_t>(i)]), std::bit_cast<std::uint32_t>(want))
+          << "n " << c.n << " stride " << c.stride << " cell " << i;
+    }
+  }
 }
 
 }  // namespace
