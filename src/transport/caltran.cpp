@@ -439,18 +439,30 @@ struct Store {
   RArr3* w = nullptr;
 };
 
-// The fluxes of the dummy cells 1 and LC and of the bed and surface
-// interfaces, as they stand, to the store of constituent NC.
-void store_edges(const Store& st, const AdvectionScratch& w, int NC) {
+// The fluxes of the bed and surface interfaces of the cells l0 <= L < l1,
+// as they stand, to the store of constituent NC.
+void store_interfaces(const Store& st, const AdvectionScratch& w, int NC, int l0, int l1) {
+  for (int K : {0, KC}) std::copy(row(w.FLUXW, K, l0), row(w.FLUXW, K, l1), st.w->ptr(l0, K, NC));
+}
+
+// The fluxes of the dummy cells 1 and LC of every layer and interface, as
+// they stand, to the store of constituent NC.
+void store_dummy_cells(const Store& st, const AdvectionScratch& w, int NC) {
   RArr3 &SU = *st.u, &SV = *st.v, &SW = *st.w;
   for (int K = 1; K <= KC; ++K)
     for (int L : {1, LC}) {
       SU(L, K, NC) = w.FLUXU(L, K);
       SV(L, K, NC) = w.FLUXV(L, K);
     }
-  for (int K : {0, KC}) std::copy(row(w.FLUXW, K), row(w.FLUXW, K) + LC, SW.ptr(1, K, NC));
   for (int K = 1; K < KC; ++K)
     for (int L : {1, LC}) SW(L, K, NC) = w.FLUXW(L, K);
+}
+
+// The fluxes of the dummy cells 1 and LC and of the bed and surface
+// interfaces, as they stand, to the store of constituent NC.
+void store_edges(const Store& st, const AdvectionScratch& w, int NC) {
+  store_dummy_cells(st, w, NC);
+  store_interfaces(st, w, NC, 1, LC + 1);
 }
 
 // The scratch w with its face fluxes FLUXU, FLUXV, FLUXW in the layers of
@@ -936,6 +948,23 @@ inline std::pair<int, int> own_slab(bool team) {
   const int base = units / threads, extra = units % threads;
   const int u0 = t * base + std::min(t, extra), u1 = u0 + base + (t < extra ? 1 : 0);
   return {std::min(2 + u0 * SweepBlocks::kLane, LA + 1), std::min(2 + u1 * SweepBlocks::kLane, LA + 1)};
+}
+
+// store_edges on the team of a pass or on one thread: on the team each
+// thread takes the interfaces of the cells of its slab (the first and the
+// last also those of the dummy cells 1 and LC), and one thread the dummy
+// cells of the layers, without waiting; the sweeps that read them follow
+// a barrier.
+void store_edges(const Store& st, const AdvectionScratch& w, int NC, bool team) {
+  if (!in_pass_region(team)) {
+    store_edges(st, w, NC);
+    return;
+  }
+  const auto [a, b] = own_slab(team);
+  const int t = omp_get_thread_num();
+  store_interfaces(st, w, NC, t == 0 ? 1 : a, t == omp_get_num_threads() - 1 ? LC + 1 : b);
+#pragma omp single nowait
+  store_dummy_cells(st, w, NC);
 }
 
 // The upwind fluxes of F and the low-order step of a pass, layer by layer
@@ -1746,11 +1775,10 @@ void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team, co
   // the calling thread's) where the serial one runs block by block.
   const bool by_slabs = Limit && slabs && in_pass_region(team) && !any_open_boundary(p) && slabs->ordered;
   gradients<Limit, Gvc, Wet>(CON, w, team);
-  if (by_slabs)
-    once<false>(team, [&] {
-      clear_ratio_ends(w);
-      if (store.u) store_edges(store, w, NC);
-    });
+  if (by_slabs) {
+    once<false>(team, [&] { clear_ratio_ends(w); });
+    if (store.u) store_edges(store, w, NC, team);
+  }
   if constexpr (Limit) {
     if (by_slabs) {
       // The raw fluxes of the slab's blocks along their stored maps, which
@@ -1843,7 +1871,7 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const Ad
   // With the store the upwind fluxes go straight into it, its dummy rows
   // taking those of w (which the sweeps leave as they are), and the
   // low-order step and the open-boundary cells read them from there.
-  if (store.u) once<false>(team, [&] { store_edges(store, w, NC); });
+  if (store.u) store_edges(store, w, NC, team);
   const AdvectionScratch lw = store.u ? in_store(w, store, NC) : w;
   const bool half = p.ISTL == 3 && p.advopt == 2;
   if (half) half_level(p, CON, CON1, FQSRC, w, team);
@@ -1993,14 +2021,16 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
   // What a pass of the block sweeps reads of the scratch before writing it:
   // the dummy rows of the face fluxes; and the old level, which on two
   // levels is the field.
+  // The bed and surface rows stay 0 from pass to pass, so they are only
+  // read where they are.
   auto first_reads = [&](bool shift) {
     if (shift) fused::copy_level(CON, CON1, team);
     for (int K = 1; K <= KC; ++K) {
       fused::clear_ends(w.FLUXU, K);
       fused::clear_ends(w.FLUXV, K);
     }
-    std::fill(row(w.FLUXW, 0), row(w.FLUXW, 0) + LC, 0.0f);
-    std::fill(row(w.FLUXW, KC), row(w.FLUXW, KC) + LC, 0.0f);
+    clear_unless_zero(row(w.FLUXW, 0), LC);
+    clear_unless_zero(row(w.FLUXW, KC), LC);
   };
   if (p.chan) {
     // The channel network, two levels, whose old level is the field: the
