@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <type_traits>
@@ -438,18 +439,30 @@ struct Store {
   RArr3* w = nullptr;
 };
 
-// The fluxes of the dummy cells 1 and LC and of the bed and surface
-// interfaces, as they stand, to the store of constituent NC.
-void store_edges(const Store& st, const AdvectionScratch& w, int NC) {
+// The fluxes of the bed and surface interfaces of the cells l0 <= L < l1,
+// as they stand, to the store of constituent NC.
+void store_interfaces(const Store& st, const AdvectionScratch& w, int NC, int l0, int l1) {
+  for (int K : {0, KC}) std::copy(row(w.FLUXW, K, l0), row(w.FLUXW, K, l1), st.w->ptr(l0, K, NC));
+}
+
+// The fluxes of the dummy cells 1 and LC of every layer and interface, as
+// they stand, to the store of constituent NC.
+void store_dummy_cells(const Store& st, const AdvectionScratch& w, int NC) {
   RArr3 &SU = *st.u, &SV = *st.v, &SW = *st.w;
   for (int K = 1; K <= KC; ++K)
     for (int L : {1, LC}) {
       SU(L, K, NC) = w.FLUXU(L, K);
       SV(L, K, NC) = w.FLUXV(L, K);
     }
-  for (int K : {0, KC}) std::copy(row(w.FLUXW, K), row(w.FLUXW, K) + LC, SW.ptr(1, K, NC));
   for (int K = 1; K < KC; ++K)
     for (int L : {1, LC}) SW(L, K, NC) = w.FLUXW(L, K);
+}
+
+// The fluxes of the dummy cells 1 and LC and of the bed and surface
+// interfaces, as they stand, to the store of constituent NC.
+void store_edges(const Store& st, const AdvectionScratch& w, int NC) {
+  store_dummy_cells(st, w, NC);
+  store_interfaces(st, w, NC, 1, LC + 1);
 }
 
 // The scratch w with its face fluxes FLUXU, FLUXV, FLUXW in the layers of
@@ -737,6 +750,66 @@ class ChunkRuns {
   std::vector<int> l0_;     // each chunk's first cell
 };
 
+// The generation of the cell maps (the north, south, north-west and
+// south-east neighbour tables, where they lie, and the cell counts) that
+// the team's per-thread roads were set up for. One copy serves the whole
+// team and is compared once a pass, every thread comparing its share of
+// it, so that no thread compares the whole map at every call; a change
+// starts a new generation, on which every road sets itself up again.
+class TeamMaps {
+ public:
+  // Called by every thread of the team's region at the start of a pass;
+  // the team waits for the comparison (and for a new copy).
+  static unsigned generation() {
+    const std::size_t n = static_cast<std::size_t>(LC);
+    const int* tables[kTables] = {LNCELL.ptr(1), LSCELL.ptr(1), LNWCELL.ptr(1), LSECELL.ptr(1)};
+    // Every thread finds the same here: the copy changes only between the
+    // barriers below.
+    bool differs = la_ != LA || lc_ != LC || copy_.size() != kTables * n;
+    for (int t = 0; t < kTables && !differs; ++t) differs = from_[t] != tables[t];
+    if (!differs) {
+      const int pieces = cell_block_count(0, kTables * LC - 1);
+#pragma omp for schedule(static)
+      for (int c = 0; c < pieces; ++c) {
+        // The piece's entries of the tables laid end to end, table by table.
+        std::size_t at = static_cast<std::size_t>(c) * kCellBlock;
+        const std::size_t end = std::min(at + kCellBlock, kTables * n);
+        while (at < end) {
+          const std::size_t t = at / n, i = at % n, len = std::min(end - at, n - i);
+          if (!std::equal(tables[t] + i, tables[t] + i + len, copy_.begin() + static_cast<std::ptrdiff_t>(at)))
+            found_.store(true, std::memory_order_relaxed);
+          at += len;
+        }
+      }
+    }
+    if (differs || found_.load(std::memory_order_relaxed)) {
+#pragma omp single
+      {
+        la_ = LA, lc_ = LC;
+        copy_.clear();
+        for (int t = 0; t < kTables; ++t) {
+          from_[t] = tables[t];
+          copy_.insert(copy_.end(), tables[t], tables[t] + n);
+        }
+        ++generation_;
+      }
+      // Every thread has read the flag before the barrier of the copy.
+#pragma omp single nowait
+      found_.store(false, std::memory_order_relaxed);
+    }
+    return generation_;
+  }
+
+ private:
+  static constexpr int kTables = 4;
+  static inline std::vector<int> copy_;
+  static inline const int* from_[kTables] = {};
+  static inline int la_ = 0, lc_ = 0;
+  // Set by a thread whose share differs; read after the barrier.
+  static inline std::atomic<bool> found_{false};
+  static inline unsigned generation_ = 0;
+};
+
 // What the sweep layer by layer keeps between calls, per thread, for its
 // slab of cells a <= L < b (all of them on one thread, a contiguous share
 // of them on each thread of the team): one layer of face fluxes through the
@@ -773,18 +846,28 @@ struct LayerRoad {
   std::vector<bool> order;
   std::vector<int> need, low;
   // The south and north neighbours of the cells 2..LA the road was set up
-  // for.
+  // for on one thread; on the team the generation of TeamMaps (0 when set
+  // up on one thread).
   TableWatch maps;
+  unsigned generation = 0;
+  // Counts the set-ups, for the stores formed from the road.
+  unsigned version = 0;
 
   // Sets the road up for the slab a <= L < b and the present cell maps,
-  // unless it is already.
-  void prepare(int a0, int b0) {
+  // unless it is already: on one thread (team_maps 0) after comparing the
+  // maps, on the team for the generation team_maps of TeamMaps.
+  void prepare(int a0, int b0, unsigned team_maps) {
     if (rows.extent(1) != LC) rows.allocate(LC, 4);
     for (int r = 0; r < 2; ++r) rows(1, r + 1) = rows(LC, r + 1) = 0.0f;
-    const std::size_t n = static_cast<std::size_t>(std::max(LA - 1, 0));
-    const bool same_maps = maps.same({{LSCELL.ptr(2), n}, {LNCELL.ptr(2), n}}, {});
+    bool same_maps = team_maps == generation;
+    if (team_maps == 0) {
+      const std::size_t n = static_cast<std::size_t>(std::max(LA - 1, 0));
+      same_maps = maps.same({{LSCELL.ptr(2), n}, {LNCELL.ptr(2), n}}, {}) && same_maps;
+    }
     if (same_maps && a0 == a && b0 == b) return;
     a = a0, b = b0;
+    generation = team_maps;
+    ++version;
     auto water = [](int L) { return L >= 2 && L <= LA; };
     auto mine = [&](int L) { return L >= a && L < b; };
     ordered = rows_in_order();
@@ -867,6 +950,23 @@ inline std::pair<int, int> own_slab(bool team) {
   return {std::min(2 + u0 * SweepBlocks::kLane, LA + 1), std::min(2 + u1 * SweepBlocks::kLane, LA + 1)};
 }
 
+// store_edges on the team of a pass or on one thread: on the team each
+// thread takes the interfaces of the cells of its slab (the first and the
+// last also those of the dummy cells 1 and LC), and one thread the dummy
+// cells of the layers, without waiting; the sweeps that read them follow
+// a barrier.
+void store_edges(const Store& st, const AdvectionScratch& w, int NC, bool team) {
+  if (!in_pass_region(team)) {
+    store_edges(st, w, NC);
+    return;
+  }
+  const auto [a, b] = own_slab(team);
+  const int t = omp_get_thread_num();
+  store_interfaces(st, w, NC, t == 0 ? 1 : a, t == omp_get_num_threads() - 1 ? LC + 1 : b);
+#pragma omp single nowait
+  store_dummy_cells(st, w, NC);
+}
+
 // The upwind fluxes of F and the low-order step of a pass, layer by layer
 // over the calling thread's slab (own_slab): the faces of a layer go into
 // rows that stay in cache (or into the flux store of the residual
@@ -884,8 +984,8 @@ void upwind_by_layers(const Pass& p, const Field& F, RArr2& CON, RArr2& CON1, co
                       const AdvectionScratch& lw, const AdvectionScratch& w, bool stored, bool present, bool team) {
   LayerRoad& road = layer_road();
   const auto [a, b] = own_slab(team);
-  road.prepare(a, b);
   team = in_pass_region(team);
+  road.prepare(a, b, team ? TeamMaps::generation() : 0);
   const bool boundaries = any_open_boundary(p);
   const bool save = Limit && boundaries;
   float* own_u = road.rows.ptr(1, 1);
@@ -1128,6 +1228,44 @@ class RawRoad {
 RawRoad& raw_road() {
   thread_local RawRoad r;
   return r;
+}
+
+// The block maps of the raw-flux sweep and of the limiter on the team, per
+// thread, for the blocks of the slab of its layer road in kCellBlock
+// pieces: those of the head a..h-1 (j < 0), then those of h..b-1, set up
+// again whenever the road is.
+class SlabMaps {
+ public:
+  void prepare(const LayerRoad& road) {
+    if (version_ == road.version) return;
+    version_ = road.version;
+    a_ = road.a, h_ = road.h, b_ = road.b;
+    head = cell_block_count(a_, h_ - 1), rest = cell_block_count(h_, b_ - 1);
+    blocks_.clear();
+    for (int j = -head; j < rest; ++j) {
+      const auto [l0, l1] = cells(j);
+      blocks_.push_back(std::make_unique<RawBlockMaps>(l0, l1 - l0));
+    }
+  }
+  // The cells l0 <= L < l1 of block j and their maps.
+  std::pair<int, int> cells(int j) const {
+    const int lo = j < 0 ? a_ : h_, hi = j < 0 ? h_ : b_, k = j < 0 ? j + head : j;
+    return {lo + k * kCellBlock, std::min(lo + (k + 1) * kCellBlock, hi)};
+  }
+  const RawBlockMaps& block(int j) const { return *blocks_[static_cast<std::size_t>(j + head)]; }
+
+  int head = 0, rest = 0;  // blocks of the head and of the rest
+
+ private:
+  unsigned version_ = 0;
+  int a_ = 0, h_ = 0, b_ = 0;
+  std::vector<std::unique_ptr<RawBlockMaps>> blocks_;
+};
+
+const SlabMaps& slab_maps(const LayerRoad& road) {
+  thread_local SlabMaps m;
+  m.prepare(road);
+  return m;
 }
 
 // The cells l0 <= L < l1, at most a block of them (the length of the
@@ -1574,75 +1712,53 @@ void limit_by_blocks(const Pass& p, RArr2& CON, const AdvectionScratch& w, const
   }
 }
 
-// The last cell whose limited fluxes the update of the cells l0 <= L < l1
-// reads (the dummy cell LC, set before, aside).
-inline int update_reach(int l0, int l1) {
-  int r = l1 < LC ? l1 : l1 - 1;
-  for (int L = l0; L < l1; ++L)
-    if (LNCELL(L) != LC) r = std::max(r, LNCELL(L));
-  return r;
-}
-
 // The fractions, the limited fluxes (into out) and the corrected update of
 // a pass on the team, each thread on the slab of its layer road, whose
-// cells' rows lie in order: first the fractions of the slab, each block's
-// limited fluxes right after its fractions and each block's update as soon
-// as the limited fluxes it reads stand, as limit_by_blocks does, but for
-// the slab's head, whose limited fluxes read the fractions of the slab
-// before and whose raw fluxes the fractions of other slabs read (out may
-// be w itself); then, once the team has every fraction, the head's limited
-// fluxes and the updates they free; then, once the team has every limited
-// flux, the updates that read those of the slab after. The dummy rows of
-// the fractions and of the store are set before the raw fluxes. Every cell
+// cells' rows lie in order, along the runs of the slab's stored block maps
+// m: first the fractions of the slab, each block's limited fluxes right
+// after its fractions and each block's update as soon as the limited
+// fluxes it reads stand, as limit_by_blocks does, but for the slab's head,
+// whose limited fluxes read the fractions of the slab before and whose raw
+// fluxes the fractions of other slabs read (out may be w itself); then,
+// once the team has every fraction, the head's limited fluxes and the
+// updates they free; then, once the team has every limited flux, the
+// updates that read those of the slab after. The dummy rows of the
+// fractions and of the store are set before the raw fluxes. Every cell
 // forms the same values as in the sweeps one after the other.
 template <bool Gvc, bool Wet, bool Keep>
 void limit_by_slabs(const Pass& p, RArr2& CON, const AdvectionScratch& w, const AdvectionScratch& out,
-                    const LayerRoad& road) {
-  const int a = road.a, b = road.b, h = road.h;
-  auto update = [&](int l0, int l1) { corrected_block<Gvc, Wet>(p, CON, out, l0, l1); };
-  // The blocks of the head, a..h-1 (j < 0), and of the rest, h..b-1.
-  const int head = cell_block_count(a, h - 1), blocks = cell_block_count(h, b - 1);
-  auto block = [&](int j) {
-    const int lo = j < 0 ? a : h, hi = j < 0 ? h : b, k = j < 0 ? j + head : j;
-    return std::pair<int, int>{lo + k * kCellBlock, std::min(lo + (k + 1) * kCellBlock, hi)};
+                    const LayerRoad& road, const SlabMaps& m) {
+  const int b = road.b;
+  auto update = [&](int j) {
+    const auto [l0, l1] = m.cells(j);
+    corrected_cells<Gvc, Wet>(p, CON, out, l0, l1, m.block(j).north);
   };
-  for (int j = -head; j < 0; ++j) {
-    const auto [l0, l1] = block(j);
-    ratio_block<Gvc, Wet, Keep>(p, CON, w, l0, l1);
-  }
+  auto limited = [&](int j) {
+    const auto [l0, l1] = m.cells(j);
+    limited_cells<Gvc, Wet>(w, out, l0, l1, m.block(j).south);
+  };
+  auto fractions = [&](int j) {
+    const auto [l0, l1] = m.cells(j);
+    ratio_cells<Gvc, Wet, Keep>(p, CON, w, l0, l1, m.block(j).north_south);
+  };
+  const int head = m.head, blocks = m.rest;
+  for (int j = -head; j < 0; ++j) fractions(j);
   int next = 0;  // the first block whose update waits
   for (int j = 0; j < blocks; ++j) {
-    const auto [l0, l1] = block(j);
-    ratio_block<Gvc, Wet, Keep>(p, CON, w, l0, l1);
-    limited_block<Gvc, Wet>(w, out, l0, l1);
-    for (; next <= j; ++next) {
-      const auto [m0, m1] = block(next);
-      if (update_reach(m0, m1) >= l1) break;
-      update(m0, m1);
-    }
+    fractions(j);
+    limited(j);
+    const int l1 = m.cells(j).second;
+    for (; next <= j && m.block(next).reach < l1; ++next) update(next);
   }
 #pragma omp barrier
   // The head; its updates read limited fluxes of this slab or, on a slab
   // of no more than a row or two, of the next.
-  for (int j = -head; j < 0; ++j) {
-    const auto [l0, l1] = block(j);
-    limited_block<Gvc, Wet>(w, out, l0, l1);
-  }
+  for (int j = -head; j < 0; ++j) limited(j);
   int rest = -head;  // the first head block whose update waits
-  for (; rest < 0; ++rest) {
-    const auto [l0, l1] = block(rest);
-    if (update_reach(l0, l1) >= b) break;
-    update(l0, l1);
-  }
+  for (; rest < 0 && m.block(rest).reach < b; ++rest) update(rest);
 #pragma omp barrier
-  for (; rest < 0; ++rest) {
-    const auto [l0, l1] = block(rest);
-    update(l0, l1);
-  }
-  for (; next < blocks; ++next) {
-    const auto [m0, m1] = block(next);
-    update(m0, m1);
-  }
+  for (; rest < 0; ++rest) update(rest);
+  for (; next < blocks; ++next) update(next);
 }
 
 // The anti-diffusive correction, its limiter and the final update; nothing
@@ -1659,22 +1775,31 @@ void correct(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool team, co
   // the calling thread's) where the serial one runs block by block.
   const bool by_slabs = Limit && slabs && in_pass_region(team) && !any_open_boundary(p) && slabs->ordered;
   gradients<Limit, Gvc, Wet>(CON, w, team);
-  if (by_slabs)
-    once<false>(team, [&] {
-      clear_ratio_ends(w);
-      if (store.u) store_edges(store, w, NC);
-    });
+  if (by_slabs) {
+    once<false>(team, [&] { clear_ratio_ends(w); });
+    if (store.u) store_edges(store, w, NC, team);
+  }
+  if constexpr (Limit) {
+    if (by_slabs) {
+      // The raw fluxes of the slab's blocks along their stored maps, which
+      // the limiter takes up after the team's.
+      const SlabMaps& m = slab_maps(*slabs);
+      for (int j = -m.head; j < m.rest; ++j) {
+        const auto [l0, l1] = m.cells(j);
+        raw_block<F, S, Gvc, Wet>(p, CON, w, l0, l1, Wet ? nullptr : &m.block(j));
+      }
+#pragma omp barrier
+      const AdvectionScratch ws = store.u ? in_store(w, store, NC) : w;
+      if (keep)
+        limit_by_slabs<Gvc, Wet, true>(p, CON, w, ws, *slabs, m);
+      else
+        limit_by_slabs<Gvc, Wet, false>(p, CON, w, ws, *slabs, m);
+      return;
+    }
+  }
   raw_fluxes<F, S, Gvc, Wet>(p, CON, w, team);
   if (any_open_boundary(p)) once<true>(team, [&] { adv::clear_boundary_faces(w); });
   if constexpr (Limit) {
-    if (by_slabs) {
-      const AdvectionScratch ws = store.u ? in_store(w, store, NC) : w;
-      if (keep)
-        limit_by_slabs<Gvc, Wet, true>(p, CON, w, ws, *slabs);
-      else
-        limit_by_slabs<Gvc, Wet, false>(p, CON, w, ws, *slabs);
-      return;
-    }
     if (!team && !any_open_boundary(p) && rows_in_order()) {
       if (store.u) store_edges(store, w, NC);
       const AdvectionScratch ws = store.u ? in_store(w, store, NC) : w;
@@ -1746,7 +1871,7 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, const RArr2& FQSRC, const Ad
   // With the store the upwind fluxes go straight into it, its dummy rows
   // taking those of w (which the sweeps leave as they are), and the
   // low-order step and the open-boundary cells read them from there.
-  if (store.u) once<false>(team, [&] { store_edges(store, w, NC); });
+  if (store.u) store_edges(store, w, NC, team);
   const AdvectionScratch lw = store.u ? in_store(w, store, NC) : w;
   const bool half = p.ISTL == 3 && p.advopt == 2;
   if (half) half_level(p, CON, CON1, FQSRC, w, team);
@@ -1896,14 +2021,16 @@ void advect(const Pass& p, RArr2& CON, RArr2& CON1, bool own_sources) {
   // What a pass of the block sweeps reads of the scratch before writing it:
   // the dummy rows of the face fluxes; and the old level, which on two
   // levels is the field.
+  // The bed and surface rows stay 0 from pass to pass, so they are only
+  // read where they are.
   auto first_reads = [&](bool shift) {
     if (shift) fused::copy_level(CON, CON1, team);
     for (int K = 1; K <= KC; ++K) {
       fused::clear_ends(w.FLUXU, K);
       fused::clear_ends(w.FLUXV, K);
     }
-    std::fill(row(w.FLUXW, 0), row(w.FLUXW, 0) + LC, 0.0f);
-    std::fill(row(w.FLUXW, KC), row(w.FLUXW, KC) + LC, 0.0f);
+    clear_unless_zero(row(w.FLUXW, 0), LC);
+    clear_unless_zero(row(w.FLUXW, KC), LC);
   };
   if (p.chan) {
     // The channel network, two levels, whose old level is the field: the

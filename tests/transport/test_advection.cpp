@@ -243,8 +243,8 @@ TEST(Advection, ThreadCountLeavesTheResultBitIdentical) {
 // A serial pass keeps what it derives from the cell map for the passes
 // after it; a basin of another shape but as many cells, built in its place
 // (whose tables may well land where the last ones lay), must find it set up
-// anew: the serial passes over it give the bits of the team's, which derive
-// everything afresh.
+// anew: the serial passes over it give the bits of a team's that has seen
+// no other map.
 TEST(Advection, SerialPassesFollowANewCellMapOfTheSameSize) {
   auto run = [](int nx, int ny, int threads) {
     ScratchDir dir("remap");
@@ -260,6 +260,36 @@ TEST(Advection, SerialPassesFollowANewCellMapOfTheSameSize) {
   const std::vector<float> team = run(20, 40, 4);
   ASSERT_EQ(serial.size(), team.size());
   for (std::size_t i = 0; i < serial.size(); ++i) ASSERT_EQ(serial[i], team[i]) << i;
+}
+
+// The team's roads keep what they derive from the cell map too, each thread
+// for its slab, and must see a change of the tables in place, where they
+// lie: a face closed in the middle of the basin between two runs of passes
+// leaves the team's passes with the bits of the serial ones.
+TEST(Advection, TeamPassesFollowACellMapChangedInPlace) {
+  auto run = [](int threads) {
+    ScratchDir dir("remap-team");
+    prepare_basin(dir, 1, 20, 40);
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    EXPECT_EQ(transport_team(), threads > 1);
+    testing::run_with_logs(dir, [] {
+      run_basin(3);
+      const int L = cell(10, 20), LN = LNCELL(L);
+      LNCELL(L) = LC;
+      LSCELL(LN) = 1;
+      run_basin(3);
+    });
+    omp_set_num_threads(saved);
+    return std::vector<float>(SAL.data(), SAL.data() + SAL.size());
+  };
+  const std::vector<float> serial = run(1);
+  for (const int threads : {4, 3}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const std::vector<float> team = run(threads);
+    ASSERT_EQ(serial.size(), team.size());
+    for (std::size_t i = 0; i < serial.size(); ++i) ASSERT_EQ(serial[i], team[i]) << i;
+  }
 }
 
 using testing::Channel;
