@@ -783,6 +783,10 @@ class TeamMaps {
       }
     }
     if (differs || found_.load(std::memory_order_relaxed)) {
+      // No thread changes the copy before every thread has compared it:
+      // one that had not yet found the change would find none and take
+      // the comparison's loop alone.
+#pragma omp barrier
 #pragma omp single
       {
         la_ = LA, lc_ = LC;
