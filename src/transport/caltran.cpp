@@ -364,6 +364,16 @@ inline void in_vectors(int i0, int i1, F&& f) {
   }
 }
 
+// The length of the blocks of the serial flux-corrected sweeps (the raw
+// fluxes and the limiter), four times a sweep's usual block: at each block
+// edge the raw fluxes form the south faces' upstream sums of a whole row
+// in full and take the cells at the block's ends in stretches of their
+// own, and every stage sets up each layer's runs again, which on a basin
+// of 65 by 49 cells in 21 layers cost more than the block's rows falling
+// out of the second-level cache. No longer than the runs of a neighbour
+// table hold (NeighbourRuns).
+inline constexpr int kRoadBlock = 4 * kCellBlock;
+
 // The cells of a block split where N neighbour tables at once lie at one
 // constant offset each (the north, south, north-west and south-east cells
 // along a row of a rectangular reach), and the stretches between them.
@@ -376,7 +386,7 @@ class JointRuns {
  public:
   // t holds the table entries of the block's first cell l0.
   JointRuns(const std::array<const int*, N>& t, int l0, int n) : t_(t), l0_(l0) {
-    if (n > kCellBlock) {
+    if (n > kRoadBlock) {
       push(0, n, -1);
       return;
     }
@@ -416,7 +426,7 @@ class JointRuns {
     }
   }
   // Runs of at least kMinRun cells leave fewer segments than this.
-  static constexpr int kMaxSegments = 2 * (kCellBlock / NeighbourRuns::kMinRun) + 2;
+  static constexpr int kMaxSegments = 2 * (kRoadBlock / NeighbourRuns::kMinRun) + 2;
   void push(int i0, int i1, int at) {
     i0_[count_] = i0, i1_[count_] = i1, at_[count_] = at;
     ++count_;
@@ -1138,13 +1148,13 @@ struct RawBlockMaps {
   // west one, so that the west face takes the west cell's sum of the
   // cross terms as its upstream sum: the cell's own entry where it is, a
   // number whose offset from the cell changes from cell to cell where not.
-  int west_north[kCellBlock];
+  int west_north[kRoadBlock];
   // And whether the south-east cell of each cell is the east one of its
   // south cell, whose north cell is the cell and whose sum the block
   // holds, so that the south face takes the south cell's sum: the cell's
   // own entry where it is, the next where not (so that a row keeps its
   // runs either way).
-  int south_east[kCellBlock];
+  int south_east[kRoadBlock];
   // A cell at the west (east) end of a row has a dummy cell, whose cross
   // terms are 0, for its north-west (south-east) neighbour. The faces take
   // it as the west cell of its north neighbour (the east cell of its south
@@ -1153,9 +1163,9 @@ struct RawBlockMaps {
   // tables so taken), and its upstream sum with the dummy cell's terms
   // (nw_dummy, se_dummy; the cells of the block with such a sum formed
   // apart, nw_list, se_list).
-  int nw_cell[kCellBlock], se_cell[kCellBlock];
-  int nw_dummy[kCellBlock], se_dummy[kCellBlock];
-  int nw_list[kCellBlock], se_list[kCellBlock];
+  int nw_cell[kRoadBlock], se_cell[kRoadBlock];
+  int nw_dummy[kRoadBlock], se_dummy[kRoadBlock];
+  int nw_list[kRoadBlock], se_list[kRoadBlock];
   int nw_count = 0, se_count = 0;
   // The block's runs along which the north, south, north-west and
   // south-east neighbours lie at one offset each, and along which the
@@ -1211,7 +1221,7 @@ struct RawBlockMaps {
 // maps they were set up for.
 class RawRoad {
  public:
-  // The maps of the blocks of 2..LA in kCellBlock pieces, set up again
+  // The maps of the blocks of 2..LA in kRoadBlock pieces, set up again
   // when a neighbour table the maps come from has changed.
   const RawBlockMaps& block(int b) const { return *blocks_[static_cast<std::size_t>(b)]; }
 
@@ -1220,8 +1230,8 @@ class RawRoad {
     if (maps_.same({{LNCELL.ptr(1), n}, {LSCELL.ptr(1), n}, {LNWCELL.ptr(1), n}, {LSECELL.ptr(1), n}}, {LC, LA}))
       return;
     blocks_.clear();
-    for (int l0 = 2; l0 <= LA; l0 += kCellBlock)
-      blocks_.push_back(std::make_unique<RawBlockMaps>(l0, std::min(kCellBlock, LA + 1 - l0)));
+    for (int l0 = 2; l0 <= LA; l0 += kRoadBlock)
+      blocks_.push_back(std::make_unique<RawBlockMaps>(l0, std::min(kRoadBlock, LA + 1 - l0)));
   }
 
  private:
@@ -1272,7 +1282,7 @@ const SlabMaps& slab_maps(const LayerRoad& road) {
   return m;
 }
 
-// The cells l0 <= L < l1, at most a block of them (the length of the
+// The cells l0 <= L < l1, at most kRoadBlock of them (the length of the
 // sums), with the block's maps on sigma layers (none with the wet-cell
 // tables). A function of its own rather than a closure over the pass, so
 // that the step and the fields' rows sit in registers or on its own stack,
@@ -1308,11 +1318,11 @@ void raw_block(const Pass& p, const RArr2& C, const AdvectionScratch& w, int l0,
   // layer (the west and south faces' downstream sum), which the interface
   // between them takes as its upstream sum by the sign of its flow, from
   // the cell before the block's first.
-  float sums[2][kCellBlock + 1];
+  float sums[2][kRoadBlock + 1];
   // The sums of the layer as the west and the south faces of the next
   // cells take them: those of the cells of nw_list and se_list with the
   // dummy cells' terms.
-  float west_sums[kCellBlock + 1], south_sums[kCellBlock + 1];
+  float west_sums[kRoadBlock + 1], south_sums[kRoadBlock + 1];
   // The raw flux through the interface above layer K, from the sums of
   // the layers K and K + 1.
   auto upper_face = [&](int K, const float* below, const float* above) {
@@ -1482,7 +1492,7 @@ void raw_fluxes(const Pass& p, const RArr2& C, const AdvectionScratch& w, bool t
   if (!Wet && !team) {
     RawRoad& road = raw_road();
     road.prepare();
-    const SweepBlocks blocks(2, LA, false);
+    const SweepBlocks blocks(2, LA, false, kRoadBlock);
     for (int b = 0; b < blocks.count; ++b) {
       const CellBlock c = blocks[b];
       raw_block<F, S, Gvc, Wet>(p, C, w, c.l0, c.l0 + c.n, &road.block(b));
@@ -1694,7 +1704,7 @@ void corrected_update(const Pass& p, RArr2& CON, const AdvectionScratch& w, bool
 template <bool Gvc, bool Wet, bool Keep>
 void limit_by_blocks(const Pass& p, RArr2& CON, const AdvectionScratch& w, const AdvectionScratch& out) {
   clear_ratio_ends(w);
-  const SweepBlocks blocks(2, LA, false);
+  const SweepBlocks blocks(2, LA, false, kRoadBlock);
   // The runs of the fractions, the limited fluxes and the update from the
   // thread's block maps, whose blocks are these.
   RawRoad& road = raw_road();

@@ -344,7 +344,8 @@ INSTANTIATE_TEST_SUITE_P(AdvectionRuns, FourThreads, ::testing::ValuesIn(threade
 // bytes must stay those of the model these cases were first run with.
 // Likewise a channel of rows of 64 cells in five layers, from a field that
 // changes from cell to cell, serially and on four threads: the blocks (of
-// 256 cells on one thread, of 128 on four) start at the west end of a row,
+// 256 cells on one thread, of 128 on four, and the serial flux-corrected
+// road's of 1024 on twenty rows) start at the west end of a row,
 // where a cell's north-west neighbour is a dummy cell while its west face
 // carries the tide, and end at the east end of one, where the south-east
 // neighbour is, so that the rows' runs are taken across the ends of the
@@ -374,6 +375,10 @@ TEST(AdvectionRuns, BlocksOfAWideChannelKeepTheRestartBytes) {
       {5, 64, 8, 30, true, 1, 1, 1, 4144882817033419468ull, true},
       {5, 64, 8, 30, true, 4, 1, 1, 4144882817033419468ull, true},
       {5, 64, 8, 30, true, 1, 2, 1, 14396686895971233060ull, true},
+      {5, 64, 20, 12, true, 1, 1, 1, 2403279754293376916ull},
+      {5, 64, 20, 12, true, 4, 1, 1, 2403279754293376916ull},
+      {5, 64, 20, 12, true, 1, 1, 3, 13344931062887329779ull, true},
+      {5, 64, 20, 12, true, 4, 1, 3, 13344931062887329779ull, true},
       {3, 300, 4, 20, true, 1, 1, 1, 9426346906003145342ull, true},
       {3, 300, 4, 20, true, 4, 1, 1, 9426346906003145342ull, true},
   };
