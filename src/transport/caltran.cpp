@@ -1245,16 +1245,16 @@ RawRoad& raw_road() {
 }
 
 // The block maps of the raw-flux sweep and of the limiter on the team, per
-// thread, for the blocks of the slab of its layer road in kCellBlock
-// pieces: those of the head a..h-1 (j < 0), then those of h..b-1, set up
-// again whenever the road is.
+// thread, for the blocks of the slab of its layer road in kRoadBlock
+// pieces, as on one thread: those of the head a..h-1 (j < 0), then those
+// of h..b-1, set up again whenever the road is.
 class SlabMaps {
  public:
   void prepare(const LayerRoad& road) {
     if (version_ == road.version) return;
     version_ = road.version;
     a_ = road.a, h_ = road.h, b_ = road.b;
-    head = cell_block_count(a_, h_ - 1), rest = cell_block_count(h_, b_ - 1);
+    head = cell_block_count(a_, h_ - 1, kRoadBlock), rest = cell_block_count(h_, b_ - 1, kRoadBlock);
     blocks_.clear();
     for (int j = -head; j < rest; ++j) {
       const auto [l0, l1] = cells(j);
@@ -1264,7 +1264,7 @@ class SlabMaps {
   // The cells l0 <= L < l1 of block j and their maps.
   std::pair<int, int> cells(int j) const {
     const int lo = j < 0 ? a_ : h_, hi = j < 0 ? h_ : b_, k = j < 0 ? j + head : j;
-    return {lo + k * kCellBlock, std::min(lo + (k + 1) * kCellBlock, hi)};
+    return {lo + k * kRoadBlock, std::min(lo + (k + 1) * kRoadBlock, hi)};
   }
   const RawBlockMaps& block(int j) const { return *blocks_[static_cast<std::size_t>(j + head)]; }
 
