@@ -452,7 +452,8 @@ struct Store {
 // The fluxes of the bed and surface interfaces of the cells l0 <= L < l1,
 // as they stand, to the store of constituent NC.
 void store_interfaces(const Store& st, const AdvectionScratch& w, int NC, int l0, int l1) {
-  for (int K : {0, KC}) std::copy(row(w.FLUXW, K, l0), row(w.FLUXW, K, l1), st.w->ptr(l0, K, NC));
+  if (l1 <= l0) return;
+  for (int K : {0, KC}) std::copy_n(row(w.FLUXW, K, l0), l1 - l0, st.w->ptr(l0, K, NC));
 }
 
 // The fluxes of the dummy cells 1 and LC of every layer and interface, as
